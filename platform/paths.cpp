@@ -1,0 +1,96 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace Paths {
+
+static QString envOr(const char *name, const QString &fallback)
+{
+    const QByteArray value = qgetenv(name);
+    // Relative values are invalid by the XDG rules and are ignored.
+    if (!value.isEmpty() && value.startsWith('/'))
+        return QString::fromLocal8Bit(value);
+    return fallback;
+}
+
+QString homeDirectory()
+{
+    return QDir::homePath();
+}
+
+QString dataHome() { return envOr("XDG_DATA_HOME", homeDirectory() + QStringLiteral("/.local/share")); }
+QString configHome() { return envOr("XDG_CONFIG_HOME", homeDirectory() + QStringLiteral("/.config")); }
+QString cacheHome() { return envOr("XDG_CACHE_HOME", homeDirectory() + QStringLiteral("/.cache")); }
+QString stateHome() { return envOr("XDG_STATE_HOME", homeDirectory() + QStringLiteral("/.local/state")); }
+QString runtimeDirectory() { return envOr("XDG_RUNTIME_DIR", QString()); }
+
+QString applicationSupportDirectory() { return dataHome() + QStringLiteral("/Velmora/Typarium"); }
+QString cachesDirectory() { return cacheHome() + QStringLiteral("/Velmora/Typarium"); }
+QString preferencesDirectory() { return configHome() + QStringLiteral("/Velmora"); }
+QString logsDirectory() { return stateHome() + QStringLiteral("/Velmora/Typarium/logs"); }
+
+QString libraryDatabasePath()
+{
+    return applicationSupportDirectory() + QStringLiteral("/Typarium.tpxdb");
+}
+
+QString preferencesFilePath(const QString &domain)
+{
+    return preferencesDirectory() + QLatin1Char('/') + domain + QStringLiteral(".plist");
+}
+
+QString serverCacheDirectory() { return cachesDirectory() + QStringLiteral("/Server"); }
+
+QString expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return homeDirectory();
+    if (path.startsWith(QLatin1String("~/")))
+        return homeDirectory() + path.mid(1);
+    return path;
+}
+
+QStringList systemFontDirectories()
+{
+    return {QStringLiteral("/usr/share/fonts"), QStringLiteral("/usr/local/share/fonts"),
+            dataHome() + QStringLiteral("/fonts"), homeDirectory() + QStringLiteral("/.fonts")};
+}
+
+QStringList volumeRoots()
+{
+    return {QStringLiteral("/media/"), QStringLiteral("/run/media/"), QStringLiteral("/mnt/")};
+}
+
+QString resourcesDirectory()
+{
+    const QByteArray env = qgetenv("TYPARIUM_RESOURCES_DIR");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath()
+                                  + QStringLiteral("/../share/typarium/resources");
+        if (QFileInfo(installed).isDir())
+            return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(TYPARIUM_RESOURCES_DIR);
+}
+
+QString resourcePath(const QString &name)
+{
+    return resourcesDirectory() + QLatin1Char('/') + name;
+}
+
+bool ensureDirectory(const QString &path, int mode)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    if (mode >= 0)
+        return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+    return true;
+}
+
+} // namespace Paths

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the macOS folders of the application live on Linux, in one place.
+// Every folder follows the XDG base-directory variables so tests can redirect them.
+namespace Paths {
+
+QString homeDirectory();
+QString dataHome();    // $XDG_DATA_HOME or ~/.local/share
+QString configHome();  // $XDG_CONFIG_HOME or ~/.config
+QString cacheHome();   // $XDG_CACHE_HOME or ~/.cache
+QString stateHome();   // $XDG_STATE_HOME or ~/.local/state
+// $XDG_RUNTIME_DIR; empty when the variable is not set.
+QString runtimeDirectory();
+
+// "~/Library/Application Support/Velmora/Typarium"
+QString applicationSupportDirectory();
+// "~/Library/Caches/Velmora/Typarium"
+QString cachesDirectory();
+// "~/Library/Preferences"
+QString preferencesDirectory();
+// "~/Library/Logs"
+QString logsDirectory();
+// The library database file.
+QString libraryDatabasePath();
+// The user-defaults property list of the application's domain.
+QString preferencesFilePath(const QString &domain);
+// Per-user cache of font server files, mode 0700.
+QString serverCacheDirectory();
+
+// "~/Typarium/..." stays in the home folder.
+QString expandTilde(const QString &path);
+
+// Folders in which the system and the user keep fonts outside the application.
+QStringList systemFontDirectories();
+// Folders of mounted volumes ("/Volumes/" on macOS).
+QStringList volumeRoots();
+
+// Bundle resources ("defaults", "DatabaseInit", string tables...).
+QString resourcesDirectory();
+QString resourcePath(const QString &name);
+
+// Creates the folder and its parents; applies the mode to the last component when given.
+bool ensureDirectory(const QString &path, int mode = -1);
+
+} // namespace Paths

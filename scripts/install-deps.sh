@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing Typarium needs.
+# Idempotent and non-interactive; installs only what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  cmake g++ ninja-build ccache pkg-config clang
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # application framework
+  qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
+  # libraries
+  libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
+  libfontconfig-dev libfreetype-dev libharfbuzz-dev
+  # test tools
+  python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
+  sqlite3 fontconfig dbus
+  # corpus fonts for the larger real-world runs
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-font-awesome
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

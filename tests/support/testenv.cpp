@@ -1,0 +1,86 @@
+#include "testenv.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+static const char *const kVariables[] = {
+    "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+    "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "DBUS_SESSION_BUS_ADDRESS"};
+
+ScopedTestHome::ScopedTestHome()
+{
+    std::string pattern = (fs::temp_directory_path() / "typarium-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a private test folder");
+    m_root = pattern;
+
+    for (int i = 0; i < 9; ++i) {
+        const char *old = std::getenv(kVariables[i]);
+        m_saved[i] = {kVariables[i], old != nullptr, old ? old : ""};
+    }
+
+    for (const auto &dir : {home(), dataHome() + "/fonts", configHome() + "/fontconfig/conf.d",
+                            cacheHome() + "/fontconfig", m_root + "/home/.local/state",
+                            runtimeDir()})
+        fs::create_directories(dir);
+    fs::permissions(runtimeDir(), fs::perms::owner_all, fs::perm_options::replace);
+
+    // fontconfig reads the system folders and our private user folder, and never writes into
+    // /var/cache/fontconfig (we may run as root on CI).
+    const std::string fontsConf = m_root + "/fonts.conf";
+    std::ofstream conf(fontsConf);
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+         << "<fontconfig>\n"
+         << "  <dir>/usr/share/fonts</dir>\n  <dir>/usr/local/share/fonts</dir>\n"
+         << "  <dir prefix=\"xdg\">fonts</dir>\n"
+         << "  <cachedir>" << cacheHome() << "/fontconfig</cachedir>\n"
+         << "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+         << "</fontconfig>\n";
+    conf.close();
+
+    setenv("HOME", home().c_str(), 1);
+    setenv("XDG_DATA_HOME", dataHome().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
+    setenv("XDG_CACHE_HOME", cacheHome().c_str(), 1);
+    setenv("XDG_STATE_HOME", (m_root + "/home/.local/state").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtimeDir().c_str(), 1);
+    setenv("FONTCONFIG_FILE", fontsConf.c_str(), 1);
+    unsetenv("FONTCONFIG_PATH");
+    // Tests that need a session bus start their own (dbus-run-session).
+    if (!std::getenv("TYPARIUM_TEST_KEEP_BUS"))
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+ScopedTestHome::~ScopedTestHome()
+{
+    for (const auto &saved : m_saved) {
+        if (saved.had)
+            setenv(saved.name.c_str(), saved.value.c_str(), 1);
+        else
+            unsetenv(saved.name.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+}
+
+namespace TestPaths {
+
+std::string fixturesDir() { return TYPARIUM_FIXTURES_DIR; }
+std::string fixture(const std::string &name) { return fixturesDir() + "/" + name; }
+std::string sourceFixture(const std::string &name)
+{
+    return std::string(TYPARIUM_SOURCE_FIXTURES_DIR) + "/" + name;
+}
+std::string fontCorpus()
+{
+    const char *env = std::getenv("TYPARIUM_FONT_CORPUS");
+    return env && *env ? env : TYPARIUM_FONT_CORPUS;
+}
+std::string python() { return TYPARIUM_PYTHON; }
+
+} // namespace TestPaths

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+// A private HOME with its own XDG folders and fontconfig configuration, so that no test
+// touches the real user's fonts or settings. The test main installs one per process
+// (CTest runs every test case in its own process); tests that need a fresh one make their own.
+class ScopedTestHome
+{
+public:
+    ScopedTestHome();
+    ~ScopedTestHome();
+    ScopedTestHome(const ScopedTestHome &) = delete;
+    ScopedTestHome &operator=(const ScopedTestHome &) = delete;
+
+    const std::string &root() const { return m_root; }
+    std::string home() const { return m_root + "/home"; }
+    std::string dataHome() const { return m_root + "/home/.local/share"; }
+    std::string configHome() const { return m_root + "/home/.config"; }
+    std::string cacheHome() const { return m_root + "/home/.cache"; }
+    std::string runtimeDir() const { return m_root + "/runtime"; }
+
+private:
+    std::string m_root;
+    struct Saved { std::string name; bool had; std::string value; };
+    Saved m_saved[9];
+};
+
+namespace TestPaths {
+// Fonts made at build time by the scripts in tests/fixtures/.
+std::string fixture(const std::string &name);
+std::string fixturesDir();
+// Committed fixtures in the source tree (tests/fixtures/).
+std::string sourceFixture(const std::string &name);
+// Folder of real fonts for the larger runs (default /usr/share/fonts).
+std::string fontCorpus();
+// Python with fontTools, for tests that compare with it.
+std::string python();
+}

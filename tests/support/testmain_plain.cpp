@@ -1,0 +1,11 @@
+// Test main of the tests that need only the standard library (the font file reader).
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    ScopedTestHome home;
+    return RUN_ALL_TESTS();
+}
