@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "platform/paths.h"
+#include "shell/userdefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -658,6 +659,17 @@ QString stringWithNumberOfStars(int stars)
     if (stars < 0)
         return QStringLiteral("");
     return QString(stars, QChar(0x2605));
+}
+
+QString colorNameForLabelColorID(int labelColorID)
+{
+    static const char *const keys[] = {"labelNameRed",  "labelNameOrange", "labelNameYellow",
+                                       "labelNameGreen", "labelNameBlue",  "labelNamePurple",
+                                       "labelNameGray"};
+    if (labelColorID < 1 || labelColorID > 7)
+        return localizedString("None (Label)", "LocalizableSpecial");
+    // Read at each call, so a name edited in the preferences shows at once.
+    return UserDefaults::standardUserDefaults().stringForKey(QLatin1String(keys[labelColorID - 1]));
 }
 
 QString descriptionForHideFeature(int value)
