@@ -62,7 +62,8 @@ int typeOfSelection(const LibrarySelection &)
 QVariantList objectsContainedInSubdictionariesForKey(const QList<QVariantMap> &maps,
                                                      const QString &key)
 {
-    // QVariant has no hash: bucket by the text form, then compare within the bucket.
+    // QVariant has no hash: bucket by the text form, then compare within the bucket. A number
+    // and its text are different values, as they are in a property list.
     QVariantList values;
     QHash<QString, QList<qsizetype>> buckets;
     for (const QVariantMap &map : maps) {
@@ -73,7 +74,7 @@ QVariantList objectsContainedInSubdictionariesForKey(const QList<QVariantMap> &m
         QList<qsizetype> &bucket = buckets[value.toString()];
         bool seen = false;
         for (const qsizetype index : std::as_const(bucket)) {
-            if (values[index] == value) {
+            if (values[index].typeId() == value.typeId() && values[index] == value) {
                 seen = true;
                 break;
             }
