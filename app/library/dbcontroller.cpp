@@ -480,18 +480,18 @@ QString DBController::firstStringForQuery(const QString &sql, SqlError *error)
     return result;
 }
 
-bool DBController::tableExists(const QString &table)
+bool DBController::tableExists(const QString &table, SqlError *error)
 {
     SqlRows rows;
     queryRows(QStringLiteral("SELECT * FROM sqlite_master WHERE name = ? LIMIT 1;"), {table},
-              &rows);
+              &rows, error);
     return !rows.isEmpty();
 }
 
 bool DBController::columnExists(const QString &table, const QString &column)
 {
     std::lock_guard guard(m_databaseLock);
-    SqlStatement probe(m_db, QStringLiteral("SELECT \"%1\" FROM \"%2\" LIMIT 0;")
+    SqlStatement probe(m_db, QStringLiteral("SELECT [%1] FROM [%2] LIMIT 0;")
                                  .arg(column, table));
     return probe.isValid();
 }

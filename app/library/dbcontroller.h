@@ -126,7 +126,7 @@ public:
     // First column of the last row with a non-null value; "" for no row; null without a
     // connection.
     QString firstStringForQuery(const QString &sql, SqlError *error = nullptr);
-    bool tableExists(const QString &table);
+    bool tableExists(const QString &table, SqlError *error = nullptr);
     // Whether the column exists (a SELECT of it succeeds), without printing.
     bool columnExists(const QString &table, const QString &column);
 

@@ -108,15 +108,25 @@ const QStringList &unattendedExcludedKeys()
 
 DBController::FirstStartResult DBController::checkIfIsFirstStart()
 {
-    if (tableExists(QStringLiteral("containers")))
-        return _updateDatabaseIfNeeded();
-
     FirstStartResult result;
     if (!isOpen()) {
         result.alertTitle = m_openError.title;
         result.alertMessage = m_openError.message;
         return result;
     }
+    // A file we cannot read now (busy, damaged) is neither new nor old.
+    SqlError error;
+    const bool hasContainers = tableExists(QStringLiteral("containers"), &error);
+    if (error.isError()) {
+        result.alertTitle = tr("Error");
+        result.alertMessage = tr("The database could not be read (%1). Please quit other "
+                                 "programs that use it and start Typarium again.")
+                                  .arg(error.toString());
+        result.sqlError = error;
+        return result;
+    }
+    if (hasContainers)
+        return _updateDatabaseIfNeeded();
 
     // A file of an older format without containers starts over.
     if (tableExists(QStringLiteral("fonts")))

@@ -39,24 +39,30 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
 
     // 1. The generation. A missing table reads as 0; a busy or damaged file is an error of
     // its own and no reason to tell the user to delete the library.
-    int generation = 0;
-    if (tableExists(QStringLiteral("versionInfo"))) {
-        SqlError error;
-        const QString value = firstStringForQuery(
-            QStringLiteral("SELECT featuresGeneration FROM versionInfo;"), &error);
-        if (error.isError()) {
-            result.alertTitle = tr("Error");
-            result.alertMessage = tr("The database could not be read (%1). Please quit other "
-                                     "programs that use it and start Typarium again.")
-                                      .arg(error.toString());
-            result.sqlError = error;
-            return result;
-        }
-        generation = value.toInt();
-        m_lastDBOpenerVersion = firstStringForQuery(QStringLiteral("SELECT shortVersion FROM versionInfo;"));
-    } else if (!isOpen()) {
+    if (!isOpen()) {
         result.alertTitle = m_openError.title;
         result.alertMessage = m_openError.message;
+        return result;
+    }
+    int generation = 0;
+    SqlError error;
+    const bool hasVersionInfo = tableExists(QStringLiteral("versionInfo"), &error);
+    if (!error.isError() && hasVersionInfo) {
+        const QString value = firstStringForQuery(
+            QStringLiteral("SELECT featuresGeneration FROM versionInfo;"), &error);
+        generation = value.toInt();
+        if (error.primaryCode() == SQLITE_ERROR) // no such column: no value, generation 0
+            error = SqlError();
+        if (!error.isError())
+            m_lastDBOpenerVersion = firstStringForQuery(
+                QStringLiteral("SELECT shortVersion FROM versionInfo;"), &error);
+    }
+    if (error.isError()) {
+        result.alertTitle = tr("Error");
+        result.alertMessage = tr("The database could not be read (%1). Please quit other "
+                                 "programs that use it and start Typarium again.")
+                                  .arg(error.toString());
+        result.sqlError = error;
         return result;
     }
 

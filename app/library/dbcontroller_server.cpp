@@ -37,7 +37,7 @@ qint64 firstInteger(sqlite3 *db, const QString &sql)
 
 bool hasColumn(sqlite3 *db, const QString &table, const QString &column)
 {
-    return SqlStatement(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" LIMIT 0;").arg(column, table))
+    return SqlStatement(db, QStringLiteral("SELECT [%1] FROM [%2] LIMIT 0;").arg(column, table))
         .isValid();
 }
 
