@@ -11,6 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << (text.isNull() ? std::string("NULL") : '"' + text.toStdString() + '"');
+}
+
 // Small helpers that look at a database file with a connection of their own.
 namespace DBTest {
 
