@@ -1,0 +1,90 @@
+#include "dbtestutil.h"
+
+#include "additions/sqlitedb.h"
+#include "library/dbcontroller.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs work in a child process, waits until it says it started, lets it run a moment and
+// kills it.
+void killMidway(const std::function<void()> &work)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        const char started = 's';
+        if (write(fds[1], &started, 1) != 1)
+            _exit(2);
+        work();
+        _exit(0); // finishing means the batch was not long enough to be interrupted
+    }
+    close(fds[1]);
+    char started = 0;
+    ASSERT_EQ(read(fds[0], &started, 1), 1);
+    close(fds[0]);
+    usleep(400 * 1000);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before it could be interrupted";
+}
+
+// A statement long enough to be interrupted: millions of rows from a recursive query.
+const QString kLongInsert = QStringLiteral(
+    "INSERT INTO t (v) SELECT x FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+    "SELECT x + 1 FROM c) SELECT x FROM c LIMIT 200000000);");
+
+} // namespace
+
+TEST(LibraryDatabaseKillSafety, KilledBatchLeavesTheFileAsBefore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Typarium.tpxdb");
+    ASSERT_TRUE(DBTest::exec(path, "CREATE TABLE t (v); INSERT INTO t VALUES ('before');"));
+    killMidway([&] {
+        DBController db(path);
+        db.executeSqlQueryByAddingTransaction(
+            QStringList{"INSERT INTO t VALUES ('first of batch')", kLongInsert,
+                        "INSERT INTO t VALUES ('last of batch')"});
+    });
+    EXPECT_EQ(DBTest::rows(path, "SELECT v FROM t;"), (SqlRows{{"before"}}));
+    EXPECT_EQ(DBTest::rows(path, "PRAGMA integrity_check;"), (SqlRows{{"ok"}}));
+}
+
+TEST(ServerDatabaseKillSafety, KilledBulkInsertKeepsTheOldRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("server.tpxsdb");
+    {
+        DBController library(dir.filePath("Typarium.tpxdb"));
+        auto server = library.openServerDatabaseWithIdentifier("killsafety");
+        ASSERT_TRUE(server);
+        QStringList container(42);
+        container[0] = "7";
+        container[2] = "/old/path.otf";
+        ASSERT_TRUE(server->insertServerContainersAndFonts({{container, {QStringList(20)}}}).ok);
+        // A trigger that makes every insert of a container slow enough to interrupt.
+        server->executeSqlQuery("CREATE TABLE slow (x); CREATE TRIGGER slowdown AFTER INSERT ON containers "
+                                "BEGIN " + kLongInsert.toUtf8().replace("INSERT INTO t (v)", "INSERT INTO slow (x)") + " END;");
+    }
+    const QString serverPath = DBController::serverDatabasePath("killsafety");
+    killMidway([&] {
+        DBController library(dir.filePath("Typarium.tpxdb"));
+        auto server = library.openServerDatabaseWithIdentifier("killsafety");
+        QStringList container(42);
+        container[0] = "7";
+        container[2] = "/new/path.otf";
+        server->insertServerContainersAndFonts({{container, {}}});
+    });
+    EXPECT_EQ(DBTest::rows(serverPath, "SELECT containerID, path FROM containers;"),
+              (SqlRows{{"7", "/old/path.otf"}}));
+    EXPECT_EQ(DBTest::rows(serverPath, "SELECT count(*) FROM fonts;"), (SqlRows{{"1"}}));
+    (void)path;
+}
