@@ -9,6 +9,9 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     ScopedTestHome home;
+    // Test discovery runs the program without CTest's environment; never open a real display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

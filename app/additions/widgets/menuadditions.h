@@ -21,7 +21,8 @@ QAction *addItemWithTitle(QMenu *menu, const QString &title, const char *action,
                           QObject *target, int tag);
 QAction *addItemWithTitle(QMenu *menu, const QString &title, const char *action, QObject *target,
                           int tag = 0);
-// Appends an enabled item with a new, empty-titled submenu and returns the submenu.
+// Appends an enabled item with the title and a new submenu (Qt names a submenu by its item)
+// and returns the submenu.
 QMenu *addSubmenuWithTitle(QMenu *menu, const QString &title);
 
 // What addItemFromSourceItem needs of a set, folder or smart set of the source list.

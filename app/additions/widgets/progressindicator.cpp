@@ -7,7 +7,9 @@
 
 namespace {
 
+// A busy bar (range 0 to 0) forgets its maximum and value; both come back with the range.
 constexpr const char *kMaximumProperty = "typariumDeterminateMaximum";
+constexpr const char *kValueProperty = "typariumDeterminateValue";
 
 int rounded(double number)
 {
@@ -66,6 +68,9 @@ void ProgressIndicator::setDeterminate()
         if (bar->minimum() == 0 && bar->maximum() == 0) {
             const QVariant kept = bar->property(kMaximumProperty);
             bar->setRange(0, kept.isValid() ? kept.toInt() : 100);
+            const QVariant value = bar->property(kValueProperty);
+            if (value.isValid())
+                bar->setValue(value.toInt());
         }
     });
 }
@@ -73,8 +78,10 @@ void ProgressIndicator::setDeterminate()
 void ProgressIndicator::setIndeterminate()
 {
     perform([](QProgressBar *bar) {
-        if (bar->maximum() != 0 || bar->minimum() != 0)
+        if (bar->maximum() != 0 || bar->minimum() != 0) {
             bar->setProperty(kMaximumProperty, bar->maximum());
+            bar->setProperty(kValueProperty, bar->value());
+        }
         bar->setRange(0, 0);
     });
 }
