@@ -1,0 +1,33 @@
+#include "additions/bundleadditions.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString withExtension(const QString &path, const QString &extension)
+{
+    return extension.isEmpty() ? path : path + QLatin1Char('.') + extension;
+}
+
+} // namespace
+
+Bundle Bundle::mainBundle()
+{
+    return Bundle(QCoreApplication::applicationDirPath());
+}
+
+Bundle::Bundle(const QString &executableDirectory) : m_directory(executableDirectory)
+{
+    while (m_directory.size() > 1 && m_directory.endsWith(QLatin1Char('/')))
+        m_directory.chop(1);
+}
+
+QString Bundle::pathForHelper(const QString &name, const QString &extension) const
+{
+    return withExtension(m_directory + QLatin1Char('/') + name, extension);
+}
+
+QString Bundle::pathForPlugin(const QString &name, const QString &extension) const
+{
+    return withExtension(m_directory + QStringLiteral("/plugins/") + name, extension);
+}

@@ -1,0 +1,272 @@
+#include "platform/workspace.h"
+
+#include "platform/paths.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+// Splits an Exec value into arguments, honouring double quotes and backslash escapes.
+QStringList splitExec(const QString &exec)
+{
+    QStringList args;
+    QString current;
+    bool quoted = false;
+    bool any = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            current += exec.at(++i);
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && c.isSpace()) {
+            if (any || !current.isEmpty())
+                args << current;
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+        }
+    }
+    if (any || !current.isEmpty())
+        args << current;
+    return args;
+}
+
+QString resolveProgram(const QString &program)
+{
+    if (program.isEmpty())
+        return QString();
+    const QString found = program.contains(QLatin1Char('/'))
+                              ? program
+                              : QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return QString();
+    const QString canonical = QFileInfo(found).canonicalFilePath();
+    return canonical.isEmpty() ? found : canonical;
+}
+
+// The program an Exec line starts, looking through "env VAR=value".
+QString programOfExec(const QString &exec)
+{
+    QStringList args = splitExec(exec);
+    if (!args.isEmpty() && (args.first() == QLatin1String("env")
+                            || args.first() == QLatin1String("/usr/bin/env"))) {
+        args.removeFirst();
+        while (!args.isEmpty() && args.first().contains(QLatin1Char('=')))
+            args.removeFirst();
+    }
+    return args.isEmpty() ? QString() : resolveProgram(args.first());
+}
+
+QStringList applicationDirectories()
+{
+    QStringList dirs{Paths::dataHome() + QStringLiteral("/applications")};
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        dirs << dir + QStringLiteral("/applications");
+    return dirs;
+}
+
+// argv[0] of a process, for programs started through an interpreter.
+QString firstArgumentOfProcess(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray data = file.read(4096);
+    const qsizetype end = data.indexOf('\0');
+    return QString::fromLocal8Bit(end < 0 ? data : data.left(end));
+}
+
+} // namespace
+
+namespace Workspace {
+
+bool readDesktopEntry(const QString &path, const QString &id, DesktopEntry *entry)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    DesktopEntry result;
+    result.id = id;
+    result.path = path;
+    bool inMainGroup = false;
+    QString type;
+    QString exec;
+    QString tryExec;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("Type"))
+            type = value;
+        else if (key == QLatin1String("Name"))
+            result.name = value;
+        else if (key == QLatin1String("Exec"))
+            exec = value;
+        else if (key == QLatin1String("TryExec"))
+            tryExec = value;
+        else if (key == QLatin1String("Categories"))
+            result.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        else if (key == QLatin1String("NoDisplay"))
+            result.noDisplay = value == QLatin1String("true");
+        else if (key == QLatin1String("Hidden"))
+            result.hidden = value == QLatin1String("true");
+    }
+    if (type != QLatin1String("Application"))
+        return false;
+    result.executable = programOfExec(exec);
+    if (result.executable.isEmpty())
+        result.executable = resolveProgram(tryExec);
+    *entry = result;
+    return true;
+}
+
+QList<DesktopEntry> desktopEntries()
+{
+    QList<DesktopEntry> entries;
+    QSet<QString> seen;
+    for (const QString &dir : applicationDirectories()) {
+        QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        for (const QString &file : files) {
+            QString id = file.mid(dir.size() + 1);
+            id.chop(8);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            DesktopEntry entry;
+            if (readDesktopEntry(file, id, &entry))
+                entries << entry;
+        }
+    }
+    return entries;
+}
+
+QString programPathOfProcess(qint64 pid)
+{
+    if (pid <= 0)
+        return QString();
+    QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    // A program replaced while it runs reads as "path (deleted)".
+    if (target.endsWith(QLatin1String(" (deleted)")))
+        target.chop(10);
+    return target;
+}
+
+QList<RunningApplication> runningApplications()
+{
+    // Entries by program; the first id in search order wins.
+    QHash<QString, DesktopEntry> byProgram;
+    for (const DesktopEntry &entry : desktopEntries()) {
+        if (!entry.executable.isEmpty() && !byProgram.contains(entry.executable))
+            byProgram.insert(entry.executable, entry);
+    }
+    QList<qint64> pids;
+    const uint uid = ::getuid();
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &name : names) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (ok && pid > 0 && QFileInfo(QStringLiteral("/proc/") + name).ownerId() == uid)
+            pids << pid;
+    }
+    std::sort(pids.begin(), pids.end());
+    QList<RunningApplication> apps;
+    for (const qint64 pid : std::as_const(pids)) {
+        RunningApplication app;
+        app.pid = pid;
+        app.path = programPathOfProcess(pid);
+        if (app.path.isEmpty())
+            continue;
+        auto found = byProgram.constFind(app.path);
+        if (found == byProgram.constEnd()) {
+            // Interpreted programs: the script named first on the command line.
+            const QString first = resolveProgram(firstArgumentOfProcess(pid));
+            if (!first.isEmpty())
+                found = byProgram.constFind(first);
+        }
+        if (found != byProgram.constEnd()) {
+            app.desktopId = found->id;
+            app.categories = found->categories;
+            app.userVisible = !found->noDisplay && !found->hidden;
+        }
+        apps << app;
+    }
+    return apps;
+}
+
+QString activeApplicationPath()
+{
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (gui && gui->applicationState() == Qt::ApplicationActive)
+        return QCoreApplication::applicationFilePath();
+    return QString();
+}
+
+void showItemsInFileManager(const QStringList &paths, const QDBusConnection &bus)
+{
+    QStringList uris;
+    for (const QString &path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        if (url.isValid())
+            uris << url.toString(QUrl::FullyEncoded);
+    }
+    if (uris.isEmpty())
+        return;
+    const QUrl folder = QUrl::fromLocalFile(
+        QFileInfo(QUrl(uris.first()).toLocalFile()).absolutePath());
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder] {
+                         if (watcher->isError())
+                             QDesktopServices::openUrl(folder);
+                         watcher->deleteLater();
+                     });
+}
+
+} // namespace Workspace

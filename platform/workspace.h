@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The desktop around the application: running programs from /proc, programs the user can
+// see from XDG desktop entries, and the file manager over D-Bus.
+namespace Workspace {
+
+struct DesktopEntry
+{
+    QString id;    // desktop-entry id, "org.example.App" for ".../applications/org.example.App.desktop"
+    QString path;  // the .desktop file
+    QString name;
+    QString executable;  // Exec's program resolved through PATH; empty when it cannot be found
+    QStringList categories;
+    bool noDisplay = false;
+    bool hidden = false;
+};
+
+// The desktop entries of $XDG_DATA_HOME and $XDG_DATA_DIRS, the first of each id winning.
+QList<DesktopEntry> desktopEntries();
+// Reads one entry file; false when it is not a desktop entry of type Application.
+bool readDesktopEntry(const QString &path, const QString &id, DesktopEntry *entry);
+
+struct RunningApplication
+{
+    qint64 pid = 0;
+    QString path;        // the program file the process runs
+    QString desktopId;   // empty when no desktop entry launches it
+    bool userVisible = false;  // has a desktop entry that menus show
+    QStringList categories;
+};
+
+// Processes of the current user that run a program file, in process-id order.
+QList<RunningApplication> runningApplications();
+// The program file of one process, empty when the process is gone or not ours to see.
+QString programPathOfProcess(qint64 pid);
+// The program of the focused window. Desktops give no common way to ask, so this is empty
+// unless the caller's own window is active.
+QString activeApplicationPath();
+
+// Asks the file manager to show the items selected (org.freedesktop.FileManager1.ShowItems);
+// when no file manager answers, opens the folder of the first item instead. Returns at once.
+void showItemsInFileManager(const QStringList &paths,
+                            const QDBusConnection &bus = QDBusConnection::sessionBus());
+
+} // namespace Workspace

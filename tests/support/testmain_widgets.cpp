@@ -1,0 +1,17 @@
+// Test main of the tests of widgets: one private HOME per process and a QApplication
+// (offscreen in CTest) for menus, controls, fonts and pixmaps.
+#include "testenv.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    ScopedTestHome home;
+    // Test discovery runs the program without CTest's environment; never open a real display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
