@@ -105,7 +105,7 @@ TEST(DamagedFonts, FuzzerFindingsStayFixed)
     size_t replayed = 0;
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file())
+        if (!entry.is_regular_file() || entry.path().filename().string().front() == '.')
             continue;
         const ByteVector bytes = readFile(entry.path().string());
         for (const char *name : {"crash.ttf", "crash.eot"})

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the font file reader, as a plain sfnt file and as an EOT file
-// (whose dispatch does not look at the signature), and reads every getter of the result.
+// (whose dispatch does not look at the signature) and as an 'sfnt' resource in memory, and
+// reads the getters of the result.
 #include "fontfile/purefontcontroller.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,5 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    + font->style().size() + font->opentypeFeatures() + font->aatFeatures();
         (void)sink;
     }
+    // The same bytes as an 'sfnt' resource, read from memory.
+    PureContainer resource("fuzz");
+    reader._getDataForkInfoFromData(data, uint32_t(std::min<size_t>(size, UINT32_MAX)), resource);
+    resource.finish();
     return 0;
 }
