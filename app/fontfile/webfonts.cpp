@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace formatbytes;
@@ -18,6 +19,13 @@ namespace {
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
 
+// A range of the source, refused before allocating when it lies outside or over the cap.
+bool readRange(const fontfile::FontSource &source, uint64_t offset, uint64_t length,
+               std::vector<uint8_t> &out)
+{
+    return length <= kMaxFontDataSize && source.readBytes(offset, length, out);
+}
+
 uint64_t align4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
 
 // MicroType Express data goes to the decoder here. The decoder is not part of the reader yet,
@@ -29,35 +37,37 @@ std::vector<uint8_t> unpackMicroTypeExpress(const std::vector<uint8_t> &)
 
 } // namespace
 
-bool readTtcOffsets(std::FILE *file, uint64_t fileSize, std::vector<uint32_t> &offsets)
+bool readTtcOffsets(const fontfile::FontSource &file, std::vector<uint32_t> &offsets)
 {
     offsets.clear();
     std::vector<uint8_t> head;
-    if (!readAt(file, fileSize, 0, 12, head) || be32(head, 0) != fourCC("ttcf"))
+    if (!readRange(file, 0, 12, head) || be32(head, 0) != fourCC("ttcf"))
         return false;
-    const uint64_t count = be32(head, 8);
+    // Only as many offsets as the file holds; a cut list gives the faces before the cut.
+    const uint64_t room = file.size() > 12 ? (file.size() - 12) / 4 : 0;
+    const uint64_t count = std::min<uint64_t>(be32(head, 8), room);
     std::vector<uint8_t> list;
-    if (!readAt(file, fileSize, 12, count * 4, list))
+    if (!readRange(file, 12, count * 4, list))
         return false;
     for (uint64_t i = 0; i < count; ++i)
         offsets.push_back(be32(list, i * 4));
     return true;
 }
 
-std::vector<uint8_t> extractTTFFromTTCFile(std::FILE *file, uint64_t fileSize, uint32_t offset)
+std::vector<uint8_t> extractTTFFromTTCFile(const fontfile::FontSource &file, uint32_t offset)
 {
     std::vector<uint8_t> head;
-    if (!readAt(file, fileSize, offset, 12, head))
+    if (!readRange(file, offset, 12, head))
         return {};
     const uint16_t numTables = be16(head, 4);
     std::vector<uint8_t> directory;
-    if (!readAt(file, fileSize, uint64_t(offset) + 12, uint64_t(numTables) * 16, directory))
+    if (!readRange(file, uint64_t(offset) + 12, uint64_t(numTables) * 16, directory))
         return {};
     uint64_t total = 12 + directory.size();
     for (uint16_t i = 0; i < numTables; ++i) {
         const uint64_t tableOffset = be32(directory, i * 16u + 8);
         const uint64_t length = be32(directory, i * 16u + 12);
-        if (!fits(fileSize, tableOffset, length))
+        if (!fits(file.size(), tableOffset, length))
             return {};
         total += length;
     }
@@ -74,23 +84,23 @@ std::vector<uint8_t> extractTTFFromTTCFile(std::FILE *file, uint64_t fileSize, u
         const size_t position = font.size();
         putBE32(font, 12 + i * 16u + 8, uint32_t(position));
         font.resize(position + size_t(length));
-        if (!seekTo(file, tableOffset) || !readExactly(file, font.data() + position, size_t(length)))
+        if (!file.readAt(tableOffset, font.data() + position, size_t(length)))
             return {};
     }
     return font;
 }
 
-bool readWoffDirectory(std::FILE *file, uint64_t fileSize, WoffHeader &header,
+bool readWoffDirectory(const fontfile::FontSource &file, WoffHeader &header,
                        std::vector<WoffTableEntry> &entries)
 {
     std::vector<uint8_t> head;
-    if (!readAt(file, fileSize, 0, 44, head) || be32(head, 0) != fourCC("wOFF"))
+    if (!readRange(file, 0, 44, head) || be32(head, 0) != fourCC("wOFF"))
         return false;
     header.flavor = be32(head, 4);
     header.numTables = be16(head, 12);
     header.totalSfntSize = be32(head, 16);
     std::vector<uint8_t> directory;
-    if (!readAt(file, fileSize, 44, uint64_t(header.numTables) * 20, directory))
+    if (!readRange(file, 44, uint64_t(header.numTables) * 20, directory))
         return false;
     entries.clear();
     for (uint16_t i = 0; i < header.numTables; ++i) {
@@ -110,18 +120,18 @@ bool woffEntryIsSane(const WoffTableEntry &entry, uint64_t fileSize)
     return entry.origLength <= uint64_t(entry.compLength) * kMaxInflateRatio + kInflateSlack;
 }
 
-std::vector<uint8_t> fontDataFromWOFFFile(std::FILE *file, uint64_t fileSize)
+std::vector<uint8_t> fontDataFromWOFFSource(const fontfile::FontSource &file)
 {
     WoffHeader header;
     std::vector<WoffTableEntry> entries;
-    if (!readWoffDirectory(file, fileSize, header, entries))
+    if (!readWoffDirectory(file, header, entries))
         return {};
     // Everything is checked before the font's buffer is made: a header that asks for more
     // than its tables can fill is refused without allocating.
     const uint64_t directoryEnd = 12 + uint64_t(header.numTables) * 16;
     uint64_t needed = directoryEnd;
     for (const auto &entry : entries) {
-        if (!woffEntryIsSane(entry, fileSize))
+        if (!woffEntryIsSane(entry, file.size()))
             return {};
         needed += align4(entry.origLength);
     }
@@ -144,11 +154,10 @@ std::vector<uint8_t> fontDataFromWOFFFile(std::FILE *file, uint64_t fileSize)
         putBE32(font, at + 8, uint32_t(position));
         putBE32(font, at + 12, entry.origLength);
         if (entry.compLength >= entry.origLength) {
-            if (!seekTo(file, entry.offset)
-                || !readExactly(file, font.data() + position, entry.origLength))
+            if (!file.readAt(entry.offset, font.data() + position, entry.origLength))
                 return {};
         } else {
-            if (!readAt(file, fileSize, entry.offset, entry.compLength, stored)
+            if (!readRange(file, entry.offset, entry.compLength, stored)
                 || !inflateExactly(stored.data(), stored.size(), font.data() + position,
                                    entry.origLength))
                 return {};
@@ -160,32 +169,32 @@ std::vector<uint8_t> fontDataFromWOFFFile(std::FILE *file, uint64_t fileSize)
 
 std::vector<uint8_t> fontDataFromWOFF(const std::string &path)
 {
-    File file(path);
+    fontfile::FontFile file(path);
     if (!file.isOpen())
         return {};
-    return fontDataFromWOFFFile(file.get(), file.size());
+    return fontDataFromWOFFSource(file);
 }
 
-bool readEotHeader(std::FILE *file, uint64_t fileSize, EotHeader &header)
+bool readEotHeader(const fontfile::FontSource &file, EotHeader &header)
 {
     std::vector<uint8_t> head;
-    if (!readAt(file, fileSize, 0, 16, head))
+    if (!readRange(file, 0, 16, head))
         return false;
     header.eotSize = le32(head, 0);
     header.fontDataSize = le32(head, 4);
     header.version = le32(head, 8);
     header.flags = le32(head, 12);
     if (header.fontDataSize == 0 || header.fontDataSize > header.eotSize
-        || header.eotSize > fileSize)
+        || header.eotSize > file.size())
         return false;
     header.fontDataOffset = uint64_t(header.eotSize) - header.fontDataSize;
     return header.fontDataOffset >= 16 && header.fontDataSize <= kMaxFontDataSize;
 }
 
-std::vector<uint8_t> eotFontData(std::FILE *file, uint64_t fileSize, const EotHeader &header)
+std::vector<uint8_t> eotFontData(const fontfile::FontSource &file, const EotHeader &header)
 {
     std::vector<uint8_t> data;
-    if (!readAt(file, fileSize, header.fontDataOffset, header.fontDataSize, data))
+    if (!readRange(file, header.fontDataOffset, header.fontDataSize, data))
         return {};
     if (header.isXorObfuscated()) {
         for (auto &byte : data)
@@ -198,13 +207,13 @@ std::vector<uint8_t> eotFontData(std::FILE *file, uint64_t fileSize, const EotHe
 
 std::vector<uint8_t> fontDataFromEOT(const std::string &path)
 {
-    File file(path);
+    fontfile::FontFile file(path);
     if (!file.isOpen())
         return {};
     EotHeader header;
-    if (!readEotHeader(file.get(), file.size(), header))
+    if (!readEotHeader(file, header))
         return {};
-    return eotFontData(file.get(), file.size(), header);
+    return eotFontData(file, header);
 }
 
 // --- SVG -----------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fontfile/fontsource.h"
 
 // Container formats that wrap or bundle sfnt fonts: TrueType collections, WOFF and EOT, plus
 // SVG fonts. Every size taken from a file is checked against the file and a cap before
@@ -12,14 +13,13 @@
 namespace WebFonts {
 
 // --- TrueType collections ------------------------------------------------------------------
-// The offsets of the faces' offset tables; false when the header cannot be read, is not a
-// collection, or claims more faces than the file has room for. numFonts 0 gives true and no
-// offsets.
-bool readTtcOffsets(std::FILE *file, uint64_t fileSize, std::vector<uint32_t> &offsets);
+// The offsets of the faces' offset tables, as many as the file holds; false when the header
+// cannot be read or is not a collection.
+bool readTtcOffsets(const fontfile::FontSource &file, std::vector<uint32_t> &offsets);
 // The standalone sfnt font whose offset table lies at offset: the offset table and directory
 // as read, then every table packed behind them without padding, with the directory offsets
 // rewritten. Empty when any part lies outside the file.
-std::vector<uint8_t> extractTTFFromTTCFile(std::FILE *file, uint64_t fileSize, uint32_t offset);
+std::vector<uint8_t> extractTTFFromTTCFile(const fontfile::FontSource &file, uint32_t offset);
 
 // --- WOFF ----------------------------------------------------------------------------------
 struct WoffHeader
@@ -38,13 +38,13 @@ struct WoffTableEntry
 };
 // Header and table directory; false when the header cannot be read or the directory does not
 // lie in the file.
-bool readWoffDirectory(std::FILE *file, uint64_t fileSize, WoffHeader &header,
+bool readWoffDirectory(const fontfile::FontSource &file, WoffHeader &header,
                        std::vector<WoffTableEntry> &entries);
 // A table whose stored bytes lie in the file and whose original length is under the cap and
 // within what zlib can expand its stored bytes to; anything else is refused unread.
 bool woffEntryIsSane(const WoffTableEntry &entry, uint64_t fileSize);
 // The sfnt font rebuilt from a WOFF file (tables 4-byte aligned, checksums as stored).
-std::vector<uint8_t> fontDataFromWOFFFile(std::FILE *file, uint64_t fileSize);
+std::vector<uint8_t> fontDataFromWOFFSource(const fontfile::FontSource &file);
 std::vector<uint8_t> fontDataFromWOFF(const std::string &path);
 
 // --- EOT -----------------------------------------------------------------------------------
@@ -61,11 +61,11 @@ struct EotHeader
     bool isXorObfuscated() const { return flags & kEotFlagXor; }
 };
 // The header; false when it cannot be read or its font data does not lie in the file.
-bool readEotHeader(std::FILE *file, uint64_t fileSize, EotHeader &header);
+bool readEotHeader(const fontfile::FontSource &file, EotHeader &header);
 // The TrueType data embedded in an EOT file: read in place, un-XORed, or decompressed from
 // MicroType Express. Empty on failure (a compressed font is unreadable until the MicroType
 // Express decoder is present).
-std::vector<uint8_t> eotFontData(std::FILE *file, uint64_t fileSize, const EotHeader &header);
+std::vector<uint8_t> eotFontData(const fontfile::FontSource &file, const EotHeader &header);
 std::vector<uint8_t> fontDataFromEOT(const std::string &path);
 
 // --- SVG fonts -----------------------------------------------------------------------------
