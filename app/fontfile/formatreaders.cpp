@@ -94,7 +94,9 @@ bool PureFontController::_parsePfb(const std::string &path, PureContainer &conta
     _processPostData(*header, container);
 
     if (!pfmPath.empty()) {
-        if (const auto ascent = Type1::pfmAscent(pfmPath)) {
+        // An ascent of 0 is no value (some tools leave it empty); it must not make the
+        // descender a whole em.
+        if (const auto ascent = Type1::pfmAscent(pfmPath); ascent && *ascent > 0) {
             font.setAscender(clampedInt16(*ascent), true);
             font.setDescender(clampedInt16(1000 - *ascent), true);
         }
