@@ -1,6 +1,7 @@
 #include "fontfile/type1.h"
 
 #include "fontfile/formatbytes.h"
+#include "fontfile/textutil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -128,23 +129,6 @@ std::string trimmed(const std::string &s)
 }
 
 } // namespace
-
-int64_t integerValue(const std::string &text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(uint8_t(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && std::isdigit(uint8_t(text[i])); ++i) {
-        if (value > (INT64_MAX - 9) / 10)
-            break;
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
-}
 
 int nameCodeForKey(const std::string &key, bool windowsPostScript)
 {
@@ -389,9 +373,9 @@ std::optional<AfmInfo> readAfm(const std::string &afmPath)
         else if (key == "ItalicAngle")
             info.italicAngle = std::strtod(value.c_str(), nullptr);
         else if (key == "Ascender")
-            info.ascender = int(integerValue(value));
+            info.ascender = int(fontfile::integerValue(value));
         else if (key == "Descender")
-            info.descender = int(integerValue(value));
+            info.descender = int(fontfile::integerValue(value));
     }
     return info;
 }

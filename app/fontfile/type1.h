@@ -72,7 +72,4 @@ struct AfmInfo
 };
 std::optional<AfmInfo> readAfm(const std::string &afmPath);
 
-// Integer value of a text the way header values are read: leading blanks, sign, digits.
-int64_t integerValue(const std::string &text);
-
 } // namespace Type1
