@@ -76,6 +76,13 @@ QStringList companionFiles(const QString &fontPath)
     return result;
 }
 
+// The sub-folder of a link: the first digit of the digest in its name.
+QString subfolderFor(const QString &folder, const QString &name)
+{
+    const QString stem = QFileInfo(name).completeBaseName();
+    return folder + QLatin1Char('/') + stem.right(kDigestLength).left(1);
+}
+
 } // namespace
 
 ActivationFolder::ActivationFolder(const QString &path) : m_path(QDir::cleanPath(path)) {}
@@ -110,7 +117,15 @@ QString ActivationFolder::linkNameForFile(const QString &origin)
 
 QString ActivationFolder::linkPathForFile(const QString &origin) const
 {
-    return m_path + QLatin1Char('/') + linkNameForFile(origin);
+    const QString name = linkNameForFile(origin);
+    return subfolderFor(m_path, name) + QLatin1Char('/') + name;
+}
+
+QStringList ActivationFolder::takeChangedSubfolders()
+{
+    QStringList result(m_changedSubfolders.begin(), m_changedSubfolders.end());
+    m_changedSubfolders.clear();
+    return result;
 }
 
 bool ActivationFolder::contains(const QString &origin) const
@@ -127,7 +142,7 @@ const ActivationFolder::Entry *ActivationFolder::entry(const QString &origin) co
 QString ActivationFolder::originForLinkPath(const QString &linkPath) const
 {
     const QFileInfo info(linkPath);
-    if (QDir::cleanPath(info.absolutePath()) != m_path)
+    if (QDir::cleanPath(info.absolutePath()) != subfolderFor(m_path, info.fileName()))
         return QString();
     return m_originByName.value(info.fileName());
 }
@@ -136,7 +151,10 @@ QString ActivationFolder::add(const QString &origin, const QString &source, bool
 {
     const QString key = QDir::cleanPath(origin);
     const QString name = linkNameForFile(key);
-    const QString linkPath = m_path + QLatin1Char('/') + name;
+    const QString subfolder = subfolderFor(m_path, name);
+    const QString linkPath = subfolder + QLatin1Char('/') + name;
+    if (!QDir().mkpath(subfolder))
+        return errnoText();
 
     Entry entry;
     entry.origin = key;
@@ -149,15 +167,16 @@ QString ActivationFolder::add(const QString &origin, const QString &source, bool
         const QString reason = makeLink(source, linkPath);
         if (!reason.isEmpty())
             return reason;
+        m_changedSubfolders.insert(subfolder);
     }
     const QString stem = QFileInfo(name).completeBaseName();
     if (const Entry *old = this->entry(key)) {
         for (const QString &companion : old->companions)
-            removeLink(m_path + QLatin1Char('/') + companion);
+            removeLink(subfolder + QLatin1Char('/') + companion);
     }
     for (const QString &companion : companionFiles(origin)) {
         const QString companionName = stem + QLatin1Char('.') + QFileInfo(companion).suffix();
-        if (makeLink(companion, m_path + QLatin1Char('/') + companionName).isEmpty())
+        if (makeLink(companion, subfolder + QLatin1Char('/') + companionName).isEmpty())
             entry.companions << companionName;
     }
     m_entries.insert(key, entry);
@@ -179,12 +198,15 @@ bool ActivationFolder::remove(const QString &origin)
 {
     const QString key = QDir::cleanPath(origin);
     const QString linkPath = linkPathForFile(key);
+    const QString subfolder = QFileInfo(linkPath).absolutePath();
     const bool present = linkExists(linkPath);
     removeLink(linkPath);
+    if (present)
+        m_changedSubfolders.insert(subfolder);
     const auto it = m_entries.find(key);
     if (it != m_entries.end()) {
         for (const QString &companion : it->companions)
-            removeLink(m_path + QLatin1Char('/') + companion);
+            removeLink(subfolder + QLatin1Char('/') + companion);
         m_originByName.remove(it->name);
         m_entries.erase(it);
         m_dirty = true;
@@ -202,6 +224,13 @@ void ActivationFolder::clear()
         dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names)
         removeLink(dir.filePath(name));
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir subdir(dir.filePath(sub));
+        for (const QString &name :
+             subdir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+            removeLink(subdir.filePath(name));
+        m_changedSubfolders.insert(subdir.path());
+    }
     m_entries.clear();
     m_originByName.clear();
     m_dirty = true;
@@ -227,7 +256,7 @@ void ActivationFolder::load()
         // Only names of our own making are trusted: a damaged index cannot point elsewhere.
         if (entry.origin.isEmpty() || entry.name != linkNameForFile(entry.origin))
             continue;
-        if (!linkExists(m_path + QLatin1Char('/') + entry.name)) {
+        if (!linkExists(subfolderFor(m_path, entry.name) + QLatin1Char('/') + entry.name)) {
             m_dirty = true;
             continue;
         }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 // One folder of activation links that fontconfig reads. Each font file is one entry: a hard
 // link where the file lies on the same file system, else a symbolic link, named from the
 // file's name and a digest of its path so that two files of the same name never collide.
+// The links are spread over sixteen sub-folders by digest, so a change rescans only the
+// sub-folders it touched, and those in parallel.
 // A hidden index (fontconfig skips dot files) remembers which file each link stands for and
 // which links last only until quit.
 class ActivationFolder
@@ -48,10 +51,13 @@ public:
     void load();
     bool save();
     bool isDirty() const { return m_dirty; }
+    // The sub-folders changed since the last call; their caches need rebuilding.
+    QStringList takeChangedSubfolders();
 
 private:
     QString m_path;
     QHash<QString, Entry> m_entries; // by origin
     QHash<QString, QString> m_originByName;
+    QSet<QString> m_changedSubfolders;
     bool m_dirty = false;
 };

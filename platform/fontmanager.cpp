@@ -18,6 +18,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,8 +180,8 @@ ActivationFolder *FontManager::folderForScope(FontManagerScope scope) const
 
 QString FontManager::loadableSource(const QString &path, QString *reason)
 {
-    const QString failure = FontFaces::checkFileLoads(path);
-    if (failure.isEmpty())
+    // `reason` holds the result of the load check: empty when the file itself loads.
+    if (reason->isEmpty())
         return path;
     if (m_converter) {
         const QByteArray data = m_converter(path);
@@ -185,11 +192,12 @@ QString FontManager::loadableSource(const QString &path, QString *reason)
                    + (data.startsWith("OTTO") ? QStringLiteral(".otf") : QStringLiteral(".ttf"));
             const QString copy = m_convertedFolder + QLatin1Char('/') + name;
             QSaveFile out(copy);
-            if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit())
+            if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit()) {
+                reason->clear();
                 return copy;
+            }
         }
     }
-    *reason = failure;
     return QString();
 }
 
@@ -222,17 +230,40 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
         return false;
     }
 
+    // Checking that the files load is independent per file: spread it over the cores.
+    QStringList failures(paths.size());
+    {
+        std::atomic<int> next{0};
+        auto check = [&] {
+            for (int i; (i = next++) < paths.size();) {
+                const QString path = cleanAbsolute(paths.at(i));
+                failures[i] = QFileInfo(path).isFile()
+                                  ? FontFaces::checkFileLoads(path)
+                                  : QStringLiteral("No font file exists at this path.");
+            }
+        };
+        const int threads = std::min<int>(paths.size() / 64 + 1,
+                                           std::max(1, QThread::idealThreadCount()));
+        std::vector<std::thread> workers;
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(check);
+        check();
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+
     bool ok = true;
     bool configChanged = false;
     QSet<ActivationFolder *> changed;
-    for (const QString &given : paths) {
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString &given = paths.at(i);
         const QString path = cleanAbsolute(given);
         if (!QFileInfo(path).isFile()) {
-            fail(given, QStringLiteral("No font file exists at this path."));
+            fail(given, failures.at(i));
             ok = false;
             continue;
         }
-        QString reason;
+        QString reason = failures.at(i);
         const QString source = loadableSource(path, &reason);
         if (source.isEmpty()) {
             fail(given, reason);
@@ -267,8 +298,11 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
     for (ActivationFolder *folder : folders)
         folder->save();
     // A new sub-folder makes the cache of the user font folder stale as well.
-    if (created && target == m_persistent.get())
+    if (created && target == m_persistent.get()) {
+        if (!m_fcConfig)
+            m_fcConfig = FcInitLoadConfig();
         rebuildCache(QFileInfo(target->path()).absolutePath());
+    }
     rebuildCaches(folders);
     if (configChanged)
         writeConfigFile();
@@ -451,14 +485,35 @@ void FontManager::endSession()
 
 void FontManager::rebuildCaches(const QList<ActivationFolder *> &folders)
 {
+    if (!m_fcConfig)
+        m_fcConfig = FcInitLoadConfig();
+    QStringList subfolders;
     for (ActivationFolder *folder : folders)
+        subfolders += folder->takeChangedSubfolders();
+    // The scans of the sub-folders are independent; fontconfig's cache calls are thread-safe.
+    const int threads = std::min<int>(subfolders.size(), std::max(1, QThread::idealThreadCount()));
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int i; (i = next++) < subfolders.size();)
+                rebuildCache(subfolders.at(i));
+        });
+    for (int i; (i = next++) < subfolders.size();)
+        rebuildCache(subfolders.at(i));
+    for (std::thread &worker : workers)
+        worker.join();
+    // The folder itself moves its modification time, so that programs watching it refresh,
+    // and lists its sub-folders afresh.
+    for (ActivationFolder *folder : folders) {
+        const QByteArray dir = QFile::encodeName(folder->path());
+        ::utimensat(AT_FDCWD, dir.constData(), nullptr, 0);
         rebuildCache(folder->path());
+    }
 }
 
 void FontManager::rebuildCache(const QString &folder)
 {
-    if (!m_fcConfig)
-        m_fcConfig = FcInitLoadConfig();
     // A forced read scans the folder and writes its cache, as fc-cache does, without
     // starting a process.
     const QByteArray dir = QFile::encodeName(folder);

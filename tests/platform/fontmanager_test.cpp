@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -63,9 +64,16 @@ bool isHardLink(const QString &path)
            && st.st_nlink > 1;
 }
 
-int fontFilesIn(const QString &folder)
+// Files in the activation folder and its sub-folders, without the hidden index.
+int fontFilesIn(const QString &folder, const QString &pattern = QStringLiteral("*"))
 {
-    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+    int count = 0;
+    QDirIterator it(folder, {pattern}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -95,7 +103,7 @@ TEST(FontManager, ActivatesTrueTypeOpenTypeCollectionAndType1ForEveryProgramInEa
         EXPECT_TRUE(errors.isEmpty());
         for (const QString &file : files) {
             EXPECT_EQ(manager.scopeForFile(file), c.scope) << file.toStdString();
-            EXPECT_TRUE(isHardLink(folder + QLatin1Char('/') + ActivationFolder::linkNameForFile(file)));
+            EXPECT_TRUE(isHardLink(ActivationFolder(folder).linkPathForFile(file)));
         }
         // Another program sees every face, from our folder.
         const QStringList listed = fcList(QStringLiteral(":"),
@@ -111,7 +119,7 @@ TEST(FontManager, ActivatesTrueTypeOpenTypeCollectionAndType1ForEveryProgramInEa
         EXPECT_EQ(fcList(QStringLiteral("Typarium Sans"), QStringLiteral("%{fontformat}\n")).size(), 2);
         EXPECT_TRUE(fcMatchFile(QStringLiteral("Typarium Test")).startsWith(folder));
         // The Type 1 font's metrics lie beside it under the same name.
-        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("TypariumSans-Bold-*.afm")}).size(), 1);
+        EXPECT_EQ(fontFilesIn(folder, QStringLiteral("TypariumSans-Bold-*.afm")), 1);
         const QStringList available = manager.availableFontFiles();
         for (const QString &file : files)
             EXPECT_TRUE(available.contains(file)) << file.toStdString();
@@ -319,8 +327,7 @@ TEST(FontManager, LinksSymbolicallyAcrossFileSystems)
     ASSERT_TRUE(QFile::copy(fixture("TypariumTest-Regular.ttf"), font));
     FontManager manager;
     ASSERT_TRUE(manager.registerFontsForFiles({font}, FontManagerScope::Persistent));
-    const QString link = manager.persistentFolder() + QLatin1Char('/')
-                         + ActivationFolder::linkNameForFile(font);
+    const QString link = ActivationFolder(manager.persistentFolder()).linkPathForFile(font);
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), font);
     EXPECT_EQ(fcList(QStringLiteral("Typarium Test")).size(), 1);
     EXPECT_TRUE(manager.availableFontFiles().contains(font));
