@@ -43,8 +43,8 @@ int run(const QString &program, const QStringList &arguments, QByteArray *out = 
     return process.exitCode();
 }
 
-// Files from `folder` (not its sub-folders) that a new fontconfig client lists.
-int listedFilesIn(const QString &folder)
+// Files from `folder` (and its sub-folders when asked) that a new fontconfig client lists.
+int listedFilesIn(const QString &folder, bool subfolders)
 {
     QByteArray out;
     run(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("--format"),
@@ -52,14 +52,14 @@ int listedFilesIn(const QString &folder)
     QSet<QByteArray> files;
     const QByteArray prefix = QFile::encodeName(folder) + '/';
     for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith(prefix) && !line.mid(prefix.size()).contains('/'))
+        if (line.startsWith(prefix) && (subfolders || !line.mid(prefix.size()).contains('/')))
             files.insert(line);
     return int(files.size());
 }
 
-void waitUntilListed(const QString &folder, int count)
+void waitUntilListed(const QString &folder, int count, bool subfolders)
 {
-    while (listedFilesIn(folder) != count) {
+    while (listedFilesIn(folder, subfolders) != count) {
     }
 }
 
@@ -94,11 +94,11 @@ void BM_FontManagerActivation(benchmark::State &state)
         timer.start();
         if (!manager.registerFontsForFiles(g_files, FontManagerScope::Persistent))
             state.SkipWithError("registration failed");
-        waitUntilListed(folder, kFileCount);
+        waitUntilListed(folder, kFileCount, true);
         const double activate = timer.nsecsElapsed() / 1e9;
         timer.restart();
         manager.unregisterFontsForFiles(g_files, FontManagerScope::Persistent);
-        waitUntilListed(folder, 0);
+        waitUntilListed(folder, 0, true);
         const double deactivate = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(activate + deactivate);
         g_manager = {activate, deactivate};
@@ -120,13 +120,13 @@ void BM_ByHandCopyAndFcCache(benchmark::State &state)
             copies << copy;
         }
         run(QStringLiteral("fc-cache"), {folder});
-        waitUntilListed(folder, kFileCount);
+        waitUntilListed(folder, kFileCount, false);
         const double activate = timer.nsecsElapsed() / 1e9;
         timer.restart();
         for (const QString &copy : std::as_const(copies))
             QFile::remove(copy);
         run(QStringLiteral("fc-cache"), {folder});
-        waitUntilListed(folder, 0);
+        waitUntilListed(folder, 0, false);
         const double deactivate = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(activate + deactivate);
         g_byHand = {activate, deactivate};
@@ -151,6 +151,7 @@ int main(int argc, char **argv)
     FontManager::sharedManager();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    FontManager::sharedManager().endSession();
     if (g_byHand.activate > 0 && g_manager.activate > 0) {
         std::printf("\n%d files, last iteration (seconds until fc-list shows the change):\n",
                     kFileCount);

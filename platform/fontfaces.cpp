@@ -9,6 +9,7 @@
 #include FT_TYPE1_TABLES_H
 
 #include <cstdint>
+#include <cstring>
 
 namespace FontFaces {
 namespace {
