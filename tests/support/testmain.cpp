@@ -3,12 +3,17 @@
 #include "testenv.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     ScopedTestHome home;
-    QCoreApplication app(argc, argv);
+    // TYPARIUM_TEST_GUI: a test that needs platform fonts runs itself again in a GUI application.
+    std::unique_ptr<QCoreApplication> app(qEnvironmentVariableIsSet("TYPARIUM_TEST_GUI")
+                                              ? new QGuiApplication(argc, argv)
+                                              : new QCoreApplication(argc, argv));
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,293 @@
+#include "platform/activationfolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kIndexName[] = ".typarium-index.json";
+// Keeps link names well under the 255-byte limit of file names.
+constexpr int kMaxBaseNameLength = 80;
+constexpr int kDigestLength = 16;
+
+QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
+
+bool linkExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+void removeLink(const QString &path) { ::unlink(encoded(path).constData()); }
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A hard link keeps working for sandboxed programs that cannot follow a link out of the
+// font folder; across file systems (or where hard links are not allowed) a symbolic link.
+QString makeLink(const QString &source, const QString &linkPath)
+{
+    removeLink(linkPath);
+    const QByteArray src = encoded(source);
+    const QByteArray dst = encoded(linkPath);
+    if (::linkat(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return QString();
+    const QByteArray absolute = encoded(QFileInfo(source).absoluteFilePath());
+    if (::symlink(absolute.constData(), dst.constData()) == 0)
+        return QString();
+    return errnoText();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(encoded(a).constData(), &sa) == 0 && ::stat(encoded(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Metric files that programs look for beside a Type 1 font of the same name.
+QStringList companionFiles(const QString &fontPath)
+{
+    const QFileInfo info(fontPath);
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("pfb") && suffix != QLatin1String("pfa"))
+        return {};
+    QStringList result;
+    const QDir dir = info.absoluteDir();
+    const QString base = info.completeBaseName();
+    const QStringList siblings = dir.entryList({base + QStringLiteral(".*")}, QDir::Files);
+    for (const QString &sibling : siblings) {
+        const QString s = QFileInfo(sibling).suffix().toLower();
+        if (QFileInfo(sibling).completeBaseName() == base
+            && (s == QLatin1String("afm") || s == QLatin1String("pfm")))
+            result << dir.filePath(sibling);
+    }
+    return result;
+}
+
+// The sub-folder of a link: the first digit of the digest in its name.
+QString subfolderFor(const QString &folder, const QString &name)
+{
+    const QString stem = QFileInfo(name).completeBaseName();
+    return folder + QLatin1Char('/') + stem.right(kDigestLength).left(1);
+}
+
+} // namespace
+
+ActivationFolder::ActivationFolder(const QString &path) : m_path(QDir::cleanPath(path)) {}
+
+bool ActivationFolder::ensureExists(bool *created)
+{
+    const bool existed = QFileInfo(m_path).isDir();
+    if (created)
+        *created = !existed;
+    return existed || QDir().mkpath(m_path);
+}
+
+QString ActivationFolder::linkNameForFile(const QString &origin)
+{
+    const QString clean = QDir::cleanPath(origin);
+    const QFileInfo info(clean);
+    QString base = info.completeBaseName();
+    // fontconfig skips names that begin with a dot.
+    while (base.startsWith(QLatin1Char('.')))
+        base.remove(0, 1);
+    if (base.isEmpty())
+        base = QStringLiteral("font");
+    base.truncate(kMaxBaseNameLength);
+    const QByteArray digest =
+        QCryptographicHash::hash(clean.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QString name = base + QLatin1Char('-') + QString::fromLatin1(digest.left(kDigestLength));
+    const QString suffix = info.suffix();
+    if (!suffix.isEmpty() && suffix.size() <= 8)
+        name += QLatin1Char('.') + suffix;
+    return name;
+}
+
+QString ActivationFolder::linkPathForFile(const QString &origin) const
+{
+    const QString name = linkNameForFile(origin);
+    return subfolderFor(m_path, name) + QLatin1Char('/') + name;
+}
+
+QStringList ActivationFolder::takeChangedSubfolders()
+{
+    QStringList result(m_changedSubfolders.begin(), m_changedSubfolders.end());
+    m_changedSubfolders.clear();
+    return result;
+}
+
+bool ActivationFolder::contains(const QString &origin) const
+{
+    return linkExists(linkPathForFile(origin));
+}
+
+const ActivationFolder::Entry *ActivationFolder::entry(const QString &origin) const
+{
+    const auto it = m_entries.constFind(QDir::cleanPath(origin));
+    return it == m_entries.constEnd() ? nullptr : &it.value();
+}
+
+QString ActivationFolder::originForLinkPath(const QString &linkPath) const
+{
+    const QFileInfo info(linkPath);
+    if (QDir::cleanPath(info.absolutePath()) != subfolderFor(m_path, info.fileName()))
+        return QString();
+    return m_originByName.value(info.fileName());
+}
+
+QString ActivationFolder::add(const QString &origin, const QString &source, bool untilQuit)
+{
+    const QString key = QDir::cleanPath(origin);
+    const QString name = linkNameForFile(key);
+    const QString subfolder = subfolderFor(m_path, name);
+    const QString linkPath = subfolder + QLatin1Char('/') + name;
+    if (!QDir().mkpath(subfolder))
+        return errnoText();
+
+    Entry entry;
+    entry.origin = key;
+    entry.name = name;
+    entry.untilQuit = untilQuit;
+
+    // The same file registered again stays one entry; a file replaced since gets a new link.
+    const bool current = linkExists(linkPath) && sameFile(linkPath, source);
+    if (!current) {
+        const QString reason = makeLink(source, linkPath);
+        if (!reason.isEmpty())
+            return reason;
+        m_changedSubfolders.insert(subfolder);
+    }
+    const QString stem = QFileInfo(name).completeBaseName();
+    if (const Entry *old = this->entry(key)) {
+        for (const QString &companion : old->companions)
+            removeLink(subfolder + QLatin1Char('/') + companion);
+    }
+    for (const QString &companion : companionFiles(origin)) {
+        const QString companionName = stem + QLatin1Char('.') + QFileInfo(companion).suffix();
+        if (makeLink(companion, subfolder + QLatin1Char('/') + companionName).isEmpty())
+            entry.companions << companionName;
+    }
+    m_entries.insert(key, entry);
+    m_originByName.insert(name, key);
+    m_dirty = true;
+    return QString();
+}
+
+void ActivationFolder::setUntilQuit(const QString &origin, bool untilQuit)
+{
+    auto it = m_entries.find(QDir::cleanPath(origin));
+    if (it != m_entries.end() && it->untilQuit != untilQuit) {
+        it->untilQuit = untilQuit;
+        m_dirty = true;
+    }
+}
+
+bool ActivationFolder::remove(const QString &origin)
+{
+    const QString key = QDir::cleanPath(origin);
+    const QString linkPath = linkPathForFile(key);
+    const QString subfolder = QFileInfo(linkPath).absolutePath();
+    const bool present = linkExists(linkPath);
+    removeLink(linkPath);
+    if (present)
+        m_changedSubfolders.insert(subfolder);
+    const auto it = m_entries.find(key);
+    if (it != m_entries.end()) {
+        for (const QString &companion : it->companions)
+            removeLink(subfolder + QLatin1Char('/') + companion);
+        m_originByName.remove(it->name);
+        m_entries.erase(it);
+        m_dirty = true;
+        return true;
+    }
+    if (present)
+        m_dirty = true;
+    return present;
+}
+
+void ActivationFolder::clear()
+{
+    QDir dir(m_path);
+    const QStringList names =
+        dir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        removeLink(dir.filePath(name));
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir subdir(dir.filePath(sub));
+        for (const QString &name :
+             subdir.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+            removeLink(subdir.filePath(name));
+        m_changedSubfolders.insert(subdir.path());
+    }
+    m_entries.clear();
+    m_originByName.clear();
+    m_dirty = true;
+}
+
+void ActivationFolder::load()
+{
+    m_entries.clear();
+    m_originByName.clear();
+    m_dirty = false;
+    QFile file(m_path + QLatin1Char('/') + QLatin1String(kIndexName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        Entry entry;
+        entry.origin = object.value(QLatin1String("origin")).toString();
+        entry.name = object.value(QLatin1String("name")).toString();
+        entry.untilQuit = object.value(QLatin1String("untilQuit")).toBool();
+        for (const QJsonValue &c : object.value(QLatin1String("companions")).toArray())
+            entry.companions << c.toString();
+        // Only names of our own making are trusted: a damaged index cannot point elsewhere.
+        if (entry.origin.isEmpty() || entry.name != linkNameForFile(entry.origin))
+            continue;
+        if (!linkExists(subfolderFor(m_path, entry.name) + QLatin1Char('/') + entry.name)) {
+            m_dirty = true;
+            continue;
+        }
+        entry.companions.removeIf([&](const QString &c) {
+            return c.contains(QLatin1Char('/')) || c.startsWith(QLatin1Char('.'));
+        });
+        m_entries.insert(entry.origin, entry);
+        m_originByName.insert(entry.name, entry.origin);
+    }
+}
+
+bool ActivationFolder::save()
+{
+    if (!m_dirty)
+        return true;
+    QJsonArray array;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        QJsonObject object;
+        object.insert(QLatin1String("origin"), entry.origin);
+        object.insert(QLatin1String("name"), entry.name);
+        object.insert(QLatin1String("untilQuit"), entry.untilQuit);
+        if (!entry.companions.isEmpty())
+            object.insert(QLatin1String("companions"), QJsonArray::fromStringList(entry.companions));
+        array.append(object);
+    }
+    QSaveFile file(m_path + QLatin1Char('/') + QLatin1String(kIndexName));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        return false;
+    m_dirty = false;
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// One folder of activation links that fontconfig reads. Each font file is one entry: a hard
+// link where the file lies on the same file system, else a symbolic link, named from the
+// file's name and a digest of its path so that two files of the same name never collide.
+// The links are spread over sixteen sub-folders by digest, so a change rescans only the
+// sub-folders it touched, and those in parallel.
+// A hidden index (fontconfig skips dot files) remembers which file each link stands for and
+// which links last only until quit.
+class ActivationFolder
+{
+public:
+    struct Entry {
+        QString origin;         // the registered file, as the caller named it
+        QString name;           // the link's name in the folder
+        QStringList companions; // names of linked metric files (AFM, PFM) beside a Type 1 font
+        bool untilQuit = false;
+    };
+
+    explicit ActivationFolder(const QString &path);
+
+    const QString &path() const { return m_path; }
+    // Creates the folder; true when it had to be made.
+    bool ensureExists(bool *created = nullptr);
+
+    // The link name for a file; the same path always gives the same name.
+    static QString linkNameForFile(const QString &origin);
+    QString linkPathForFile(const QString &origin) const;
+
+    // Whether the file has an entry whose link is present.
+    bool contains(const QString &origin) const;
+    const Entry *entry(const QString &origin) const;
+    QList<Entry> entries() const { return m_entries.values(); }
+    // The file a link path in this folder stands for; empty when it is none of ours.
+    QString originForLinkPath(const QString &linkPath) const;
+
+    // Links `source` (the file itself or a converted copy) under the name of `origin`.
+    // Returns an empty text on success, else the reason.
+    QString add(const QString &origin, const QString &source, bool untilQuit);
+    void setUntilQuit(const QString &origin, bool untilQuit);
+    bool remove(const QString &origin);
+    // Removes every entry and stray file in the folder.
+    void clear();
+
+    // Reads and writes the hidden index; entries whose link vanished are dropped.
+    void load();
+    bool save();
+    bool isDirty() const { return m_dirty; }
+    // The sub-folders changed since the last call; their caches need rebuilding.
+    QStringList takeChangedSubfolders();
+
+private:
+    QString m_path;
+    QHash<QString, Entry> m_entries; // by origin
+    QHash<QString, QString> m_originByName;
+    QSet<QString> m_changedSubfolders;
+    bool m_dirty = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/fontmanager.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Reading font files with FreeType for the font manager: whether a file loads, its faces and
+// their names, and single faces cut out of collections.
+namespace FontFaces {
+
+// Empty when every face of the file opens; else why it does not.
+QString checkFileLoads(const QString &path);
+QString checkDataLoads(const QByteArray &data);
+
+QList<FontFaceInfo> facesInFile(const QString &path);
+// The exact PostScript name first, then the name without "-" and " ", then the full name.
+std::optional<FontFaceInfo> matchingFace(const QList<FontFaceInfo> &faces, const QString &psName,
+                                         const QString &fullName);
+
+// The face at `index` of a TrueType or OpenType collection as a font file of its own; empty
+// when the collection is damaged or has no such face.
+QByteArray faceFromCollection(const QByteArray &collection, int index);
+
+} // namespace FontFaces
