@@ -156,6 +156,8 @@ struct LzcompWriter::Coder
 
     void write(int symbol, BitWriter &out)
     {
+        if (symbol < 0 || size_t(symbol) >= leafOf.size())
+            throw std::out_of_range("symbol outside the coder");
         std::vector<int> path;
         for (int a = leafOf[size_t(symbol)]; a != 1; a = nodes[size_t(a)].up)
             path.push_back(nodes[size_t(nodes[size_t(a)].up)].right == a ? 1 : 0);
