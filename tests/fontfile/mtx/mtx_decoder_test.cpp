@@ -108,7 +108,7 @@ TEST(LZCOMP, InconsistentStreamsFailWithTheirCodes)
     EXPECT_EQ(unpackCode(beforeWindow.finish()), mtx::MTX_ERR_LZCOMP);
 
     mtxtest::LzcompWriter pastLength(2, false, 2);
-    pastLength.copy(10, 3);
+    pastLength.copy(5, 3);
     EXPECT_EQ(unpackCode(pastLength.finish()), mtx::MTX_ERR_LZCOMP);
 
     // Further back than a wrapped window holds, though not before the preloaded bytes.
