@@ -104,6 +104,7 @@ const std::array<CoordEncoding, 128> &coordEncoding()
 
 Glyph::Glyph(CTFCursor record, ctfDescriptor &ctf) : m_ctf(ctf)
 {
+    const std::size_t recordStart = record.offset();
     m_numberOfContours = record.s16();
     bool haveBounds = false;
     if (m_numberOfContours == 0x7FFF) {
@@ -116,7 +117,7 @@ Glyph::Glyph(CTFCursor record, ctfDescriptor &ctf) : m_ctf(ctf)
     }
 
     if (m_numberOfContours == 0) {
-        m_consumed = record.offset();
+        m_consumed = record.offset() - recordStart;
         return;
     }
 
@@ -148,7 +149,7 @@ Glyph::Glyph(CTFCursor record, ctfDescriptor &ctf) : m_ctf(ctf)
         m_compositeHasInstructions = (flags & WE_HAVE_INSTRUCTIONS) != 0;
         if (m_compositeHasInstructions)
             ReadAllCTFInstructions(record);
-        m_consumed = record.offset();
+        m_consumed = record.offset() - recordStart;
         return;
     }
 
@@ -203,7 +204,7 @@ Glyph::Glyph(CTFCursor record, ctfDescriptor &ctf) : m_ctf(ctf)
         m_yMax = static_cast<int16_t>(*yMax);
     }
     ReadAllCTFInstructions(record);
-    m_consumed = record.offset();
+    m_consumed = record.offset() - recordStart;
 }
 
 void Glyph::ReadAllCTFInstructions(CTFCursor &record)

@@ -8,6 +8,11 @@
 
 namespace mtx {
 
+namespace {
+// First allocation of the window beyond the preloaded bytes, and of the output.
+constexpr uint64_t kWindowStep = 64 * 1024;
+}
+
 void RUNLENGTHCOMP::SaveBytes(uint8_t byte, std::vector<uint8_t> &out)
 {
     switch (m_state) {
@@ -56,10 +61,13 @@ std::vector<uint8_t> LZCOMP::UnPackMemory(const uint8_t *block, std::size_t leng
     const int copyCodes = 8 * ranges;
     const int dup2 = 256 + copyCodes;
 
+    // The window is L + 7,168 bytes, or the copy limit when that is smaller (then positions
+    // wrap). It is allocated as the output reaches into it, so that a short hostile block
+    // announcing a long output costs nothing before it is decoded.
     const uint64_t windowLimit = std::max(m_copyLimit, kMinWindow);
     const bool wraps = windowLimit < uint64_t(announced) + kPreload;
     const uint64_t windowSize = wraps ? windowLimit : uint64_t(announced) + kPreload;
-    std::vector<uint8_t> window(windowSize);
+    std::vector<uint8_t> window(std::min<uint64_t>(windowSize, kPreload + kWindowStep));
     for (uint32_t a = 0; a < 32; ++a) {
         for (uint32_t b = 0; b < 96; ++b) {
             window[192 * a + 2 * b] = static_cast<uint8_t>(a);
@@ -72,7 +80,7 @@ std::vector<uint8_t> LZCOMP::UnPackMemory(const uint8_t *block, std::size_t leng
     AHUFF mainCoder(bio, 259 + copyCodes);
 
     std::vector<uint8_t> out;
-    out.reserve(announced);
+    out.reserve(std::min<std::size_t>(announced, kWindowStep + 16 * length));
     RUNLENGTHCOMP runLengthState;
 
     uint64_t pos = kPreload; // absolute position in the history
@@ -81,6 +89,8 @@ std::vector<uint8_t> LZCOMP::UnPackMemory(const uint8_t *block, std::size_t leng
         return window[wraps ? absolute % windowLimit : absolute];
     };
     auto produce = [&](uint8_t byte) {
+        if (pos >= window.size() && window.size() < windowSize)
+            window.resize(std::min<uint64_t>(windowSize, 2 * window.size()));
         slot(pos) = byte;
         ++pos;
         ++produced;
