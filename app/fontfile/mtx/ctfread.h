@@ -16,6 +16,8 @@ public:
     CTFCursor() = default;
     CTFCursor(const uint8_t *begin, const uint8_t *end) : m_begin(begin), m_pos(begin), m_end(end)
     {
+        if (begin > end)
+            MTX_fail(MTX_ERR_CTF_BOUNDS);
     }
 
     std::size_t offset() const { return static_cast<std::size_t>(m_pos - m_begin); }

@@ -261,6 +261,8 @@ std::vector<uint8_t> convertVDMX(CTFCursor table)
     if (numRatios == 0)
         return {};
     const std::size_t offsetsAt = 6 + 4 * std::size_t(numRatios);
+    if (offsetsAt + 2 > tableLength)
+        MTX_fail(MTX_ERR_CTF_BOUNDS);
     CTFCursor offsets(tableStart + offsetsAt, tableStart + tableLength);
     std::size_t end = offsetsAt + 2 * std::size_t(numRatios);
 
