@@ -1,3 +1,4 @@
+#include "fontfile/mtx/quilloncomp.h"
 #include "fontfile/webfonts.h"
 
 #include "fontfile/formatbytes.h"
@@ -28,11 +29,13 @@ bool readRange(const fontfile::FontSource &source, uint64_t offset, uint64_t len
 
 uint64_t align4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
 
-// MicroType Express data goes to the decoder here. The decoder is not part of the reader yet,
-// so compressed fonts are reported as unreadable rather than guessed at.
-std::vector<uint8_t> unpackMicroTypeExpress(const std::vector<uint8_t> &)
+// A compressed EOT holds MicroType Express data; a stream the decoder refuses gives no data.
+std::vector<uint8_t> unpackMicroTypeExpress(const std::vector<uint8_t> &data)
 {
-    return {};
+    std::vector<uint8_t> ttf;
+    if (mtx::unpackMTX(data.data(), data.size(), ttf) != 0)
+        return {};
+    return ttf;
 }
 
 } // namespace
