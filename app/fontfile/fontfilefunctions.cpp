@@ -1,0 +1,240 @@
+// The glyph analysis driver: gathers a face's tables, runs the glyph and character readers
+// in their order, and hands back the result.
+#include "fontfile/fontfilefunctions.h"
+
+#include "fontfile/fontformatfilter.h"
+#include "fontfile/formatbytes.h"
+#include "fontfile/glyphreaders.h"
+#include "fontfile/purefont.h"
+#include "fontfile/purefontcontroller.h"
+#include "fontfile/resourcefork.h"
+#include "fontfile/type1.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+using fontfile::ByteReader;
+using fontfile::ByteSpan;
+using fontfile::fourCC;
+
+namespace {
+
+struct GlyphNameEntry
+{
+    const char *name;
+    uint16_t unicode;
+};
+
+// Ordered by byte-wise name comparison.
+constexpr GlyphNameEntry kGlyphNameToUnicode[] = {
+#include "fontfile/glyphlist.inc"
+};
+
+constexpr uint32_t kDefaultUnitsPerEm = 1000;
+constexpr uint32_t kGlyphCountWhenUnknown = 256;
+
+// Everything one analysis reads; empty readers stand for absent tables.
+struct AnalysisInput
+{
+    ByteReader cmap, loca, bloc, cff, head, maxp, hhea, gpos, kern;
+    std::optional<int16_t> recordLocaFormat; // set when the tables come from a parse record
+    bool isType1 = false;
+    ByteSpan binaryPost, asciiPost;
+};
+
+bool isType1Format(int32_t formatType)
+{
+    return formatType == kFormatPostScriptMac || formatType == kFormatPostScriptWin;
+}
+
+} // namespace
+
+ByteReader sfntTable(ByteReader font, uint32_t tag)
+{
+    const uint16_t count = font.u16(4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t record = 12 + 16ull * i;
+        if (!font.has(record, 16))
+            break;
+        if (font.u32(record) == tag)
+            return font.sub(font.u32(record + 8), font.u32(record + 12));
+    }
+    return {};
+}
+
+const FontFileFunctions &FontFileFunctions::sharedFunctions()
+{
+    // Made once, thread-safely; the glyph-name table is constant data.
+    static const FontFileFunctions shared;
+    return shared;
+}
+
+size_t FontFileFunctions::glyphNameCount()
+{
+    return std::size(kGlyphNameToUnicode);
+}
+
+std::optional<uint16_t> FontFileFunctions::unicodeForGlyphName(std::string_view name) const
+{
+    const auto compare = [](const GlyphNameEntry &entry, std::string_view key) {
+        return std::string_view(entry.name) < key;
+    };
+    const auto it = std::lower_bound(std::begin(kGlyphNameToUnicode),
+                                     std::end(kGlyphNameToUnicode), name, compare);
+    if (it == std::end(kGlyphNameToUnicode) || std::string_view(it->name) != name)
+        return std::nullopt;
+    return it->unicode;
+}
+
+namespace {
+
+std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
+                                             const GlyphAnalysisFace &face,
+                                             bool withMapAndKerning, const AnalysisInput &input,
+                                             uint32_t numberOfGlyphs, uint32_t unitsPerEm)
+{
+    CharactersAndGlyphsInfo info(withMapAndKerning);
+    info.numberOfGlyphs = numberOfGlyphs == 0 ? kGlyphCountWhenUnknown : numberOfGlyphs;
+
+    if (input.isType1) {
+        functions.GetValidGlyphsFromPOSTIntoCharactersAndGlyphsInfo(info, input.binaryPost,
+                                                                    input.asciiPost);
+    } else {
+        GlyphReaders::GetValidGlyphsFromCFF(input.cff, info);
+        GlyphReaders::GetValidGlyphsFrom_loca(input.loca, input.recordLocaFormat, input.head,
+                                              info);
+        GlyphReaders::GetValidGlyphsFrom_bloc(input.bloc, info);
+    }
+    GlyphReaders::GetValidCharactersFromCMAP(input.cmap, face.formatType, info);
+    info.collectGlyphVariants();
+
+    if (!withMapAndKerning)
+        return FontFileInfoWrapper::wrapperWithCharactersAndGlyphsInfo(std::move(info),
+                                                                       std::nullopt, unitsPerEm);
+    if (info.charToGlyphMap->empty() && info.glyphVariants.empty())
+        return nullptr;
+    KerningCollector pairs;
+    if (face.formatType == kFormatPostScriptMac) {
+        GlyphReaders::PostScript_GetKerningPairs(face.psName, face.containerPath, pairs,
+                                                 *info.charToGlyphMap);
+    } else {
+        GlyphReaders::GPOS_GetKerningPairs(input.gpos, pairs);
+        GlyphReaders::KERN_GetKerningPairs(input.kern, pairs);
+    }
+    return FontFileInfoWrapper::wrapperWithCharactersAndGlyphsInfo(std::move(info),
+                                                                   pairs.finish(), unitsPerEm);
+}
+
+ByteReader tableOf(const PureFont::Bytes *data)
+{
+    return data ? ByteReader(data->data(), data->size()) : ByteReader();
+}
+
+} // namespace
+
+std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForSfntData(
+    ByteSpan sfnt, const GlyphAnalysisFace &face, bool withCharToGlyphMapAndKerning) const
+{
+    const ByteReader font(sfnt);
+    AnalysisInput input;
+    input.cmap = sfntTable(font, fourCC("cmap"));
+    input.loca = sfntTable(font, fourCC("loca"));
+    input.cff = sfntTable(font, fourCC("CFF "));
+    input.head = sfntTable(font, fourCC("head"));
+    input.maxp = sfntTable(font, fourCC("maxp"));
+    input.hhea = sfntTable(font, fourCC("hhea"));
+    input.gpos = sfntTable(font, fourCC("GPOS"));
+    input.kern = sfntTable(font, fourCC("kern"));
+    input.bloc = sfntTable(font, fourCC("bloc"));
+    // Faces made for other systems keep their bitmap strikes under the OpenType tags, with
+    // the same layout; read them only for a face without outlines.
+    if (input.bloc.empty() && input.loca.empty() && input.cff.empty()) {
+        input.bloc = sfntTable(font, fourCC("EBLC"));
+        if (input.bloc.empty())
+            input.bloc = sfntTable(font, fourCC("CBLC"));
+    }
+
+    uint32_t numberOfGlyphs = 0;
+    uint32_t unitsPerEm = kDefaultUnitsPerEm;
+    if (input.maxp.size() >= 6)
+        numberOfGlyphs = input.maxp.u16(4);
+    if (input.head.size() >= 20 && input.head.u16(18) != 0)
+        unitsPerEm = input.head.u16(18);
+    if (input.hhea.size() >= 10 && face.setLineGap)
+        face.setLineGap(input.hhea.i16(8), uint16_t(unitsPerEm));
+    return analyse(*this, face, withCharToGlyphMapAndKerning, input, numberOfGlyphs, unitsPerEm);
+}
+
+std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForFont(
+    const GlyphAnalysisFace &face, bool withCharToGlyphMapAndKerning) const
+{
+    return infoWrapperForFont(face, withCharToGlyphMapAndKerning, false, nullptr);
+}
+
+std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForFont(
+    const GlyphAnalysisFace &face, bool withCharToGlyphMapAndKerning, bool fromRawFile,
+    const PureFont *pureFont) const
+{
+    // The printer font of a Type 1 face: from the parse record, the outline file's resource
+    // fork, or the PFB file.
+    std::vector<uint8_t> binaryPost, asciiPost;
+    bool hasProgram = false;
+    if (isType1Format(face.formatType)) {
+        if (fromRawFile && pureFont && pureFont->tableData_binaryPOST()) {
+            binaryPost = *pureFont->tableData_binaryPOST();
+            if (pureFont->tableData_asciiPOST())
+                asciiPost = *pureFont->tableData_asciiPOST();
+            hasProgram = true;
+        } else if (face.formatType == kFormatPostScriptMac) {
+            if (auto fork = ResourceForkFileWrapper::resourceForkWrapperWithPath(face.path, false)) {
+                binaryPost = fork->POSTBinaryData();
+                asciiPost = fork->POSTASCIIData();
+                hasProgram = !binaryPost.empty() || !asciiPost.empty();
+            }
+        } else {
+            std::vector<uint8_t> file;
+            Type1::PfbSegments segments;
+            if (formatbytes::readWholeFile(face.path, file, formatbytes::kMaxFontDataSize)
+                && Type1::parsePfb(file, segments)) {
+                binaryPost = std::move(segments.binary);
+                asciiPost = std::move(segments.ascii);
+                hasProgram = true;
+            }
+        }
+    }
+
+    if (fromRawFile) {
+        if (!pureFont)
+            return nullptr;
+        AnalysisInput input;
+        input.cmap = tableOf(pureFont->tableData_cmap());
+        input.loca = tableOf(pureFont->tableData_loca());
+        input.bloc = tableOf(pureFont->tableData_bloc());
+        input.cff = tableOf(pureFont->tableData_CFF());
+        input.recordLocaFormat = pureFont->locaTableOffsetFormat();
+        input.isType1 = isType1Format(face.formatType);
+        input.binaryPost = binaryPost;
+        input.asciiPost = asciiPost;
+        if (face.setLineGap)
+            face.setLineGap(pureFont->lineGap(), pureFont->unitsPerEm());
+        return analyse(*this, face, withCharToGlyphMapAndKerning, input, pureFont->glyphCount(),
+                       pureFont->unitsPerEm());
+    }
+
+    const auto sfnt = PureFontController::sharedController().sfntFontData(face.path, face.psName);
+    if (!isType1Format(face.formatType)) {
+        if (!sfnt)
+            return nullptr;
+        return infoWrapperForSfntData(*sfnt, face, withCharToGlyphMapAndKerning);
+    }
+    if (!hasProgram && !sfnt)
+        return nullptr;
+    AnalysisInput input;
+    if (sfnt)
+        input.cmap = sfntTable(ByteReader(sfnt->data(), sfnt->size()), fourCC("cmap"));
+    input.isType1 = true;
+    input.binaryPost = binaryPost;
+    input.asciiPost = asciiPost;
+    return analyse(*this, face, withCharToGlyphMapAndKerning, input, 0, kDefaultUnitsPerEm);
+}

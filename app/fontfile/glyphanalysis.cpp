@@ -1,0 +1,106 @@
+#include "fontfile/glyphanalysis.h"
+
+#include <algorithm>
+
+std::optional<uint16_t> CharToGlyphMap::glyphForCharacter(uint32_t character) const
+{
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), character,
+                                     [](const Entry &e, uint32_t c) { return e.character < c; });
+    if (it == m_entries.end() || it->character != character)
+        return std::nullopt;
+    return it->glyph;
+}
+
+void CharToGlyphMap::finish()
+{
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry &a, const Entry &b) { return a.character < b.character; });
+}
+
+std::optional<int16_t> KerningPairs::valueFor(uint16_t left, uint16_t right) const
+{
+    const uint32_t key = keyFor(left, right);
+    const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key,
+                                     [](const Pair &p, uint32_t k) { return p.key < k; });
+    if (it == m_pairs.end() || it->key != key)
+        return std::nullopt;
+    return it->value;
+}
+
+bool KerningCollector::store(uint16_t left, uint16_t right, int16_t value, bool replaceEarlier)
+{
+    if (full())
+        return false;
+    if (value != 0 && left != 0 && right != 0)
+        m_entries.push_back({KerningPairs::keyFor(left, right), value, replaceEarlier});
+    return true;
+}
+
+KerningPairs KerningCollector::finish()
+{
+    // A kept pair never overrides an earlier one and a replacing pair always does, so per key
+    // the last replacing entry wins, else the first entry.
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    KerningPairs result;
+    for (size_t i = 0; i < m_entries.size();) {
+        size_t end = i;
+        int16_t value = m_entries[i].value;
+        for (; end < m_entries.size() && m_entries[end].key == m_entries[i].key; ++end) {
+            if (m_entries[end].replace)
+                value = m_entries[end].value;
+        }
+        result.m_pairs.push_back({m_entries[i].key, value});
+        i = end;
+    }
+    m_entries.clear();
+    m_entries.shrink_to_fit();
+    return result;
+}
+
+CharactersAndGlyphsInfo::CharactersAndGlyphsInfo(bool withCharToGlyphMap)
+    : drawnGlyphs(kGlyphFieldSize, 0), usedGlyphs(kGlyphFieldSize, 0),
+      validCharactersField(kCharacterFieldSize, 0)
+{
+    if (withCharToGlyphMap)
+        charToGlyphMap.emplace();
+}
+
+void CharactersAndGlyphsInfo::markDrawn(uint32_t glyph)
+{
+    if (glyph >= kGlyphIdCount)
+        return;
+    setBit(drawnGlyphs, glyph);
+    hasDrawnGlyphs = true;
+}
+
+void CharactersAndGlyphsInfo::recordCharacter(uint32_t character, uint32_t glyph)
+{
+    if (character < 0x20 || character == 0x2028 || character == 0x2029 || character == 0x7F)
+        return;
+    if (glyph == 0 || glyph >= 0xFFFF || glyph >= numberOfGlyphs)
+        return;
+    if (character > kLastCharacter)
+        return;
+    if (character != 0x20 && character != 0xA0 && !isDrawn(glyph))
+        return;
+    setBit(usedGlyphs, glyph);
+    highestValidCharacter = std::max(highestValidCharacter, character);
+    // The first mapping of a character wins: a set bit means the map holds it already.
+    if (charToGlyphMap && !testBit(validCharactersField, character))
+        charToGlyphMap->append(character, uint16_t(glyph));
+    setBit(validCharactersField, character);
+}
+
+void CharactersAndGlyphsInfo::collectGlyphVariants()
+{
+    const uint32_t count = std::min(numberOfGlyphs, kGlyphIdCount);
+    for (uint32_t glyph = 0; glyph < count; ++glyph) {
+        if (isDrawn(glyph) && !isUsed(glyph))
+            glyphVariants.push_back(uint16_t(glyph));
+    }
+    drawnGlyphs = {};
+    usedGlyphs = {};
+    if (charToGlyphMap)
+        charToGlyphMap->finish();
+}

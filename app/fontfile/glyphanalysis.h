@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Containers of the glyph analysis: the character-to-glyph map, the kerning pairs and the
+// working record that the table readers fill for one face. Bit fields keep bit n in byte
+// n >> 3 at bit position n & 7, least significant bit first.
+
+// Accepted characters and their glyphs, sorted by character; each character once.
+class CharToGlyphMap
+{
+public:
+    struct Entry
+    {
+        uint32_t character;
+        uint16_t glyph;
+    };
+
+    std::optional<uint16_t> glyphForCharacter(uint32_t character) const;
+    const std::vector<Entry> &entries() const { return m_entries; }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+
+    // Building: append each character once, then sort.
+    void append(uint32_t character, uint16_t glyph) { m_entries.push_back({character, glyph}); }
+    void finish();
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// Kerning pairs keyed left glyph << 16 | right glyph, sorted by key, values in font units
+// (thousandths of an em for 'FOND' kerning). Held flat: a large face has hundreds of
+// thousands of pairs.
+class KerningPairs
+{
+public:
+    struct Pair
+    {
+        uint32_t key;
+        int16_t value;
+    };
+
+    static constexpr uint32_t keyFor(uint16_t left, uint16_t right)
+    {
+        return uint32_t(left) << 16 | right;
+    }
+    std::optional<int16_t> valueFor(uint16_t left, uint16_t right) const;
+    const std::vector<Pair> &pairs() const { return m_pairs; }
+    size_t size() const { return m_pairs.size(); }
+    bool empty() const { return m_pairs.empty(); }
+
+private:
+    friend class KerningCollector;
+    std::vector<Pair> m_pairs;
+};
+
+// Collects kerning pairs from the sources in their order. A pair met again is either
+// replaced or kept, as its source decides. Expansion of class kerning is capped, so that a
+// crafted font cannot make billions of pairs.
+class KerningCollector
+{
+public:
+    // More raw pairs than any real face has (a large face has some hundred thousand).
+    static constexpr size_t kMaxEntries = size_t(1) << 22;
+
+    // Pairs with value 0 or glyph 0 are never stored. False once the cap is reached.
+    bool store(uint16_t left, uint16_t right, int16_t value, bool replaceEarlier);
+    bool full() const { return m_entries.size() >= kMaxEntries; }
+    KerningPairs finish();
+
+private:
+    struct Entry
+    {
+        uint32_t key;
+        int16_t value;
+        bool replace;
+    };
+    std::vector<Entry> m_entries;
+};
+
+// The working record of one analysis.
+struct CharactersAndGlyphsInfo
+{
+    static constexpr uint32_t kGlyphIdCount = 65536;
+    static constexpr uint32_t kGlyphFieldSize = kGlyphIdCount / 8;
+    static constexpr uint32_t kLastCharacter = 0x10FFFF;
+    static constexpr uint32_t kCharacterFieldSize = 0x22000;
+
+    explicit CharactersAndGlyphsInfo(bool withCharToGlyphMap);
+
+    bool hasDrawnGlyphs = false;
+    // 32 bits: a bitmap strike ending at glyph 0xFFFF counts 65,536 glyphs.
+    uint32_t numberOfGlyphs = 0;
+    std::vector<uint8_t> drawnGlyphs;
+    std::vector<uint8_t> usedGlyphs;
+    std::vector<uint16_t> glyphVariants; // ascending
+    uint32_t highestValidCharacter = 0;
+    std::vector<uint8_t> validCharactersField;
+    std::optional<CharToGlyphMap> charToGlyphMap;
+
+    void markDrawn(uint32_t glyph);
+    bool isDrawn(uint32_t glyph) const { return testBit(drawnGlyphs, glyph); }
+    bool isUsed(uint32_t glyph) const { return testBit(usedGlyphs, glyph); }
+    // The common step that accepts or refuses one mapping of a character to a glyph.
+    void recordCharacter(uint32_t character, uint32_t glyph);
+    // Drawn glyphs that no accepted character reaches; frees the glyph fields.
+    void collectGlyphVariants();
+
+    static bool testBit(const std::vector<uint8_t> &field, uint32_t bit)
+    {
+        return (bit >> 3) < field.size() && (field[bit >> 3] >> (bit & 7) & 1);
+    }
+    static void setBit(std::vector<uint8_t> &field, uint32_t bit)
+    {
+        if ((bit >> 3) < field.size())
+            field[bit >> 3] |= uint8_t(1u << (bit & 7));
+    }
+};

@@ -1,0 +1,283 @@
+// The glyph analysis on fixtures made for one behaviour each, and its readers on tables
+// built field by field.
+#include "fontfile/glyphreaders.h"
+#include "glyphsupport.h"
+#include "sfntbuilder.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+using fontfile::ByteReader;
+
+namespace {
+
+ByteReader reader(const ByteVector &bytes)
+{
+    return ByteReader(bytes.data(), bytes.size());
+}
+
+uint16_t glyphOf(const FontFileInfoWrapper &info, uint32_t character)
+{
+    return info.charToGlyphMap()->glyphForCharacter(character).value_or(0);
+}
+
+} // namespace
+
+TEST(GlyphNames, BuiltInListHasItsCountsAndExamples)
+{
+    const auto &functions = FontFileFunctions::sharedFunctions();
+    EXPECT_EQ(FontFileFunctions::glyphNameCount(), 4271u);
+    struct { const char *name; uint16_t unicode; } cases[] = {
+        {"A", 0x41}, {"AEacute", 0x1FC}, {"Euro", 0x20AC}, {"afii57694", 0xFB2A},
+        {"zukatakana", 0x30BA}, {"dalethatafpatah", 0x5D3}, {"apple", 0xF8FF}};
+    for (const auto &c : cases)
+        EXPECT_EQ(functions.unicodeForGlyphName(c.name), c.unicode) << c.name;
+    for (const char *unknown : {"uni0041", "u1F600", "A.sc", "", "a"})
+        EXPECT_EQ(functions.unicodeForGlyphName(unknown).has_value(),
+                  std::string(unknown) == "a") << unknown;
+}
+
+TEST(GlyphAnalysis, RecordingRulesAndFieldSize)
+{
+    CharactersAndGlyphsInfo info(true);
+    info.numberOfGlyphs = 10;
+    for (uint32_t g : {1, 2, 3, 4})
+        info.markDrawn(g);
+    info.recordCharacter(0x1F, 1);     // control
+    info.recordCharacter(0x7F, 1);     // delete
+    info.recordCharacter(0x2028, 1);   // line separator
+    info.recordCharacter(0x41, 0);     // glyph 0
+    info.recordCharacter(0x42, 10);    // beyond the glyph count
+    info.recordCharacter(0x110000, 1); // beyond Unicode
+    info.recordCharacter(0x43, 5);     // not drawn
+    info.recordCharacter(0x20, 6);     // space: whatever it draws
+    info.recordCharacter(0x61, 1);
+    info.recordCharacter(0x7E, 2);
+    info.recordCharacter(0x62, 2);     // second character of one glyph
+    info.recordCharacter(0x61, 3);     // first mapping wins; glyph 3 counts as used
+    info.collectGlyphVariants();
+    const auto wrapper = FontFileInfoWrapper::wrapperWithCharactersAndGlyphsInfo(
+        std::move(info), std::nullopt, 2048);
+    EXPECT_EQ(wrapper->validCharacters(), (std::vector<uint32_t>{0x20, 0x61, 0x62, 0x7E}));
+    EXPECT_EQ(wrapper->highestValidCharacter(), 0x7Eu);
+    EXPECT_EQ(wrapper->validCharactersFieldSize(), 16u);
+    EXPECT_EQ(glyphOf(*wrapper, 0x61), 1);
+    EXPECT_EQ(glyphOf(*wrapper, 0x62), 2);
+    EXPECT_EQ(wrapper->glyphVariants(), (std::vector<uint16_t>{4}));
+    EXPECT_EQ(wrapper->unitsPerEm(), 2048);
+
+    CharactersAndGlyphsInfo none(false);
+    none.collectGlyphVariants();
+    const auto empty = FontFileInfoWrapper::wrapperWithCharactersAndGlyphsInfo(
+        std::move(none), std::nullopt, 1000);
+    EXPECT_EQ(empty->validCharactersField(), nullptr);
+    EXPECT_EQ(empty->validCharactersFieldSize(), 0u);
+}
+
+TEST(GlyphAnalysis, CmapSubtableChoiceAndVariants)
+{
+    const auto cmap = analyseFile(TestPaths::fixture("GlyphCmap-Regular.ttf"));
+    ASSERT_TRUE(cmap);
+    EXPECT_TRUE(cmap->isValidCharacter(0x1F600)); // format 12 read
+    EXPECT_TRUE(cmap->isValidCharacter(0xA0));    // no-break space on an empty glyph
+    EXPECT_FALSE(cmap->isValidCharacter(0x5A));   // a letter on an empty glyph
+    EXPECT_FALSE(cmap->isValidCharacter(0x09));
+    EXPECT_FALSE(cmap->isValidCharacter(0x2028));
+    EXPECT_EQ(cmap->highestValidCharacter(), 0x1F600u);
+    // A.alt reached by nothing, A.vs only by a variation sequence, A.sc by nothing.
+    EXPECT_EQ(cmap->glyphVariants(), (std::vector<uint16_t>{9, 10, 13}));
+
+    const auto symbol = analyseFile(TestPaths::fixture("GlyphSymbol-Regular.ttf"));
+    ASSERT_TRUE(symbol);
+    // U+F020 is no space: its empty glyph does not count.
+    EXPECT_EQ(symbol->validCharacters(), (std::vector<uint32_t>{0xF041, 0xF056}));
+
+    const auto cff = analyseFile(TestPaths::fixture("GlyphCFF-Regular.otf"));
+    ASSERT_TRUE(cff);
+    EXPECT_TRUE(cff->isValidCharacter(0x1F600));
+    EXPECT_FALSE(cff->isValidCharacter(0x5A)); // width and endchar only
+}
+
+TEST(GlyphAnalysis, Type1GlyphNamesAndEncodings)
+{
+    const auto standard = analyseFile(TestPaths::fixture("GlyphStandard-Regular.pfb"));
+    ASSERT_TRUE(standard);
+    // Glyph List names give characters; uniXXXX, uXXXXX and suffixed names do not.
+    EXPECT_EQ(standard->validCharacters(),
+              (std::vector<uint32_t>{0x20, 0x41, 0x42, 0x54, 0x56, 0x57, 0x6F, 0xA0, 0xC4,
+                                     0x20AC, 0x2423}));
+    EXPECT_FALSE(standard->isValidCharacter(0x416));
+    EXPECT_FALSE(standard->isValidCharacter(0x1F600));
+
+    const auto custom = analyseFile(TestPaths::fixture("GlyphCustom-Regular.pfb"));
+    ASSERT_TRUE(custom);
+    // 8#101 is A; 128 is Mac OS Roman U+00C4; "A_V" is no glyph and must not become "A".
+    EXPECT_EQ(custom->validCharacters(), (std::vector<uint32_t>{0x41, 0x56, 0x5A, 0xC4}));
+    EXPECT_NE(glyphOf(*custom, 0x5A), 0);
+}
+
+TEST(GlyphAnalysis, KerningPrecedence)
+{
+    const auto info = analyseFile(TestPaths::fixture("GlyphKern-Regular.ttf"));
+    ASSERT_TRUE(info && info->kerningPairs());
+    const auto value = [&](char32_t l, char32_t r) {
+        return info->kerningPairs()->valueFor(glyphOf(*info, l), glyphOf(*info, r));
+    };
+    EXPECT_EQ(value('A', 'V'), -40); // kern replaces GPOS
+    EXPECT_EQ(value('T', 'o'), -50); // a single pair wins over an earlier class pair
+    EXPECT_EQ(value('V', 'A'), -60); // a zero single pair is not stored
+    EXPECT_EQ(value('W', 'o'), -20);
+    EXPECT_EQ(value('o', 'o'), -7);  // the second kern subtable replaces
+    EXPECT_EQ(value(0xC4, 'T'), -33); // extension lookup
+    EXPECT_EQ(value('A', 'W'), -44);  // XAdvance behind XPlacement
+    EXPECT_EQ(value('o', 'A'), std::nullopt);
+
+    const auto apple = analyseFile(TestPaths::fixture("GlyphKernApple-Regular.ttf"));
+    ASSERT_TRUE(apple && apple->kerningPairs());
+    EXPECT_EQ(apple->kerningPairs()->valueFor(glyphOf(*apple, 'A'), glyphOf(*apple, 'V')), -70);
+}
+
+TEST(GlyphAnalysis, MacPostScriptFamilyKerningFromFond)
+{
+    // The suitcase fixture's face gives the map; its family kerning table is built here,
+    // since FontForge writes none.
+    const std::string folder = TestPaths::fixture("glyph-macps");
+    const auto info = analyseFile(folder + "/GlyphMacKe-Reg", true, folder + "/GlyphMacKern.bin");
+    ASSERT_TRUE(info && info->charToGlyphMap());
+    TableBytes fond;
+    fond.zeros(20).u32(24);
+    fond.u16(1);                                     // two entries
+    fond.u16(0).u16(0);                              // plain style, no pairs
+    fond.u16(1).u16(2);                              // bold style, two pairs
+    fond.u8('A').u8('V').i16(-328);                  // -80.08 thousandths
+    fond.u8('T').u8('o').u16(0xFF80);                // -1/32 em: -31.25
+    fond.u16(0).u16(1).u8('A').u8('V').i16(-4096);   // met again: kept
+    KerningCollector pairs;
+    GlyphReaders::PostScript_GetKerningPairsFromFONDs({fond.bytes()}, "GlyphMacKern-Regular",
+                                                      folder + "/GlyphMacKern.bin", pairs,
+                                                      *info->charToGlyphMap());
+    const KerningPairs result = pairs.finish();
+    const auto value = [&](char32_t l, char32_t r) {
+        return result.valueFor(glyphOf(*info, l), glyphOf(*info, r));
+    };
+    EXPECT_EQ(result.size(), 2u);
+    EXPECT_EQ(value('A', 'V'), -80);
+    EXPECT_EQ(value('T', 'o'), -31);
+}
+
+TEST(GlyphReaders, LocaAndBloc)
+{
+    // Short offsets: glyph 1 has data, glyph 2 is empty, glyph 3 has data.
+    const ByteVector loca = TableBytes().u16(0).u16(0).u16(10).u16(10).u16(20);
+    CharactersAndGlyphsInfo info(false);
+    info.numberOfGlyphs = 4;
+    GlyphReaders::GetValidGlyphsFrom_loca(reader(loca), std::nullopt, {}, info);
+    EXPECT_FALSE(info.isDrawn(0));
+    EXPECT_TRUE(info.isDrawn(1));
+    EXPECT_FALSE(info.isDrawn(2));
+    EXPECT_TRUE(info.isDrawn(3));
+    // A parse record declaring long offsets for a short-sized table: not used.
+    CharactersAndGlyphsInfo refused(false);
+    refused.numberOfGlyphs = 4;
+    const ByteVector sized = TableBytes().u16(0).u16(0).u16(10).u16(10);
+    GlyphReaders::GetValidGlyphsFrom_loca(reader(sized), int16_t(1), {}, refused);
+    EXPECT_FALSE(refused.hasDrawnGlyphs);
+
+    struct { uint16_t start, end; size_t size; uint32_t count; } cases[] = {
+        {3, 40, 64, 41}, {0, 0, 20, 1}, {0, 0xFFFF, 64, 65536}};
+    for (const auto &c : cases) {
+        CharactersAndGlyphsInfo bloc(false);
+        const ByteVector table = TableBytes().u32(0x00020000).u32(1).padTo(48).u16(c.start)
+                                     .u16(c.end).padTo(c.size);
+        GlyphReaders::GetValidGlyphsFrom_bloc(reader(ByteVector(table.begin(),
+                                                                table.begin() + c.size)),
+                                              bloc);
+        EXPECT_EQ(bloc.numberOfGlyphs, c.count);
+        EXPECT_EQ(bloc.isDrawn(c.count == 1 ? 0 : c.start), true);
+        EXPECT_EQ(bloc.isDrawn(c.count == 1 ? 1 : c.start - 1), false);
+    }
+}
+
+TEST(GlyphReaders, CffEmptyCharstrings)
+{
+    // Header, empty Name INDEX, Top DICT INDEX with "CharStrings <offset>", CharStrings.
+    const auto cffWith = [](const std::vector<ByteVector> &charstrings, int type) {
+        TableBytes dict;
+        if (type != 2)
+            dict.u8(uint8_t(type + 139)).u8(12).u8(6);
+        dict.u8(29).u32(0).u8(17); // offset patched below
+        TableBytes cff;
+        cff.u8(1).u8(0).u8(4).u8(1).u16(0);
+        cff.u16(1).u8(1).u8(1).u8(uint8_t(dict.size() + 1));
+        const size_t dictAt = cff.size();
+        cff.raw(dict.bytes());
+        const size_t charStringsAt = cff.size();
+        cff.u16(uint16_t(charstrings.size())).u8(1);
+        uint8_t offset = 1;
+        cff.u8(offset);
+        for (const auto &cs : charstrings)
+            cff.u8(offset = uint8_t(offset + cs.size()));
+        for (const auto &cs : charstrings)
+            cff.raw(cs);
+        ByteVector bytes = cff.bytes();
+        const size_t at = dictAt + (type != 2 ? 3 : 0) + 1;
+        bytes[at + 2] = uint8_t(charStringsAt >> 8);
+        bytes[at + 3] = uint8_t(charStringsAt);
+        return bytes;
+    };
+    const std::vector<ByteVector> glyphs = {{139, 14}, {139, 14}, {32, 14}, {14},
+                                            {139, 139, 21, 14}, {28, 0, 5, 14}};
+    CharactersAndGlyphsInfo info(false);
+    info.numberOfGlyphs = uint32_t(glyphs.size());
+    GlyphReaders::GetValidGlyphsFromCFF(reader(cffWith(glyphs, 2)), info);
+    for (uint32_t g = 0; g < glyphs.size(); ++g)
+        EXPECT_EQ(info.isDrawn(g), g == 4) << g;
+
+    CharactersAndGlyphsInfo type3(false);
+    type3.numberOfGlyphs = uint32_t(glyphs.size());
+    GlyphReaders::GetValidGlyphsFromCFF(reader(cffWith(glyphs, 3)), type3);
+    EXPECT_FALSE(type3.hasDrawnGlyphs);
+}
+
+TEST(GlyphReaders, KernClassFormatsAndCap)
+{
+    // Apple kern format 3: glyphs 1 and 2 in left class 1, glyph 3 in right class 1.
+    TableBytes kern;
+    kern.u32(0x00010000).u32(1);
+    TableBytes sub;
+    sub.u32(0).u16(3).u16(0).u16(4).u8(2).u8(2).u8(2).u8(0);
+    sub.i16(0).i16(-25);                 // kerning values
+    sub.u8(0).u8(1).u8(1).u8(0);         // left classes
+    sub.u8(0).u8(0).u8(0).u8(1);         // right classes
+    sub.u8(0).u8(0).u8(0).u8(1);         // indexes
+    ByteVector subBytes = sub.bytes();
+    subBytes[3] = uint8_t(subBytes.size());
+    kern.raw(subBytes);
+    KerningCollector pairs;
+    GlyphReaders::KERN_GetKerningPairs(reader(kern), pairs);
+    const KerningPairs result = pairs.finish();
+    EXPECT_EQ(result.size(), 2u);
+    EXPECT_EQ(result.valueFor(1, 3), -25);
+    EXPECT_EQ(result.valueFor(2, 3), -25);
+
+    // A class pair spanning every glyph id stops at the cap instead of making 4 billion.
+    TableBytes gpos;
+    gpos.u32(0x00010000).u16(0).u16(0).u16(10);
+    gpos.u16(1).u16(4);                         // LookupList at 10
+    gpos.u16(2).u16(0).u16(1).u16(8);           // lookup at 14, subtable at 22
+    gpos.u16(2).u16(24).u16(4).u16(0)           // PairPos format 2 at 22
+        .u16(34).u16(34).u16(2).u16(2);
+    gpos.i16(0).i16(0).i16(0).i16(-5);          // class records at 38 (size 2)
+    gpos.u16(2).u16(1).u16(1).u16(0xFFFF).u16(0); // coverage at 46
+    // class definitions at 56: every glyph in class 1
+    ByteVector bytes = gpos.bytes();
+    bytes[22 + 2] = 0; bytes[22 + 3] = 24; // coverage offset 24 -> 46
+    bytes[22 + 8] = 0; bytes[22 + 9] = 34; // class defs at 56
+    bytes[22 + 10] = 0; bytes[22 + 11] = 34;
+    const ByteVector classDef = TableBytes().u16(2).u16(1).u16(1).u16(0xFFFF).u16(1);
+    bytes.insert(bytes.end(), classDef.begin(), classDef.end());
+    KerningCollector capped;
+    GlyphReaders::GPOS_GetKerningPairs(reader(bytes), capped);
+    EXPECT_TRUE(capped.full());
+    EXPECT_LE(capped.finish().size(), KerningCollector::kMaxEntries);
+}
