@@ -1,0 +1,32 @@
+#include "additions/prompt.h"
+
+#include <QDebug>
+
+#include <atomic>
+
+namespace {
+Prompt headlessPrompt;
+std::atomic<Prompt *> installedPrompt{nullptr};
+}
+
+int Prompt::alert(const QString &title, const QString &message, const QStringList &buttons,
+                  Style style)
+{
+    const char *kind = style == Style::Critical ? "critical"
+                       : style == Style::Warning ? "warning" : "note";
+    qWarning().noquote() << QStringLiteral("[%1] %2: %3 [%4]")
+                                .arg(QString::fromLatin1(kind), title, message,
+                                     buttons.value(0));
+    return 0;
+}
+
+Prompt &Prompt::current()
+{
+    Prompt *p = installedPrompt.load();
+    return p ? *p : headlessPrompt;
+}
+
+void Prompt::setCurrent(Prompt *prompt)
+{
+    installedPrompt.store(prompt);
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "additions/sqlstatement.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+class SQLiteDB;
+
+// What the surrounding subsystems contribute to the database controller. The application
+// installs one; the defaults do nothing, so the controller also runs headless.
+class DBControllerDelegate
+{
+public:
+    virtual ~DBControllerDelegate() = default;
+    // The shell is still starting up (failures then do not stop the loading worker).
+    virtual bool isStartingUp() const { return false; }
+    // A statement failed with a code other than an ordinary SQL error.
+    virtual void stopLoadingThread() {}
+    // Code 13: the shell's disk-full alert, from whatever thread this is.
+    virtual void diskIsFull() {}
+    // Language id and name of a locale's language; id 0 when unknown.
+    virtual quint32 languageIdForLocaleIdentifier(const QString &) const { return 0; }
+    virtual QString nameForLanguageId(quint32) const { return QString(); }
+    // Writes the default font-request rules inside the running transaction.
+    virtual void reloadDefaultRules() {}
+};
+
+// The single owner of the library database. Every statement runs under one lock; a
+// Transaction holds that lock for its whole life.
+class DBController
+{
+public:
+    // Outcome of opening; the alert texts are kept for the shell to show.
+    struct OpenError
+    {
+        QString title;
+        QString message;
+        QStringList holdingProcesses; // "name (pid)" of processes that hold the file
+        SqlError sqlError;
+        bool isError() const { return !message.isEmpty(); }
+    };
+
+    // The roads of the first-start check.
+    struct FirstStartResult
+    {
+        enum Road { Created, CreatedUnattended, Migrated, Refused } road = Refused;
+        QString alertTitle;   // set when refused
+        QString alertMessage;
+        int exitCode = 0;     // what the process should end with when refused
+        SqlError sqlError;
+        // Unattended installation: the user wants the application among the login items.
+        bool openAtLogin = false;
+    };
+
+    // A scoped transaction on the connection. It holds the database lock from begin to end,
+    // refuses to nest inside another transaction and rolls back unless committed.
+    class Transaction
+    {
+    public:
+        explicit Transaction(DBController &db, bool immediate = false);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+        bool isActive() const { return m_active; }
+        const SqlError &error() const { return m_error; }
+        bool commit();
+        void rollback();
+        // A prepared statement on the connection, valid while the transaction holds the lock.
+        SqlStatement prepare(const QString &sql);
+
+    private:
+        DBController &m_db;
+        std::unique_lock<std::recursive_mutex> m_lock;
+        bool m_active = false;
+        SqlError m_error;
+    };
+
+    static DBController &sharedController();
+
+    // A controller on another file (tests, merging); opens it at once.
+    explicit DBController(const QString &path);
+    ~DBController();
+    DBController(const DBController &) = delete;
+    DBController &operator=(const DBController &) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    const OpenError &openError() const { return m_openError; }
+    QString databasePath() const { return m_databasePath; }
+    sqlite3 *rawDB() const { return m_db; }
+
+    // Running texts. A failing statement stops the rest of its text.
+    int _executeSqlQuery(const QString &sql, bool returnLastRowID, int *error);
+    bool executeSqlQuery(const QString &sql, SqlError *error = nullptr);
+    // The row id of the row this text inserted; 0 when it failed or inserted nothing.
+    qint64 executeSqlQueryAndReturnLastRowID(const QString &sql, SqlError *error = nullptr);
+    // One statement with bound values.
+    bool executeSqlQuery(const QString &sql, const QVariantList &values,
+                         SqlError *error = nullptr);
+    qint64 executeSqlQueryAndReturnLastRowID(const QString &sql, const QVariantList &values,
+                                             SqlError *error = nullptr);
+    // A batch in one transaction: all of it or, when a statement fails, none of it. Inside
+    // a transaction opened by beginTransaction() the text joins that transaction.
+    bool executeSqlQueryByAddingTransaction(const QString &batch, SqlError *error = nullptr);
+    bool executeSqlQueryByAddingTransaction(const QStringList &statements,
+                                            SqlError *error = nullptr);
+
+    // The connection-wide transaction of long runs (the first import).
+    void beginTransaction();
+    void commitTransaction();
+    bool transactionIsRunning() const { return m_transactionIsRunning.load(); }
+
+    // Queries; rows as texts in column order, NULL as a null QString.
+    bool queryRows(const QString &sql, SqlRows *rows, SqlError *error = nullptr);
+    bool queryRows(const QString &sql, const QVariantList &values, SqlRows *rows,
+                   SqlError *error = nullptr);
+    int numberOfRowsForQuery(const QString &sql);
+    // First column of the last row with a non-null value; "" for no row; null without a
+    // connection.
+    QString firstStringForQuery(const QString &sql, SqlError *error = nullptr);
+    bool tableExists(const QString &table, SqlError *error = nullptr);
+    // Whether the column exists (a SELECT of it succeeds), without printing.
+    bool columnExists(const QString &table, const QString &column);
+
+    // Holds the lock for prepared statements outside a transaction.
+    std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(m_databaseLock); }
+
+    void _closeDatabase();
+    bool _databaseIsUpdating() const { return m_databaseIsUpdating.load(); }
+    bool needsReindexForSpotlight() const { return m_needsReindexForSpotlight; }
+    QString lastDBOpenerVersion() const { return m_lastDBOpenerVersion; }
+
+    // Creation and migration.
+    FirstStartResult checkIfIsFirstStart();
+    FirstStartResult _updateDatabaseIfNeeded();
+    // Where the unattended-installation property list is looked for.
+    void setUnattendedPlistPath(const QString &path) { m_unattendedPlistPath = path; }
+
+    // Per-server cache databases.
+    static QString serverDatabasePath(const QString &databaseIdentifier);
+    static bool isSafeDatabaseIdentifier(const QString &databaseIdentifier);
+    std::shared_ptr<SQLiteDB> openServerDatabaseWithIdentifier(const QString &databaseIdentifier);
+    void closeServerDatabaseWithIdentifier(const QString &databaseIdentifier);
+    void _getContainers(SqlRows &containers, SqlRows &fonts, const QString &databaseIdentifier);
+    // Set serial to the ids of its containers; empty when the database cannot be opened.
+    QHash<qint64, QList<qint64>> serverContainersForSetsFromDatabase(
+        const QString &databaseIdentifier);
+    // Active container id to the PostScript names of its disabled faces; false on failure.
+    bool containersToActivateForServerDatabase(const QString &databaseIdentifier,
+                                               QHash<qint64, QStringList> *result);
+
+    void setDelegate(DBControllerDelegate *delegate) { m_delegate = delegate; }
+    DBControllerDelegate &delegate();
+
+    // Processes other than this one that hold the file open, as "name (pid)".
+    static QStringList processesHoldingFile(const QString &path);
+
+private:
+    friend class Transaction;
+    DBController();
+    bool open();
+    bool openConnection();
+    void reportFailure(const SqlError &error);
+    QStringList unattendedDefaults();
+
+    std::recursive_mutex m_databaseLock;
+    sqlite3 *m_db = nullptr;
+    std::atomic<bool> m_databaseIsUpdating{false};
+    QString m_databasePath;
+    QString m_lastDBOpenerVersion;
+    QHash<QString, std::shared_ptr<SQLiteDB>> m_serverDatabases;
+    std::atomic<bool> m_transactionIsRunning{false};
+    bool m_scopedTransactionOpen = false; // guarded by m_databaseLock
+    bool m_needsReindexForSpotlight = false;
+    OpenError m_openError;
+    QString m_unattendedPlistPath;
+    DBControllerDelegate *m_delegate = nullptr;
+};

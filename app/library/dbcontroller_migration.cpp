@@ -1,0 +1,203 @@
+// Bringing a library database of an earlier release up to the current generation.
+#include "library/dbcontroller.h"
+#include "library/dbschema.h"
+
+#include "additions/stringadditions.h"
+#include "additions/systeminfo.h"
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("DBController", text);
+}
+
+// "4.6.2" -> 40602, "4.7" -> 40700: two digits for each of the minor parts.
+int numericTwoDotVersion(const QString &version)
+{
+    const QStringList parts = version.trimmed().split(QLatin1Char('.'));
+    int result = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int value = i < parts.size() ? parts.at(i).toInt() : 0;
+        result = result * 100 + value;
+    }
+    return result;
+}
+
+} // namespace
+
+DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
+{
+    FirstStartResult result;
+
+    // 1. The generation. A missing table reads as 0; a busy or damaged file is an error of
+    // its own and no reason to tell the user to delete the library.
+    if (!isOpen()) {
+        result.alertTitle = m_openError.title;
+        result.alertMessage = m_openError.message;
+        return result;
+    }
+    int generation = 0;
+    SqlError error;
+    const bool hasVersionInfo = tableExists(QStringLiteral("versionInfo"), &error);
+    if (!error.isError() && hasVersionInfo) {
+        const QString value = firstStringForQuery(
+            QStringLiteral("SELECT featuresGeneration FROM versionInfo;"), &error);
+        generation = value.toInt();
+        if (error.primaryCode() == SQLITE_ERROR) // no such column: no value, generation 0
+            error = SqlError();
+        if (!error.isError())
+            m_lastDBOpenerVersion = firstStringForQuery(
+                QStringLiteral("SELECT shortVersion FROM versionInfo;"), &error);
+    }
+    if (error.isError()) {
+        result.alertTitle = tr("Error");
+        result.alertMessage = tr("The database could not be read (%1). Please quit other "
+                                 "programs that use it and start Typarium again.")
+                                  .arg(error.toString());
+        result.sqlError = error;
+        return result;
+    }
+
+    // 2. Too old to carry over.
+    if (generation <= 14) {
+        result.alertTitle = tr("Warning");
+        result.alertMessage = tr("We're sorry, but unfortunately your database is not compatible "
+                                 "with Typarium anymore. Please delete it (%1) and restart Typarium.")
+                                  .arg(m_databasePath);
+        return result;
+    }
+
+    // 3. Written by a newer release that this one may not open.
+    const QString needed = firstStringForQuery(QStringLiteral("SELECT neededVersionInfo FROM versionInfo;"));
+    if (!needed.isEmpty() && numericTwoDotVersion(needed) > numericTwoDotVersion(appShortVersion())) {
+        result.alertTitle = tr("Error");
+        result.alertMessage = tr("Your database was created or modified with version %1 of Typarium "
+                                 "and can not be opened with this version of Typarium (%2). It "
+                                 "needs at least version %3 or newer!")
+                                  .arg(m_lastDBOpenerVersion, appShortVersion(), needed);
+        return result;
+    }
+
+    m_databaseIsUpdating = true;
+    const auto addColumn = [this](const QString &table, const QString &column,
+                                  const QString &declaration, bool probe) {
+        if (probe && columnExists(table, column))
+            return;
+        executeSqlQuery(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;")
+                            .arg(table, column, declaration));
+    };
+    const QString integer0 = QStringLiteral("INTEGER DEFAULT 0");
+    const QString textEmpty = QStringLiteral("TEXT DEFAULT ''");
+
+    // 5. Every generation.
+    if (!tableExists(QStringLiteral("applicationSetPaths")))
+        executeSqlQuery(QString::fromLatin1(DBSchema::kCreateApplicationSetPaths));
+    addColumn(QStringLiteral("fonts"), QStringLiteral("disable"), integer0, true);
+    addColumn(QStringLiteral("containers"), QStringLiteral("activate"), integer0, true);
+
+    if (generation < 26) {
+        for (const char *c : {"[", "]", "(", ")", "{", "}", "<", ">", "/", "%"})
+            executeSqlQuery(QStringLiteral("UPDATE fonts SET psname = REPLACE(psname, '%1', '');")
+                                .arg(QLatin1String(c)));
+    }
+    if (generation < 29) {
+        const std::pair<const char *, const char *> tagTables[] = {
+            {"tagging_usages", DBSchema::kCreateTaggingUsages},
+            {"tagging_themes", DBSchema::kCreateTaggingThemes},
+            {"tagging_categories", DBSchema::kCreateTaggingCategories}};
+        for (const auto &[table, create] : tagTables)
+            if (!tableExists(QString::fromLatin1(table)))
+                executeSqlQuery(QString::fromLatin1(create));
+        QFile script(Paths::resourcePath(QStringLiteral("LocalizedTaggingDatabaseInit.sql")));
+        if (script.open(QIODevice::ReadOnly))
+            executeSqlQueryByAddingTransaction(QString::fromUtf8(script.readAll()));
+        for (const char *column : {"taggingUsages", "taggingThemes", "taggingCategories"})
+            addColumn(QStringLiteral("fonts"), QString::fromLatin1(column), textEmpty, true);
+    }
+    if (generation < 30)
+        addColumn(QStringLiteral("fonts"), QStringLiteral("supportedLanguages"), textEmpty, true);
+    if (generation < 31 && columnExists(QStringLiteral("fonts"), QStringLiteral("supportedLanguagesAreChecked"))) {
+        // Written by a faulty pre-release; these texts were never localized.
+        m_databaseIsUpdating = false;
+        result.alertTitle = QStringLiteral("Error");
+        result.alertMessage = QStringLiteral(
+            "Die Datenbank wurde durch eine aeltere 3.1.2 kaputtgemacht. bitte einfach loeschen. danke");
+        result.exitCode = -1;
+        return result;
+    }
+    if (generation < 32)
+        addColumn(QStringLiteral("containers"), QStringLiteral("hasLanguageSupportInfo"), integer0, true);
+    if (generation < 33) {
+        executeSqlQuery(QStringLiteral("UPDATE smartGroupRules SET subCriteria = 0 WHERE value = 0 "
+                                       "AND (baseCriteria=1000 OR baseCriteria=1001 OR baseCriteria=1002);"));
+        executeSqlQuery(QStringLiteral("UPDATE smartGroupRules SET subCriteria = 6 WHERE value <> 0 "
+                                       "AND (baseCriteria=1000 OR baseCriteria=1001 OR baseCriteria=1002);"));
+    }
+    if (generation < 34) {
+        addColumn(QStringLiteral("containers"), QStringLiteral("licenseCount"), integer0, false);
+        for (const char *column : {"licenseName", "licenseLocation", "licenseComment"})
+            addColumn(QStringLiteral("containers"), QString::fromLatin1(column), textEmpty, false);
+    }
+    if (generation < 35) {
+        addColumn(QStringLiteral("fonts"), QStringLiteral("opentypeFeatures"), integer0, false);
+        addColumn(QStringLiteral("fonts"), QStringLiteral("aatFeatures"), integer0, false);
+    }
+    if (generation < 36) {
+        addColumn(QStringLiteral("containers"), QStringLiteral("isNimbrel"), integer0, false);
+        // Fonts of the streaming service live in hidden folders directly inside the user's
+        // application-support folder. The folder name is escaped for LIKE.
+        const QString pattern = Sql::likeEscaped(Paths::dataHome()) + QStringLiteral("/.%");
+        executeSqlQuery(QStringLiteral("UPDATE containers SET isNimbrel = 1 WHERE isNimbrel = 0 "
+                                       "AND path LIKE ? ESCAPE '\\';"),
+                        {pattern});
+    }
+    if (generation < 38) {
+        for (int i = 1; i <= 5; ++i)
+            addColumn(QStringLiteral("containers"), QStringLiteral("licenseCustom%1").arg(i),
+                      textEmpty, false);
+    }
+    if (generation < 39)
+        addColumn(QStringLiteral("containers"), QStringLiteral("bookmarkData"),
+                  QStringLiteral("BLOB DEFAULT NULL"), false);
+    if (generation < 40)
+        m_needsReindexForSpotlight = true;
+    if (generation < 41) {
+        SqlRows rows;
+        queryRows(QStringLiteral("SELECT containerID, path FROM containers;"), &rows);
+        QStringList updates;
+        for (const QStringList &row : std::as_const(rows)) {
+            if (row.size() < 2 || row.at(0).isNull() || row.at(1).isNull())
+                continue;
+            const QString resolved = QFileInfo(row.at(1)).canonicalFilePath();
+            if (resolved.isEmpty() || resolved == row.at(1))
+                continue;
+            updates.append(QStringLiteral("UPDATE containers SET path = '%1' WHERE containerID = %2;")
+                               .arg(sqlString(resolved), QString::number(row.at(0).toLongLong())));
+        }
+        executeSqlQueryByAddingTransaction(updates);
+    }
+    executeSqlQuery(QString::fromLatin1(DBSchema::kCreateIndexes));
+
+    // 19. The generation record, as one transaction.
+    {
+        Transaction transaction(*this);
+        executeSqlQuery(QStringLiteral("DROP TABLE versionInfo;"));
+        executeSqlQuery(QString::fromLatin1(DBSchema::kCreateVersionInfo));
+        executeSqlQuery(QString::fromLatin1(DBSchema::kInsertVersionInfo),
+                        {appShortVersion(), appBundleVersion(), DBSchema::kFeaturesGeneration});
+        if (!transaction.commit())
+            result.sqlError = transaction.error();
+    }
+
+    m_databaseIsUpdating = false;
+    result.road = FirstStartResult::Migrated;
+    return result;
+}
