@@ -19,18 +19,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("DBController", text);
 }
 
-// "4.6.2" -> 40602, "4.7" -> 40700: two digits for each of the minor parts.
-int numericTwoDotVersion(const QString &version)
-{
-    const QStringList parts = version.trimmed().split(QLatin1Char('.'));
-    int result = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int value = i < parts.size() ? parts.at(i).toInt() : 0;
-        result = result * 100 + value;
-    }
-    return result;
-}
-
 } // namespace
 
 DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
@@ -77,7 +65,7 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
 
     // 3. Written by a newer release that this one may not open.
     const QString needed = firstStringForQuery(QStringLiteral("SELECT neededVersionInfo FROM versionInfo;"));
-    if (!needed.isEmpty() && numericTwoDotVersion(needed) > numericTwoDotVersion(appShortVersion())) {
+    if (!needed.isEmpty() && compareVersions(needed, appShortVersion()) > 0) {
         result.alertTitle = tr("Error");
         result.alertMessage = tr("Your database was created or modified with version %1 of Typarium "
                                  "and can not be opened with this version of Typarium (%2). It "
