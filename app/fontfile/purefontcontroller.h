@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fontfile/bytereader.h"
 #include "fontfile/fontformatfilter.h"
@@ -59,6 +60,28 @@ public:
     std::optional<fontfile::Bytes> _getInfoFromEOT(const fontfile::FontSource &file,
                                                    PureContainer *container,
                                                    bool onlyGetTTFData) const;
+
+    // Type 1 and resource-fork pieces (formatreaders.cpp).
+    int64_t _processPostData(std::string &text, PureContainer &container) const;
+    static std::vector<std::string> _psNamesFromFONDTable(const uint8_t *data, size_t size,
+                                                          const std::string &path);
+    static std::string _printerFileFromPsName(const std::string &psName);
+    static std::string pfmPathFromPfbPath(const std::string &pfbPath);
+
+    // The face data of a file as a plain sfnt font, for the glyph analysis, previews and
+    // registration (formatreaders.cpp). Null when the format holds no sfnt data (Type 1, SVG)
+    // or no face of that PostScript name.
+    std::optional<fontfile::Bytes> sfntFontData(const std::string &path,
+                                                const std::string &psName) const;
+    std::optional<fontfile::Bytes> fontDataFromMacTrueTypeOrDfont(const std::string &path,
+                                                                  const std::string &psName) const;
+    std::optional<fontfile::Bytes> fontDataFromTrueTypeCollection(const std::string &path,
+                                                                  const std::string &psName) const;
+    std::optional<fontfile::Bytes> fontDataFromWOFF(const std::string &path) const;
+    std::optional<fontfile::Bytes> fontDataFromEOT(const std::string &path) const;
+    static std::optional<fontfile::Bytes> _extractTTFFromTTCFile(const fontfile::FontSource &file,
+                                                                 uint32_t offset);
+    static std::optional<fontfile::Bytes> _fontDataFromWOFF(const fontfile::FontSource &file);
 
 private:
     PureFontController() = default;
