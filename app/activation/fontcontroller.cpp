@@ -162,7 +162,7 @@ void FontController::registerFontLocked(const FontPtr &font)
     if (!_fonts.insert(font).second)
         return; // already registered
     _fontsForPsName[font->psName()].append(font);
-    if (font->formatType() == FontFormatMacPostScript) {
+    if (font->formatType() == kFormatPostScriptMac) {
         font->_indexedPath = font->path();
         ++_macPostScriptFacesForPath[font->_indexedPath];
     }
@@ -402,7 +402,7 @@ bool FontController::fontsContainFont(const FontPtr &font) const
 
 bool FontController::fileIsInUseWithOtherFontThan(const Font &font) const
 {
-    if (font.formatType() != FontFormatMacPostScript)
+    if (font.formatType() != kFormatPostScriptMac)
         return false;
     const QString path = font.path();
     std::lock_guard guard(_fontsLock);
@@ -414,7 +414,7 @@ bool FontController::fileIsInUseWithOtherFontThan(const Font &font) const
 
 bool FontController::fileIsInUseWithOtherFontThan(const FontContainer &container) const
 {
-    if (container.formatType() != FontFormatMacPostScript)
+    if (container.formatType() != kFormatPostScriptMac)
         return false;
     std::lock_guard guard(_fontsLock);
     return _macPostScriptFacesForPath.value(container.path()) > 0;

@@ -211,7 +211,7 @@ bool Font::__updateInstanceVar(QString &field, const QString &newValue)
 void Font::_refreshPath()
 {
     const FontContainerPtr owner = container();
-    if (!owner || !owner->isMultifile() || owner->formatType() == FontFormatWindowsPostScript)
+    if (!owner || !owner->isMultifile() || owner->formatType() == kFormatPostScriptWin)
         return;
     // The outline file lies beside the suitcase; its name is one path component.
     const QString name = FontContainer::safeFileNameComponent(_fileName);
@@ -316,7 +316,7 @@ bool Font::canActivateOrDeactivateContainedFonts() const
 {
     const FontContainerPtr owner = container();
     if (m_isBroken || !owner || owner->isWebFont() || owner->isSystemFont()
-        || owner->formatType() == FontFormatWindowsPostScript
+        || owner->formatType() == kFormatPostScriptWin
         || owner->canOnlyPreviewButNotDownload())
         return false;
     // A server file that is not downloaded needs a logged-in connection, which only the

@@ -513,7 +513,7 @@ int FontContainer::stateForContainerActivity() const
 
 bool FontContainer::canActivateOrDeactivateContainedFonts() const
 {
-    if (_isSystemFont || isWebFont() || _format == FontFormatWindowsPostScript
+    if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin
         || _canOnlyPreviewButNotDownload)
         return false;
     if (_fonts.size() == 1)

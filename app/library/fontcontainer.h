@@ -147,7 +147,7 @@ public:
     bool isAutoDownloading() const { return _isAutoDownloading; }
     bool canOnlyPreviewButNotDownload() const { return _canOnlyPreviewButNotDownload; }
     void _setCanOnlyPreviewButNotDownload(bool value) { _canOnlyPreviewButNotDownload = value; }
-    bool isWebFont() const { return _format >= FontFormatWOFF && _format <= FontFormatSVG; }
+    bool isWebFont() const { return _format >= kFormatWOFF && _format <= kFormatSVG; }
     QString formatName() const { return nameForFormat(_format); }
     // A server container whose file has not been read yet.
     bool isNotDownloadedFromServer() const;
