@@ -84,7 +84,7 @@ void expectSameContainer(const FontContainer &a, const FontContainer &b)
         EXPECT_EQ(f._aatFeatures(), g._aatFeatures()) << where;
         EXPECT_EQ(f.supportedLanguageIds(), g.supportedLanguageIds()) << where;
         EXPECT_EQ(f.taggingUsages(), g.taggingUsages()) << where;
-        EXPECT_EQ(f.container().get(), &b) << where;
+        EXPECT_EQ(g.container().get(), &b) << where;
     }
 }
 
@@ -126,8 +126,8 @@ TEST(LibraryModel, CorpusImportReloadsFieldForFieldIntoAFreshEngine)
               QStringList{QString::number(imported.size())});
     EXPECT_EQ(sqliteLines(path, "SELECT count(*) FROM fonts;"), QStringList{QString::number(faces)});
     EXPECT_EQ(sqliteLines(path, "SELECT DISTINCT hasLanguageSupportInfo || '|' || labelColorID || "
-                                "'|' || isMultifile FROM containers;"),
-              QStringList{"2|0|0"});
+                                "'|' || ifnull(isMultifile, 'null') FROM containers;"),
+              QStringList{"2|0|null"});
     const FontContainerPtr first = imported.first();
     EXPECT_EQ(sqliteLines(path, QStringLiteral("SELECT path || '|' || format || '|' || "
                                                "isSystemFont || '|' || addedDate FROM containers "
@@ -392,7 +392,10 @@ TEST(LibraryModel, FileBookmarkFindsARenamedFileAndRefusesForeignData)
     EXPECT_FALSE(FileBookmark::fromData(QByteArray("TPXBOOKMARK1\n{broken")));
 
     // Fonts in a system folder get no bookmark.
-    const FontContainerPtr system = importFile(fontFilesUnder("/usr/share/fonts").value(0));
+    FontContainerPtr system;
+    for (const QString &file : fontFilesUnder("/usr/share/fonts"))
+        if ((system = importFile(file)))
+            break;
     ASSERT_TRUE(system);
     EXPECT_TRUE(system->isInSystemFolder());
     EXPECT_EQ(db.saveAliasForContainer(*system), 0);

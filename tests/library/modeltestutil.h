@@ -24,6 +24,8 @@ inline DBController &createdSharedLibrary()
     const DBController::FirstStartResult result = db.checkIfIsFirstStart();
     EXPECT_NE(result.road, DBController::FirstStartResult::Refused)
         << result.alertMessage.toStdString();
+    if (db.transactionIsRunning()) // the setup assistant's transaction, which the shell commits
+        db.commitTransaction();
     return db;
 }
 
@@ -34,6 +36,9 @@ inline QStringList sqliteLines(const QString &databasePath, const QString &sql)
     process.start(QStringLiteral("sqlite3"), {databasePath, sql});
     process.waitForFinished(30000);
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    const QByteArray errors = process.readAllStandardError();
+    if (!errors.isEmpty())
+        ADD_FAILURE() << "sqlite3: " << errors.toStdString();
     return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
