@@ -315,6 +315,10 @@ void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, boo
     const FontContainerPtr self = std::static_pointer_cast<FontContainer>(shared_from_this());
     for (const FontPtr &font : std::as_const(_fonts))
         font->_setContainer(self);
+    // Faces know their own files before the engine indexes them by file.
+    if (!temporary && !isOnServer)
+        for (const FontPtr &font : std::as_const(_fonts))
+            font->_refreshPath();
     if (!temporary) {
         FontController &target = engine ? *engine : FontController::sharedController();
         for (const FontPtr &font : std::as_const(_fonts))
@@ -353,8 +357,6 @@ void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, boo
     if (!temporary && !isOnServer) {
         _refreshRating();
         _refreshLabelColorID();
-        for (const FontPtr &font : std::as_const(_fonts))
-            font->_refreshPath();
     }
 }
 
