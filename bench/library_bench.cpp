@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -170,6 +171,7 @@ void BM_ColdLoadIntoEngine(benchmark::State &state)
     double best = 1e9;
     long peakKb = 0;
     for (auto _ : state) {
+        malloc_trim(0); // what earlier runs freed goes back, so the peak is this load's
         auto engine = std::make_unique<FontController>();
         DBController db(path);
         const long before = readStatusKb("VmRSS:");

@@ -117,6 +117,24 @@ FontController::~FontController() = default;
 
 void FontController::_addInitialFonts(FontList fonts, const FontContainerList &containers)
 {
+    // Grown once for the whole library instead of rehashing along the way.
+    {
+        std::lock_guard guard(_containersLock);
+        _containers.reserve(_containers.size() + containers.size());
+    }
+    {
+        std::lock_guard guard(_containersForIDsLock);
+        _containersForIDs.reserve(_containersForIDs.size() + containers.size());
+    }
+    {
+        std::lock_guard guard(_containersForFilenamesLock);
+        _containersForFilenames.reserve(_containersForFilenames.size() + containers.size());
+    }
+    {
+        std::lock_guard guard(_fontsLock);
+        _fonts.reserve(_fonts.size() + size_t(fonts.size()));
+        _fontsForPsName.reserve(_fontsForPsName.size() + fonts.size());
+    }
     qsizetype cursor = 0;
     const qsizetype total = fonts.size();
     for (const FontContainerPtr &container : containers) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+namespace RowValues { class TextPool; }
 class PureContainer;
 class VLWrapper;
 class FontController;
@@ -29,7 +30,9 @@ public:
 
     // --- Construction ---
     // From one row of "SELECT * FROM containers" (column texts in table order, UTF-8 or null).
-    static FontContainerPtr containerFromPlainArray(const char *const *values, int count);
+    // Texts repeated across rows are shared through the pool when one is given.
+    static FontContainerPtr containerFromPlainArray(const char *const *values, int count,
+                                                    RowValues::TextPool *pool = nullptr);
     // From a parse record: a library import (row inserted, faces registered).
     static FontContainerPtr containerWithPureContainer(PureContainer &pure, bool isActive,
                                                        bool temporary);
