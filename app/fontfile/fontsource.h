@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fontfile/bytereader.h"
+
+namespace fontfile {
+
+using Bytes = std::vector<uint8_t>;
+
+// Where the readers take their bytes from: an open file (read with pread, one table at a time)
+// or a buffer in memory. A read succeeds only when the whole range lies inside the source,
+// and the size is checked before any buffer is made, so no allocation exceeds the source.
+class FontSource
+{
+public:
+    virtual ~FontSource() = default;
+    virtual uint64_t size() const = 0;
+    // Copies length bytes from offset into out; false when they are not all there.
+    virtual bool readAt(uint64_t offset, void *out, size_t length) const = 0;
+
+    // The bytes of a range, or false (and out untouched) when it does not lie inside.
+    bool readBytes(uint64_t offset, uint64_t length, Bytes &out) const;
+};
+
+// A font file opened for reading; closed by the destructor.
+class FontFile final : public FontSource
+{
+public:
+    explicit FontFile(const std::string &path);
+    ~FontFile() override;
+    FontFile(const FontFile &) = delete;
+    FontFile &operator=(const FontFile &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    uint64_t size() const override { return m_size; }
+    bool readAt(uint64_t offset, void *out, size_t length) const override;
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
+// Bytes in memory that the caller keeps alive while they are read.
+class MemorySource final : public FontSource
+{
+public:
+    explicit MemorySource(ByteSpan data) : m_data(data) {}
+    uint64_t size() const override { return m_data.size(); }
+    bool readAt(uint64_t offset, void *out, size_t length) const override;
+    ByteSpan span() const { return m_data; }
+
+private:
+    ByteSpan m_data;
+};
+
+} // namespace fontfile

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PureContainer;
+
+// The parse record of one face: names, metrics, feature masks and the raw tables that the
+// glyph analysis reads. Filled by the reader, then only read.
+class PureFont
+{
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    PureFont(const std::string &path, PureContainer *container);
+    PureFont(const PureFont &) = delete;
+    PureFont &operator=(const PureFont &) = delete;
+
+    PureContainer *container() const { return _container; }
+
+    // Names. Texts are UTF-8; the getters answer the empty text for a missing one.
+    void setPsName(const std::string &name); // stored cleaned (cleanedPsName)
+    void setStyle(const std::string &style) { _style = style; }
+    void setFullName(const std::string &name) { _fullName = name; }
+    void setFamilyName(const std::string &name) { _familyName = name; }
+    void setUniqueName(const std::string &name) { _uniqueName = name; }
+    void setFileName(const std::string &name) { _fileName = name; }
+    std::string psName() const { return _psName.value_or(std::string()); }
+    std::string familyName() const { return _familyName.value_or(std::string()); }
+    std::string uniqueName() const { return _uniqueName.value_or(std::string()); }
+    // The full name, else the PostScript name, else the empty text.
+    std::string fullName() const;
+    const std::string &fileName() const { return _fileName; }
+    // The subfamily, with "Italic" added for a slanted Type 1 face.
+    std::string style() const;
+    bool hasPsName() const { return _psName.has_value(); }
+    bool hasFullName() const { return _fullName.has_value(); }
+    bool hasStyle() const { return _style.has_value(); }
+
+    void setItalicAngle(int64_t angle) { _italicAngle = angle; }
+    int64_t italicAngle() const { return _italicAngle; }
+    void setIsBroken() { _isBroken = true; }
+    bool isBroken() const { return _isBroken; }
+
+    // Metrics in design units; the per-em getters divide.
+    void setUnitsPerEm(uint16_t unitsPerEm);
+    uint16_t unitsPerEm() const { return _unitsPerEm ? _unitsPerEm : 1000; }
+    uint16_t rawUnitsPerEm() const { return _unitsPerEm; }
+    void setAscender(int16_t value, bool priority);
+    void setDescender(int16_t value, bool priority);
+    int16_t rawAscender() const { return _ascender; }
+    int16_t rawDescender() const { return _descender; }
+    double ascender() const;  // per em, non-negative
+    double descender() const; // per em, non-negative
+    void setBitmapAscender(double ascender, double descender);
+    bool hasBitmapAscenderAndDescender() const { return _hasBitmapAscenderAndDescender; }
+    void setLineGap(int16_t gap) { _lineGap = gap; }
+    int16_t lineGap() const { return _lineGap; }
+    void setLocaTableOffsetFormat(int16_t format) { _locaTableOffsetFormat = format; }
+    int16_t locaTableOffsetFormat() const { return _locaTableOffsetFormat; }
+    void setGlyphCount(uint16_t count) { _glyphCount = count; }
+    uint16_t glyphCount() const { return _glyphCount; }
+
+    // Raw tables, kept for the glyph analysis; null when the face has none.
+    // Takes the buffer; kept for 'CFF ', 'bloc', 'cmap' and 'loca', dropped for other tags.
+    void _saveTableData(Bytes &&data, uint32_t tag);
+    const Bytes *tableData_cmap() const { return ptr(_tableData_cmap); }
+    const Bytes *tableData_loca() const { return ptr(_tableData_loca); }
+    const Bytes *tableData_bloc() const { return ptr(_tableData_bloc); }
+    const Bytes *tableData_CFF() const { return ptr(_tableData_CFF); }
+    const Bytes *tableData_asciiPOST() const { return ptr(_tableData_asciiPOST); }
+    const Bytes *tableData_binaryPOST() const { return ptr(_tableData_binaryPOST); }
+    void _setTableData_asciiPOST(Bytes &&data) { _tableData_asciiPOST = std::move(data); }
+    void _setTableData_binaryPOST(Bytes &&data) { _tableData_binaryPOST = std::move(data); }
+
+    // Feature masks (FontFeatureMask bits).
+    uint32_t opentypeFeatures() const { return _opentypeFeatures; }
+    uint32_t aatFeatures() const { return _aatFeatures; }
+    void setHasOpentypeFeature(uint32_t tag);
+    void setHasFeature(uint16_t featureType, uint16_t selector);
+
+    // Not broken before broken, then PostScript names compared numerically.
+    int comparePureFont(const PureFont &other) const;
+    std::string description() const;
+
+private:
+    static const Bytes *ptr(const std::optional<Bytes> &data)
+    {
+        return data ? &*data : nullptr;
+    }
+
+    PureContainer *_container;
+    std::optional<std::string> _style;
+    std::optional<std::string> _psName;
+    std::optional<std::string> _fullName;
+    std::optional<std::string> _familyName;
+    std::optional<std::string> _uniqueName;
+    std::string _fileName;
+    int64_t _italicAngle = 0;
+    double _bitmapAscender = 0;
+    double _bitmapDescender = 0;
+    bool _isBroken = false;
+    bool _hasBitmapAscenderAndDescender = false;
+    uint16_t _unitsPerEm = 0;
+    uint16_t _glyphCount = 0;
+    int16_t _ascender = 0;
+    int16_t _descender = 0;
+    int16_t _lineGap = 0;
+    int16_t _locaTableOffsetFormat = -1;
+    std::optional<Bytes> _tableData_cmap;
+    std::optional<Bytes> _tableData_loca;
+    std::optional<Bytes> _tableData_bloc;
+    std::optional<Bytes> _tableData_CFF;
+    std::optional<Bytes> _tableData_asciiPOST;
+    std::optional<Bytes> _tableData_binaryPOST;
+    uint32_t _opentypeFeatures = 0;
+    uint32_t _aatFeatures = 0;
+};

@@ -1,0 +1,263 @@
+#include "fontfile/purefontcontroller.h"
+
+#include "fontfile/sfnttables.h"
+
+#include <algorithm>
+#include <zlib.h>
+
+using namespace fontfile;
+
+namespace {
+
+constexpr uint32_t kOffsetTableSize = 12;
+constexpr uint32_t kDirectoryEntrySize = 16;
+constexpr uint32_t kScalerTrueType = 0x00010000;
+// Deflate cannot expand data more than about 1032 times; a larger claim is damage.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 1024;
+// The bytes one face may read, in proportion to the file, so that a directory repeating one
+// large table thousands of times cannot make a small file expensive.
+constexpr uint64_t kReadBudgetPerFileByte = 8;
+constexpr uint64_t kReadBudgetSlack = 1 << 20;
+
+bool isDataForkScaler(uint32_t scaler)
+{
+    return scaler == kScalerTrueType || scaler == fourCC("OTTO") || scaler == fourCC("true")
+           || scaler == fourCC("ttcf") || scaler == fourCC("wOFF");
+}
+
+// The bytes a table entry costs to read, for the read budget.
+uint64_t readCost(uint32_t tag, uint32_t length)
+{
+    const SfntTablePolicy policy = policyForTable(tag);
+    switch (policy.kind) {
+    case SfntTablePolicy::Whole: return length;
+    case SfntTablePolicy::Prefix: return policy.minimumSize;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::string fontfile::lowerCaseExtension(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = name.substr(dot + 1);
+    for (char &c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return extension;
+}
+
+PureFontController &PureFontController::sharedController()
+{
+    static PureFontController controller; // thread-safe initialisation
+    return controller;
+}
+
+std::unique_ptr<PureContainer> PureFontController::pureContainerForPath(
+    const std::string &path, const FontFormatFilter *filter) const
+{
+    auto container = PureContainer::pureContainerWithPath(path);
+    const std::string extension = lowerCaseExtension(path);
+    if (extension == "pfb") {
+        if (!_parsePfb(path, *container))
+            return nullptr;
+    } else if (extension == "svg") {
+        if (!_parseSvg(path, *container))
+            return nullptr;
+    } else {
+        bool dataFork = false;
+        {
+            FontFile file(path);
+            if (!file.isOpen())
+                return nullptr;
+            dataFork = readDataFork(file, extension, *container);
+        } // closed before the resource fork is read
+        if (!dataFork)
+            _getResorceForkInfoFromPath(path, *container);
+    }
+    return finishedContainer(std::move(container), filter);
+}
+
+std::unique_ptr<PureContainer> PureFontController::pureContainerForData(
+    ByteSpan data, const std::string &path, const FontFormatFilter *filter) const
+{
+    auto container = PureContainer::pureContainerWithPath(path);
+    const std::string extension = lowerCaseExtension(path);
+    if (extension == "pfb" || extension == "svg")
+        return nullptr;
+    MemorySource source(data);
+    if (!readDataFork(source, extension, *container))
+        return nullptr;
+    return finishedContainer(std::move(container), filter);
+}
+
+bool PureFontController::readDataFork(const FontSource &source, const std::string &extension,
+                                      PureContainer &container) const
+{
+    uint8_t head[4];
+    if (!source.readAt(0, head, sizeof head))
+        return false;
+    const uint32_t scaler = ByteReader(head, sizeof head).u32(0);
+    const bool isEOT = extension == "eot";
+    if (!isEOT && !isDataForkScaler(scaler))
+        return false;
+    container.setSfntScalerType(scaler);
+    if (scaler == fourCC("ttcf"))
+        _getInfoFromTTCF(source, container, nullptr);
+    else if (isEOT)
+        _getInfoFromEOT(source, &container, false);
+    else if (scaler != fourCC("wOFF"))
+        _getDataForkInfoFromFile(source, 0, container, false);
+    else
+        _getInfoFromWOFF(source, container);
+    return true;
+}
+
+std::unique_ptr<PureContainer> PureFontController::finishedContainer(
+    std::unique_ptr<PureContainer> container, const FontFormatFilter *filter)
+{
+    container->finish();
+    if (container->count() == 0)
+        return nullptr;
+    if (filter && filter->filterOutFormat(container->format()))
+        return nullptr;
+    return container;
+}
+
+void PureFontController::_getDataForkInfoFromFile(const FontSource &file, uint32_t offset,
+                                                  PureContainer &container, bool isOET) const
+{
+    uint8_t offsetTable[kOffsetTableSize];
+    if (!file.readAt(offset, offsetTable, sizeof offsetTable))
+        return;
+    const uint16_t numTables = ByteReader(offsetTable, sizeof offsetTable).u16(4);
+    PureFont &font = container.prepareForNewFont();
+
+    // The directory in one read: as many entries as the file holds, the rest are missing.
+    const uint64_t directoryStart = uint64_t(offset) + kOffsetTableSize;
+    const uint64_t available =
+        file.size() > directoryStart ? (file.size() - directoryStart) / kDirectoryEntrySize : 0;
+    const uint64_t entries = std::min<uint64_t>(numTables, available);
+    Bytes directory;
+    if (!file.readBytes(directoryStart, entries * kDirectoryEntrySize, directory))
+        return;
+    const ByteReader reader(directory.data(), directory.size());
+
+    uint64_t budget = file.size() * kReadBudgetPerFileByte + kReadBudgetSlack;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t entry = i * kDirectoryEntrySize;
+        const uint32_t tag = reader.u32(entry);
+        uint64_t tableOffset = reader.u32(entry + 8);
+        const uint32_t length = reader.u32(entry + 12);
+        if (isOET)
+            tableOffset += offset;
+        if (tableOffset > UINT32_MAX)
+            continue; // beyond any file the offset fields can address
+        const uint64_t cost = readCost(tag, length);
+        if (cost > budget)
+            break;
+        budget -= cost;
+        _getInfoFromTableInFile(&file, tag, uint32_t(tableOffset), nullptr, length, 0, font,
+                                container);
+    }
+}
+
+void PureFontController::_getDataForkInfoFromData(const uint8_t *data, uint32_t dataLength,
+                                                  PureContainer &container) const
+{
+    const ByteReader reader(data, data ? dataLength : 0);
+    if (reader.size() < kOffsetTableSize)
+        return;
+    const uint16_t numTables = reader.u16(4);
+    if (reader.size() < kOffsetTableSize + uint64_t(kDirectoryEntrySize) * numTables)
+        return;
+    PureFont &font = container.prepareForNewFont();
+    for (uint32_t i = 0; i < numTables; ++i) {
+        const uint64_t entry = kOffsetTableSize + uint64_t(kDirectoryEntrySize) * i;
+        const uint32_t tag = reader.u32(entry);
+        const uint32_t tableOffset = reader.u32(entry + 8);
+        const uint32_t length = reader.u32(entry + 12);
+        if (!reader.has(tableOffset, length))
+            continue;
+        _getInfoFromTableInFile(nullptr, tag, tableOffset, data + tableOffset, length, 0, font,
+                                container);
+    }
+}
+
+void PureFontController::_getInfoFromTableInFile(const FontSource *file, uint32_t tableTag,
+                                                 uint32_t offset, const uint8_t *tableData,
+                                                 uint32_t tableSize, uint32_t compressedSize,
+                                                 PureFont &font, PureContainer &container) const
+{
+    if (!file && !tableData)
+        return;
+    const SfntTablePolicy policy = policyForTable(tableTag);
+    if (policy.kind == SfntTablePolicy::Ignored)
+        return;
+    setFlagsForTable(tableTag, container);
+    if (policy.kind == SfntTablePolicy::FlagOnly)
+        return;
+    if (policy.kind == SfntTablePolicy::Prefix && tableSize < policy.minimumSize)
+        return;
+    const uint32_t readLength =
+        policy.kind == SfntTablePolicy::Prefix ? policy.minimumSize : tableSize;
+
+    // Tables that are only looked at are read in place when they are in memory already.
+    if (tableData && !policy.keptByFace) {
+        ExtractInfosFromTable(ByteReader(tableData, readLength), tableTag, container, font);
+        return;
+    }
+    Bytes buffer;
+    if (tableData) {
+        buffer.assign(tableData, tableData + readLength);
+    } else if (compressedSize == 0) {
+        if (!file->readBytes(offset, readLength, buffer))
+            return;
+    } else {
+        if (!decompressDataFromFile(*file, offset, buffer, compressedSize, tableSize))
+            return;
+        buffer.resize(std::min<size_t>(buffer.size(), readLength));
+    }
+
+    const ByteReader table(buffer.data(), buffer.size());
+    if (policy.keptByFace) {
+        if (tableTag == fourCC("bloc") && buffer.size() >= kBlocMinimumSizeForMetrics)
+            ExtractInfosFromTable(table, tableTag, container, font);
+        font._saveTableData(std::move(buffer), tableTag);
+        return;
+    }
+    ExtractInfosFromTable(table, tableTag, container, font);
+}
+
+bool PureFontController::decompressDataFromFile(const FontSource &file, uint64_t offset,
+                                                Bytes &buffer, uint32_t compressedSize,
+                                                uint32_t originalSize)
+{
+    if (compressedSize >= originalSize)
+        return file.readBytes(offset, originalSize, buffer);
+    if (originalSize > uint64_t(compressedSize) * kMaxInflateRatio + kInflateSlack)
+        return false;
+    Bytes compressed;
+    if (!file.readBytes(offset, compressedSize, compressed))
+        return false;
+    Bytes output(originalSize);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = compressed.data();
+    stream.avail_in = uInt(compressed.size());
+    stream.next_out = output.data();
+    stream.avail_out = uInt(output.size());
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return false;
+    buffer = std::move(output);
+    return true;
+}

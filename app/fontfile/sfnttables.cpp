@@ -1,0 +1,129 @@
+#include "fontfile/sfnttables.h"
+
+#include "fontfile/fontfeatures.h"
+#include "fontfile/nametable.h"
+#include "fontfile/purecontainer.h"
+
+namespace fontfile {
+
+namespace {
+
+constexpr uint16_t kRestrictedLicenseEmbedding = 0x0002;
+constexpr int64_t kEmbeddingAllowed = 1;
+constexpr int64_t kEmbeddingRestricted = 2;
+
+void readOS2(ByteReader table, PureContainer &container, PureFont &font)
+{
+    const uint16_t fsType = table.u16(8);
+    container.setEmbeddingRights(fsType & kRestrictedLicenseEmbedding ? kEmbeddingRestricted
+                                                                      : kEmbeddingAllowed);
+    container.setVendorID(table.u32(58));
+    // Typographic values first; the Windows ones only fill in when those are 0.
+    font.setAscender(table.i16(68), false);
+    font.setAscender(table.i16(74), false);
+    font.setDescender(table.i16(70), false);
+    font.setDescender(table.i16(76), false);
+}
+
+void readHead(ByteReader table, PureFont &font)
+{
+    font.setUnitsPerEm(table.u16(18));
+    font.setLocaTableOffsetFormat(table.i16(50));
+}
+
+void readHhea(ByteReader table, PureFont &font)
+{
+    font.setAscender(table.i16(4), true);
+    font.setDescender(table.i16(6), true);
+    font.setLineGap(table.i16(8));
+}
+
+void readBloc(ByteReader table, PureFont &font)
+{
+    if (table.u32(4) == 0)
+        return;
+    const uint8_t ppemX = table.u8(52);
+    // A strike of 0 pixels per em has no size to divide by.
+    if (ppemX == 0)
+        return;
+    font.setBitmapAscender(double(table.i8(24)) / ppemX, double(table.i8(25)) / ppemX);
+}
+
+} // namespace
+
+SfntTablePolicy policyForTable(uint32_t tag)
+{
+    using K = SfntTablePolicy::Kind;
+    switch (tag) {
+    case fourCC("BASE"):
+    case fourCC("DSIG"):
+    case fourCC("GDEF"):
+    case fourCC("mort"):
+    case fourCC("morx"):
+        return {K::FlagOnly, 0, false};
+    case fourCC("GPOS"):
+    case fourCC("GSUB"):
+    case fourCC("feat"):
+    case fourCC("name"):
+        return {K::Whole, 0, false};
+    case fourCC("CFF "):
+    case fourCC("cmap"):
+    case fourCC("loca"):
+    case fourCC("bloc"):
+        return {K::Whole, 0, true};
+    case fourCC("OS/2"):
+        return {K::Prefix, kOS2MinimumSize, false};
+    case fourCC("head"):
+    case fourCC("bhed"):
+        return {K::Prefix, kHeadMinimumSize, false};
+    case fourCC("hhea"):
+        return {K::Prefix, kHheaMinimumSize, false};
+    case fourCC("maxp"):
+        return {K::Prefix, kMaxpMinimumSize, false};
+    default:
+        return {};
+    }
+}
+
+void setFlagsForTable(uint32_t tag, PureContainer &container)
+{
+    switch (tag) {
+    case fourCC("BASE"):
+    case fourCC("DSIG"):
+    case fourCC("GDEF"):
+    case fourCC("GPOS"):
+    case fourCC("GSUB"):
+        container.setExistsTTOTTable();
+        break;
+    case fourCC("CFF "):
+        container.setExistsCFF();
+        break;
+    case fourCC("feat"):
+    case fourCC("mort"):
+    case fourCC("morx"):
+        container.setExistsAATTable();
+        break;
+    default:
+        break;
+    }
+}
+
+void ExtractInfosFromTable(ByteReader table, uint32_t tag, PureContainer &container,
+                           PureFont &font)
+{
+    switch (tag) {
+    case fourCC("OS/2"): readOS2(table, container, font); break;
+    case fourCC("head"):
+    case fourCC("bhed"): readHead(table, font); break;
+    case fourCC("hhea"): readHhea(table, font); break;
+    case fourCC("maxp"): font.setGlyphCount(table.u16(4)); break;
+    case fourCC("name"): readNameTable(table, container); break;
+    case fourCC("bloc"): readBloc(table, font); break;
+    case fourCC("GPOS"):
+    case fourCC("GSUB"): ExtractFeaturesFormGSUBGPOS(table, font); break;
+    case fourCC("feat"): ExtractFeaturesFormAAT(table, font); break;
+    default: break;
+    }
+}
+
+} // namespace fontfile
