@@ -19,6 +19,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdio>
 #include <mutex>
 
 namespace FileManager {
@@ -278,14 +279,20 @@ void ExportJob::run(FontContainerList containers, QString destination, int archi
             return fail(error);
         if (replaceExistingFile) {
             result = namePath.endsWith(".zip", Qt::CaseInsensitive) ? namePath : namePath + ".zip";
-            if (QFileInfo::exists(result) && !removeItemAtPath(result, &error))
+            // Beside the old archive first, then over it: the old one stays until the new
+            // one is whole.
+            const QString staged = validPathFromPath(result + ".part");
+            if (!moveItemAtPath(zip, staged, &error))
                 return fail(error);
+            if (QFileInfo(result).isDir() || std::rename(QFile::encodeName(staged).constData(),
+                                                         QFile::encodeName(result).constData()) != 0) {
+                removeItemAtPath(staged);
+                return fail(localizedString("\"%1\" could not be replaced.").arg(result));
+            }
         } else {
             result = validZipPathFromPath(namePath);
-        }
-        if (!moveItemAtPath(zip, result, &error)) {
-            removeItemAtPath(result);
-            return fail(error);
+            if (!moveItemAtPath(zip, result, &error))
+                return fail(error);
         }
     }
     if (m_stop) {
