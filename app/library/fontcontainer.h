@@ -158,6 +158,43 @@ public:
     FontPtr fontWithPsName(const QString &psName) const;
     QStringList psNames() const;
 
+    // --- Files and paths (fontcontainer_files.cpp) ---
+    FontContainerPtr container();
+    QString fileName() const { return _mainFilename; }
+    QString winPostscript_pfmPath() const;
+    QStringList paths() const;
+    QStringList pathsForWorkingFonts() const;
+    QStringList fileNames() const;
+    QStringList fileNamesForWorkingFonts() const;
+    // Every existing file that travels with the container: its files and their companion
+    // and sidecar files (metrics, outline files, AppleDouble forks), main file first.
+    QStringList allFilePaths() const;
+    QStringList fileNamesToRemove() const;
+    static QString fileNameForPSName(const QString &psName);
+    QStringList fileNamesForPSNames(const QStringList &psNames) const;
+    QStringList fileNamesForBadFonts() const;
+    QStringList psNamesForBadFonts() const;
+    QSet<QString> nonBrokenPsNames() const;
+    FontPtr fontWithFullName(const QString &fullName) const;
+    QString firstFontPsName() const;
+    bool isEqualToContainer(const FontContainer &other) const;
+    bool hasEqualPsNamesAsContainer(const FontContainer &other) const;
+    bool isBytewiseEqualToFontAtPath(const QString &otherPath) const;
+    QString infoPath() const;
+    void updatePathTo(const QString &newPath);
+    bool fixPathUsingAliasIfNeeded();
+    bool isBroken();
+    bool isBrokenWithoutBrokenFonts();
+    // --- User data (fontcontainer_files.cpp) ---
+    quint64 truncatedImportDate() const { return (_importDate / 86400) * 86400; }
+    void _refreshImportDate();
+    QString ratingAsString() const { return QString::number(_rating); }
+    QString licenseCustomN(int index) const
+    {
+        return index >= 1 && index <= 5 ? _licenseCustom[index - 1] : QString();
+    }
+    QString nimbrelContetnId();
+
 private:
     static FontContainerPtr initWithPureContainer(PureContainer &pure, bool isActive,
                                                   const QString *databaseIdentifier,

@@ -1,0 +1,565 @@
+#include "additions/fileadditions.h"
+
+#include "additions/localization.h"
+#include "additions/stringadditions.h"
+#include "fontfile/resourcefork.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace FileManager {
+
+namespace {
+
+constexpr qint64 kDefaultChunk = 4096;
+constexpr quint32 code(const char (&c)[5])
+{
+    return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8
+        | quint32(quint8(c[3]));
+}
+
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool existsAtAll(const QString &path)
+{
+    // Dangling symbolic links count as taken names too.
+    struct stat st;
+    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString parentOf(const QString &path)
+{
+    const int slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+// Folders that are never removed as "empty".
+bool isProtectedFolder(const QString &folder)
+{
+    const QString clean = cleanAbsolute(folder);
+    if (clean == "/" || clean.endsWith("/Library/Fonts"))
+        return true;
+    if (clean == cleanAbsolute(Paths::homeDirectory()))
+        return true;
+    for (const QString &system : Paths::systemFontDirectories()) {
+        if (clean == cleanAbsolute(system))
+            return true;
+    }
+    return false;
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+void copyExtendedAttributes(int from, int to)
+{
+    const ssize_t size = flistxattr(from, nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(size, '\0');
+    const ssize_t got = flistxattr(from, names.data(), names.size());
+    for (const QByteArray &name : names.left(qMax<ssize_t>(got, 0)).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t length = fgetxattr(from, name.constData(), nullptr, 0);
+        if (length < 0)
+            continue;
+        QByteArray value(length, '\0');
+        if (fgetxattr(from, name.constData(), value.data(), value.size()) == length)
+            fsetxattr(to, name.constData(), value.constData(), value.size(), 0);
+    }
+}
+
+bool copyFile(const QString &source, const QString &target, QString *error)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    const int in = open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(source, errnoText(errno));
+        return false;
+    }
+    struct stat st;
+    fstat(in, &st);
+    const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         (st.st_mode & 07777) | S_IWUSR);
+    if (out < 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(target, errnoText(errno));
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    int failure = 0;
+    QByteArray buffer(1 << 16, '\0');
+    for (;;) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            failure = errno;
+            break;
+        }
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t w = write(out, buffer.constData() + written, got - written);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                failure = errno;
+                break;
+            }
+            written += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (ok) {
+        copyExtendedAttributes(in, out);
+        fchmod(out, st.st_mode & 07777);
+    }
+    close(in);
+    if (close(out) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        unlink(to.constData());
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(target, errnoText(failure));
+    }
+    return ok;
+}
+
+bool copyTree(const QString &source, const QString &target, QString *error)
+{
+    const QFileInfo info(source);
+    if (info.isSymLink()) {
+        if (QFile::link(info.symLinkTarget(), target))
+            return true;
+        if (error)
+            *error = QStringLiteral("%1: could not make the link").arg(target);
+        return false;
+    }
+    if (!info.isDir())
+        return copyFile(source, target, error);
+    if (mkdir(QFile::encodeName(target).constData(), 0755) != 0) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(target, errnoText(errno));
+        return false;
+    }
+    const QStringList entries = QDir(source).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : entries) {
+        if (!copyTree(source + '/' + name, target + '/' + name, error)) {
+            QDir(target).removeRecursively();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// --- Comparing and listing ---
+
+bool compareFile(const QString &path, const QString &otherPath)
+{
+    if (path == otherPath)
+        return true;
+    QFile first(path);
+    QFile second(otherPath);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    struct stat a, b;
+    qint64 chunk = kDefaultChunk;
+    if (fstat(first.handle(), &a) == 0 && fstat(second.handle(), &b) == 0) {
+        if (a.st_size != b.st_size)
+            return false;
+        if (a.st_blksize > 0)
+            chunk = a.st_blksize;
+    }
+    for (;;) {
+        const QByteArray one = first.read(chunk);
+        if (one.isEmpty())
+            return second.read(1).isEmpty();
+        const QByteArray two = second.read(chunk);
+        if (one != two)
+            return false;
+    }
+}
+
+QStringList makeFullPathsForFiles(const QStringList &fileNames, const QString &basePath)
+{
+    QStringList result{basePath};
+    const QString folder = parentOf(basePath);
+    for (const QString &name : fileNames) {
+        const QString full = folder + '/' + name;
+        if (!result.contains(full))
+            result.append(full);
+    }
+    return result;
+}
+
+QStringList filesInFolder(const QString &folder, bool *ok)
+{
+    const QDir dir(folder);
+    const bool readable = QFileInfo(folder).isDir() && dir.isReadable();
+    if (ok)
+        *ok = readable;
+    if (!readable)
+        return {};
+    QStringList result;
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name))
+        result.append(folder + '/' + name);
+    return result;
+}
+
+bool pathIsInsideFolder(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QStringList inner = cleanAbsolute(path).split('/', Qt::SkipEmptyParts);
+    const QStringList outer = cleanAbsolute(folder).split('/', Qt::SkipEmptyParts);
+    if (inner.size() < outer.size())
+        return false;
+    for (int i = 0; i < outer.size(); ++i) {
+        if (inner[i] != outer[i])
+            return false;
+    }
+    return true;
+}
+
+// --- Removing ---
+
+bool deleteFolderIfEmpty(const QString &folder, const QString &stopAt,
+                         const QStringList &ownNames)
+{
+    const QString clean = cleanAbsolute(folder);
+    if (isProtectedFolder(clean) || !QFileInfo(clean).isDir() || QFileInfo(clean).isSymLink())
+        return false;
+    if (!stopAt.isEmpty() && cleanAbsolute(stopAt) == clean)
+        return false;
+    // Only ".DS_Store" and what the leaving container itself left may go with the folder;
+    // anybody else's files (an AFM of another font) keep it.
+    const QStringList entries = QDir(clean).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : entries) {
+        if (name == ".DS_Store")
+            continue;
+        if (ownNames.contains(name) && !QFileInfo(clean + '/' + name).isDir())
+            continue;
+        return false;
+    }
+    for (const QString &name : entries)
+        QFile::remove(clean + '/' + name);
+    if (rmdir(QFile::encodeName(clean).constData()) != 0)
+        return false;
+    // Climb only inside the managed folder: outside it the user's own folders stay.
+    const QString parent = parentOf(clean);
+    if (!stopAt.isEmpty() && parent != clean && pathIsInsideFolder(parent, stopAt)
+        && cleanAbsolute(parent) != cleanAbsolute(stopAt))
+        deleteFolderIfEmpty(parent, stopAt);
+    return true;
+}
+
+bool folderIsEmpty(const QString &path)
+{
+    if (!QFileInfo(path).isDir())
+        return false;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (QDir(path).relativeFilePath(it.filePath()) != ".DS_Store")
+            return false;
+    }
+    return true;
+}
+
+bool isDeletableItemAtPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    // Deleting needs write access to the folder that holds the item.
+    if (access(QFile::encodeName(parentOf(cleanAbsolute(path))).constData(), W_OK | X_OK) != 0)
+        return false;
+    if (!info.isDir() || info.isSymLink())
+        return true;
+    const QStringList entries = QDir(path).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : entries) {
+        if (!isDeletableItemAtPath(path + '/' + name))
+            return false;
+    }
+    return true;
+}
+
+// --- Attributes ---
+
+bool chmod644File(const QString &path) { return setMode(path, 0644); }
+bool chmod755File(const QString &path) { return setMode(path, 0755); }
+bool chmod777File(const QString &path) { return setMode(path, 0777); }
+
+bool makeFileVisible(const QString &path)
+{
+    return existsAtAll(path) && !QFileInfo(path).fileName().startsWith('.');
+}
+
+bool makeFileInvisible(const QString &path)
+{
+    return existsAtAll(path) && QFileInfo(path).fileName().startsWith('.');
+}
+
+void unlockItemAtPathRecursive(const QString &) {}
+
+void removeIconFromFolder(const QString &folder)
+{
+    QFile::remove(folder + QStringLiteral("/Icon\r"));
+}
+
+bool setIcon(const QString &imagePath, const QString &folder)
+{
+    return QFileInfo(folder).isDir() && QImageReader(imagePath).canRead();
+}
+
+quint32 fileTypeForPath(const QString &path)
+{
+    const ResourceForkSource source = ResourceForkSource::forPath(QFile::encodeName(path).toStdString());
+    if (source.fileType() != 0)
+        return source.fileType();
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == "ttf" || extension == "otf" || extension == "ttc")
+        return code("sfnt");
+    if (extension == "dfont" || extension == "suit")
+        return code("FFIL");
+    if (extension == "lwfn")
+        return code("LWFN");
+    if (const quint32 fromBytes = ::fileTypeForPath(path))
+        return fromBytes;
+    // A classic suitcase carried over with its fork beside it keeps an empty data fork.
+    if (source.hasResourceFork()) {
+        auto wrapper = ResourceForkFileWrapper::resourceForkWrapperWithFork(
+            source.readResourceFork(), source.path(), false);
+        if (wrapper && !wrapper->FONDDataSet().empty())
+            return code("FFIL");
+        if (wrapper && wrapper->hasPOST())
+            return code("LWFN");
+        if (wrapper && !wrapper->sfntDataSet().empty())
+            return code("FFIL");
+    }
+    return 0;
+}
+
+bool _createEmptyFile(const QString &path, quint32 creator, quint32 type)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.commit())
+        return false;
+    char info[32] = {};
+    for (int i = 0; i < 4; ++i) {
+        info[i] = char(type >> (24 - 8 * i));
+        info[4 + i] = char(creator >> (24 - 8 * i));
+    }
+    // Not every file system keeps user attributes; the empty file is what matters.
+    setxattr(QFile::encodeName(path).constData(), "user.com.apple.FinderInfo", info,
+             sizeof info, 0);
+    return true;
+}
+
+// --- Names ---
+
+QString appDisplayNameAtPath(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        name = path;
+    if (name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
+QString specialDisplayNameAtPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return info.fileName();
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf('.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString titleForFiles(const QStringList &paths)
+{
+    if (paths.size() < 2)
+        return paths.isEmpty() ? QString() : specialDisplayNameAtPath(paths.last());
+    return localizedString("Untitled Set");
+}
+
+QString collectionTitleForFiles(const QStringList &paths)
+{
+    if (paths.size() < 2)
+        return paths.isEmpty() ? QString() : specialDisplayNameAtPath(paths.last());
+    return localizedString("Untitled Collection");
+}
+
+QString advancedNetworkPath(const QString &path)
+{
+    if (path.startsWith(QStringLiteral("/Network/Servers/"))) {
+        const QString candidate = QStringLiteral("/private") + path;
+        if (QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return path;
+}
+
+// --- Applications ---
+
+bool QuarkXPressIsInstalled() { return false; }
+bool isInDesignServerPlugInInstalled() { return false; }
+QStringList applicationsNamed(const QString &, const QString &) { return {}; }
+
+// --- Unique paths ---
+
+namespace {
+template <typename Candidate>
+QString firstFree(const QString &first, Candidate candidate)
+{
+    if (!existsAtAll(first))
+        return first;
+    for (qint64 n = 2;; ++n) {
+        const QString next = candidate(n);
+        if (!existsAtAll(next))
+            return next;
+    }
+}
+} // namespace
+
+QString nonexistingPathForFolder(const QString &path)
+{
+    return firstFree(path, [&](qint64 n) { return QStringLiteral("%1 %2").arg(path).arg(n); });
+}
+
+QString validPathForFile(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf('.');
+    const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
+    const QString stem = extension.isEmpty() ? path : path.left(path.size() - extension.size() - 1);
+    return firstFree(path, [&](qint64 n) {
+        return extension.isEmpty() ? QStringLiteral("%1%2").arg(stem).arg(n)
+                                   : QStringLiteral("%1%2.%3").arg(stem).arg(n).arg(extension);
+    });
+}
+
+QString validPathFromPath(const QString &path)
+{
+    const QString folder = parentOf(path);
+    const QString name = QFileInfo(path).fileName();
+    return firstFree(path, [&](qint64 n) {
+        return QStringLiteral("%1/%2 %3").arg(folder, name).arg(n);
+    });
+}
+
+QString validZipPathFromPath(const QString &path)
+{
+    const QString folder = parentOf(path);
+    const QString name = QFileInfo(path).fileName();
+    return firstFree(path + ".zip", [&](qint64 n) {
+        return QStringLiteral("%1/%2 %3.zip").arg(folder, name).arg(n);
+    });
+}
+
+QString validDmgPathFromPath(const QString &path)
+{
+    const QString folder = parentOf(path);
+    const QString name = QFileInfo(path).fileName();
+    return firstFree(path + ".dmg", [&](qint64 n) {
+        return QStringLiteral("%1/%2 %3.dmg").arg(folder, name).arg(n);
+    });
+}
+
+// --- Copying and moving ---
+
+bool copyItemAtPath(const QString &source, const QString &target, QString *error)
+{
+    if (existsAtAll(target)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(target, errnoText(EEXIST));
+        return false;
+    }
+    return copyTree(source, target, error);
+}
+
+bool moveItemAtPath(const QString &source, const QString &target, QString *error)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (existsAtAll(target)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(target, errnoText(EEXIST));
+        return false;
+    }
+    if (rename(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno != EXDEV) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(source, errnoText(errno));
+        return false;
+    }
+    // Another file system: copy, then remove the original only when the copy is whole.
+    if (!copyTree(source, target, error))
+        return false;
+    if (!removeItemAtPath(source, error)) {
+        removeItemAtPath(target);
+        return false;
+    }
+    return true;
+}
+
+bool removeItemAtPath(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    bool ok;
+    if (info.isDir() && !info.isSymLink())
+        ok = QDir(path).removeRecursively();
+    else
+        ok = unlink(QFile::encodeName(path).constData()) == 0;
+    if (!ok && error)
+        *error = QStringLiteral("%1: %2").arg(path, errnoText(errno));
+    return ok;
+}
+
+} // namespace FileManager

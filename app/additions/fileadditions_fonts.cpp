@@ -1,0 +1,201 @@
+// Finding the font files of a selection of files and folders before an import.
+#include "additions/fileadditions.h"
+
+#include "fontfile/resourcefork.h"
+#include "shell/userdefaults.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace FileManager {
+
+namespace {
+
+constexpr quint32 code(const char (&c)[5])
+{
+    return quint32(quint8(c[0])) << 24 | quint32(quint8(c[1])) << 16 | quint32(quint8(c[2])) << 8
+        | quint32(quint8(c[3]));
+}
+
+const QString kMetadataExtension = QStringLiteral("tpxfont");
+const QString kMetadataPathKey = QStringLiteral("com_velmora_Typarium_PATH");
+// Metadata files pointing at metadata files are followed at most this deep.
+constexpr int kMaxMetadataChain = 16;
+
+bool isFontFileType(quint32 type)
+{
+    return type == code("FFIL") || type == code("ffil") || type == code("sfnt")
+        || type == code("tfil");
+}
+
+bool isSidecar(const QString &path)
+{
+    return ResourceForkSource::isSidecarFile(QFile::encodeName(path).toStdString());
+}
+
+QString metadataTarget(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QVariant plist = UserDefaults::propertyListFromData(file.read(1 << 20));
+    return plist.toMap().value(kMetadataPathKey).toString();
+}
+
+void addPossibleFontPath(const QString &path, QStringList &array,
+                         const QStringList &validExtensions, QSet<QString> &followed)
+{
+    if (path.isEmpty() || isSidecar(path))
+        return;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (validExtensions.contains(extension)) {
+        array.append(path);
+        return;
+    }
+    if (extension == kMetadataExtension) {
+        // A chain that comes back to a metadata file already followed adds nothing.
+        if (followed.contains(path) || followed.size() >= kMaxMetadataChain)
+            return;
+        followed.insert(path);
+        const QString target = metadataTarget(path);
+        if (!target.isEmpty() && QFileInfo::exists(target))
+            addPossibleFontPath(target, array, validExtensions, followed);
+        return;
+    }
+    if (QFileInfo(path).isFile() && isFontFileType(fileTypeForPath(path)))
+        array.append(path);
+}
+
+} // namespace
+
+const QStringList &fontFileExtensions()
+{
+    static const QStringList extensions{"ttc", "ttf", "otf", "dfont", "woff",
+                                        "svg", "eot", "pfb"};
+    return extensions;
+}
+
+void __addPossibleFontPath(const QString &path, QStringList &array,
+                           const QStringList &validExtensions)
+{
+    QSet<QString> followed;
+    addPossibleFontPath(path, array, validExtensions, followed);
+}
+
+QStringList fullFontPathsInFolders(const QStringList &paths)
+{
+    QStringList result;
+    const QStringList &extensions = fontFileExtensions();
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (!info.isDir()) {
+            __addPossibleFontPath(path, result, extensions);
+            continue;
+        }
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System
+                            | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            __addPossibleFontPath(it.next(), result, extensions);
+    }
+    return result;
+}
+
+QVariantMap _folderStructureWithFontPathsForDirectoryURL(const QString &folder,
+                                                         int *numberOfFilesToImport,
+                                                         const QStringList &validExtensions)
+{
+    QVariantList subItems;
+    QStringList content;
+    const QFileInfoList children = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &child : children) {
+        if (child.isDir() && !child.isSymLink()) {
+            const QVariantMap node = _folderStructureWithFontPathsForDirectoryURL(
+                child.filePath(), numberOfFilesToImport, validExtensions);
+            if (!node.isEmpty())
+                subItems.append(node);
+        } else {
+            __addPossibleFontPath(child.filePath(), content, validExtensions);
+        }
+    }
+    if (subItems.isEmpty() && content.isEmpty())
+        return {};
+    if (numberOfFilesToImport)
+        *numberOfFilesToImport += int(content.size());
+    QVariantMap node{{"SUB_ITEMS", subItems}, {"TITLE", QFileInfo(folder).fileName()}};
+    if (!content.isEmpty())
+        node.insert("CONTENT", content);
+    return node;
+}
+
+QVariantMap folderStructureWithFontPathsForFiles(const QStringList &paths,
+                                                 int *numberOfFilesToImport)
+{
+    const QStringList &extensions = fontFileExtensions();
+    QVariantList subItems;
+    QStringList content;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (info.isDir()) {
+            const QVariantMap node = _folderStructureWithFontPathsForDirectoryURL(
+                path, numberOfFilesToImport, extensions);
+            if (!node.isEmpty())
+                subItems.append(node);
+        } else {
+            __addPossibleFontPath(path, content, extensions);
+        }
+    }
+    if (subItems.isEmpty() && content.isEmpty())
+        return {};
+    if (numberOfFilesToImport)
+        *numberOfFilesToImport += int(content.size());
+    return {{"CONTENT", content}, {"SUB_ITEMS", subItems}, {"TITLE", titleForFiles(paths)}};
+}
+
+QString resolveFontpathIfLWFNOrTpxfont(const QString &path)
+{
+    if (path.toLower().endsWith(kMetadataExtension))
+        return metadataTarget(path);
+    if (fileTypeForPath(path) != code("LWFN"))
+        return {};
+    const QString folder = QFileInfo(path).absolutePath();
+    QStringList candidates;
+    for (const QString &entry : filesInFolder(folder)) {
+        if (!isSidecar(entry) && QFileInfo(entry).isFile()
+            && isFontFileType(fileTypeForPath(entry)))
+            candidates.append(QFileInfo(entry).fileName());
+    }
+    if (candidates.size() >= 2) {
+        const QString prefix = QFileInfo(path).fileName().left(5);
+        QStringList kept;
+        for (const QString &name : candidates) {
+            if (name.contains(prefix, Qt::CaseSensitive))
+                kept.append(name);
+        }
+        candidates = kept;
+    }
+    if (candidates.size() != 1)
+        return {};
+    return folder + '/' + candidates.first();
+}
+
+bool isZipFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(4) == QByteArray("PK\x03\x04", 4);
+}
+
+} // namespace FileManager

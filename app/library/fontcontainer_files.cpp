@@ -1,0 +1,392 @@
+// The files of a container: naming them for moving, copying, exporting and deleting,
+// following a moved file, and comparing containers and files.
+#include "library/fontcontainer.h"
+
+#include "activation/fontcontroller.h"
+#include "additions/dateadditions.h"
+#include "additions/fileadditions.h"
+#include "additions/localization.h"
+#include "additions/stringadditions.h"
+#include "fontfile/resourcefork.h"
+#include "fontfile/type1.h"
+#include "library/dbcontroller.h"
+#include "library/font.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+std::string toStd(const QString &text) { return QFile::encodeName(text).toStdString(); }
+QString fromStd(const std::string &text) { return QFile::decodeName(text.c_str()); }
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).path();
+}
+
+QString baseName(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf('.');
+    return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+// The bytes of the resource fork wherever it lives (xattr, AppleDouble, MacBinary...).
+std::vector<uint8_t> forkBytes(const QString &path)
+{
+    return ResourceForkSource::forPath(toStd(path)).readResourceFork();
+}
+
+} // namespace
+
+FontContainerPtr FontContainer::container()
+{
+    return std::static_pointer_cast<FontContainer>(shared_from_this());
+}
+
+QString FontContainer::winPostscript_pfmPath() const
+{
+    return fromStd(Type1::pfmPathFromPfbPath(toStd(_path)));
+}
+
+QStringList FontContainer::paths() const
+{
+    if (!_isMultifile)
+        return {_path};
+    if (_format == kFormatPostScriptWin) {
+        const QString pfm = winPostscript_pfmPath();
+        return pfm.isEmpty() ? QStringList{_path} : QStringList{_path, pfm};
+    }
+    QStringList result{_path};
+    const QString folder = folderOf(_path);
+    for (const FontPtr &font : _fonts)
+        result.append(folder + '/' + font->fileName());
+    return result;
+}
+
+QStringList FontContainer::pathsForWorkingFonts() const
+{
+    if (!_isMultifile)
+        return {_path};
+    if (_format == kFormatPostScriptWin) {
+        const QString pfm = winPostscript_pfmPath();
+        return pfm.isEmpty() ? QStringList{_path} : QStringList{_path, pfm};
+    }
+    QStringList result{_path};
+    for (const FontPtr &font : _fonts) {
+        if (!font->_isBroken() && !result.contains(font->path()))
+            result.append(font->path());
+    }
+    return result;
+}
+
+QStringList FontContainer::fileNames() const
+{
+    if (!_isMultifile)
+        return {_mainFilename};
+    if (_format == kFormatPostScriptWin) {
+        const QString pfm = winPostscript_pfmPath();
+        return pfm.isEmpty() ? QStringList{_mainFilename}
+                             : QStringList{_mainFilename, QFileInfo(pfm).fileName()};
+    }
+    QStringList result{_mainFilename};
+    for (const FontPtr &font : _fonts)
+        result.append(font->fileName());
+    return result;
+}
+
+QStringList FontContainer::fileNamesForWorkingFonts() const
+{
+    QStringList result;
+    for (const FontPtr &font : _fonts) {
+        if (!font->_isBroken() && !font->fileName().isEmpty())
+            result.append(font->fileName());
+    }
+    return result;
+}
+
+QStringList FontContainer::allFilePaths() const
+{
+    QStringList own = FileManager::makeFullPathsForFiles(
+        _isMultifile && _format != kFormatPostScriptWin ? fileNamesForWorkingFonts()
+                                                               : QStringList(),
+        _path);
+    if (_format == kFormatPostScriptWin) {
+        const QString pfm = winPostscript_pfmPath();
+        if (!pfm.isEmpty())
+            own.append(pfm);
+    }
+    QStringList result;
+    for (const QString &file : std::as_const(own)) {
+        if (!QFileInfo::exists(file) || result.contains(file))
+            continue;
+        result.append(file);
+        for (const std::string &companion : ResourceForkSource::companionFiles(toStd(file))) {
+            const QString path = fromStd(companion);
+            if (!result.contains(path))
+                result.append(path);
+        }
+    }
+    return result;
+}
+
+QString FontContainer::fileNameForPSName(const QString &psName)
+{
+    QString result;
+    int limit = 5;
+    int taken = 0;
+    for (const QChar c : psName) {
+        if (c.isUpper()) {
+            if (taken > 0)
+                limit = 3;
+            taken = 0;
+        }
+        if (taken < limit && (c.isLetterOrNumber() || c == '_')) {
+            result.append(c);
+            ++taken;
+        }
+    }
+    return result;
+}
+
+QStringList FontContainer::fileNamesToRemove() const
+{
+    QStringList result{_mainFilename};
+    const QString folder = folderOf(_path);
+    bool ok = false;
+    const QStringList entries = FileManager::filesInFolder(folder, &ok);
+    if (!ok)
+        return result;
+    FontController &engine = FontController::sharedController();
+    // Files that another container of the library names as its own stay.
+    auto ownedByAnother = [&](const QString &path) {
+        const FontContainerPtr other = engine.containerForPath(path);
+        return other && other.get() != this;
+    };
+    auto add = [&](const QString &entryPath) {
+        const QString name = QFileInfo(entryPath).fileName();
+        if (!result.contains(name) && !ownedByAnother(entryPath))
+            result.append(name);
+    };
+    if (_format == kFormatPostScriptMac) {
+        for (const FontPtr &font : _fonts) {
+            if (font->fileName().isEmpty() || engine.fileIsInUseWithOtherFontThan(*font))
+                continue;
+            for (const QString &entry : entries) {
+                const QString name = QFileInfo(entry).fileName();
+                if (isEqualCaseInsensitive(name, font->fileName())
+                    || isEqualCaseInsensitive(baseName(name), font->fileName()))
+                    add(entry);
+            }
+        }
+    } else {
+        // Only metrics and bitmap companions named by the printer-file rule go along; a
+        // font file of the same short name is somebody else's.
+        static const QStringList kCompanions{"afm", "pfm", "inf", "bmap"};
+        const QString shortName = fileNameForPSName(_psName);
+        for (const QString &entry : entries) {
+            const QFileInfo info(entry);
+            if (!shortName.isEmpty() && kCompanions.contains(info.suffix().toLower())
+                && isEqualCaseInsensitive(baseName(info.fileName()), shortName))
+                add(entry);
+        }
+    }
+    // The AppleDouble sidecars of every file that goes.
+    for (const QString &name : QStringList(result)) {
+        for (const std::string &sidecar : ResourceForkSource::sidecarFiles(toStd(folder + '/' + name))) {
+            const QString path = fromStd(sidecar);
+            const QString relative = QDir(folder).relativeFilePath(path);
+            if (!result.contains(relative))
+                result.append(relative);
+        }
+    }
+    return result;
+}
+
+QStringList FontContainer::fileNamesForPSNames(const QStringList &psNames) const
+{
+    QStringList result;
+    for (const QString &name : psNames)
+        result.append(fileNameForPSName(name));
+    return result;
+}
+
+QStringList FontContainer::psNamesForBadFonts() const
+{
+    QStringList result;
+    for (const FontPtr &font : _fonts) {
+        if (font->_isBroken() || !QFileInfo::exists(font->path()))
+            result.append(font->psName());
+    }
+    return result;
+}
+
+QStringList FontContainer::fileNamesForBadFonts() const
+{
+    return fileNamesForPSNames(psNamesForBadFonts());
+}
+
+QSet<QString> FontContainer::nonBrokenPsNames() const
+{
+    QSet<QString> result;
+    for (const FontPtr &font : _fonts) {
+        if (!font->_isBroken())
+            result.insert(font->psName());
+    }
+    return result;
+}
+
+FontPtr FontContainer::fontWithFullName(const QString &fullName) const
+{
+    for (const FontPtr &font : _fonts) {
+        if (font->fullName() == fullName)
+            return font;
+    }
+    return nullptr;
+}
+
+QString FontContainer::firstFontPsName() const
+{
+    return _fonts.isEmpty() ? QString() : _fonts.first()->psName();
+}
+
+bool FontContainer::isEqualToContainer(const FontContainer &other) const
+{
+    if (_fonts.size() != other._fonts.size())
+        return false;
+    for (qsizetype i = 0; i < _fonts.size(); ++i) {
+        if (_fonts[i]->psName() != other._fonts[i]->psName())
+            return false;
+    }
+    return true;
+}
+
+bool FontContainer::hasEqualPsNamesAsContainer(const FontContainer &other) const
+{
+    if (quint64(other._fonts.size()) != _count || quint64(_fonts.size()) != _count)
+        return false;
+    for (qsizetype i = 0; i < _fonts.size(); ++i) {
+        if (!_fonts[i]->haveEqualPsNames(*other._fonts[i]))
+            return false;
+    }
+    return true;
+}
+
+bool FontContainer::isBytewiseEqualToFontAtPath(const QString &otherPath) const
+{
+    const bool forked = _format == kFormatTrueTypeMac || _format == kFormatPostScriptMac;
+    if (forked) {
+        const std::vector<uint8_t> mine = forkBytes(_path);
+        if (mine.empty() || mine != forkBytes(otherPath))
+            return false;
+    } else if (!FileManager::compareFile(otherPath, _path)) {
+        return false;
+    }
+    if (_format != kFormatPostScriptMac)
+        return true;
+    const QString otherFolder = folderOf(otherPath);
+    for (const FontPtr &font : _fonts) {
+        const QString candidate = otherFolder + '/' + font->fileName();
+        if (!QFileInfo::exists(candidate)) {
+            if (!font->_isBroken())
+                return false;
+            continue;
+        }
+        if (forkBytes(candidate) != forkBytes(font->path()))
+            return false;
+    }
+    return true;
+}
+
+QString FontContainer::infoPath() const
+{
+    if (_isOnServer) {
+        // The server's source-list item is not built yet; its identifier names the server.
+        return localizedString("Located on Server \"%1\"").arg(_databaseIdentifier);
+    }
+    if (_isNimbrel)
+        return localizedString("Cloud (Nimbrel)");
+    return _path;
+}
+
+void FontContainer::updatePathTo(const QString &newPath)
+{
+    if (_isOnServer || newPath == _path)
+        return;
+    const QString oldPath = _path;
+    if (_containerID != 0) {
+        DBController::sharedController().executeSqlQuery(
+            QStringLiteral("UPDATE containers SET path = ? WHERE (containerID = ?);"),
+            {newPath, qint64(_containerID)});
+    }
+    FontController::sharedController()._changeContainer(container(), oldPath, newPath);
+    _path = newPath;
+    for (const FontPtr &font : _fonts)
+        font->_refreshPath();
+}
+
+bool FontContainer::fixPathUsingAliasIfNeeded()
+{
+    if (_isNimbrel || _isOnServer || _isInSystemFolder || QFileInfo::exists(_path))
+        return false;
+    const QString found = DBController::sharedController().pathTraversingAliasForContainer(*this);
+    if (found.isEmpty())
+        return true;
+    updatePathTo(found);
+    return false;
+}
+
+bool FontContainer::isBroken()
+{
+    if (_isBroken)
+        return true;
+    if (_isInSystemFolder)
+        return !QFileInfo::exists(_path);
+    return fixPathUsingAliasIfNeeded();
+}
+
+bool FontContainer::isBrokenWithoutBrokenFonts()
+{
+    FontList remaining;
+    for (const FontPtr &font : _fonts) {
+        if (!font->_isBroken())
+            remaining.append(font);
+    }
+    if (remaining.isEmpty())
+        return true;
+    if (!QFileInfo::exists(_path) && (_isInSystemFolder || fixPathUsingAliasIfNeeded()))
+        return true;
+    for (const FontPtr &font : remaining) {
+        if (!QFileInfo::exists(font->path()))
+            return true;
+    }
+    return false;
+}
+
+void FontContainer::_refreshImportDate()
+{
+    if (_isOnServer)
+        return;
+    _importDate = quint64(QDateTime::currentSecsSinceEpoch() - 978307200LL);
+    if (_containerID != 0) {
+        DBController::sharedController().executeSqlQuery(
+            QStringLiteral("UPDATE containers SET addedDate = %1 WHERE containerID = %2;")
+                .arg(_importDate)
+                .arg(_containerID));
+    }
+}
+
+QString FontContainer::nimbrelContetnId()
+{
+    if (!_isNimbrel)
+        return {};
+    if (_nimbrelContetnId.isEmpty()) {
+        QString id = baseName(_mainFilename);
+        if (id.startsWith('.'))
+            id.remove(0, 1);
+        _nimbrelContetnId = id;
+    }
+    return _nimbrelContetnId;
+}
