@@ -3,6 +3,7 @@
 #include "library/fontbasecontainer.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -11,6 +12,7 @@ class VLWrapper;
 class FontController;
 class SpecialSet;
 class FontConflictCollection;
+class StatementBatch;
 
 // One font file or one multi-file unit (a Mac PostScript suitcase with its outline files, a
 // PFB with its PFM) with its faces. Library containers have a row in table containers of the
@@ -154,6 +156,26 @@ public:
     // The first face with that PostScript name.
     FontPtr fontWithPsName(const QString &psName) const;
     QStringList psNames() const;
+
+    // --- Licence and language data, presentation, search metadata (fontcontainer_facedata.cpp)
+    void _updateLicenseInfo(const VLWrapper *wrapper, bool onlyContainedValues, QString *toQuery);
+    void _updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(StatementBatch *query);
+    QString formatNameShort() const;
+    QString formatNameExtremeShort() const;
+    QString imageWithoutBrokenFonts(bool withoutBrokenFonts) const;
+    bool isItemExpandableWithoutBrokenFonts(bool withoutBrokenFonts) const;
+    QString brokenDescription() const;
+    QString embeddingRights() const;
+    QString infoPath() const;
+    QString fullInfo() const;
+    int compareUsingPath(const FontContainer &other) const;
+    int conflictsCompareUsingPath(const FontContainer &other) const;
+    bool containerOrFontContainsAllStrings(const QSet<QString> &strings,
+                                           const QString &selector) const;
+    QString description() const;
+    // The container's search metadata file ("<id>.tpxfont" in the engine's metadata folder).
+    void _createSpotlightFile(const QString &metadataFolder = QString()) const;
+    QVariantMap spotlightDictionary() const;
 
 private:
     static FontContainerPtr initWithPureContainer(PureContainer &pure, bool isActive,
