@@ -164,8 +164,8 @@ QString FontContainer::brokenDescription() const
     if (_format == FontFormatMacPostScript) {
         for (const FontPtr &font : _fonts)
             if (font->_isBroken() || !QFileInfo::exists(font->path()))
-                lines.append(localizedString("Missing Printer-Font File \"%1\"")
-                                 .arg(font->fileName()));
+                lines.append(fillPlaceholders(localizedString("Missing Printer-Font File \"%@\""),
+                                                 {font->fileName()}));
     }
     return lines.isEmpty() ? QString() : makeListingForStrings(lines);
 }
@@ -182,7 +182,8 @@ QString FontContainer::embeddingRights() const
 QString FontContainer::infoPath() const
 {
     if (_isOnServer)
-        return localizedString("Located on Server \"%1\"").arg(_databaseIdentifier);
+        return fillPlaceholders(localizedString("Located on Server \"%@\""),
+                                {_databaseIdentifier});
     if (_isNimbrel)
         return localizedString("Cloud (Nimbrel)");
     return _path;
