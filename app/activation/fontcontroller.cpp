@@ -117,6 +117,24 @@ FontController::~FontController() = default;
 
 void FontController::_addInitialFonts(FontList fonts, const FontContainerList &containers)
 {
+    // Grown once for the whole library instead of rehashing along the way.
+    {
+        std::lock_guard guard(_containersLock);
+        _containers.reserve(_containers.size() + containers.size());
+    }
+    {
+        std::lock_guard guard(_containersForIDsLock);
+        _containersForIDs.reserve(_containersForIDs.size() + containers.size());
+    }
+    {
+        std::lock_guard guard(_containersForFilenamesLock);
+        _containersForFilenames.reserve(_containersForFilenames.size() + containers.size());
+    }
+    {
+        std::lock_guard guard(_fontsLock);
+        _fonts.reserve(_fonts.size() + size_t(fonts.size()));
+        _fontsForPsName.reserve(_fontsForPsName.size() + fonts.size());
+    }
     qsizetype cursor = 0;
     const qsizetype total = fonts.size();
     for (const FontContainerPtr &container : containers) {
@@ -162,7 +180,7 @@ void FontController::registerFontLocked(const FontPtr &font)
     if (!_fonts.insert(font).second)
         return; // already registered
     _fontsForPsName[font->psName()].append(font);
-    if (font->formatType() == FontFormatMacPostScript) {
+    if (font->formatType() == kFormatPostScriptMac) {
         font->_indexedPath = font->path();
         ++_macPostScriptFacesForPath[font->_indexedPath];
     }
@@ -402,7 +420,7 @@ bool FontController::fontsContainFont(const FontPtr &font) const
 
 bool FontController::fileIsInUseWithOtherFontThan(const Font &font) const
 {
-    if (font.formatType() != FontFormatMacPostScript)
+    if (font.formatType() != kFormatPostScriptMac)
         return false;
     const QString path = font.path();
     std::lock_guard guard(_fontsLock);
@@ -414,7 +432,7 @@ bool FontController::fileIsInUseWithOtherFontThan(const Font &font) const
 
 bool FontController::fileIsInUseWithOtherFontThan(const FontContainer &container) const
 {
-    if (container.formatType() != FontFormatMacPostScript)
+    if (container.formatType() != kFormatPostScriptMac)
         return false;
     std::lock_guard guard(_fontsLock);
     return _macPostScriptFacesForPath.value(container.path()) > 0;

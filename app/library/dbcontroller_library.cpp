@@ -8,6 +8,7 @@
 #include "library/filebookmark.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "library/rowvalues.h"
 
 #include <QDebug>
 #include <QDir>
@@ -66,25 +67,26 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
         QStringLiteral("SELECT * FROM containers WHERE format <= %1 ORDER BY containerID ASC;")
             .arg(FontContainer::kHighestKnownFormat)
             .toUtf8();
+    RowValues::TextPool pool;
     bool ok = forEachRow(m_db, containersQuery.constData(),
-                         [containers](const char *const *values, int count) {
+                         [containers, &pool](const char *const *values, int count) {
         if (count < FontContainer::kMinimumColumnCount) {
             qWarning().noquote() << QStringLiteral("Invalid column-count for FontContainer: %1 / %2")
                                         .arg(count)
                                         .arg(FontContainer::kMinimumColumnCount);
             return;
         }
-        containers->append(FontContainer::containerFromPlainArray(values, count));
+        containers->append(FontContainer::containerFromPlainArray(values, count, &pool));
     });
     ok = forEachRow(m_db, "SELECT *, ROWID FROM fonts ORDER BY containerID ASC;",
-                    [fonts](const char *const *values, int count) {
+                    [fonts, &pool](const char *const *values, int count) {
         if (count < Font::kRowValueCount) {
             qWarning().noquote() << QStringLiteral("Invalid column-count for Font: %1 / %2")
                                         .arg(count)
                                         .arg(Font::kRowValueCount);
             return;
         }
-        fonts->append(Font::fontFromPlainArray(values, count));
+        fonts->append(Font::fontFromPlainArray(values, count, &pool));
     }) && ok;
     return ok;
 }

@@ -89,21 +89,23 @@ void Font::initVariables()
     _style = emptyText();
 }
 
-FontPtr Font::fontFromPlainArray(const char *const *values, int argc)
+FontPtr Font::fontFromPlainArray(const char *const *values, int argc, RowValues::TextPool *pool)
 {
+    RowValues::TextPool localPool;
+    RowValues::TextPool &texts = pool ? *pool : localPool;
     if (argc < kRowValueCount)
         return nullptr;
     auto font = std::make_shared<Font>();
     font->_containerID = RowValues::uint64(values[0]);
-    font->_fileName = RowValues::text(values[1]);
+    font->_fileName = texts.text(values[1]);
     font->_psName = RowValues::text(values[2]);
     font->_fullName = RowValues::text(values[3]);
-    font->_familyName = RowValues::text(values[4]);
+    font->_familyName = texts.text(values[4]);
     font->_uniqueName = RowValues::text(values[5]);
-    font->_style = RowValues::text(values[6]);
+    font->_style = texts.text(values[6]);
     font->m_isBroken = RowValues::int64(values[7]) != 0;
     font->_rating = RowValues::int64(values[8]);
-    font->_comment = RowValues::text(values[9]);
+    font->_comment = texts.text(values[9]);
     font->_labelColorID = RowValues::int32(values[10]);
     font->m_ascender = RowValues::real(values[11]);
     font->m_descender = RowValues::real(values[12]);
@@ -211,7 +213,7 @@ bool Font::__updateInstanceVar(QString &field, const QString &newValue)
 void Font::_refreshPath()
 {
     const FontContainerPtr owner = container();
-    if (!owner || !owner->isMultifile() || owner->formatType() == FontFormatWindowsPostScript)
+    if (!owner || !owner->isMultifile() || owner->formatType() == kFormatPostScriptWin)
         return;
     // The outline file lies beside the suitcase; its name is one path component.
     const QString name = FontContainer::safeFileNameComponent(_fileName);
@@ -316,7 +318,7 @@ bool Font::canActivateOrDeactivateContainedFonts() const
 {
     const FontContainerPtr owner = container();
     if (m_isBroken || !owner || owner->isWebFont() || owner->isSystemFont()
-        || owner->formatType() == FontFormatWindowsPostScript
+        || owner->formatType() == kFormatPostScriptWin
         || owner->canOnlyPreviewButNotDownload())
         return false;
     // A server file that is not downloaded needs a logged-in connection, which only the

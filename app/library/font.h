@@ -9,6 +9,7 @@
 
 #include <memory>
 
+namespace RowValues { class TextPool; }
 class PureFont;
 class VLWrapper;
 class FontController;
@@ -30,7 +31,8 @@ public:
     Font &operator=(const Font &) = delete;
 
     // From one row of "SELECT *, ROWID FROM fonts"; null when fewer than 21 values.
-    static FontPtr fontFromPlainArray(const char *const *values, int argc);
+    static FontPtr fontFromPlainArray(const char *const *values, int argc,
+                                      RowValues::TextPool *pool = nullptr);
     // From a parsed face. Without a databaseIdentifier the face's row is inserted at once.
     static FontPtr fontWithPureFont(const PureFont &pure, const FontContainerPtr &container,
                                     const QString &databaseIdentifier);

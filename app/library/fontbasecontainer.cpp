@@ -124,10 +124,14 @@ void FontBaseContainer::_finishWithFonts(const FontList &fonts, const QString &t
         if (!font->_isBroken())
             _nonBrokenFonts.append(font);
     _nonBrokenCount = quint64(_nonBrokenFonts.size());
-    if (_fonts.size() >= 2)
-        std::stable_sort(_fonts.begin(), _fonts.end(), [](const FontPtr &a, const FontPtr &b) {
-            return a->compare(*b) < 0;
-        });
+    // Face lists are short: a stable insertion sort needs no buffer.
+    for (qsizetype i = 1; i < _fonts.size(); ++i) {
+        qsizetype j = i;
+        while (j > 0 && _fonts.at(j)->compare(*_fonts.at(j - 1)) < 0) {
+            _fonts.swapItemsAt(j, j - 1);
+            --j;
+        }
+    }
 }
 
 bool FontBaseContainer::removeFontsBelongingToContainers(const QSet<FontContainer *> &containers)

@@ -116,49 +116,52 @@ QString FontContainer::nameForFormat(int format)
 
 // --- From a database row ---
 
-FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, int count)
+FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, int count,
+                                                        RowValues::TextPool *pool)
 {
     if (count < kMinimumColumnCount)
         return nullptr;
     using namespace RowValues;
+    RowValues::TextPool localPool;
+    RowValues::TextPool &texts = pool ? *pool : localPool;
     auto c = std::make_shared<FontContainer>();
     c->_containerID = uint64(v[0]);
     c->_activationCount = int32(v[1]);
     c->_path = text(v[2]);
-    c->_family = text(v[3]);
+    c->_family = texts.text(v[3]);
     c->_format = int32(v[4]);
     c->_isBroken = flag(v[7]);
     c->_infoIsFromServerAndNotFromImport = flag(v[8]);
-    c->_copyright = text(v[9]);
-    c->_version = text(v[10]);
-    c->_trademark = text(v[11]);
-    c->_description = text(v[12]);
-    c->_manufacturer = text(v[13]);
-    c->_vendorURL = text(v[14]);
-    c->_designer = text(v[15]);
-    c->_designerURL = text(v[16]);
-    c->_license = text(v[17]);
-    c->_licenseURL = text(v[18]);
+    c->_copyright = texts.text(v[9]);
+    c->_version = texts.text(v[10]);
+    c->_trademark = texts.text(v[11]);
+    c->_description = texts.text(v[12]);
+    c->_manufacturer = texts.text(v[13]);
+    c->_vendorURL = texts.text(v[14]);
+    c->_designer = texts.text(v[15]);
+    c->_designerURL = texts.text(v[16]);
+    c->_license = texts.text(v[17]);
+    c->_licenseURL = texts.text(v[18]);
     c->_isInSystemFolder = flag(v[19]);
     c->_isSystemFont = flag(v[20]);
     c->_comment = text(v[22]);
     c->_vendorID = uint32(v[23]);
-    c->_windowsFamily = text(v[24]);
+    c->_windowsFamily = texts.text(v[24]);
     c->m_embeddingRights = int32(v[25]);
     c->_lastActivated = uint64(v[27]);
     c->_importDate = uint64(v[28]);
     c->_hasSupportedLanguageInfoAndOpentypeFeatures = int32(v[30]) > 1;
     c->_licenseCount = int32(v[31]);
-    c->_licenseName = text(v[32]);
-    c->_licenseLocation = text(v[33]);
-    c->_licenseComment = text(v[34]);
+    c->_licenseName = texts.text(v[32]);
+    c->_licenseLocation = texts.text(v[33]);
+    c->_licenseComment = texts.text(v[34]);
     if (v[35]) {
         c->_isNimbrel = flag(v[35]);
         if (c->_isNimbrel)
             c->_isNimbrelAvailable = QFileInfo::exists(c->_path);
     }
     for (int i = 0; i < 5; ++i)
-        c->_licenseCustom[i] = text(v[36 + i]);
+        c->_licenseCustom[i] = texts.text(v[36 + i]);
     c->_isMultifile = c->_format == 2 || c->_format == 9;
     c->_mainFilename = lastPathComponent(c->_path);
     c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
@@ -315,6 +318,10 @@ void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, boo
     const FontContainerPtr self = std::static_pointer_cast<FontContainer>(shared_from_this());
     for (const FontPtr &font : std::as_const(_fonts))
         font->_setContainer(self);
+    // Faces know their own files before the engine indexes them by file.
+    if (!temporary && !isOnServer)
+        for (const FontPtr &font : std::as_const(_fonts))
+            font->_refreshPath();
     if (!temporary) {
         FontController &target = engine ? *engine : FontController::sharedController();
         for (const FontPtr &font : std::as_const(_fonts))
@@ -353,8 +360,6 @@ void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, boo
     if (!temporary && !isOnServer) {
         _refreshRating();
         _refreshLabelColorID();
-        for (const FontPtr &font : std::as_const(_fonts))
-            font->_refreshPath();
     }
 }
 
@@ -513,7 +518,7 @@ int FontContainer::stateForContainerActivity() const
 
 bool FontContainer::canActivateOrDeactivateContainedFonts() const
 {
-    if (_isSystemFont || isWebFont() || _format == FontFormatWindowsPostScript
+    if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin
         || _canOnlyPreviewButNotDownload)
         return false;
     if (_fonts.size() == 1)

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+namespace RowValues { class TextPool; }
 class PureContainer;
 class VLWrapper;
 class FontController;
@@ -31,7 +32,9 @@ public:
 
     // --- Construction ---
     // From one row of "SELECT * FROM containers" (column texts in table order, UTF-8 or null).
-    static FontContainerPtr containerFromPlainArray(const char *const *values, int count);
+    // Texts repeated across rows are shared through the pool when one is given.
+    static FontContainerPtr containerFromPlainArray(const char *const *values, int count,
+                                                    RowValues::TextPool *pool = nullptr);
     // From a parse record: a library import (row inserted, faces registered).
     static FontContainerPtr containerWithPureContainer(PureContainer &pure, bool isActive,
                                                        bool temporary);
@@ -149,7 +152,7 @@ public:
     bool isAutoDownloading() const { return _isAutoDownloading; }
     bool canOnlyPreviewButNotDownload() const { return _canOnlyPreviewButNotDownload; }
     void _setCanOnlyPreviewButNotDownload(bool value) { _canOnlyPreviewButNotDownload = value; }
-    bool isWebFont() const { return _format >= FontFormatWOFF && _format <= FontFormatSVG; }
+    bool isWebFont() const { return _format >= kFormatWOFF && _format <= kFormatSVG; }
     QString formatName() const { return nameForFormat(_format); }
     // A server container whose file has not been read yet.
     bool isNotDownloadedFromServer() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fontfile/fontformatfilter.h"
+
 #include <QList>
 
 #include <memory>
@@ -14,22 +16,7 @@ using FontBaseContainerPtr = std::shared_ptr<FontBaseContainer>;
 using FontList = QList<FontPtr>;
 using FontContainerList = QList<FontContainerPtr>;
 
-// FontFormatType codes.
-enum FontFormatType : int {
-    FontFormatUnknown = 0,
-    FontFormatTrueTypeMac = 1,
-    FontFormatMacPostScript = 2,
-    FontFormatOpenTypePS = 3,
-    FontFormatOpenTypeTT = 4,
-    FontFormatTrueTypePC = 5,
-    FontFormatDataForkSuitcase = 6,
-    FontFormatAAT = 7,
-    FontFormatTrueTypeCollection = 8,
-    FontFormatWindowsPostScript = 9,
-    FontFormatWOFF = 10,
-    FontFormatEOT = 11,
-    FontFormatSVG = 12,
-};
+// FontFormatType codes (kFormat...) are the reader's.
 
 // Grouping kind of a row that stands for several faces.
 enum BaseContainerType : int {

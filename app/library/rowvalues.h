@@ -102,3 +102,32 @@ inline double real(const char *value)
 }
 
 } // namespace RowValues
+
+#include <QByteArray>
+#include <QHash>
+
+namespace RowValues {
+
+// Texts that many rows repeat (licences, copyrights, styles, families) read once per load
+// and shared by every object that holds them.
+class TextPool
+{
+public:
+    QString text(const char *value)
+    {
+        if (!value || !*value)
+            return RowValues::text(value);
+        const QByteArray key = QByteArray::fromRawData(value, qsizetype(std::strlen(value)));
+        const auto it = m_texts.constFind(key);
+        if (it != m_texts.constEnd())
+            return it.value();
+        QString converted = RowValues::text(value);
+        m_texts.insert(QByteArray(value), converted); // a deep copy of the key
+        return converted;
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
+} // namespace RowValues

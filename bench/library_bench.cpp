@@ -1,0 +1,249 @@
+// Loading and removal of a large library against SQLite's own SELECT * of the same tables.
+//
+// A synthetic library is cloned from the rows of the real fonts of the corpus (each clone
+// with unique paths and PostScript names), 3 faces per container. For 12,500, 25,000 and
+// 50,000 containers it measures the cold load of the whole library into a fresh engine and
+// the floor: stepping through both queries and fetching every column as text. At 50,000 it
+// also measures the removal of 10,000 containers (database rows and engine tables).
+#include "activation/fontcontroller.h"
+#include "fontfile/purefontcontroller.h"
+#include "library/dbcontroller.h"
+#include "library/dbschema.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+QTemporaryDir *workDir = nullptr;
+SqlRows realContainers; // rows of the corpus import, in column order
+SqlRows realFonts;
+std::map<int, QString> libraries; // container count -> database file
+
+long readStatusKb(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The corpus through the real import, once, into the shared library database.
+void importCorpus()
+{
+    DBController &db = DBController::sharedController();
+    db.checkIfIsFirstStart();
+    if (db.transactionIsRunning())
+        db.commitTransaction();
+    db.beginTransaction();
+    const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
+    QDirIterator it(QString::fromUtf8(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS),
+                    {"*.ttf", "*.otf", "*.ttc", "*.pfb", "*.woff"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const std::string path = it.next().toStdString();
+        if (auto pure = PureFontController::sharedController().pureContainerForPath(path))
+            FontContainer::containerWithPureContainer(*pure, false, false);
+    }
+    db.commitTransaction();
+    db.queryRows(QStringLiteral("SELECT * FROM containers ORDER BY containerID;"), &realContainers);
+    db.queryRows(QStringLiteral("SELECT * FROM fonts ORDER BY containerID;"), &realFonts);
+}
+
+QVariant value(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+QString makeLibrary(int containerCount)
+{
+    const QString path = workDir->filePath(QStringLiteral("library-%1.tpxdb").arg(containerCount));
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    Sql::execute(db, QString::fromLatin1(DBSchema::kCreateContainers));
+    Sql::execute(db, QString::fromLatin1(DBSchema::kCreateFonts));
+    Sql::execute(db, QString::fromLatin1(DBSchema::kCreateSetContainers));
+    Sql::execute(db, QString::fromLatin1(DBSchema::kCreateLastImported));
+    Sql::execute(db, QString::fromLatin1(DBSchema::kCreateSmartGroupRules));
+    Sql::execute(db, QString::fromLatin1(DBSchema::kCreateIndexes));
+    Sql::execute(db, QStringLiteral("BEGIN;"));
+    {
+        SqlStatement insertContainer(db, QStringLiteral("INSERT INTO containers VALUES (?%1);")
+                                             .arg(QStringLiteral(", ?").repeated(41)));
+        SqlStatement insertFont(db, QStringLiteral("INSERT INTO fonts VALUES (?%1);")
+                                        .arg(QStringLiteral(", ?").repeated(19)));
+        for (int i = 0; i < containerCount; ++i) {
+            const QStringList &source = realContainers.at(i % realContainers.size());
+            insertContainer.reset();
+            insertContainer.clearBindings();
+            for (int column = 0; column < 42; ++column)
+                insertContainer.bind(column + 1, value(source.value(column)));
+            const int id = i + 1;
+            insertContainer.bind(1, qint64(id));
+            insertContainer.bind(3, source.value(2) + QStringLiteral(".%1").arg(id));
+            insertContainer.step();
+            for (int face = 0; face < 3; ++face) {
+                const QStringList &f = realFonts.at((i * 3 + face) % realFonts.size());
+                insertFont.reset();
+                insertFont.clearBindings();
+                for (int column = 0; column < 20; ++column)
+                    insertFont.bind(column + 1, value(f.value(column)));
+                insertFont.bind(1, qint64(id));
+                insertFont.bind(3, f.value(2) + QStringLiteral("-%1-%2").arg(id).arg(face));
+                insertFont.step();
+            }
+        }
+    }
+    Sql::execute(db, QStringLiteral("COMMIT;"));
+    sqlite3_close(db);
+    return path;
+}
+
+const QString &library(int containerCount)
+{
+    auto it = libraries.find(containerCount);
+    if (it == libraries.end())
+        it = libraries.emplace(containerCount, makeLibrary(containerCount)).first;
+    return it->second;
+}
+
+// SQLite alone: both loader queries, every column fetched as text.
+double selectStarSeconds(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    size_t bytes = 0;
+    for (const char *sql : {"SELECT * FROM containers WHERE format <= 12 ORDER BY containerID ASC;",
+                            "SELECT *, ROWID FROM fonts ORDER BY containerID ASC;"}) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int i = 0; i < columns; ++i)
+                if (const unsigned char *text = sqlite3_column_text(statement, i))
+                    bytes += text[0];
+        sqlite3_finalize(statement);
+    }
+    benchmark::DoNotOptimize(bytes);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_close(db);
+    return seconds;
+}
+
+void BM_SelectStarFloor(benchmark::State &state)
+{
+    const QString &path = library(int(state.range(0)));
+    for (auto _ : state)
+        state.SetIterationTime(selectStarSeconds(path));
+}
+
+void BM_ColdLoadIntoEngine(benchmark::State &state)
+{
+    const QString &path = library(int(state.range(0)));
+    double floor = 1e9;
+    for (int i = 0; i < 3; ++i)
+        floor = std::min(floor, selectStarSeconds(path));
+    double best = 1e9;
+    long peakKb = 0;
+    for (auto _ : state) {
+        malloc_trim(0); // what earlier runs freed goes back, so the peak is this load's
+        auto engine = std::make_unique<FontController>();
+        DBController db(path);
+        const long before = readStatusKb("VmRSS:");
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        db._loadAllFontsFromDB(engine.get());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+        peakKb = std::max(peakKb, readStatusKb("VmHWM:") - before);
+        if (engine->allContainers().size() != state.range(0))
+            state.SkipWithError("not every container was loaded");
+    }
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["best_ms"] = best * 1000;
+    state.counters["ratio"] = best / floor;
+    state.counters["peak_MB"] = double(peakKb) / 1024.0;
+    state.counters["us_per_container"] = best * 1e6 / double(state.range(0));
+}
+
+void BM_RemoveContainers(benchmark::State &state)
+{
+    const QString &source = library(int(state.range(0)));
+    const int removed = int(state.range(1));
+    const QString copy = workDir->filePath(QStringLiteral("remove.tpxdb"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(copy);
+        QFile::copy(source, copy);
+        FontController engine;
+        DBController db(copy);
+        db._loadAllFontsFromDB(&engine);
+        FontContainerList doomed;
+        for (int id = 1; id <= removed; ++id)
+            doomed.append(engine.containerWithContainerID(quint64(id * (state.range(0) / removed))));
+        state.ResumeTiming();
+        db.removeContainersFromDatabaseAndMetadata(doomed);
+        engine._removeContainersAndFontsFromGlobalVarialbes(doomed);
+        state.PauseTiming();
+        if (engine.allContainers().size() != state.range(0) - removed)
+            state.SkipWithError("removal missed containers");
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectStarFloor)->Arg(12500)->Arg(25000)->Arg(50000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ColdLoadIntoEngine)->Arg(12500)->Arg(25000)->Arg(50000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RemoveContainers)->Args({50000, 10000})->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    workDir = &home;
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_STATE_HOME", root + "/state");
+    QCoreApplication app(argc, argv);
+    importCorpus();
+    std::printf("corpus: %lld containers, %lld faces cloned into the synthetic libraries\n",
+                static_cast<long long>(realContainers.size()),
+                static_cast<long long>(realFonts.size()));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
