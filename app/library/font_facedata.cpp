@@ -25,7 +25,7 @@
 bool Font::hasFeature(quint16 featureType, quint16 selector) const
 {
     const int format = formatType();
-    if (format == FontFormatMacPostScript || format == FontFormatWindowsPostScript)
+    if (format == kFormatPostScriptMac || format == kFormatPostScriptWin)
         return false;
     return FeatureTable::masksHaveFeature(m_opentypeFeatures, m_aatFeatures, featureType,
                                           selector);
@@ -140,13 +140,13 @@ QString Font::image() const
 {
     const int format = formatType();
     switch (format) {
-    case FontFormatWOFF: return QStringLiteral("woffFont");
-    case FontFormatEOT: return QStringLiteral("eotFont");
-    case FontFormatSVG: return QStringLiteral("svgFont");
-    case FontFormatWindowsPostScript: return QStringLiteral("winFont");
+    case kFormatWOFF: return QStringLiteral("woffFont");
+    case kFormatEOT: return QStringLiteral("eotFont");
+    case kFormatSVG: return QStringLiteral("svgFont");
+    case kFormatPostScriptWin: return QStringLiteral("winFont");
     default: break;
     }
-    const bool openType = format == FontFormatOpenTypePS || format == FontFormatOpenTypeTT;
+    const bool openType = format == kFormatOpenTypeCFF || format == kFormatOpenTypeTT;
     if (isNimbrel())
         return openType ? QStringLiteral("otfNimbrel") : QStringLiteral("nimbrel");
     if (isSystemFont())
@@ -165,7 +165,7 @@ QString Font::brokenDescription() const
     if (!QFileInfo::exists(owner->path()))
         lines.append(localizedString("Missing Font File"));
     else if (m_isBroken
-             || (owner->formatType() == FontFormatMacPostScript && !QFileInfo::exists(path())))
+             || (owner->formatType() == kFormatPostScriptMac && !QFileInfo::exists(path())))
         lines.append(localizedString("Missing Printer-Font File"));
     return lines.isEmpty() ? QString() : makeListingForStrings(lines);
 }
@@ -215,7 +215,7 @@ bool Font::isResourceforkOpentypeFont()
 bool Font::_isResourceforkOpentypeFontFromFile() const
 {
     const FontContainerPtr owner = container();
-    if (!owner || owner->formatType() != FontFormatTrueTypeMac)
+    if (!owner || owner->formatType() != kFormatTrueTypeMac)
         return false;
     const auto wrapper = ResourceForkFileWrapper::resourceForkWrapperWithPath(
         owner->path().toStdString(), true);
@@ -294,26 +294,26 @@ QByteArray Font::fontDataForWebPreview() const
     const std::string psName = _psName.toStdString();
     namespace reader = FontFileAccess;
     switch (owner->formatType()) {
-    case FontFormatTrueTypeMac:
-    case FontFormatDataForkSuitcase:
+    case kFormatTrueTypeMac:
+    case kFormatDataForkSuitcase:
         return bytesOf(reader::fontDataFromMacTrueTypeOrDfont(file, psName));
-    case FontFormatOpenTypePS:
-    case FontFormatOpenTypeTT:
-    case FontFormatTrueTypePC:
-    case FontFormatAAT:
-    case FontFormatWOFF: {
+    case kFormatOpenTypeCFF:
+    case kFormatOpenTypeTT:
+    case kFormatTrueTypePC:
+    case kFormatTrueTypeAAT:
+    case kFormatWOFF: {
         QFile whole(facePath);
         if (!whole.open(QIODevice::ReadOnly))
             return QByteArray();
         return whole.readAll();
     }
-    case FontFormatTrueTypeCollection:
+    case kFormatTrueTypeCollection:
         return bytesOf(reader::fontDataFromTrueTypeCollection(file, psName));
-    case FontFormatEOT:
+    case kFormatEOT:
         return bytesOf(reader::fontDataFromEOT(file));
-    case FontFormatMacPostScript:
-    case FontFormatWindowsPostScript:
-    case FontFormatSVG:
+    case kFormatPostScriptMac:
+    case kFormatPostScriptWin:
+    case kFormatSVG:
         return convertedWithFontForge(facePath);
     default:
         return QByteArray();

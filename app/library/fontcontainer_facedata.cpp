@@ -141,7 +141,7 @@ QString FontContainer::imageWithoutBrokenFonts(bool withoutBrokenFonts) const
         return faces.first()->image();
     if (faces.isEmpty())
         return QStringLiteral("font");
-    const bool openType = _format == FontFormatOpenTypePS || _format == FontFormatOpenTypeTT;
+    const bool openType = _format == kFormatOpenTypeCFF || _format == kFormatOpenTypeTT;
     if (_isSystemFont)
         return openType ? QStringLiteral("systemOtfContainer") : QStringLiteral("systemContainer");
     if (_isInSystemFolder)
@@ -161,7 +161,7 @@ QString FontContainer::brokenDescription() const
     QStringList lines;
     if (!QFileInfo::exists(_path))
         lines.append(localizedString("Missing Font File"));
-    if (_format == FontFormatMacPostScript) {
+    if (_format == kFormatPostScriptMac) {
         for (const FontPtr &font : _fonts)
             if (font->_isBroken() || !QFileInfo::exists(font->path()))
                 lines.append(fillPlaceholders(localizedString("Missing Printer-Font File \"%@\""),
@@ -264,7 +264,7 @@ QString FontContainer::fullInfo() const
         faceLineIfSet("Usages", font->taggingUsagesAsString());
         faceLineIfSet("Themes", font->taggingThemesAsString());
         faceLineIfSet("Categories", font->taggingCategoriesAsString());
-        if (_isMultifile && _format != FontFormatWindowsPostScript)
+        if (_isMultifile && _format != kFormatPostScriptWin)
             faceLine("Printer-Font File", font->fileName());
         text += QLatin1Char('\n');
     }
