@@ -16,6 +16,8 @@ PACKAGES=(
   # test tools
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
   sqlite3 fontconfig dbus unicode-data
+  # language names of the language database
+  iso-codes
   # corpus fonts for the larger real-world runs
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-font-awesome
 )

@@ -186,6 +186,14 @@ public:
     void removeContainersFromDatabaseAndMetadata(
         const QList<std::shared_ptr<FontContainer>> &containers);
 
+    // Merges the sets, smart sets and application sets of another library database file (a
+    // backup's copy) into this one. The file itself is never written: the merge works on a
+    // private copy. New serials come from `unusedSerialID` when given.
+    void _addSourceItemsToDatabaseFromDatabase(const QString &path, bool importApplicationSets,
+                                               bool importSmartGroups, bool importSets,
+                                               FontController *engine = nullptr,
+                                               const std::function<quint64()> &unusedSerialID = {});
+
     void setDelegate(DBControllerDelegate *delegate) { m_delegate = delegate; }
     DBControllerDelegate &delegate();
 

@@ -13,6 +13,8 @@ namespace RowValues { class TextPool; }
 class PureFont;
 class VLWrapper;
 class FontController;
+class StatementBatch;
+class CharacterCoverageFontInfo;
 
 // One face of a container: what differs between the faces of one file. Everything that
 // belongs to the file as a whole is read from the container.
@@ -139,7 +141,52 @@ public:
     static FontPtr systemFont();
     static FontPtr lastResortFont();
 
+    // --- Features, languages, comparison and presentation (font_facedata.cpp) ---
+    bool hasFeature(quint16 featureType, quint16 selector) const;
+    void _setSupportedLanguageIds(const QSet<int> &languageIds, quint32 opentypeFeatures,
+                                  quint32 aatFeatures, StatementBatch *updateQuery);
+    QString supportedLanguagesAsString() const;
+    bool supportsLanguageId(int languageId) const { return _supportedLanguageIds.contains(languageId); }
+    bool supportsLanguageIds(const QSet<int> &languageIds) const;
+    int compareUsingPsName(const Font &other) const;
+    int compareByStyle(const Font &other) const;
+    int fontCompare(const Font &other) const;
+    int compareBestFont(const Font &other) const;
+    static int valueForFormat(int format);
+    QString image() const;
+    QString brokenDescription() const;
+    QString infoPath() const;
+    QString ratingAsString() const;
+    QString sortableValueForColumnIdentifier(const QString &identifier) const;
+    QString description() const;
+    std::shared_ptr<CharacterCoverageFontInfo> coverageInfo();
+    bool isResourceforkOpentypeFont();
+    bool _isResourceforkOpentypeFontFromFile() const;
+    // The face as one sfnt font (web previews, formats 9 and 12); empty when it cannot be had.
+    QByteArray fontDataForWebPreview() const;
+    // Tags (font_tags.cpp): kind 0 usages, 1 themes, 2 categories.
+    enum TagKind { TagUsages = 0, TagThemes = 1, TagCategories = 2 };
+    QString taggingUsagesAsString() const { return tagNamesAsString(TagUsages); }
+    QString taggingThemesAsString() const { return tagNamesAsString(TagThemes); }
+    QString taggingCategoriesAsString() const { return tagNamesAsString(TagCategories); }
+    QStringList tagNames(int kind) const;
+    QString tagNamesAsString(int kind) const;
+    bool isClassifiedWithNumber(int kind, int number) const;
+    void setIsTagged(int kind, bool tagged, int number, QString *updateQuery);
+    void setIsTagged(int kind, bool tagged, const QSet<int> &numbers, QString *updateQuery);
+    void setIsTaggedWithVelmoraNumbers(int kind, const QList<int> &numbers,
+                                       bool resetVelmoraTagsFirst, QString *updateQuery);
+    void resetVelmoraTags(int kind, QString *updateQuery);
+    void resetCustomTags(int kind, QString *updateQuery);
+    void _appendTagsUpdateQuery(int kind, QString *updateQuery) const;
+    QString _allClassificationDescription() const;
+    bool isClassifiedWithBaseCriteria(int baseCriteria, int subCriteria,
+                                      const QSet<int> &numbers) const;
+    QSet<int> &tagSet(int kind);
+    const QSet<int> &tagSet(int kind) const;
+
 private:
+    std::shared_ptr<CharacterCoverageFontInfo> _coverageInfo;
     friend class FontContainer;
     void noteSpecialFace();
     void writeUserValue(const QString &batchStatement, const QString &immediateStatement,

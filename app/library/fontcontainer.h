@@ -3,6 +3,7 @@
 #include "library/fontbasecontainer.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -12,6 +13,7 @@ class VLWrapper;
 class FontController;
 class SpecialSet;
 class FontConflictCollection;
+class StatementBatch;
 
 // One font file or one multi-file unit (a Mac PostScript suitcase with its outline files, a
 // PFB with its PFM) with its faces. Library containers have a row in table containers of the
@@ -180,7 +182,6 @@ public:
     bool isEqualToContainer(const FontContainer &other) const;
     bool hasEqualPsNamesAsContainer(const FontContainer &other) const;
     bool isBytewiseEqualToFontAtPath(const QString &otherPath) const;
-    QString infoPath() const;
     void updatePathTo(const QString &newPath);
     bool fixPathUsingAliasIfNeeded();
     bool isBroken();
@@ -194,6 +195,25 @@ public:
         return index >= 1 && index <= 5 ? _licenseCustom[index - 1] : QString();
     }
     QString nimbrelContetnId();
+    // --- Licence and language data, presentation, search metadata (fontcontainer_facedata.cpp)
+    void _updateLicenseInfo(const VLWrapper *wrapper, bool onlyContainedValues, QString *toQuery);
+    void _updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(StatementBatch *query);
+    QString formatNameShort() const;
+    QString formatNameExtremeShort() const;
+    QString imageWithoutBrokenFonts(bool withoutBrokenFonts) const;
+    bool isItemExpandableWithoutBrokenFonts(bool withoutBrokenFonts) const;
+    QString brokenDescription() const;
+    QString embeddingRights() const;
+    QString infoPath() const;
+    QString fullInfo() const;
+    int compareUsingPath(const FontContainer &other) const;
+    int conflictsCompareUsingPath(const FontContainer &other) const;
+    bool containerOrFontContainsAllStrings(const QSet<QString> &strings,
+                                           const QString &selector) const;
+    QString description() const;
+    // The container's search metadata file ("<id>.tpxfont" in the engine's metadata folder).
+    void _createSpotlightFile(const QString &metadataFolder = QString()) const;
+    QVariantMap spotlightDictionary() const;
 
 private:
     static FontContainerPtr initWithPureContainer(PureContainer &pure, bool isActive,

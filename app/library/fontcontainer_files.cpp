@@ -300,17 +300,6 @@ bool FontContainer::isBytewiseEqualToFontAtPath(const QString &otherPath) const
     return true;
 }
 
-QString FontContainer::infoPath() const
-{
-    if (_isOnServer) {
-        // The server's source-list item is not built yet; its identifier names the server.
-        return localizedString("Located on Server \"%1\"").arg(_databaseIdentifier);
-    }
-    if (_isNimbrel)
-        return localizedString("Cloud (Nimbrel)");
-    return _path;
-}
-
 void FontContainer::updatePathTo(const QString &newPath)
 {
     if (_isOnServer || newPath == _path)
@@ -325,6 +314,9 @@ void FontContainer::updatePathTo(const QString &newPath)
     _path = newPath;
     for (const FontPtr &font : _fonts)
         font->_refreshPath();
+    // The search metadata file carries the path, so it follows the move.
+    if (_containerID != 0)
+        _createSpotlightFile();
 }
 
 bool FontContainer::fixPathUsingAliasIfNeeded()

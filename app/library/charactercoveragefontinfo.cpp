@@ -1,0 +1,54 @@
+#include "library/charactercoveragefontinfo.h"
+
+#include "library/font.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+double CharacterCoverageFontInfo::currentInkUsageRelativeToBase(
+    const CharacterCoverageFontInfo &base) const
+{
+    return (_currentInkUsage / base._currentInkUsage - 1.0) * 100.0;
+}
+
+double CharacterCoverageFontInfo::currentAdvanceRelativeToBase(
+    const CharacterCoverageFontInfo &base) const
+{
+    return (_currentAdvance / base._currentAdvance - 1.0) * 100.0;
+}
+
+QString CharacterCoverageFontInfo::currentInkUsagePercentageAsStringRelativeToBase(
+    const CharacterCoverageFontInfo &base) const
+{
+    return _percentageStringFromPercentage(currentInkUsageRelativeToBase(base));
+}
+
+QString CharacterCoverageFontInfo::currentAdvancePercentageAsStringRelativeToBase(
+    const CharacterCoverageFontInfo &base) const
+{
+    return _percentageStringFromPercentage(currentAdvanceRelativeToBase(base));
+}
+
+QString CharacterCoverageFontInfo::_percentageStringFromPercentage(double percentage)
+{
+    // A base of 0 gives no meaningful ratio.
+    if (!std::isfinite(percentage))
+        return QStringLiteral("\u2013");
+    const QLocale locale;
+    const double tenths = std::round(percentage * 10.0); // halves away from zero
+    if (tenths == 0)
+        return QStringLiteral("\u00B1%1 %").arg(locale.toString(0.0, 'f', 1));
+    const QString number = locale.toString(std::fabs(tenths) / 10.0, 'f', 1);
+    return (tenths > 0 ? QStringLiteral("+") : QStringLiteral("-")) + number + QStringLiteral(" %");
+}
+
+int CharacterCoverageFontInfo::compare(const CharacterCoverageFontInfo &other) const
+{
+    if (_coveredCharactersCount != other._coveredCharactersCount)
+        return _coveredCharactersCount > other._coveredCharactersCount ? -1 : 1;
+    const QString mine = _font ? _font->fullName() : QString();
+    const QString theirs = other._font ? other._font->fullName() : QString();
+    const int result = mine.compare(theirs, Qt::CaseInsensitive);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}

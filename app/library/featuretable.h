@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// The typographic features the library knows: each AAT feature type and selector pair with
+// the bit of the face's feature masks it stands for and the OpenType tag of that bit. One
+// table for the smart-set rules, host requests and the previews.
+namespace FeatureTable {
+
+struct Entry
+{
+    uint16_t type;
+    uint16_t selector;
+    int bit;
+    const char *openTypeTag;
+    // Only the OpenType mask counts for the pair (no AAT table sets that bit).
+    bool openTypeOnly;
+};
+
+const QList<Entry> &entries();
+// Null for a pair the table does not know.
+const Entry *entryForAATSetting(uint16_t type, uint16_t selector);
+// The OpenType tag of a pair; empty for unknown pairs.
+QString openTypeTagForAATSetting(uint16_t type, uint16_t selector);
+// Every pair that stands for the tag, in table order.
+QList<Entry> aatSettingsForOpenTypeTag(const QString &tag);
+
+// Whether masks with these bits have the feature of the pair.
+bool masksHaveFeature(uint32_t opentypeMask, uint32_t aatMask, uint16_t type, uint16_t selector);
+
+} // namespace FeatureTable

@@ -1,0 +1,89 @@
+#include "dbtestutil.h"
+
+#include "activation/fontcontroller.h"
+#include "library/dbcontroller.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<DBController> created(const QString &path)
+{
+    auto db = std::make_unique<DBController>(path);
+    EXPECT_EQ(db->checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
+    db->commitTransaction();
+    return db;
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList titles(DBController &db)
+{
+    SqlRows rows;
+    db.queryRows(QStringLiteral("SELECT title FROM sourceItems WHERE type = 7 AND "
+                                "parentSerialID = 0 ORDER BY title"),
+                 &rows);
+    QStringList result;
+    for (const QStringList &row : rows)
+        result.append(row.value(0));
+    return result;
+}
+
+} // namespace
+
+TEST(MergeSets, CollidingTitlesAndSerialsTwiceInARowLeaveTheBackupUntouched)
+{
+    QTemporaryDir dir;
+    const QString backupPath = dir.filePath(QStringLiteral("FontDatabase.db"));
+    {
+        auto backup = created(backupPath);
+        // Serial 900 collides with the library's set; 901 is the serial a naive renumbering
+        // would hand out next.
+        ASSERT_TRUE(backup->executeSqlQuery(QStringLiteral(
+            "INSERT INTO sourceItems (serialID, type, title) VALUES (900, 7, 'Serif');"
+            "INSERT INTO sourceItems (serialID, type, title) VALUES (901, 7, 'O''Brien');"
+            "INSERT INTO containers (containerID, path) VALUES (1, '/nowhere/a.ttf');"
+            "INSERT INTO setContainers VALUES (900, 1);"
+            "INSERT INTO smartGroupRules (serialID, baseCriteria, value) VALUES (1, 500, 900);")));
+    }
+    auto library = created(dir.filePath(QStringLiteral("Typarium.tpxdb")));
+    ASSERT_TRUE(library->executeSqlQuery(QStringLiteral(
+        "INSERT INTO sourceItems (serialID, type, title) VALUES (900, 7, 'Serif');")));
+    const QByteArray before = digest(backupPath);
+    FontController engine;
+
+    library->_addSourceItemsToDatabaseFromDatabase(backupPath, false, true, true, &engine);
+    EXPECT_EQ(titles(*library),
+              (QStringList{QStringLiteral("O'Brien"), QStringLiteral("Serif"),
+                           QStringLiteral("Serif (2)")}));
+    // The renumbered set did not take the serial of another backup item.
+    EXPECT_EQ(library->numberOfRowsForQuery(
+                  QStringLiteral("SELECT serialID FROM sourceItems GROUP BY serialID "
+                                 "HAVING COUNT(*) > 1")),
+              0);
+    // The rule "in set 900" follows the renumbered set; its container is unknown here.
+    SqlRows rule;
+    library->queryRows(QStringLiteral("SELECT s.title FROM smartGroupRules AS r, sourceItems "
+                                      "AS s WHERE r.baseCriteria = 500 AND s.serialID = r.value"),
+                       &rule);
+    ASSERT_EQ(rule.size(), 1);
+    EXPECT_EQ(rule.first().value(0), QStringLiteral("Serif (2)"));
+    EXPECT_EQ(library->numberOfRowsForQuery(QStringLiteral("SELECT * FROM setContainers")), 0);
+
+    library->_addSourceItemsToDatabaseFromDatabase(backupPath, false, false, true, &engine);
+    EXPECT_EQ(titles(*library),
+              (QStringList{QStringLiteral("O'Brien"), QStringLiteral("O'Brien (2)"),
+                           QStringLiteral("Serif"), QStringLiteral("Serif (2)"),
+                           QStringLiteral("Serif (3)")}));
+    EXPECT_EQ(digest(backupPath), before);
+    EXPECT_FALSE(library->tableExists(QStringLiteral("tmpSourceItems")));
+}
