@@ -13,6 +13,17 @@
 
 struct sqlite3;
 class SQLiteDB;
+class FontController;
+class FontContainer;
+class Font;
+
+// One item of the vendor menu: title and vendor code, or a separator.
+struct VendorMenuItem
+{
+    QString title;
+    quint32 tag = 0;
+    bool isSeparator = false;
+};
 
 // What the surrounding subsystems contribute to the database controller. The application
 // installs one; the defaults do nothing, so the controller also runs headless.
@@ -157,6 +168,24 @@ public:
     bool containersToActivateForServerDatabase(const QString &databaseIdentifier,
                                                QHash<qint64, QStringList> *result);
 
+    // The library model: loading, file bookmarks, vendors, lookups and removal.
+    // Reads every container and face and hands them to the engine (the shared one by default).
+    void _loadAllFontsFromDB(FontController *engine = nullptr);
+    // The same reading, without handing over; both lists in ascending containerID order.
+    bool _readAllFontsFromDB(QList<std::shared_ptr<Font>> *fonts,
+                             QList<std::shared_ptr<FontContainer>> *containers);
+    // Bytes of the bookmark stored for the container's file; 0 when none was stored.
+    int saveAliasForContainer(const FontContainer &container);
+    // Where the container's file is now when it moved and no other container has it; else null.
+    QString pathTraversingAliasForContainer(const FontContainer &container);
+    void getVendorDictionary(QHash<quint32, QString> *vendors);
+    QList<VendorMenuItem> vendorMenu() const;
+    QList<std::shared_ptr<Font>> fontsWithFamilyName(const QString &familyName);
+    QList<std::shared_ptr<FontContainer>> _lastImportedPaths();
+    void removeContainerFromDatabaseAndMetadata(const FontContainer &container);
+    void removeContainersFromDatabaseAndMetadata(
+        const QList<std::shared_ptr<FontContainer>> &containers);
+
     void setDelegate(DBControllerDelegate *delegate) { m_delegate = delegate; }
     DBControllerDelegate &delegate();
 
@@ -183,4 +212,5 @@ private:
     OpenError m_openError;
     QString m_unattendedPlistPath;
     DBControllerDelegate *m_delegate = nullptr;
+    QList<VendorMenuItem> m_vendorMenu; // guarded by m_databaseLock
 };

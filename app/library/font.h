@@ -1,0 +1,178 @@
+#pragma once
+
+#include "library/libraryobject.h"
+#include "library/librarytypes.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class PureFont;
+class VLWrapper;
+class FontController;
+
+// One face of a container: what differs between the faces of one file. Everything that
+// belongs to the file as a whole is read from the container.
+class Font final : public LibraryObject, public std::enable_shared_from_this<Font>
+{
+public:
+    // `_containerID` of a face whose row gave no id.
+    static constexpr quint64 kUnknownContainerID = 0x7fffffffffffffffULL;
+    // Values of a loaded row: the 20 columns of table fonts and the row id.
+    static constexpr int kRowValueCount = 21;
+
+    Font() { initVariables(); }
+    Font(const Font &) = delete;
+    Font &operator=(const Font &) = delete;
+
+    // From one row of "SELECT *, ROWID FROM fonts"; null when fewer than 21 values.
+    static FontPtr fontFromPlainArray(const char *const *values, int argc);
+    // From a parsed face. Without a databaseIdentifier the face's row is inserted at once.
+    static FontPtr fontWithPureFont(const PureFont &pure, const FontContainerPtr &container,
+                                    const QString &databaseIdentifier);
+    // From a server's face record.
+    static FontPtr fontWithFontInfowrapper(const VLWrapper &wrapper,
+                                           const FontContainerPtr &container);
+    // Refreshes a server face from its downloaded, parsed file; writes no SQL.
+    void updateWithPureServerFont(const PureFont &pure);
+
+    void initVariables();
+
+    // Record upkeep.
+    static bool __updateInstanceVar(QString &field, const QString &newValue);
+    void _refreshPath();
+    void _setContainer(const FontContainerPtr &container) { _container = container; }
+    void _prepareForRemove() { _container.reset(); }
+    // The row condition: by row id when known, else by container id and PostScript name.
+    QString SqlWhereQuery() const;
+    quint64 _psNameHash() const;
+    bool haveEqualPsNames(const Font &other) const { return _psNameHash() == other._psNameHash(); }
+
+    // The user's values. With a batch the statement is appended, else run at once.
+    void setComment(const QString &comment, QString *appendToQuery = nullptr);
+    void setRating(qint64 rating, QString *appendToQuery = nullptr);
+    void setLabelColorID(int labelColorID, QString *appendToQuery = nullptr);
+
+    // LibraryObject.
+    int type() const override { return FontObjectTypeFace; }
+    int stateForContainerActivity() const override { return isActive() ? 1 : 0; }
+    bool canActivateOrDeactivateContainedFonts() const override;
+    bool isSystemFont() const override;
+
+    // Own values.
+    quint64 rowID() const { return _rowID; }
+    FontContainerPtr container() const { return _container.lock(); }
+    QString title() const { return _fullName; }
+    const QString &fullName() const { return _fullName; }
+    const QString &psName() const { return _psName; }
+    QStringList psNames() const { return {_psName}; }
+    const QString &fileName() const { return _fileName; }
+    const QString &_familyNameValue() const { return _familyName; }
+    const QString &uniqueName() const { return _uniqueName; }
+    const QString &style() const { return _style; }
+    const QString &comment() const { return _comment; }
+    qint64 rating() const { return _rating; }
+    int labelColorID() const { return _labelColorID; }
+    bool _isBroken() const { return m_isBroken; }
+    bool isEnabled() const { return _isEnabled; }
+    void ___setEnabled(bool enabled) { _isEnabled = enabled; }
+    const QSet<int> &supportedLanguageIds() const { return _supportedLanguageIds; }
+    const QSet<int> &taggingUsages() const { return _taggingUsages; }
+    const QSet<int> &taggingThemes() const { return _taggingThemes; }
+    const QSet<int> &taggingCategories() const { return _taggingCategories; }
+    quint32 _opentypeFeatures() const { return m_opentypeFeatures; }
+    quint32 _aatFeatures() const { return m_aatFeatures; }
+    double _ascender() const { return m_ascender; }
+    double _descender() const { return m_descender; }
+    // The face's family, else its container's.
+    QString family() const;
+    QString containerFamily() const;
+    quint64 containerID() const;
+    // The container id the row named, even when the face belongs elsewhere now.
+    quint64 storedContainerID() const { return _containerID; }
+    QString path() const;
+    // The face's own file path (multi-file containers other than format 9), else null.
+    const QString &ownPath() const { return _path; }
+    QString main() const;
+
+    // What makes a face look like a one-face row.
+    qint64 count() const { return 1; }
+    bool isItemExpandable() const { return false; }
+
+    // From the container.
+    bool isActive() const;
+    bool isOnServer() const;
+    bool isInSystemFolder() const;
+    bool isMultifile() const;
+    bool isWebFont() const;
+    bool isNimbrel() const;
+    int formatType() const;
+    QString formatName() const;
+    QString windowsFamily() const;
+    QString vendorName() const;
+    QString version() const;
+    QString copyright() const;
+    QString trademark() const;
+    QString description_() const;
+    QString designer() const;
+    QString manufacturer() const;
+    QString importDateAsString() const;
+    qint64 activationCount() const;
+    qint64 lastActivated() const;
+    qint64 importDate() const;
+    bool canOnlyPreviewButNotDownload() const;
+    bool isNotDownloadedFromServer() const;
+    QString labelColorAsString() const;
+
+    // The text a list column shows for this face (the identifiers of the grouping rows).
+    QString textValueForIdentifier(const QString &identifier) const;
+
+    // The default order of faces: working before broken, then full names (an empty one
+    // last), then PostScript names; -1, 0 or 1.
+    int compare(const Font &other) const;
+
+    // The first face made with the PostScript name "LucidaGrande" / "LastResort".
+    static FontPtr systemFont();
+    static FontPtr lastResortFont();
+
+private:
+    friend class FontContainer;
+    void noteSpecialFace();
+    void writeUserValue(const QString &batchStatement, const QString &immediateStatement,
+                        QString *appendToQuery);
+
+    quint64 _rowID = 0;
+    std::weak_ptr<FontContainer> _container;
+    double m_ascender = 0;
+    double m_descender = 0;
+    double _leading = -1.0;
+    bool _hasValidLeading = false;
+    int _labelColorID = 0;
+    quint64 _containerID = kUnknownContainerID;
+    QString _comment;
+    QString _psName;
+    QString _fullName;
+    QString _familyName;
+    QString _uniqueName;
+    QString _fileName;
+    QString _style;
+    QString _path;
+    qint64 _rating = 0;
+    bool m_isBroken = false;
+    bool _isEnabled = true;
+    bool _disabledFontSinceStartOfTPX = false;
+    bool _didUpdateAscenderAndDescender = false;
+    mutable quint64 m_psNameHash = 0;
+    qint64 _isResourceforkOpentypeFont = -1;
+    QSet<int> _taggingUsages;
+    QSet<int> _taggingThemes;
+    QSet<int> _taggingCategories;
+    QSet<int> _supportedLanguageIds;
+    quint32 m_opentypeFeatures = 0;
+    quint32 m_aatFeatures = 0;
+    // The path under which the engine indexed this face (format 2 file sharing).
+    QString _indexedPath;
+    friend class FontController;
+};

@@ -1,0 +1,380 @@
+#include "library/fontbasecontainer.h"
+
+#include "additions/localization.h"
+#include "additions/stringadditions.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "shell/userdefaults.h"
+
+#include <QDebug>
+
+#include <cctype>
+#include <limits>
+
+namespace {
+
+constexpr quint64 kAllBits = std::numeric_limits<quint64>::max();
+
+// Characters [from, from + 8) packed one byte each, the first in the highest byte.
+quint64 packCharacters(const QString &text, qsizetype from)
+{
+    quint64 packed = 0;
+    for (qsizetype i = from; i < from + 8; ++i) {
+        quint64 byte = 0;
+        if (i < text.size()) {
+            const char16_t c = text.at(i).unicode();
+            byte = c < 256 ? quint64(std::tolower(int(c)) & 0xff) : 255;
+        }
+        packed = (packed << 8) | byte;
+    }
+    return packed;
+}
+
+int compareUnsigned(quint64 a, quint64 b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+FontBaseContainer::FontBaseContainer()
+{
+    _title = QStringLiteral("");
+}
+
+const QSet<QString> &FontBaseContainer::_identifiersWithStaticValues()
+{
+    static const QSet<QString> identifiers{
+        QStringLiteral("fullName"), QStringLiteral("psName"), QStringLiteral("family"),
+        QStringLiteral("uniqueName"), QStringLiteral("style"), QStringLiteral("vendorName"),
+        QStringLiteral("formatNameShort"), QStringLiteral("formatName"), QStringLiteral("path"),
+        QStringLiteral("version"), QStringLiteral("description_"), QStringLiteral("designer"),
+        QStringLiteral("manufacturer"), QStringLiteral("trademark"), QStringLiteral("copyright"),
+        QStringLiteral("importDateAsString")};
+    return identifiers;
+}
+
+const QSet<QString> &FontBaseContainer::_identifiersWithDynamicValues()
+{
+    static const QSet<QString> identifiers{
+        QStringLiteral("labelColorAsString"), QStringLiteral("comment"),
+        QStringLiteral("taggingUsagesAsString"), QStringLiteral("taggingThemesAsString"),
+        QStringLiteral("taggingCategoriesAsString")};
+    return identifiers;
+}
+
+FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &fonts, int type)
+{
+    auto row = std::make_shared<FontBaseContainer>();
+    row->_baseContainerType = type;
+
+    QString title;
+    const FontPtr first = fonts.value(0);
+    if (type == BaseContainerTypeFamily) {
+        title = first ? first->family() : QString();
+        if (title.isEmpty())
+            title = localizedString("No Family Name");
+        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyViewCount")))
+            title = QStringLiteral("%1 (%2)").arg(title).arg(fonts.size());
+    } else if (first) {
+        title = first->windowsFamily();
+    }
+    if (title.isEmpty())
+        title = localizedString("Unknown");
+    row->_finishWithFonts(fonts, title);
+
+    for (const QString &identifier : _identifiersWithStaticValues()) {
+        QString value;
+        bool first = true;
+        for (const FontPtr &font : std::as_const(row->_fonts)) {
+            const QString text = font->textValueForIdentifier(identifier);
+            if (first) {
+                value = text;
+                first = false;
+            } else if (text != value) {
+                value = QStringLiteral("-");
+                break;
+            }
+        }
+        row->_sortableValues.insert(identifier, value.isNull() ? QStringLiteral("") : value);
+    }
+    row->_sortableValues.insert(QStringLiteral("main"), row->_title);
+
+    if (first) {
+        row->_format = first->formatType();
+        for (const FontPtr &font : std::as_const(row->_fonts)) {
+            if (font->formatType() != row->_format)
+                row->_format = 0;
+            if (font->isNimbrel())
+                row->_isNimbrel = true;
+            if (row->_format == 0 && row->_isNimbrel)
+                break;
+        }
+    }
+    return row;
+}
+
+void FontBaseContainer::_finishWithFonts(const FontList &fonts, const QString &title)
+{
+    _title = title;
+    _fonts = fonts;
+    _count = quint64(_fonts.size());
+    _nonBrokenFonts.clear();
+    for (const FontPtr &font : fonts)
+        if (!font->_isBroken())
+            _nonBrokenFonts.append(font);
+    _nonBrokenCount = quint64(_nonBrokenFonts.size());
+    if (_fonts.size() >= 2)
+        std::stable_sort(_fonts.begin(), _fonts.end(), [](const FontPtr &a, const FontPtr &b) {
+            return a->compare(*b) < 0;
+        });
+}
+
+bool FontBaseContainer::removeFontsBelongingToContainers(const QSet<FontContainer *> &containers)
+{
+    const qsizetype before = _fonts.size();
+    _fonts.removeIf([&containers](const FontPtr &font) {
+        const FontContainerPtr owner = font->container();
+        return containers.contains(owner.get());
+    });
+    const qsizetype removed = before - _fonts.size();
+    _count -= quint64(removed);
+    return removed > 0;
+}
+
+quint64 FontBaseContainer::OpenTypeCount() const
+{
+    return (_format == 3 || _format == 4) ? _count : 0;
+}
+
+quint64 FontBaseContainer::TrueTypeCount() const
+{
+    return (_format == 1 || (_format >= 5 && _format <= 8)) ? _count : 0;
+}
+
+quint64 FontBaseContainer::PostScriptCount() const
+{
+    return (_format == 2 || _format == 9) ? _count : 0;
+}
+
+quint64 FontBaseContainer::WebFontsCount() const
+{
+    return (_format >= 10 && _format <= 12) ? _count : 0;
+}
+
+int FontBaseContainer::stateForContainerActivity() const
+{
+    bool anyActive = false;
+    bool anyInactive = false;
+    for (const FontPtr &font : _fonts) {
+        const int state = font->stateForContainerActivity();
+        if (state == 1)
+            anyActive = true;
+        else if (state == 0)
+            anyInactive = true;
+        else
+            return -1;
+        if (anyActive && anyInactive)
+            return -1;
+    }
+    return anyActive ? 1 : 0;
+}
+
+bool FontBaseContainer::canActivateOrDeactivateContainedFonts() const
+{
+    for (const FontPtr &font : _fonts)
+        if (font->canActivateOrDeactivateContainedFonts())
+            return true;
+    return false;
+}
+
+bool FontBaseContainer::isSystemFont() const
+{
+    if (_fonts.isEmpty())
+        return false;
+    for (const FontPtr &font : _fonts)
+        if (!font->isSystemFont())
+            return false;
+    return true;
+}
+
+qint64 FontBaseContainer::rating() const
+{
+    qint64 highest = 0;
+    for (const FontPtr &font : _fonts) {
+        if (font->rating() > 4)
+            return 5;
+        highest = std::max(highest, font->rating());
+    }
+    return highest;
+}
+
+void FontBaseContainer::setRating(qint64 rating, QString *appendToQuery)
+{
+    for (const FontPtr &font : _fonts)
+        font->setRating(rating, appendToQuery);
+}
+
+int FontBaseContainer::labelColorID() const
+{
+    if (_fonts.isEmpty())
+        return 0;
+    const int first = _fonts.first()->labelColorID();
+    for (const FontPtr &font : _fonts)
+        if (font->labelColorID() != first)
+            return -1;
+    return first;
+}
+
+QString FontBaseContainer::labelColorAsString() const
+{
+    const int label = labelColorID();
+    if (label == 0)
+        return QStringLiteral("");
+    if (label == -1)
+        return localizedString("Multiple Labels");
+    return colorNameForLabelColorID(label);
+}
+
+// The first face's value; `mixed` as soon as another face differs.
+#define SUMMARY(name, mixed)                                                                      \
+    qint64 FontBaseContainer::name() const                                                        \
+    {                                                                                             \
+        if (_fonts.isEmpty())                                                                     \
+            return 0;                                                                             \
+        const qint64 first = _fonts.first()->name();                                              \
+        for (const FontPtr &font : _fonts)                                                        \
+            if (font->name() != first)                                                            \
+                return mixed;                                                                     \
+        return first;                                                                             \
+    }
+
+SUMMARY(activationCount, -2)
+SUMMARY(lastActivated, -2)
+SUMMARY(importDate, -1)
+
+#undef SUMMARY
+
+bool FontBaseContainer::isOnServer() const
+{
+    return !_fonts.isEmpty() && _fonts.first()->isOnServer();
+}
+
+QString FontBaseContainer::image() const
+{
+    bool allOpenType = true, allNimbrel = true, allSystem = true, allInSystemFolder = true;
+    for (const FontPtr &font : _fonts) {
+        const int format = font->formatType();
+        allOpenType = allOpenType && (format == 3 || format == 4);
+        allNimbrel = allNimbrel && font->isNimbrel();
+        allSystem = allSystem && font->isSystemFont();
+        allInSystemFolder = allInSystemFolder && font->isInSystemFolder();
+    }
+    if (allOpenType) {
+        if (allNimbrel)
+            return QStringLiteral("otfNimbrelContainer");
+        if (allSystem)
+            return QStringLiteral("systemOtfContainer");
+        if (allInSystemFolder)
+            return QStringLiteral("userOtfContainer");
+        return QStringLiteral("otfContainer");
+    }
+    if (allNimbrel)
+        return QStringLiteral("nimbrelFamily");
+    if (allSystem)
+        return QStringLiteral("systemFamily");
+    if (allInSystemFolder)
+        return QStringLiteral("userFamily");
+    return QStringLiteral("family");
+}
+
+QString FontBaseContainer::sortableValueForColumnIdentifier(const QString &identifier) const
+{
+    if (_identifiersWithDynamicValues().contains(identifier)) {
+        QString value;
+        bool first = true;
+        for (const FontPtr &font : _fonts) {
+            const QString text = font->textValueForIdentifier(identifier);
+            if (first) {
+                value = text;
+                first = false;
+            } else if (text != value) {
+                return QStringLiteral("-");
+            }
+        }
+        return value.isNull() ? QStringLiteral("") : value;
+    }
+    const auto it = _sortableValues.constFind(identifier);
+    if (it != _sortableValues.constEnd())
+        return it.value();
+    qWarning().noquote() << QStringLiteral("Warning: No sortable value for identifier '%1'")
+                                .arg(identifier);
+    return QStringLiteral("");
+}
+
+int FontBaseContainer::formatTypeSortIDForFormat(int format)
+{
+    static constexpr int keys[] = {999, 70, 50, 30, 40, 80, 20, 10, 60, 51, 90, 5, 55};
+    return (format < 0 || format > 12) ? 999 : keys[format];
+}
+
+int FontBaseContainer::shortFormatTypeSortIDForFormat(int format)
+{
+    static constexpr int keys[] = {999, 30, 20, 10, 10, 30, 30, 30, 30, 51, 90, 5, 25};
+    return (format < 0 || format > 12) ? 999 : keys[format];
+}
+
+void FontBaseContainer::prepareForComparingWithIdentifier(const QString &text)
+{
+    if (_hasCompareString && text == _currentCompareString)
+        return;
+    _currentCompareString = text;
+    _hasCompareString = true;
+    if (text.isEmpty()) {
+        _fourcharStringRep = kAllBits;
+        _fourcharStringRep2 = kAllBits;
+    } else if (text == QLatin1String("-")) {
+        _fourcharStringRep = kAllBits;
+        _fourcharStringRep2 = kAllBits - 1;
+    } else {
+        _fourcharStringRep = packCharacters(text, 0);
+        _fourcharStringRep2 = text.size() > 8 ? packCharacters(text, 8) : 0;
+    }
+}
+
+int FontBaseContainer::compareUsingInteger(const FontBaseContainer &other) const
+{
+    // Every step compares the same keys for both rows, so the order is lexicographic over
+    // (rep, rep2, full text when both reps are set, compare()) and thus a strict weak order.
+    if (const int order = compareUnsigned(_fourcharStringRep, other._fourcharStringRep))
+        return order;
+    if (_fourcharStringRep != 0) {
+        if (const int order = compareUnsigned(_fourcharStringRep2, other._fourcharStringRep2))
+            return order;
+        if (_fourcharStringRep2 != 0) {
+            if (const int order = compareNumerically(_currentCompareString,
+                                                     other._currentCompareString))
+                return order;
+        }
+    }
+    return compare(other);
+}
+
+int FontBaseContainer::compare(const FontBaseContainer &other) const
+{
+    return compareNumerically(_title, other._title);
+}
+
+bool FontBaseContainer::isEqual(const FontBaseContainer &other) const
+{
+    if (&other == this)
+        return true;
+    return typeid(other) == typeid(*this) && other._baseContainerType == _baseContainerType
+           && other._title == _title;
+}
+
+void FontBaseContainer::sortUsingPackedKeys(QList<FontBaseContainerPtr> &rows,
+                                            const QString &identifier, bool ascending)
+{
+    sortRowsUsingPackedKeys(rows, identifier, ascending);
+}

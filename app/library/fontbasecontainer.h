@@ -1,0 +1,123 @@
+#pragma once
+
+#include "library/libraryobject.h"
+#include "library/librarytypes.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+#include <memory>
+
+// A row of the library list that stands for several faces (a family, or the separate files
+// of one Windows family), and the base of FontContainer. Sort values are computed once when
+// the row is made, so that long lists sort on integers.
+class FontBaseContainer : public LibraryObject,
+                          public std::enable_shared_from_this<FontBaseContainer>
+{
+public:
+    FontBaseContainer();
+    ~FontBaseContainer() override = default;
+    FontBaseContainer(const FontBaseContainer &) = delete;
+    FontBaseContainer &operator=(const FontBaseContainer &) = delete;
+
+    static FontBaseContainerPtr baseContainerWithFonts(const FontList &fonts, int type);
+
+    // The identifiers whose row values are fixed when the row is made, and those asked anew.
+    static const QSet<QString> &_identifiersWithStaticValues();
+    static const QSet<QString> &_identifiersWithDynamicValues();
+
+    void _finishWithFonts(const FontList &fonts, const QString &title);
+    const FontList &fonts() const { return _fonts; }
+    const FontList &nonBrokenFonts() const { return _nonBrokenFonts; }
+    FontPtr firstFont() const { return _fonts.isEmpty() ? FontPtr() : _fonts.first(); }
+    FontPtr fontAtIndex(qsizetype index) const { return _fonts.value(index); }
+    // Drops the faces of these containers; true when any was dropped.
+    bool removeFontsBelongingToContainers(const QSet<FontContainer *> &containers);
+
+    int baseContainerType() const { return _baseContainerType; }
+    const QString &title() const { return _title; }
+    const QString &fullName() const { return _title; }
+    int formatType() const { return _format; }
+
+    quint64 count() const { return _count; }
+    quint64 nonBrokenCount() const { return _nonBrokenCount; }
+    quint64 brokenCount() const { return _count - _nonBrokenCount; }
+    quint64 countWithoutBrokenFonts(bool without) const { return without ? _nonBrokenCount : _count; }
+    quint64 OpenTypeCount() const;
+    quint64 TrueTypeCount() const;
+    quint64 PostScriptCount() const;
+    quint64 WebFontsCount() const;
+
+    // Summaries over the faces (a container answers its own).
+    int type() const override { return FontObjectTypeGroupingRow; }
+    int stateForContainerActivity() const override;
+    bool canActivateOrDeactivateContainedFonts() const override;
+    bool isSystemFont() const override;
+    virtual qint64 rating() const;
+    virtual void setRating(qint64 rating, QString *appendToQuery = nullptr);
+    virtual int labelColorID() const;
+    virtual QString labelColorAsString() const;
+    virtual qint64 activationCount() const;
+    virtual qint64 lastActivated() const;
+    virtual qint64 importDate() const;
+    virtual bool isOnServer() const;
+    virtual bool isNimbrel() const { return _isNimbrel; }
+    virtual bool isItemExpandable() const { return true; }
+    virtual QString main() const { return _title; }
+    virtual quint64 containerID() const { return 0; }
+    QString brokenDescription() const { return QString(); }
+    QString supportedLanguagesAsString() const { return QString(); }
+    virtual QString image() const;
+
+    // Sorting.
+    virtual QString sortableValueForColumnIdentifier(const QString &identifier) const;
+    int formatTypeSortID() const { return formatTypeSortIDForFormat(_format); }
+    int shortFormatTypeSortID() const { return shortFormatTypeSortIDForFormat(_format); }
+    static int formatTypeSortIDForFormat(int format);
+    static int shortFormatTypeSortIDForFormat(int format);
+    void prepareForComparingWithIdentifier(const QString &text);
+    const QString &currentCompareString() const { return _currentCompareString; }
+    quint64 fourcharStringRep() const { return _fourcharStringRep; }
+    quint64 fourcharStringRep2() const { return _fourcharStringRep2; }
+    // The comparison of every sort of the library list: packed keys first, then the full
+    // text, then compare(). A strict weak order.
+    int compareUsingInteger(const FontBaseContainer &other) const;
+    virtual int compare(const FontBaseContainer &other) const;
+    virtual bool isEqual(const FontBaseContainer &other) const;
+
+    // Sorts rows by the column: each row packs its sort text once, then integers decide.
+    static void sortUsingPackedKeys(QList<FontBaseContainerPtr> &rows, const QString &identifier,
+                                    bool ascending = true);
+    template <typename Ptr>
+    static void sortRowsUsingPackedKeys(QList<Ptr> &rows, const QString &identifier,
+                                        bool ascending = true);
+
+protected:
+    quint64 _count = 0;
+    quint64 _nonBrokenCount = 0;
+    FontList _fonts;
+    FontList _nonBrokenFonts;
+    int _format = 0;
+    bool _isNimbrel = false;
+    QString _title;
+    QString _currentCompareString;
+    bool _hasCompareString = false;
+    quint64 _fourcharStringRep = 0;
+    quint64 _fourcharStringRep2 = 0;
+    QHash<QString, QString> _sortableValues;
+    int _baseContainerType = BaseContainerTypeWindowsFamily;
+};
+
+template <typename Ptr>
+void FontBaseContainer::sortRowsUsingPackedKeys(QList<Ptr> &rows, const QString &identifier,
+                                                bool ascending)
+{
+    for (const Ptr &row : rows)
+        row->prepareForComparingWithIdentifier(row->sortableValueForColumnIdentifier(identifier));
+    std::sort(rows.begin(), rows.end(), [ascending](const Ptr &a, const Ptr &b) {
+        const int order = a->compareUsingInteger(*b);
+        return ascending ? order < 0 : order > 0;
+    });
+}

@@ -1,0 +1,644 @@
+#include "library/fontcontainer.h"
+
+#include "activation/fontcontroller.h"
+#include "activation/nimbrelcontroller.h"
+#include "additions/dateadditions.h"
+#include "additions/localization.h"
+#include "additions/stringadditions.h"
+#include "fontfile/purecontainer.h"
+#include "library/dbcontroller.h"
+#include "library/filebookmark.h"
+#include "library/font.h"
+#include "library/rowvalues.h"
+#include "platform/paths.h"
+#include "server/shared/vlmapobject.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QFileInfo>
+
+namespace {
+
+const QString &emptyText()
+{
+    static const QString empty = QStringLiteral("");
+    return empty;
+}
+
+QString fromStd(const std::string &text)
+{
+    if (text.empty())
+        return emptyText();
+    return RowValues::text(text.c_str());
+}
+
+QString lastPathComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return path.isNull() ? emptyText() : path;
+    return path.mid(slash + 1);
+}
+
+QString textForKey(const VLMapObject &record, const char *key)
+{
+    const std::string value = record.stringForKey(key);
+    return RowValues::text(value.c_str());
+}
+
+// Seconds since 1 January 2001, fraction dropped.
+quint64 nowSinceReferenceDate()
+{
+    static const qint64 referenceDate =
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 now = QDateTime::currentSecsSinceEpoch() - referenceDate;
+    return now > 0 ? quint64(now) : 0;
+}
+
+bool replaceText(QString &field, const QString &value)
+{
+    return Font::__updateInstanceVar(field, value);
+}
+
+} // namespace
+
+FontContainer::~FontContainer() = default;
+
+void FontContainer::initVariables()
+{
+    _comment = emptyText();
+    _path = emptyText();
+    _mainFilename = emptyText();
+    _style = emptyText();
+    _psName = emptyText();
+    _family = emptyText();
+    _uniqueName = emptyText();
+    _sortableStyle = emptyText();
+    _sortablePsName = emptyText();
+    _sortableFamily = emptyText();
+    _sortableUniqueName = emptyText();
+    _vendorName = localizedString("Unknown");
+    _copyright = emptyText();
+    _version = emptyText();
+    _trademark = emptyText();
+    _description = emptyText();
+    _manufacturer = emptyText();
+    _vendorURL = emptyText();
+    _designer = emptyText();
+    _designerURL = emptyText();
+    _license = emptyText();
+    _licenseURL = emptyText();
+    _windowsFamily = emptyText();
+    _databaseIdentifier = emptyText();
+    _fonts.clear();
+    _nonBrokenFonts.clear();
+    _format = 0;
+}
+
+QString FontContainer::nameForFormat(int format)
+{
+    switch (format) {
+    case 1: return QStringLiteral("TrueType (Mac)");
+    case 2: return QStringLiteral("Mac PostScript (Type1)");
+    case 3: return localizedString("OpenType (PostScript Flavored)");
+    case 4: return localizedString("OpenType (TrueType Flavored)");
+    case 5: return QStringLiteral("TrueType (PC)");
+    case 6: return QStringLiteral("Data-Fork Suitcase (TrueType)");
+    case 7: return QStringLiteral("Apple Advanced Typography (TrueType)");
+    case 8: return QStringLiteral("TrueType Collection");
+    case 9: return QStringLiteral("Windows PostScript (Type1)");
+    case 10: return QStringLiteral("WOFF (Web Open Font Format)");
+    case 11: return QStringLiteral("EOT (Embedded OpenType)");
+    case 12: return QStringLiteral("SVG (Scalable Vector Graphics)");
+    default: return localizedString("Unknown");
+    }
+}
+
+// --- From a database row ---
+
+FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, int count)
+{
+    if (count < kMinimumColumnCount)
+        return nullptr;
+    using namespace RowValues;
+    auto c = std::make_shared<FontContainer>();
+    c->_containerID = uint64(v[0]);
+    c->_activationCount = int32(v[1]);
+    c->_path = text(v[2]);
+    c->_family = text(v[3]);
+    c->_format = int32(v[4]);
+    c->_isBroken = flag(v[7]);
+    c->_infoIsFromServerAndNotFromImport = flag(v[8]);
+    c->_copyright = text(v[9]);
+    c->_version = text(v[10]);
+    c->_trademark = text(v[11]);
+    c->_description = text(v[12]);
+    c->_manufacturer = text(v[13]);
+    c->_vendorURL = text(v[14]);
+    c->_designer = text(v[15]);
+    c->_designerURL = text(v[16]);
+    c->_license = text(v[17]);
+    c->_licenseURL = text(v[18]);
+    c->_isInSystemFolder = flag(v[19]);
+    c->_isSystemFont = flag(v[20]);
+    c->_comment = text(v[22]);
+    c->_vendorID = uint32(v[23]);
+    c->_windowsFamily = text(v[24]);
+    c->m_embeddingRights = int32(v[25]);
+    c->_lastActivated = uint64(v[27]);
+    c->_importDate = uint64(v[28]);
+    c->_hasSupportedLanguageInfoAndOpentypeFeatures = int32(v[30]) > 1;
+    c->_licenseCount = int32(v[31]);
+    c->_licenseName = text(v[32]);
+    c->_licenseLocation = text(v[33]);
+    c->_licenseComment = text(v[34]);
+    if (v[35]) {
+        c->_isNimbrel = flag(v[35]);
+        if (c->_isNimbrel)
+            c->_isNimbrelAvailable = QFileInfo::exists(c->_path);
+    }
+    for (int i = 0; i < 5; ++i)
+        c->_licenseCustom[i] = text(v[36 + i]);
+    c->_isMultifile = c->_format == 2 || c->_format == 9;
+    c->_mainFilename = lastPathComponent(c->_path);
+    c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
+    return c;
+}
+
+// --- From a parse record ---
+
+FontContainerPtr FontContainer::containerWithPureContainer(PureContainer &pure, bool isActive,
+                                                           bool temporary)
+{
+    return initWithPureContainer(pure, isActive, nullptr, 0, nullptr, nullptr, temporary);
+}
+
+FontContainerPtr FontContainer::containerWithPureContainer(PureContainer &pure,
+                                                           quint64 fakedContainerID,
+                                                           const QString &serverDatabaseIdentifier)
+{
+    return initWithPureContainer(pure, false, &serverDatabaseIdentifier, fakedContainerID,
+                                 nullptr, nullptr, true);
+}
+
+FontContainerPtr FontContainer::containerWithPureServerContainer(
+    PureContainer &pure, const QString &databaseIdentifier, quint64 containerID,
+    const VLWrapper *licenseInfo, ServerContainerBatch *serverContainersForSQL)
+{
+    return initWithPureContainer(pure, false, &databaseIdentifier, containerID, licenseInfo,
+                                 serverContainersForSQL, false);
+}
+
+FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool isActive,
+                                                      const QString *databaseIdentifier,
+                                                      quint64 containerID,
+                                                      const VLWrapper *licenseInfo,
+                                                      ServerContainerBatch *serverContainersForSQL,
+                                                      bool temporary)
+{
+    FontController &engine = FontController::sharedController();
+    auto c = std::make_shared<FontContainer>();
+    c->_isActive = isActive;
+    c->_isOnServer = databaseIdentifier != nullptr;
+    if (databaseIdentifier)
+        c->_databaseIdentifier = *databaseIdentifier;
+    c->_importDate = nowSinceReferenceDate();
+    c->_lastActivated = isActive ? c->_importDate : 0;
+    c->_isBroken = pure.isBroken();
+    c->_path = fromStd(pure.path());
+    c->_mainFilename = lastPathComponent(c->_path);
+    c->_isSystemFont = !c->_isOnServer && FontController::pathIsSystemFont(c->_path);
+    c->_isInSystemFolder = !c->_isOnServer && engine._pathIsInSystemFolder(c->_path);
+    if (!c->_isOnServer && !c->_isSystemFont) {
+        c->_isNimbrel = NimbrelController::sharedController().isNimbrelPath(c->_path);
+        if (c->_isNimbrel)
+            c->_isNimbrelAvailable = true;
+    }
+    c->_format = pure.format();
+    c->_vendorID = pure.vendorID();
+    c->m_embeddingRights = pure.embeddingRights();
+    c->_isMultifile = c->_format == 2 || c->_format == 9;
+    c->_vendorName = engine._vendorNameForID(c->_vendorID);
+    c->_psName = fromStd(pure.psName());
+    c->_style = fromStd(pure.style());
+    c->_family = fromStd(pure.familyName());
+    c->_uniqueName = fromStd(pure.uniqueName());
+    c->_copyright = fromStd(pure.copyright());
+    c->_version = fromStd(pure.version());
+    c->_trademark = fromStd(pure.trademark());
+    c->_description = fromStd(pure._description());
+    c->_manufacturer = fromStd(pure.manufacturer());
+    c->_vendorURL = fromStd(pure.vendorURL());
+    c->_designer = fromStd(pure.designer());
+    c->_designerURL = fromStd(pure.designerURL());
+    c->_license = fromStd(pure.license());
+    c->_licenseURL = fromStd(pure.licenseURL());
+    c->_windowsFamily = fromStd(pure.windowsFamilyName());
+    const PureContainer::FontList &pureFonts = pure.pureFonts();
+    c->_count = quint64(pureFonts.size());
+
+    if (c->_isOnServer) {
+        c->_containerID = containerID;
+        c->readLicenseRecord(licenseInfo, true);
+        if (serverContainersForSQL)
+            serverContainersForSQL->append(c);
+    } else {
+        c->insertLibraryRow();
+    }
+
+    FontList fonts;
+    fonts.reserve(qsizetype(pureFonts.size()));
+    const QString identifier = databaseIdentifier ? *databaseIdentifier : QString();
+    for (const std::unique_ptr<PureFont> &pureFont : pureFonts)
+        fonts.append(Font::fontWithPureFont(*pureFont, c, identifier));
+    c->_finishWithFonts(fonts, c->_isOnServer, temporary);
+    // The search metadata file of a library container is written by the import.
+    return c;
+}
+
+void FontContainer::insertLibraryRow()
+{
+    DBController &db = DBController::sharedController();
+    const QVariantList values{
+        _path, _family, _format, _isBroken ? 1 : 0, _copyright, _version, _trademark,
+        _description, _manufacturer, _vendorURL, _designer, _designerURL, _license,
+        _licenseURL, _isInSystemFolder ? 1 : 0, _isSystemFont ? 1 : 0, qint64(_vendorID),
+        _windowsFamily, m_embeddingRights, qint64(_lastActivated), qint64(_importDate),
+        _isNimbrel ? 1 : 0};
+    // Values are bound; the id of a failed insert stays 0, never another row's.
+    _containerID = quint64(db.executeSqlQueryAndReturnLastRowID(
+        QStringLiteral("INSERT INTO containers (path, familyName, format, isBroken, copyrigth, "
+                       "version, trademark, description, manufacturer, vendorURL, designer, "
+                       "designerURL, license, licenseURL, isInSystemFolder, isSystemFont, "
+                       "vendorID, windowsFamily, embeddingRights, labelColorID, lastActivated, "
+                       "addedDate, hasLanguageSupportInfo, isNimbrel) VALUES (?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 2, ?);"),
+        values));
+    if (_containerID != 0)
+        db.saveAliasForContainer(*this);
+}
+
+void FontContainer::readLicenseRecord(const VLWrapper *licenseInfo, bool withComment)
+{
+    if (!licenseInfo || !licenseInfo->container())
+        return;
+    const VLContainer &record = *licenseInfo->container();
+    _licenseCount = record.intForKey("numOfLicenses");
+    replaceText(_licenseName, textForKey(record, "licenseName"));
+    replaceText(_licenseLocation, textForKey(record, "licenseFileUrl"));
+    if (withComment)
+        replaceText(_licenseComment, textForKey(record, "licenseComment"));
+    static const char *const customKeys[5] = {"licenseCustom1", "licenseCustom2",
+                                              "licenseCustom3", "licenseCustom4",
+                                              "licenseCustom5"};
+    for (int i = 0; i < 5; ++i)
+        replaceText(_licenseCustom[i], textForKey(record, customKeys[i]));
+}
+
+// --- Completion ---
+
+void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, bool temporary,
+                                     FontController *engine)
+{
+    QString title;
+    if (fonts.size() == 1) {
+        title = fonts.first()->fullName();
+    } else {
+        title = _mainFilename;
+        const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            title.truncate(dot);
+    }
+    FontBaseContainer::_finishWithFonts(fonts, title);
+    _isOnServer = isOnServer;
+
+    const FontContainerPtr self = std::static_pointer_cast<FontContainer>(shared_from_this());
+    for (const FontPtr &font : std::as_const(_fonts))
+        font->_setContainer(self);
+    if (!temporary) {
+        FontController &target = engine ? *engine : FontController::sharedController();
+        for (const FontPtr &font : std::as_const(_fonts))
+            target.addFont(font);
+    }
+
+    static const QString mixed = QStringLiteral("-");
+    if (_count == 1) {
+        const FontPtr &font = _fonts.first();
+        _style = font->style();
+        _psName = font->psName();
+        _family = font->family();
+        _uniqueName = font->uniqueName();
+        _sortableStyle = _style;
+        _sortablePsName = _psName;
+        _sortableFamily = _family;
+        _sortableUniqueName = _uniqueName;
+    } else {
+        _sortablePsName = mixed;
+        if (!_fonts.isEmpty()) {
+            const FontPtr &first = _fonts.first();
+            _sortableStyle = first->style();
+            _sortableFamily = first->family();
+            _sortableUniqueName = first->uniqueName();
+            for (const FontPtr &font : std::as_const(_fonts)) {
+                if (_sortableStyle != mixed && _sortableStyle != font->style())
+                    _sortableStyle = mixed;
+                if (_sortableFamily != mixed && _sortableFamily != font->family())
+                    _sortableFamily = mixed;
+                if (_sortableUniqueName != mixed && _sortableUniqueName != font->uniqueName())
+                    _sortableUniqueName = mixed;
+            }
+        }
+    }
+
+    if (!temporary && !isOnServer) {
+        _refreshRating();
+        _refreshLabelColorID();
+        for (const FontPtr &font : std::as_const(_fonts))
+            font->_refreshPath();
+    }
+}
+
+void FontContainer::_refreshRating()
+{
+    qint64 highest = 0;
+    for (const FontPtr &font : std::as_const(_fonts)) {
+        highest = std::max(highest, font->rating());
+        if (highest >= 5)
+            break;
+    }
+    _rating = highest;
+}
+
+void FontContainer::_refreshLabelColorID()
+{
+    if (_fonts.isEmpty()) {
+        _labelColorID = 0;
+        return;
+    }
+    _labelColorID = _fonts.first()->labelColorID();
+    for (const FontPtr &font : std::as_const(_fonts)) {
+        if (font->labelColorID() != _labelColorID) {
+            _labelColorID = -1;
+            return;
+        }
+    }
+}
+
+// --- Server containers ---
+
+QString FontContainer::safeFileNameComponent(const QString &fileName)
+{
+    const QString name = lastPathComponent(fileName);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return emptyText();
+    return name;
+}
+
+QString FontContainer::serverFilePath(const QString &databaseIdentifier, quint64 containerID,
+                                      const QString &fileName)
+{
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(Paths::serverCacheDirectory(), databaseIdentifier)
+        .arg(containerID)
+        .arg(safeFileNameComponent(fileName));
+}
+
+FontContainerPtr FontContainer::emptyServerContainerWithContainerWrapper(
+    const VLWrapper &wrapper, int format, SpecialSet *serverItem,
+    const QString &databaseIdentifier, ServerContainerBatch *serverContainersForSQL)
+{
+    const std::shared_ptr<VLContainer> &record = wrapper.container();
+    if (!record)
+        return nullptr; // the server library always passes a container record
+    auto c = std::make_shared<FontContainer>();
+    c->_isOnServer = true;
+    c->_infoIsFromServerAndNotFromImport = true;
+    c->_format = format;
+    c->_isMultifile = format == 2 || format == 9;
+    c->_serverItem = serverItem;
+    c->_containerID = quint64(qint64(record->intForKey("containerId")));
+    c->_vendorID = quint32(record->intForKey("vendorID"));
+    c->m_embeddingRights = record->intForKey("embeddingRights");
+    c->_windowsFamily = textForKey(*record, "windowsFamily");
+    c->_manufacturer = textForKey(*record, "manufacturer");
+    c->_description = textForKey(*record, "description");
+    c->_designerURL = textForKey(*record, "designerURL");
+    c->_licenseURL = textForKey(*record, "licenseURL");
+    c->_vendorURL = textForKey(*record, "vendorURL");
+    c->_trademark = textForKey(*record, "trademark");
+    c->_copyright = textForKey(*record, "copyright");
+    c->_designer = textForKey(*record, "designer");
+    c->_version = textForKey(*record, "version");
+    c->_license = textForKey(*record, "license");
+    c->_family = textForKey(*record, "family");
+    c->_mainFilename = safeFileNameComponent(textForKey(*record, "fileName"));
+    const int licenses = record->intForKey("numOfLicenses");
+    c->_availableLicenses = quint64(qint64(licenses));
+    c->_licenseCount = licenses;
+    c->_licenseName = textForKey(*record, "licenseName");
+    c->_licenseLocation = textForKey(*record, "licenseFileUrl");
+    c->_licenseComment = textForKey(*record, "licenseComment");
+    static const char *const customKeys[5] = {"licenseCustom1", "licenseCustom2",
+                                              "licenseCustom3", "licenseCustom4",
+                                              "licenseCustom5"};
+    for (int i = 0; i < 5; ++i)
+        c->_licenseCustom[i] = textForKey(*record, customKeys[i]);
+    c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
+    c->_path = serverFilePath(databaseIdentifier, c->_containerID, c->_mainFilename);
+
+    FontList fonts;
+    for (const std::shared_ptr<VLFontInfo> &info : record->fontInfos())
+        if (info)
+            fonts.append(Font::fontWithFontInfowrapper(VLWrapper::wrapperWithFontInfo(info), c));
+    c->_finishWithFonts(fonts, true, false);
+    if (serverContainersForSQL)
+        serverContainersForSQL->append(c);
+    return c;
+}
+
+void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLWrapper *licenseInfo,
+                                                  ServerContainerBatch *serverContainersForSQL)
+{
+    if (!_isOnServer)
+        return;
+    FontController &engine = FontController::sharedController();
+    _importDate = nowSinceReferenceDate();
+    _isBroken = pure.isBroken();
+    replaceText(_path, fromStd(pure.path()));
+    replaceText(_mainFilename, lastPathComponent(_path));
+    _format = pure.format();
+    _vendorID = pure.vendorID();
+    m_embeddingRights = pure.embeddingRights();
+    _isMultifile = _format == 2 || _format == 9;
+    replaceText(_vendorName, engine._vendorNameForID(_vendorID));
+    replaceText(_psName, fromStd(pure.psName()));
+    replaceText(_style, fromStd(pure.style()));
+    replaceText(_family, fromStd(pure.familyName()));
+    replaceText(_uniqueName, fromStd(pure.uniqueName()));
+    replaceText(_copyright, fromStd(pure.copyright()));
+    replaceText(_version, fromStd(pure.version()));
+    replaceText(_trademark, fromStd(pure.trademark()));
+    replaceText(_description, fromStd(pure._description()));
+    replaceText(_manufacturer, fromStd(pure.manufacturer()));
+    replaceText(_vendorURL, fromStd(pure.vendorURL()));
+    replaceText(_designer, fromStd(pure.designer()));
+    replaceText(_designerURL, fromStd(pure.designerURL()));
+    replaceText(_license, fromStd(pure.license()));
+    replaceText(_licenseURL, fromStd(pure.licenseURL()));
+    replaceText(_windowsFamily, fromStd(pure.windowsFamilyName()));
+    // The refresh keeps the licence comment.
+    readLicenseRecord(licenseInfo, false);
+    for (const std::unique_ptr<PureFont> &pureFont : pure.pureFonts()) {
+        const FontPtr font = fontWithPsName(fromStd(pureFont->psName()));
+        if (font)
+            font->updateWithPureServerFont(*pureFont);
+    }
+    _infoIsFromServerAndNotFromImport = false;
+    if (serverContainersForSQL)
+        serverContainersForSQL->append(std::static_pointer_cast<FontContainer>(shared_from_this()));
+}
+
+// --- Questions ---
+
+int FontContainer::stateForContainerActivity() const
+{
+    if (_fonts.isEmpty())
+        return 0;
+    const int first = _fonts.first()->stateForContainerActivity();
+    for (const FontPtr &font : _fonts)
+        if (font->stateForContainerActivity() != first)
+            return -1;
+    return first;
+}
+
+bool FontContainer::canActivateOrDeactivateContainedFonts() const
+{
+    if (_isSystemFont || isWebFont() || _format == FontFormatWindowsPostScript
+        || _canOnlyPreviewButNotDownload)
+        return false;
+    if (_fonts.size() == 1)
+        return _fonts.first()->canActivateOrDeactivateContainedFonts();
+    // Not downloaded yet: only a logged-in server connection could fetch it.
+    if (isNotDownloadedFromServer())
+        return false;
+    if (!_isMultifile)
+        return QFileInfo::exists(_path);
+    if (!QFileInfo::exists(_path))
+        return false;
+    for (const FontPtr &font : _fonts)
+        if (!font->_isBroken() && QFileInfo::exists(font->path()))
+            return true;
+    return false;
+}
+
+bool FontContainer::isNotDownloadedFromServer() const
+{
+    return _isOnServer && (_infoIsFromServerAndNotFromImport || !QFileInfo::exists(_path));
+}
+
+void FontContainer::setRating(qint64 rating, QString *appendToQuery)
+{
+    for (const FontPtr &font : std::as_const(_fonts))
+        font->setRating(rating, appendToQuery);
+}
+
+void FontContainer::setComment(const QString &comment, QString *appendToQuery)
+{
+    if (_isOnServer || comment == _comment)
+        return;
+    _comment = comment.isNull() ? emptyText() : comment;
+    const QString statement = QStringLiteral("UPDATE containers SET comment = '%1' WHERE containerID = %2")
+                                  .arg(sqlString(_comment))
+                                  .arg(_containerID);
+    if (appendToQuery)
+        appendToQuery->append(statement + QStringLiteral(";\n"));
+    else
+        DBController::sharedController().executeSqlQuery(statement);
+}
+
+QString FontContainer::labelColorAsString() const
+{
+    if (_labelColorID < 0)
+        return localizedString("Multiple Labels");
+    return _fonts.isEmpty() ? emptyText() : _fonts.first()->labelColorAsString();
+}
+
+QString FontContainer::importDateAsString() const
+{
+    return descriptionWithShortDateNoTimeForTimeIntervalSinceReferenceDate(_importDate);
+}
+
+QString FontContainer::image() const
+{
+    const bool openType = _format == 3 || _format == 4;
+    if (_isNimbrel)
+        return openType ? QStringLiteral("otfNimbrelContainer") : QStringLiteral("nimbrelFamily");
+    if (_isSystemFont)
+        return openType ? QStringLiteral("systemOtfContainer") : QStringLiteral("systemFamily");
+    if (_isInSystemFolder)
+        return openType ? QStringLiteral("userOtfContainer") : QStringLiteral("userFamily");
+    return openType ? QStringLiteral("otfContainer") : QStringLiteral("family");
+}
+
+QString FontContainer::sortableValueForColumnIdentifier(const QString &identifier) const
+{
+    using Getter = QString (*)(const FontContainer &);
+    static const QHash<QString, Getter> getters{
+        {QStringLiteral("main"), [](const FontContainer &c) { return c.title(); }},
+        {QStringLiteral("fullName"), [](const FontContainer &c) { return c.title(); }},
+        {QStringLiteral("psName"), [](const FontContainer &c) { return c._sortablePsName; }},
+        {QStringLiteral("family"), [](const FontContainer &c) { return c._sortableFamily; }},
+        {QStringLiteral("uniqueName"),
+         [](const FontContainer &c) { return c._sortableUniqueName; }},
+        {QStringLiteral("style"), [](const FontContainer &c) { return c._sortableStyle; }},
+        {QStringLiteral("vendorName"), [](const FontContainer &c) { return c._vendorName; }},
+        {QStringLiteral("formatName"), [](const FontContainer &c) { return c.formatName(); }},
+        {QStringLiteral("formatNameShort"),
+         [](const FontContainer &c) { return c.formatName(); }},
+        {QStringLiteral("path"), [](const FontContainer &c) { return c._path; }},
+        {QStringLiteral("version"), [](const FontContainer &c) { return c._version; }},
+        {QStringLiteral("description_"), [](const FontContainer &c) { return c._description; }},
+        {QStringLiteral("designer"), [](const FontContainer &c) { return c._designer; }},
+        {QStringLiteral("manufacturer"),
+         [](const FontContainer &c) { return c._manufacturer; }},
+        {QStringLiteral("trademark"), [](const FontContainer &c) { return c._trademark; }},
+        {QStringLiteral("copyright"), [](const FontContainer &c) { return c._copyright; }},
+        {QStringLiteral("importDateAsString"),
+         [](const FontContainer &c) { return c.importDateAsString(); }},
+        {QStringLiteral("labelColorAsString"),
+         [](const FontContainer &c) { return c.labelColorAsString(); }},
+        {QStringLiteral("comment"), [](const FontContainer &c) { return c._comment; }},
+    };
+    const Getter getter = getters.value(identifier);
+    return getter ? getter(*this) : FontBaseContainer::sortableValueForColumnIdentifier(identifier);
+}
+
+int FontContainer::compare(const FontBaseContainer &other) const
+{
+    if (&other == this)
+        return 0;
+    if (const int order = compareNumerically(_title, other.title()))
+        return order;
+    const quint64 otherID = other.containerID();
+    if (_containerID != otherID)
+        return _containerID > otherID ? -1 : 1;
+    // Same title and id (containers of different servers): a fixed order for the run.
+    return std::less<const void *>()(this, &other) ? -1 : 1;
+}
+
+FontPtr FontContainer::fontWithPsName(const QString &psName) const
+{
+    for (const FontPtr &font : _fonts)
+        if (font->psName() == psName)
+            return font;
+    return nullptr;
+}
+
+QStringList FontContainer::psNames() const
+{
+    QStringList names;
+    names.reserve(_fonts.size());
+    for (const FontPtr &font : _fonts)
+        names.append(font->psName());
+    return names;
+}

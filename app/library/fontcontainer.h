@@ -1,0 +1,226 @@
+#pragma once
+
+#include "library/fontbasecontainer.h"
+
+#include <QString>
+
+#include <optional>
+
+class PureContainer;
+class VLWrapper;
+class FontController;
+class SpecialSet;
+class FontConflictCollection;
+
+// One font file or one multi-file unit (a Mac PostScript suitcase with its outline files, a
+// PFB with its PFM) with its faces. Library containers have a row in table containers of the
+// library database, server containers one in their server's cache database; temporary ones
+// (uploads) have none.
+class FontContainer final : public FontBaseContainer
+{
+public:
+    // Rows of the containers query with fewer columns are skipped.
+    static constexpr int kMinimumColumnCount = 41;
+    // Formats this release reads; rows of newer ones stay in the database untouched.
+    static constexpr int kHighestKnownFormat = 12;
+
+    FontContainer() { initVariables(); }
+    ~FontContainer() override;
+
+    // --- Construction ---
+    // From one row of "SELECT * FROM containers" (column texts in table order, UTF-8 or null).
+    static FontContainerPtr containerFromPlainArray(const char *const *values, int count);
+    // From a parse record: a library import (row inserted, faces registered).
+    static FontContainerPtr containerWithPureContainer(PureContainer &pure, bool isActive,
+                                                       bool temporary);
+    // A temporary server container for an upload: no row, nothing registered.
+    static FontContainerPtr containerWithPureContainer(PureContainer &pure,
+                                                       quint64 fakedContainerID,
+                                                       const QString &serverDatabaseIdentifier);
+    // A downloaded server file whose container was not known yet.
+    static FontContainerPtr containerWithPureServerContainer(
+        PureContainer &pure, const QString &databaseIdentifier, quint64 containerID,
+        const VLWrapper *licenseInfo, ServerContainerBatch *serverContainersForSQL);
+    // A server container known only from the server's container record.
+    static FontContainerPtr emptyServerContainerWithContainerWrapper(
+        const VLWrapper &wrapper, int format, SpecialSet *serverItem,
+        const QString &databaseIdentifier, ServerContainerBatch *serverContainersForSQL);
+    // Refreshes a server container from its downloaded, parsed file; writes no SQL.
+    void updateWithPureServerContainer(PureContainer &pure, const VLWrapper *licenseInfo,
+                                       ServerContainerBatch *serverContainersForSQL);
+
+    void initVariables();
+    // Completes a container once its faces exist; registers them with the engine (the shared
+    // one when none is given) unless temporary.
+    void _finishWithFonts(const FontList &fonts, bool isOnServer, bool temporary,
+                          FontController *engine = nullptr);
+    static QString nameForFormat(int format);
+    // The file a server container's file lies at (the file name enters as one component).
+    static QString serverFilePath(const QString &databaseIdentifier, quint64 containerID,
+                                  const QString &fileName);
+    static QString safeFileNameComponent(const QString &fileName);
+
+    // --- Derived from the faces ---
+    void _refreshRating();
+    void _refreshLabelColorID();
+
+    // --- LibraryObject and the row operations a container answers itself ---
+    int type() const override { return FontObjectTypeContainer; }
+    int stateForContainerActivity() const override;
+    bool canActivateOrDeactivateContainedFonts() const override;
+    bool isSystemFont() const override { return _isSystemFont; }
+    qint64 rating() const override { return _rating; }
+    void setRating(qint64 rating, QString *appendToQuery = nullptr) override;
+    int labelColorID() const override { return _labelColorID; }
+    QString labelColorAsString() const override;
+    qint64 activationCount() const override { return _activationCount; }
+    qint64 lastActivated() const override { return qint64(_lastActivated); }
+    qint64 importDate() const override { return qint64(_importDate); }
+    bool isOnServer() const override { return _isOnServer; }
+    bool isNimbrel() const override { return _isNimbrel; }
+    bool isItemExpandable() const override { return _count > 1; }
+    QString main() const override { return _title; }
+    quint64 containerID() const override { return _containerID; }
+    QString image() const override;
+    QString sortableValueForColumnIdentifier(const QString &identifier) const override;
+    // Titles by compareNumerically, equal titles: the higher id first; only the same
+    // container compares equal.
+    int compare(const FontBaseContainer &other) const override;
+    bool isEqual(const FontBaseContainer &other) const override { return &other == this; }
+    void setComment(const QString &comment, QString *appendToQuery = nullptr);
+
+    // --- Fields ---
+    const QString &comment() const { return _comment; }
+    const QString &path() const { return _path; }
+    const QString &mainFilename() const { return _mainFilename; }
+    const QString &style() const { return _style; }
+    const QString &psName() const { return _psName; }
+    const QString &family() const { return _family; }
+    const QString &uniqueName() const { return _uniqueName; }
+    const QString &sortableStyle() const { return _sortableStyle; }
+    const QString &sortablePsName() const { return _sortablePsName; }
+    const QString &sortableFamily() const { return _sortableFamily; }
+    const QString &sortableUniqueName() const { return _sortableUniqueName; }
+    bool isActive() const { return _isActive; }
+    void _setIsActive(bool active) { _isActive = active; }
+    bool isActivePermanently() const { return _isActivePermanently; }
+    void _setIsActivePermanently(bool value) { _isActivePermanently = value; }
+    bool _isBrokenValue() const { return _isBroken; }
+    bool isInSystemFolder() const { return _isInSystemFolder; }
+    bool isSerializedByVL() const { return false; }
+    bool infoIsFromServerAndNotFromImport() const { return _infoIsFromServerAndNotFromImport; }
+    bool hasSupportedLanguageInfoAndOpentypeFeatures() const
+    {
+        return _hasSupportedLanguageInfoAndOpentypeFeatures;
+    }
+    bool isMultifile() const { return _isMultifile; }
+    bool isActivatedLocal() const { return _isActivatedLocal; }
+    qint64 _embeddingRights() const { return m_embeddingRights; }
+    quint64 availableLicenses() const { return _availableLicenses; }
+    quint32 vendorID() const { return _vendorID; }
+    const QString &vendorName() const { return _vendorName; }
+    const QString &copyright() const { return _copyright; }
+    const QString &version() const { return _version; }
+    const QString &trademark() const { return _trademark; }
+    const QString &description_() const { return _description; }
+    const QString &manufacturer() const { return _manufacturer; }
+    const QString &vendorURL() const { return _vendorURL; }
+    const QString &designer() const { return _designer; }
+    const QString &designerURL() const { return _designerURL; }
+    const QString &license() const { return _license; }
+    const QString &licenseURL() const { return _licenseURL; }
+    const QString &windowsFamily() const { return _windowsFamily; }
+    const QString &databaseIdentifier() const { return _databaseIdentifier; }
+    void _setDatabaseIdentifier(const QString &identifier) { _databaseIdentifier = identifier; }
+    SpecialSet *serverItem() const { return _serverItem; }
+    void _setServerItem(SpecialSet *item) { _serverItem = item; }
+    FontConflictCollection *duplicateGroup() const { return _duplicateGroup; }
+    void _setDuplicateGroup(FontConflictCollection *group) { _duplicateGroup = group; }
+    // The short date text of the import date ("Never" for 0), made when asked.
+    QString importDateAsString() const;
+    int licenseCount() const { return _licenseCount; }
+    const QString &licenseName() const { return _licenseName; }
+    const QString &licenseLocation() const { return _licenseLocation; }
+    const QString &licenseComment() const { return _licenseComment; }
+    const QString &licenseCustom(int index) const { return _licenseCustom[index]; }
+    bool isNimbrelAvailable() const { return _isNimbrelAvailable; }
+    bool isAutoDownloading() const { return _isAutoDownloading; }
+    bool canOnlyPreviewButNotDownload() const { return _canOnlyPreviewButNotDownload; }
+    void _setCanOnlyPreviewButNotDownload(bool value) { _canOnlyPreviewButNotDownload = value; }
+    bool isWebFont() const { return _format >= FontFormatWOFF && _format <= FontFormatSVG; }
+    QString formatName() const { return nameForFormat(_format); }
+    // A server container whose file has not been read yet.
+    bool isNotDownloadedFromServer() const;
+    // The first face with that PostScript name.
+    FontPtr fontWithPsName(const QString &psName) const;
+    QStringList psNames() const;
+
+private:
+    static FontContainerPtr initWithPureContainer(PureContainer &pure, bool isActive,
+                                                  const QString *databaseIdentifier,
+                                                  quint64 containerID,
+                                                  const VLWrapper *licenseInfo,
+                                                  ServerContainerBatch *serverContainersForSQL,
+                                                  bool temporary);
+    void readLicenseRecord(const VLWrapper *licenseInfo, bool withComment);
+    void insertLibraryRow();
+
+    quint64 _containerID = 0;
+    QString _comment;
+    QString _path;
+    QString _mainFilename;
+    QString _style;
+    QString _psName;
+    QString _family;
+    QString _uniqueName;
+    QString _sortableStyle;
+    QString _sortablePsName;
+    QString _sortableFamily;
+    QString _sortableUniqueName;
+    bool _triedToGenerateCTFontsForFonts = false;
+    qint64 _rating = 0;
+    bool _isActive = false;
+    bool _isActivePermanently = false;
+    bool _isBroken = false;
+    bool _isSystemFont = false;
+    bool _isInSystemFolder = false;
+    bool _infoIsFromServerAndNotFromImport = false;
+    bool _hasSupportedLanguageInfoAndOpentypeFeatures = false;
+    bool _isOnServer = false;
+    bool _isMultifile = false;
+    bool _isActivatedLocal = false;
+    int _labelColorID = 0;
+    qint64 m_embeddingRights = 0;
+    qint64 _activationCount = 0;
+    quint64 _lastActivated = 0;
+    quint64 _importDate = 0;
+    quint64 _availableLicenses = 0;
+    quint32 _vendorID = 0;
+    QString _vendorName;
+    QString _copyright;
+    QString _version;
+    QString _trademark;
+    QString _description;
+    QString _manufacturer;
+    QString _vendorURL;
+    QString _designer;
+    QString _designerURL;
+    QString _license;
+    QString _licenseURL;
+    QString _windowsFamily;
+    QString _databaseIdentifier;
+    FontConflictCollection *_duplicateGroup = nullptr;
+    SpecialSet *_serverItem = nullptr;
+    int _licenseCount = 0;
+    QString _licenseName;
+    QString _licenseLocation;
+    QString _licenseComment;
+    QString _licenseCustom[5];
+    QString _nimbrelContetnId;
+    bool _isNimbrelAvailable = false;
+    bool _isAutoDownloading = false;
+    bool _canOnlyPreviewButNotDownload = false;
+
+    friend class Font;
+    friend class FontController;
+};
