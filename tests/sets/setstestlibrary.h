@@ -14,6 +14,8 @@
 
 #include <QVariantMap>
 
+std::unique_ptr<PureContainer> readFixtureContainer(const std::string &path);
+
 #include <gtest/gtest.h>
 
 // The library database of the private home with a few fixture fonts imported through the
@@ -33,7 +35,7 @@ struct SetsTestLibrary
         if (!db.tableExists(QStringLiteral("containers")))
             db.checkIfIsFirstStart();
         for (const std::string &name : fixtures) {
-            auto pure = PureContainer::pureContainerWithPath(TestPaths::fixture(name));
+            auto pure = readFixtureContainer(TestPaths::fixture(name));
             EXPECT_TRUE(pure) << name;
             if (!pure)
                 continue;
