@@ -1041,6 +1041,7 @@ void FontSet::setSmartGroupContainers(const FontContainerList &containers)
     m_containers.clear();
     m_containerIndex.clear();
     m_containers.reserve(containers.size());
+    m_containerIndex.reserve(size_t(containers.size()));
     for (const FontContainerPtr &container : containers)
         appendMember(container);
 }

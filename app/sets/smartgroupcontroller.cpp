@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 // Reuses what one refresh computed: the faces each referenced smart set matches.
@@ -19,6 +20,28 @@ class SmartGroupController::RefreshContext final : public SmartGroupCompileConte
 public:
     explicit RefreshContext(const FontList &fonts) : m_fonts(fonts) {}
 
+    // Each face's container and that container's position, made once per refresh so that a
+    // set marks its containers in a flat array instead of a hash set.
+    void prepare()
+    {
+        m_containers.reserve(size_t(m_fonts.size()));
+        m_containerSlots.reserve(size_t(m_fonts.size()));
+        std::unordered_map<const FontContainer *, int> slotOf;
+        slotOf.reserve(size_t(m_fonts.size()));
+        for (const FontPtr &font : m_fonts) {
+            FontContainerPtr container = font->container();
+            int slot = -1;
+            if (container)
+                slot = slotOf.emplace(container.get(), int(slotOf.size())).first->second;
+            m_containers.push_back(std::move(container));
+            m_containerSlots.push_back(slot);
+        }
+        m_slotCount = slotOf.size();
+    }
+    const FontContainerPtr &containerAt(qsizetype i) const { return m_containers[size_t(i)]; }
+    int slotAt(qsizetype i) const { return m_containerSlots[size_t(i)]; }
+    size_t slotCount() const { return m_slotCount; }
+
     std::shared_ptr<const MatchedFonts> matchedFontsOfSmartSet(
         const FontSet &set, const SmartGroupRuleList &rules, bool mustMatchAll) override
     {
@@ -26,10 +49,12 @@ public:
         if (it != m_cache.cend())
             return *it;
         auto matched = std::make_shared<MatchedFonts>();
-        for (const FontPtr &font : m_fonts) {
-            const FontContainerPtr container = font->container();
-            if (container && SmartGroupController::fontMatchesAll(*font, *container, mustMatchAll, rules))
-                matched->insert(font.get());
+        matched->reserve(size_t(m_fonts.size()) / 4);
+        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+            const FontContainerPtr &container = m_containers.empty() ? FontContainerPtr() : m_containers[size_t(i)];
+            const FontContainerPtr owner = container ? container : m_fonts.at(i)->container();
+            if (owner && SmartGroupController::fontMatchesAll(*m_fonts.at(i), *owner, mustMatchAll, rules))
+                matched->insert(m_fonts.at(i).get());
         }
         m_cache.insert(&set, matched);
         return matched;
@@ -43,6 +68,9 @@ public:
 private:
     const FontList &m_fonts;
     QHash<const FontSet *, std::shared_ptr<const MatchedFonts>> m_cache;
+    std::vector<FontContainerPtr> m_containers;
+    std::vector<int> m_containerSlots;
+    size_t m_slotCount = 0;
 };
 
 SmartGroupController &SmartGroupController::sharedController()
@@ -195,8 +223,10 @@ void SmartGroupController::_refreshSmartGroupsInSets(const SourceItemList &items
                                                      const FontList &fonts)
 {
     RefreshContext context(fonts);
+    context.prepare();
     std::lock_guard guard(m_listsLock);
     const bool showSystem = showSystemFonts();
+    std::vector<quint8> seen;
     std::function<void(const SourceItemList &)> walk = [&](const SourceItemList &list) {
         for (const SourceItemPtr &item : list) {
             const int type = item->type();
@@ -218,19 +248,23 @@ void SmartGroupController::_refreshSmartGroupsInSets(const SourceItemList &items
             // A set another one referred to was already matched in this refresh.
             const auto matched = type == 6 ? context.cached(set) : nullptr;
             quint64 count = 0;
-            std::unordered_set<const FontContainer *> seen;
+            seen.assign(context.slotCount(), 0);
             FontContainerList containers;
-            for (const FontPtr &font : fonts) {
-                const FontContainerPtr container = font->container();
+            for (qsizetype i = 0; i < fonts.size(); ++i) {
+                const FontContainerPtr &container = context.containerAt(i);
                 if (!container || (!showSystem && container->isInSystemFolder()))
                     continue;
-                const bool hit = matched ? matched->count(font.get()) != 0
-                                         : fontMatchesAll(*font, *container, matchAll, *rules);
+                const Font &font = *fonts.at(i);
+                const bool hit = matched ? matched->count(&font) != 0
+                                         : fontMatchesAll(font, *container, matchAll, *rules);
                 if (!hit)
                     continue;
                 ++count;
-                if (seen.insert(container.get()).second)
+                quint8 &mark = seen[size_t(context.slotAt(i))];
+                if (!mark) {
+                    mark = 1;
                     containers.append(container);
+                }
             }
             set.setSmartGroupFontCount(count);
             set.setSmartGroupContainers(containers);

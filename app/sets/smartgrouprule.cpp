@@ -212,6 +212,8 @@ void SmartGroupRule::compile(const SmartGroupRuleDict &dict, qint64 &ttl,
 {
     _hideBrokenFonts = UserDefaults::standardUserDefaults().boolForKey(
         QStringLiteral("hideBrokenFontsInLibraryOutlineView"));
+    _showSystemFonts = UserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("showSystemFontsInSmartGroups"));
     _baseTag = dict.value(QStringLiteral("BaseCriteria")).toInt();
     _subTag = dict.value(QStringLiteral("SubCriteria")).toInt();
     const QVariant value = dict.value(QStringLiteral("Value"));
@@ -353,9 +355,7 @@ bool SmartGroupRule::fontMatchesRule(const Font &font, const FontContainer &cont
             return _intValue ? contained : !contained;
         }
         if (_otherSmartGroupRules) {
-            if (container.isInSystemFolder()
-                && !UserDefaults::standardUserDefaults().boolForKey(
-                    QStringLiteral("showSystemFontsInSmartGroups")))
+            if (!_showSystemFonts && container.isInSystemFolder())
                 return false;
             const bool r = _otherMatchedFonts
                                ? _otherMatchedFonts->count(&font) != 0

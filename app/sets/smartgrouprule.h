@@ -77,6 +77,8 @@ private:
     bool _targetIsOtherSet = false;
     bool _containerAndFontIsTarget = false;
     bool _hideBrokenFonts = false;
+    // Read when compiled: a refresh runs on the main thread, where the preference changes.
+    bool _showSystemFonts = false;
     std::shared_ptr<const std::unordered_set<const FontContainer *>> _containersInSet;
     bool _otherMustMatchAll = false;
     std::optional<SmartGroupRuleList> _otherSmartGroupRules;
