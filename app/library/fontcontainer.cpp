@@ -570,6 +570,8 @@ QString FontContainer::labelColorAsString() const
 
 QString FontContainer::importDateAsString() const
 {
+    if (_isOnServer && isNotDownloadedFromServer())
+        return localizedString("Not Downloaded");
     return descriptionWithShortDateNoTimeForTimeIntervalSinceReferenceDate(_importDate);
 }
 
