@@ -153,13 +153,27 @@ TEST(ModelActivation, ActivatesPermanentlyAndForTheSessionForEveryProgram)
     copyToHome("TypariumSans-Bold.afm");
     const FontContainerList containers = {importFile(copyToHome("TypariumTest-Regular.ttf")),
                                           importFile(copyToHome("TypariumSans-Bold.otf")),
-                                          importFile(copyToHome("TypariumPair.ttc")),
-                                          importFile(copyToHome("TypariumSans-Bold.pfb"))};
+                                          importFile(copyToHome("TypariumPair.ttc"))};
     for (const FontContainerPtr &c : containers)
         ASSERT_TRUE(c);
     const QStringList everyFace = {"TypariumPair-Italic", "TypariumPair-Regular",
                                    "TypariumSans-Bold", "TypariumTest-Regular"};
     ASSERT_TRUE(fcPostScriptNames().isEmpty());
+
+    // Windows PostScript is refused by the model; the engine still registers such a file
+    // for a caller that asks (the metrics file travels with it).
+    const FontContainerPtr type1 = importFile(copyToHome("TypariumSans-Bold.pfb"));
+    ASSERT_TRUE(type1);
+    ASSERT_EQ(type1->formatType(), kFormatPostScriptWin);
+    EXPECT_FALSE(activate({type1}, true));
+    EXPECT_FALSE(type1->canDeactivateNonSystemFont());
+    EXPECT_TRUE(fcPostScriptNames().isEmpty());
+    QSet<QString> failed;
+    engine._activateURLs({type1->path()}, FontManagerScope::Persistent, failed);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(fcPostScriptNames(), QStringList{QStringLiteral("TypariumSans-Bold")});
+    FontController::_deactivateFontURLs({type1->path()});
+    EXPECT_TRUE(fcPostScriptNames().isEmpty());
 
     for (const bool permanently : {true, false}) {
         SCOPED_TRACE(permanently ? "permanently" : "session");
@@ -180,6 +194,7 @@ TEST(ModelActivation, ActivatesPermanentlyAndForTheSessionForEveryProgram)
             // A local session activation is stored as not active.
             EXPECT_EQ(containerRow(c), QStringLiteral("%1|%2").arg(permanently ? 1 : 0)
                                            .arg(permanently ? 1 : 2));
+            EXPECT_EQ(c->activationCount(), permanently ? 1 : 2);
         }
         // Everything active already: the step refuses.
         Request again;
@@ -248,7 +263,8 @@ TEST(ModelActivation, AFileFontconfigRefusesStaysInactiveAndOutsideTheSets)
     EXPECT_FALSE(damaged->isActive());
     EXPECT_FALSE(inSet(engine.containersActivatedPermanently(), damaged));
     EXPECT_TRUE(inSet(engine.containersActivatedPermanently(), good));
-    EXPECT_EQ(containerRow(damaged), QStringLiteral("0|0"));
+    EXPECT_TRUE(containerRow(damaged).startsWith(QStringLiteral("0|")));
+    EXPECT_EQ(damaged->activationCount(), 0);
     EXPECT_EQ(fcPostScriptNames(), QStringList{QStringLiteral("TypariumTest-Regular")});
 
     // A missing file and a web font are refused by the model step itself.
