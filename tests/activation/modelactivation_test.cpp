@@ -418,9 +418,9 @@ TEST(ModelActivation, PlatformFontsOfFaces)
     EXPECT_FALSE(FontAdditions::fontWithFont(regular, QString(), 12).isValid());
     // A broken face, or none, gives none without reading.
     EXPECT_FALSE(FontAdditions::fontWithFont(nullptr, testPath, 12).isValid());
-    const char *row[21] = {"1", "x.ttf", "Broken-Face", nullptr, nullptr, nullptr, nullptr, "0",
+    const char *row[21] = {"1", "x.ttf", "Broken-Face", nullptr, nullptr, nullptr, nullptr, "1",
                            "0", nullptr, "0", "0.8", "0.2", "0", nullptr, nullptr, nullptr,
-                           nullptr, "1", "0", "7"};
+                           nullptr, "0", "0", "7"};
     const FontPtr broken = Font::fontFromPlainArray(row, 21);
     ASSERT_TRUE(broken && broken->_isBroken());
     EXPECT_FALSE(FontAdditions::fontWithFont(broken, testPath, 12).isValid());
