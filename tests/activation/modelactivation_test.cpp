@@ -243,6 +243,13 @@ TEST(ModelActivation, SessionSetFollowsThePreferenceAndMovesBetweenScopes)
     // Other types do nothing.
     engine.moveActivatedFontsAndContainers({}, {c}, 63);
     EXPECT_TRUE(inSet(engine.containersActivatedPermanently(), c));
+
+    // Quit and removal: gone for every program, the sets and the row left alone.
+    FontController::_deactivateContainersWithoutModifyingDatabase({c}, true);
+    EXPECT_FALSE(c->isActive());
+    EXPECT_TRUE(fcPostScriptNames().isEmpty());
+    EXPECT_TRUE(inSet(engine.containersActivatedPermanently(), c));
+    EXPECT_TRUE(containerRow(c).startsWith(QStringLiteral("1|")));
 }
 
 TEST(ModelActivation, AFileFontconfigRefusesStaysInactiveAndOutsideTheSets)
