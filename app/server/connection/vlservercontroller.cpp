@@ -1,0 +1,135 @@
+#include "server/connection/vlservercontroller.h"
+
+#include "additions/sqlitedb.h"
+#include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
+#include "library/font.h"
+#include "sets/sqlbatch.h"
+
+FontContainerList VLServerContainerController::containers() const
+{
+    std::lock_guard guard(m_lock);
+    return m_containers;
+}
+
+FontContainerList VLServerContainerController::downloadedContainers() const
+{
+    FontContainerList result;
+    for (const FontContainerPtr &container : containers())
+        if (!container->isNotDownloadedFromServer())
+            result.append(container);
+    return result;
+}
+
+FontList VLServerContainerController::allFonts() const
+{
+    FontList result;
+    for (const FontContainerPtr &container : containers())
+        result += container->fonts();
+    return result;
+}
+
+FontList VLServerContainerController::allDownloadedFonts() const
+{
+    FontList result;
+    for (const FontContainerPtr &container : downloadedContainers())
+        result += container->fonts();
+    return result;
+}
+
+FontContainerPtr VLServerContainerController::containerWithID(quint64 containerID) const
+{
+    std::lock_guard guard(m_lock);
+    for (const FontContainerPtr &container : m_containers)
+        if (container->containerID() == containerID)
+            return container;
+    return nullptr;
+}
+
+void VLServerContainerController::setContainers(const FontContainerList &containers)
+{
+    std::lock_guard guard(m_lock);
+    m_containers = containers;
+}
+
+VLServerController::VLServerController(SpecialSet *sourceItem, const QString &databaseIdentifier)
+    : m_sourceItem(sourceItem), m_databaseIdentifier(databaseIdentifier)
+{
+}
+
+bool VLServerController::executeSqlQueryByAddingTransaction(const SqlBatch &batch)
+{
+    if (batch.isEmpty())
+        return true;
+    // The identifier names a file: refused unless it is a plain identifier.
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(
+        m_databaseIdentifier);
+    if (!db)
+        return false;
+    return batch.run(*db);
+}
+
+VLServerController::State VLServerController::state() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_state;
+}
+
+void VLServerController::setState(const State &state)
+{
+    std::lock_guard guard(m_stateLock);
+    m_state = state;
+}
+
+ServerListener &ServerListener::sharedController()
+{
+    static ServerListener shared;
+    return shared;
+}
+
+void ServerListener::addServer(const std::shared_ptr<VLServerController> &server)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_servers.contains(server))
+        m_servers.append(server);
+}
+
+void ServerListener::removeServer(const VLServerController *server)
+{
+    std::lock_guard guard(m_lock);
+    m_servers.removeIf([server](const auto &s) { return s.get() == server; });
+}
+
+QList<std::shared_ptr<VLServerController>> ServerListener::servers() const
+{
+    std::lock_guard guard(m_lock);
+    return m_servers;
+}
+
+bool ServerListener::showLibrary() const
+{
+    for (const auto &server : servers()) {
+        const auto state = server->state();
+        if (state.isConnected && state.hidesLibrary)
+            return false;
+    }
+    return true;
+}
+
+bool ServerListener::_showFontStore() const
+{
+    for (const auto &server : servers()) {
+        const auto state = server->state();
+        if (state.isConnected && state.hidesStore)
+            return false;
+    }
+    return true;
+}
+
+SpecialSet *ServerListener::serverItemWithDatabaseIdentifier(const QString &databaseIdentifier) const
+{
+    for (const auto &server : servers())
+        if (server->databaseIdentifier() == databaseIdentifier)
+            return server->sourceItem();
+    return nullptr;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "library/librarytypes.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class SpecialSet;
+class SqlBatch;
+
+// The containers of one server library as the client holds them.
+class VLServerContainerController
+{
+public:
+    FontContainerList containers() const;
+    FontContainerList downloadedContainers() const;
+    FontList allFonts() const;
+    FontList allDownloadedFonts() const;
+    FontContainerPtr containerWithID(quint64 containerID) const;
+    void setContainers(const FontContainerList &containers);
+
+private:
+    mutable std::mutex m_lock;
+    FontContainerList m_containers;
+};
+
+// The connection to one font server, as far as the source list and the smart sets read it:
+// its state and rights, its container controller and its cache database.
+class VLServerController
+{
+public:
+    VLServerController(SpecialSet *sourceItem, const QString &databaseIdentifier);
+
+    SpecialSet *sourceItem() const { return m_sourceItem; }
+    const QString &databaseIdentifier() const { return m_databaseIdentifier; }
+    VLServerContainerController &containerController() { return m_containerController; }
+    const VLServerContainerController &containerController() const { return m_containerController; }
+
+    // Runs the statements in one transaction on the server's cache database.
+    bool executeSqlQueryByAddingTransaction(const SqlBatch &batch);
+
+    // State and rights of the connection.
+    struct State
+    {
+        bool isConnected = false;
+        bool isLoggedIn = false;
+        bool loginProcessIsRunning = false;
+        bool offlineUsageAllowed = false;
+        bool canSeeAccountManagment = false;
+        bool hasWritePermissions = false;
+        bool hasSourceWritePermissions = false;
+        bool isSlave = false;
+        bool serverHasSmartSourcesImplementation = true;
+        bool hidesLibrary = false;
+        bool hidesStore = false;
+    };
+    State state() const;
+    void setState(const State &state);
+    bool isConnected() const { return state().isConnected; }
+    bool isLoggedIn() const { return state().isLoggedIn; }
+    bool loginProcessIsRunning() const { return state().loginProcessIsRunning; }
+    bool offlineUsageAllowed() const { return state().offlineUsageAllowed; }
+    bool canSeeAccountManagment() const { return state().canSeeAccountManagment; }
+    bool hasWritePermissions() const { return state().hasWritePermissions; }
+    bool hasSourceWritePermissions() const { return state().hasSourceWritePermissions; }
+    bool isSlave() const { return state().isSlave; }
+
+private:
+    SpecialSet *m_sourceItem;
+    QString m_databaseIdentifier;
+    VLServerContainerController m_containerController;
+    mutable std::mutex m_stateLock;
+    State m_state;
+};
+
+// The registry of known font servers and the restrictions they put on the client.
+class ServerListener
+{
+public:
+    static ServerListener &sharedController();
+
+    void addServer(const std::shared_ptr<VLServerController> &server);
+    void removeServer(const VLServerController *server);
+    QList<std::shared_ptr<VLServerController>> servers() const;
+    // No connected server hides the local library.
+    bool showLibrary() const;
+    // No connected server hides the store.
+    bool _showFontStore() const;
+    SpecialSet *serverItemWithDatabaseIdentifier(const QString &databaseIdentifier) const;
+
+private:
+    mutable std::mutex m_lock;
+    QList<std::shared_ptr<VLServerController>> m_servers;
+};
