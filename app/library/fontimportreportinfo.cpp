@@ -1,0 +1,126 @@
+#include "library/fontimportreportinfo.h"
+
+#include "additions/dateadditions.h"
+#include "additions/localization.h"
+#include "library/characterlisting.h"
+#include "library/fontcontainer.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+
+double nowSinceReferenceDate()
+{
+    static const qint64 reference =
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    return double(QDateTime::currentMSecsSinceEpoch() - reference) / 1000.0;
+}
+
+} // namespace
+
+FontImportReportInfo::FontImportReportInfo() : _startTime(nowSinceReferenceDate()) {}
+
+void FontImportReportInfo::addFormatCounts(const FontContainer &container)
+{
+    _OpenTypeFontCount += container.OpenTypeCount();
+    _TrueTypeFontCount += container.TrueTypeCount();
+    _PostScriptFontCount += container.PostScriptCount();
+    _webFontCount += container.WebFontsCount();
+    _brokenFontCount += container.brokenCount();
+}
+
+void FontImportReportInfo::addToImportedRegularly(const FontContainer &container)
+{
+    addFormatCounts(container);
+    _regularlyImportedFontCount += container.count();
+}
+
+void FontImportReportInfo::addToImportedAsDuplicate(const FontContainer &container)
+{
+    addFormatCounts(container);
+    _duplicateImportedFontCount += container.count();
+}
+
+void FontImportReportInfo::addToReimported(const FontContainer &container)
+{
+    addFormatCounts(container);
+    _reimportedFontCount += container.count();
+}
+
+void FontImportReportInfo::addToUsedAlreadyImported(const FontContainer &container)
+{
+    _alreadyImportedFontCount += container.count();
+}
+
+void FontImportReportInfo::addToSkipped(const FontContainer &container)
+{
+    _skippedFontCount += container.count();
+}
+
+void FontImportReportInfo::buildReport()
+{
+    QString html;
+    QString plain;
+    auto piece = [&](const QString &text, bool bold) {
+        plain += text;
+        QString escaped = text.toHtmlEscaped();
+        escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+        escaped.replace(QLatin1Char('\t'), QLatin1String("&emsp;"));
+        html += bold ? QStringLiteral("<span style=\"font-weight:bold; font-size:13pt\">%1</span>")
+                           .arg(escaped)
+                     : QStringLiteral("<span style=\"font-size:12pt\">%1</span>").arg(escaped);
+    };
+    auto count = [](const char *key, quint64 value) {
+        return fillPlaceholders(localizedString(key), {QString::number(value)});
+    };
+    // Seconds to two decimals, halves away from zero.
+    const double seconds = std::round((nowSinceReferenceDate() - _startTime) * 100.0) / 100.0;
+    piece(fillPlaceholders(localizedString("Font Import completed on %@ in %@ seconds\n\n"),
+                           {descriptionWithShortDateAndShortTime(),
+                            QLocale().toString(seconds, 'f', 2)}),
+          true);
+    const quint64 total =
+        _OpenTypeFontCount + _TrueTypeFontCount + _PostScriptFontCount + _webFontCount;
+    piece(count("Total number of fonts imported: %d\n", total), true);
+    piece(count("\t%d OpenType fonts\n", _OpenTypeFontCount), false);
+    piece(count("\t%d TrueType fonts\n", _TrueTypeFontCount), false);
+    piece(count("\t%d PostScript fonts\n", _PostScriptFontCount), false);
+    piece(count("\t%d WebFonts (EOT/WOFF/SVG)\n", _webFontCount), false);
+    piece(QStringLiteral("\n"), false);
+    piece(localizedString("Details:\n"), true);
+    piece(count("%u files were filtered out.\n", _filteredFilesCount), false);
+    piece(count("%u fonts were imported regularly.\n", _regularlyImportedFontCount), false);
+    if (!_serverUpload) {
+        piece(count("%u fonts were imported as duplicates.\n", _duplicateImportedFontCount),
+              false);
+        piece(count("%u fonts were removed from Typarium and reimported.\n",
+                    _reimportedFontCount),
+              false);
+    }
+    piece(count("%u fonts were already imported.\n", _alreadyImportedFontCount), false);
+    if (!_serverUpload)
+        piece(count("%u fonts were skipped.\n", _skippedFontCount), false);
+    piece(count("%u Printer font files were missing from PostScript suitcases.\n",
+                _brokenFontCount),
+          false);
+    _attributedString = html;
+    _plainString = plain;
+}
+
+QString FontImportReportInfo::attributedTextReport()
+{
+    if (_attributedString.isEmpty())
+        buildReport();
+    return _attributedString;
+}
+
+QString FontImportReportInfo::plainTextReport()
+{
+    if (_plainString.isEmpty())
+        buildReport();
+    return _plainString;
+}
