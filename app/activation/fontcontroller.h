@@ -3,12 +3,18 @@
 #include "library/activationtypes.h"
 #include "library/librarytypes.h"
 
+#include <optional>
+
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -16,6 +22,11 @@
 class Font;
 class FontContainer;
 class LibraryObject;
+class FontImportReportInfo;
+class ImportUpdateTarget;
+class SourceItem;
+class SpecialSet;
+class FontFolderWatcher;
 
 // What a font descriptor says of the font it names.
 struct FontDescriptor
@@ -151,9 +162,91 @@ public:
     // After loading: the activation state of every container from its row and the scope its
     // file is registered in, and the faces' disabled flags of the active ones.
     void _restoreActivationStateAfterLoading();
+    // --- Import, removal, reconciliation, store downloads and search metadata ---
+    // What an import thread is handed.
+    struct ImportArguments
+    {
+        QStringList folders;
+        std::shared_ptr<SourceItem> fontSet;
+        ImportUpdateTarget *updateTarget = nullptr;
+        std::optional<FontFormatFilter> formatFilter;
+        // Only for the library file of another font manager.
+        int numberOfFilesToImport = 0;
+        QVariantMap folderStructureWithFontPaths;
+    };
+
+    // One file: the container that now stands for it, or null.
+    FontContainerPtr containerForFontAtPath(const QString &path, ImportUpdateTarget *updateTarget,
+                                            const QString &destination, bool allowDoubleImport,
+                                            const FontFormatFilter *formatFilter,
+                                            FontImportReportInfo *importReportInfo);
+    // After a failed copy or move: true to go on with the next file.
+    bool shouldProceedMoveOrCopyProcessAfterError(const QString &error, bool noSuchFile);
+    void _loadLastImportedPaths();
+    FontContainerPtr reloadContainer(const FontContainerPtr &container);
+
+    // Starts an import thread; an empty list does nothing.
+    void loadFontsForPaths(const QStringList &paths, const std::shared_ptr<SourceItem> &fontSet,
+                           ImportUpdateTarget *updateTarget, const FontFormatFilter *formatFilter,
+                           bool createSetForEachFolder = false);
+    void stopLoadingThread() { _loadingThreadShouldStop = true; }
+    // Whether an import or removal thread still runs.
+    bool isWorking() const { return _runningWorkers.load() > 0; }
+    // Thread bodies; they run on the calling thread when called directly.
+    void _importFontsInThreadWithArgs(const ImportArguments &args);
+    void _importSubFolderStructuredFonts(const ImportArguments &args);
+    // Questions of an import (asked from the import thread).
+    void cheackIfUserWantsToImportFontsIntoCollection();
+    bool breakBecauseFileOnRemovableMediaAndUserCanceled(QString *destination);
+    bool breakBecauseFileInSuitcaseFileVaultAndUserCanceled(QString *destination);
+    bool breakBecauseFileInFontAgentDirectoryAndUserCanceled(QString *destination);
+
+    // Removal from the library (the files stay).
+    void removeContainers(const FontContainerList &containers, bool removeSystemFonts = false,
+                          ImportUpdateTarget *sender = nullptr);
+    void _removeContainersThread(const FontContainerList &containers, bool removeSystemFonts,
+                                 ImportUpdateTarget *sender);
+
+    // Reconciliation with the fonts fontconfig offers every program.
+    void __refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
+    void _coreTextFontsChanged(const QStringList &added, const QStringList &removed);
+    QSet<QString> _validFontPathsFromArrayReceivedByNotification(const QStringList &paths) const;
+    bool hasFontsThatAreActivatedButNotImported() const;
+    QStringList pathsOfNonImportedActiveFonts() const;
+    void _importFontsThatAreActivatedButNotImported();
+    void checkContainersForInvalidPaths(const std::function<void()> &done = {});
+
+    // Store downloads.
+    QString importZipedFontFromStore(const QString &archivePath, QString *error = nullptr);
+    void importFontsFromStoreStep2(const QString &folder);
+
+    // Search metadata files.
+    QString spotlightRepresentationPathForContainer(const FontContainer &container) const;
+    void reindexForSpotlight(const std::function<void()> &done = {});
+
+    // What the engine works on that the main window owns.
+    void setSourceListRoot(const std::shared_ptr<SpecialSet> &root);
+    std::shared_ptr<SpecialSet> sourceListRoot() const;
+    void setMainWindowController(ImportUpdateTarget *target) { _mainWindowController = target; }
+    ImportUpdateTarget *mainWindowController() const;
 
 private:
     using ContainerSet = std::unordered_set<FontContainerPtr>;
+    struct ImportRun;
+    FontContainerPtr importOneFileIntoBatch(const QString &path, ImportRun &run);
+    std::shared_ptr<SourceItem> _importFinderStructureForFiles(
+        const QVariantMap &node, const std::shared_ptr<SourceItem> &parent, ImportRun &run);
+    void finishImportRun(ImportRun &run);
+    bool askCopyOrProceed(const QString &message, QString *destination);
+    void startWorker(std::function<void()> work);
+    FontContainerPtr addFileInPlaceAsActive(const QString &path);
+
+    std::atomic<int> _runningWorkers{0};
+    ImportUpdateTarget *_mainWindowController = nullptr;
+    mutable std::mutex _sourceListRootLock;
+    std::shared_ptr<SpecialSet> _sourceListRoot;
+    mutable std::mutex _pathsOfNonImportedActiveFontsLock;
+    FontFolderWatcher *_fontFolderWatcher = nullptr;
     static FontContainerList listOf(const ContainerSet &set);
     void registerFontLocked(const FontPtr &font);
     void unregisterFontLocked(const FontPtr &font);
@@ -203,7 +296,7 @@ public:
     // State of the import and reconciliation; created here, owned by those operations.
     std::mutex _activationAlertLock;
     std::mutex _importAlertLock;
-    bool _loadingThreadShouldStop = false;
+    std::atomic<bool> _loadingThreadShouldStop{false};
     bool _setActivationFlagState = true;
     bool _ignoreActivationAlertDuringImport = false;
     QSet<QString> _pathsOfNonImportedActiveFonts;

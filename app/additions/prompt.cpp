@@ -20,6 +20,20 @@ int Prompt::alert(const QString &title, const QString &message, const QStringLis
     return 0;
 }
 
+Prompt::ImportAnswer Prompt::importQuestion(const ImportQuestion &question)
+{
+    ImportAnswer answer;
+    answer.choice = question.preselected;
+    return answer;
+}
+
+QString Prompt::chooseFolder(const QString &title, const QString &message, const QString &,
+                             const QString &)
+{
+    qWarning().noquote() << QStringLiteral("[folder] %1: %2 [none]").arg(title, message);
+    return QString();
+}
+
 Prompt &Prompt::current()
 {
     Prompt *p = installedPrompt.load();

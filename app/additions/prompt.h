@@ -17,6 +17,35 @@ public:
     virtual int alert(const QString &title, const QString &message, const QStringList &buttons,
                       Style style = Style::Warning);
 
+    // --- Import questions ---
+    // The windows for a file that is already in the library: under its own path
+    // (SamePath: 0 use the imported container, 1 re-import, 2 skip) or as a byte-identical
+    // file of the same name elsewhere (SameFont: 0 use, 1 replace, 2 skip, 3 import as a
+    // second container). The window starts at `preselected`; the answer is the chosen
+    // choice and whether to keep it for the rest of this import or always.
+    enum class ImportQuestionKind { SamePath, SameFont };
+    struct ImportQuestion
+    {
+        ImportQuestionKind kind = ImportQuestionKind::SamePath;
+        QString libraryPath; // the library container's file
+        QString newPath;     // the file being imported (same font only)
+        QString title;       // the container's title, as the window's list shows it
+        int preselected = 0;
+        bool replaceAllowed = true; // same font: the replace choice can be taken
+    };
+    struct ImportAnswer
+    {
+        int choice = 0;
+        bool forThisImport = false;
+        bool always = false;
+    };
+    // Headless: the preselected choice, remembered for nothing.
+    virtual ImportAnswer importQuestion(const ImportQuestion &question);
+    // A folder chooser (folders only, one, may create folders); empty when closed without
+    // a choice. Headless: empty.
+    virtual QString chooseFolder(const QString &title, const QString &message,
+                                 const QString &prompt, const QString &startFolder);
+
     // The prompt in use; never null.
     static Prompt &current();
     // Installs a prompt (not owned); null restores the headless one.

@@ -122,14 +122,9 @@ bool sameItem(const QString &a, const QString &b)
 
 bool shouldProceedMoveOrCopyProcessAfterError(const QString &error, bool noSuchFile)
 {
-    if (noSuchFile)
-        return true;
-    Prompt::current().alert(localizedString("Error"),
-                            localizedString("The following error occurred:\n\n%1\n\nThe current "
-                                            "task will not be continued.")
-                                .arg(error),
-                            {localizedString("OK")}, Prompt::Style::Critical);
-    return false;
+    // The engine decides: it also stops the running import on a real error.
+    return FontController::sharedController().shouldProceedMoveOrCopyProcessAfterError(error,
+                                                                                      noSuchFile);
 }
 
 QString layoutFolderForTitle(const QString &basePath, const QString &title)

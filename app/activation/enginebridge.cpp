@@ -1,0 +1,44 @@
+#include "activation/importupdatetarget.h"
+
+#include "additions/prompt.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QStringList>
+#include <QThread>
+
+namespace EngineBridge {
+
+void onMainThread(const std::function<void()> &work, bool wait)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(app, work,
+                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+// The prompt interface answers on the thread it is asked from; the shell's panels take the
+// question to the main thread and wait there.
+int criticalAlertPanelFromThread(const QString &title, const QString &message,
+                                 const QStringList &buttons)
+{
+    return Prompt::current().alert(title, message, buttons, Prompt::Style::Critical);
+}
+
+int informationalAlertPanelFromThread(const QString &title, const QString &message,
+                                      const QStringList &buttons)
+{
+    return Prompt::current().alert(title, message, buttons, Prompt::Style::Informational);
+}
+
+void postDesktopNotice(const QString &title, const QString &message)
+{
+    qInfo().noquote() << QStringLiteral("[notice] %1: %2").arg(title, message);
+}
+
+void numberOfFontsChanged() {}
+
+} // namespace EngineBridge

@@ -1,0 +1,587 @@
+// The import: one file at a time, flat imports and imports with one set per folder.
+#include "activation/fontcontroller.h"
+
+#include "activation/importalertcontroller.h"
+#include "activation/importupdatetarget.h"
+#include "additions/fileadditions.h"
+#include "additions/localization.h"
+#include "additions/prompt.h"
+#include "additions/stringadditions.h"
+#include "fontfile/purefontcontroller.h"
+#include "library/characterlisting.h"
+#include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
+#include "library/fontimportreportinfo.h"
+#include "library/managedfontfolder.h"
+#include "platform/paths.h"
+#include "sets/fontset.h"
+#include "sets/smartgroupcontroller.h"
+#include "sets/specialset.h"
+#include "shell/userdefaults.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <thread>
+
+// Search metadata files and activation of imported containers (their own files).
+void writeSearchMetadataFile(const FontContainer &container);
+void activateImportedContainers(const FontContainerList &containers, bool permanently);
+
+namespace {
+
+constexpr int kContainersPerTransaction = 100;
+
+const char *const kNoFontsTitle = "No Fonts Imported";
+const char *const kNoFontsWithFilter =
+    "No fonts with the specified format(s) were found in the selected files or folders.";
+const char *const kNoFontsAtAll =
+    "The selected files or folders did not contain any Mac OS X compatible fonts or you do "
+    "not have permission to read them.";
+
+// The main window when nobody else receives the progress.
+class DefaultMainWindowTarget final : public ImportUpdateTarget
+{
+public:
+    bool isMainWindowController() const override { return true; }
+};
+
+QString importedText(quint64 faceCount, qint64 startedAt)
+{
+    const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - startedAt) / 1000;
+    return fillPlaceholders(localizedString("Imported %d %@ in %@"),
+                            {QString::number(faceCount),
+                             localizedString(faceCount == 1 ? "Font" : "Fonts"),
+                             importTimeStringForSeconds(seconds)});
+}
+
+void resetAnswersForThisImport()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, QStringLiteral("samePath_useImportAdjustmentsForThisImportingProcess"));
+    defaults.setBool(false, QStringLiteral("sameFont_useImportAdjustmentsForThisImportingProcess"));
+}
+
+void setCrashedWhileLoadingFonts(bool value)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(value, QStringLiteral("crashedWhileLoadingFonts"));
+    defaults.synchronize();
+}
+
+std::shared_ptr<FontSet> asSet(const SourceItemPtr &item)
+{
+    return std::dynamic_pointer_cast<FontSet>(item);
+}
+
+} // namespace
+
+// State of one running import, shared by its loops.
+struct FontController::ImportRun
+{
+    ImportUpdateTarget *target = nullptr;
+    QString destination;
+    const FontFormatFilter *filter = nullptr;
+    std::shared_ptr<FontImportReportInfo> info;
+    bool activate = false;
+    FontContainerList imported;
+    FontContainerList toActivate;
+    int sinceCommit = 0;
+    quint64 faceCount = 0;
+};
+
+ImportUpdateTarget *FontController::mainWindowController() const
+{
+    static DefaultMainWindowTarget fallback;
+    return _mainWindowController ? _mainWindowController : &fallback;
+}
+
+void FontController::setSourceListRoot(const std::shared_ptr<SpecialSet> &root)
+{
+    std::lock_guard guard(_sourceListRootLock);
+    _sourceListRoot = root;
+}
+
+std::shared_ptr<SpecialSet> FontController::sourceListRoot() const
+{
+    std::lock_guard guard(_sourceListRootLock);
+    return _sourceListRoot;
+}
+
+void FontController::startWorker(std::function<void()> work)
+{
+    ++_runningWorkers;
+    std::thread([this, work = std::move(work)] {
+        work();
+        --_runningWorkers;
+    }).detach();
+}
+
+// --- One file ---
+
+FontContainerPtr FontController::containerForFontAtPath(const QString &path,
+                                                        ImportUpdateTarget *updateTarget,
+                                                        const QString &destination,
+                                                        bool allowDoubleImport,
+                                                        const FontFormatFilter *formatFilter,
+                                                        FontImportReportInfo *importReportInfo)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    if (updateTarget)
+        EngineBridge::onMainThread([&] { updateTarget->setLoadingFontNamed(fileName); });
+
+    ImportAlertController &questions = ImportAlertController::sharedController();
+    if (const FontContainerPtr existing = containerForPath(path))
+        return questions.runForSamePathContainer(existing, formatFilter, importReportInfo);
+    if (!allowDoubleImport) {
+        // A copy taken under the table's lock: other threads may add or remove meanwhile.
+        const FontContainerList sameName = containersWithMainFilename(fileName);
+        for (const FontContainerPtr &candidate : sameName) {
+            candidate->fixPathUsingAliasIfNeeded();
+            if (candidate->path() == path)
+                return questions.runForSamePathContainer(candidate, formatFilter, importReportInfo);
+            if (candidate->isBytewiseEqualToFontAtPath(path))
+                return questions.runForSameFont(candidate, path, destination, formatFilter,
+                                                importReportInfo);
+        }
+    }
+
+    const std::unique_ptr<PureContainer> pure = PureFontController::sharedController()
+        .pureContainerForPath(QFile::encodeName(path).toStdString(), formatFilter);
+    if (!pure)
+        return {};
+    const FontContainerPtr container = FontContainer::containerWithPureContainer(*pure, false, false);
+    if (!container)
+        return {};
+    if (container->containerID() == 0) {
+        // No row was written: the faces must not stay registered without one.
+        _removeContainersAndFontsFromGlobalVarialbes({container});
+        return {};
+    }
+    _addContainersToLastImported({container});
+    DBController::sharedController().executeSqlQuery(
+        QStringLiteral("INSERT INTO lastImported VALUES(%1);").arg(container->containerID()));
+    FileManager::putContainerIntoAppSupport(container, destination);
+    writeSearchMetadataFile(*container);
+    _addContainerToGlobalVariables(container);
+    if (importReportInfo)
+        importReportInfo->addToImportedRegularly(*container);
+    return container;
+}
+
+bool FontController::shouldProceedMoveOrCopyProcessAfterError(const QString &error,
+                                                              bool noSuchFile)
+{
+    // A file that is gone costs only its own container; the import goes on.
+    if (noSuchFile)
+        return true;
+    _loadingThreadShouldStop = true;
+    EngineBridge::criticalAlertPanelFromThread(
+        localizedString("Error"),
+        fillPlaceholders(localizedString("The following error occurred:\n\n%@\n\nThe current task "
+                                         "will not be continued."),
+                         {error}),
+        {localizedString("OK")});
+    return false;
+}
+
+void FontController::_loadLastImportedPaths()
+{
+    const FontContainerList containers = DBController::sharedController()._lastImportedPaths();
+    std::lock_guard guard(_lastImportedLock);
+    _lastImported.clear();
+    for (const FontContainerPtr &container : containers)
+        _lastImported.insert(container);
+}
+
+FontContainerPtr FontController::reloadContainer(const FontContainerPtr &container)
+{
+    if (!container)
+        return {};
+    const FontContainerPtr keepAlive = container;
+    const QString path = container->path();
+    DBController::sharedController().removeContainerFromDatabaseAndMetadata(*container);
+    _removeContainersAndFontsFromGlobalVarialbes({container});
+    const FontContainerPtr reloaded = containerForFontAtPath(path, nullptr, QString(), true,
+                                                             nullptr, nullptr);
+    if (!reloaded)
+        return {};
+    if (const std::shared_ptr<SpecialSet> root = sourceListRoot())
+        root->replaceContainer(container, reloaded);
+    return reloaded;
+}
+
+// --- Starting ---
+
+void FontController::loadFontsForPaths(const QStringList &paths, const SourceItemPtr &fontSet,
+                                       ImportUpdateTarget *updateTarget,
+                                       const FontFormatFilter *formatFilter,
+                                       bool createSetForEachFolder)
+{
+    if (paths.isEmpty())
+        return;
+    ImportArguments args;
+    args.folders = paths;
+    args.updateTarget = updateTarget ? updateTarget : mainWindowController();
+    if (formatFilter)
+        args.formatFilter = *formatFilter;
+    args.fontSet = fontSet;
+    _loadingThreadShouldStop = false;
+    const int type = fontSet ? fontSet->type() : 0;
+    const bool structured = createSetForEachFolder && (type == 8 || type == 13);
+    startWorker([this, args, structured] {
+        if (structured)
+            _importSubFolderStructuredFonts(args);
+        else
+            _importFontsInThreadWithArgs(args);
+    });
+}
+
+FontContainerPtr FontController::importOneFileIntoBatch(const QString &path, ImportRun &run)
+{
+    const FontContainerPtr container = containerForFontAtPath(path, run.target, run.destination,
+                                                              false, run.filter, run.info.get());
+    if (!container)
+        return {};
+    if (run.activate && !container->isActive() && !containerContainsActivePsName(*container))
+        run.toActivate.append(container);
+    run.imported.append(container);
+    run.faceCount += container->count();
+    if (++run.sinceCommit >= kContainersPerTransaction) {
+        DBController &db = DBController::sharedController();
+        db.commitTransaction();
+        db.beginTransaction();
+        run.sinceCommit = 0;
+    }
+    return container;
+}
+
+// --- Flat import ---
+
+void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
+    ImportRun run;
+    run.target = args.updateTarget ? args.updateTarget : mainWindowController();
+    run.filter = args.formatFilter ? &*args.formatFilter : nullptr;
+    ImportUpdateTarget *mainWindow = mainWindowController();
+    const SourceItemPtr target = args.fontSet;
+    const int targetType = target ? target->type() : 0;
+    const bool collectionImport = target && (targetType == 20 || targetType == 21);
+
+    if (collectionImport) {
+        EngineBridge::onMainThread([this] { cheackIfUserWantsToImportFontsIntoCollection(); });
+        if (_loadingThreadShouldStop)
+            return;
+    }
+    if (!defaults.boolForKey(QStringLiteral("manageFonts"))
+        && defaults.boolForKey(QStringLiteral("showImportFromRemovableMediaWarning"))
+        && !pathsAreOnValidVolume(args.folders)
+        && breakBecauseFileOnRemovableMediaAndUserCanceled(&run.destination))
+        return;
+
+    std::shared_ptr<FontSet> newSet;
+    if (target && !collectionImport && targetType != 7)
+        newSet = FontSet::setWithTitle(target->validatedTitle(FileManager::titleForFiles(args.folders)),
+                                       {}, target.get());
+    const std::shared_ptr<FontSet> receivingSet = newSet ? newSet : asSet(target);
+
+    EngineBridge::onMainThread([&] { run.target->startImportingSomeFonts(); });
+    const QStringList files = FileManager::fullFontPathsInFolders(args.folders);
+    if (files.isEmpty()) {
+        EngineBridge::informationalAlertPanelFromThread(
+            localizedString(kNoFontsTitle),
+            localizedString(run.filter ? kNoFontsWithFilter : kNoFontsAtAll), {localizedString("OK")});
+        EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
+        if (newSet)
+            newSet->deleteFromParentAndDB(true);
+        return;
+    }
+
+    resetAnswersForThisImport();
+    EngineBridge::onMainThread([&] { run.target->startImportingCountedFonts(int(files.size())); });
+    setCrashedWhileLoadingFonts(true);
+    DBController &db = DBController::sharedController();
+    db.beginTransaction();
+    _clearLastImported();
+    db.executeSqlQuery(QStringLiteral("DELETE FROM lastImported;"));
+    run.info = std::make_shared<FontImportReportInfo>();
+    EngineBridge::onMainThread([&] { mainWindow->setFontImportReportInfo(run.info); });
+    run.activate = collectionImport || defaults.boolForKey(QStringLiteral("activateWhileImporting"));
+
+    for (const QString &path : files) {
+        if (_loadingThreadShouldStop)
+            break;
+        const FontContainerPtr container = importOneFileIntoBatch(path, run);
+        if (container && receivingSet && !collectionImport)
+            receivingSet->addContainer(container);
+    }
+    if (run.activate)
+        activateImportedContainers(run.toActivate,
+                                   defaults.integerForKey(QStringLiteral("activationStyle")) == 0);
+
+    if (run.faceCount != 0) {
+        if (!run.target->isSetupAssistantPage())
+            EngineBridge::postDesktopNotice(localizedString("Import Finished"),
+                                            importedText(run.faceCount, startedAt));
+        SourceItemPtr selected = newSet ? SourceItemPtr(newSet) : target;
+        if (targetType == 20) {
+            const auto collection = FontSet::collectionWithTitle(
+                FileManager::collectionTitleForFiles(args.folders), run.imported);
+            EngineBridge::onMainThread([&] { target->addSubSet(collection); });
+            selected = collection;
+        } else if (targetType == 21) {
+            if (const auto collection = asSet(target))
+                collection->addContainers(run.imported);
+        } else if (newSet) {
+            target->addSubSet(newSet);
+        }
+        if (selected)
+            EngineBridge::onMainThread([&] { mainWindow->selectSourceItem(selected); });
+        SmartGroupController::sharedController().addFontsToSortedListsBecauseImportedContainers(
+            run.imported);
+    } else if (run.info->skipped() != 0) {
+        EngineBridge::informationalAlertPanelFromThread(
+            localizedString("Note"),
+            localizedString("Because already imported fonts were skipped, no fonts were imported."),
+            {localizedString("OK")});
+    } else {
+        EngineBridge::informationalAlertPanelFromThread(
+            localizedString(kNoFontsTitle),
+            localizedString(run.filter ? kNoFontsWithFilter : kNoFontsAtAll), {localizedString("OK")});
+    }
+
+    if (!run.target->isMainWindowController()) {
+        EngineBridge::onMainThread([&] { run.target->analyzingFontsFinished(); });
+    } else {
+        EngineBridge::onMainThread([] { SmartGroupController::sharedController().refreshSmartGroups(); });
+        EngineBridge::onMainThread([mainWindow] { mainWindow->refreshFontList(); });
+        EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
+    }
+    finishImportRun(run);
+}
+
+void FontController::finishImportRun(ImportRun &)
+{
+    EngineBridge::onMainThread([] { EngineBridge::numberOfFontsChanged(); });
+    DBController::sharedController().commitTransaction();
+    setCrashedWhileLoadingFonts(false);
+}
+
+// --- One set per folder ---
+
+void FontController::_importSubFolderStructuredFonts(const ImportArguments &args)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
+    ImportRun run;
+    run.target = args.updateTarget ? args.updateTarget : mainWindowController();
+    run.filter = args.formatFilter ? &*args.formatFilter : nullptr;
+    ImportUpdateTarget *mainWindow = mainWindowController();
+
+    if (!defaults.boolForKey(QStringLiteral("manageFonts"))
+        && defaults.boolForKey(QStringLiteral("showImportFromRemovableMediaWarning"))
+        && args.folderStructureWithFontPaths.isEmpty() && !pathsAreOnValidVolume(args.folders)
+        && breakBecauseFileOnRemovableMediaAndUserCanceled(&run.destination))
+        return;
+
+    resetAnswersForThisImport();
+    EngineBridge::onMainThread([&] { run.target->startImportingSomeFonts(); }, false);
+    int numberOfFiles = args.numberOfFilesToImport;
+    QVariantMap structure = args.folderStructureWithFontPaths;
+    if (structure.isEmpty())
+        structure = FileManager::folderStructureWithFontPathsForFiles(args.folders, &numberOfFiles);
+    if (structure.isEmpty()) {
+        const QString text = localizedString(kNoFontsWithFilter);
+        EngineBridge::postDesktopNotice(localizedString("Import Finished"), text);
+        EngineBridge::informationalAlertPanelFromThread(localizedString("Note"), text,
+                                                        {localizedString("OK")});
+        EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
+        return;
+    }
+
+    EngineBridge::onMainThread([&] { run.target->startImportingCountedFonts(numberOfFiles); });
+    setCrashedWhileLoadingFonts(true);
+    DBController &db = DBController::sharedController();
+    db.beginTransaction();
+    _clearLastImported();
+    db.executeSqlQuery(QStringLiteral("DELETE FROM lastImported;"));
+    run.info = std::make_shared<FontImportReportInfo>();
+    EngineBridge::onMainThread([&] { mainWindow->setFontImportReportInfo(run.info); });
+    run.activate = defaults.boolForKey(QStringLiteral("activateWhileImporting"));
+
+    SourceItemPtr parent = args.fontSet;
+    if (parent && parent->type() == 7) {
+        // A set cannot hold sets: the new items go beside it.
+        if (auto *set = dynamic_cast<FontSet *>(parent.get()); set && set->parent())
+            parent = set->parent()->shared_from_this();
+    }
+    SourceItemPtr result;
+    if (parent)
+        result = _importFinderStructureForFiles(structure, parent, run);
+    if (run.activate)
+        activateImportedContainers(run.toActivate,
+                                   defaults.integerForKey(QStringLiteral("activationStyle")) == 0);
+
+    if (!_loadingThreadShouldStop) {
+        const QString text = importedText(run.faceCount, startedAt);
+        EngineBridge::postDesktopNotice(localizedString("Import Finished"), text);
+        if (run.faceCount == 0) {
+            if (run.info->skipped() != 0)
+                EngineBridge::informationalAlertPanelFromThread(
+                    localizedString("Note"),
+                    localizedString("Because already imported fonts were skipped, no fonts were imported."),
+                    {localizedString("OK")});
+            else
+                EngineBridge::informationalAlertPanelFromThread(
+                    localizedString(kNoFontsTitle),
+                    localizedString(run.filter ? kNoFontsWithFilter : kNoFontsAtAll),
+                    {localizedString("OK")});
+        }
+    }
+    EngineBridge::onMainThread([mainWindow] { mainWindow->reloadSourceList(); });
+    if (result)
+        EngineBridge::onMainThread([&] { mainWindow->selectSourceItem(result); });
+    EngineBridge::onMainThread([] { SmartGroupController::sharedController().refreshSmartGroups(); });
+    EngineBridge::onMainThread([mainWindow] { mainWindow->refreshFontList(); });
+    EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
+    finishImportRun(run);
+}
+
+SourceItemPtr FontController::_importFinderStructureForFiles(const QVariantMap &node,
+                                                             const SourceItemPtr &parent,
+                                                             ImportRun &run)
+{
+    FontContainerList here;
+    for (const QString &path : node.value(QStringLiteral("CONTENT")).toStringList()) {
+        if (_loadingThreadShouldStop)
+            break;
+        if (const FontContainerPtr container = importOneFileIntoBatch(path, run))
+            if (!here.contains(container))
+                here.append(container);
+    }
+    const QVariantList children = node.value(QStringLiteral("SUB_ITEMS")).toList();
+    const QString title = node.value(QStringLiteral("TITLE")).toString();
+    if (!here.isEmpty()) {
+        if (children.isEmpty() && parent->type() == 7) {
+            if (const auto set = asSet(parent))
+                set->addContainers(here);
+            return parent;
+        }
+        const auto set = FontSet::setWithTitle(parent->validatedTitle(title), here, parent.get());
+        parent->addSubSet(set);
+        if (children.isEmpty())
+            return set;
+    }
+    SourceItemPtr result;
+    for (const QVariant &value : children) {
+        if (_loadingThreadShouldStop)
+            break;
+        const QVariantMap child = value.toMap();
+        SourceItemPtr childResult;
+        if (!child.value(QStringLiteral("SUB_ITEMS")).toList().isEmpty()) {
+            const auto folder = FontSet::folderWithTitle(
+                parent->validatedTitle(child.value(QStringLiteral("TITLE")).toString()), {},
+                parent.get());
+            parent->addSubSet(folder);
+            _importFinderStructureForFiles(child, folder, run);
+            childResult = folder;
+        } else {
+            childResult = _importFinderStructureForFiles(child, parent, run);
+        }
+        if (!result)
+            result = childResult;
+    }
+    return result;
+}
+
+// --- Questions ---
+
+void FontController::cheackIfUserWantsToImportFontsIntoCollection()
+{
+    const int answer = EngineBridge::criticalAlertPanelFromThread(
+        localizedString("Warning"),
+        localizedString("You're about to import fonts into a collection, which will cause them "
+                        "all to be activated.\n\nIf you wish to continue anyway, click on "
+                        "\"Proceed\"."),
+        {localizedString("Cancel"), localizedString("Proceed")});
+    if (answer == 0)
+        _loadingThreadShouldStop = true;
+}
+
+bool FontController::askCopyOrProceed(const QString &message, QString *destination)
+{
+    destination->clear();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QStringLiteral("manageFonts"))
+        && defaults.integerForKey(QStringLiteral("manageFontsOption")) == 0)
+        return false;
+    bool cancel = false;
+    QString chosen;
+    EngineBridge::onMainThread([&] {
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"), message,
+            {localizedString("Copy"), localizedString("Cancel"), localizedString("Proceed")},
+            Prompt::Style::Critical);
+        if (answer == 2)
+            return;
+        if (answer == 1) {
+            cancel = true;
+            return;
+        }
+        chosen = Prompt::current().chooseFolder(
+            localizedString("Select Folder"),
+            localizedString("Please select the folder where the fonts should be copied to."),
+            localizedString("Select"),
+            Paths::expandTilde(defaults.stringForKey(QStringLiteral("fontFolderLocation"))));
+        const QFileInfo folder(chosen);
+        if (chosen.isEmpty()) {
+            cancel = true;
+        } else if (!folder.isDir() || !folder.isWritable()) {
+            Prompt::current().alert(localizedString("Warning"),
+                                    localizedString("The selected folder is not writable."),
+                                    {localizedString("OK")}, Prompt::Style::Critical);
+            cancel = true;
+            chosen.clear();
+        }
+    });
+    if (cancel)
+        return true;
+    *destination = chosen;
+    return false;
+}
+
+bool FontController::breakBecauseFileOnRemovableMediaAndUserCanceled(QString *destination)
+{
+    return askCopyOrProceed(
+        localizedString("You're about to import fonts from a removable media (CD, DVD, Disk "
+                        "Image, File Server). When it's ejected, Typarium will lose access to "
+                        "these fonts and no other application can use them.\n\nWe therefore "
+                        "recommend to copy the fonts to your local hard drive.\n\nIf you wish to "
+                        "continue anyway, click on \"Proceed\"."),
+        destination);
+}
+
+bool FontController::breakBecauseFileInSuitcaseFileVaultAndUserCanceled(QString *destination)
+{
+    return askCopyOrProceed(
+        localizedString("You're about to import fonts from the Extensis Suitcase Font Vault. If "
+                        "it is removed, Typarium will lose access to these fonts and no other "
+                        "application can use them.\n\nWe therefore recommend to copy the fonts "
+                        "to your local hard drive.\n\nIf you wish to continue anyway, click on "
+                        "\"Proceed\"."),
+        destination);
+}
+
+bool FontController::breakBecauseFileInFontAgentDirectoryAndUserCanceled(QString *destination)
+{
+    return askCopyOrProceed(
+        localizedString("You're about to import fonts from the FontAgent Pro Font directory. If "
+                        "it is removed, Typarium will lose access to these fonts and no other "
+                        "application can use them.\n\nWe therefore recommend to copy the fonts "
+                        "to your local hard drive.\n\nIf you wish to continue anyway, click on "
+                        "\"Proceed\"."),
+        destination);
+}

@@ -1,0 +1,29 @@
+// Where the import and the removal hand containers to the activation engine.
+#include "library/fontcontainer.h"
+#include "activation/fontcontroller.h"
+
+// Registers the containers an import prepared, in one step through the activation model.
+void activateImportedContainers(const FontContainerList &containers, bool permanently)
+{
+    if (containers.isEmpty())
+        return;
+    FontContainerSet prepared;
+    FontPtrSet changedFonts;
+    FontDescriptorList toEnable;
+    FontDescriptorList toDisable;
+    for (const FontContainerPtr &container : containers)
+        container->activatePermanently(permanently, prepared, changedFonts, toEnable, toDisable, {});
+    if (prepared.empty() && changedFonts.empty())
+        return;
+    FontController::sharedController()._activateSemiactivatedContainers(
+        prepared, changedFonts, toEnable, toDisable, false, false, false,
+        permanently ? ActivationSetPermanent : 0);
+}
+
+// Takes removed containers away from every program, without database changes.
+void deactivateRemovedContainers(const FontContainerList &containers)
+{
+    FontController &engine = FontController::sharedController();
+    engine._deactivateContainersWithoutModifyingDatabase(containers, false);
+    engine._moveContainersToActivationSet(containers, 0);
+}

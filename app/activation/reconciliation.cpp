@@ -1,0 +1,297 @@
+// Keeping the library in step with the fonts that fontconfig offers every program.
+#include "activation/fontcontroller.h"
+
+#include "activation/importupdatetarget.h"
+#include "additions/fileadditions.h"
+#include "fontfile/purefontcontroller.h"
+#include "library/dbcontroller.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "platform/fontmanager.h"
+#include "platform/paths.h"
+#include "sets/smartgroupcontroller.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+#include <unordered_set>
+
+void writeSearchMetadataFile(const FontContainer &container);
+
+namespace {
+
+// Our own activation folders hold links to library files, not outside fonts.
+bool isOwnActivationPath(const QString &path)
+{
+    FontManager &manager = FontManager::sharedManager();
+    for (const QString &folder : {manager.persistentFolder(), manager.sessionFolder(),
+                                  manager.convertedFolder()})
+        if (!folder.isEmpty() && FileManager::pathIsInsideFolder(path, folder))
+            return true;
+    return false;
+}
+
+bool isServerCachePath(const QString &path)
+{
+    return FileManager::pathIsInsideFolder(path, Paths::serverCacheDirectory());
+}
+
+} // namespace
+
+// Stands in for the font manager's change notice: watches the font folders and fontconfig's
+// configuration folders and, after a quiet moment, compares fontconfig's list of files with
+// the last one.
+class FontFolderWatcher final : public QObject
+{
+public:
+    FontFolderWatcher(FontController *engine, const QStringList &known)
+        : m_engine(engine), m_known(known.cbegin(), known.cend())
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(400);
+        connect(&m_timer, &QTimer::timeout, this, [this] { rescan(); });
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_timer.start(); });
+        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_timer.start(); });
+        watchFolders();
+    }
+
+private:
+    void watchFolders()
+    {
+        QStringList folders;
+        for (const QString &root : Paths::systemFontDirectories()) {
+            if (!QFileInfo(root).isDir())
+                continue;
+            folders.append(root);
+            QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString folder = it.next();
+                if (!isOwnActivationPath(folder))
+                    folders.append(folder);
+            }
+        }
+        // A font folder made later appears in its parent first.
+        folders.append(Paths::dataHome());
+        folders.append(Paths::configHome() + QStringLiteral("/fontconfig"));
+        folders.append(Paths::configHome() + QStringLiteral("/fontconfig/conf.d"));
+        folders.append(QStringLiteral("/etc/fonts/conf.d"));
+        QStringList missing;
+        const QStringList watched = m_watcher.directories();
+        for (const QString &folder : std::as_const(folders))
+            if (QFileInfo(folder).isDir() && !watched.contains(folder) && !missing.contains(folder))
+                missing.append(folder);
+        if (!missing.isEmpty())
+            m_watcher.addPaths(missing);
+    }
+
+    void rescan()
+    {
+        watchFolders();
+        if (m_scanning.exchange(true)) {
+            m_timer.start(); // one scan at a time; look again afterwards
+            return;
+        }
+        std::thread([this] {
+            const QStringList now = FontManager::sharedManager().availableFontFiles();
+            QSet<QString> current(now.cbegin(), now.cend());
+            QStringList added, removed;
+            for (const QString &path : std::as_const(current))
+                if (!m_known.contains(path))
+                    added.append(path);
+            for (const QString &path : std::as_const(m_known))
+                if (!current.contains(path))
+                    removed.append(path);
+            m_known = std::move(current);
+            if (!added.isEmpty() || !removed.isEmpty())
+                m_engine->_coreTextFontsChanged(added, removed);
+            m_scanning = false;
+        }).detach();
+    }
+
+    FontController *m_engine;
+    QSet<QString> m_known; // touched by one scan at a time
+    QFileSystemWatcher m_watcher;
+    QTimer m_timer;
+    std::atomic<bool> m_scanning{false};
+};
+
+FontContainerPtr FontController::addFileInPlaceAsActive(const QString &path)
+{
+    const std::unique_ptr<PureContainer> pure =
+        PureFontController::sharedController().pureContainerForPath(QFile::encodeName(path).toStdString());
+    if (!pure)
+        return {};
+    const FontContainerPtr container = FontContainer::containerWithPureContainer(*pure, true, false);
+    if (!container)
+        return {};
+    if (container->containerID() == 0) {
+        _removeContainersAndFontsFromGlobalVarialbes({container});
+        return {};
+    }
+    _addContainerToGlobalVariables(container);
+    writeSearchMetadataFile(*container);
+    return container;
+}
+
+void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded()
+{
+    const bool keepServerFonts = UserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("doNotDeactivateServerFontsOnLaunchHiddenPref"));
+    FontManager &manager = FontManager::sharedManager();
+    const QStringList available = manager.availableFontFiles();
+
+    QStringList serverPaths;
+    std::unordered_set<const FontContainer *> found;
+    FontContainerList permanently, tillLogOut;
+    DBController &db = DBController::sharedController();
+    // Many system fonts on a first start: one transaction, and no platform font objects.
+    db.beginTransaction();
+    for (const QString &path : available) {
+        if (isServerCachePath(path)) {
+            if (!keepServerFonts)
+                serverPaths.append(path);
+            continue;
+        }
+        if (isOwnActivationPath(path) || !QFileInfo::exists(path))
+            continue;
+        FontContainerPtr container = containerForPath(path);
+        if (!container)
+            container = addFileInPlaceAsActive(path);
+        if (!container)
+            continue;
+        if (container->isInSystemFolder()) {
+            container->_setIsActive(true);
+            container->_setIsActivePermanently(true);
+            found.insert(container.get());
+        } else {
+            const FontManagerScope scope = manager.scopeForFile(path);
+            if (scope == FontManagerScope::Session) {
+                container->_setIsActive(true);
+                container->_setIsActivePermanently(false);
+                tillLogOut.append(container);
+            } else if (scope == FontManagerScope::Persistent) {
+                container->_setIsActive(true);
+                container->_setIsActivePermanently(true);
+                permanently.append(container);
+            }
+        }
+        // fontconfig lists the file, so its faces load; whether one is switched off is ours.
+        for (const FontPtr &font : container->fonts())
+            if (!font->_isBroken())
+                font->___setEnabled(manager.isFontEnabled({container->path(), font->psName()}));
+    }
+    db.commitTransaction();
+    _moveContainersToActivationSet(permanently, ActivationSetPermanent);
+    _moveContainersToActivationSet(tillLogOut, ActivationSetTillLogOut);
+
+    for (const FontContainerPtr &container : systemFonts()) {
+        if (found.count(container.get()) || container->isBroken())
+            continue;
+        container->_setIsActive(false);
+        container->_setIsActivePermanently(false);
+        for (const FontPtr &font : container->fonts())
+            font->___setEnabled(false);
+    }
+    if (!keepServerFonts && !serverPaths.isEmpty()) {
+        manager.unregisterFontsForFiles(serverPaths, FontManagerScope::Persistent);
+        manager.unregisterFontsForFiles(serverPaths, FontManagerScope::Session);
+    }
+
+    if (!_fontFolderWatcher && QCoreApplication::instance()) {
+        EngineBridge::onMainThread([this, available] {
+            if (!_fontFolderWatcher)
+                _fontFolderWatcher = new FontFolderWatcher(this, available);
+        });
+    }
+}
+
+QSet<QString> FontController::_validFontPathsFromArrayReceivedByNotification(
+    const QStringList &paths) const
+{
+    QSet<QString> valid;
+    for (const QString &path : paths)
+        if (!path.isEmpty() && !isServerCachePath(path) && !isOwnActivationPath(path)
+            && QFileInfo::exists(path))
+            valid.insert(path);
+    return valid;
+}
+
+void FontController::_coreTextFontsChanged(const QStringList &added, const QStringList &removed)
+{
+    for (const QString &path : _validFontPathsFromArrayReceivedByNotification(added)) {
+        const FontContainerPtr container = containerForPath(path);
+        if (!container) {
+            std::lock_guard guard(_pathsOfNonImportedActiveFontsLock);
+            _pathsOfNonImportedActiveFonts.insert(path);
+        } else if (!container->isActive()) {
+            container->_setIsActive(true);
+            container->_setIsActivePermanently(false);
+        }
+    }
+    // A removed file is gone: it is no longer offered for import either.
+    std::lock_guard guard(_pathsOfNonImportedActiveFontsLock);
+    for (const QString &path : removed)
+        _pathsOfNonImportedActiveFonts.remove(path);
+}
+
+bool FontController::hasFontsThatAreActivatedButNotImported() const
+{
+    std::lock_guard guard(_pathsOfNonImportedActiveFontsLock);
+    return !_pathsOfNonImportedActiveFonts.isEmpty();
+}
+
+QStringList FontController::pathsOfNonImportedActiveFonts() const
+{
+    std::lock_guard guard(_pathsOfNonImportedActiveFontsLock);
+    return QStringList(_pathsOfNonImportedActiveFonts.cbegin(), _pathsOfNonImportedActiveFonts.cend());
+}
+
+void FontController::_importFontsThatAreActivatedButNotImported()
+{
+    QSet<QString> paths;
+    {
+        std::lock_guard guard(_pathsOfNonImportedActiveFontsLock);
+        paths.swap(_pathsOfNonImportedActiveFonts);
+    }
+    bool added = false;
+    for (const QString &path : std::as_const(paths))
+        if (!containerForPath(path) && addFileInPlaceAsActive(path))
+            added = true;
+    if (!added)
+        return;
+    ImportUpdateTarget *mainWindow = mainWindowController();
+    EngineBridge::onMainThread([mainWindow] {
+        SmartGroupController::sharedController()._refreshSmartGroups();
+        mainWindow->reloadSourceList();
+        mainWindow->refreshFontList();
+    });
+}
+
+void FontController::checkContainersForInvalidPaths(const std::function<void()> &done)
+{
+    DBController &db = DBController::sharedController();
+    db.beginTransaction();
+    for (const FontContainerPtr &container : allContainers()) {
+        if (container->isInSystemFolder())
+            continue;
+        const QFileInfo file(container->path());
+        if (file.exists() && !file.isDir())
+            continue;
+        const QString moved = db.pathTraversingAliasForContainer(*container);
+        if (!moved.isEmpty())
+            container->updatePathTo(moved);
+    }
+    db.commitTransaction();
+    if (done)
+        EngineBridge::onMainThread(done);
+}

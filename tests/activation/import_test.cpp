@@ -1,0 +1,242 @@
+// Importing files and folders into the library: flat and one set per folder, in place and
+// into the managed folder, the duplicate questions, stopping, removal and copy errors.
+#include "importtestsupport.h"
+
+#include "library/fontcontainer.h"
+#include "library/managedfontfolder.h"
+#include "sets/fontset.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+FontController &engine() { return FontController::sharedController(); }
+
+FontController::ImportArguments argsFor(const QStringList &paths, const SourceItemPtr &target,
+                                        ImportUpdateTarget *updateTarget = nullptr)
+{
+    FontController::ImportArguments args;
+    args.folders = paths;
+    args.fontSet = target;
+    args.updateTarget = updateTarget;
+    return args;
+}
+
+// The database, the engine's tables and the files agree.
+void expectLibraryAgrees()
+{
+    const FontContainerList containers = engine().allContainers();
+    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM containers;")), containers.size());
+    for (const FontContainerPtr &container : containers) {
+        EXPECT_TRUE(QFileInfo::exists(container->path())) << container->path().toStdString();
+        const SqlRows row = rowsOf(QStringLiteral("SELECT path FROM containers WHERE containerID = %1;")
+                                       .arg(container->containerID()));
+        EXPECT_EQ(row.value(0).value(0), container->path());
+        EXPECT_EQ(engine().containerForPath(container->path()), container);
+    }
+    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM lastImported;")),
+              engine().lastImportedFonts().size());
+}
+
+// Stops the import after a number of files.
+class StoppingTarget : public ImportUpdateTarget
+{
+public:
+    explicit StoppingTarget(int after) : m_after(after) {}
+    void setLoadingFontNamed(const QString &) override
+    {
+        if (++seen == m_after)
+            FontController::sharedController().stopLoadingThread();
+    }
+    int seen = 0;
+
+private:
+    int m_after;
+};
+
+} // namespace
+
+TEST(FontImport, CorpusFlatInPlaceGoesIntoOneNewSet)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
+    const QStringList files = FileManager::fullFontPathsInFolders({corpus});
+    ASSERT_GT(files.size(), 50);
+    engine()._importFontsInThreadWithArgs(argsFor({corpus}, library.sets));
+
+    const FontContainerList containers = engine().allContainers();
+    EXPECT_GT(containers.size(), files.size() / 2);
+    for (const FontContainerPtr &container : containers)
+        EXPECT_TRUE(container->path().startsWith(corpus)) << container->path().toStdString();
+    expectLibraryAgrees();
+    EXPECT_EQ(engine().lastImportedFonts().size(), containers.size());
+    // One new set, titled after the folder, holding everything imported.
+    ASSERT_EQ(library.sets->subSets().size(), 1);
+    EXPECT_EQ(library.sets->subSets().first()->title(), QFileInfo(corpus).fileName());
+    EXPECT_EQ(library.sets->subSets().first()->containers().size(), containers.size());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("crashedWhileLoadingFonts")));
+    EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(',').toStdString();
+}
+
+TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir source, managed;
+    const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
+    ASSERT_GT(copyTree(corpus, source.path()), 50);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("manageFonts"));
+    defaults.setInteger(0, QStringLiteral("manageFontsOption"));
+    defaults.setObject(managed.path(), QStringLiteral("fontFolderLocation"));
+
+    engine()._importSubFolderStructuredFonts(argsFor({source.path()}, library.sets));
+
+    const FontContainerList containers = engine().allContainers();
+    ASSERT_FALSE(containers.isEmpty());
+    for (const FontContainerPtr &container : containers)
+        EXPECT_TRUE(FileManager::pathIsInsideFolder(container->path(), managed.path()))
+            << container->path().toStdString();
+    expectLibraryAgrees();
+    // Copied, not moved: the originals are all still there.
+    EXPECT_EQ(fontFilesUnder(source.path()).size(), FileManager::fullFontPathsInFolders({source.path()}).size());
+    // Every set below "Sets" is titled after a folder of the corpus and holds its fonts.
+    int setCount = 0;
+    std::function<void(const SourceItemPtr &)> walk = [&](const SourceItemPtr &item) {
+        for (const SourceItemPtr &child : item->subSets()) {
+            if (child->type() == 7) {
+                ++setCount;
+                EXPECT_FALSE(child->containers().isEmpty());
+                EXPECT_FALSE(child->title().isEmpty());
+            }
+            walk(child);
+        }
+    };
+    walk(library.sets);
+    EXPECT_GT(setCount, 1);
+}
+
+TEST(FontImport, SameFilesTwiceMeetTheDuplicateRules)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir one, two;
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf", "TypariumPair.ttc"})
+        ASSERT_TRUE(QFile::copy(fixturePath(name), one.filePath(QString::fromLatin1(name))));
+    engine()._importFontsInThreadWithArgs(argsFor({one.path()}, nullptr));
+    ASSERT_EQ(engine().allContainers().size(), 3);
+
+    // Same paths: asked once, "use the imported container" kept for this import.
+    prompt.importAnswers.push_back({0, true, false});
+    engine()._importFontsInThreadWithArgs(argsFor({one.path()}, nullptr));
+    ASSERT_EQ(prompt.questions.size(), 1);
+    EXPECT_EQ(prompt.questions.first().kind, Prompt::ImportQuestionKind::SamePath);
+    EXPECT_EQ(engine().allContainers().size(), 3);
+    EXPECT_EQ(engine().lastImportedFonts().size(), 0); // nothing new was imported
+
+    // The same bytes under the same name elsewhere: the same-font question; a changed file of
+    // the same name is simply imported.
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumTest-Regular.ttf"), two.filePath("TypariumTest-Regular.ttf")));
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumRestricted-Regular.ttf"), two.filePath("TypariumSans-Bold.otf")));
+    prompt.questions.clear();
+    prompt.importAnswers.push_back({3, false, false}); // import as a second container
+    engine()._importFontsInThreadWithArgs(argsFor({two.path()}, nullptr));
+    ASSERT_EQ(prompt.questions.size(), 1);
+    EXPECT_EQ(prompt.questions.first().kind, Prompt::ImportQuestionKind::SameFont);
+    EXPECT_EQ(prompt.questions.first().newPath, two.filePath("TypariumTest-Regular.ttf"));
+    EXPECT_EQ(engine().allContainers().size(), 5);
+    EXPECT_TRUE(engine().containerForPath(two.filePath("TypariumTest-Regular.ttf")));
+
+    // Remembered "skip" answers always: a third import asks nothing and adds nothing.
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("samePath_useGlobalImportingAdjustments"));
+    UserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("samePath_importingAdjustments"));
+    prompt.questions.clear();
+    engine()._importFontsInThreadWithArgs(argsFor({two.path()}, nullptr));
+    EXPECT_TRUE(prompt.questions.isEmpty());
+    EXPECT_EQ(engine().allContainers().size(), 5);
+    EXPECT_TRUE(prompt.alerts.contains(QStringLiteral("Note"))); // skipped, nothing imported
+    expectLibraryAgrees();
+}
+
+TEST(FontImport, StopInTheMiddleLeavesAConsistentLibrary)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
+    StoppingTarget target(7);
+    engine().loadFontsForPaths({corpus}, library.sets, &target, nullptr);
+    while (engine().isWorking())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(target.seen, 7);
+    EXPECT_LE(engine().allContainers().size(), 7);
+    EXPECT_GE(engine().allContainers().size(), 1);
+    expectLibraryAgrees();
+    // The stopped import still ends its transaction: a fresh read of the file sees the rows.
+    EXPECT_EQ(sqliteLines(DBController::sharedController().databasePath(),
+                          QStringLiteral("SELECT COUNT(*) FROM containers;")).value(0).toInt(),
+              engine().allContainers().size());
+}
+
+TEST(FontRemoval, RemovesRowsAndTablesButNeverFiles)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir folder;
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        ASSERT_TRUE(QFile::copy(fixturePath(name), folder.filePath(QString::fromLatin1(name))));
+    engine()._importFontsInThreadWithArgs(argsFor({folder.path()}, library.sets));
+    const FontContainerPtr kept = engine().containerForPath(folder.filePath("TypariumTest-Regular.ttf"));
+    const FontContainerPtr gone = engine().containerForPath(folder.filePath("TypariumSans-Bold.otf"));
+    ASSERT_TRUE(kept && gone);
+    // One container whose file is already missing, one with its file.
+    ASSERT_TRUE(QFile::remove(gone->path()));
+    engine()._removeContainersThread({kept, gone}, false, nullptr);
+
+    EXPECT_TRUE(engine().allContainers().isEmpty());
+    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM containers;")), 0);
+    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM fonts;")), 0);
+    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM setContainers;")), 0);
+    EXPECT_TRUE(QFileInfo::exists(kept->path()));
+    EXPECT_TRUE(library.sets->subSets().first()->containers().isEmpty());
+    EXPECT_TRUE(engine().lastImportedFonts().isEmpty());
+
+    // A healthy font of a system folder stays unless asked for.
+    engine()._importFontsInThreadWithArgs(argsFor({QString::fromStdString(TestPaths::fontCorpus())}, nullptr));
+    const FontContainerList system = engine().systemFonts();
+    ASSERT_FALSE(system.isEmpty());
+    engine()._removeContainersThread({system.first()}, false, nullptr);
+    EXPECT_TRUE(engine().containerForPath(system.first()->path()));
+    engine()._removeContainersThread({system.first()}, true, nullptr);
+    EXPECT_FALSE(engine().containerForPath(system.first()->path()));
+}
+
+TEST(FontImport, MissingFileLetsTheImportGoOnARealCopyErrorStopsIt)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    engine()._loadingThreadShouldStop = false;
+    EXPECT_TRUE(FileManager::shouldProceedMoveOrCopyProcessAfterError(QStringLiteral("gone"), true));
+    EXPECT_FALSE(engine()._loadingThreadShouldStop);
+    EXPECT_TRUE(prompt.alerts.isEmpty());
+
+    // A managed folder that cannot be written: the copy fails, the user is told, the import stops.
+    QTemporaryDir source, parent;
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        ASSERT_TRUE(QFile::copy(fixturePath(name), source.filePath(QString::fromLatin1(name))));
+    const QString blocked = parent.filePath("blocked");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // a file where the folder should be
+    file.close();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("manageFonts"));
+    defaults.setObject(blocked, QStringLiteral("fontFolderLocation"));
+    engine()._importFontsInThreadWithArgs(argsFor({source.path()}, nullptr));
+    EXPECT_TRUE(engine()._loadingThreadShouldStop);
+    ASSERT_FALSE(prompt.styles.isEmpty());
+    EXPECT_EQ(prompt.styles.first(), Prompt::Style::Critical);
+    // The first container stays in the library at its old path; the second file was not read.
+    ASSERT_EQ(engine().allContainers().size(), 1);
+    EXPECT_TRUE(engine().allContainers().first()->path().startsWith(source.path()));
+    expectLibraryAgrees();
+}

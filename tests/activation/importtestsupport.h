@@ -1,0 +1,100 @@
+#pragma once
+
+#include "../library/modeltestutil.h"
+#include "testenv.h"
+
+#include "activation/fontcontroller.h"
+#include "activation/importupdatetarget.h"
+#include "additions/prompt.h"
+#include "sets/specialset.h"
+#include "shell/userdefaults.h"
+
+#include "additions/fileadditions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <deque>
+
+// Answers the prompts from a script and records what was asked.
+class ScriptedPrompt : public Prompt
+{
+public:
+    ScriptedPrompt() { Prompt::setCurrent(this); }
+    ~ScriptedPrompt() override { Prompt::setCurrent(nullptr); }
+
+    int alert(const QString &title, const QString &, const QStringList &, Style style) override
+    {
+        alerts.append(title);
+        styles.append(style);
+        if (alertAnswers.empty())
+            return 0;
+        const int answer = alertAnswers.front();
+        alertAnswers.pop_front();
+        return answer;
+    }
+    ImportAnswer importQuestion(const ImportQuestion &question) override
+    {
+        questions.append(question);
+        if (importAnswers.empty())
+            return Prompt::importQuestion(question);
+        const ImportAnswer answer = importAnswers.front();
+        importAnswers.pop_front();
+        return answer;
+    }
+    QString chooseFolder(const QString &, const QString &, const QString &, const QString &) override
+    {
+        return folder;
+    }
+
+    std::deque<int> alertAnswers;
+    std::deque<ImportAnswer> importAnswers;
+    QString folder;
+    QStringList alerts;
+    QList<Style> styles;
+    QList<ImportQuestion> questions;
+};
+
+// The source list's root with its "Sets" group, handed to the engine.
+struct ImportTestLibrary
+{
+    SpecialSet::Ptr root = SpecialSet::specialSetWithTitle(QString(), -1);
+    SpecialSet::Ptr sets = SpecialSet::specialSetWithTitle(QStringLiteral("Sets"), 13);
+
+    ImportTestLibrary()
+    {
+        createdSharedLibrary();
+        root->addSpecialSet(sets);
+        FontController::sharedController().setSourceListRoot(root);
+    }
+    ~ImportTestLibrary() { FontController::sharedController().setSourceListRoot(nullptr); }
+};
+
+inline SqlRows rowsOf(const QString &sql)
+{
+    SqlRows rows;
+    DBController::sharedController().queryRows(sql, &rows);
+    return rows;
+}
+
+inline int countOf(const QString &sql) { return rowsOf(sql).value(0).value(0).toInt(); }
+
+// Copies the folder's tree (files only) under `target`.
+inline int copyTree(const QString &source, const QString &target)
+{
+    int copied = 0;
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString to = target + '/' + QDir(source).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(to).path());
+        if (QFile::copy(path, to))
+            ++copied;
+    }
+    return copied;
+}
+
+inline QString fixturePath(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }

@@ -1,0 +1,167 @@
+// Reconciliation with fontconfig's fonts and the unpacking of store downloads.
+#include "importtestsupport.h"
+
+#include "library/fontcontainer.h"
+#include "sets/fontset.h"
+#include "platform/paths.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+
+FontController &engine() { return FontController::sharedController(); }
+
+struct ZipEntry
+{
+    QString name;
+    QByteArray data;
+    QByteArray linkTarget; // a symbolic link when set
+};
+
+// Writes a zip archive with deflated entries.
+void writeZip(const QString &path, const QList<ZipEntry> &entries)
+{
+    struct archive *writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_zip_set_compression_deflate(writer);
+    ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const ZipEntry &item : entries) {
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.name.toUtf8().constData());
+        if (!item.linkTarget.isEmpty()) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, item.linkTarget.constData());
+            archive_entry_set_perm(entry, 0777);
+            archive_write_header(writer, entry);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, item.data.size());
+            archive_write_header(writer, entry);
+            archive_write_data(writer, item.data.constData(), size_t(item.data.size()));
+        }
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+QByteArray fixtureBytes(const char *name)
+{
+    QFile file(fixturePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString storeFolder()
+{
+    return Paths::homeDirectory() + QStringLiteral("/Typarium/Font Downloads");
+}
+
+} // namespace
+
+TEST(Reconciliation, FontDroppedIntoTheUserFontFolderCanBeImportedInPlace)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    engine().__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
+    // The system's fonts are now in the library, active, in place.
+    const FontContainerList system = engine().systemFonts();
+    ASSERT_FALSE(system.isEmpty());
+    for (const FontContainerPtr &container : system)
+        EXPECT_TRUE(container->isActive());
+    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM containers;")), engine().allContainers().size());
+    EXPECT_FALSE(engine().hasFontsThatAreActivatedButNotImported());
+
+    const QString userFonts = Paths::dataHome() + QStringLiteral("/fonts");
+    QDir().mkpath(userFonts);
+    const QString dropped = userFonts + QStringLiteral("/Dropped-Regular.ttf");
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumTest-Regular.ttf"), dropped));
+    QElapsedTimer clock;
+    clock.start();
+    while (!engine().hasFontsThatAreActivatedButNotImported() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(engine().hasFontsThatAreActivatedButNotImported());
+    EXPECT_EQ(engine().pathsOfNonImportedActiveFonts(), QStringList{dropped});
+
+    engine()._importFontsThatAreActivatedButNotImported();
+    const FontContainerPtr container = engine().containerForPath(dropped);
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(container->isActive());
+    EXPECT_FALSE(engine().hasFontsThatAreActivatedButNotImported());
+    EXPECT_TRUE(engine().lastImportedFonts().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dropped)); // stays where it is
+}
+
+TEST(StoreImport, UnsafeArchivesAreRefusedWhole)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir work;
+    const QByteArray font = fixtureBytes("TypariumTest-Regular.ttf");
+    ASSERT_FALSE(font.isEmpty());
+    const QList<QPair<QString, QList<ZipEntry>>> cases{
+        {"traversal", {{"Family/Good.ttf", font, {}}, {"../../escaped.ttf", font, {}}}},
+        {"absolute", {{"Family/Good.ttf", font, {}}, {"/tmp/typarium-absolute.ttf", font, {}}}},
+        {"link-out", {{"Family/Good.ttf", font, {}}, {"Family/passwd", {}, "../../../../etc/passwd"}}},
+        {"link-absolute", {{"Family/Good.ttf", font, {}}, {"Family/root", {}, "/"}}},
+        {"bomb", {{"Family/Good.ttf", font, {}}, {"Family/zeros.ttf", QByteArray(80 * 1024 * 1024, '\0'), {}}}},
+    };
+    for (const auto &[name, entries] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const QString zip = work.filePath(name + ".zip");
+        writeZip(zip, entries);
+        prompt.alerts.clear();
+        QString error;
+        EXPECT_TRUE(engine().importZipedFontFromStore(zip, &error).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(prompt.alerts, QStringList{QStringLiteral("Error")});
+        // Nothing of it is left in the store folder, half or whole.
+        EXPECT_TRUE(QDir(storeFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.path() + "/../escaped.ttf"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/typarium-absolute.ttf")));
+    EXPECT_TRUE(engine().allContainers().isEmpty());
+}
+
+TEST(StoreImport, DownloadWithFamilyAndSingleFoldersBecomesAFolderOfSets)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("storeCreateSetForFonts"));
+    QTemporaryDir work;
+    const QString inner = work.filePath("inner.zip");
+    writeZip(inner, {{"Extra.otf", fixtureBytes("TypariumSans-Bold.otf"), {}}});
+    QFile innerFile(inner);
+    ASSERT_TRUE(innerFile.open(QIODevice::ReadOnly));
+    const QString zip = work.filePath("Purchase.ZIP");
+    writeZip(zip, {{"Family/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}},
+                   {"Single/Pair.ttc", fixtureBytes("TypariumPair.ttc"), {}},
+                   {"Family/Link.ttf", {}, "Test-Regular.ttf"},
+                   {"Family/more.zip", innerFile.readAll(), {}}});
+
+    const QString folder = engine().importZipedFontFromStore(zip);
+    ASSERT_EQ(folder, storeFolder() + "/Purchase");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Family/more/Extra.otf")); // one level deep
+    EXPECT_TRUE(QFileInfo(folder + "/Family/Link.ttf").isSymLink());
+    engine().importFontsFromStoreStep2(folder);
+
+    ASSERT_EQ(library.sets->subSets().size(), 1);
+    const SourceItemPtr created = library.sets->subSets().first();
+    EXPECT_EQ(created->type(), 8);
+    EXPECT_EQ(created->title(), QStringLiteral("Purchase"));
+    QStringList titles;
+    for (const SourceItemPtr &child : created->subSets())
+        titles.append(child->title());
+    titles.sort(); // the sets group keeps its items in title order
+    EXPECT_EQ(titles, (QStringList{"Not Linked", "Style Linked"}));
+    // Imported in place in the store folder.
+    for (const FontContainerPtr &container : engine().allContainers())
+        EXPECT_TRUE(container->path().startsWith(folder)) << container->path().toStdString();
+
+    // The same download again lands in "Purchase 2" and meets the same-font question.
+    EXPECT_EQ(engine().importZipedFontFromStore(zip), storeFolder() + "/Purchase 2");
+}
