@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace RowValues { class TextPool; }
 class PureFont;
@@ -15,6 +17,7 @@ class VLWrapper;
 class FontController;
 class StatementBatch;
 class CharacterCoverageFontInfo;
+class FontFileInfoWrapper;
 
 // One face of a container: what differs between the faces of one file. Everything that
 // belongs to the file as a whole is read from the container.
@@ -160,6 +163,9 @@ public:
     QString sortableValueForColumnIdentifier(const QString &identifier) const;
     QString description() const;
     std::shared_ptr<CharacterCoverageFontInfo> coverageInfo();
+    // The glyph analysis of the face's file without map and kerning, made on first use and
+    // kept; null when the face cannot be read.
+    std::shared_ptr<const FontFileInfoWrapper> charactersWrapperForPrint();
     bool isResourceforkOpentypeFont();
     bool _isResourceforkOpentypeFontFromFile() const;
     // The face as one sfnt font (web previews, formats 9 and 12); empty when it cannot be had.
@@ -187,6 +193,8 @@ public:
 
 private:
     std::shared_ptr<CharacterCoverageFontInfo> _coverageInfo;
+    std::optional<std::shared_ptr<const FontFileInfoWrapper>> _charactersWrapperForPrint;
+    std::mutex _analysisLock; // first use may come from printing and coverage workers at once
     friend class FontContainer;
     void noteSpecialFace();
     void writeUserValue(const QString &batchStatement, const QString &immediateStatement,
