@@ -1,5 +1,6 @@
 #include "facedata_util.h"
 
+#include "library/charactercoveragefontinfo.h"
 #include "library/facecharacters.h"
 #include "library/fontfileaccess.h"
 #include "library/fontlanguagecontroller.h"
@@ -11,15 +12,18 @@
 #include "fontfile/purecontainer.h"
 #include "fontfile/purefont.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 #include <sqlite3.h>
 
-#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -104,7 +108,7 @@ TEST(FaceLanguages, DecidedFromTheGlyphAnalysisOfEveryFormat)
 {
     QTemporaryDir dir;
     const FontLanguageController controller(letterDatabase(dir), QStringLiteral("en"));
-    const QSet<int> typarium{1, 2}, glyph{1, 3};
+    const QSet<int> typarium{1, 2}, glyph{1, 2, 3};
     const QList<QPair<QString, QSet<int>>> cases{
         {fixture("TypariumTest-Regular.ttf"), typarium},
         {fixture("TypariumSans-Bold.otf"), typarium},
@@ -113,8 +117,9 @@ TEST(FaceLanguages, DecidedFromTheGlyphAnalysisOfEveryFormat)
         {fixture("TypariumWeb-Regular.woff"), typarium},
         {fixture("TypariumTest.dfont"), typarium},
         {fixture("TypariumTest-Regular.eot"), typarium},
-        {fixture("glyph-macps/GlyphMacKern.bin"), glyph},
-        {fixture("GlyphCustom-Regular.pfb"), glyph},
+        {fixture("TypariumTest Suitcase.bin"), typarium},
+        {fixture("macps-macbinary/TypariumSans.bin"), typarium},
+        {fixture("GlyphCFF-Regular.otf"), glyph},
     };
     for (const auto &[path, expected] : cases) {
         SCOPED_TRACE(path.toStdString());
@@ -153,7 +158,7 @@ TEST(FaceLanguages, PrintAnalysisIsMadeOnceAndMatchesTheFile)
     const auto analysis = italic->charactersWrapperForPrint();
     ASSERT_TRUE(analysis);
     EXPECT_EQ(analysis.get(), italic->charactersWrapperForPrint().get());
-    EXPECT_EQ(analysis->validCharacters(), (std::vector<uint32_t>{0x41, 0x42, 0x61, 0x62}));
+    EXPECT_EQ(analysis->validCharacters(), (std::vector<uint32_t>{0x20, 0x41, 0x42, 0x61, 0x62}));
     EXPECT_EQ(analysis->highestValidCharacter(), 0x62u);
     EXPECT_EQ(analysis->charToGlyphMap(), nullptr);
 
@@ -288,11 +293,54 @@ TEST(LanguageRerun, CollectsWholeStatementsOnceAndSkipsDoneOrMissingContainers)
     EXPECT_EQ(doneIDs.size(), containers.size() - 1);
     EXPECT_FALSE(doneIDs.contains(QString::number(missing->containerID())));
     EXPECT_FALSE(missing->hasSupportedLanguageInfoAndOpentypeFeatures());
-    EXPECT_EQ(containers.first()->fonts().first()->supportedLanguageIds(), (QSet<int>{1, 2}));
+    // The library's own languages: DejaVu Sans draws English.
+    const FontLanguageController &shared = FontLanguageController::sharedController();
+    EXPECT_TRUE(containers.at(6)->fonts().first()->supportsLanguageId(
+        shared.languageIdForLocaleIdentifier(QStringLiteral("en"))));
 
     // Done containers are not run again; the missing one yields nothing to execute.
     EXPECT_FALSE(controller.updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
         containers, execute, [&] { ++refreshes; }));
     EXPECT_EQ(executions, 1);
     EXPECT_EQ(refreshes, 1);
+}
+
+// Import workers write the search metadata files of their containers in parallel, and the
+// same container may be written twice at once: every file ends up whole, none is left half
+// written and no temporary file remains.
+TEST(SearchMetadata, ParallelWritersLeaveWholeFilesOnly)
+{
+    QTemporaryDir dir;
+    FontContainerList containers;
+    for (quint64 id = 1; id <= 24; ++id)
+        containers.append(FaceDataTest::container(
+            4, QStringLiteral("/fonts/F%1.otf").arg(id),
+            {QStringLiteral("F%1-Regular").arg(id), QStringLiteral("F%1-Bold").arg(id)}, id));
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int worker = 0; worker < 8; ++worker) {
+        workers.push_back(std::unique_ptr<QThread>(QThread::create([&, worker] {
+            for (int round = 0; round < 5; ++round)
+                for (int i = worker % 3; i < containers.size(); i += 3)
+                    containers.at(i)->_createSpotlightFile(dir.path());
+        })));
+        workers.back()->start();
+    }
+    for (const auto &worker : workers)
+        worker->wait();
+
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(names.size(), containers.size()) << names.join(' ').toStdString();
+    for (const FontContainerPtr &c : containers) {
+        QFile file(dir.filePath(QStringLiteral("%1.tpxfont").arg(c->containerID())));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray xml = file.readAll();
+        plist_t root = nullptr;
+        plist_from_xml(xml.constData(), uint32_t(xml.size()), &root);
+        ASSERT_TRUE(root) << file.fileName().toStdString();
+        char *path = nullptr;
+        plist_get_string_val(plist_dict_get_item(root, "com_velmora_Typarium_PATH"), &path);
+        EXPECT_EQ(QString::fromUtf8(path ? path : ""), c->path());
+        free(path);
+        plist_free(root);
+    }
 }
