@@ -344,3 +344,37 @@ TEST(SearchMetadata, ParallelWritersLeaveWholeFilesOnly)
         plist_free(root);
     }
 }
+
+// How containers present themselves in the library list: icon by face count and kind, sort
+// values with the faces' sort texts for a nameless container of several faces, and an order
+// where only a container and itself are equal.
+TEST(ContainerPresentation, IconSortValuesAndOrder)
+{
+    const FontContainerPtr pair = containerForFile(fixture("TypariumPair.ttc"), 7);
+    const FontContainerPtr single = containerForFile(fixture("TypariumSans-Bold.otf"), 8);
+    const FontContainerPtr empty = FaceDataTest::container(3, QStringLiteral("/x.otf"), {}, 9);
+    ASSERT_TRUE(pair && single);
+    EXPECT_EQ(pair->image(), QStringLiteral("container"));
+    EXPECT_EQ(single->image(), single->fonts().first()->image());
+    EXPECT_EQ(empty->image(), QStringLiteral("font"));
+
+    EXPECT_EQ(pair->sortableValueForColumnIdentifier(QStringLiteral("path")), pair->infoPath());
+    EXPECT_EQ(pair->sortableValueForColumnIdentifier(QString()), pair->main());
+    EXPECT_EQ(single->sortableValueForColumnIdentifier(QStringLiteral("formatNameShort")),
+              QStringLiteral("OpenType"));
+    // Two faces, no PostScript name or style of the container's own.
+    ASSERT_TRUE(pair->psName().isEmpty() && pair->style().isEmpty());
+    EXPECT_FALSE(pair->sortablePsName().isEmpty());
+    EXPECT_EQ(pair->sortableValueForColumnIdentifier(QStringLiteral("psName")),
+              pair->sortablePsName());
+    EXPECT_EQ(pair->sortableValueForColumnIdentifier(QStringLiteral("style")),
+              pair->sortableStyle());
+    EXPECT_EQ(single->sortableValueForColumnIdentifier(QStringLiteral("psName")),
+              QStringLiteral("TypariumSans-Bold"));
+
+    const FontContainerPtr twin = FaceDataTest::container(3, QStringLiteral("/x.otf"), {}, 10);
+    EXPECT_EQ(empty->compare(*empty), 0);
+    ASSERT_EQ(empty->title(), twin->title());
+    EXPECT_EQ(twin->compare(*empty), -1); // the higher id first
+    EXPECT_EQ(empty->compare(*twin), 1);
+}
