@@ -47,8 +47,9 @@ int CharacterCoverageFontInfo::compare(const CharacterCoverageFontInfo &other) c
 {
     if (_coveredCharactersCount != other._coveredCharactersCount)
         return _coveredCharactersCount > other._coveredCharactersCount ? -1 : 1;
-    const QString mine = _font ? _font->fullName() : QString();
-    const QString theirs = other._font ? other._font->fullName() : QString();
+    const FontPtr own = font(), others = other.font();
+    const QString mine = own ? own->fullName() : QString();
+    const QString theirs = others ? others->fullName() : QString();
     const int result = mine.compare(theirs, Qt::CaseInsensitive);
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }

@@ -12,9 +12,10 @@
 class CharacterCoverageFontInfo
 {
 public:
-    explicit CharacterCoverageFontInfo(FontPtr font) : _font(std::move(font)) {}
+    // The face keeps its record, so the record refers to the face without owning it.
+    explicit CharacterCoverageFontInfo(std::weak_ptr<Font> font) : _font(std::move(font)) {}
 
-    const FontPtr &font() const { return _font; }
+    FontPtr font() const { return _font.lock(); }
     std::map<uint32_t, uint16_t> &characterToGlypMap() { return _characterToGlypMap; }
     std::map<uint16_t, double> &inkUsageForGlypMap() { return _inkUsageForGlypMap; }
     std::map<uint16_t, double> &advanceForGlypMap() { return _advanceForGlypMap; }
@@ -39,7 +40,7 @@ public:
     int compare(const CharacterCoverageFontInfo &other) const;
 
 private:
-    FontPtr _font;
+    std::weak_ptr<Font> _font;
     uint64_t _coveredCharactersCount = 0;
     double _currentInkUsage = 0;
     double _currentAdvance = 0;

@@ -1,79 +1,39 @@
 #include "library/facecharacters.h"
 
-#include "fontfile/purecontainer.h"
-#include "fontfile/purefont.h"
-#include "fontfile/purefontcontroller.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "fontfile/fontfilefunctions.h"
 
 #include <cstring>
-#include <mutex>
-
-namespace {
-
-// The highest character of the field: U+10FFFF.
-constexpr FT_ULong kHighestCharacter = 0x10FFFF;
-
-QByteArray fieldOfFace(FT_Face face)
-{
-    QByteArray field;
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
-        return field;
-    FT_UInt glyph = 0;
-    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0 && c <= kHighestCharacter;
-         c = FT_Get_Next_Char(face, c, &glyph)) {
-        const qsizetype byte = qsizetype(c >> 3);
-        if (field.size() <= byte)
-            field.append(byte + 1 - field.size(), '\0');
-        field[byte] = char(uchar(field[byte]) | (1u << (c & 7)));
-    }
-    return field;
-}
-
-class FreeTypeLibrary
-{
-public:
-    FreeTypeLibrary() { FT_Init_FreeType(&m_library); }
-    ~FreeTypeLibrary() { FT_Done_FreeType(m_library); }
-    FT_Library library() const { return m_library; }
-
-private:
-    FT_Library m_library = nullptr;
-};
-
-} // namespace
 
 namespace FaceCharacters {
 
-QByteArray validCharactersFieldForFile(const QString &path, const QString &psName)
+GlyphAnalysisFace analysisFace(const Font &font)
 {
-    // One library per thread: FreeType libraries are not shared between threads.
-    thread_local FreeTypeLibrary freetype;
-    if (!freetype.library())
-        return {};
-    const std::optional<fontfile::Bytes> sfnt = PureFontController::sharedController().sfntFontData(
-        path.toStdString(), psName.toStdString());
-    FT_Face face = nullptr;
-    FT_Error error;
-    if (sfnt && !sfnt->empty())
-        error = FT_New_Memory_Face(freetype.library(), sfnt->data(), FT_Long(sfnt->size()), 0,
-                                   &face);
-    else // Type 1 outline files hold no sfnt data; FreeType reads them directly.
-        error = FT_New_Face(freetype.library(), path.toLocal8Bit().constData(), 0, &face);
-    if (error || !face)
-        return {};
-    QByteArray field = fieldOfFace(face);
-    FT_Done_Face(face);
-    return field;
+    GlyphAnalysisFace face;
+    const FontContainerPtr owner = font.container();
+    face.formatType = owner ? owner->formatType() : font.formatType();
+    face.path = font.path().toStdString();
+    face.psName = font.psName().toStdString();
+    face.containerPath = owner ? owner->path().toStdString() : face.path;
+    return face;
 }
 
-QByteArray validCharactersField(const PureFont &font)
+QByteArray validCharactersField(const FontFileInfoWrapper *analysis)
 {
-    if (!font.container())
+    if (!analysis || analysis->validCharactersFieldSize() == 0 || !analysis->validCharactersField())
         return {};
-    return validCharactersFieldForFile(QString::fromStdString(font.container()->path()),
-                                       QString::fromStdString(font.psName()));
+    return QByteArray(reinterpret_cast<const char *>(analysis->validCharactersField()),
+                      qsizetype(analysis->validCharactersFieldSize()));
+}
+
+QByteArray validCharactersField(const Font &font, const PureFont &pure)
+{
+    const std::unique_ptr<FontFileInfoWrapper> analysis =
+        FontFileFunctions::sharedFunctions().infoWrapperForFont(analysisFace(font), false, true,
+                                                                &pure);
+    return validCharactersField(analysis.get());
 }
 
 bool fieldContainsField(const QByteArray &face, const QByteArray &needed)

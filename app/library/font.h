@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace RowValues { class TextPool; }
 class PureFont;
@@ -19,6 +20,7 @@ class VLWrapper;
 class FontController;
 class StatementBatch;
 class CharacterCoverageFontInfo;
+class FontFileInfoWrapper;
 
 // One face of a container: what differs between the faces of one file. Everything that
 // belongs to the file as a whole is read from the container.
@@ -164,6 +166,9 @@ public:
     QString sortableValueForColumnIdentifier(const QString &identifier) const;
     QString description() const;
     std::shared_ptr<CharacterCoverageFontInfo> coverageInfo();
+    // The glyph analysis of the face's file without map and kerning, made on first use and
+    // kept; null when the face cannot be read.
+    std::shared_ptr<const FontFileInfoWrapper> charactersWrapperForPrint();
     bool isResourceforkOpentypeFont();
     bool _isResourceforkOpentypeFontFromFile() const;
     // The face as one sfnt font (web previews, formats 9 and 12); empty when it cannot be had.
@@ -228,6 +233,8 @@ public:
 
 private:
     std::shared_ptr<CharacterCoverageFontInfo> _coverageInfo;
+    std::optional<std::shared_ptr<const FontFileInfoWrapper>> _charactersWrapperForPrint;
+    std::mutex _analysisLock; // first use may come from printing and coverage workers at once
     friend class FontContainer;
     void noteSpecialFace();
     void writeUserValue(const QString &batchStatement, const QString &immediateStatement,

@@ -5,6 +5,7 @@
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/charactercoveragefontinfo.h"
+#include "library/facecharacters.h"
 #include "library/characterlisting.h"
 #include "library/featuretable.h"
 #include "library/fontcontainer.h"
@@ -12,6 +13,7 @@
 #include "library/statementbatch.h"
 
 #include "library/fontfileaccess.h"
+#include "fontfile/fontfilefunctions.h"
 #include "fontfile/resourcefork.h"
 
 #include <QFile>
@@ -200,9 +202,20 @@ QString Font::description() const
 
 std::shared_ptr<CharacterCoverageFontInfo> Font::coverageInfo()
 {
+    std::lock_guard guard(_analysisLock);
     if (!_coverageInfo)
-        _coverageInfo = std::make_shared<CharacterCoverageFontInfo>(shared_from_this());
+        _coverageInfo = std::make_shared<CharacterCoverageFontInfo>(weak_from_this());
     return _coverageInfo;
+}
+
+std::shared_ptr<const FontFileInfoWrapper> Font::charactersWrapperForPrint()
+{
+    std::lock_guard guard(_analysisLock);
+    if (!_charactersWrapperForPrint)
+        _charactersWrapperForPrint = std::shared_ptr<const FontFileInfoWrapper>(
+            FontFileFunctions::sharedFunctions().infoWrapperForFont(
+                FaceCharacters::analysisFace(*this), false));
+    return *_charactersWrapperForPrint;
 }
 
 bool Font::isResourceforkOpentypeFont()

@@ -580,32 +580,26 @@ QString FontContainer::importDateAsString() const
 
 QString FontContainer::image() const
 {
-    const bool openType = _format == 3 || _format == 4;
-    if (_isNimbrel)
-        return openType ? QStringLiteral("otfNimbrelContainer") : QStringLiteral("nimbrelFamily");
-    if (_isSystemFont)
-        return openType ? QStringLiteral("systemOtfContainer") : QStringLiteral("systemFamily");
-    if (_isInSystemFolder)
-        return openType ? QStringLiteral("userOtfContainer") : QStringLiteral("userFamily");
-    return openType ? QStringLiteral("otfContainer") : QStringLiteral("family");
+    return imageWithoutBrokenFonts(false);
 }
 
 QString FontContainer::sortableValueForColumnIdentifier(const QString &identifier) const
 {
     using Getter = QString (*)(const FontContainer &);
     static const QHash<QString, Getter> getters{
-        {QStringLiteral("main"), [](const FontContainer &c) { return c.title(); }},
+        {QStringLiteral("main"), [](const FontContainer &c) { return c.main(); }},
         {QStringLiteral("fullName"), [](const FontContainer &c) { return c.title(); }},
-        {QStringLiteral("psName"), [](const FontContainer &c) { return c._sortablePsName; }},
-        {QStringLiteral("family"), [](const FontContainer &c) { return c._sortableFamily; }},
-        {QStringLiteral("uniqueName"),
-         [](const FontContainer &c) { return c._sortableUniqueName; }},
-        {QStringLiteral("style"), [](const FontContainer &c) { return c._sortableStyle; }},
+        {QStringLiteral("psName"), [](const FontContainer &c) { return c._psName; }},
+        {QStringLiteral("family"), [](const FontContainer &c) { return c._family; }},
+        {QStringLiteral("uniqueName"), [](const FontContainer &c) { return c._uniqueName; }},
+        {QStringLiteral("style"), [](const FontContainer &c) { return c._style; }},
         {QStringLiteral("vendorName"), [](const FontContainer &c) { return c._vendorName; }},
         {QStringLiteral("formatName"), [](const FontContainer &c) { return c.formatName(); }},
         {QStringLiteral("formatNameShort"),
-         [](const FontContainer &c) { return c.formatName(); }},
-        {QStringLiteral("path"), [](const FontContainer &c) { return c._path; }},
+         [](const FontContainer &c) { return c.formatNameShort(); }},
+        {QStringLiteral("formatNameExtremeShort"),
+         [](const FontContainer &c) { return c.formatNameExtremeShort(); }},
+        {QStringLiteral("path"), [](const FontContainer &c) { return c.infoPath(); }},
         {QStringLiteral("version"), [](const FontContainer &c) { return c._version; }},
         {QStringLiteral("description_"), [](const FontContainer &c) { return c._description; }},
         {QStringLiteral("designer"), [](const FontContainer &c) { return c._designer; }},
@@ -613,26 +607,45 @@ QString FontContainer::sortableValueForColumnIdentifier(const QString &identifie
          [](const FontContainer &c) { return c._manufacturer; }},
         {QStringLiteral("trademark"), [](const FontContainer &c) { return c._trademark; }},
         {QStringLiteral("copyright"), [](const FontContainer &c) { return c._copyright; }},
+        {QStringLiteral("embeddingRights"),
+         [](const FontContainer &c) { return c.embeddingRights(); }},
         {QStringLiteral("importDateAsString"),
          [](const FontContainer &c) { return c.importDateAsString(); }},
         {QStringLiteral("labelColorAsString"),
          [](const FontContainer &c) { return c.labelColorAsString(); }},
         {QStringLiteral("comment"), [](const FontContainer &c) { return c._comment; }},
     };
-    const Getter getter = getters.value(identifier);
-    return getter ? getter(*this) : FontBaseContainer::sortableValueForColumnIdentifier(identifier);
+    const Getter getter = getters.value(identifier.isEmpty() ? QStringLiteral("main") : identifier);
+    const QString answer =
+        getter ? getter(*this) : FontBaseContainer::sortableValueForColumnIdentifier(identifier);
+    if (_fonts.size() < 2 || !answer.isEmpty())
+        return answer;
+    // A container of several faces has no name of its own: the texts made from its faces.
+    if (identifier == QLatin1String("uniqueName"))
+        return _sortableUniqueName;
+    if (identifier == QLatin1String("family"))
+        return _sortableFamily;
+    if (identifier == QLatin1String("style"))
+        return _sortableStyle;
+    if (identifier == QLatin1String("psName"))
+        return _sortablePsName;
+    return answer;
 }
 
 int FontContainer::compare(const FontBaseContainer &other) const
 {
     if (&other == this)
         return 0;
-    if (const int order = compareNumerically(_title, other.title()))
+    if (const int order = compareNumerically(title(), other.title()))
         return order;
     const quint64 otherID = other.containerID();
     if (_containerID != otherID)
         return _containerID > otherID ? -1 : 1;
-    // Same title and id (containers of different servers): a fixed order for the run.
+    // Same title and id (containers of different servers): paths, then a fixed order for the
+    // run, so only the same container compares equal.
+    if (const auto *container = dynamic_cast<const FontContainer *>(&other))
+        if (const int order = compareNumerically(_path, container->_path))
+            return order;
     return std::less<const void *>()(this, &other) ? -1 : 1;
 }
 

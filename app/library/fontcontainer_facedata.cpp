@@ -18,10 +18,12 @@
 #include "library/fontfileaccess.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSet>
 
 #include <plist/plist.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -428,11 +430,15 @@ void FontContainer::_createSpotlightFile(const QString &metadataFolder) const
     plist_free(dictionary);
     if (!xml)
         return;
-    // Atomic replacement, so the indexer never reads half a file; failures are ignored.
-    QSaveFile file(QStringLiteral("%1/%2.tpxfont").arg(folder).arg(_containerID));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(xml, length);
-        file.commit();
+    // Atomic replacement, so the indexer never reads half a file, from a temporary file of
+    // its own so parallel workers never share one; no sync to disk, as the file is a cache
+    // the re-index rebuilds. Failures are ignored.
+    QTemporaryFile file(folder + QStringLiteral("/.tpxfont-XXXXXX"));
+    if (file.open() && file.write(xml, length) == qint64(length) && file.flush()) {
+        const QByteArray target =
+            QFile::encodeName(QStringLiteral("%1/%2.tpxfont").arg(folder).arg(_containerID));
+        if (::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) == 0)
+            file.setAutoRemove(false);
     }
     plist_to_xml_free(xml);
 }

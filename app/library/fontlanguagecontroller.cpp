@@ -158,7 +158,7 @@ void FontLanguageController::_updateSupportedLanguageIdsAndOpentypeFeaturesForFo
     Font &font, const PureFont &pure, StatementBatch *updateQuery) const
 {
     const QSet<int> ids =
-        supportedLanguageIdsForValidCharacters(FaceCharacters::validCharactersField(pure));
+        supportedLanguageIdsForValidCharacters(FaceCharacters::validCharactersField(font, pure));
     font._setSupportedLanguageIds(ids, pure.opentypeFeatures(), pure.aatFeatures(), updateQuery);
 }
 

@@ -1,10 +1,14 @@
 #include "facedata_util.h"
 
 #include "library/facecharacters.h"
+#include "library/fontfileaccess.h"
 #include "library/fontlanguagecontroller.h"
 #include "library/languagedatabase.h"
 #include "library/statementbatch.h"
 #include "testenv.h"
+
+#include "fontfile/purecontainer.h"
+#include "fontfile/purefont.h"
 
 #include <QTemporaryDir>
 
@@ -153,8 +157,13 @@ TEST(FontLanguageController, AgreesWithFcQueryOnRealFonts)
                                                   path})
                                    .split(QLatin1Char('|'), Qt::SkipEmptyParts);
         ASSERT_FALSE(fc.isEmpty());
+        const auto pure = FontFileAccess::pureContainerForPath(path.toStdString());
+        ASSERT_TRUE(pure && !pure->pureFonts().empty());
+        const PureFont &face = *pure->pureFonts().front();
+        const FontContainerPtr c = FaceDataTest::container(
+            pure->format(), path, {QString::fromStdString(face.psName())});
         const QSet<QString> ours = codesFor(controller.supportedLanguageIdsForValidCharacters(
-            FaceCharacters::validCharactersFieldForFile(path, QString())));
+            FaceCharacters::validCharactersField(*c->fonts().first(), face)));
         for (const char *common : {"en", "de", "fr", "pl"})
             EXPECT_TRUE(ours.contains(QLatin1String(common))) << common;
         // fontconfig tolerates a few missing characters; we do not, so ours is a subset
