@@ -20,6 +20,11 @@ int Prompt::alert(const QString &title, const QString &message, const QStringLis
     return 0;
 }
 
+void Prompt::beep()
+{
+    qWarning("[beep]");
+}
+
 Prompt &Prompt::current()
 {
     Prompt *p = installedPrompt.load();
