@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/activationtypes.h"
 #include "library/librarytypes.h"
 
 #include <QHash>
@@ -119,6 +120,37 @@ public:
     QSet<QString> validVolumes() const;
     QString _vendorNameForID(quint32 vendorID) const;
     void _setVendorInfos(const QHash<quint32, QString> &vendorInfos);
+
+    // --- Registration and activation sets (fontcontroller_activation.cpp) ---
+    // Registers files in one scope; the paths of files that failed join failedPaths.
+    void _activateURLs(const QStringList &paths, FontManagerScope scope,
+                       QSet<QString> &failedPaths);
+    // Finishes an activation after the model steps: registers the semi-activated containers,
+    // records the outcome on each, files them in an activation set (60, 61, 62; 0 chooses by
+    // the preferences), enables and disables the descriptors and writes the new state.
+    void _activateSemiactivatedContainers(const FontContainerSet &containers,
+                                          const FontSet &changedFonts,
+                                          FontDescriptorList descriptorsToEnable,
+                                          const FontDescriptorList &descriptorsToDisable,
+                                          bool fromPlugin = false, bool fromSystemRequest = false,
+                                          bool fromApplicationSet = false,
+                                          int activationSetType = 0);
+    void _deactivateSemideactivatedContainers(const FontContainerSet &containers,
+                                              const FontSet &changedFonts,
+                                              const FontDescriptorList &descriptorsToDisable);
+    // Unregisters files from every scope they may be in.
+    static void _deactivateFontURLs(const QStringList &paths);
+    // Deactivates in memory and for every program, leaving the sets and the database alone
+    // (quit, removal).
+    static void _deactivateContainersWithoutModifyingDatabase(const FontContainerList &containers,
+                                                              bool makeServerfontsInvisible);
+    void moveActivatedFontsAndContainers(const FontList &fonts,
+                                         const FontContainerList &containers, int setType);
+    void _generateAndExecuteUpdateQueriesForChangedContainersAndFonts(
+        const FontContainerSet &containers, const FontSet &fonts);
+    // After loading: the activation state of every container from its row and the scope its
+    // file is registered in, and the faces' disabled flags of the active ones.
+    void _restoreActivationStateAfterLoading();
 
 private:
     using ContainerSet = std::unordered_set<FontContainerPtr>;

@@ -271,7 +271,7 @@ void Font::setRating(qint64 rating, QString *appendToQuery)
     _rating = rating;
     const QString statement =
         QStringLiteral("UPDATE fonts SET rating = %1 WHERE %2;").arg(rating).arg(SqlWhereQuery());
-    writeUserValue(statement, statement, appendToQuery);
+    writeUserValue(statement + QLatin1Char('\n'), statement, appendToQuery);
     if (const FontContainerPtr owner = container())
         owner->_refreshRating();
 }

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "library/libraryobject.h"
+#include "library/activationtypes.h"
 #include "library/librarytypes.h"
 
+#include <QByteArray>
+#include <QRawFont>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 namespace RowValues { class TextPool; }
 class PureFont;
@@ -139,6 +143,44 @@ public:
     static FontPtr systemFont();
     static FontPtr lastResortFont();
 
+    // --- Activation and platform fonts (font_activation.cpp) ---
+    bool isDisabled() const { return !_isEnabled; }
+    int numberOfActiveFonts() const { return isActive() ? 1 : 0; }
+    // The model steps: refuse (false) or change the flags and fill the engine's collections.
+    bool activatePermanently(bool permanently, FontContainerSet &containers,
+                             FontSet &changedFonts, FontDescriptorList &descriptorsToEnable,
+                             FontDescriptorList &descriptorsToDisable,
+                             const FontSet &fontsAlsoGettingActivated);
+    bool deactivateByAddingToSet(FontContainerSet &containers, FontSet &changedFonts,
+                                 FontDescriptorList &descriptorsToDisable);
+    bool _enableByAddingToDescriptors(FontDescriptorList &descriptorsToEnable);
+    bool _disableByAddingToDescriptors(FontDescriptorList &descriptorsToDisable);
+    void _appendStateUpdateToQuery(QString &query) const;
+    // The face's platform font, made once from its file (or data) and kept until reset.
+    bool _hasCTFont() const;
+    void _setCTFont(const QRawFont &font);
+    void _setCGFont(const QByteArray &fontData);
+    bool _hasCGFont() const;
+    void _resetCTFontBecauseDisabled();
+    // Size 0 gives the face's own font; other sizes a copy at that pixel size.
+    QRawFont generateCTFontWithSize(double size);
+    bool isEqualToCTFontRef(const QRawFont &font) const;
+    // Metrics per unit of point size.
+    double ascenderForPointSize(double size) const { return size * m_ascender; }
+    double descenderForPointSize(double size) const { return size * m_descender; }
+    double lineHeightForPointSize(double size) const { return (m_ascender + m_descender) * size; }
+    double leadingForPointSize(double size) const { return _hasValidLeading ? size * _leading : 0; }
+    double lineHeightWithLeadingForPointSize(double size) const;
+    double fontSizeForHeight(double height, double scalingFactor);
+    void _setLineGap(qint16 lineGap, quint16 unitsPerEm);
+    bool needsAscenderAndDescenderUpdate() const;
+    void updateAscenderAndDescender();
+    void _updateAscender(double ascender, double descender);
+    // Whether the face cannot be used now.
+    bool isBroken();
+    // True when the face has left the library (its container is gone).
+    bool checkForValidContainer();
+
 private:
     friend class FontContainer;
     void noteSpecialFace();
@@ -174,6 +216,10 @@ private:
     QSet<int> _supportedLanguageIds;
     quint32 m_opentypeFeatures = 0;
     quint32 m_aatFeatures = 0;
+    // Platform font of the face, guarded by its own lock; data of faces made from memory.
+    mutable std::mutex m_platformFontLock;
+    QRawFont _ctFontRef;
+    QByteArray _cgFontData;
     // The path under which the engine indexed this face (format 2 file sharing).
     QString _indexedPath;
     friend class FontController;

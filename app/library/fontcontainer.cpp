@@ -559,6 +559,9 @@ void FontContainer::setComment(const QString &comment, QString *appendToQuery)
         appendToQuery->append(statement + QStringLiteral(";\n"));
     else
         DBController::sharedController().executeSqlQuery(statement);
+    // The only face shows the same comment; its own setter stops at the unchanged text.
+    if (_fonts.size() == 1)
+        _fonts.first()->setComment(_comment, appendToQuery);
 }
 
 QString FontContainer::labelColorAsString() const
@@ -570,6 +573,8 @@ QString FontContainer::labelColorAsString() const
 
 QString FontContainer::importDateAsString() const
 {
+    if (_isOnServer && isNotDownloadedFromServer())
+        return localizedString("Not Downloaded");
     return descriptionWithShortDateNoTimeForTimeIntervalSinceReferenceDate(_importDate);
 }
 

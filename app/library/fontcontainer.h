@@ -1,9 +1,12 @@
 #pragma once
 
+#include "library/activationtypes.h"
 #include "library/fontbasecontainer.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <mutex>
 #include <optional>
 
 namespace RowValues { class TextPool; }
@@ -12,6 +15,7 @@ class VLWrapper;
 class FontController;
 class SpecialSet;
 class FontConflictCollection;
+class LabelColor;
 
 // One font file or one multi-file unit (a Mac PostScript suitcase with its outline files, a
 // PFB with its PFM) with its faces. Library containers have a row in table containers of the
@@ -76,8 +80,8 @@ public:
     void setRating(qint64 rating, QString *appendToQuery = nullptr) override;
     int labelColorID() const override { return _labelColorID; }
     QString labelColorAsString() const override;
-    qint64 activationCount() const override { return _activationCount; }
-    qint64 lastActivated() const override { return qint64(_lastActivated); }
+    qint64 activationCount() const override;
+    qint64 lastActivated() const override;
     qint64 importDate() const override { return qint64(_importDate); }
     bool isOnServer() const override { return _isOnServer; }
     bool isNimbrel() const override { return _isNimbrel; }
@@ -106,7 +110,7 @@ public:
     const QString &sortableUniqueName() const { return _sortableUniqueName; }
     bool isActive() const { return _isActive; }
     void _setIsActive(bool active) { _isActive = active; }
-    bool isActivePermanently() const { return _isActivePermanently; }
+    bool isActivePermanently() const { return _isActive && _isActivePermanently; }
     void _setIsActivePermanently(bool value) { _isActivePermanently = value; }
     bool _isBrokenValue() const { return _isBroken; }
     bool isInSystemFolder() const { return _isInSystemFolder; }
@@ -195,6 +199,43 @@ public:
     }
     QString nimbrelContetnId();
 
+    // --- Activation (fontcontainer_activation.cpp) ---
+    int numberOfActiveFonts() const;
+    bool canDeactivateNonSystemFont() const;
+    // The model steps: refuse (false) or set the flags and fill the engine's collections.
+    // The last two collections of the activation belong to the face's step.
+    bool activatePermanently(bool permanently, FontContainerSet &containers,
+                             FontSet &changedFonts, FontDescriptorList &descriptorsToEnable,
+                             FontDescriptorList &descriptorsToDisable,
+                             const FontSet &fontsAlsoGettingActivated);
+    bool deactivateByAddingToSet(FontContainerSet &containers, FontSet &changedFonts,
+                                 FontDescriptorList &descriptorsToDisable);
+    void ___setIsActive(bool active, bool permanently);
+    void ___increaseActivationCountAndSetLastActivationDate(quint64 date);
+    void _appendStateUpdateToQuery(QString &query) const;
+    bool needsAscenderAndDescenderUpdate() const;
+    // Font data of the formats that cannot be registered as files (sfnt data), else empty.
+    QByteArray _fontDataToCreateCGFont() const;
+    // Registers the file for this process only (previews); once.
+    void _activateLocalWithURL(const QString &path = QString());
+    void _resetTriedToGenerateCTFontsForFonts();
+    // Gives every face its platform font, once.
+    void _generateCTFontsForFonts();
+
+    // --- User data and server state (fontcontainer_activation.cpp) ---
+    void setLabelColorID(int labelColorID, QString *appendToQuery = nullptr);
+    LabelColor labelColor() const;
+    qint64 truncatedLastActivated() const;
+    QString lastActivatedAsString() const;
+    QString activationCountAsString() const;
+    bool isNotDownloadedFromServerAndCanNotDownload() const;
+    bool isDownloadedFromServer() const;
+    bool isNonRemovableNimbrel() const { return _isNimbrel && _isNimbrelAvailable; }
+    void _setIsAutoDownloading(bool value) { _isAutoDownloading = value; }
+    QString licenseCountString() const { return QString::number(_licenseCount); }
+    QString _allClassificationDescription() const { return QString(); }
+    QString serialization() const { return QString(); }
+
 private:
     static FontContainerPtr initWithPureContainer(PureContainer &pure, bool isActive,
                                                   const QString *databaseIdentifier,
@@ -231,7 +272,8 @@ private:
     bool _isActivatedLocal = false;
     int _labelColorID = 0;
     qint64 m_embeddingRights = 0;
-    qint64 _activationCount = 0;
+    mutable qint64 _activationCount = 0; // a zero count of an active container reads as 1
+    std::mutex m_platformFontsLock;
     quint64 _lastActivated = 0;
     quint64 _importDate = 0;
     quint64 _availableLicenses = 0;

@@ -1,0 +1,251 @@
+#include "library/fontcontainer.h"
+
+#include "additions/coloradditions.h"
+#include "additions/dateadditions.h"
+#include "additions/fileadditions.h"
+#include "additions/localization.h"
+#include "fontfile/purefontcontroller.h"
+#include "library/fontadditions.h"
+#include "library/dbcontroller.h"
+#include "library/font.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr quint64 kAllBits = ~quint64(0);
+
+} // namespace
+
+// --- Activation questions ---
+
+int FontContainer::numberOfActiveFonts() const
+{
+    if (!_isActive)
+        return 0;
+    int active = 0;
+    for (const FontPtr &font : _fonts)
+        active += font->isActive() ? 1 : 0;
+    return active;
+}
+
+bool FontContainer::canDeactivateNonSystemFont() const
+{
+    return _isActive && !_isSystemFont && !_isInSystemFolder && _format != kFormatPostScriptWin
+           && !isWebFont();
+}
+
+bool FontContainer::needsAscenderAndDescenderUpdate() const
+{
+    for (const FontPtr &font : _fonts)
+        if (!font->_isBroken() && font->needsAscenderAndDescenderUpdate())
+            return true;
+    return false;
+}
+
+// --- Model steps ---
+
+bool FontContainer::activatePermanently(bool permanently, FontContainerSet &containers,
+                                        FontSet &changedFonts,
+                                        FontDescriptorList &descriptorsToEnable,
+                                        FontDescriptorList &, const FontSet &)
+{
+    // fontconfig cannot load these files as they stand.
+    if (_format == kFormatPostScriptWin || isWebFont() || !QFileInfo::exists(_path))
+        return false;
+    if (_isActive) {
+        if (stateForContainerActivity() == ContainerActivityStateActive)
+            return false;
+        for (const FontPtr &font : std::as_const(_fonts))
+            if (font->_enableByAddingToDescriptors(descriptorsToEnable))
+                changedFonts.insert(font);
+    } else {
+        if (_format == kFormatPostScriptMac)
+            FileManager::makeFileVisible(_path);
+        containers.insert(std::static_pointer_cast<FontContainer>(shared_from_this()));
+        for (const FontPtr &font : std::as_const(_fonts))
+            font->___setEnabled(true);
+    }
+    // Server fonts are always activated for the session.
+    _isActivePermanently = _isInSystemFolder || (permanently && !_isOnServer);
+    _isActive = true;
+    return true;
+}
+
+bool FontContainer::deactivateByAddingToSet(FontContainerSet &containers, FontSet &changedFonts,
+                                            FontDescriptorList &descriptorsToDisable)
+{
+    if (!_isActive || _isSystemFont || _format == kFormatPostScriptWin || isWebFont())
+        return false;
+    if (!_isInSystemFolder) {
+        containers.insert(std::static_pointer_cast<FontContainer>(shared_from_this()));
+        if (_format == kFormatPostScriptMac && _isOnServer)
+            FileManager::makeFileInvisible(_path);
+        _isActive = false;
+        return true;
+    }
+    // A file of a system folder cannot be unregistered: its faces are switched off instead.
+    for (const FontPtr &font : std::as_const(_fonts))
+        if (font->_disableByAddingToDescriptors(descriptorsToDisable))
+            changedFonts.insert(font);
+    _isActive = false;
+    return true;
+}
+
+void FontContainer::___setIsActive(bool active, bool permanently)
+{
+    _isActive = active;
+    _isActivePermanently = active && permanently;
+    if (_isNimbrel)
+        _isNimbrelAvailable = active;
+}
+
+void FontContainer::___increaseActivationCountAndSetLastActivationDate(quint64 date)
+{
+    ++_activationCount;
+    _lastActivated = date;
+}
+
+void FontContainer::_appendStateUpdateToQuery(QString &query) const
+{
+    const bool activate = _isOnServer ? _isActive : isActivePermanently();
+    query.append(QStringLiteral("UPDATE containers SET activate = %1, count = %2, "
+                                "lastActivated = %3 WHERE containerID = %4;\n")
+                     .arg(activate ? 1 : 0)
+                     .arg(_activationCount)
+                     .arg(_lastActivated)
+                     .arg(_containerID));
+    if (!isActivePermanently()) {
+        for (const FontPtr &font : _fonts)
+            font->_appendStateUpdateToQuery(query);
+    } else {
+        query.append(QStringLiteral("UPDATE fonts SET disable = 0 WHERE containerID = %1;\n")
+                         .arg(_containerID));
+    }
+}
+
+// --- Platform fonts ---
+
+QByteArray FontContainer::_fontDataToCreateCGFont() const
+{
+    PureFontController &reader = PureFontController::sharedController();
+    std::optional<fontfile::Bytes> data;
+    // Windows PostScript and SVG fonts have no sfnt data to draw from.
+    if (_format == kFormatWOFF)
+        data = reader.fontDataFromWOFF(_path.toStdString());
+    else if (_format == kFormatEOT)
+        data = reader.sfntFontData(_path.toStdString(), std::string());
+    if (!data || data->empty())
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(data->data()), qsizetype(data->size()));
+}
+
+void FontContainer::_activateLocalWithURL(const QString &path)
+{
+    if (_isActivatedLocal || (_format >= kFormatPostScriptWin && _format <= kFormatSVG))
+        return;
+    _isActivatedLocal = true;
+    const QStringList files{path.isEmpty() ? _path : path};
+    FontManager &manager = FontManager::sharedManager();
+    if (!manager.registerFontsForFiles(files, FontManagerScope::Process)) {
+        manager.unregisterFontsForFiles(files, FontManagerScope::Process);
+        manager.registerFontsForFiles(files, FontManagerScope::Process);
+    }
+}
+
+void FontContainer::_resetTriedToGenerateCTFontsForFonts()
+{
+    std::lock_guard guard(m_platformFontsLock);
+    _isActivatedLocal = false;
+    _triedToGenerateCTFontsForFonts = false;
+}
+
+void FontContainer::_generateCTFontsForFonts()
+{
+    if (_isBroken || isBroken() || (_isOnServer && isNotDownloadedFromServer()))
+        return;
+    std::lock_guard guard(m_platformFontsLock);
+    if (_triedToGenerateCTFontsForFonts)
+        return;
+    _triedToGenerateCTFontsForFonts = true;
+    if (_format < kFormatPostScriptWin || _format > kFormatSVG) {
+        _activateLocalWithURL(_path);
+        for (const FontPtr &font : std::as_const(_fonts)) {
+            if (font->_hasCTFont() || font->_isBroken())
+                continue;
+            font->_setCTFont(FontAdditions::fontWithFont(font, _path, 0));
+        }
+        return;
+    }
+    if (_fonts.size() != 1 || _fonts.first()->_hasCTFont() || _fonts.first()->_isBroken())
+        return;
+    const QByteArray data = _fontDataToCreateCGFont();
+    if (!data.isEmpty())
+        _fonts.first()->_setCGFont(data);
+}
+
+// --- User data and server state ---
+
+void FontContainer::setLabelColorID(int labelColorID, QString *appendToQuery)
+{
+    for (const FontPtr &font : std::as_const(_fonts))
+        font->setLabelColorID(labelColorID, appendToQuery);
+}
+
+LabelColor FontContainer::labelColor() const
+{
+    return colorForLabelColorID(_labelColorID);
+}
+
+qint64 FontContainer::lastActivated() const
+{
+    return _isInSystemFolder ? qint64(kAllBits) : qint64(_lastActivated);
+}
+
+qint64 FontContainer::truncatedLastActivated() const
+{
+    return _isInSystemFolder ? qint64(kAllBits) : qint64((_lastActivated / 86400) * 86400);
+}
+
+QString FontContainer::lastActivatedAsString() const
+{
+    if (_isInSystemFolder)
+        return localizedString("by System");
+    if (_lastActivated == 0 && _isActive)
+        return localizedString("Unknown");
+    return descriptionWithShortDateNoTimeForTimeIntervalSinceReferenceDate(_lastActivated);
+}
+
+qint64 FontContainer::activationCount() const
+{
+    if (_isInSystemFolder)
+        return -1;
+    if (_isActive && _activationCount == 0)
+        _activationCount = 1;
+    return _activationCount;
+}
+
+QString FontContainer::activationCountAsString() const
+{
+    if (_isInSystemFolder)
+        return localizedString("by System");
+    const qint64 count = activationCount();
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? localizedString("Time")
+                                                             : localizedString("Times"));
+}
+
+bool FontContainer::isNotDownloadedFromServerAndCanNotDownload() const
+{
+    if (!_isOnServer)
+        return false;
+    if (_infoIsFromServerAndNotFromImport)
+        return _canOnlyPreviewButNotDownload;
+    if (QFileInfo::exists(_path))
+        return false;
+    return _canOnlyPreviewButNotDownload;
+}
+
+bool FontContainer::isDownloadedFromServer() const
+{
+    return _isOnServer && !_infoIsFromServerAndNotFromImport && QFileInfo::exists(_path);
+}
