@@ -1,3 +1,4 @@
+#include "fakenotificationserver.h"
 #include "privatebus.h"
 #include "scriptedprompt.h"
 
@@ -5,62 +6,11 @@
 #include "shell/desktopnotificationcontroller.h"
 #include "shell/userdefaults.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// The notice server of a desktop, played on its own connection to the private bus.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Notice { QString app, summary, body; QStringList actions; QVariantMap hints; int timeout; };
-
-    explicit FakeNotificationServer(const QString &address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-notices")))
-    {
-        registered = m_bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
-                                          QDBusConnection::ExportAllSlots)
-                     && m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    ~FakeNotificationServer() override
-    {
-        m_bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notices"));
-    }
-
-    void click(uint id)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
-        signal << id << QStringLiteral("default");
-        m_bus.send(signal);
-    }
-
-    bool registered = false;
-    QList<Notice> notices;
-
-public slots:
-    uint Notify(const QString &app, uint, const QString &, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints,
-                int timeout)
-    {
-        notices.push_back({app, summary, body, actions, hints, timeout});
-        return uint(notices.size()) + 100;
-    }
-
-private:
-    QDBusConnection m_bus;
-};
-
-} // namespace
 
 TEST(DesktopNotices, ServiceNoticesAreNamedAndClickable)
 {
@@ -132,5 +82,3 @@ TEST(DesktopNotices, RegistrationNamesEveryNoticeEnabled)
                                   "Fonts Removed", "Export Failed"}));
     EXPECT_EQ(reg.value("DefaultNotifications").toList().size(), names.size());
 }
-
-#include "desktopnotices_test.moc"
