@@ -10,8 +10,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
 #include <QVariantMap>
+
 
 #include <atomic>
 #include <functional>
@@ -36,6 +36,19 @@ struct FontDescriptor
     QString face;   // style
     bool operator==(const FontDescriptor &) const = default;
 };
+
+struct ActivationRequest;
+
+// One object of an activation request: a container or a single face (exactly one set).
+struct ActivationObject
+{
+    ActivationObject(FontContainerPtr c) : container(std::move(c)) {}
+    ActivationObject(FontPtr f) : font(std::move(f)) {}
+    FontContainerPtr container;
+    FontPtr font;
+    bool operator==(const ActivationObject &) const = default;
+};
+using ActivationObjectList = QList<ActivationObject>;
 
 // Sets of locally activated containers, by activationSetType.
 enum ActivationSetType : int {
@@ -115,7 +128,7 @@ public:
     FontContainerList containersActivatedPermanently() const;
     FontContainerList containersActivatedTillLogOut() const;
     FontContainerList containersActivatedTillQuit() const;
-    bool isActivatingOrDeactivatingFonts() const { return _isActivatingOrDeactivatingFonts; }
+    bool isActivatingOrDeactivatingFonts() const { return _isActivatingOrDeactivatingFonts.load(); }
     void _setIsActivatingOrDeactivatingFonts(bool value) { _isActivatingOrDeactivatingFonts = value; }
     const QString &metadataCacheFolder() const { return _metadataCacheFolder; }
 
@@ -230,7 +243,54 @@ public:
     void setMainWindowController(ImportUpdateTarget *target) { _mainWindowController = target; }
     ImportUpdateTarget *mainWindowController() const;
 
+
+    // --- Activation and deactivation requests (fontcontroller_requests.cpp) ---
+    // Each activation entry answers true when a worker was started, false when nothing was
+    // to be done or the user cancelled. pluginInfo ("targetApp", "targetClass") is empty
+    // unless a host waits for the request. A waiting caller keeps its event loop turning.
+    bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone,
+                            const QVariantMap &pluginInfo, bool countWarning, bool doubleWarning,
+                            bool busyState, bool fromSystemRequest, bool fromApplicationSet,
+                            int activationSetType);
+    bool activateContainers(const ActivationObjectList &objects);
+    bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone);
+    bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone,
+                            int activationSetType);
+    bool activateContainers(const ActivationObjectList &objects, const QVariantMap &pluginInfo);
+    bool activateContainersFromSystemRequest(const ActivationObjectList &objects,
+                                             bool waitUntilDone, bool countWarning,
+                                             bool doubleWarning, bool busyState,
+                                             bool fromSystemRequest);
+    bool activateContainersFromApplicationSet(const ActivationObjectList &objects,
+                                              bool waitUntilDone, bool countWarning,
+                                              bool doubleWarning, bool busyState,
+                                              bool fromApplicationSet);
+    void deactivateContainers(const ActivationObjectList &objects, bool waitUntilDone,
+                              bool countWarning);
+    void deactivateContainers(const ActivationObjectList &objects);
+    void deactivateContainers(const ActivationObjectList &objects, bool waitUntilDone);
+    void deactivateContainersCountWarning(const ActivationObjectList &objects, bool countWarning);
+
+    // Releases the host that waits for a request (nothing without pluginInfo): posts
+    // "StopBlockingPlugin" with the pluginInfo as user info, which the host endpoint answers.
+    static void _stopBlockingPlugin(const QVariantMap &pluginInfo);
+    // Broadcasts an activation change ("ActivationStateOfLoadedFontsChanged"), on the main
+    // thread; a worker waits for it.
+    static void postActivationStateChanged();
+    // The duplicate-name question; true activates the object.
+    bool _activateContainerAfterQueryUser(const ActivationObject &object,
+                                          bool *handleNextWarningsSameWay);
+
 private:
+    void _activateContainersThread(const ActivationRequest &request);
+    void _deactivateContainersThread(const ActivationObjectList &objects,
+                                     bool switchedBusyStateOn);
+    void _finishDeactivatingWithDeactivatedObjects(const ActivationObjectList &objects,
+                                                   bool switchedBusyStateOn);
+    void workerStarted();
+    void workerEnded();
+    std::atomic_int m_runningWorkers{0};
+
     using ContainerSet = std::unordered_set<FontContainerPtr>;
     struct ImportRun;
     FontContainerPtr importOneFileIntoBatch(const QString &path, ImportRun &run);
@@ -290,7 +350,7 @@ private:
     QStringList _systemFolderNames;
     QString _activationFolder;
     QString _metadataCacheFolder;
-    bool _isActivatingOrDeactivatingFonts = false;
+    std::atomic_bool _isActivatingOrDeactivatingFonts{false};
 
 public:
     // State of the import and reconciliation; created here, owned by those operations.

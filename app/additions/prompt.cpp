@@ -34,6 +34,11 @@ QString Prompt::chooseFolder(const QString &title, const QString &message, const
     return QString();
 }
 
+void Prompt::beep()
+{
+    qWarning("[beep]");
+}
+
 Prompt &Prompt::current()
 {
     Prompt *p = installedPrompt.load();

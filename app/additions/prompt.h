@@ -16,6 +16,8 @@ public:
     // Answers the index of the chosen button (0 is the first, the default).
     virtual int alert(const QString &title, const QString &message, const QStringList &buttons,
                       Style style = Style::Warning);
+    // The short warning sound for a request that cannot be shown; headless it is logged.
+    virtual void beep();
 
     // --- Import questions ---
     // The windows for a file that is already in the library: under its own path

@@ -17,46 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <deque>
+#include "scriptedprompt.h"
 
-// Answers the prompts from a script and records what was asked.
-class ScriptedPrompt : public Prompt
-{
-public:
-    ScriptedPrompt() { Prompt::setCurrent(this); }
-    ~ScriptedPrompt() override { Prompt::setCurrent(nullptr); }
-
-    int alert(const QString &title, const QString &, const QStringList &, Style style) override
-    {
-        alerts.append(title);
-        styles.append(style);
-        if (alertAnswers.empty())
-            return 0;
-        const int answer = alertAnswers.front();
-        alertAnswers.pop_front();
-        return answer;
-    }
-    ImportAnswer importQuestion(const ImportQuestion &question) override
-    {
-        questions.append(question);
-        if (importAnswers.empty())
-            return Prompt::importQuestion(question);
-        const ImportAnswer answer = importAnswers.front();
-        importAnswers.pop_front();
-        return answer;
-    }
-    QString chooseFolder(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return folder;
-    }
-
-    std::deque<int> alertAnswers;
-    std::deque<ImportAnswer> importAnswers;
-    QString folder;
-    QStringList alerts;
-    QList<Style> styles;
-    QList<ImportQuestion> questions;
-};
 
 // The source list's root with its "Sets" group, handed to the engine.
 struct ImportTestLibrary

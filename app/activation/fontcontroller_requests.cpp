@@ -1,0 +1,508 @@
+#include "activation/fontcontroller.h"
+
+#include "additions/easylock.h"
+#include "additions/localization.h"
+#include "additions/notificationcenter.h"
+#include "additions/prompt.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "shell/appcontroller.h"
+#include "shell/desktopnotificationcontroller.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <functional>
+#include <unordered_set>
+
+// The arguments of one activation worker.
+struct ActivationRequest
+{
+    ActivationObjectList containers;
+    QVariantMap pluginInfo;
+    bool doubleWarning = true;
+    bool fromApplicationSet = false;
+    bool fromSystemRequest = false;
+    bool fromPlugin = false;
+    int activationSetType = 0;
+    bool switchedBusyStateOn = false;
+    std::shared_ptr<EasyLock> finishLock;
+};
+
+namespace {
+
+bool onMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// Runs the work on the main thread; a worker waits for it without blocking the main thread's
+// own waits.
+void onMainThreadAndWait(std::function<void()> work)
+{
+    if (onMainThread()) {
+        work();
+        return;
+    }
+    auto done = EasyLock::lockedLock();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [work = std::move(work), done] {
+            work();
+            done->unlock();
+        },
+        Qt::QueuedConnection);
+    done->waitWhileLockedFromWorker(false);
+}
+
+// Starts the work on a detached thread of the highest priority.
+void startDetachedWorker(std::function<void()> work)
+{
+    QThread *thread = QThread::create(std::move(work));
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        // The thread object is freed on the main thread, whoever started it.
+        thread->moveToThread(app->thread());
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    }
+    thread->start(QThread::HighestPriority);
+}
+
+UserDefaults &defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+int stateOf(const ActivationObject &object)
+{
+    return object.container ? object.container->stateForContainerActivity()
+                            : object.font->stateForContainerActivity();
+}
+
+qint64 countOf(const ActivationObject &object)
+{
+    return object.container ? qint64(object.container->count()) : 1;
+}
+
+QString fullNameOf(const ActivationObject &object)
+{
+    return object.container ? object.container->fullName() : object.font->fullName();
+}
+
+FontContainerPtr containerOf(const ActivationObject &object)
+{
+    return object.container ? object.container : object.font->container();
+}
+
+QStringList psNamesOf(const ActivationObject &object)
+{
+    return object.container ? object.container->psNames() : object.font->psNames();
+}
+
+QString withNumber(QString text, qint64 number)
+{
+    return text.replace(QLatin1String("%d"), QString::number(number));
+}
+
+// Step 1 of both entries: the objects to work on and the faces they will change.
+ActivationObjectList filteredObjects(const ActivationObjectList &objects, bool activating,
+                                     qsizetype *count)
+{
+    const bool wholeContainers = defaults().boolForKey(QStringLiteral("alwaysActivateSuitcase"));
+    ActivationObjectList list;
+    std::unordered_set<const void *> counted;
+    for (const ActivationObject &given : objects) {
+        if (!given.container && !given.font)
+            continue;
+        ActivationObject object = given;
+        if (wholeContainers && given.font) {
+            if (FontContainerPtr container = given.font->container())
+                object = ActivationObject(container);
+        }
+        const int state = stateOf(object);
+        if (activating ? state == ContainerActivityStateActive
+                       : state == ContainerActivityStateInactive)
+            continue;
+        list.append(object);
+        if (object.container) {
+            for (const FontPtr &font : object.container->fonts())
+                if (font->isActive() != activating && font->canActivateOrDeactivateContainedFonts())
+                    counted.insert(font.get());
+        } else {
+            counted.insert(object.font.get());
+        }
+    }
+    *count = qsizetype(counted.size());
+    return list;
+}
+
+} // namespace
+
+// --- Entries ---
+
+bool FontController::activateContainers(const ActivationObjectList &objects)
+{
+    return activateContainers(objects, true, QVariantMap(), true, true, true, false, false, 0);
+}
+
+bool FontController::activateContainers(const ActivationObjectList &objects, bool waitUntilDone)
+{
+    return activateContainers(objects, waitUntilDone, QVariantMap(), true, true, true, false,
+                              false, 0);
+}
+
+bool FontController::activateContainers(const ActivationObjectList &objects, bool waitUntilDone,
+                                        int activationSetType)
+{
+    return activateContainers(objects, waitUntilDone, QVariantMap(), true, true, true, false,
+                              false, activationSetType);
+}
+
+bool FontController::activateContainers(const ActivationObjectList &objects,
+                                        const QVariantMap &pluginInfo)
+{
+    return activateContainers(objects, false, pluginInfo, false, true, true, false, false, 0);
+}
+
+bool FontController::activateContainersFromSystemRequest(const ActivationObjectList &objects,
+                                                         bool waitUntilDone, bool countWarning,
+                                                         bool doubleWarning, bool busyState,
+                                                         bool fromSystemRequest)
+{
+    return activateContainers(objects, waitUntilDone, QVariantMap(), countWarning, doubleWarning,
+                              busyState, fromSystemRequest, false, 0);
+}
+
+bool FontController::activateContainersFromApplicationSet(const ActivationObjectList &objects,
+                                                          bool waitUntilDone, bool countWarning,
+                                                          bool doubleWarning, bool busyState,
+                                                          bool fromApplicationSet)
+{
+    return activateContainers(objects, waitUntilDone, QVariantMap(), countWarning, doubleWarning,
+                              busyState, false, fromApplicationSet, 0);
+}
+
+bool FontController::activateContainers(const ActivationObjectList &objects, bool waitUntilDone,
+                                        const QVariantMap &pluginInfo, bool countWarning,
+                                        bool doubleWarning, bool busyState,
+                                        bool fromSystemRequest, bool fromApplicationSet,
+                                        int activationSetType)
+{
+    qsizetype count = 0;
+    const ActivationObjectList list = filteredObjects(objects, true, &count);
+    if (list.isEmpty()) {
+        _stopBlockingPlugin(pluginInfo);
+        return false;
+    }
+
+    if (countWarning && defaults().boolForKey(QStringLiteral("warnBeforeActivatingEnabled"))
+        && count >= defaults().integerForKey(QStringLiteral("warnBeforeActivatingNumber"))) {
+        const QString message =
+            count < 2 ? localizedString("Do you really want to activate one font?")
+                      : withNumber(localizedString("Do you really want to activate %d fonts?"),
+                                   count);
+        if (CriticalAlertPanelFromThread(localizedString("Warning"), message,
+                                         localizedString("Activate"), QString(),
+                                         localizedString("Cancel"))
+            != AlertDefaultReturn)
+            return false;
+    }
+
+    if (busyState)
+        AppController::sharedController().setBusyStateForDeActivating(true);
+
+    ActivationRequest request;
+    request.containers = list;
+    request.pluginInfo = pluginInfo;
+    request.doubleWarning = doubleWarning;
+    request.fromApplicationSet = fromApplicationSet;
+    request.fromSystemRequest = fromSystemRequest;
+    request.fromPlugin = !pluginInfo.isEmpty();
+    request.activationSetType = activationSetType;
+    request.switchedBusyStateOn = busyState;
+    request.finishLock = EasyLock::lockedLock();
+    const std::shared_ptr<EasyLock> finishLock = request.finishLock;
+    workerStarted();
+    startDetachedWorker([this, request] { _activateContainersThread(request); });
+
+    if (waitUntilDone)
+        finishLock->waitWhileLocked();
+    return true;
+}
+
+void FontController::deactivateContainers(const ActivationObjectList &objects)
+{
+    deactivateContainers(objects, false, true);
+}
+
+void FontController::deactivateContainers(const ActivationObjectList &objects, bool waitUntilDone)
+{
+    deactivateContainers(objects, waitUntilDone, true);
+}
+
+void FontController::deactivateContainersCountWarning(const ActivationObjectList &objects,
+                                                      bool countWarning)
+{
+    deactivateContainers(objects, false, countWarning);
+}
+
+void FontController::deactivateContainers(const ActivationObjectList &objects, bool waitUntilDone,
+                                          bool countWarning)
+{
+    qsizetype count = 0;
+    const ActivationObjectList list = filteredObjects(objects, false, &count);
+    if (list.isEmpty())
+        return;
+
+    if (countWarning && defaults().boolForKey(QStringLiteral("warnBeforeDeactivatingEnabled"))
+        && count >= defaults().integerForKey(QStringLiteral("warnBeforeDeactivatingNumber"))) {
+        const QString message =
+            count < 2 ? localizedString("Do you really want to deactivate one font?")
+                      : withNumber(localizedString("Do you really want to deactivate %d fonts?"),
+                                   count);
+        if (CriticalAlertPanelFromThread(localizedString("Warning"), message,
+                                         localizedString("Deactivate"), QString(),
+                                         localizedString("Cancel"))
+            != AlertDefaultReturn)
+            return;
+    }
+
+    AppController::sharedController().setBusyStateForDeActivating(true);
+    const std::shared_ptr<EasyLock> finishLock = EasyLock::lockedLock();
+    workerStarted();
+    startDetachedWorker([this, list, finishLock] {
+        _deactivateContainersThread(list, true);
+        finishLock->unlock();
+    });
+    if (waitUntilDone)
+        finishLock->waitWhileLocked();
+}
+
+// --- Workers ---
+
+void FontController::workerStarted()
+{
+    // Several workers may overlap; the flag stays on until the last has ended.
+    ++m_runningWorkers;
+    _isActivatingOrDeactivatingFonts = true;
+}
+
+void FontController::workerEnded()
+{
+    if (--m_runningWorkers <= 0) {
+        m_runningWorkers = 0;
+        _isActivatingOrDeactivatingFonts = false;
+    }
+}
+
+void FontController::_activateContainersThread(const ActivationRequest &request)
+{
+    bool permanently;
+    if (request.activationSetType == ActivationSetPermanent)
+        permanently = true;
+    else if (request.activationSetType == ActivationSetTillLogOut
+             || request.activationSetType == ActivationSetTillQuit)
+        permanently = false;
+    else
+        permanently = defaults().integerForKey(QStringLiteral("activationStyle")) == 0
+                      && !request.fromApplicationSet
+                      && !(request.fromPlugin
+                           && defaults().boolForKey(QStringLiteral("plugInsDeactivateOnAppQuit")))
+                      && !(request.fromSystemRequest
+                           && defaults().boolForKey(
+                               QStringLiteral("fontRequestsDeactivateOnAppQuit")));
+
+    bool sameWay = defaults().boolForKey(QStringLiteral("hideActivationWarning"));
+
+    // A face goes with its container when both are asked for.
+    std::unordered_set<FontContainerPtr> requestedContainers;
+    for (const ActivationObject &object : request.containers)
+        if (object.container)
+            requestedContainers.insert(object.container);
+    ActivationObjectList objects;
+    FontPtrSet requestedFonts;
+    for (const ActivationObject &object : request.containers) {
+        if (object.font) {
+            if (requestedContainers.count(object.font->container()))
+                continue;
+            requestedFonts.insert(object.font);
+        }
+        objects.append(object);
+    }
+
+    FontContainerSet semiActivated;
+    FontPtrSet changedFonts;
+    FontDescriptorList toEnable, toDisable;
+    ActivationObjectList activated;
+    qint64 total = 0;
+    for (const ActivationObject &object : std::as_const(objects)) {
+        const bool duplicate = object.container ? containerContainsActivePsName(*object.container)
+                                                : containerContainsActivePsName(*object.font);
+        if (duplicate) {
+            if (!request.doubleWarning || !_activateContainerAfterQueryUser(object, &sameWay))
+                continue;
+        }
+        const bool changed =
+            object.container
+                ? object.container->activatePermanently(permanently, semiActivated, changedFonts,
+                                                        toEnable, toDisable, requestedFonts)
+                : object.font->activatePermanently(permanently, semiActivated, changedFonts,
+                                                   toEnable, toDisable, requestedFonts);
+        if (changed) {
+            activated.append(object);
+            total += countOf(object);
+        }
+    }
+
+    if (!activated.isEmpty()) {
+        _activateSemiactivatedContainers(semiActivated, changedFonts, toEnable, toDisable,
+                                         request.fromPlugin, request.fromSystemRequest,
+                                         request.fromApplicationSet, request.activationSetType);
+        DesktopNotificationController &notices = DesktopNotificationController::sharedController();
+        if (total == 1)
+            notices.postNotificationWithTitle(
+                localizedString("Font Activated"),
+                localizedString("Activated %@").replace(QLatin1String("%@"),
+                                                        fullNameOf(activated.first())));
+        else
+            notices.postNotificationWithTitle(localizedString("Fonts Activated"),
+                                              withNumber(localizedString("Activated %d Fonts"),
+                                                         total));
+        _stopBlockingPlugin(request.pluginInfo);
+        onMainThreadAndWait([] { postActivationStateChanged(); });
+    } else {
+        _stopBlockingPlugin(request.pluginInfo);
+    }
+    if (request.switchedBusyStateOn)
+        onMainThreadAndWait([] { AppController::sharedController().setBusyStateForDeActivating(false); });
+    workerEnded();
+    request.finishLock->unlock();
+}
+
+bool FontController::_activateContainerAfterQueryUser(const ActivationObject &object,
+                                                      bool *handleNextWarningsSameWay)
+{
+    qint64 option = defaults().integerForKey(QStringLiteral("hideActivationWarningOption"));
+    if (*handleNextWarningsSameWay && option == 0)
+        return false;
+
+    std::lock_guard guard(_activationAlertLock);
+    const FontContainerPtr own = containerOf(object);
+    FontContainerList others;
+    for (const QString &psName : psNamesOf(object)) {
+        for (const FontPtr &font : fontsWithPsName(psName)) {
+            const FontContainerPtr container = font->container();
+            if (!container || container == own || !font->isActive())
+                continue;
+            if (!others.contains(container))
+                others.append(container);
+        }
+    }
+
+    if (!*handleNextWarningsSameWay) {
+        // Headless form of the duplicate-name window: the answer is the chosen option, in
+        // the order of its tags.
+        QStringList names;
+        for (const FontContainerPtr &container : std::as_const(others))
+            names << QStringLiteral("%1 (%2)").arg(container->fullName(), container->path());
+        const QString title = localizedString("%@ already activated")
+                                  .replace(QLatin1String("%@"), fullNameOf(object));
+        auto done = EasyLock::lockedLock();
+        int answer = 0;
+        const auto ask = [&] {
+            answer = Prompt::current().alert(title, names.join(QLatin1Char('\n')),
+                                             {localizedString("Skip"), localizedString("Activate"),
+                                              localizedString("Activate Anyway")},
+                                             Prompt::Style::Warning);
+            done->unlock();
+        };
+        if (onMainThread()) {
+            ask();
+        } else {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), ask, Qt::QueuedConnection);
+            done->waitWhileLockedFromWorker(true);
+        }
+        if (answer < 0 || answer > 2)
+            answer = 0;
+        defaults().setInteger(answer, QStringLiteral("hideActivationWarningOption"));
+        defaults().setInteger(answer, QStringLiteral("wayToSolveMultipleActivePsNames"));
+        if (defaults().boolForKey(QStringLiteral("hideActivationWarningForRemaining"))
+            || defaults().boolForKey(QStringLiteral("hideActivationWarning")))
+            *handleNextWarningsSameWay = true;
+        option = answer;
+    }
+
+    if (option == 1) {
+        FontContainerSet semiDeactivated;
+        FontPtrSet changedFonts;
+        FontDescriptorList toDisable;
+        for (const FontContainerPtr &container : std::as_const(others))
+            container->deactivateByAddingToSet(semiDeactivated, changedFonts, toDisable);
+        _deactivateSemideactivatedContainers(semiDeactivated, changedFonts, toDisable);
+        return true;
+    }
+    return option != 0;
+}
+
+void FontController::_deactivateContainersThread(const ActivationObjectList &objects,
+                                                 bool switchedBusyStateOn)
+{
+    FontContainerSet semiDeactivated;
+    FontPtrSet changedFonts;
+    FontDescriptorList toDisable;
+    ActivationObjectList deactivated;
+    for (const ActivationObject &object : objects) {
+        const bool changed =
+            object.container
+                ? object.container->deactivateByAddingToSet(semiDeactivated, changedFonts, toDisable)
+                : object.font->deactivateByAddingToSet(semiDeactivated, changedFonts, toDisable);
+        if (changed)
+            deactivated.append(object);
+    }
+    _deactivateSemideactivatedContainers(semiDeactivated, changedFonts, toDisable);
+    onMainThreadAndWait([this, deactivated, switchedBusyStateOn] {
+        _finishDeactivatingWithDeactivatedObjects(deactivated, switchedBusyStateOn);
+    });
+    workerEnded();
+}
+
+void FontController::_finishDeactivatingWithDeactivatedObjects(const ActivationObjectList &objects,
+                                                               bool switchedBusyStateOn)
+{
+    if (!objects.isEmpty()) {
+        DesktopNotificationController &notices = DesktopNotificationController::sharedController();
+        if (objects.size() == 1) {
+            notices.postNotificationWithTitle(
+                localizedString("Font Deactivated"),
+                localizedString("Deactivated %@").replace(QLatin1String("%@"),
+                                                          fullNameOf(objects.first())));
+        } else {
+            qint64 total = 0;
+            for (const ActivationObject &object : objects)
+                total += countOf(object);
+            notices.postNotificationWithTitle(localizedString("Fonts Deactivated"),
+                                              withNumber(localizedString("Deactivated %d Fonts"),
+                                                         total));
+        }
+        postActivationStateChanged();
+    }
+    if (switchedBusyStateOn)
+        AppController::sharedController().setBusyStateForDeActivating(false);
+}
+
+// --- Broadcasts ---
+
+void FontController::_stopBlockingPlugin(const QVariantMap &pluginInfo)
+{
+    if (pluginInfo.isEmpty())
+        return;
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("StopBlockingPlugin"),
+                                                         QVariant(), pluginInfo);
+}
+
+void FontController::postActivationStateChanged()
+{
+    NotificationCenter::defaultCenter().postNotification(
+        QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+}

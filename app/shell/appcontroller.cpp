@@ -1,0 +1,238 @@
+#include "shell/appcontroller.h"
+
+#include "additions/easylock.h"
+#include "additions/localization.h"
+#include "additions/prompt.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+constexpr int kFlashIntervalMs = 500;
+
+bool onMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+int alertPanelFromThread(const char *panelType, const QString &title, const QString &msg,
+                         const QString &defaultButton, const QString &alternateButton,
+                         const QString &otherButton)
+{
+    auto request = std::make_shared<AlertPanelRequest>();
+    (*request)[QStringLiteral("title")] = title;
+    (*request)[QStringLiteral("msg")] = msg;
+    if (!defaultButton.isEmpty())
+        (*request)[QStringLiteral("defaultButton")] = defaultButton;
+    if (!alternateButton.isEmpty())
+        (*request)[QStringLiteral("alternateButton")] = alternateButton;
+    if (!otherButton.isEmpty())
+        (*request)[QStringLiteral("otherButton")] = otherButton;
+    (*request)[QStringLiteral("panelType")] = QString::fromLatin1(panelType);
+
+    AppController &controller = AppController::sharedController();
+    if (onMainThread()) {
+        controller._alertPanelFromThread(*request);
+    } else {
+        // The worker waits on a flag rather than a blocking call, so the alert can run
+        // nested inside other waits of the main thread.
+        auto done = EasyLock::lockedLock();
+        QMetaObject::invokeMethod(
+            &controller,
+            [request, done, &controller] {
+                controller._alertPanelFromThread(*request);
+                done->unlock();
+            },
+            Qt::QueuedConnection);
+        done->waitWhileLockedFromWorker(false);
+    }
+    return static_cast<qint32>(request->value(QStringLiteral("result")).toInt());
+}
+
+} // namespace
+
+int CriticalAlertPanelFromThread(const QString &title, const QString &msg,
+                                 const QString &defaultButton, const QString &alternateButton,
+                                 const QString &otherButton)
+{
+    return alertPanelFromThread(kAlertPanelTypeCritical, title, msg, defaultButton,
+                                alternateButton, otherButton);
+}
+
+int InformationalAlertPanelFromThread(const QString &title, const QString &msg,
+                                      const QString &defaultButton,
+                                      const QString &alternateButton,
+                                      const QString &otherButton)
+{
+    return alertPanelFromThread(kAlertPanelTypeInformational, title, msg, defaultButton,
+                                alternateButton, otherButton);
+}
+
+AppController &AppController::sharedController()
+{
+    static AppController *controller = [] {
+        auto *c = new AppController;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && c->thread() != app->thread())
+            c->moveToThread(app->thread());
+        return c;
+    }();
+    return *controller;
+}
+
+AppController::AppController()
+{
+    _flashTimer.setInterval(kFlashIntervalMs);
+    connect(&_flashTimer, &QTimer::timeout, this, &AppController::flashStatusItem);
+}
+
+void AppController::_alertPanelFromThread(AlertPanelRequest &request)
+{
+    const QString panelType = request.value(QStringLiteral("panelType")).toString();
+    Prompt::Style style;
+    if (panelType == QLatin1String(kAlertPanelTypeCritical))
+        style = Prompt::Style::Critical;
+    else if (panelType == QLatin1String(kAlertPanelTypeInformational))
+        style = Prompt::Style::Informational;
+    else if (panelType == QLatin1String(kAlertPanelTypePlain))
+        style = Prompt::Style::Warning;
+    else {
+        Prompt::current().beep();
+        request.clear();
+        request[QStringLiteral("result")] = int(AlertOtherReturn);
+        return;
+    }
+
+    QStringList buttons;
+    QList<int> codes;
+    const auto addButton = [&](const char *key, int code) {
+        const QString text = request.value(QLatin1String(key)).toString();
+        if (!text.isEmpty()) {
+            buttons << text;
+            codes << code;
+        }
+    };
+    addButton("defaultButton", AlertDefaultReturn);
+    addButton("alternateButton", AlertAlternateReturn);
+    addButton("otherButton", AlertOtherReturn);
+    if (buttons.isEmpty()) {
+        // An alert always has a way out.
+        buttons << localizedString("OK");
+        codes << AlertDefaultReturn;
+    }
+
+    const int chosen = Prompt::current().alert(request.value(QStringLiteral("title")).toString(),
+                                               request.value(QStringLiteral("msg")).toString(),
+                                               buttons, style);
+    // A prompt that was dismissed without a button counts as the last, least committing one.
+    const int result = chosen >= 0 && chosen < codes.size() ? codes.at(chosen) : codes.last();
+    request.clear();
+    request[QStringLiteral("result")] = result;
+}
+
+void AppController::_runCriticalAlertPanelFromThreadWithDiskIsFullMessage()
+{
+    CriticalAlertPanelFromThread(
+        localizedString("Error"),
+        localizedString("Your disk is full! The last imported fonts couldn't be saved to the "
+                        "database which means that they are only temporarily available and "
+                        "will be gone when you quit Typarium."),
+        localizedString("Continue"));
+}
+
+void AppController::setBusyStateForDeActivating(bool busy)
+{
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(this, [this, busy] { setBusyStateForDeActivating(busy); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    if (busy) {
+        if (++_numberOfBusyThreads == 1
+            && UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInMenuBar"))) {
+            _hasStatusItem = true;
+            _statusItemEnabled = true;
+            emit statusItemChanged(true);
+            _flashTimer.start();
+        }
+        return;
+    }
+    if (_numberOfBusyThreads.load() == 0)
+        return;
+    if (--_numberOfBusyThreads == 0 && _hasStatusItem) {
+        _flashTimer.stop();
+        _hasStatusItem = false;
+        emit statusItemChanged(false);
+    }
+}
+
+void AppController::flashStatusItem()
+{
+    if (!_hasStatusItem || _numberOfBusyThreads.load() == 0) {
+        _flashTimer.stop();
+        return;
+    }
+    _statusItemEnabled = !_statusItemEnabled;
+    emit statusItemEnabledChanged(_statusItemEnabled);
+}
+
+QString AppController::cleanURL(const QString &url)
+{
+    qsizetype first = 0;
+    qsizetype last = url.size();
+    while (first < last && url.at(first) == QLatin1Char('/'))
+        ++first;
+    while (last > first && url.at(last - 1) == QLatin1Char('/'))
+        --last;
+    return url.mid(first, last - first);
+}
+
+void AppController::handleURLEvent(const QString &url)
+{
+    if (!url.startsWith(QLatin1String("tpx:"), Qt::CaseSensitive))
+        return;
+    const QString rest = cleanURL(url.mid(4));
+    if (isStartingUp())
+        _setURLToHandleAfterStartup(rest);
+    else
+        emit storeURLRequested(rest);
+}
+
+QString AppController::_urlToProcessAfterStartUp() const
+{
+    std::lock_guard guard(_urlLock);
+    return m_urlToProcessAfterStartUp;
+}
+
+void AppController::_setURLToHandleAfterStartup(const QString &url)
+{
+    std::lock_guard guard(_urlLock);
+    m_urlToProcessAfterStartUp = url;
+}
+
+bool AppController::CMDKeyIsPressed()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+bool AppController::ALTKeyIsPressed()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+void AppController::openFile(const QString &pasteboardText)
+{
+    const QString text = pasteboardText.toLower();
+    if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))
+        || text.startsWith(QLatin1String("www.")))
+        emit webPreviewRequested(text);
+}

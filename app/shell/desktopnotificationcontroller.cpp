@@ -1,0 +1,69 @@
+#include "shell/desktopnotificationcontroller.h"
+
+#include "additions/localization.h"
+#include "platform/notifications.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QVariantList>
+
+namespace {
+const QString kApplicationName = QStringLiteral("Typarium");
+}
+
+DesktopNotificationController &DesktopNotificationController::sharedController()
+{
+    static DesktopNotificationController *controller = [] {
+        auto *c = new DesktopNotificationController;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && c->thread() != app->thread())
+            c->moveToThread(app->thread());
+        return c;
+    }();
+    return *controller;
+}
+
+DesktopNotificationController::DesktopNotificationController() = default;
+
+QStringList DesktopNotificationController::allNotificationNames()
+{
+    return {localizedString("Import Finished"),  localizedString("Export Finished"),
+            localizedString("Font Activated"),   localizedString("Font Deactivated"),
+            localizedString("Fonts Activated"),  localizedString("Fonts Deactivated"),
+            localizedString("Fonts Removed"),    localizedString("Export Failed")};
+}
+
+QVariantMap DesktopNotificationController::registrationDictionary() const
+{
+    const QStringList names = allNotificationNames();
+    QVariantList defaults;
+    for (int i = 0; i < names.size(); ++i)
+        defaults << i;
+    return {{QStringLiteral("ApplicationName"), kApplicationName},
+            {QStringLiteral("AllNotifications"), names},
+            {QStringLiteral("DefaultNotifications"), defaults}};
+}
+
+void DesktopNotificationController::registerTpx()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    connect(&DesktopNotices::shared(), &DesktopNotices::noticeClicked, this,
+            &DesktopNotificationController::applicationShouldActivate);
+}
+
+void DesktopNotificationController::postNotificationWithTitle(const QString &title,
+                                                              const QString &message)
+{
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("useNotificationService")))
+        DesktopNotices::shared().notify(kApplicationName, title, message, true);
+    else
+        _postUserNotificationWithTitle(title, message);
+}
+
+void DesktopNotificationController::_postUserNotificationWithTitle(const QString &title,
+                                                                   const QString &message)
+{
+    DesktopNotices::shared().notify(kApplicationName, title, message, false);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The one place that posts desktop notices when a long piece of work ends. With
+// "useNotificationService" on, notices go to the notification service as named,
+// clickable notices (a click brings the application to the front); otherwise as plain
+// system notices without an action. Without a notice server nothing is shown.
+// Posting is allowed from any thread.
+class DesktopNotificationController : public QObject
+{
+    Q_OBJECT
+public:
+    static DesktopNotificationController &sharedController();
+
+    // Starts listening for clicks on the service's notices.
+    void registerTpx();
+    // What the service is told at registration: "ApplicationName" "Typarium",
+    // "AllNotifications" (the localized notice names) and "DefaultNotifications" (their
+    // positions, all enabled).
+    QVariantMap registrationDictionary() const;
+    static QStringList allNotificationNames();
+
+    // The title is one of the registered notice names and also names the notice.
+    void postNotificationWithTitle(const QString &title, const QString &message);
+    void _postUserNotificationWithTitle(const QString &title, const QString &message);
+
+signals:
+    // A notice of the service was clicked: the windows come to the front.
+    void applicationShouldActivate();
+
+private:
+    DesktopNotificationController();
+};
