@@ -95,13 +95,12 @@ FontPtr Font::fontFromPlainArray(const char *const *values, int argc, RowValues:
     RowValues::TextPool &texts = pool ? *pool : localPool;
     if (argc < kRowValueCount)
         return nullptr;
-    auto font = std::make_shared<Font>();
+    auto font = ObjectArena::makeShared<Font>(pool ? &pool->arena : nullptr);
     font->_containerID = RowValues::uint64(values[0]);
     font->_fileName = texts.text(values[1]);
-    font->_psName = RowValues::text(values[2]);
-    font->_fullName = RowValues::text(values[3]);
+    RowValues::texts({values[2], values[3], values[5]},
+                     {&font->_psName, &font->_fullName, &font->_uniqueName});
     font->_familyName = texts.text(values[4]);
-    font->_uniqueName = RowValues::text(values[5]);
     font->_style = texts.text(values[6]);
     font->m_isBroken = RowValues::int64(values[7]) != 0;
     font->_rating = RowValues::int64(values[8]);

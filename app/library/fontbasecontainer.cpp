@@ -8,6 +8,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -119,10 +120,15 @@ void FontBaseContainer::_finishWithFonts(const FontList &fonts, const QString &t
     _title = title;
     _fonts = fonts;
     _count = quint64(_fonts.size());
-    _nonBrokenFonts.clear();
-    for (const FontPtr &font : fonts)
-        if (!font->_isBroken())
-            _nonBrokenFonts.append(font);
+    // Mostly no face is broken: the list is then shared, not built.
+    if (std::none_of(fonts.begin(), fonts.end(), [](const FontPtr &f) { return f->_isBroken(); })) {
+        _nonBrokenFonts = fonts;
+    } else {
+        _nonBrokenFonts.clear();
+        for (const FontPtr &font : fonts)
+            if (!font->_isBroken())
+                _nonBrokenFonts.append(font);
+    }
     _nonBrokenCount = quint64(_nonBrokenFonts.size());
     // Face lists are short: a stable insertion sort needs no buffer.
     for (qsizetype i = 1; i < _fonts.size(); ++i) {

@@ -124,7 +124,7 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     using namespace RowValues;
     RowValues::TextPool localPool;
     RowValues::TextPool &texts = pool ? *pool : localPool;
-    auto c = std::make_shared<FontContainer>();
+    auto c = ObjectArena::makeShared<FontContainer>(pool ? &pool->arena : nullptr);
     c->_containerID = uint64(v[0]);
     c->_activationCount = int32(v[1]);
     c->_path = text(v[2]);
@@ -163,7 +163,7 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     for (int i = 0; i < 5; ++i)
         c->_licenseCustom[i] = texts.text(v[36 + i]);
     c->_isMultifile = c->_format == 2 || c->_format == 9;
-    c->_mainFilename = lastPathComponent(c->_path);
+    c->_mainFilename = RowValues::lastPathComponent(c->_path);
     c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
     return c;
 }

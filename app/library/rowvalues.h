@@ -101,7 +101,58 @@ inline double real(const char *value)
     return result;
 }
 
+// Several column texts in one allocation: each text is a terminated slice of a shared
+// buffer, so a face's names cost one heap block instead of one each. A slice behaves as any
+// QString (a change detaches it). Null, empty or non-ASCII texts are read one by one.
+template <int N>
+inline void texts(const char *const (&values)[N], QString *(&&targets)[N])
+{
+    size_t lengths[N];
+    size_t total = 0;
+    bool plain = true;
+    for (int i = 0; i < N; ++i) {
+        const char *value = values[i];
+        lengths[i] = value ? std::strlen(value) : 0;
+        for (size_t k = 0; k < lengths[i] && plain; ++k)
+            plain = static_cast<unsigned char>(value[k]) < 0x80;
+        plain = plain && lengths[i] > 0;
+        total += lengths[i] + 1;
+    }
+    if (!plain) {
+        for (int i = 0; i < N; ++i)
+            *targets[i] = text(values[i]);
+        return;
+    }
+    QString buffer(qsizetype(total - 1), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
+    QStringPrivate &shared = buffer.data_ptr();
+    for (int i = 0; i < N; ++i) {
+        char16_t *start = out;
+        for (size_t k = 0; k < lengths[i]; ++k)
+            *out++ = char16_t(static_cast<unsigned char>(values[i][k]));
+        *out++ = u'\0';
+        shared.d_ptr()->ref();
+        *targets[i] = QString(QStringPrivate(shared.d_ptr(), start, qsizetype(lengths[i])));
+    }
+}
+
+// The file name of a path as a slice of the path's own text (it ends where the path ends).
+inline QString lastPathComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return path.isNull() ? QStringLiteral("") : path;
+    QStringPrivate shared = path.data_ptr();
+    if (!shared.d_ptr() || slash + 1 >= path.size())
+        return path.mid(slash + 1);
+    shared.d_ptr()->ref();
+    return QString(QStringPrivate(shared.d_ptr(), shared.data() + slash + 1,
+                                  path.size() - slash - 1));
+}
+
 } // namespace RowValues
+
+#include "library/objectarena.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -109,10 +160,12 @@ inline double real(const char *value)
 namespace RowValues {
 
 // Texts that many rows repeat (licences, copyrights, styles, families) read once per load
-// and shared by every object that holds them.
+// and shared by every object that holds them; the objects of the load come from its arena.
 class TextPool
 {
 public:
+    ObjectArena arena;
+
     QString text(const char *value)
     {
         if (!value || !*value)
