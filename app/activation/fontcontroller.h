@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <mutex>
@@ -119,6 +120,17 @@ public:
     QSet<QString> validVolumes() const;
     QString _vendorNameForID(quint32 vendorID) const;
     void _setVendorInfos(const QHash<quint32, QString> &vendorInfos);
+
+    // --- Host requests and application launches (fontcontroller_hostrequests.cpp,
+    // fontcontroller_applaunch.cpp) ---
+    // The reply text of a host request; null when the request has none.
+    QString handleRequestFromPlugin(const QString &request);
+    static QString _containerIdForFont(const Font &font);
+    // Tells the host named by "targetApp" and "targetClass" that its activation ended.
+    void _stopBlockingPlugin(const QVariantMap &pluginInfo);
+    // A program started or ended: its program file and its desktop-entry id (may be empty).
+    void applicationWillLaunch(const QString &path, const QString &desktopId);
+    void applicationDidTerminate(const QString &path, const QString &desktopId);
 
 private:
     using ContainerSet = std::unordered_set<FontContainerPtr>;
