@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class LibraryObject;
@@ -38,5 +39,26 @@ QList<FontContainerPtr> recordedRequestContainers(const QString &path, bool from
 void waitForRunningActivations();
 
 FontContainerPtr containerOf(const LibraryObjectPtr &object);
+
+// One application set as the launch handling reads it: the programs (program files or
+// desktop entries) and the fonts to activate when one starts / deactivate when all ended.
+struct ApplicationSetEntry
+{
+    QStringList applicationPaths;
+    LibraryObjectList autoactivateContainers;
+    LibraryObjectList autodeactivateContainers;
+};
+using ApplicationSetsProvider = std::function<QList<ApplicationSetEntry>()>;
+// The source list installs the reader of its application sets, in their order.
+void setApplicationSetsProvider(ApplicationSetsProvider provider);
+QList<ApplicationSetEntry> applicationSets();
+
+// Follows program starts and ends from now on (the last step of start-up).
+void startWatchingApplicationLaunches(int intervalMilliseconds = 250);
+// Whether a program (its file and desktop-entry id) is the one an application-set path names.
+bool applicationPathNamesProgram(const QString &setPath, const QString &programPath,
+                                 const QString &desktopId);
+// The programs running at the watcher's last look (file and desktop-entry id).
+QList<QPair<QString, QString>> runningPrograms();
 
 } // namespace HostActivation
