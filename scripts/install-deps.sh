@@ -15,7 +15,7 @@ PACKAGES=(
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev
   # test tools
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
-  sqlite3 fontconfig dbus unicode-data
+  sqlite3 fontconfig dbus unicode-data python3-gi
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs

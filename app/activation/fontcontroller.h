@@ -271,8 +271,8 @@ public:
     void deactivateContainers(const ActivationObjectList &objects, bool waitUntilDone);
     void deactivateContainersCountWarning(const ActivationObjectList &objects, bool countWarning);
 
-    // Releases the host that waits for a request (nothing without pluginInfo): posts
-    // "StopBlockingPlugin" with the pluginInfo as user info, which the host endpoint answers.
+    // Releases the host that waits for a request (nothing without pluginInfo): sends 'TSBP'
+    // to the host named by "targetApp" and "targetClass" and posts "StopBlockingPlugin".
     static void _stopBlockingPlugin(const QVariantMap &pluginInfo);
     // Broadcasts an activation change ("ActivationStateOfLoadedFontsChanged"), on the main
     // thread; a worker waits for it.
@@ -280,6 +280,14 @@ public:
     // The duplicate-name question; true activates the object.
     bool _activateContainerAfterQueryUser(const ActivationObject &object,
                                           bool *handleNextWarningsSameWay);
+    // --- Host requests and application launches (fontcontroller_hostrequests.cpp,
+    // fontcontroller_applaunch.cpp) ---
+    // The reply text of a host request; null when the request has none.
+    QString handleRequestFromPlugin(const QString &request);
+    static QString _containerIdForFont(const Font &font);
+    // A program started or ended: its program file and its desktop-entry id (may be empty).
+    void applicationWillLaunch(const QString &path, const QString &desktopId);
+    void applicationDidTerminate(const QString &path, const QString &desktopId);
 
 private:
     void _activateContainersThread(const ActivationRequest &request);

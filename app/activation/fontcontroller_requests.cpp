@@ -1,9 +1,11 @@
 #include "activation/fontcontroller.h"
 
+#include "activation/appleeventscontroller.h"
 #include "additions/easylock.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "additions/prompt.h"
+#include "additions/stringadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "shell/appcontroller.h"
@@ -497,6 +499,12 @@ void FontController::_stopBlockingPlugin(const QVariantMap &pluginInfo)
 {
     if (pluginInfo.isEmpty())
         return;
+    // 'TSBP' releases the host that waits for this activation.
+    const quint32 app = fourCharCode(pluginInfo.value(QStringLiteral("targetApp")).toString());
+    const quint32 cls = fourCharCode(pluginInfo.value(QStringLiteral("targetClass")).toString());
+    if (app != 0 && cls != 0)
+        AppleEventsController::sharedController().sendEventToHost(app, cls,
+                                                                  fourCharCode(QStringLiteral("TSBP")));
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("StopBlockingPlugin"),
                                                          QVariant(), pluginInfo);
 }

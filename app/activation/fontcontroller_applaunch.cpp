@@ -1,0 +1,146 @@
+// Application sets: fonts that follow the programs they belong to.
+#include "activation/fontcontroller.h"
+
+#include "activation/hostactivation.h"
+#include "library/fontcontainer.h"
+#include "platform/launchwatcher.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace HostActivation {
+namespace {
+std::mutex g_providerLock;
+ApplicationSetsProvider g_provider;
+LaunchWatcher *g_watcher = nullptr;
+
+const QString kOwnDesktopId = QStringLiteral("com.velmora.Typarium");
+
+bool isOwnProgram(const QString &path, const QString &desktopId)
+{
+    return desktopId == kOwnDesktopId || path == QCoreApplication::applicationFilePath();
+}
+} // namespace
+
+void setApplicationSetsProvider(ApplicationSetsProvider provider)
+{
+    std::lock_guard guard(g_providerLock);
+    g_provider = std::move(provider);
+}
+
+QList<ApplicationSetEntry> applicationSets()
+{
+    ApplicationSetsProvider provider;
+    {
+        std::lock_guard guard(g_providerLock);
+        provider = g_provider;
+    }
+    return provider ? provider() : QList<ApplicationSetEntry>();
+}
+
+bool applicationPathNamesProgram(const QString &setPath, const QString &programPath,
+                                 const QString &desktopId)
+{
+    if (setPath.isEmpty())
+        return false;
+    if (setPath.endsWith(QLatin1String(".desktop"))) {
+        if (desktopId.isEmpty())
+            return false;
+        QString id = QFileInfo(setPath).fileName();
+        id.chop(8);
+        return id == desktopId;
+    }
+    return setPath == programPath;
+}
+
+QList<QPair<QString, QString>> runningPrograms()
+{
+    QList<QPair<QString, QString>> result;
+    if (g_watcher)
+        for (const LaunchWatcher::Program &program : g_watcher->runningPrograms())
+            result.append({program.path, program.desktopId});
+    return result;
+}
+
+void startWatchingApplicationLaunches(int intervalMilliseconds)
+{
+    if (!g_watcher) {
+        g_watcher = new LaunchWatcher(QCoreApplication::instance());
+        QObject::connect(g_watcher, &LaunchWatcher::programStarted, g_watcher,
+                         [](const LaunchWatcher::Program &program) {
+                             FontController::sharedController().applicationWillLaunch(
+                                 program.path, program.desktopId);
+                         });
+        QObject::connect(g_watcher, &LaunchWatcher::programEnded, g_watcher,
+                         [](const LaunchWatcher::Program &program) {
+                             FontController::sharedController().applicationDidTerminate(
+                                 program.path, program.desktopId);
+                         });
+    }
+    g_watcher->start(intervalMilliseconds);
+}
+
+} // namespace HostActivation
+
+using namespace HostActivation;
+
+void FontController::applicationWillLaunch(const QString &path, const QString &desktopId)
+{
+    if (isOwnProgram(path, desktopId))
+        return;
+    LibraryObjectList objects;
+    for (const ApplicationSetEntry &set : applicationSets()) {
+        for (const QString &setPath : set.applicationPaths) {
+            if (applicationPathNamesProgram(setPath, path, desktopId)) {
+                objects += set.autoactivateContainers;
+                break;
+            }
+        }
+    }
+    if (!objects.isEmpty())
+        activateForApplicationSet(objects);
+}
+
+void FontController::applicationDidTerminate(const QString &path, const QString &desktopId)
+{
+    if (isOwnProgram(path, desktopId))
+        return;
+    const QList<QPair<QString, QString>> running = runningPrograms();
+    const auto names = [&](const ApplicationSetEntry &set, const QString &p, const QString &id) {
+        for (const QString &setPath : set.applicationPaths)
+            if (applicationPathNamesProgram(setPath, p, id))
+                return true;
+        return false;
+    };
+    LibraryObjectList objects;
+    for (const ApplicationSetEntry &set : applicationSets()) {
+        if (!names(set, path, desktopId))
+            continue;
+        bool stillRunning = false;
+        for (const auto &[runningPath, runningId] : running)
+            stillRunning = stillRunning || names(set, runningPath, runningId);
+        if (!stillRunning)
+            objects += set.autodeactivateContainers;
+    }
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    // Server fonts activated for requests are not kept here: no server is connected.
+    if (defaults.boolForKey(QStringLiteral("fontRequestsDeactivateOnAppQuit")))
+        for (const FontContainerPtr &container : recordedRequestContainers(path, false))
+            objects.append(container);
+    if (defaults.boolForKey(QStringLiteral("plugInsDeactivateOnAppQuit")))
+        for (const FontContainerPtr &container : recordedRequestContainers(path, true))
+            objects.append(container);
+    // Permanent activations outlive every program.
+    const FontContainerList permanent = containersActivatedPermanently();
+    LibraryObjectList toDeactivate;
+    for (const LibraryObjectPtr &object : std::as_const(objects)) {
+        const FontContainerPtr container = containerOf(object);
+        if (container && !permanent.contains(container) && !toDeactivate.contains(object))
+            toDeactivate.append(object);
+    }
+    if (!toDeactivate.isEmpty())
+        deactivate(toDeactivate, false);
+}

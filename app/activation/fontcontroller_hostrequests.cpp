@@ -1,0 +1,437 @@
+// Requests of the host plug-ins: reading the request text, matching the fonts it names
+// against the library, acting on them and writing the reply text.
+#include "activation/fontcontroller.h"
+
+#include "activation/appleeventscontroller.h"
+#include "activation/eventfont.h"
+#include "activation/hostactivation.h"
+#include "additions/localization.h"
+#include "additions/prompt.h"
+#include "additions/stringadditions.h"
+#include "additions/workspaceadditions.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr double kProtocolVersion = 4.1;
+
+// Values from fonts and requests must not be able to break the reply's markup.
+QString escaped(const QString &value)
+{
+    QString result;
+    result.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('&'))
+            result += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            result += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            result += QLatin1String("&gt;");
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString protocolVersionLine()
+{
+    return QStringLiteral("<protocolVersion>%1</protocolVersion>\n")
+        .arg(kProtocolVersion, 0, 'f', 2);
+}
+
+QString formatNameShort(int format)
+{
+    switch (format) {
+    case kFormatTrueTypeMac:
+    case kFormatTrueTypePC:
+    case kFormatDataForkSuitcase:
+    case kFormatTrueTypeAAT:
+    case kFormatTrueTypeCollection: return QStringLiteral("TrueType");
+    case kFormatPostScriptMac: return QStringLiteral("PostScript");
+    case kFormatOpenTypeCFF:
+    case kFormatOpenTypeTT: return QStringLiteral("OpenType");
+    case kFormatPostScriptWin: return QStringLiteral("Win PostScript");
+    case kFormatWOFF: return QStringLiteral("WOFF");
+    case kFormatEOT: return QStringLiteral("EOT");
+    case kFormatSVG: return QStringLiteral("SVG");
+    default: return localizedString("Unknown");
+    }
+}
+
+// Where the face's container is kept, as the font request's description says it.
+QString locationOfFont(const Font &font)
+{
+    const FontContainerPtr container = font.container();
+    if (container && container->isOnServer())
+        return localizedString("is not contained in any Server-Set");
+    return localizedString("is not contained in any Set or Smart Set");
+}
+
+struct DesignatedObject
+{
+    LibraryObjectPtr object;
+    FontPtr font; // set when the block named a face
+    EventFont eventFont;
+};
+
+struct HostRequest
+{
+    QString command;
+    QString targetPid;
+    QString targetApp;
+    QString targetClass;
+    std::optional<bool> mustMatchFontType;
+    QList<EventFont> requestedFonts;
+    QList<DesignatedObject> designatedObjects;
+
+    bool typeMatchingRequired() const
+    {
+        return mustMatchFontType.value_or(targetApp == QLatin1String("InDn"));
+    }
+    QVariantMap pluginInfo() const
+    {
+        return {{QStringLiteral("targetApp"), targetApp},
+                {QStringLiteral("targetClass"), targetClass}};
+    }
+    void designate(const LibraryObjectPtr &object, const FontPtr &font, const EventFont &block)
+    {
+        for (const DesignatedObject &known : std::as_const(designatedObjects))
+            if (known.object == object)
+                return;
+        designatedObjects.append({object, font, block});
+    }
+};
+
+quint64 leadingNumber(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isDigit() && text.at(end).unicode() < 128)
+        ++end;
+    bool ok = false;
+    const quint64 value = text.left(end).toULongLong(&ok);
+    return ok ? value : 0;
+}
+
+FontContainerPtr containerForContainerIdText(const QString &value)
+{
+    if (value.contains(QLatin1Char(' '))) {
+        // A container of a font server: none is connected in this library, so the block is
+        // looked up by its names instead.
+        return nullptr;
+    }
+    return FontController::sharedController().containerWithContainerID(leadingNumber(value));
+}
+
+HostRequest readRequest(const QString &text)
+{
+    HostRequest request;
+    std::optional<EventFont> block;
+    FontContainerPtr blockContainer;
+    FontController &engine = FontController::sharedController();
+
+    qsizetype pos = 0;
+    const qsizetype length = text.size();
+    while (pos < length) {
+        // Line ends, blanks and tabs before a line are skipped.
+        while (pos < length
+               && (text[pos] == QLatin1Char('\n') || text[pos] == QLatin1Char('\r')
+                   || text[pos] == QLatin1Char(' ') || text[pos] == QLatin1Char('\t')))
+            ++pos;
+        if (pos >= length)
+            break;
+        qsizetype end = pos;
+        while (end < length && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+            ++end;
+        const QStringView line = QStringView(text).mid(pos, end - pos);
+        pos = end;
+
+        const qsizetype gt = line.indexOf(QLatin1Char('>'));
+        if (gt < 0)
+            break;
+        const QString tag = line.mid(1, std::max<qsizetype>(gt - 1, 0)).toString().toUpper();
+        const qsizetype lastLt = line.lastIndexOf(QLatin1Char('<'));
+        const QString value = lastLt > gt ? line.mid(gt + 1, lastLt - gt - 1).toString()
+                                          : QString();
+
+        if (tag == QLatin1String("CMD")) {
+            if (request.command.isEmpty() && !value.isEmpty())
+                request.command = value.toUpper();
+        } else if (tag == QLatin1String("TARGETPID")) {
+            request.targetPid = value;
+        } else if (tag == QLatin1String("TARGETAPP")) {
+            request.targetApp = value;
+        } else if (tag == QLatin1String("TARGETCLASS")) {
+            request.targetClass = value;
+        } else if (tag == QLatin1String("MUSTMATCHFONTTYPE")) {
+            request.mustMatchFontType = value.trimmed().toLongLong() >= 1;
+        } else if (tag == QLatin1String("FONT")) {
+            block = EventFont::emptyEventFont();
+            blockContainer.reset();
+        } else if (tag == QLatin1String("/FONT")) {
+            if (!block)
+                continue;
+            if (blockContainer) {
+                if (!block->psName().isEmpty()) {
+                    if (const FontPtr face = blockContainer->fontWithPsName(block->psName()))
+                        request.designate(face, face, *block);
+                } else {
+                    request.designate(blockContainer, nullptr, *block);
+                }
+            } else {
+                request.requestedFonts.append(*block);
+            }
+            block.reset();
+            blockContainer.reset();
+        } else if (block && !value.isEmpty()) {
+            if (tag == QLatin1String("PSNAME"))
+                block->setPsName(value);
+            else if (tag == QLatin1String("SYNCID"))
+                block->setSyncID(value);
+            else if (tag == QLatin1String("TYPE"))
+                block->setTypeName(value);
+            else if (tag == QLatin1String("FAMILYNAME"))
+                block->setFamilyName(value);
+            else if (tag == QLatin1String("STYLENAME"))
+                block->setStyleName(value);
+            else if (tag == QLatin1String("PATH")) {
+                if (const FontContainerPtr container = engine.containerForPath(value))
+                    request.designate(container, nullptr, *block);
+            } else if (tag == QLatin1String("CONTAINERID"))
+                blockContainer = containerForContainerIdText(value);
+        }
+    }
+    return request;
+}
+
+// The face the font request would activate for the requested font, if any.
+FontPtr pickFor(const EventFont &font, bool typeMatchingRequired)
+{
+    const FontList matching = font.matchingFonts();
+    const FontList typeMatching = font.typematchingFontsFromMatchingFonts(matching);
+    if (!typeMatching.isEmpty())
+        return typeMatching.first();
+    if (!typeMatchingRequired && !matching.isEmpty())
+        return matching.first();
+    return nullptr;
+}
+
+QString fontRequestReply(HostRequest &request)
+{
+    FontController &engine = FontController::sharedController();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    std::stable_sort(request.requestedFonts.begin(), request.requestedFonts.end(),
+                     [](const EventFont &a, const EventFont &b) {
+                         return a.caseInsensitiveCompare(b) < 0;
+                     });
+    QString reply = QStringLiteral("<cmd>fontRequestReply</cmd>\n") + protocolVersionLine();
+    // No font server hides the store: the preference alone decides.
+    const bool showFontStore = defaults.boolForKey(QStringLiteral("showStore"));
+    reply += QStringLiteral("<canSearchFontsInStore>%1</canSearchFontsInStore>\n")
+                 .arg(showFontStore ? 1 : 0);
+
+    if (defaults.boolForKey(QStringLiteral("plugInsActivateAutomatically"))) {
+        bool someFontHasNoPick = false;
+        LibraryObjectList activationList;
+        for (const EventFont &font : std::as_const(request.requestedFonts)) {
+            const FontPtr pick = pickFor(font, request.typeMatchingRequired());
+            if (!pick) {
+                someFontHasNoPick = true;
+                continue;
+            }
+            if (pick->isActive() || activationList.contains(pick))
+                continue;
+            activationList.append(pick);
+        }
+        const QVariantMap pluginInfo = request.pluginInfo();
+        if (!activationList.isEmpty()) {
+            const QString path =
+                pathOfRunningApplicationWithPid(request.targetPid, request.targetApp);
+            if (!path.isEmpty())
+                HostActivation::addFontRequestForPath(path, activationList, true);
+            HostActivation::activateForPlugin(activationList, pluginInfo);
+        } else {
+            QTimer::singleShot(500, qApp, [pluginInfo] {
+                FontController::sharedController()._stopBlockingPlugin(pluginInfo);
+            });
+        }
+        reply += QStringLiteral("\t<showWindow>%1</showWindow>\n").arg(someFontHasNoPick ? 1 : 0);
+    } else {
+        reply += QStringLiteral("\t<showWindow>1</showWindow>\n");
+    }
+
+    for (const EventFont &font : std::as_const(request.requestedFonts)) {
+        const FontList matching = font.matchingFonts();
+        const FontList typeMatching = font.typematchingFontsFromMatchingFonts(matching);
+        reply += QStringLiteral("\t<font>\n");
+        reply += QStringLiteral("\t\t<type>%1</type>\n").arg(escaped(font.typeName()));
+        reply += QStringLiteral("\t\t<psName>%1</psName>\n").arg(escaped(font.psName()));
+        reply += QStringLiteral("\t\t<syncID>%1</syncID>\n").arg(escaped(font.syncID()));
+        reply += QStringLiteral("\t\t<styleName>%1</styleName>\n").arg(escaped(font.styleName()));
+        reply += QStringLiteral("\t\t<familyName>%1</familyName>\n")
+                     .arg(escaped(font.familyName()));
+        reply += QStringLiteral("\t\t<count>%1</count>\n").arg(matching.size());
+        reply += QStringLiteral("\t\t<isActive>%1</isActive>\n")
+                     .arg(!matching.isEmpty() && matching.first()->isActive() ? 1 : 0);
+        if (!matching.isEmpty())
+            reply += QStringLiteral("\t\t<containerID>%1</containerID>\n")
+                         .arg(escaped(engine._containerIdForFont(*matching.first())));
+        reply += QStringLiteral("\t\t<typeMatchingCount>%1</typeMatchingCount>\n")
+                     .arg(typeMatching.size());
+        reply += QStringLiteral("\t\t<isTypeMatchingActive>%1</isTypeMatchingActive>\n")
+                     .arg(!typeMatching.isEmpty() && typeMatching.first()->isActive() ? 1 : 0);
+        if (!typeMatching.isEmpty())
+            reply += QStringLiteral("\t\t<typeMatchingContainerID>%1</typeMatchingContainerID>\n")
+                         .arg(escaped(engine._containerIdForFont(*typeMatching.first())));
+        for (const FontPtr &face : matching) {
+            reply += QStringLiteral("\t\t<fontInfo>\n");
+            reply += QStringLiteral("\t\t\t<containerID>%1</containerID>\n")
+                         .arg(escaped(engine._containerIdForFont(*face)));
+            reply += QStringLiteral("\t\t\t<description>\"%1\", %2 - %3</description>\n")
+                         .arg(escaped(face->fullName()), formatNameShort(face->formatType()),
+                              escaped(locationOfFont(*face)));
+            reply += QStringLiteral("\t\t</fontInfo>\n");
+        }
+        reply += QStringLiteral("\t</font>\n");
+    }
+    return reply + QStringLiteral("</cmd>\n");
+}
+
+QString activationRequestReply(const HostRequest &request)
+{
+    LibraryObjectList activationList;
+    for (const DesignatedObject &designated : request.designatedObjects) {
+        if (designated.object->stateForContainerActivity() == ContainerActivityStateActive)
+            continue;
+        // Fonts on servers would be downloaded first; no server is connected here.
+        const FontContainerPtr container = HostActivation::containerOf(designated.object);
+        if (!container || container->isNotDownloadedFromServer())
+            continue;
+        activationList.append(designated.object);
+    }
+    QString reply = QStringLiteral("<cmd>activationRequestReply</cmd>\n");
+    if (!activationList.isEmpty()) {
+        reply += QStringLiteral("<startingActivationProgress>1</startingActivationProgress>\n");
+        HostActivation::activateForPlugin(activationList, request.pluginInfo());
+        const QString path = pathOfRunningApplicationWithPid(request.targetPid, request.targetApp);
+        if (!path.isEmpty())
+            HostActivation::addFontRequestForPath(path, activationList, true);
+    } else {
+        reply += QStringLiteral("<startingActivationProgress>0</startingActivationProgress>\n");
+    }
+    return reply + QStringLiteral("</cmd>\n");
+}
+
+QString deactivationRequestReply(const HostRequest &request)
+{
+    LibraryObjectList active;
+    for (const DesignatedObject &designated : request.designatedObjects)
+        if (designated.object->stateForContainerActivity() != ContainerActivityStateInactive)
+            active.append(designated.object);
+    if (!active.isEmpty())
+        HostActivation::deactivate(active, true);
+    return QStringLiteral("<cmd>deactivationRequestReply</cmd>\n</cmd>\n");
+}
+
+QString deactivationCheckRequestReply()
+{
+    // The page-layout server plug-in that would need it does not exist on this system.
+    const bool required = false;
+    return QStringLiteral("<cmd>deactivationCheckRequestReply</cmd>\n") + protocolVersionLine()
+           + QStringLiteral("<isdeactivationRequired>%1</isdeactivationRequired>\n")
+                 .arg(required ? 1 : 0)
+           + QStringLiteral("</cmd>\n");
+}
+
+QString showRequestReply(const HostRequest &request)
+{
+    QString reply = QStringLiteral("<cmd>showRequestReply</cmd>\n") + protocolVersionLine();
+    for (const DesignatedObject &designated : request.designatedObjects) {
+        if (!designated.font)
+            continue;
+        reply += QStringLiteral("\t<font>\n\t\t<count>1</count>\n");
+        reply += QStringLiteral("\t\t<type>%1</type>\n").arg(escaped(designated.eventFont.typeName()));
+        reply += QStringLiteral("\t\t<psName>%1</psName>\n")
+                     .arg(escaped(designated.eventFont.psName()));
+        reply += QStringLiteral("\t\t<syncID>%1</syncID>\n")
+                     .arg(escaped(designated.eventFont.syncID()));
+        reply += QStringLiteral("\t</font>\n");
+    }
+    for (const EventFont &font : request.requestedFonts) {
+        FontList faces = font.matchingFonts();
+        if (request.typeMatchingRequired())
+            faces = font.typematchingFontsFromMatchingFonts(faces);
+        reply += QStringLiteral("\t<font>\n");
+        reply += QStringLiteral("\t\t<count>%1</count>\n").arg(faces.size());
+        reply += QStringLiteral("\t\t<type>%1</type>\n").arg(escaped(font.typeName()));
+        reply += QStringLiteral("\t\t<psName>%1</psName>\n").arg(escaped(font.psName()));
+        reply += QStringLiteral("\t\t<syncID>%1</syncID>\n").arg(escaped(font.syncID()));
+        reply += QStringLiteral("\t</font>\n");
+    }
+    // The information window on the collected faces belongs to the application's windows.
+    return reply + QStringLiteral("</cmd>\n");
+}
+
+QString buyRequestReply(const HostRequest &request)
+{
+    const auto replyWith = [](int handled) {
+        return QStringLiteral("<cmd>buyRequestReply</cmd>\n\t<handled>%1</handled>\n").arg(handled)
+               + protocolVersionLine() + QStringLiteral("</cmd>\n");
+    };
+    const QString psName =
+        request.requestedFonts.isEmpty() ? QString() : request.requestedFonts.first().psName();
+    if (psName.isEmpty())
+        return replyWith(0);
+    // No font server hides the store or the library here.
+    const bool mayShowStore = true;
+    if (mayShowStore) {
+        UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showStore"));
+        return replyWith(1);
+    }
+    Prompt::current().alert(
+        localizedString("Warning"),
+        localizedString("You do not have permission to search for or buy fonts in the Font Store."),
+        {localizedString("OK")}, Prompt::Style::Critical);
+    return replyWith(0);
+}
+
+} // namespace
+
+QString FontController::_containerIdForFont(const Font &font)
+{
+    const FontContainerPtr container = font.container();
+    const quint64 id = container ? container->containerID() : font.containerID();
+    if (container && container->isOnServer())
+        return QStringLiteral("%1 %2").arg(id).arg(container->databaseIdentifier());
+    return QString::number(id);
+}
+
+QString FontController::handleRequestFromPlugin(const QString &text)
+{
+    HostRequest request = readRequest(text);
+    if (request.targetApp.size() == 4 && request.targetClass.size() == 4)
+        AppleEventsController::sharedController().addTarget(request.targetApp,
+                                                            request.targetClass);
+    const QString &command = request.command;
+    if (command == QLatin1String("DEACTIVATIONCHECKREQUEST"))
+        return deactivationCheckRequestReply();
+    if (command == QLatin1String("SHOWREQUEST"))
+        return showRequestReply(request);
+    if (command == QLatin1String("BUYREQUEST"))
+        return buyRequestReply(request);
+    if (command == QLatin1String("FONTREQUEST"))
+        return request.requestedFonts.isEmpty() ? QString() : fontRequestReply(request);
+    if (command == QLatin1String("ACTIVATIONREQUEST"))
+        return activationRequestReply(request);
+    if (command == QLatin1String("DEACTIVATIONREQUEST"))
+        return deactivationRequestReply(request);
+    return QString();
+}
+

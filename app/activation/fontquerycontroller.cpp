@@ -1,0 +1,280 @@
+#include "activation/fontquerycontroller.h"
+
+#include "activation/appleeventscontroller.h"
+#include "activation/eventfont.h"
+#include "activation/fontcontroller.h"
+#include "activation/hostactivation.h"
+#include "additions/sqlitedb.h"
+#include "additions/stringadditions.h"
+#include "library/dbcontroller.h"
+#include "library/font.h"
+#include "platform/hostbus.h"
+#include "platform/workspace.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QStringList &appNamesToIgnore()
+{
+    static const QStringList names{
+        "Adobe InDesign", "InDesign", "Adobe Illustrator", "Adobe Illustrator CS2",
+        "Adobe Illustrator CS3", "Illustrator CS", "QuarkXPress", "Finder", "FontBook",
+        "FontAgent Pro", "Extensis Suitcase", "Suitcase Fusion", "Typarium", "CorelDRAW 11",
+        "Dreamweaver", "Flash", "AppleWorks", "BBEdit", "Adobe Media Player"};
+    return names;
+}
+
+const QStringList &psNamesToIgnore()
+{
+    static const QStringList names{
+        "Taipei", "Beijing", "Seoul", "Arvenna-Oblique", "Arvenna-BoldOblique",
+        "Courier-Oblique", "Courier-BoldOblique", "InaiMathi", "AdobeInvisFont",
+        "DevanagariMT", "GujaratiMT", "CorvaneGurmukhi", "System", "system", "STHeiti"};
+    return names;
+}
+
+FontQueryController::Rule rule(const char *ignore, const char *app, const char *font,
+                               const char *active)
+{
+    return {{QStringLiteral("ignore"), QString::fromLatin1(ignore)},
+            {QStringLiteral("app"), QString::fromLatin1(app)},
+            {QStringLiteral("font"), QString::fromLatin1(font)},
+            {QStringLiteral("active"), QString::fromLatin1(active)}};
+}
+
+bool isTrue(const QString &value)
+{
+    return value.toLongLong() != 0;
+}
+
+} // namespace
+
+FontQueryController &FontQueryController::sharedController()
+{
+    static FontQueryController controller;
+    return controller;
+}
+
+QList<FontQueryController::Rule> FontQueryController::defaultRules()
+{
+    return {rule("0", "Photoshop", "", "1"),         rule("0", "ImageReady", "", "1"),
+            rule("1", "Safari", "", "1"),            rule("1", "Entourage", "", "1"),
+            rule("1", "Microsoft Entourage", "", "1"), rule("1", "Microsoft Outlook", "", "1")};
+}
+
+void FontQueryController::startHandlingQueries()
+{
+    addRulesFromDatabaseAndSave();
+    if (HostBus *bus = AppleEventsController::sharedController().bus())
+        bus->setFontRequestHandler([this](const QString &fontName, const QString &familyName,
+                                          qint64 pid) {
+            handleFontRequest(fontName, familyName, pid);
+        });
+}
+
+QList<FontQueryController::Rule> FontQueryController::ignoreList() const
+{
+    std::lock_guard guard(m_ignoreListLock);
+    return _ignoreList;
+}
+
+void FontQueryController::setIgnoreList(const QList<Rule> &rules)
+{
+    std::lock_guard guard(m_ignoreListLock);
+    _ignoreList = rules;
+}
+
+void FontQueryController::writeRulesToDatabase()
+{
+    QStringList statements{QStringLiteral("DELETE FROM fontRequestRules;")};
+    for (const Rule &r : ignoreList())
+        statements << QStringLiteral("INSERT INTO fontRequestRules (ignore, app, font, active) "
+                                     "VALUES (%1, '%2', '%3', %4);")
+                          .arg(r.value(QStringLiteral("ignore")).toLongLong())
+                          .arg(sqlString(r.value(QStringLiteral("app"))),
+                               sqlString(r.value(QStringLiteral("font"))))
+                          .arg(r.value(QStringLiteral("active")).toLongLong());
+    DBController::sharedController().executeSqlQueryByAddingTransaction(statements);
+}
+
+void FontQueryController::reloadDefaultRulesAndCommit(bool commit)
+{
+    setIgnoreList(defaultRules());
+    if (commit) {
+        writeRulesToDatabase();
+        return;
+    }
+    DBController &db = DBController::sharedController();
+    db.executeSqlQuery(QStringLiteral("DELETE FROM fontRequestRules;"));
+    for (const Rule &r : defaultRules())
+        db.executeSqlQuery(QStringLiteral("INSERT INTO fontRequestRules (ignore, app, font, "
+                                          "active) VALUES (?, ?, ?, ?);"),
+                           {r.value(QStringLiteral("ignore")).toLongLong(),
+                            r.value(QStringLiteral("app")), r.value(QStringLiteral("font")),
+                            r.value(QStringLiteral("active")).toLongLong()});
+}
+
+void FontQueryController::addRulesFromDatabaseAndSave(const QString &databasePath)
+{
+    SqlRows rows;
+    const QString query =
+        QStringLiteral("SELECT ignore, app, font, active FROM fontRequestRules;");
+    if (databasePath.isEmpty()) {
+        DBController::sharedController().queryRows(query, &rows);
+    } else {
+        sqlite3 *raw = nullptr;
+        if (sqlite3_open_v2(databasePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            SQLiteDB other(raw);
+            other.queryRows(query, &rows);
+            other.close();
+        } else if (raw) {
+            sqlite3_close(raw);
+        }
+    }
+    {
+        std::lock_guard guard(m_ignoreListLock);
+        for (const QStringList &row : std::as_const(rows)) {
+            if (row.size() < 4)
+                continue;
+            const Rule r{{QStringLiteral("ignore"), row[0]}, {QStringLiteral("app"), row[1]},
+                         {QStringLiteral("font"), row[2]}, {QStringLiteral("active"), row[3]}};
+            if (!_ignoreList.contains(r))
+                _ignoreList.append(r);
+        }
+    }
+    writeRulesToDatabase();
+}
+
+void FontQueryController::addIgnoreOnlyOnce(const QString &name)
+{
+    {
+        std::lock_guard guard(m_ignoreOnceLock);
+        _ignoreOnce.append(name);
+    }
+    QTimer::singleShot(1000, QCoreApplication::instance(), [this, name] {
+        std::lock_guard guard(m_ignoreOnceLock);
+        _ignoreOnce.removeAll(name);
+    });
+}
+
+void FontQueryController::handleFontRequest(const QString &fontName, const QString &familyName,
+                                            qint64 pid)
+{
+    const QString path = Workspace::programPathOfProcess(pid);
+    QString appName = QFileInfo(path).fileName();
+    for (const Workspace::RunningApplication &app : Workspace::runningApplications()) {
+        if (app.pid != pid || app.desktopId.isEmpty())
+            continue;
+        for (const Workspace::DesktopEntry &entry : Workspace::desktopEntries())
+            if (entry.id == app.desktopId && !entry.name.isEmpty())
+                appName = entry.name;
+    }
+    QVariantMap properties;
+    if (!fontName.isEmpty())
+        properties.insert(QStringLiteral("NSFontNameAttribute"), fontName);
+    if (!familyName.isEmpty())
+        properties.insert(QStringLiteral("NSFontFamilyAttribute"), familyName);
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    for (const char *key : {"fontRequestsEnabled", "fontRequestsAllowOther",
+                            "fontRequestsAutoActivate", "fontRequestsDontShowIfNoFontFound"})
+        properties.insert(QLatin1String(key), defaults.boolForKey(QLatin1String(key)));
+    const QString reason = _handleFontQueryWithProperties(properties, appName, path);
+    if (!reason.isEmpty() && defaults.boolForKey(QStringLiteral("logAllFontRequestsToConsole")))
+        qInfo().noquote() << reason;
+}
+
+QString FontQueryController::_handleFontQueryWithProperties(const QVariantMap &properties,
+                                                            const QString &appName,
+                                                            const QString &appPath)
+{
+    if (!properties.value(QStringLiteral("fontRequestsEnabled")).toBool())
+        return QStringLiteral("ignore request because disabled");
+    if (appName.isEmpty() || appPath.isEmpty())
+        return QStringLiteral("ignore request because not from launched application");
+    const bool fromFamily = !properties.contains(QStringLiteral("NSFontNameAttribute"));
+    const QString name = properties
+                             .value(fromFamily ? QStringLiteral("NSFontFamilyAttribute")
+                                               : QStringLiteral("NSFontNameAttribute"))
+                             .toString();
+    if (name.size() <= 2)
+        return QStringLiteral("ignore request because invalid name: %1").arg(name);
+    if (name.startsWith(QLatin1String("data:font/")))
+        return QStringLiteral("ignore request because name begins with 'data:font/': %1")
+            .arg(name);
+    if (name.contains(QLatin1String("-ATESynth")))
+        return QStringLiteral("ignore request because name contains '-ATESynth': %1").arg(name);
+    {
+        std::lock_guard guard(m_ignoreOnceLock);
+        if (_ignoreOnce.contains(name))
+            return QStringLiteral("ignore request because in '_ignoreOnce'");
+    }
+    if (psNamesToIgnore().contains(name))
+        return QStringLiteral("ignore request because in '_psNamesToIgnore'");
+    if (appNamesToIgnore().contains(appName))
+        return QStringLiteral("ignore request because in '_appNamesToIgnore'");
+
+    bool allowed = false;
+    bool ignoredByRule = false;
+    {
+        std::lock_guard guard(m_ignoreListLock);
+        for (const Rule &r : std::as_const(_ignoreList)) {
+            const QString font = r.value(QStringLiteral("font"));
+            const QString app = r.value(QStringLiteral("app"));
+            if (!isTrue(r.value(QStringLiteral("active"))) || (!font.isEmpty() && font != name)
+                || (!app.isEmpty() && app != appName))
+                continue;
+            if (isTrue(r.value(QStringLiteral("ignore")))) {
+                ignoredByRule = true;
+                break;
+            }
+            allowed = true;
+        }
+    }
+    if (ignoredByRule) {
+        addIgnoreOnlyOnce(name);
+        return QStringLiteral("ignore request because in '_ignoreList'");
+    }
+    if (!allowed && !properties.value(QStringLiteral("fontRequestsAllowOther")).toBool()) {
+        addIgnoreOnlyOnce(name);
+        return QStringLiteral("ignore request because no rule allows it");
+    }
+
+    FontController &engine = FontController::sharedController();
+    FontList found = engine.fontsWithPsName(name);
+    if (name.contains(QLatin1Char(' ')) || (fromFamily && found.isEmpty()))
+        found += engine.fontsWithFullName(name);
+    FontList usable;
+    for (const FontPtr &font : std::as_const(found))
+        if (EventFont::fontHasValidContainer(*font) && !font->_isBroken())
+            usable.append(font);
+    for (const FontPtr &font : std::as_const(usable)) {
+        if (font->isActive()) {
+            addIgnoreOnlyOnce(name);
+            return QString();
+        }
+    }
+    if (!found.isEmpty() && usable.isEmpty()) {
+        addIgnoreOnlyOnce(name);
+        return QString();
+    }
+    if (usable.size() == 1 && properties.value(QStringLiteral("fontRequestsAutoActivate")).toBool()) {
+        HostActivation::activateForSystemRequestAndWait({usable.first()});
+        HostActivation::addFontRequestForPath(appPath, {usable.first()}, false);
+        addIgnoreOnlyOnce(name);
+        return QString();
+    }
+    if (usable.isEmpty() && properties.value(QStringLiteral("fontRequestsDontShowIfNoFontFound")).toBool())
+        return QStringLiteral("return because of PREF_KEY_FONTREQUEST_IGNORE_UNKNOWN");
+    // The font request window takes the rest.
+    addIgnoreOnlyOnce(name);
+    return QStringLiteral("request left to the font request window");
+}

@@ -1,0 +1,89 @@
+// Application sets follow real child processes seen in /proc.
+#include "../library/modeltestutil.h"
+#include "testenv.h"
+
+#include "activation/fontcontroller.h"
+#include "activation/hostactivation.h"
+#include "platform/fontmanager.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+} // namespace
+
+TEST(ApplicationSets, FontsFollowTheirProgram)
+{
+    createdSharedLibrary();
+    const FontContainerPtr sans =
+        importFile(QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf")));
+    const FontContainerPtr other =
+        importFile(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")));
+    ASSERT_TRUE(sans && other);
+    // Private copies, so that no other process of this user runs the same program files.
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    const QString sleep = home + QStringLiteral("/typarium-sleep");
+    const QString cat = home + QStringLiteral("/typarium-cat");
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), sleep));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("cat")), cat));
+
+    // One set names two programs: it keeps its fonts while either runs.
+    HostActivation::setApplicationSetsProvider([&] {
+        return QList<HostActivation::ApplicationSetEntry>{
+            {{sleep, cat}, {sans}, {sans}},
+            {{QStringLiteral("/nonexistent/program")}, {other}, {other}}};
+    });
+    HostActivation::startWatchingApplicationLaunches(50);
+
+    QProcess keeper;
+    keeper.start(cat, {});
+    ASSERT_TRUE(keeper.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return sans->isActive(); }));
+    HostActivation::waitForRunningActivations();
+    EXPECT_NE(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
+    // Never permanent.
+    EXPECT_NE(FontManager::sharedManager().scopeForFile(sans->path()),
+              FontManagerScope::Persistent);
+
+    QProcess program;
+    program.start(sleep, {QStringLiteral("0.5")});
+    ASSERT_TRUE(program.waitForStarted());
+    spinUntil([&] { return program.state() == QProcess::NotRunning; });
+    spinUntil([] { return false; }, 400);
+    EXPECT_TRUE(sans->isActive()) << "the other program of the set still runs";
+
+    keeper.closeWriteChannel();
+    spinUntil([&] { return keeper.state() == QProcess::NotRunning; });
+    EXPECT_TRUE(spinUntil([&] { return !sans->isActive(); }));
+    EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
+    EXPECT_FALSE(other->isActive());
+}
+
+TEST(ApplicationSets, DesktopEntryPathsNameTheirProgram)
+{
+    using HostActivation::applicationPathNamesProgram;
+    EXPECT_TRUE(applicationPathNamesProgram(QStringLiteral("/usr/share/applications/org.gimp.GIMP.desktop"),
+                                            QStringLiteral("/usr/bin/gimp"),
+                                            QStringLiteral("org.gimp.GIMP")));
+    EXPECT_FALSE(applicationPathNamesProgram(QStringLiteral("/usr/share/applications/org.gimp.GIMP.desktop"),
+                                             QStringLiteral("/usr/bin/gimp"), QString()));
+    EXPECT_TRUE(applicationPathNamesProgram(QStringLiteral("/usr/bin/gimp"),
+                                            QStringLiteral("/usr/bin/gimp"), QString()));
+    EXPECT_FALSE(applicationPathNamesProgram(QString(), QString(), QString()));
+}

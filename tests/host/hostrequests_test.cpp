@@ -1,0 +1,361 @@
+// Host requests over a private session bus: a client program sends the requests and the
+// replies are compared byte for byte.
+#include "../library/modeltestutil.h"
+#include "testenv.h"
+
+#include "activation/appleeventscontroller.h"
+#include "activation/fontcontroller.h"
+#include "activation/hostactivation.h"
+#include "platform/fontmanager.h"
+#include "platform/hostbus.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(5000))
+            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
+bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString clientScript()
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/hostclient.py");
+}
+
+QString fixture(const char *name)
+{
+    return QString::fromStdString(TestPaths::fixture(name));
+}
+
+class HostRequests : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (bus.address.isEmpty())
+            GTEST_SKIP() << "dbus-daemon not available";
+        createdSharedLibrary();
+        connection = QDBusConnection::connectToBus(bus.address, QStringLiteral("app"));
+        ASSERT_TRUE(AppleEventsController::sharedController().startOnBus(connection));
+        test = importFile(fixture("TypariumTest-Regular.ttf"));
+        sans = importFile(fixture("TypariumSans-Bold.otf"));
+        pair = importFile(fixture("TypariumPair.ttc"));
+        mark = importFile(fixture("TypariumMark-Regular.ttf"));
+        ASSERT_TRUE(test && sans && pair && mark);
+    }
+    void TearDown() override
+    {
+        HostActivation::waitForRunningActivations();
+        QDBusConnection::disconnectFromBus(QStringLiteral("app"));
+    }
+
+    // Sends one request from a separate program; its reply text, or an error marker.
+    QString send(const QString &text, const QString &eventId = QStringLiteral("****"),
+                 const QString &eventClass = QStringLiteral("VTPX"))
+    {
+        QProcess client;
+        client.start(QString::fromStdString(TestPaths::python()),
+                     {clientScript(), bus.address, QStringLiteral("request"), eventClass, eventId});
+        client.write(text.toUtf8());
+        client.closeWriteChannel();
+        EXPECT_TRUE(spinUntil([&] { return client.state() == QProcess::NotRunning; }));
+        if (client.exitCode() != 0)
+            return QStringLiteral("ERROR: ") + QString::fromUtf8(client.readAllStandardError());
+        return QString::fromUtf8(client.readAllStandardOutput());
+    }
+
+    static QString id(const FontContainerPtr &container)
+    {
+        return QString::number(container->containerID());
+    }
+
+    PrivateBus bus;
+    QDBusConnection connection{QString()};
+    FontContainerPtr test, sans, pair, mark;
+};
+
+// A program on the bus that plays a host and collects its notices.
+class HostProgram
+{
+public:
+    HostProgram(const QString &address, const QString &signature)
+    {
+        m_process.start(QString::fromStdString(TestPaths::python()),
+                        {clientScript(), address, QStringLiteral("host"), signature,
+                         QStringLiteral("60")});
+        spinUntil([&] { return output().contains(QLatin1String("ready")); }, 10000);
+    }
+    ~HostProgram()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_output;
+    }
+    bool waitFor(const QString &line)
+    {
+        return spinUntil([&] { return output().contains(line + QLatin1Char('\n')); });
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
+
+TEST_F(HostRequests, FontRequestReplyWithoutAutomaticActivation)
+{
+    const QString reply = send(QStringLiteral(
+        "<cmd>fontRequest</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
+        "<targetApp>ART5</targetApp>\n<targetClass>TPA5</targetClass>\n"
+        "<font>\n\t<psName>Missing-Bold</psName>\n\t<syncID>7</syncID>\n"
+        "\t<styleName>Bold</styleName>\n\t<familyName>Missing</familyName>\n</font>\n"
+        "<font>\n\t<psName>TypariumSans-Bold</psName>\n\t<type>OT_T1</type>\n"
+        "\t<syncID>3</syncID>\n</font>\n"
+        "<FONT>\r\n  <psname>TypariumTest-Regular</psname>\r\n<TYPE>OT_T1</TYPE>\r\n</FONT>\r\n"));
+    const QString expected =
+        QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
+                       "<canSearchFontsInStore>0</canSearchFontsInStore>\n"
+                       "\t<showWindow>1</showWindow>\n"
+                       "\t<font>\n\t\t<type></type>\n\t\t<psName>Missing-Bold</psName>\n"
+                       "\t\t<syncID>7</syncID>\n\t\t<styleName>Bold</styleName>\n"
+                       "\t\t<familyName>Missing</familyName>\n\t\t<count>0</count>\n"
+                       "\t\t<isActive>0</isActive>\n\t\t<typeMatchingCount>0</typeMatchingCount>\n"
+                       "\t\t<isTypeMatchingActive>0</isTypeMatchingActive>\n\t</font>\n"
+                       "\t<font>\n\t\t<type>OT_T1</type>\n\t\t<psName>TypariumSans-Bold</psName>\n"
+                       "\t\t<syncID>3</syncID>\n\t\t<styleName></styleName>\n"
+                       "\t\t<familyName></familyName>\n\t\t<count>1</count>\n"
+                       "\t\t<isActive>0</isActive>\n\t\t<containerID>%1</containerID>\n"
+                       "\t\t<typeMatchingCount>1</typeMatchingCount>\n"
+                       "\t\t<isTypeMatchingActive>0</isTypeMatchingActive>\n"
+                       "\t\t<typeMatchingContainerID>%1</typeMatchingContainerID>\n"
+                       "\t\t<fontInfo>\n\t\t\t<containerID>%1</containerID>\n"
+                       "\t\t\t<description>\"Typarium Sans Bold\", OpenType - is not contained "
+                       "in any Set or Smart Set</description>\n\t\t</fontInfo>\n\t</font>\n"
+                       "\t<font>\n\t\t<type>OT_T1</type>\n\t\t<psName>TypariumTest-Regular</psName>\n"
+                       "\t\t<syncID></syncID>\n\t\t<styleName></styleName>\n"
+                       "\t\t<familyName></familyName>\n\t\t<count>1</count>\n"
+                       "\t\t<isActive>0</isActive>\n\t\t<containerID>%2</containerID>\n"
+                       "\t\t<typeMatchingCount>0</typeMatchingCount>\n"
+                       "\t\t<isTypeMatchingActive>0</isTypeMatchingActive>\n"
+                       "\t\t<fontInfo>\n\t\t\t<containerID>%2</containerID>\n"
+                       "\t\t\t<description>\"Typarium Test Regular\", %3 - is not contained "
+                       "in any Set or Smart Set</description>\n\t\t</fontInfo>\n\t</font>\n"
+                       "</cmd>\n")
+            .arg(id(sans), id(test),
+                 test->formatType() == kFormatOpenTypeTT ? QStringLiteral("OpenType")
+                                                         : QStringLiteral("TrueType"));
+    EXPECT_EQ(reply.toStdString(), expected.toStdString());
+    // Signature and class of four characters: the host is remembered.
+    EXPECT_EQ(AppleEventsController::sharedController().targets().size(), 1u);
+    EXPECT_FALSE(test->isActive());
+}
+
+TEST_F(HostRequests, MarkupInNamesIsEscapedBothWays)
+{
+    const QString reply = send(QStringLiteral(
+        "<cmd>fontRequest</cmd>\n<font>\n<familyName>Typarium <Mark> & Co</familyName>\n"
+        "<syncID>a&b</syncID>\n</font>\n"));
+    const QString expected =
+        QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
+                       "<canSearchFontsInStore>0</canSearchFontsInStore>\n"
+                       "\t<showWindow>1</showWindow>\n"
+                       "\t<font>\n\t\t<type></type>\n\t\t<psName></psName>\n"
+                       "\t\t<syncID>a&amp;b</syncID>\n\t\t<styleName></styleName>\n"
+                       "\t\t<familyName>Typarium &lt;Mark&gt; &amp; Co</familyName>\n"
+                       "\t\t<count>1</count>\n\t\t<isActive>0</isActive>\n"
+                       "\t\t<containerID>%1</containerID>\n"
+                       "\t\t<typeMatchingCount>1</typeMatchingCount>\n"
+                       "\t\t<isTypeMatchingActive>0</isTypeMatchingActive>\n"
+                       "\t\t<typeMatchingContainerID>%1</typeMatchingContainerID>\n"
+                       "\t\t<fontInfo>\n\t\t\t<containerID>%1</containerID>\n"
+                       "\t\t\t<description>\"Typarium &lt;Mark&gt; &amp; Co Regular\", %2 - is "
+                       "not contained in any Set or Smart Set</description>\n"
+                       "\t\t</fontInfo>\n\t</font>\n</cmd>\n")
+            .arg(id(mark), mark->formatType() == kFormatOpenTypeTT ? QStringLiteral("OpenType")
+                                                                   : QStringLiteral("TrueType"));
+    EXPECT_EQ(reply.toStdString(), expected.toStdString());
+
+    // The PostScript name with "&" names the face and is answered escaped.
+    const QString show = send(QStringLiteral(
+        "<cmd>showRequest</cmd>\n<font>\n<psName>TypariumMark&Co-Regular</psName>\n</font>\n"));
+    EXPECT_EQ(show.toStdString(),
+              "<cmd>showRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
+              "\t<font>\n\t\t<count>1</count>\n\t\t<type></type>\n"
+              "\t\t<psName>TypariumMark&amp;Co-Regular</psName>\n\t\t<syncID></syncID>\n"
+              "\t</font>\n</cmd>\n");
+}
+
+TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
+{
+    // Two blocks that name faces by container id, and one looked up by name.
+    const QString show = send(
+        QStringLiteral("<cmd>showRequest</cmd>\n"
+                       "<font>\n<containerID>%1</containerID>\n<psName>TypariumPair-Italic</psName>\n"
+                       "<type>TT</type>\n<syncID>11</syncID>\n</font>\n"
+                       "<font>\n<containerID>%1</containerID>\n<psName>TypariumPair-Regular</psName>\n"
+                       "<syncID>12</syncID>\n</font>\n"
+                       "<font>\n<psName>TypariumSans-Bold</psName>\n<syncID>13</syncID>\n</font>\n"
+                       "<font>\n<psName>Unclosed-Block</psName>\n")
+            .arg(id(pair)));
+    EXPECT_EQ(show.toStdString(),
+              "<cmd>showRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
+              "\t<font>\n\t\t<count>1</count>\n\t\t<type>TT</type>\n"
+              "\t\t<psName>TypariumPair-Italic</psName>\n\t\t<syncID>11</syncID>\n\t</font>\n"
+              "\t<font>\n\t\t<count>1</count>\n\t\t<type></type>\n"
+              "\t\t<psName>TypariumPair-Regular</psName>\n\t\t<syncID>12</syncID>\n\t</font>\n"
+              "\t<font>\n\t\t<count>1</count>\n\t\t<type></type>\n"
+              "\t\t<psName>TypariumSans-Bold</psName>\n\t\t<syncID>13</syncID>\n\t</font>\n"
+              "</cmd>\n");
+
+    // The plug-ins' probe: the protocol version alone. 'miss' is answered like '****'.
+    EXPECT_EQ(send(QStringLiteral("<cmd>showRequest</cmd>\n"), QStringLiteral("miss")).toStdString(),
+              "<cmd>showRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
+
+    EXPECT_EQ(send(QStringLiteral("<cmd>buyRequest</cmd>\n<font>\n</font>\n")).toStdString(),
+              "<cmd>buyRequestReply</cmd>\n\t<handled>0</handled>\n"
+              "<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
+    EXPECT_EQ(send(QStringLiteral("<cmd>buyRequest</cmd>\n<font>\n<psName>Some-Font</psName>\n"
+                                  "</font>\n"))
+                  .toStdString(),
+              "<cmd>buyRequestReply</cmd>\n\t<handled>1</handled>\n"
+              "<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStore")));
+
+    EXPECT_EQ(send(QStringLiteral("<cmd>deactivationCheckRequest</cmd>\n")).toStdString(),
+              "<cmd>deactivationCheckRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
+              "<isdeactivationRequired>0</isdeactivationRequired>\n</cmd>\n");
+
+    // No reply text: other commands, no command, a font request without fonts, a reading
+    // that stops at a line without ">" before the command.
+    EXPECT_EQ(send(QStringLiteral("<cmd>renameRequest</cmd>\n")), QString());
+    EXPECT_EQ(send(QStringLiteral("<font>\n<psName>TypariumSans-Bold</psName>\n</font>\n")),
+              QString());
+    EXPECT_EQ(send(QStringLiteral("<cmd>fontRequest</cmd>\n")), QString());
+    EXPECT_EQ(send(QStringLiteral("no markup\n<cmd>showRequest</cmd>\n")), QString());
+
+    // Other events and oversized requests are refused.
+    EXPECT_TRUE(send(QStringLiteral("<cmd>showRequest</cmd>\n"), QStringLiteral("****"),
+                     QStringLiteral("ABCD"))
+                    .startsWith(QLatin1String("ERROR:")));
+    EXPECT_TRUE(send(QString(HostBus::kMaximumRequestBytes + 1, QLatin1Char('x')))
+                    .startsWith(QLatin1String("ERROR:")));
+}
+
+TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
+{
+    HostProgram host(bus.address, QStringLiteral("8BIM"));
+    const QString header =
+        QStringLiteral("<cmd>%1</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n");
+    const QString blocks =
+        QStringLiteral("<font>\n<containerID>%1</containerID>\n</font>\n"
+                       "<font>\n<path>%2</path>\n</font>\n")
+            .arg(id(sans), test->path());
+
+    EXPECT_EQ(send(header.arg(QStringLiteral("activationRequest")) + blocks).toStdString(),
+              "<cmd>activationRequestReply</cmd>\n"
+              "<startingActivationProgress>1</startingActivationProgress>\n</cmd>\n");
+    EXPECT_TRUE(host.waitFor(QStringLiteral("TPS9 TSBP")));
+    EXPECT_TRUE(host.waitFor(QStringLiteral("TPS9 TFSC")));
+    EXPECT_TRUE(sans->isActive());
+    EXPECT_TRUE(test->isActive());
+    EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()),
+              FontManagerScope::Persistent);
+    QProcess fcList;
+    fcList.start(QStringLiteral("fc-list"),
+                 {QStringLiteral(":postscriptname=TypariumSans-Bold"), QStringLiteral("file")});
+    fcList.waitForFinished(60000);
+    EXPECT_FALSE(fcList.readAllStandardOutput().trimmed().isEmpty());
+
+    // Everything is active now: nothing to start, no unblocking event.
+    EXPECT_EQ(send(header.arg(QStringLiteral("activationRequest")) + blocks).toStdString(),
+              "<cmd>activationRequestReply</cmd>\n"
+              "<startingActivationProgress>0</startingActivationProgress>\n</cmd>\n");
+
+    EXPECT_EQ(send(header.arg(QStringLiteral("deactivationRequest")) + blocks).toStdString(),
+              "<cmd>deactivationRequestReply</cmd>\n</cmd>\n");
+    // The reply leaves after the deactivation.
+    EXPECT_FALSE(sans->isActive());
+    EXPECT_FALSE(test->isActive());
+    EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
+    EXPECT_EQ(send(header.arg(QStringLiteral("deactivationRequest")) + blocks).toStdString(),
+              "<cmd>deactivationRequestReply</cmd>\n</cmd>\n");
+
+    // An import announces the new number of fonts.
+    FontContainerPtr restricted = importFile(fixture("TypariumRestricted-Regular.ttf"));
+    ASSERT_TRUE(restricted);
+    AppleEventsController::sharedController().numberOfFontsChanged();
+    EXPECT_TRUE(host.waitFor(QStringLiteral("TPS9 TFNC")));
+    EXPECT_EQ(AppleEventsController::sharedController().targets().size(), 1u);
+}
+
+TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
+{
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("plugInsActivateAutomatically"));
+    UserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("activationStyle"));
+    HostProgram host(bus.address, QStringLiteral("InDn"));
+    // InDesign needs the type: the OpenType CFF request has no TrueType pick.
+    const QString reply = send(QStringLiteral(
+        "<cmd>fontRequest</cmd>\n<targetApp>InDn</targetApp>\n<targetClass>TPI1</targetClass>\n"
+        "<font>\n<psName>TypariumTest-Regular</psName>\n<type>OT_T1</type>\n</font>\n"
+        "<font>\n<psName>TypariumSans-Bold</psName>\n<type>OT_T1</type>\n</font>\n"));
+    EXPECT_TRUE(reply.contains(QLatin1String("\t<showWindow>1</showWindow>\n")));
+    EXPECT_TRUE(host.waitFor(QStringLiteral("TPI1 TFSC")));
+    EXPECT_TRUE(host.waitFor(QStringLiteral("TPI1 TSBP")));
+    EXPECT_TRUE(sans->isActive());
+    EXPECT_FALSE(test->isActive());
+    EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()),
+              FontManagerScope::SessionUntilQuit);
+    EXPECT_EQ(FontController::sharedController().containersActivatedTillQuit(),
+              FontContainerList{sans});
+
+    // All picks active: showWindow 0, and the host is released after the reply.
+    const QString again = send(QStringLiteral(
+        "<cmd>fontRequest</cmd>\n<targetApp>InDn</targetApp>\n<targetClass>TPI1</targetClass>\n"
+        "<font>\n<psName>TypariumSans-Bold</psName>\n<type>OT_T1</type>\n</font>\n"));
+    EXPECT_TRUE(again.contains(QLatin1String("\t<showWindow>0</showWindow>\n")));
+    EXPECT_TRUE(again.contains(QLatin1String("\t\t<isActive>1</isActive>\n")));
+    EXPECT_TRUE(spinUntil([&] { return host.output().count(QLatin1String("TPI1 TSBP")) == 2; }));
+}
