@@ -8,6 +8,8 @@
 #include "library/managedfontfolder.h"
 #include "shell/userdefaults.h"
 #include "additions/prompt.h"
+#include "sets/sourceitem.h"
+#include "sets/sourceitemtype.h"
 
 #include <QDebug>
 #include <QDir>
@@ -172,7 +174,8 @@ void ExportJob::wait()
 
 std::shared_ptr<ExportJob> copyContainers(const FontContainerList &containers,
                                           const QString &destination, int archiveType,
-                                          const QString &name, bool replaceExistingFile)
+                                          const QString &name, bool replaceExistingFile,
+                                          const std::shared_ptr<SourceItem> &structureSource)
 {
     if (containers.isEmpty()) {
         postNotice(localizedString("Export Failed"), QString());
@@ -185,8 +188,10 @@ std::shared_ptr<ExportJob> copyContainers(const FontContainerList &containers,
     }
     // The worker holds the job, so it lives until the worker ends.
     job->m_thread = std::thread([job, containers, destination, archiveType,
-                                 name = cleanedExportName(name), replaceExistingFile] {
-        job->run(containers, destination, archiveType, name, replaceExistingFile);
+                                 name = cleanedExportName(name), replaceExistingFile,
+                                 structureSource] {
+        job->run(containers, destination, archiveType, name, replaceExistingFile,
+                 structureSource);
     });
     return job;
 }
@@ -198,8 +203,32 @@ void stopCopyThread()
         job->stop();
 }
 
+void ExportJob::copySetWithStructure(const std::shared_ptr<SourceItem> &set,
+                                     const QString &directory)
+{
+    if (m_stop)
+        return;
+    if (set->type() == SourceItemTypeFolder || set->type() == SourceItemTypeServer) {
+        for (const SourceItemPtr &subSet : set->subSets()) {
+            if (m_stop)
+                return;
+            const QString folder =
+                directory + '/' + stringByReplacingSlashWithColon(subSet->title());
+            QDir().mkpath(folder);
+            copySetWithStructure(subSet, folder);
+        }
+        return;
+    }
+    for (const FontContainerPtr &container : set->containers()) {
+        if (m_stop)
+            return;
+        copyFilesOfContainer(container, directory);
+    }
+}
+
 void ExportJob::run(FontContainerList containers, QString destination, int archiveType,
-                    QString name, bool replaceExistingFile)
+                    QString name, bool replaceExistingFile,
+                    std::shared_ptr<SourceItem> structureSource)
 {
     auto fail = [this](const QString &reason) {
         m_failure = reason;
@@ -243,7 +272,10 @@ void ExportJob::run(FontContainerList containers, QString destination, int archi
         return fail(localizedString("The export was stopped."));
 
     QString resultName = name;
-    if (containers.size() == 1) {
+    if (structureSource) {
+        copySetWithStructure(structureSource, gather);
+        resultName = stringByReplacingSlashWithColon(structureSource->title());
+    } else if (containers.size() == 1) {
         const FontContainerPtr &container = containers.first();
         _copyContainer(container, gather + '/' + container->mainFilename(), false);
         if (resultName.isEmpty())

@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+class SourceItem;
+
 // Copying fonts out of the library: the files of the chosen containers are gathered in a
 // private temporary folder on a worker thread, turned into a folder or a zip archive and
 // placed at the destination under a name that does not collide. (Disk images do not exist
@@ -32,9 +34,11 @@ public:
 
 private:
     friend std::shared_ptr<ExportJob> copyContainers(const FontContainerList &, const QString &,
-                                                     int, const QString &, bool);
+                                                     int, const QString &, bool,
+                                                     const std::shared_ptr<SourceItem> &);
     void run(FontContainerList containers, QString destination, int archiveType, QString name,
-             bool replaceExistingFile);
+             bool replaceExistingFile, std::shared_ptr<SourceItem> structureSource);
+    void copySetWithStructure(const std::shared_ptr<SourceItem> &set, const QString &directory);
     std::atomic_bool m_stop{false};
     std::thread m_thread;
     QString m_result;
@@ -48,10 +52,14 @@ void setExportNoticeHandler(ExportNoticeHandler handler);
 
 // Starts the export and returns at once; null when there is nothing to export (the
 // "Export Failed" notice is posted). A previous export still running keeps its own token.
+// With a structure source (a set, folder or smart set) the result is filled from it: a
+// folder or server item becomes one sub-folder per sub-set, recursively, any other set
+// its containers' files side by side; the result is then named after the source.
 std::shared_ptr<ExportJob> copyContainers(const FontContainerList &containers,
                                           const QString &destination, int archiveType,
                                           const QString &name = QString(),
-                                          bool replaceExistingFile = false);
+                                          bool replaceExistingFile = false,
+                                          const std::shared_ptr<SourceItem> &structureSource = {});
 // Stops the export started last.
 void stopCopyThread();
 

@@ -61,7 +61,7 @@ public:
     void initVariables();
     // Completes a container once its faces exist; registers them with the engine (the shared
     // one when none is given) unless temporary.
-    void _finishWithFonts(const FontList &fonts, bool isOnServer, bool temporary,
+    void _finishWithFonts(FontList fonts, bool isOnServer, bool temporary,
                           FontController *engine = nullptr);
     static QString nameForFormat(int format);
     // The file a server container's file lies at (the file name enters as one component).
@@ -199,6 +199,10 @@ public:
         return index >= 1 && index <= 5 ? _licenseCustom[index - 1] : QString();
     }
     QString nimbrelContetnId();
+    // The tag texts of the only face; empty for several faces.
+    QString taggingUsagesAsString() const;
+    QString taggingThemesAsString() const;
+    QString taggingCategoriesAsString() const;
     // --- Licence and language data, presentation, search metadata (fontcontainer_facedata.cpp)
     void _updateLicenseInfo(const VLWrapper *wrapper, bool onlyContainedValues, QString *toQuery);
     void _updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(StatementBatch *query);

@@ -12,6 +12,7 @@
 #include "library/rowvalues.h"
 #include "library/statementbatch.h"
 #include "server/shared/vlmapobject.h"
+#include "sets/specialset.h"
 
 #include "fontfile/purecontainer.h"
 #include "fontfile/purefont.h"
@@ -185,7 +186,7 @@ QString FontContainer::infoPath() const
 {
     if (_isOnServer)
         return fillPlaceholders(localizedString("Located on Server \"%@\""),
-                                {_databaseIdentifier});
+                                {_serverItem ? _serverItem->title() : _databaseIdentifier});
     if (_isNimbrel)
         return localizedString("Cloud (Nimbrel)");
     return _path;

@@ -249,7 +249,7 @@ FontPtr FontContainer::fontWithFullName(const QString &fullName) const
 
 QString FontContainer::firstFontPsName() const
 {
-    return _fonts.isEmpty() ? QString() : _fonts.first()->psName();
+    return _fonts.isEmpty() ? QString() : _fonts.constFirst()->psName();
 }
 
 bool FontContainer::isEqualToContainer(const FontContainer &other) const
@@ -381,4 +381,19 @@ QString FontContainer::nimbrelContetnId()
         _nimbrelContetnId = id;
     }
     return _nimbrelContetnId;
+}
+
+QString FontContainer::taggingUsagesAsString() const
+{
+    return _fonts.size() == 1 ? _fonts.constFirst()->taggingUsagesAsString() : QStringLiteral("");
+}
+
+QString FontContainer::taggingThemesAsString() const
+{
+    return _fonts.size() == 1 ? _fonts.constFirst()->taggingThemesAsString() : QStringLiteral("");
+}
+
+QString FontContainer::taggingCategoriesAsString() const
+{
+    return _fonts.size() == 1 ? _fonts.constFirst()->taggingCategoriesAsString() : QStringLiteral("");
 }

@@ -4,6 +4,7 @@
 #include "testenv.h"
 
 #include "additions/localization.h"
+#include "sets/specialset.h"
 #include "library/filebookmark.h"
 #include "server/shared/vlmapobject.h"
 #include "shell/userdefaults.h"
@@ -302,6 +303,11 @@ TEST(LibraryModel, ServerContainersFromRecordsAreRefreshedInPlace)
     EXPECT_EQ(server->licenseCount(), 3);
     EXPECT_EQ(server->vendorName(), QStringLiteral("Adobe"));
     EXPECT_EQ(server->title(), QStringLiteral("TypariumTest-Regular")); // full name from psName
+    // The location names the server item.
+    const SpecialSet::Ptr serverItem = SpecialSet::specialSetWithTitle(QStringLiteral("Studio"), 101);
+    server->_setServerItem(serverItem.get());
+    EXPECT_EQ(server->infoPath(), QStringLiteral("Located on Server \"Studio\""));
+    server->_setServerItem(nullptr);
     EXPECT_EQ(server->psName(), QStringLiteral("TypariumTest-Regular"));
     // Server faces live apart from the library's.
     EXPECT_FALSE(FontController::sharedController().fontWithPsName("TypariumTest-Regular"));

@@ -4,6 +4,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
+#include "sets/fontset.h"
 #include "shell/userdefaults.h"
 #include "testenv.h"
 
@@ -317,6 +318,58 @@ TEST_F(ManagedFolder, ExportZipAndFolder)
     EXPECT_TRUE(notices.last().startsWith("Export Failed"));
     EXPECT_EQ(cleanedExportName(".."), "Untitled Set");
     EXPECT_EQ(cleanedExportName("..Name"), "Name");
+}
+
+QStringList zipListing(const QString &zip)
+{
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", zip});
+    if (!unzip.waitForFinished(30000))
+        return {};
+    QStringList listed =
+        QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    listed.sort();
+    return listed;
+}
+
+TEST_F(ManagedFolder, ExportKeepsTheStructureOfASet)
+{
+    copyFixture("TypariumTest-Regular.ttf", work.filePath("lib/Test.ttf"));
+    copyFixture("TypariumTest-Regular.ttf", work.filePath("lib/b/Test.ttf"));
+    copyFixture("TypariumSans-Bold.otf", work.filePath("lib/TypariumSans-Bold.otf"));
+    FontContainerPtr one = importFile(work.filePath("lib/Test.ttf")),
+                     two = importFile(work.filePath("lib/b/Test.ttf")),
+                     three = importFile(work.filePath("lib/TypariumSans-Bold.otf"));
+    ASSERT_TRUE(one && two && three);
+
+    // Work/Shop ─┬─ Serif/Old (one, three)
+    //            └─ Inner ─┬─ Sans (two)
+    //                      └─ Empty
+    auto top = FontSet::folderWithTitle("Work/Shop", {}, nullptr);
+    auto serif = FontSet::setWithTitle("Serif/Old", {one, three}, top.get());
+    auto inner = FontSet::folderWithTitle("Inner", {}, top.get());
+    auto sans = FontSet::setWithTitle("Sans", {two}, inner.get());
+    auto empty = FontSet::setWithTitle("Empty", {}, inner.get());
+    inner->addSubSets({sans, empty});
+    top->addSubSets({serif, inner});
+
+    const QString out = work.filePath("out");
+    auto job = copyContainers({one, two, three}, out, ExportZipArchive, "Given", false, top);
+    ASSERT_TRUE(job);
+    job->wait();
+    ASSERT_EQ(job->resultPath(), out + "/Work:Shop.zip") << job->failureReason().toStdString();
+    EXPECT_EQ(zipListing(job->resultPath()),
+              QStringList({"Inner/", "Inner/Empty/", "Inner/Sans/", "Inner/Sans/Test.ttf",
+                           "Serif:Old/", "Serif:Old/Test.ttf", "Serif:Old/TypariumSans-Bold.otf"}));
+
+    // A plain set gives its containers' files side by side, a clash in a numbered folder.
+    auto plain = FontSet::setWithTitle("Plain", {one, two, three}, nullptr);
+    auto flat = copyContainers({one, two, three}, out, ExportFolder, QString(), false, plain);
+    flat->wait();
+    ASSERT_EQ(flat->resultPath(), out + "/Plain") << flat->failureReason().toStdString();
+    EXPECT_EQ(entries(out + "/Plain"),
+              QStringList({"Test.ttf", "Test.ttf 2", "TypariumSans-Bold.otf"}));
+    EXPECT_EQ(entries(out + "/Plain/Test.ttf 2"), QStringList({"Test.ttf"}));
 }
 
 TEST_F(ManagedFolder, StoppedExportLeavesNothing)
