@@ -132,7 +132,7 @@ void FontController::_addInitialFonts(FontList fonts, const FontContainerList &c
     }
     {
         std::lock_guard guard(_fontsLock);
-        _fonts.reserve(_fonts.size() + size_t(fonts.size()));
+        _fonts.reserve(_fonts.size() + fonts.size());
         _fontsForPsName.reserve(_fontsForPsName.size() + fonts.size());
     }
     qsizetype cursor = 0;
@@ -177,7 +177,9 @@ void FontController::_addContainerToGlobalVariables(const FontContainerPtr &cont
 
 void FontController::registerFontLocked(const FontPtr &font)
 {
-    if (!_fonts.insert(font).second)
+    const qsizetype before = _fonts.size();
+    _fonts.insert(font);
+    if (_fonts.size() == before)
         return; // already registered
     _fontsForPsName[font->psName()].append(font);
     if (font->formatType() == kFormatPostScriptMac) {
@@ -191,7 +193,7 @@ void FontController::unregisterFontLocked(const FontPtr &font)
     const auto it = _fontsForPsName.find(font->psName());
     if (it != _fontsForPsName.end())
         it->removeOne(font);
-    if (_fonts.erase(font) && !font->_indexedPath.isNull()) {
+    if (_fonts.remove(font) && !font->_indexedPath.isNull()) {
         const auto count = _macPostScriptFacesForPath.find(font->_indexedPath);
         if (count != _macPostScriptFacesForPath.end() && --count.value() <= 0)
             _macPostScriptFacesForPath.erase(count);
@@ -332,13 +334,15 @@ FontContainerPtr FontController::containerWithContainerID(quint64 containerID) c
 FontContainerList FontController::containersWithMainFilename(const QString &fileName) const
 {
     std::lock_guard guard(_containersForFilenamesLock);
-    return _containersForFilenames.value(fileName);
+    const auto it = _containersForFilenames.constFind(fileName);
+    return it == _containersForFilenames.constEnd() ? FontContainerList() : it->toList();
 }
 
 FontList FontController::fontsWithPsName(const QString &psName) const
 {
     std::lock_guard guard(_fontsLock);
-    return _fontsForPsName.value(psName);
+    const auto it = _fontsForPsName.constFind(psName);
+    return it == _fontsForPsName.constEnd() ? FontList() : it->toList();
 }
 
 FontPtr FontController::fontWithPsName(const QString &psName) const
@@ -415,7 +419,7 @@ bool FontController::fontsContainFont(const FontPtr &font) const
         return _serverFonts.count(font) != 0 && font->container() != nullptr;
     }
     std::lock_guard guard(_fontsLock);
-    return _fonts.count(font) != 0;
+    return _fonts.contains(font);
 }
 
 bool FontController::fileIsInUseWithOtherFontThan(const Font &font) const
@@ -535,7 +539,7 @@ qsizetype FontController::numberOfFonts() const
         UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showSystemFontsInLibrary"));
     std::lock_guard guard(_fontsLock);
     if (showSystem)
-        return qsizetype(_fonts.size());
+        return _fonts.size();
     qsizetype count = 0;
     for (const FontPtr &font : _fonts)
         if (!font->isInSystemFolder())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activation/enginetables.h"
 #include "library/activationtypes.h"
 #include "library/librarytypes.h"
 
@@ -325,12 +326,12 @@ private:
     mutable std::mutex _containersForIDsLock;
     QHash<quint64, FontContainerPtr> _containersForIDs;
     mutable std::mutex _containersForFilenamesLock;
-    QHash<QString, FontContainerList> _containersForFilenames;
+    QHash<QString, CompactList<FontContainerPtr>> _containersForFilenames;
 
     // Guards _fonts, _fontsForPsName and _macPostScriptFacesForPath.
     mutable std::mutex _fontsLock;
-    std::unordered_set<FontPtr> _fonts;
-    QHash<QString, FontList> _fontsForPsName;
+    QSet<FontPtr> _fonts;
+    QHash<QString, CompactList<FontPtr>> _fontsForPsName;
     // Registered format-2 faces per outline file path, so that the file-sharing question
     // does not scan every face.
     QHash<QString, int> _macPostScriptFacesForPath;

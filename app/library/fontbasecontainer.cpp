@@ -115,21 +115,12 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
     return row;
 }
 
-void FontBaseContainer::_finishWithFonts(const FontList &fonts, const QString &title)
+void FontBaseContainer::_finishWithFonts(FontList fonts, const QString &title)
 {
     _title = title;
-    _fonts = fonts;
+    // A list handed over by value is sorted in place, without a copy.
+    _fonts = std::move(fonts);
     _count = quint64(_fonts.size());
-    // Mostly no face is broken: the list is then shared, not built.
-    if (std::none_of(fonts.begin(), fonts.end(), [](const FontPtr &f) { return f->_isBroken(); })) {
-        _nonBrokenFonts = fonts;
-    } else {
-        _nonBrokenFonts.clear();
-        for (const FontPtr &font : fonts)
-            if (!font->_isBroken())
-                _nonBrokenFonts.append(font);
-    }
-    _nonBrokenCount = quint64(_nonBrokenFonts.size());
     // Face lists are short: a stable insertion sort needs no buffer.
     for (qsizetype i = 1; i < _fonts.size(); ++i) {
         qsizetype j = i;
@@ -138,6 +129,17 @@ void FontBaseContainer::_finishWithFonts(const FontList &fonts, const QString &t
             --j;
         }
     }
+    // Mostly no face is broken: the list is then shared, not built. Broken faces sort last,
+    // so the others keep the order of the whole list.
+    if (std::none_of(_fonts.cbegin(), _fonts.cend(), [](const FontPtr &f) { return f->_isBroken(); })) {
+        _nonBrokenFonts = _fonts;
+    } else {
+        _nonBrokenFonts.clear();
+        for (const FontPtr &font : std::as_const(_fonts))
+            if (!font->_isBroken())
+                _nonBrokenFonts.append(font);
+    }
+    _nonBrokenCount = quint64(_nonBrokenFonts.size());
 }
 
 bool FontBaseContainer::removeFontsBelongingToContainers(const QSet<FontContainer *> &containers)
@@ -229,7 +231,7 @@ int FontBaseContainer::labelColorID() const
 {
     if (_fonts.isEmpty())
         return 0;
-    const int first = _fonts.first()->labelColorID();
+    const int first = _fonts.constFirst()->labelColorID();
     for (const FontPtr &font : _fonts)
         if (font->labelColorID() != first)
             return -1;
@@ -252,7 +254,7 @@ QString FontBaseContainer::labelColorAsString() const
     {                                                                                             \
         if (_fonts.isEmpty())                                                                     \
             return 0;                                                                             \
-        const qint64 first = _fonts.first()->name();                                              \
+        const qint64 first = _fonts.constFirst()->name();                                              \
         for (const FontPtr &font : _fonts)                                                        \
             if (font->name() != first)                                                            \
                 return mixed;                                                                     \
@@ -267,7 +269,7 @@ SUMMARY(importDate, -1)
 
 bool FontBaseContainer::isOnServer() const
 {
-    return !_fonts.isEmpty() && _fonts.first()->isOnServer();
+    return !_fonts.isEmpty() && _fonts.constFirst()->isOnServer();
 }
 
 QString FontBaseContainer::image() const

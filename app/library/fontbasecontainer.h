@@ -28,7 +28,7 @@ public:
     static const QSet<QString> &_identifiersWithStaticValues();
     static const QSet<QString> &_identifiersWithDynamicValues();
 
-    void _finishWithFonts(const FontList &fonts, const QString &title);
+    void _finishWithFonts(FontList fonts, const QString &title);
     const FontList &fonts() const { return _fonts; }
     const FontList &nonBrokenFonts() const { return _nonBrokenFonts; }
     FontPtr firstFont() const { return _fonts.isEmpty() ? FontPtr() : _fonts.first(); }

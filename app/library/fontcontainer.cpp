@@ -77,7 +77,9 @@ void FontContainer::initVariables()
     _sortablePsName = emptyText();
     _sortableFamily = emptyText();
     _sortableUniqueName = emptyText();
-    _vendorName = localizedString("Unknown");
+    // One text shared by every container; loading replaces it with the vendor's name.
+    static const QString unknownVendor = localizedString("Unknown");
+    _vendorName = unknownVendor;
     _copyright = emptyText();
     _version = emptyText();
     _trademark = emptyText();
@@ -300,19 +302,19 @@ void FontContainer::readLicenseRecord(const VLWrapper *licenseInfo, bool withCom
 
 // --- Completion ---
 
-void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, bool temporary,
+void FontContainer::_finishWithFonts(FontList fonts, bool isOnServer, bool temporary,
                                      FontController *engine)
 {
     QString title;
     if (fonts.size() == 1) {
-        title = fonts.first()->fullName();
+        title = fonts.constFirst()->fullName();
     } else {
         title = _mainFilename;
         const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
         if (dot > 0)
             title.truncate(dot);
     }
-    FontBaseContainer::_finishWithFonts(fonts, title);
+    FontBaseContainer::_finishWithFonts(std::move(fonts), title);
     _isOnServer = isOnServer;
 
     const FontContainerPtr self = std::static_pointer_cast<FontContainer>(shared_from_this());
@@ -330,7 +332,7 @@ void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, boo
 
     static const QString mixed = QStringLiteral("-");
     if (_count == 1) {
-        const FontPtr &font = _fonts.first();
+        const FontPtr &font = _fonts.constFirst();
         _style = font->style();
         _psName = font->psName();
         _family = font->family();
@@ -342,7 +344,7 @@ void FontContainer::_finishWithFonts(const FontList &fonts, bool isOnServer, boo
     } else {
         _sortablePsName = mixed;
         if (!_fonts.isEmpty()) {
-            const FontPtr &first = _fonts.first();
+            const FontPtr &first = _fonts.constFirst();
             _sortableStyle = first->style();
             _sortableFamily = first->family();
             _sortableUniqueName = first->uniqueName();
@@ -380,7 +382,7 @@ void FontContainer::_refreshLabelColorID()
         _labelColorID = 0;
         return;
     }
-    _labelColorID = _fonts.first()->labelColorID();
+    _labelColorID = _fonts.constFirst()->labelColorID();
     for (const FontPtr &font : std::as_const(_fonts)) {
         if (font->labelColorID() != _labelColorID) {
             _labelColorID = -1;
@@ -509,7 +511,7 @@ int FontContainer::stateForContainerActivity() const
 {
     if (_fonts.isEmpty())
         return 0;
-    const int first = _fonts.first()->stateForContainerActivity();
+    const int first = _fonts.constFirst()->stateForContainerActivity();
     for (const FontPtr &font : _fonts)
         if (font->stateForContainerActivity() != first)
             return -1;
@@ -522,7 +524,7 @@ bool FontContainer::canActivateOrDeactivateContainedFonts() const
         || _canOnlyPreviewButNotDownload)
         return false;
     if (_fonts.size() == 1)
-        return _fonts.first()->canActivateOrDeactivateContainedFonts();
+        return _fonts.constFirst()->canActivateOrDeactivateContainedFonts();
     // Not downloaded yet: only a logged-in server connection could fetch it.
     if (isNotDownloadedFromServer())
         return false;
@@ -561,14 +563,14 @@ void FontContainer::setComment(const QString &comment, QString *appendToQuery)
         DBController::sharedController().executeSqlQuery(statement);
     // The only face shows the same comment; its own setter stops at the unchanged text.
     if (_fonts.size() == 1)
-        _fonts.first()->setComment(_comment, appendToQuery);
+        _fonts.constFirst()->setComment(_comment, appendToQuery);
 }
 
 QString FontContainer::labelColorAsString() const
 {
     if (_labelColorID < 0)
         return localizedString("Multiple Labels");
-    return _fonts.isEmpty() ? emptyText() : _fonts.first()->labelColorAsString();
+    return _fonts.isEmpty() ? emptyText() : _fonts.constFirst()->labelColorAsString();
 }
 
 QString FontContainer::importDateAsString() const
