@@ -177,11 +177,11 @@ void FontContainer::_generateCTFontsForFonts()
         }
         return;
     }
-    if (_fonts.size() != 1 || _fonts.first()->_hasCTFont() || _fonts.first()->_isBroken())
+    if (_fonts.size() != 1 || _fonts.constFirst()->_hasCTFont() || _fonts.constFirst()->_isBroken())
         return;
     const QByteArray data = _fontDataToCreateCGFont();
     if (!data.isEmpty())
-        _fonts.first()->_setCGFont(data);
+        _fonts.constFirst()->_setCGFont(data);
 }
 
 // --- User data and server state ---
