@@ -1,5 +1,7 @@
 #include "activation/importupdatetarget.h"
 
+#include "activation/appleeventscontroller.h"
+
 #include "additions/prompt.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,9 @@ void postDesktopNotice(const QString &title, const QString &message)
     qInfo().noquote() << QStringLiteral("[notice] %1: %2").arg(title, message);
 }
 
-void numberOfFontsChanged() {}
+void numberOfFontsChanged()
+{
+    AppleEventsController::sharedController().numberOfFontsChanged();
+}
 
 } // namespace EngineBridge

@@ -289,6 +289,12 @@ public:
     // A program started or ended: its program file and its desktop-entry id (may be empty).
     void applicationWillLaunch(const QString &path, const QString &desktopId);
     void applicationDidTerminate(const QString &path, const QString &desktopId);
+    // --- The streaming application's announcements (fontcontroller_nimbrel.cpp) ---
+    // True when every announced font was found among the streaming containers.
+    bool nimbrelContainersWithNimbrelContetnIdsDidActivate(const QSet<QString> &contentIds,
+                                                           const QSet<QString> &fontNames);
+    void nimbrelContainersWithNimbrelContetnIdsDidDeactivate(const QSet<QString> &contentIds,
+                                                             const QSet<QString> &fontNames);
 
 private:
     void _activateContainersThread(const ActivationRequest &request);

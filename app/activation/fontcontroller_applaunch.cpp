@@ -9,12 +9,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <mutex>
 
 namespace HostActivation {
 namespace {
-std::mutex g_providerLock;
-ApplicationSetsProvider g_provider;
 LaunchWatcher *g_watcher = nullptr;
 
 const QString kOwnDesktopId = QStringLiteral("com.velmora.Typarium");
@@ -24,22 +21,6 @@ bool isOwnProgram(const QString &path, const QString &desktopId)
     return desktopId == kOwnDesktopId || path == QCoreApplication::applicationFilePath();
 }
 } // namespace
-
-void setApplicationSetsProvider(ApplicationSetsProvider provider)
-{
-    std::lock_guard guard(g_providerLock);
-    g_provider = std::move(provider);
-}
-
-QList<ApplicationSetEntry> applicationSets()
-{
-    ApplicationSetsProvider provider;
-    {
-        std::lock_guard guard(g_providerLock);
-        provider = g_provider;
-    }
-    return provider ? provider() : QList<ApplicationSetEntry>();
-}
 
 bool applicationPathNamesProgram(const QString &setPath, const QString &programPath,
                                  const QString &desktopId)
@@ -91,17 +72,18 @@ void FontController::applicationWillLaunch(const QString &path, const QString &d
 {
     if (isOwnProgram(path, desktopId))
         return;
-    LibraryObjectList objects;
+    ActivationObjectList objects;
     for (const ApplicationSetEntry &set : applicationSets()) {
         for (const QString &setPath : set.applicationPaths) {
             if (applicationPathNamesProgram(setPath, path, desktopId)) {
-                objects += set.autoactivateContainers;
+                for (const FontContainerPtr &container : set.autoactivateContainers)
+                    objects.append(container);
                 break;
             }
         }
     }
     if (!objects.isEmpty())
-        activateForApplicationSet(objects);
+        activateContainersFromApplicationSet(objects, false, false, true, true, true);
 }
 
 void FontController::applicationDidTerminate(const QString &path, const QString &desktopId)
@@ -115,7 +97,7 @@ void FontController::applicationDidTerminate(const QString &path, const QString 
                 return true;
         return false;
     };
-    LibraryObjectList objects;
+    FontContainerList objects;
     for (const ApplicationSetEntry &set : applicationSets()) {
         if (!names(set, path, desktopId))
             continue;
@@ -128,19 +110,17 @@ void FontController::applicationDidTerminate(const QString &path, const QString 
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     // Server fonts activated for requests are not kept here: no server is connected.
     if (defaults.boolForKey(QStringLiteral("fontRequestsDeactivateOnAppQuit")))
-        for (const FontContainerPtr &container : recordedRequestContainers(path, false))
-            objects.append(container);
+        objects += recordedRequestContainers(path, false);
     if (defaults.boolForKey(QStringLiteral("plugInsDeactivateOnAppQuit")))
-        for (const FontContainerPtr &container : recordedRequestContainers(path, true))
-            objects.append(container);
+        objects += recordedRequestContainers(path, true);
     // Permanent activations outlive every program.
     const FontContainerList permanent = containersActivatedPermanently();
-    LibraryObjectList toDeactivate;
-    for (const LibraryObjectPtr &object : std::as_const(objects)) {
-        const FontContainerPtr container = containerOf(object);
+    ActivationObjectList toDeactivate;
+    for (const FontContainerPtr &container : std::as_const(objects)) {
+        const ActivationObject object(container);
         if (container && !permanent.contains(container) && !toDeactivate.contains(object))
             toDeactivate.append(object);
     }
     if (!toDeactivate.isEmpty())
-        deactivate(toDeactivate, false);
+        deactivateContainersCountWarning(toDeactivate, false);
 }

@@ -11,6 +11,7 @@
 #include "additions/workspaceadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "sets/specialset.h"
 #include "shell/userdefaults.h"
 
 #include <QCoreApplication>
@@ -47,29 +48,12 @@ QString protocolVersionLine()
         .arg(kProtocolVersion, 0, 'f', 2);
 }
 
-QString formatNameShort(int format)
-{
-    switch (format) {
-    case kFormatTrueTypeMac:
-    case kFormatTrueTypePC:
-    case kFormatDataForkSuitcase:
-    case kFormatTrueTypeAAT:
-    case kFormatTrueTypeCollection: return QStringLiteral("TrueType");
-    case kFormatPostScriptMac: return QStringLiteral("PostScript");
-    case kFormatOpenTypeCFF:
-    case kFormatOpenTypeTT: return QStringLiteral("OpenType");
-    case kFormatPostScriptWin: return QStringLiteral("Win PostScript");
-    case kFormatWOFF: return QStringLiteral("WOFF");
-    case kFormatEOT: return QStringLiteral("EOT");
-    case kFormatSVG: return QStringLiteral("SVG");
-    default: return localizedString("Unknown");
-    }
-}
-
 // Where the face's container is kept, as the font request's description says it.
 QString locationOfFont(const Font &font)
 {
     const FontContainerPtr container = font.container();
+    if (const auto root = FontController::sharedController().sourceListRoot())
+        return root->containigContainerDescriptor(container.get());
     if (container && container->isOnServer())
         return localizedString("is not contained in any Server-Set");
     return localizedString("is not contained in any Set or Smart Set");
@@ -77,9 +61,18 @@ QString locationOfFont(const Font &font)
 
 struct DesignatedObject
 {
-    LibraryObjectPtr object;
-    FontPtr font; // set when the block named a face
+    FontContainerPtr container; // set when the block named the whole container
+    FontPtr font;               // set when the block named a face
     EventFont eventFont;
+
+    ActivationObject activationObject() const
+    {
+        return font ? ActivationObject(font) : ActivationObject(container);
+    }
+    int stateForContainerActivity() const
+    {
+        return font ? font->stateForContainerActivity() : container->stateForContainerActivity();
+    }
 };
 
 struct HostRequest
@@ -101,12 +94,13 @@ struct HostRequest
         return {{QStringLiteral("targetApp"), targetApp},
                 {QStringLiteral("targetClass"), targetClass}};
     }
-    void designate(const LibraryObjectPtr &object, const FontPtr &font, const EventFont &block)
+    void designate(const FontContainerPtr &container, const FontPtr &font,
+                   const EventFont &block)
     {
         for (const DesignatedObject &known : std::as_const(designatedObjects))
-            if (known.object == object)
+            if (known.container == container && known.font == font)
                 return;
-        designatedObjects.append({object, font, block});
+        designatedObjects.append({container, font, block});
     }
 };
 
@@ -181,7 +175,7 @@ HostRequest readRequest(const QString &text)
             if (blockContainer) {
                 if (!block->psName().isEmpty()) {
                     if (const FontPtr face = blockContainer->fontWithPsName(block->psName()))
-                        request.designate(face, face, *block);
+                        request.designate(nullptr, face, *block);
                 } else {
                     request.designate(blockContainer, nullptr, *block);
                 }
@@ -239,16 +233,16 @@ QString fontRequestReply(HostRequest &request)
 
     if (defaults.boolForKey(QStringLiteral("plugInsActivateAutomatically"))) {
         bool someFontHasNoPick = false;
-        LibraryObjectList activationList;
+        ActivationObjectList activationList;
         for (const EventFont &font : std::as_const(request.requestedFonts)) {
             const FontPtr pick = pickFor(font, request.typeMatchingRequired());
             if (!pick) {
                 someFontHasNoPick = true;
                 continue;
             }
-            if (pick->isActive() || activationList.contains(pick))
+            if (pick->isActive() || activationList.contains(ActivationObject(pick)))
                 continue;
-            activationList.append(pick);
+            activationList.append(ActivationObject(pick));
         }
         const QVariantMap pluginInfo = request.pluginInfo();
         if (!activationList.isEmpty()) {
@@ -256,10 +250,10 @@ QString fontRequestReply(HostRequest &request)
                 pathOfRunningApplicationWithPid(request.targetPid, request.targetApp);
             if (!path.isEmpty())
                 HostActivation::addFontRequestForPath(path, activationList, true);
-            HostActivation::activateForPlugin(activationList, pluginInfo);
+            engine.activateContainers(activationList, pluginInfo);
         } else {
             QTimer::singleShot(500, qApp, [pluginInfo] {
-                FontController::sharedController()._stopBlockingPlugin(pluginInfo);
+                FontController::_stopBlockingPlugin(pluginInfo);
             });
         }
         reply += QStringLiteral("\t<showWindow>%1</showWindow>\n").arg(someFontHasNoPick ? 1 : 0);
@@ -295,7 +289,7 @@ QString fontRequestReply(HostRequest &request)
             reply += QStringLiteral("\t\t\t<containerID>%1</containerID>\n")
                          .arg(escaped(engine._containerIdForFont(*face)));
             reply += QStringLiteral("\t\t\t<description>\"%1\", %2 - %3</description>\n")
-                         .arg(escaped(face->fullName()), formatNameShort(face->formatType()),
+                         .arg(escaped(face->fullName()), escaped(face->formatNameShort()),
                               escaped(locationOfFont(*face)));
             reply += QStringLiteral("\t\t</fontInfo>\n");
         }
@@ -306,20 +300,22 @@ QString fontRequestReply(HostRequest &request)
 
 QString activationRequestReply(const HostRequest &request)
 {
-    LibraryObjectList activationList;
+    ActivationObjectList activationList;
     for (const DesignatedObject &designated : request.designatedObjects) {
-        if (designated.object->stateForContainerActivity() == ContainerActivityStateActive)
+        if (designated.stateForContainerActivity() == ContainerActivityStateActive)
             continue;
         // Fonts on servers would be downloaded first; no server is connected here.
-        const FontContainerPtr container = HostActivation::containerOf(designated.object);
+        const ActivationObject object = designated.activationObject();
+        const FontContainerPtr container = HostActivation::containerOf(object);
         if (!container || container->isNotDownloadedFromServer())
             continue;
-        activationList.append(designated.object);
+        activationList.append(object);
     }
     QString reply = QStringLiteral("<cmd>activationRequestReply</cmd>\n");
     if (!activationList.isEmpty()) {
         reply += QStringLiteral("<startingActivationProgress>1</startingActivationProgress>\n");
-        HostActivation::activateForPlugin(activationList, request.pluginInfo());
+        FontController::sharedController().activateContainers(activationList,
+                                                              request.pluginInfo());
         const QString path = pathOfRunningApplicationWithPid(request.targetPid, request.targetApp);
         if (!path.isEmpty())
             HostActivation::addFontRequestForPath(path, activationList, true);
@@ -331,12 +327,12 @@ QString activationRequestReply(const HostRequest &request)
 
 QString deactivationRequestReply(const HostRequest &request)
 {
-    LibraryObjectList active;
+    ActivationObjectList active;
     for (const DesignatedObject &designated : request.designatedObjects)
-        if (designated.object->stateForContainerActivity() != ContainerActivityStateInactive)
-            active.append(designated.object);
+        if (designated.stateForContainerActivity() != ContainerActivityStateInactive)
+            active.append(designated.activationObject());
     if (!active.isEmpty())
-        HostActivation::deactivate(active, true);
+        FontController::sharedController().deactivateContainers(active, true, false);
     return QStringLiteral("<cmd>deactivationRequestReply</cmd>\n</cmd>\n");
 }
 

@@ -511,6 +511,6 @@ void FontController::_stopBlockingPlugin(const QVariantMap &pluginInfo)
 
 void FontController::postActivationStateChanged()
 {
-    NotificationCenter::defaultCenter().postNotification(
-        QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+    // The local notice, the bus signal and 'TFSC' to every registered host.
+    AppleEventsController::sharedController().postActivationStateChanged();
 }

@@ -267,8 +267,9 @@ QString FontQueryController::_handleFontQueryWithProperties(const QVariantMap &p
         return QString();
     }
     if (usable.size() == 1 && properties.value(QStringLiteral("fontRequestsAutoActivate")).toBool()) {
-        HostActivation::activateForSystemRequestAndWait({usable.first()});
-        HostActivation::addFontRequestForPath(appPath, {usable.first()}, false);
+        const ActivationObjectList objects{ActivationObject(usable.first())};
+        engine.activateContainersFromSystemRequest(objects, true, false, false, false, true);
+        HostActivation::addFontRequestForPath(appPath, objects, false);
         addIgnoreOnlyOnce(name);
         return QString();
     }

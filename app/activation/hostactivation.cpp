@@ -1,205 +1,116 @@
 #include "activation/hostactivation.h"
 
-#include "activation/appleeventscontroller.h"
-#include "activation/fontcontroller.h"
+#include "activation/importupdatetarget.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
-#include "platform/fontmanager.h"
-#include "shell/userdefaults.h"
+#include "sets/fontset.h"
+#include "sets/specialset.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QHash>
-#include <QSet>
-#include <QThread>
-
-#include <atomic>
-#include <mutex>
+#include <QDebug>
 
 namespace HostActivation {
 namespace {
 
-std::atomic<int> g_runningActivations{0};
-std::mutex g_requestsLock;
-QHash<QString, FontContainerList> g_requests[2];
-
-struct Placement
+// A fixed item of the source list by kind: a child of the root or of one of its groups.
+SpecialSet::Ptr specialItemOfType(int type)
 {
-    FontManagerScope scope;
-    int setType;
-};
-
-// Where an activation goes: permanent only when the preferences say so and the request may
-// outlive its program.
-Placement placementFor(bool mayBePermanent)
-{
-    const qint64 style =
-        UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("activationStyle"));
-    if (style == 0 && mayBePermanent)
-        return {FontManagerScope::Persistent, ActivationSetPermanent};
-    if (style == 1)
-        return {FontManagerScope::Session, ActivationSetTillLogOut};
-    return {FontManagerScope::SessionUntilQuit, ActivationSetTillQuit};
+    const SpecialSet::Ptr root = FontController::sharedController().sourceListRoot();
+    if (!root)
+        return nullptr;
+    for (const SpecialSet::Ptr &child : root->specialSubSets()) {
+        if (child->type() == type)
+            return child;
+        for (const SpecialSet::Ptr &grandChild : child->specialSubSets())
+            if (grandChild->type() == type)
+                return grandChild;
+    }
+    return nullptr;
 }
 
-FontContainerList containersWithState(const LibraryObjectList &objects, bool wantActive)
+QList<FontSet::Ptr> fontSetsBelow(const SpecialSet::Ptr &item)
 {
-    FontContainerList result;
-    QSet<FontContainer *> seen;
-    for (const LibraryObjectPtr &object : objects) {
-        const FontContainerPtr container = containerOf(object);
-        if (!container || container->isOnServer() || seen.contains(container.get()))
-            continue;
-        const int state = object->stateForContainerActivity();
-        if (wantActive ? state == ContainerActivityStateInactive
-                       : state == ContainerActivityStateActive)
-            continue;
-        seen.insert(container.get());
-        result.append(container);
-    }
-    return result;
-}
-
-// Hands the files to fontconfig and marks what it took; runs on a worker thread.
-FontContainerList registerContainers(const FontContainerList &containers, Placement placement)
-{
-    QStringList paths;
-    for (const FontContainerPtr &container : containers)
-        paths += container->paths();
-    QList<FontManagerError> errors;
-    FontManager::sharedManager().registerFontsForFiles(paths, placement.scope, &errors);
-    QSet<QString> failed;
-    for (const FontManagerError &error : std::as_const(errors))
-        failed.insert(error.path);
-    FontContainerList activated;
-    for (const FontContainerPtr &container : containers) {
-        if (failed.contains(container->path()))
-            continue;
-        container->_setIsActive(true);
-        container->_setIsActivePermanently(placement.setType == ActivationSetPermanent);
-        activated.append(container);
-    }
-    FontController::sharedController()._moveContainersToActivationSet(activated,
-                                                                      placement.setType);
-    return activated;
-}
-
-bool startActivation(const LibraryObjectList &objects, bool mayBePermanent,
-                     const QVariantMap &pluginInfo, bool waitUntilDone)
-{
-    const FontContainerList containers = containersWithState(objects, false);
-    if (containers.isEmpty()) {
-        FontController::sharedController()._stopBlockingPlugin(pluginInfo);
-        return false;
-    }
-    const Placement placement = placementFor(mayBePermanent);
-    ++g_runningActivations;
-    QThread *worker = QThread::create([containers, placement, pluginInfo] {
-        const FontContainerList activated = registerContainers(containers, placement);
-        QMetaObject::invokeMethod(
-            qApp,
-            [activated, pluginInfo] {
-                FontController::sharedController()._stopBlockingPlugin(pluginInfo);
-                if (!activated.isEmpty())
-                    AppleEventsController::sharedController().postActivationStateChanged();
-                --g_runningActivations;
-            },
-            Qt::QueuedConnection);
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
-    if (waitUntilDone)
-        waitForRunningActivations();
-    return true;
+    QList<FontSet::Ptr> sets;
+    if (item)
+        for (const SourceItemPtr &child : item->subSets())
+            if (auto set = std::dynamic_pointer_cast<FontSet>(child))
+                sets.append(set);
+    return sets;
 }
 
 } // namespace
 
-FontContainerPtr containerOf(const LibraryObjectPtr &object)
+FontContainerPtr containerOf(const ActivationObject &object)
 {
-    if (!object)
-        return nullptr;
-    if (object->type() == FontObjectTypeContainer)
-        return std::static_pointer_cast<FontContainer>(object);
-    if (object->type() == FontObjectTypeFace)
-        return std::static_pointer_cast<Font>(object)->container();
-    return nullptr;
+    if (object.container)
+        return object.container;
+    return object.font ? object.font->container() : nullptr;
 }
 
-bool activateForPlugin(const LibraryObjectList &objects, const QVariantMap &pluginInfo)
+QList<FontSet::Ptr> requestSets(bool fromPlugin)
 {
-    const bool mayBePermanent = !UserDefaults::standardUserDefaults().boolForKey(
-        QStringLiteral("plugInsDeactivateOnAppQuit"));
-    return startActivation(objects, mayBePermanent, pluginInfo, false);
+    return fontSetsBelow(specialItemOfType(fromPlugin ? 52 : 51));
 }
 
-bool activateForApplicationSet(const LibraryObjectList &objects)
-{
-    return startActivation(objects, false, {}, false);
-}
-
-bool activateForSystemRequestAndWait(const LibraryObjectList &objects)
-{
-    const bool mayBePermanent = !UserDefaults::standardUserDefaults().boolForKey(
-        QStringLiteral("fontRequestsDeactivateOnAppQuit"));
-    return startActivation(objects, mayBePermanent, {}, true);
-}
-
-void deactivate(const LibraryObjectList &objects, bool waitUntilDone)
-{
-    const FontContainerList containers = containersWithState(objects, true);
-    if (containers.isEmpty())
-        return;
-    const auto work = [containers] {
-        FontManager &manager = FontManager::sharedManager();
-        FontContainerList deactivated;
-        for (const FontContainerPtr &container : containers) {
-            const QStringList paths = container->paths();
-            const FontManagerScope scope = manager.scopeForFile(container->path());
-            if (scope != FontManagerScope::None && !manager.unregisterFontsForFiles(paths, scope))
-                continue;
-            container->_setIsActive(false);
-            container->_setIsActivePermanently(false);
-            deactivated.append(container);
-        }
-        FontController::sharedController()._moveContainersToActivationSet(deactivated, 0);
-        if (!deactivated.isEmpty())
-            AppleEventsController::sharedController().postActivationStateChanged();
-    };
-    if (waitUntilDone)
-        work();
-    else
-        QMetaObject::invokeMethod(qApp, work, Qt::QueuedConnection);
-}
-
-void addFontRequestForPath(const QString &path, const LibraryObjectList &objects,
+void addFontRequestForPath(const QString &path, const ActivationObjectList &objects,
                            bool fromPlugin)
 {
     if (path.isEmpty())
         return;
-    std::lock_guard guard(g_requestsLock);
-    FontContainerList &list = g_requests[fromPlugin ? 1 : 0][path];
-    for (const LibraryObjectPtr &object : objects) {
+    FontContainerList local;
+    for (const ActivationObject &object : objects) {
         const FontContainerPtr container = containerOf(object);
-        // System fonts are never recorded.
         if (!container || container->isSystemFont() || container->isInSystemFolder()
-            || list.contains(container))
+            || local.contains(container))
             continue;
-        list.append(container);
+        // No font server is connected in this library, so every recorded container is local.
+        if (container->isOnServer())
+            continue;
+        local.append(container);
     }
+    if (local.isEmpty())
+        return;
+    // The source list is changed on the main thread only.
+    EngineBridge::onMainThread([&] {
+        const SpecialSet::Ptr parent = specialItemOfType(fromPlugin ? 52 : 51);
+        if (!parent) {
+            qWarning() << "No request item in the source list; request of" << path
+                       << "not recorded";
+            return;
+        }
+        for (const FontSet::Ptr &set : fontSetsBelow(parent)) {
+            if (set->applicationPath() == path) {
+                set->addContainers(local);
+                return;
+            }
+        }
+        const FontSet::Ptr set = fromPlugin ? FontSet::pluginRequestSetWithPath(path)
+                                            : FontSet::globalRequestSetWithPath(path);
+        set->addContainers(local);
+        parent->addSubSet(set);
+    });
 }
 
-QList<FontContainerPtr> recordedRequestContainers(const QString &path, bool fromPlugin)
+FontContainerList recordedRequestContainers(const QString &path, bool fromPlugin)
 {
-    std::lock_guard guard(g_requestsLock);
-    return g_requests[fromPlugin ? 1 : 0].value(path);
+    FontContainerList result;
+    for (const FontSet::Ptr &set : requestSets(fromPlugin))
+        if (set->applicationPath() == path)
+            for (const FontContainerPtr &container : set->containers())
+                if (!result.contains(container))
+                    result.append(container);
+    return result;
 }
 
-void waitForRunningActivations()
+QList<ApplicationSetEntry> applicationSets()
 {
-    const QDeadlineTimer deadline(120000);
-    while (g_runningActivations.load() > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QList<ApplicationSetEntry> entries;
+    for (const FontSet::Ptr &set : fontSetsBelow(specialItemOfType(30))) {
+        if (set->type() != 31)
+            continue;
+        entries.append({set->applicationPaths(), set->autoactivateContainers().value_or(FontContainerList()),
+                        set->autodeactivateContainers().value_or(FontContainerList())});
+    }
+    return entries;
 }
 
 } // namespace HostActivation

@@ -1,56 +1,39 @@
 #pragma once
 
-#include "library/librarytypes.h"
+#include "activation/fontcontroller.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
-#include <QVariantMap>
+#include <QStringList>
 
-#include <functional>
-#include <memory>
+class FontSet;
 
-class LibraryObject;
-using LibraryObjectPtr = std::shared_ptr<LibraryObject>;
-using LibraryObjectList = QList<LibraryObjectPtr>;
-
-// What host requests, application sets and other programs' font requests ask of the
-// activation: the one place where they start activations and deactivations and record the
-// requests in the source list.
+// What host requests, application sets and other programs' font requests keep in the source
+// list: the request sets of each program and the application sets with their programs.
 namespace HostActivation {
 
-// Activates the objects (containers and faces) for a host in the background; when done the
-// host named by pluginInfo ("targetApp", "targetClass") gets 'TSBP'. False when nothing was
-// to be done (the host is then released at once).
-bool activateForPlugin(const LibraryObjectList &objects, const QVariantMap &pluginInfo);
-// Activates the objects for an application set (never permanently), not waiting.
-bool activateForApplicationSet(const LibraryObjectList &objects);
-// Activates the objects for another program's font request and waits.
-bool activateForSystemRequestAndWait(const LibraryObjectList &objects);
-// Deactivates the objects; with wait, returns when they are inactive.
-void deactivate(const LibraryObjectList &objects, bool waitUntilDone);
-
-// Records that the application at the path asked for the objects (the font-request sets).
-void addFontRequestForPath(const QString &path, const LibraryObjectList &objects,
+// Records that the program at the path had the objects activated for it: their local
+// containers join its request set under "Plug-In Requests" (fromPlugin) or "Global Requests",
+// which is made when missing. System fonts and fonts in system folders are never recorded.
+void addFontRequestForPath(const QString &path, const ActivationObjectList &objects,
                            bool fromPlugin);
-// The requests recorded so far, per application path (plug-in requests when fromPlugin).
-QList<FontContainerPtr> recordedRequestContainers(const QString &path, bool fromPlugin);
+// The request sets of one kind, in their order (empty without a source list).
+QList<std::shared_ptr<FontSet>> requestSets(bool fromPlugin);
+// The containers recorded for the program at the path.
+FontContainerList recordedRequestContainers(const QString &path, bool fromPlugin);
 
-// Waits until no activation started here is running (tests, quit).
-void waitForRunningActivations();
-
-FontContainerPtr containerOf(const LibraryObjectPtr &object);
+FontContainerPtr containerOf(const ActivationObject &object);
 
 // One application set as the launch handling reads it: the programs (program files or
 // desktop entries) and the fonts to activate when one starts / deactivate when all ended.
 struct ApplicationSetEntry
 {
     QStringList applicationPaths;
-    LibraryObjectList autoactivateContainers;
-    LibraryObjectList autodeactivateContainers;
+    FontContainerList autoactivateContainers;
+    FontContainerList autodeactivateContainers;
 };
-using ApplicationSetsProvider = std::function<QList<ApplicationSetEntry>()>;
-// The source list installs the reader of its application sets, in their order.
-void setApplicationSetsProvider(ApplicationSetsProvider provider);
+// The application sets of the source list, in their order.
 QList<ApplicationSetEntry> applicationSets();
 
 // Follows program starts and ends from now on (the last step of start-up).

@@ -1,12 +1,31 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QVariantMap>
 
-// The link to the font-streaming application: which font files belong to it.
+#include <atomic>
+#include <mutex>
+
+// The link to the font-streaming application: which font files belong to it, whether it is
+// there and running, and its announcements of fonts it activated or deactivated. The
+// application installs and activates its fonts itself; the library only follows.
 class NimbrelController
 {
 public:
+    // Its desktop-entry id and the keys of its announcements.
+    static constexpr const char *kApplicationId = "com.velmora.Nimbrel";
+    static constexpr const char *kNotificationTypeKey = "notificationType";
+    static constexpr const char *kAddedFontsKey = "addedFonts";
+    static constexpr const char *kRemovedFontsKey = "removedFonts";
+    static constexpr const char *kContentIdKey = "contentId";
+    static constexpr const char *kFontNameKey = "fontName";
+    static constexpr const char *kLogoutSuccessKey = "logoutSuccess";
+    static constexpr int kFontsChanged = 15;
+    static constexpr int kLogout = 20;
+
     static NimbrelController &sharedController();
+    static QString sourceItemTitle();
 
     // True for a hidden file in the streaming application's hidden folder, and for every file
     // in its folder of fonts from other sources.
@@ -15,9 +34,29 @@ public:
     const QString &nimbrelBasePath() const { return _nimbrelBasePath; }
     const QString &nimbrelThirdPartyBasePath() const { return _nimbrelThirdPartyBasePath; }
 
+    // The desktop entry of the streaming application; empty when it is not installed.
+    QString nimbrelApplicationPath();
+    bool isInstalled();
+    bool isRunning() const { return _isRunning; }
+    bool shouldRefresh() const { return _shouldRefresh; }
+    void setShouldNotRefresh() { _shouldRefresh = false; }
+    void refreshNimbrel();
+    // False when the application is not installed.
+    bool launchNimbrelApplication();
+    void showInformation();
+    // One announcement of the streaming application. Ignored while none of its folders
+    // exists: without them it cannot have installed anything. Returns whether the views
+    // need redrawing.
+    bool nimbrelExtensionNotification(const QVariantMap &userInfo);
+
 private:
     NimbrelController();
+    bool foldersExist() const;
 
     QString _nimbrelBasePath;
     QString _nimbrelThirdPartyBasePath;
+    std::mutex _applicationPathLock;
+    QString _nimbrelApplicationPath;
+    std::atomic_bool _isRunning{false};
+    std::atomic_bool _shouldRefresh{false};
 };

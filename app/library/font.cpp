@@ -390,6 +390,7 @@ FROM_CONTAINER(bool, isWebFont, false)
 FROM_CONTAINER(bool, isNimbrel, false)
 FROM_CONTAINER(int, formatType, 0)
 FROM_CONTAINER(QString, formatName, FontContainer::nameForFormat(0))
+FROM_CONTAINER(QString, formatNameShort, FontContainer::nameForFormat(0))
 FROM_CONTAINER(QString, windowsFamily, emptyText())
 FROM_CONTAINER(QString, vendorName, emptyText())
 FROM_CONTAINER(QString, version, emptyText())
@@ -423,7 +424,7 @@ QString Font::textValueForIdentifier(const QString &identifier) const
         {QStringLiteral("style"), [](const Font &f) { return f.style(); }},
         {QStringLiteral("vendorName"), [](const Font &f) { return f.vendorName(); }},
         {QStringLiteral("formatName"), [](const Font &f) { return f.formatName(); }},
-        {QStringLiteral("formatNameShort"), [](const Font &f) { return f.formatName(); }},
+        {QStringLiteral("formatNameShort"), [](const Font &f) { return f.formatNameShort(); }},
         {QStringLiteral("path"), [](const Font &f) { return f.path(); }},
         {QStringLiteral("version"), [](const Font &f) { return f.version(); }},
         {QStringLiteral("description_"), [](const Font &f) { return f.description_(); }},

@@ -120,6 +120,7 @@ public:
     bool isNimbrel() const;
     int formatType() const;
     QString formatName() const;
+    QString formatNameShort() const;
     QString windowsFamily() const;
     QString vendorName() const;
     QString version() const;

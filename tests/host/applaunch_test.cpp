@@ -5,6 +5,8 @@
 #include "activation/fontcontroller.h"
 #include "activation/hostactivation.h"
 #include "platform/fontmanager.h"
+#include "sets/fontset.h"
+#include "sourcelistfixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +28,25 @@ bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
     }
     return true;
 }
+
+bool waitForEngine()
+{
+    return spinUntil([] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); });
+}
+
+// An application set of the source list for the programs, with the fonts in both of its
+// "Autoactivate" and "Autodeactivate" sets.
+void addApplicationSet(RequestSourceList &list, const QString &title, const QStringList &programs,
+                       const FontContainerList &fonts)
+{
+    const FontSet::Ptr set = FontSet::applicationSetWithTitle(title);
+    for (const QString &program : programs)
+        set->addApplicationPath(program);
+    for (const SourceItemPtr &child : set->subSets())
+        if (auto sub = std::dynamic_pointer_cast<FontSet>(child))
+            sub->addContainers(fonts);
+    list.applicationSets->addSubSet(set);
+}
 } // namespace
 
 TEST(ApplicationSets, FontsFollowTheirProgram)
@@ -44,19 +65,25 @@ TEST(ApplicationSets, FontsFollowTheirProgram)
     ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("cat")), cat));
 
     // One set names two programs: it keeps its fonts while either runs.
-    HostActivation::setApplicationSetsProvider([&] {
-        return QList<HostActivation::ApplicationSetEntry>{
-            {{sleep, cat}, {sans}, {sans}},
-            {{QStringLiteral("/nonexistent/program")}, {other}, {other}}};
-    });
+    RequestSourceList list;
+    addApplicationSet(list, QStringLiteral("Drawing"), {sleep, cat}, {sans});
+    addApplicationSet(list, QStringLiteral("Elsewhere"), {QStringLiteral("/nonexistent/program")},
+                      {other});
+    ASSERT_EQ(HostActivation::applicationSets().size(), 2);
     HostActivation::startWatchingApplicationLaunches(50);
 
     QProcess keeper;
     keeper.start(cat, {});
     ASSERT_TRUE(keeper.waitForStarted());
     ASSERT_TRUE(spinUntil([&] { return sans->isActive(); }));
-    HostActivation::waitForRunningActivations();
+    ASSERT_TRUE(waitForEngine());
     EXPECT_NE(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
+    // Through the engine: counted in its row, never stored as permanent.
+    EXPECT_EQ(sqliteLines(DBController::sharedController().databasePath(),
+                          QStringLiteral("SELECT activate, count FROM containers WHERE containerID = %1;")
+                              .arg(sans->containerID())),
+              QStringList{QStringLiteral("0|1")});
+    EXPECT_TRUE(FontController::sharedController().containersActivatedPermanently().isEmpty());
     // Never permanent.
     EXPECT_NE(FontManager::sharedManager().scopeForFile(sans->path()),
               FontManagerScope::Persistent);
@@ -71,6 +98,7 @@ TEST(ApplicationSets, FontsFollowTheirProgram)
     keeper.closeWriteChannel();
     spinUntil([&] { return keeper.state() == QProcess::NotRunning; });
     EXPECT_TRUE(spinUntil([&] { return !sans->isActive(); }));
+    ASSERT_TRUE(waitForEngine());
     EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
     EXPECT_FALSE(other->isActive());
 }

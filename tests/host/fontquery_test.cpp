@@ -7,6 +7,7 @@
 #include "activation/hostactivation.h"
 #include "platform/fontmanager.h"
 #include "shell/userdefaults.h"
+#include "sourcelistfixture.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -63,6 +64,7 @@ TEST(FontRequests, FiltersAndRules)
 TEST(FontRequests, ASingleMatchIsActivatedForTheAskingProgram)
 {
     createdSharedLibrary();
+    RequestSourceList list;
     const FontContainerPtr sans =
         importFile(QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf")));
     ASSERT_TRUE(sans);

@@ -5,7 +5,10 @@
 
 #include "activation/appleeventscontroller.h"
 #include "activation/fontcontroller.h"
+#include "activation/fontquerycontroller.h"
 #include "activation/hostactivation.h"
+#include "sets/fontset.h"
+#include "sourcelistfixture.h"
 #include "platform/fontmanager.h"
 #include "platform/hostbus.h"
 #include "shell/userdefaults.h"
@@ -55,6 +58,20 @@ bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
     return true;
 }
 
+// Until no activation or deactivation worker runs.
+bool waitForEngine()
+{
+    return spinUntil([] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); });
+}
+
+QString containerRow(const FontContainerPtr &c)
+{
+    return sqliteLines(DBController::sharedController().databasePath(),
+                       QStringLiteral("SELECT activate, count FROM containers WHERE containerID = %1;")
+                           .arg(c->containerID()))
+        .value(0);
+}
+
 QString clientScript()
 {
     return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/hostclient.py");
@@ -73,6 +90,7 @@ protected:
         if (bus.address.isEmpty())
             GTEST_SKIP() << "dbus-daemon not available";
         createdSharedLibrary();
+        sourceList = std::make_unique<RequestSourceList>();
         connection = QDBusConnection::connectToBus(bus.address, QStringLiteral("app"));
         ASSERT_TRUE(AppleEventsController::sharedController().startOnBus(connection));
         test = importFile(fixture("TypariumTest-Regular.ttf"));
@@ -83,7 +101,8 @@ protected:
     }
     void TearDown() override
     {
-        HostActivation::waitForRunningActivations();
+        waitForEngine();
+        sourceList.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
     }
 
@@ -108,6 +127,7 @@ protected:
     }
 
     PrivateBus bus;
+    std::unique_ptr<RequestSourceList> sourceList;
     QDBusConnection connection{QString()};
     FontContainerPtr test, sans, pair, mark;
 };
@@ -147,6 +167,8 @@ private:
 
 TEST_F(HostRequests, FontRequestReplyWithoutAutomaticActivation)
 {
+    // The description names the sets that hold the container.
+    sourceList->sets->addSubSet(FontSet::setWithTitle(QStringLiteral("Display"), {sans}, nullptr));
     const QString reply = send(QStringLiteral(
         "<cmd>fontRequest</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
         "<targetApp>ART5</targetApp>\n<targetClass>TPA5</targetClass>\n"
@@ -172,8 +194,8 @@ TEST_F(HostRequests, FontRequestReplyWithoutAutomaticActivation)
                        "\t\t<isTypeMatchingActive>0</isTypeMatchingActive>\n"
                        "\t\t<typeMatchingContainerID>%1</typeMatchingContainerID>\n"
                        "\t\t<fontInfo>\n\t\t\t<containerID>%1</containerID>\n"
-                       "\t\t\t<description>\"Typarium Sans Bold\", OpenType - is not contained "
-                       "in any Set or Smart Set</description>\n\t\t</fontInfo>\n\t</font>\n"
+                       "\t\t\t<description>\"Typarium Sans Bold\", OpenType - is contained "
+                       "in \"Font Library\", \"Display\"</description>\n\t\t</fontInfo>\n\t</font>\n"
                        "\t<font>\n\t\t<type>OT_T1</type>\n\t\t<psName>TypariumTest-Regular</psName>\n"
                        "\t\t<syncID></syncID>\n\t\t<styleName></styleName>\n"
                        "\t\t<familyName></familyName>\n\t\t<count>1</count>\n"
@@ -181,8 +203,8 @@ TEST_F(HostRequests, FontRequestReplyWithoutAutomaticActivation)
                        "\t\t<typeMatchingCount>0</typeMatchingCount>\n"
                        "\t\t<isTypeMatchingActive>0</isTypeMatchingActive>\n"
                        "\t\t<fontInfo>\n\t\t\t<containerID>%2</containerID>\n"
-                       "\t\t\t<description>\"Typarium Test Regular\", %3 - is not contained "
-                       "in any Set or Smart Set</description>\n\t\t</fontInfo>\n\t</font>\n"
+                       "\t\t\t<description>\"Typarium Test Regular\", %3 - is contained in "
+                       "\"Font Library\"</description>\n\t\t</fontInfo>\n\t</font>\n"
                        "</cmd>\n")
             .arg(id(sans), id(test),
                  test->formatType() == kFormatOpenTypeTT ? QStringLiteral("OpenType")
@@ -212,7 +234,7 @@ TEST_F(HostRequests, MarkupInNamesIsEscapedBothWays)
                        "\t\t<typeMatchingContainerID>%1</typeMatchingContainerID>\n"
                        "\t\t<fontInfo>\n\t\t\t<containerID>%1</containerID>\n"
                        "\t\t\t<description>\"Typarium &lt;Mark&gt; &amp; Co Regular\", %2 - is "
-                       "not contained in any Set or Smart Set</description>\n"
+                       "contained in \"Font Library\"</description>\n"
                        "\t\t</fontInfo>\n\t</font>\n</cmd>\n")
             .arg(id(mark), mark->formatType() == kFormatOpenTypeTT ? QStringLiteral("OpenType")
                                                                    : QStringLiteral("TrueType"));
@@ -287,8 +309,11 @@ TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
 TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
 {
     HostProgram host(bus.address, QStringLiteral("8BIM"));
+    // The host is this test program, found by its process id.
     const QString header =
-        QStringLiteral("<cmd>%1</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n");
+        QStringLiteral("<cmd>%1</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n"
+                       "<targetPID>%2</targetPID>\n")
+            .arg(QStringLiteral("%1"), QString::number(QCoreApplication::applicationPid()));
     const QString blocks =
         QStringLiteral("<font>\n<containerID>%1</containerID>\n</font>\n"
                        "<font>\n<path>%2</path>\n</font>\n")
@@ -299,10 +324,29 @@ TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
               "<startingActivationProgress>1</startingActivationProgress>\n</cmd>\n");
     EXPECT_TRUE(host.waitFor(QStringLiteral("TPS9 TSBP")));
     EXPECT_TRUE(host.waitFor(QStringLiteral("TPS9 TFSC")));
+    ASSERT_TRUE(waitForEngine());
     EXPECT_TRUE(sans->isActive());
     EXPECT_TRUE(test->isActive());
     EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()),
               FontManagerScope::Persistent);
+    // Through the engine: the rows hold the permanent state and the activation count.
+    EXPECT_EQ(containerRow(sans), QStringLiteral("1|1"));
+    EXPECT_EQ(containerRow(test), QStringLiteral("1|1"));
+    EXPECT_EQ(FontController::sharedController().containersActivatedPermanently().size(), 2);
+    // The request is kept in the plug-in request set of this program, in the database too.
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString db = DBController::sharedController().databasePath();
+    EXPECT_EQ(sqliteLines(db, QStringLiteral("SELECT s.type || '|' || p.path FROM sourceItems s "
+                                             "JOIN applicationSetPaths p USING (serialID) "
+                                             "WHERE s.type IN (51, 52);")),
+              QStringList{QStringLiteral("52|") + self});
+    QStringList ids{id(sans), id(test)};
+    std::sort(ids.begin(), ids.end(),
+              [](const QString &x, const QString &y) { return x.toULongLong() < y.toULongLong(); });
+    EXPECT_EQ(sqliteLines(db, QStringLiteral("SELECT c.containerID FROM setContainers c JOIN "
+                                             "sourceItems s USING (serialID) WHERE s.type = 52 "
+                                             "ORDER BY c.containerID;")),
+              ids);
     QProcess fcList;
     fcList.start(QStringLiteral("fc-list"),
                  {QStringLiteral(":postscriptname=TypariumSans-Bold"), QStringLiteral("file")});
@@ -319,6 +363,7 @@ TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
     // The reply leaves after the deactivation.
     EXPECT_FALSE(sans->isActive());
     EXPECT_FALSE(test->isActive());
+    EXPECT_EQ(containerRow(sans), QStringLiteral("0|1"));
     EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
     EXPECT_EQ(send(header.arg(QStringLiteral("deactivationRequest")) + blocks).toStdString(),
               "<cmd>deactivationRequestReply</cmd>\n</cmd>\n");
@@ -339,8 +384,10 @@ TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
     // InDesign needs the type: the OpenType CFF request has no TrueType pick.
     const QString reply = send(QStringLiteral(
         "<cmd>fontRequest</cmd>\n<targetApp>InDn</targetApp>\n<targetClass>TPI1</targetClass>\n"
+        "<targetPID>%1</targetPID>\n"
         "<font>\n<psName>TypariumTest-Regular</psName>\n<type>OT_T1</type>\n</font>\n"
-        "<font>\n<psName>TypariumSans-Bold</psName>\n<type>OT_T1</type>\n</font>\n"));
+        "<font>\n<psName>TypariumSans-Bold</psName>\n<type>OT_T1</type>\n</font>\n")
+                                   .arg(QCoreApplication::applicationPid()));
     EXPECT_TRUE(reply.contains(QLatin1String("\t<showWindow>1</showWindow>\n")));
     EXPECT_TRUE(host.waitFor(QStringLiteral("TPI1 TFSC")));
     EXPECT_TRUE(host.waitFor(QStringLiteral("TPI1 TSBP")));
@@ -350,6 +397,16 @@ TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
               FontManagerScope::SessionUntilQuit);
     EXPECT_EQ(FontController::sharedController().containersActivatedTillQuit(),
               FontContainerList{sans});
+    ASSERT_TRUE(waitForEngine());
+    EXPECT_EQ(containerRow(sans), QStringLiteral("0|1"));
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    EXPECT_EQ(HostActivation::recordedRequestContainers(self, true), FontContainerList{sans});
+    // fontconfig in another process sees the font.
+    QProcess fcList;
+    fcList.start(QStringLiteral("fc-list"),
+                 {QStringLiteral(":postscriptname=TypariumSans-Bold"), QStringLiteral("file")});
+    fcList.waitForFinished(60000);
+    EXPECT_FALSE(fcList.readAllStandardOutput().trimmed().isEmpty());
 
     // All picks active: showWindow 0, and the host is released after the reply.
     const QString again = send(QStringLiteral(
@@ -358,4 +415,31 @@ TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
     EXPECT_TRUE(again.contains(QLatin1String("\t<showWindow>0</showWindow>\n")));
     EXPECT_TRUE(again.contains(QLatin1String("\t\t<isActive>1</isActive>\n")));
     EXPECT_TRUE(spinUntil([&] { return host.output().count(QLatin1String("TPI1 TSBP")) == 2; }));
+}
+
+TEST_F(HostRequests, RequestFontsOverTheBusActivatesAndRecordsTheRequest)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("fontRequestsEnabled"));
+    defaults.setBool(true, QStringLiteral("fontRequestsAllowOther"));
+    defaults.setBool(true, QStringLiteral("fontRequestsAutoActivate"));
+    FontQueryController::sharedController().startHandlingQueries();
+
+    // The asking program is the client; the call returns once the font is active.
+    QProcess client;
+    client.start(QString::fromStdString(TestPaths::python()),
+                 {clientScript(), bus.address, QStringLiteral("fonts"),
+                  QStringLiteral("TypariumSans-Bold"), QString()});
+    ASSERT_TRUE(client.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return client.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    EXPECT_TRUE(sans->isActive());
+    EXPECT_EQ(containerRow(sans).section(QLatin1Char('|'), 1), QStringLiteral("1"));
+    const QList<FontSet::Ptr> sets = HostActivation::requestSets(false);
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first()->containers(), FontContainerList{sans});
+    EXPECT_EQ(sqliteLines(DBController::sharedController().databasePath(),
+                          QStringLiteral("SELECT c.containerID FROM setContainers c JOIN "
+                                         "sourceItems s USING (serialID) WHERE s.type = 51;")),
+              QStringList{id(sans)});
 }
