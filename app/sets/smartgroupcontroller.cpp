@@ -1,5 +1,7 @@
 #include "sets/smartgroupcontroller.h"
 
+#include <QTimeZone>
+
 #include "activation/fontcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -87,7 +89,34 @@ SmartGroupController::SmartGroupController()
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this,
             [this] { refreshSmartGroupsWithTimerelatedRules(true); });
+    // Linux posts no notice when the clock or the time zone changes: look once a minute
+    // for a new zone or a wall clock that jumped against the monotonic one.
+    m_clockCheckTimer.setInterval(60 * 1000);
+    connect(&m_clockCheckTimer, &QTimer::timeout, this, [this] {
+        if (clockOrTimeZoneChanged())
+            refreshSmartGroupsWithTimerelatedRules(true);
+    });
+    clockOrTimeZoneChanged();
+    m_clockCheckTimer.start();
     refreshSmartGroupsWithTimerelatedRules(false);
+}
+
+bool SmartGroupController::clockOrTimeZoneChanged()
+{
+    constexpr qint64 kToleranceMs = 2 * 60 * 1000;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+    const qint64 steady = m_steadyClock.isValid() ? m_steadyClock.elapsed() : 0;
+    const bool changed = m_steadyClock.isValid()
+                         && (zone != m_timeZoneId
+                             || std::abs((wall - m_lastWallClock) - (steady - m_lastSteadyClock))
+                                    > kToleranceMs);
+    if (!m_steadyClock.isValid())
+        m_steadyClock.start();
+    m_timeZoneId = zone;
+    m_lastWallClock = wall;
+    m_lastSteadyClock = m_steadyClock.elapsed();
+    return changed;
 }
 
 void SmartGroupController::setSourceItems(const std::shared_ptr<SourceItem> &setsItem,
