@@ -3,6 +3,7 @@
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"
+#include "library/tagnames.h"
 
 #include <algorithm>
 
@@ -23,6 +24,10 @@ ClassificationController &ClassificationController::sharedController()
 ClassificationController::ClassificationController()
 {
     reload(DBController::sharedController());
+    // Faces name their tags through this controller.
+    TagNames::setLookup([](int kind, int number) {
+        return ClassificationController::sharedController().nameForNumber(kind + 1, number);
+    });
 }
 
 QString ClassificationController::sqlTaggingTableNameForClassificationType(int type)
@@ -179,7 +184,7 @@ ClassificationEntry ClassificationController::addCustomEntryForClassificationTyp
 }
 
 bool ClassificationController::renameCustomEntry(const ClassificationEntry &entry,
-                                                 const QString &title, int type)
+                                                 const QString &title, int type, QObject *sender)
 {
     const int k = slot(type);
     if (k < 0)
@@ -194,5 +199,6 @@ bool ClassificationController::renameCustomEntry(const ClassificationEntry &entr
         }
     }
     sortList(m_custom[k]);
+    refreshOtherWindowsWithClassificationType(type, sender);
     return unique == title;
 }

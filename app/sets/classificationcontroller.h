@@ -5,9 +5,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QVariantMap>
 
 class DBController;
+class QNetworkAccessManager;
+class QNetworkReply;
+#include "library/librarytypes.h"
 
 // One classification entry: "id", "name", "isVelmora", "velmoraID" (and "image").
 using ClassificationEntry = QVariantMap;
@@ -37,9 +41,38 @@ public:
     quint32 generateNewTaggingIdForClassificationType(int type);
 
     ClassificationEntry addCustomEntryForClassificationType(int type);
-    bool renameCustomEntry(const ClassificationEntry &entry, const QString &title, int type);
+    bool renameCustomEntry(const ClassificationEntry &entry, const QString &title, int type,
+                           QObject *sender = nullptr);
+    // Asks first when a face carries the entry; false when the user declined.
+    bool removeCustomEntry(const ClassificationEntry &entry, int type, QObject *sender = nullptr);
+    void refreshOtherWindowsWithClassificationType(int type, QObject *sender);
+    static QString notificationNameForClassificationType(int type);
+
+    // --- Auto-classification from the store (type 1, 2, 3 or -1 for all three) ---
+    void updateClassificationForFonts(const FontList &fonts, int type);
+    void cancelProgress();
+    // The type of the running update; 0 when none runs.
+    int runningClassificationType() const { return m_runningType; }
+    // The request body for the faces and type (without the store's own parameters order).
+    static QString classificationRequestBody(const FontList &fonts, int type);
+
+signals:
+    // The update finished, failed or was cancelled.
+    void classificationUpdateEnded();
+    void classificationProgress(qint64 received, qint64 expected);
 
 private:
+    void connectionFinished();
+    void closeProgress();
+    void processReply(const QVariantMap &reply, const QByteArray &raw, int type, QString &batch);
+    void _updateTaggingWithNewList(const QVariantList &list, QHash<int, int> &velmoraIdToLocalId,
+                                   int type);
+
+    int m_runningType = 0;
+    FontList m_fontsToClassify;
+    QNetworkAccessManager *m_network = nullptr;
+    QNetworkReply *m_reply = nullptr;
+    QByteArray m_received;
     ClassificationList m_velmora[3];
     ClassificationList m_custom[3];
     quint32 m_counters[3] = {9999, 9999, 9999};

@@ -1,5 +1,7 @@
 #include "sets/smartgroupcontroller.h"
 
+#include <QTimeZone>
+
 #include "activation/fontcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -54,8 +56,9 @@ public:
             const FontContainerPtr &container = m_containers.empty() ? FontContainerPtr() : m_containers[size_t(i)];
             const FontContainerPtr owner = container ? container : m_fonts.at(i)->container();
             if (owner && SmartGroupController::fontMatchesAll(*m_fonts.at(i), *owner, mustMatchAll, rules))
-                matched->insert(m_fonts.at(i).get());
+                matched->append(m_fonts.at(i).get());
         }
+        matched->finish();
         m_cache.insert(&set, matched);
         return matched;
     }
@@ -87,7 +90,34 @@ SmartGroupController::SmartGroupController()
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this,
             [this] { refreshSmartGroupsWithTimerelatedRules(true); });
+    // Linux posts no notice when the clock or the time zone changes: look once a minute
+    // for a new zone or a wall clock that jumped against the monotonic one.
+    m_clockCheckTimer.setInterval(60 * 1000);
+    connect(&m_clockCheckTimer, &QTimer::timeout, this, [this] {
+        if (clockOrTimeZoneChanged())
+            refreshSmartGroupsWithTimerelatedRules(true);
+    });
+    clockOrTimeZoneChanged();
+    m_clockCheckTimer.start();
     refreshSmartGroupsWithTimerelatedRules(false);
+}
+
+bool SmartGroupController::clockOrTimeZoneChanged()
+{
+    constexpr qint64 kToleranceMs = 2 * 60 * 1000;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+    const qint64 steady = m_steadyClock.isValid() ? m_steadyClock.elapsed() : 0;
+    const bool changed = m_steadyClock.isValid()
+                         && (zone != m_timeZoneId
+                             || std::abs((wall - m_lastWallClock) - (steady - m_lastSteadyClock))
+                                    > kToleranceMs);
+    if (!m_steadyClock.isValid())
+        m_steadyClock.start();
+    m_timeZoneId = zone;
+    m_lastWallClock = wall;
+    m_lastSteadyClock = m_steadyClock.elapsed();
+    return changed;
 }
 
 void SmartGroupController::setSourceItems(const std::shared_ptr<SourceItem> &setsItem,
@@ -227,6 +257,9 @@ void SmartGroupController::_refreshSmartGroupsInSets(const SourceItemList &items
     std::lock_guard guard(m_listsLock);
     const bool showSystem = showSystemFonts();
     std::vector<quint8> seen;
+    // Reused by every set: the faces that hit, as positions, before the containers are made.
+    std::vector<int> hits;
+    hits.reserve(size_t(fonts.size()));
     std::function<void(const SourceItemList &)> walk = [&](const SourceItemList &list) {
         for (const SourceItemPtr &item : list) {
             const int type = item->type();
@@ -249,7 +282,7 @@ void SmartGroupController::_refreshSmartGroupsInSets(const SourceItemList &items
             const auto matched = type == 6 ? context.cached(set) : nullptr;
             quint64 count = 0;
             seen.assign(context.slotCount(), 0);
-            FontContainerList containers;
+            hits.clear();
             for (qsizetype i = 0; i < fonts.size(); ++i) {
                 const FontContainerPtr &container = context.containerAt(i);
                 if (!container || (!showSystem && container->isInSystemFolder()))
@@ -263,9 +296,13 @@ void SmartGroupController::_refreshSmartGroupsInSets(const SourceItemList &items
                 quint8 &mark = seen[size_t(context.slotAt(i))];
                 if (!mark) {
                     mark = 1;
-                    containers.append(container);
+                    hits.push_back(int(i));
                 }
             }
+            FontContainerList containers;
+            containers.reserve(qsizetype(hits.size()));
+            for (int i : hits)
+                containers.append(context.containerAt(i));
             set.setSmartGroupFontCount(count);
             set.setSmartGroupContainers(containers);
         }

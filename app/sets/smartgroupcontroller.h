@@ -4,6 +4,7 @@
 #include "sets/sourceitem.h"
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -48,6 +49,9 @@ public:
     // When the midnight timer fires next (for tests).
     QDateTime nextTimerDate() const;
     int refreshCount() const { return m_refreshCount; }
+    // The minute check of the clock: true when the time zone or the wall clock moved since
+    // the last look.
+    bool clockOrTimeZoneChanged();
 
     // --- Queries ---
     bool existsSmartGroupWithRule(int baseCriteria) const;
@@ -98,6 +102,11 @@ private:
     FontController *m_engine = nullptr;
     std::function<void()> m_viewRefresher;
     QTimer m_refreshTimer;
+    QTimer m_clockCheckTimer;
+    QElapsedTimer m_steadyClock;
+    QByteArray m_timeZoneId;
+    qint64 m_lastWallClock = 0;
+    qint64 m_lastSteadyClock = 0;
     // Guards both lists: the engine's threads change them, evaluation reads them.
     mutable std::recursive_mutex m_listsLock;
     std::shared_ptr<SortedFontList> _sortedFontsByImportDate;

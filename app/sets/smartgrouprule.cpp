@@ -268,7 +268,10 @@ void SmartGroupRule::compile(const SmartGroupRuleDict &dict, qint64 &ttl,
         fontValueGetter = valueGetterFor(base, _intValue);
         if (base == 101) {
             _containerAndFontIsTarget = true;
-            containerValueGetter = [](const FontContainer &c) -> qint64 { return c._isBrokenValue(); };
+            // The live check: a vanished file or a face without metrics is damaged too.
+            containerValueGetter = [](const FontContainer &c) -> qint64 {
+                return const_cast<FontContainer &>(c).isBroken();
+            };
         }
         if (base == 400 || base == 600 || base == 700)
             _cComperator = _subTag;
@@ -404,7 +407,8 @@ bool SmartGroupRule::fontMatchesRule(const Font &font, const FontContainer &cont
 
 bool SmartGroupFontProperties::isBroken(const Font &font, const FontContainer &container)
 {
-    return font._isBroken() || container.isNotDownloadedFromServer();
+    // Font::isBroken() looks at the file and fills in missing metrics, hence not const.
+    return container.isNotDownloadedFromServer() || const_cast<Font &>(font).isBroken();
 }
 
 bool SmartGroupFontProperties::hasFeature(const Font &font, const FontContainer &container,

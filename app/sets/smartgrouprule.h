@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include "library/librarytypes.h"
 #include "sets/puresourceitem.h"
 
@@ -25,7 +28,23 @@ struct SortedFontList
 };
 
 // Faces a referenced smart set matched in the running refresh.
-using MatchedFonts = std::unordered_set<const Font *>;
+// The faces a smart set matched in one refresh, kept sorted so that a lookup needs no hash
+// node per face.
+class MatchedFonts
+{
+public:
+    void reserve(size_t count) { m_fonts.reserve(count); }
+    void append(const Font *font) { m_fonts.push_back(font); }
+    void finish() { std::sort(m_fonts.begin(), m_fonts.end()); }
+    size_t size() const { return m_fonts.size(); }
+    size_t count(const Font *font) const
+    {
+        return std::binary_search(m_fonts.begin(), m_fonts.end(), font) ? 1 : 0;
+    }
+
+private:
+    std::vector<const Font *> m_fonts;
+};
 
 // What a compilation may reuse across the rules of one refresh.
 class SmartGroupCompileContext

@@ -248,3 +248,42 @@ TEST(SmartGroupDescriptionTest, ExactTexts)
     EXPECT_EQ(c.descriptionForCriteria(rule(501, 0, QString::number(set->serialID())), false),
               QStringLiteral("not Contained in \"Mine\""));
 }
+
+TEST(SmartGroupRuleTest, DamagedFacesAreThoseWhoseFileIsGone)
+{
+    SetsTestLibrary library;
+    auto &db = DBController::sharedController();
+    // The bold face's file has vanished since it was imported.
+    db.executeSqlQuery(QStringLiteral("UPDATE containers SET path = '/nonexistent/TypariumSans-Bold.otf', "
+                                      "bookmarkData = NULL, alias = NULL WHERE containerID IN "
+                                      "(SELECT containerID FROM fonts WHERE psName = ?);"),
+                       {S});
+    FontController engine;
+    db._loadAllFontsFromDB(&engine);
+    SmartGroupController::sharedController().setFontController(&engine);
+    const auto matches = [&engine](const QString &value) {
+        qint64 ttl = 0;
+        const auto compiled = SmartGroupController::sharedController().smartGroupRulesFromCriterias(
+            {rule(101, 0, value)}, ttl);
+        QStringList names;
+        for (const FontPtr &f : engine.allFonts())
+            if (compiled && SmartGroupController::fontMatchesAll(*f, true, *compiled))
+                names.append(f->psName());
+        return sorted(names);
+    };
+    EXPECT_EQ(matches(QStringLiteral("1")), QStringList{S});
+    EXPECT_EQ(matches(QStringLiteral("0")), sorted({T, R, PR, PI}));
+    SmartGroupController::sharedController().setFontController(nullptr);
+}
+
+TEST(SmartGroupControllerTest, NoticesATimeZoneChange)
+{
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    SmartGroupController controller;
+    EXPECT_FALSE(controller.clockOrTimeZoneChanged());
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    EXPECT_TRUE(controller.clockOrTimeZoneChanged());
+    EXPECT_FALSE(controller.clockOrTimeZoneChanged());
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// A loopback stand-in for the maker's store web service: it accepts form POSTs on
+// 127.0.0.1, keeps what it was sent and answers with a prepared body. Tests only.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class StorePeer : public QObject
+{
+public:
+    enum class Mode {
+        Answer,   // reply with the prepared status and body
+        Hold,     // read the request, never answer (for cancelling)
+        HangUp,  // close the connection without a reply
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray path;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    // Requests larger than this are refused; the real service takes small forms only.
+    static constexpr qsizetype kMaxRequestBytes = 1 << 20;
+
+    StorePeer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::readyRead, this,
+                                 [this, socket] { readFrom(socket); });
+            }
+        });
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/typarium/").arg(m_server.serverPort());
+    }
+
+    void setReply(const QByteArray &body, int status = 200)
+    {
+        m_body = body;
+        m_status = status;
+    }
+    void setMode(Mode mode) { m_mode = mode; }
+    const QList<Request> &requests() const { return m_requests; }
+
+private:
+    void readFrom(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        if (buffer.size() > kMaxRequestBytes) {
+            socket->abort();
+            m_buffers.remove(socket);
+            return;
+        }
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.path = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
+        }
+        bool ok = false;
+        const qsizetype length = request.headers.value("content-length").toLongLong(&ok);
+        if (!ok || length < 0 || length > kMaxRequestBytes) {
+            socket->abort();
+            m_buffers.remove(socket);
+            return;
+        }
+        if (buffer.size() - headerEnd - 4 < length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        m_buffers.remove(socket);
+        m_requests.append(request);
+        switch (m_mode) {
+        case Mode::Hold:
+            return;
+        case Mode::HangUp:
+            socket->abort();
+            return;
+        case Mode::Answer:
+            break;
+        }
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + " Reply\r\n"
+                           "Content-Type: text/xml\r\nConnection: close\r\n"
+                           "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n";
+        reply += m_body;
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<Request> m_requests;
+    QByteArray m_body;
+    int m_status = 200;
+    Mode m_mode = Mode::Answer;
+};
