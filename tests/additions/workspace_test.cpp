@@ -3,6 +3,7 @@
 #include "additions/workspaceadditions.h"
 #include "platform/workspace.h"
 
+#include "privatebus.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -154,39 +155,18 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
 
 TEST(Workspace, RevealAsksTheFileManagerOnTheBus)
 {
     PrivateBus bus;
-    if (bus.address.isEmpty())
+    if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
-    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("fm"));
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("fm"));
     FakeFileManager manager;
     ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("app"));
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));
 
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
@@ -204,9 +184,9 @@ TEST(Workspace, RevealAsksTheFileManagerOnTheBus)
 TEST(Workspace, RevealFallsBackToOpeningTheFolder)
 {
     PrivateBus bus;
-    if (bus.address.isEmpty())
+    if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon not available";
-    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("app"));
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     revealFilesInFinder({QStringLiteral("/tmp/fonts/a.otf")}, client);

@@ -1,6 +1,7 @@
 // Host requests over a private session bus: a client program sends the requests and the
 // replies are compared byte for byte.
 #include "../library/modeltestutil.h"
+#include "privatebus.h"
 #include "testenv.h"
 
 #include "activation/appleeventscontroller.h"
@@ -25,27 +26,6 @@
 
 namespace {
 
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(5000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
 
 bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
 {
@@ -87,11 +67,11 @@ class HostRequests : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (bus.address.isEmpty())
+        if (bus.address().isEmpty())
             GTEST_SKIP() << "dbus-daemon not available";
         createdSharedLibrary();
         sourceList = std::make_unique<RequestSourceList>();
-        connection = QDBusConnection::connectToBus(bus.address, QStringLiteral("app"));
+        connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));
         ASSERT_TRUE(AppleEventsController::sharedController().startOnBus(connection));
         test = importFile(fixture("TypariumTest-Regular.ttf"));
         sans = importFile(fixture("TypariumSans-Bold.otf"));
@@ -112,7 +92,7 @@ protected:
     {
         QProcess client;
         client.start(QString::fromStdString(TestPaths::python()),
-                     {clientScript(), bus.address, QStringLiteral("request"), eventClass, eventId});
+                     {clientScript(), bus.address(), QStringLiteral("request"), eventClass, eventId});
         client.write(text.toUtf8());
         client.closeWriteChannel();
         EXPECT_TRUE(spinUntil([&] { return client.state() == QProcess::NotRunning; }));
@@ -308,7 +288,7 @@ TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
 
 TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
 {
-    HostProgram host(bus.address, QStringLiteral("8BIM"));
+    HostProgram host(bus.address(), QStringLiteral("8BIM"));
     // The host is this test program, found by its process id.
     const QString header =
         QStringLiteral("<cmd>%1</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n"
@@ -380,7 +360,7 @@ TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
 {
     UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("plugInsActivateAutomatically"));
     UserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("activationStyle"));
-    HostProgram host(bus.address, QStringLiteral("InDn"));
+    HostProgram host(bus.address(), QStringLiteral("InDn"));
     // InDesign needs the type: the OpenType CFF request has no TrueType pick.
     const QString reply = send(QStringLiteral(
         "<cmd>fontRequest</cmd>\n<targetApp>InDn</targetApp>\n<targetClass>TPI1</targetClass>\n"
@@ -428,7 +408,7 @@ TEST_F(HostRequests, RequestFontsOverTheBusActivatesAndRecordsTheRequest)
     // The asking program is the client; the call returns once the font is active.
     QProcess client;
     client.start(QString::fromStdString(TestPaths::python()),
-                 {clientScript(), bus.address, QStringLiteral("fonts"),
+                 {clientScript(), bus.address(), QStringLiteral("fonts"),
                   QStringLiteral("TypariumSans-Bold"), QString()});
     ASSERT_TRUE(client.waitForStarted());
     ASSERT_TRUE(spinUntil([&] { return client.state() == QProcess::NotRunning; }));
