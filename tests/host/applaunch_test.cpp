@@ -18,21 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-bool waitForEngine()
-{
-    return spinUntil([] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); });
-}
 
 // An application set of the source list for the programs, with the fonts in both of its
 // "Autoactivate" and "Autodeactivate" sets.

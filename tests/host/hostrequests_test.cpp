@@ -26,24 +26,6 @@
 
 namespace {
 
-
-bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Until no activation or deactivation worker runs.
-bool waitForEngine()
-{
-    return spinUntil([] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); });
-}
-
 QString containerRow(const FontContainerPtr &c)
 {
     return sqliteLines(DBController::sharedController().databasePath(),

@@ -3,6 +3,29 @@
 #include "activation/fontcontroller.h"
 #include "sets/specialset.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <functional>
+
+// Turns the event loop until the condition holds or the time is up.
+inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Until no activation or deactivation worker runs.
+inline bool waitForEngine()
+{
+    return spinUntil([] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); });
+}
+
 // The source list's root as the application builds it for requests: "Sets", "Application
 // Sets" and "Font Requests" with its "Global Requests" and "Plug-In Requests", handed to the
 // engine.
