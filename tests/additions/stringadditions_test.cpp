@@ -179,9 +179,10 @@ TEST(StringAdditions, CompareNumericallyIsATotalOrder)
             if (compareNumerically(a, b) >= 0)
                 continue;
             for (const QString &c : some) {
-                if (compareNumerically(b, c) < 0)
+                if (compareNumerically(b, c) < 0) {
                     ASSERT_LT(compareNumerically(a, c), 0)
                         << a.toStdString() << " < " << b.toStdString() << " < " << c.toStdString();
+                }
             }
         }
 

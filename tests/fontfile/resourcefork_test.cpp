@@ -30,8 +30,9 @@ TEST(ResourceFork, FoundInEveryForm)
         EXPECT_EQ(source.kind(), c.kind);
         EXPECT_EQ(source.fileType(), c.type);
         EXPECT_EQ(source.fileCreator(), c.creator);
-        if (c.kind != Kind::None)
+        if (c.kind != Kind::None) {
             EXPECT_TRUE(ResourceMap::parse(source.readResourceFork()));
+        }
     }
 }
 

@@ -41,8 +41,9 @@ TEST(Type1, HeaderKeys)
         EXPECT_EQ(values[2], "Bold");
         EXPECT_EQ(values[Type1::kNameCodeItalicAngle], "-12");
         EXPECT_EQ(values.count(6), windows ? 1u : 0u);
-        if (windows)
+        if (windows) {
             EXPECT_EQ(values[6], "/Arvenna-Bold");
+        }
     }
 }
 

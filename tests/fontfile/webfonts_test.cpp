@@ -20,6 +20,9 @@ using fontfile::fourCC;
 static std::atomic<bool> g_trackAllocations{false};
 static std::atomic<size_t> g_largestAllocation{0};
 
+// GCC cannot see that this replaced pair matches malloc with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void *operator new(size_t size)
 {
     if (g_trackAllocations && size > g_largestAllocation)
@@ -164,8 +167,9 @@ TEST(WebFonts, EveryFormatGivesItsFaceAsSfnt)
         SCOPED_TRACE(c.path);
         auto data = reader.sfntFontData(c.path, c.psName);
         ASSERT_TRUE(data);
-        if (c.sameAsTtf)
+        if (c.sameAsTtf) {
             EXPECT_EQ(*data, ttf);
+        }
         auto container = readData(*data, "Extracted.ttf");
         ASSERT_TRUE(container);
         EXPECT_EQ(container->psName(), c.psName);

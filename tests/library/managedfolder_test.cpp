@@ -263,8 +263,9 @@ TEST_F(ManagedFolder, FilesToRemove)
     EXPECT_EQ(names.first(), "TypariumSans-Bold.pfb");
     EXPECT_TRUE(names.contains("TyparSanBol.afm"));
     EXPECT_FALSE(names.contains("TyparSanBol.ttf"));
-    if (other)
+    if (other) {
         EXPECT_FALSE(names.contains("TyparSanBol.bmap"));
+    }
     EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
 }
 
