@@ -15,24 +15,14 @@
 #include <algorithm>
 #include <mutex>
 
+using RowValues::emptyText;
+using RowValues::fromStd;
+
 namespace {
 
 std::mutex specialFacesLock;
 FontPtr systemFace;
 FontPtr lastResortFace;
-
-const QString &emptyText()
-{
-    static const QString empty = QStringLiteral("");
-    return empty;
-}
-
-QString fromStd(const std::string &text)
-{
-    if (text.empty())
-        return emptyText();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // "3 12 7" -> {3, 7, 12}; each id read as a signed 32-bit number.
 QSet<int> idsFromText(const char *value)

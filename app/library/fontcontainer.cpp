@@ -17,20 +17,10 @@
 #include <QTimeZone>
 #include <QFileInfo>
 
+using RowValues::emptyText;
+using RowValues::fromStd;
+
 namespace {
-
-const QString &emptyText()
-{
-    static const QString empty = QStringLiteral("");
-    return empty;
-}
-
-QString fromStd(const std::string &text)
-{
-    if (text.empty())
-        return emptyText();
-    return RowValues::text(text.c_str());
-}
 
 QString lastPathComponent(const QString &path)
 {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace RowValues {
 
@@ -43,6 +44,13 @@ inline bool isValidUtf8(const unsigned char *p, size_t length)
     return true;
 }
 
+// One empty (not null) text shared by every model object that has no value yet.
+inline const QString &emptyText()
+{
+    static const QString empty = QStringLiteral("");
+    return empty;
+}
+
 // A null or invalid column gives the empty text (never a null QString, so that it is
 // written back as '' and not NULL).
 inline QString text(const char *value)
@@ -59,6 +67,12 @@ inline QString text(const char *value)
     if (!isValidUtf8(bytes, length))
         return QStringLiteral("");
     return QString::fromUtf8(value, qsizetype(length));
+}
+
+// A text of the reader (UTF-8); empty or invalid gives the shared empty text.
+inline QString fromStd(const std::string &value)
+{
+    return value.empty() ? emptyText() : text(value.c_str());
 }
 
 // A decimal integer; null or not a number gives 0. The sign is kept.
