@@ -3,6 +3,7 @@
 #include "activation/appleeventscontroller.h"
 
 #include "additions/prompt.h"
+#include "shell/desktopnotificationcontroller.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -38,7 +39,7 @@ int informationalAlertPanelFromThread(const QString &title, const QString &messa
 
 void postDesktopNotice(const QString &title, const QString &message)
 {
-    qInfo().noquote() << QStringLiteral("[notice] %1: %2").arg(title, message);
+    DesktopNotificationController::sharedController().postNotificationWithTitle(title, message);
 }
 
 void numberOfFontsChanged()

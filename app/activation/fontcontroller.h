@@ -224,6 +224,21 @@ public:
     // Reconciliation with the fonts fontconfig offers every program.
     void __refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     void _coreTextFontsChanged(const QStringList &added, const QStringList &removed);
+    // A change scan's result, on the main thread. It is dropped (false) when an activation
+    // change began or ended after the scan's count was taken, or one is under way: the
+    // scan may have seen a file that is no longer registered, or not yet.
+    bool _applyFontFolderScan(const QStringList &added, const QStringList &removed,
+                              quint64 activationChangeCountAtScan);
+    // Counts the starts and ends of registration changes.
+    static quint64 activationChangeCount();
+    // Held over a registration change.
+    struct ActivationChangeNote
+    {
+        ActivationChangeNote();
+        ~ActivationChangeNote();
+        ActivationChangeNote(const ActivationChangeNote &) = delete;
+        ActivationChangeNote &operator=(const ActivationChangeNote &) = delete;
+    };
     QSet<QString> _validFontPathsFromArrayReceivedByNotification(const QStringList &paths) const;
     bool hasFontsThatAreActivatedButNotImported() const;
     QStringList pathsOfNonImportedActiveFonts() const;

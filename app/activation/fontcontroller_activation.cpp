@@ -80,6 +80,7 @@ void FontController::_activateSemiactivatedContainers(const FontContainerSet &co
                                                       bool fromPlugin, bool fromSystemRequest,
                                                       bool, int activationSetType)
 {
+    const ActivationChangeNote note;
     // A face that one request both enables and disables ends disabled.
     descriptorsToEnable.removeIf([&descriptorsToDisable](const FontFileDescriptor &descriptor) {
         return descriptorsToDisable.contains(descriptor);
@@ -145,6 +146,7 @@ void FontController::_deactivateSemideactivatedContainers(
     const FontContainerSet &containers, const FontPtrSet &changedFonts,
     const FontDescriptorList &descriptorsToDisable)
 {
+    const ActivationChangeNote note;
     if (!descriptorsToDisable.isEmpty()) {
         FontManager::sharedManager().enableFontDescriptors(descriptorsToDisable, false);
         for (const FontPtr &font : changedFonts)
@@ -191,6 +193,7 @@ void FontController::_deactivateFontURLs(const QStringList &paths)
 void FontController::_deactivateContainersWithoutModifyingDatabase(
     const FontContainerList &containers, bool makeServerfontsInvisible)
 {
+    const ActivationChangeNote note;
     QStringList paths;
     for (const FontContainerPtr &container : containers) {
         if (!container->canDeactivateNonSystemFont())

@@ -1,6 +1,7 @@
 // The import: one file at a time, flat imports and imports with one set per folder.
 #include "activation/fontcontroller.h"
 
+#include "activation/importactivation.h"
 #include "activation/importalertcontroller.h"
 #include "activation/importupdatetarget.h"
 #include "additions/fileadditions.h"
@@ -23,11 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <thread>
 
-// Search metadata files and activation of imported containers (their own files).
+// Search metadata files (their own file).
 void writeSearchMetadataFile(const FontContainer &container);
-void activateImportedContainers(const FontContainerList &containers, bool permanently);
 
 namespace {
 
@@ -84,9 +85,8 @@ struct FontController::ImportRun
     QString destination;
     const FontFormatFilter *filter = nullptr;
     std::shared_ptr<FontImportReportInfo> info;
-    bool activate = false;
+    std::optional<ImportActivation> activation;
     FontContainerList imported;
-    FontContainerList toActivate;
     int sinceCommit = 0;
     quint64 faceCount = 0;
 };
@@ -244,8 +244,8 @@ FontContainerPtr FontController::importOneFileIntoBatch(const QString &path, Imp
                                                               false, run.filter, run.info.get());
     if (!container)
         return {};
-    if (run.activate && !container->isActive() && !containerContainsActivePsName(*container))
-        run.toActivate.append(container);
+    if (run.activation)
+        run.activation->prepare(*this, container);
     run.imported.append(container);
     run.faceCount += container->count();
     if (++run.sinceCommit >= kContainersPerTransaction) {
@@ -309,7 +309,8 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     db.executeSqlQuery(QStringLiteral("DELETE FROM lastImported;"));
     run.info = std::make_shared<FontImportReportInfo>();
     EngineBridge::onMainThread([&] { mainWindow->setFontImportReportInfo(run.info); });
-    run.activate = collectionImport || defaults.boolForKey(QStringLiteral("activateWhileImporting"));
+    if (collectionImport || defaults.boolForKey(QStringLiteral("activateWhileImporting")))
+        run.activation.emplace(defaults.integerForKey(QStringLiteral("activationStyle")) == 0);
 
     for (const QString &path : files) {
         if (_loadingThreadShouldStop)
@@ -318,9 +319,8 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
         if (container && receivingSet && !collectionImport)
             receivingSet->addContainer(container);
     }
-    if (run.activate)
-        activateImportedContainers(run.toActivate,
-                                   defaults.integerForKey(QStringLiteral("activationStyle")) == 0);
+    if (run.activation)
+        run.activation->registerPrepared(*this);
 
     if (run.faceCount != 0) {
         if (!run.target->isSetupAssistantPage())
@@ -388,7 +388,7 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
         return;
 
     resetAnswersForThisImport();
-    EngineBridge::onMainThread([&] { run.target->startImportingSomeFonts(); }, false);
+    EngineBridge::onMainThread([target = run.target] { target->startImportingSomeFonts(); }, false);
     int numberOfFiles = args.numberOfFilesToImport;
     QVariantMap structure = args.folderStructureWithFontPaths;
     if (structure.isEmpty())
@@ -410,7 +410,8 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     db.executeSqlQuery(QStringLiteral("DELETE FROM lastImported;"));
     run.info = std::make_shared<FontImportReportInfo>();
     EngineBridge::onMainThread([&] { mainWindow->setFontImportReportInfo(run.info); });
-    run.activate = defaults.boolForKey(QStringLiteral("activateWhileImporting"));
+    if (defaults.boolForKey(QStringLiteral("activateWhileImporting")))
+        run.activation.emplace(defaults.integerForKey(QStringLiteral("activationStyle")) == 0);
 
     SourceItemPtr parent = args.fontSet;
     if (parent && parent->type() == 7) {
@@ -421,9 +422,8 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     SourceItemPtr result;
     if (parent)
         result = _importFinderStructureForFiles(structure, parent, run);
-    if (run.activate)
-        activateImportedContainers(run.toActivate,
-                                   defaults.integerForKey(QStringLiteral("activationStyle")) == 0);
+    if (run.activation)
+        run.activation->registerPrepared(*this);
 
     if (!_loadingThreadShouldStop) {
         const QString text = importedText(run.faceCount, startedAt);
@@ -455,11 +455,12 @@ SourceItemPtr FontController::_importFinderStructureForFiles(const QVariantMap &
                                                              ImportRun &run)
 {
     FontContainerList here;
+    ContainerSet seen;
     for (const QString &path : node.value(QStringLiteral("CONTENT")).toStringList()) {
         if (_loadingThreadShouldStop)
             break;
         if (const FontContainerPtr container = importOneFileIntoBatch(path, run))
-            if (!here.contains(container))
+            if (seen.insert(container).second)
                 here.append(container);
     }
     const QVariantList children = node.value(QStringLiteral("SUB_ITEMS")).toList();

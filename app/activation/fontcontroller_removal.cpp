@@ -1,6 +1,7 @@
 // Taking containers out of the library; their files stay.
 #include "activation/fontcontroller.h"
 
+#include "activation/importactivation.h"
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
 #include "library/characterlisting.h"
@@ -10,7 +11,6 @@
 #include "sets/specialset.h"
 #include "shell/userdefaults.h"
 
-void deactivateRemovedContainers(const FontContainerList &containers);
 
 namespace {
 

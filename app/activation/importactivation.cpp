@@ -1,26 +1,27 @@
 // Where the import and the removal hand containers to the activation engine.
-#include "library/fontcontainer.h"
-#include "activation/fontcontroller.h"
+#include "activation/importactivation.h"
 
-// Registers the containers an import prepared, in one step through the activation model.
-void activateImportedContainers(const FontContainerList &containers, bool permanently)
+void ImportActivation::prepare(FontController &engine, const FontContainerPtr &container)
 {
-    if (containers.isEmpty())
+    if (!container || container->isActive() || engine.containerContainsActivePsName(*container))
         return;
-    FontContainerSet prepared;
-    FontPtrSet changedFonts;
-    FontDescriptorList toEnable;
-    FontDescriptorList toDisable;
-    for (const FontContainerPtr &container : containers)
-        container->activatePermanently(permanently, prepared, changedFonts, toEnable, toDisable, {});
-    if (prepared.empty() && changedFonts.empty())
-        return;
-    FontController::sharedController()._activateSemiactivatedContainers(
-        prepared, changedFonts, toEnable, toDisable, false, false, false,
-        permanently ? ActivationSetPermanent : 0);
+    container->activatePermanently(m_permanently, m_containers, m_changedFonts, m_toEnable,
+                                   m_toDisable, {});
 }
 
-// Takes removed containers away from every program, without database changes.
+void ImportActivation::registerPrepared(FontController &engine)
+{
+    if (m_containers.empty() && m_changedFonts.empty())
+        return;
+    engine._activateSemiactivatedContainers(m_containers, m_changedFonts, m_toEnable, m_toDisable,
+                                            false, false, false,
+                                            m_permanently ? ActivationSetPermanent : 0);
+    m_containers.clear();
+    m_changedFonts.clear();
+    m_toEnable.clear();
+    m_toDisable.clear();
+}
+
 void deactivateRemovedContainers(const FontContainerList &containers)
 {
     FontController &engine = FontController::sharedController();

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -67,29 +68,33 @@ public:
 private:
     void watchFolders()
     {
-        QStringList folders;
+        const QStringList watchedNow = m_watcher.directories();
+        const QSet<QString> watched(watchedNow.cbegin(), watchedNow.cend());
+        QSet<QString> queued;
+        QStringList missing;
+        const auto consider = [&](const QString &folder) {
+            if (!watched.contains(folder) && !queued.contains(folder) && QFileInfo(folder).isDir()) {
+                queued.insert(folder);
+                missing.append(folder);
+            }
+        };
         for (const QString &root : Paths::systemFontDirectories()) {
             if (!QFileInfo(root).isDir())
                 continue;
-            folders.append(root);
+            consider(root);
             QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString folder = it.next();
                 if (!isOwnActivationPath(folder))
-                    folders.append(folder);
+                    consider(folder);
             }
         }
         // A font folder made later appears in its parent first.
-        folders.append(Paths::dataHome());
-        folders.append(Paths::configHome() + QStringLiteral("/fontconfig"));
-        folders.append(Paths::configHome() + QStringLiteral("/fontconfig/conf.d"));
-        folders.append(QStringLiteral("/etc/fonts/conf.d"));
-        QStringList missing;
-        const QStringList watched = m_watcher.directories();
-        for (const QString &folder : std::as_const(folders))
-            if (QFileInfo(folder).isDir() && !watched.contains(folder) && !missing.contains(folder))
-                missing.append(folder);
+        consider(Paths::dataHome());
+        consider(Paths::configHome() + QStringLiteral("/fontconfig"));
+        consider(Paths::configHome() + QStringLiteral("/fontconfig/conf.d"));
+        consider(QStringLiteral("/etc/fonts/conf.d"));
         if (!missing.isEmpty())
             m_watcher.addPaths(missing);
     }
@@ -97,32 +102,53 @@ private:
     void rescan()
     {
         watchFolders();
-        if (m_scanning.exchange(true)) {
+        if (m_scanning) {
             m_timer.start(); // one scan at a time; look again afterwards
             return;
         }
-        std::thread([this] {
+        m_scanning = true;
+        const quint64 changesAtScan = FontController::activationChangeCount();
+        const QSet<QString> known = m_known;
+        QPointer<FontFolderWatcher> self(this);
+        std::thread([self, known, changesAtScan] {
             const QStringList now = FontManager::sharedManager().availableFontFiles();
             QSet<QString> current(now.cbegin(), now.cend());
             QStringList added, removed;
             for (const QString &path : std::as_const(current))
-                if (!m_known.contains(path))
+                if (!known.contains(path))
                     added.append(path);
-            for (const QString &path : std::as_const(m_known))
+            for (const QString &path : known)
                 if (!current.contains(path))
                     removed.append(path);
-            m_known = std::move(current);
-            if (!added.isEmpty() || !removed.isEmpty())
-                m_engine->_coreTextFontsChanged(added, removed);
-            m_scanning = false;
+            // The result is applied on the main thread, where the watcher lives.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, current = std::move(current), added, removed, changesAtScan] {
+                    if (self)
+                        self->scanned(current, added, removed, changesAtScan);
+                },
+                Qt::QueuedConnection);
         }).detach();
     }
 
+    void scanned(const QSet<QString> &current, const QStringList &added,
+                 const QStringList &removed, quint64 changesAtScan)
+    {
+        m_scanning = false;
+        if (!added.isEmpty() || !removed.isEmpty()) {
+            if (!m_engine->_applyFontFolderScan(added, removed, changesAtScan)) {
+                m_timer.start(); // stale: the same differences are looked for again
+                return;
+            }
+        }
+        m_known = current;
+    }
+
     FontController *m_engine;
-    QSet<QString> m_known; // touched by one scan at a time
+    QSet<QString> m_known; // main thread only
     QFileSystemWatcher m_watcher;
     QTimer m_timer;
-    std::atomic<bool> m_scanning{false};
+    bool m_scanning = false;
 };
 
 FontContainerPtr FontController::addFileInPlaceAsActive(const QString &path)
@@ -195,7 +221,9 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
     _moveContainersToActivationSet(tillLogOut, ActivationSetTillLogOut);
 
     for (const FontContainerPtr &container : systemFonts()) {
-        if (found.count(container.get()) || container->isBroken())
+        // The stored flag, not the file's presence: a deleted file is exactly what turns
+        // inactive here.
+        if (found.count(container.get()) || container->_isBrokenValue())
             continue;
         container->_setIsActive(false);
         container->_setIsActivePermanently(false);
@@ -242,6 +270,24 @@ void FontController::_coreTextFontsChanged(const QStringList &added, const QStri
     std::lock_guard guard(_pathsOfNonImportedActiveFontsLock);
     for (const QString &path : removed)
         _pathsOfNonImportedActiveFonts.remove(path);
+}
+
+namespace {
+std::atomic<quint64> activationChanges{0};
+}
+
+FontController::ActivationChangeNote::ActivationChangeNote() { ++activationChanges; }
+FontController::ActivationChangeNote::~ActivationChangeNote() { ++activationChanges; }
+
+quint64 FontController::activationChangeCount() { return activationChanges.load(); }
+
+bool FontController::_applyFontFolderScan(const QStringList &added, const QStringList &removed,
+                                          quint64 activationChangeCountAtScan)
+{
+    if (isActivatingOrDeactivatingFonts() || activationChangeCount() != activationChangeCountAtScan)
+        return false;
+    _coreTextFontsChanged(added, removed);
+    return true;
 }
 
 bool FontController::hasFontsThatAreActivatedButNotImported() const

@@ -1,6 +1,7 @@
 // Store downloads: unpacking the zip archive safely and importing what it holds.
 #include "activation/fontcontroller.h"
 
+#include "activation/importactivation.h"
 #include "activation/importupdatetarget.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
@@ -25,8 +26,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-void activateImportedContainers(const FontContainerList &containers, bool permanently);
 
 namespace {
 
@@ -277,7 +276,8 @@ void FontController::importFontsFromStoreStep2(const QString &folder)
     DBController &db = DBController::sharedController();
     db.beginTransaction();
 
-    FontContainerList styleLinked, notLinked, others, toActivate;
+    FontContainerList styleLinked, notLinked, others;
+    ImportActivation activation(permanently);
     for (const QString &path : FileManager::fullFontPathsInFolders({folder})) {
         const FontContainerPtr container = containerForFontAtPath(path, nullptr, QString(), false,
                                                                   nullptr, nullptr);
@@ -292,12 +292,11 @@ void FontController::importFontsFromStoreStep2(const QString &folder)
             if (!list.contains(container))
                 list.append(container);
         }
-        if (activate && !container->isActive() && !containerContainsActivePsName(*container))
-            toActivate.append(container);
+        if (activate)
+            activation.prepare(*this, container);
     }
     db.commitTransaction();
-    if (activate)
-        activateImportedContainers(toActivate, permanently);
+    activation.registerPrepared(*this);
 
     const std::shared_ptr<SpecialSet> root = sourceListRoot();
     const SpecialSet::Ptr sets = root ? root->setContainerItem() : SpecialSet::Ptr();
