@@ -72,6 +72,16 @@ bool linkStaysInside(const QString &linkPath, const char *target)
            && !resolved.startsWith(QLatin1String("../")) && !resolved.startsWith(QLatin1Char('/'));
 }
 
+// "__MACOSX/<dir>/._<name>" as "<dir>/._<name>"; empty for anything else in that folder.
+QString appleDoubleBesideItsFile(const QString &relative)
+{
+    const QString inside = relative.mid(int(qstrlen("__MACOSX/")));
+    const QString name = inside.section(QLatin1Char('/'), -1);
+    if (name.size() <= 2 || !name.startsWith(QLatin1String("._")))
+        return {};
+    return inside;
+}
+
 bool refuse(QString *error, const QString &archive, const QString &reason)
 {
     *error = fillPlaceholders(localizedString("The archive \"%@\" was not unpacked: %@"),
@@ -113,7 +123,7 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
             reason = localizedString("it holds too many files");
             break;
         }
-        const QString relative = safeRelativePath(archive_entry_pathname(entry));
+        QString relative = safeRelativePath(archive_entry_pathname(entry));
         if (relative.isEmpty()) {
             // "./" alone names the folder itself; anything else outside it is refused.
             const QString raw = QString::fromUtf8(archive_entry_pathname(entry));
@@ -123,9 +133,16 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
             reason = fillPlaceholders(localizedString("the entry \"%@\" lies outside its folder"), {raw});
             break;
         }
-        // Resource forks the Mac archiver adds are not wanted here.
-        if (relative.startsWith(QLatin1String("__MACOSX/")) || relative == QLatin1String("__MACOSX"))
+        // The Mac archiver keeps resource forks apart, as "__MACOSX/<dir>/._<name>": they go
+        // beside their files, where a suitcase's empty data fork needs them. Nothing else of
+        // that folder is wanted.
+        if (relative == QLatin1String("__MACOSX"))
             continue;
+        if (relative.startsWith(QLatin1String("__MACOSX/"))) {
+            relative = appleDoubleBesideItsFile(relative);
+            if (relative.isEmpty())
+                continue;
+        }
         const QString target = folder + QLatin1Char('/') + relative;
         if (archive_entry_hardlink(entry)) {
             ok = false;
@@ -277,12 +294,14 @@ void FontController::importFontsFromStoreStep2(const QString &folder)
     db.beginTransaction();
 
     FontContainerList styleLinked, notLinked, others;
+    int imported = 0;
     ImportActivation activation(permanently);
     for (const QString &path : FileManager::fullFontPathsInFolders({folder})) {
         const FontContainerPtr container = containerForFontAtPath(path, nullptr, QString(), false,
                                                                   nullptr, nullptr);
         if (!container)
             continue;
+        ++imported;
         if (group) {
             FontContainerList &list = path.contains(QLatin1String("Single/"), Qt::CaseInsensitive)
                                           ? notLinked
@@ -297,6 +316,16 @@ void FontController::importFontsFromStoreStep2(const QString &folder)
     }
     db.commitTransaction();
     activation.registerPrepared(*this);
+    if (imported == 0) {
+        // Bought and downloaded, yet nothing arrived in the library: the user must know.
+        const QString text = fillPlaceholders(
+            localizedString("No fonts could be imported from the download \"%@\". Its files "
+                            "are in the folder of store downloads."),
+            {QFileInfo(folder).fileName()});
+        qWarning().noquote() << text;
+        EngineBridge::informationalAlertPanelFromThread(localizedString("No Fonts Imported"), text,
+                                                        {localizedString("OK")});
+    }
 
     const std::shared_ptr<SpecialSet> root = sourceListRoot();
     const SpecialSet::Ptr sets = root ? root->setContainerItem() : SpecialSet::Ptr();

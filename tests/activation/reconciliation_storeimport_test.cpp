@@ -165,3 +165,32 @@ TEST(StoreImport, DownloadWithFamilyAndSingleFoldersBecomesAFolderOfSets)
     // The same download again lands in "Purchase 2" and meets the same-font question.
     EXPECT_EQ(engine().importZipedFontFromStore(zip), storeFolder() + "/Purchase 2");
 }
+
+TEST(StoreImport, MacSuitcaseWithItsForkInMacosxImportsAndAnEmptyDownloadIsReported)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir work;
+    const QString zip = work.filePath("Suitcase.zip");
+    writeZip(zip, {{"Fonts/TypariumTest Suitcase", {}, {}},
+                   {"__MACOSX/Fonts/._TypariumTest Suitcase", fixtureBytes("appledouble/._TypariumTest Suitcase"), {}},
+                   {"__MACOSX/._Fonts", QByteArray(82, 'x'), {}},
+                   {"__MACOSX/Fonts/Icon.txt", "not a fork", {}}});
+    const QString folder = engine().importZipedFontFromStore(zip);
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Fonts/._TypariumTest Suitcase"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/__MACOSX"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Fonts/Icon.txt"));
+
+    engine().importFontsFromStoreStep2(folder);
+    const FontContainerPtr suitcase = engine().containerForPath(folder + "/Fonts/TypariumTest Suitcase");
+    ASSERT_TRUE(suitcase);
+    EXPECT_GT(suitcase->count(), 0);
+    EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(',').toStdString();
+
+    // Nothing importable: said so, not silently dropped.
+    const QString empty = work.filePath("Readme.zip");
+    writeZip(empty, {{"Readme.txt", "thank you", {}}});
+    engine().importFontsFromStoreStep2(engine().importZipedFontFromStore(empty));
+    EXPECT_EQ(prompt.alerts, QStringList{QStringLiteral("No Fonts Imported")});
+}
