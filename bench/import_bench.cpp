@@ -1,8 +1,25 @@
-// Import of 5,000 font files into a new library in place, beside fc-cache building its cache
-// for the same folder in the same run. Prints files per second, the ratio and peak memory.
+// Import of font files into a new library in place, beside fc-cache building its cache for
+// the same folder in the same run.
 //
-// The files are the single-file fonts of the corpus, copied under unique names into a
-// private folder until there are 5,000.
+// The files are the single-file fonts of the corpus, hard-linked under unique names into a
+// private folder until there are enough. Every import runs in a child process of its own
+// (a fresh HOME, library and engine), so that one measurement never pays for another's
+// library and the peak memory is that of the import alone.
+//
+// Measured:
+// - fc-cache -f over the folder, as it runs (it sleeps 2 s after writing its cache) and
+//   with the sleep taken out: fc-cache runs with a preloaded sleep() that returns at once
+//   (bench_nosleep); both include its process start.
+// - the import of the same files: ratio to fc-cache without its sleep (goal at most 0.5);
+// - the import of files that all have one name ("Font.otf", one per folder) beside the same
+//   number with unique names (goal at most 1.5); in both, the copies of one source differ
+//   in bytes and size (a few bytes appended), so that the same-font question finds no
+//   duplicates;
+// - peak memory (VmHWM) of an import of 1,250, 5,000 and 20,000 files.
+//
+// Options (or environment): --files=N (TYPARIUM_BENCH_FILES, default 5000),
+// --same-name-files=N (TYPARIUM_BENCH_SAME_NAME_FILES, default 4000),
+// --memory-sizes=A,B,C (TYPARIUM_BENCH_MEMORY_SIZES, default 1250,5000,20000).
 #include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
 
@@ -17,15 +34,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kFiles = 5000;
-QString fontFolder;
-QString fcConfig;
+int fileCount = 5000;
+int sameNameCount = 4000;
+QList<int> memorySizes{1250, 5000, 20000};
+QString selfPath;
 
 long statusKb(const char *field)
 {
@@ -38,89 +59,66 @@ long statusKb(const char *field)
     return 0;
 }
 
-void prepareFolder(const QString &root)
+QStringList corpusFiles()
 {
     QStringList sources;
-    QDirIterator it(QStringLiteral(TYPARIUM_FONT_CORPUS), {"*.ttf", "*.otf", "*.ttc"}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
+    QDirIterator it(QString::fromUtf8(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS),
+                    {"*.ttf", "*.otf", "*.ttc"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         sources.append(it.next());
     sources.sort();
-    fontFolder = root + QStringLiteral("/fonts");
-    QDir().mkpath(fontFolder);
-    for (int i = 0; i < kFiles && !sources.isEmpty(); ++i) {
+    return sources;
+}
+
+// Hard links where possible: the same bytes under new names, no disk churn.
+void linkOrCopy(const QString &source, const QString &target)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        QFile::copy(source, target);
+}
+
+// A copy made different from the other copies of its source, in bytes and in size, by
+// bytes after the font's data (readers, fontconfig included, ignore them): so that files of
+// one name are different fonts to the same-font question, as in a real library.
+void copyMadeDistinct(const QString &source, const QString &target, int copy)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return;
+    out.write(in.readAll());
+    out.write(QByteArray(copy + 1, char('a' + copy % 26)));
+}
+
+enum class Layout { UniqueNames, UniqueNamesDistinct, OneNameDistinct };
+
+// `count` files in `folder`: unique names in one folder, or one name in a folder each.
+void prepareFolder(const QString &folder, int count, Layout layout)
+{
+    QStringList sources = corpusFiles();
+    if (layout != Layout::UniqueNames) // copies: the smaller files keep the disk use low
+        sources.removeIf([](const QString &path) { return QFileInfo(path).size() > 1024 * 1024; });
+    QDir().mkpath(folder);
+    for (int i = 0; i < count && !sources.isEmpty(); ++i) {
         const QFileInfo source(sources.at(i % sources.size()));
-        // Hard links where possible: the same bytes under unique names, no disk churn.
-        const QString target = QStringLiteral("%1/%2-%3").arg(fontFolder).arg(i).arg(source.fileName());
-        if (::link(QFile::encodeName(source.filePath()).constData(), QFile::encodeName(target).constData()) != 0)
-            QFile::copy(source.filePath(), target);
-    }
-    fcConfig = root + QStringLiteral("/fonts.conf");
-    QFile conf(fcConfig);
-    conf.open(QIODevice::WriteOnly);
-    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                              "<fontconfig><dir>%1</dir><cachedir>%2/fccache</cachedir></fontconfig>\n")
-                   .arg(fontFolder, root).toUtf8());
-}
-
-double fcCacheSeconds()
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FONTCONFIG_FILE"), fcConfig);
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(QStringLiteral("fc-cache"), {QStringLiteral("-f"), fontFolder});
-    process.waitForFinished(-1);
-    return clock.nsecsElapsed() / 1e9;
-}
-
-double peerSeconds = 0;
-
-void BM_FcCache(benchmark::State &state)
-{
-    for (auto _ : state) {
-        peerSeconds = fcCacheSeconds();
-        state.SetIterationTime(peerSeconds);
-    }
-    state.counters["files/s"] = kFiles / peerSeconds;
-}
-
-void BM_ImportInPlace(benchmark::State &state)
-{
-    for (auto _ : state) {
-        DBController &db = DBController::sharedController();
-        db.checkIfIsFirstStart();
-        if (db.transactionIsRunning())
-            db.commitTransaction();
-        FontController &engine = FontController::sharedController();
-        const long before = statusKb("VmRSS");
-        FontController::ImportArguments args;
-        args.folders = {fontFolder};
-        QElapsedTimer clock;
-        clock.start();
-        engine._importFontsInThreadWithArgs(args);
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds);
-        state.counters["files/s"] = kFiles / seconds;
-        state.counters["containers"] = double(engine.allContainers().size());
-        state.counters["rss_growth_kb_per_file"] = double(statusKb("VmRSS") - before) / kFiles;
-        state.counters["peak_rss_mb"] = statusKb("VmHWM") / 1024.0;
-        if (peerSeconds > 0)
-            std::printf("import %.2f s (%.0f files/s) vs fc-cache -f %.2f s (%.0f files/s): "
-                        "import takes %.2fx the time of fc-cache; peak memory %.1f MB\n",
-                        seconds, kFiles / seconds, peerSeconds, kFiles / peerSeconds,
-                        seconds / peerSeconds, statusKb("VmHWM") / 1024.0);
+        if (layout == Layout::OneNameDistinct) {
+            const QString sub = QStringLiteral("%1/%2").arg(folder).arg(i);
+            QDir().mkpath(sub);
+            copyMadeDistinct(source.filePath(), sub + QStringLiteral("/Font.otf"), i / int(sources.size()));
+            continue;
+        }
+        const QString target = QStringLiteral("%1/%2-%3").arg(folder).arg(i).arg(source.fileName());
+        if (layout == Layout::UniqueNamesDistinct)
+            copyMadeDistinct(source.filePath(), target, i / int(sources.size()));
+        else
+            linkOrCopy(source.filePath(), target);
     }
 }
 
-} // namespace
+// --- The child: one import in a fresh HOME; prints "seconds peakKb containers" ---
 
-BENCHMARK(BM_FcCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ImportInPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char **argv)
+int runChild(const QString &mode, int count)
 {
     QTemporaryDir home;
     const QByteArray root = home.path().toUtf8();
@@ -129,9 +127,213 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_STATE_HOME", root + "/state");
+    const QString folder = home.path() + QStringLiteral("/fonts");
+    prepareFolder(folder, count,
+                  mode == QLatin1String("same")       ? Layout::OneNameDistinct
+                  : mode == QLatin1String("distinct") ? Layout::UniqueNamesDistinct
+                                                      : Layout::UniqueNames);
+
+    DBController &db = DBController::sharedController();
+    db.checkIfIsFirstStart();
+    if (db.transactionIsRunning())
+        db.commitTransaction();
+    FontController &engine = FontController::sharedController();
+    FontController::ImportArguments args;
+    args.folders = {folder};
+    QElapsedTimer clock;
+    clock.start();
+    engine._importFontsInThreadWithArgs(args);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("%.6f %ld %lld\n", seconds, statusKb("VmHWM"), qlonglong(engine.allContainers().size()));
+    return 0;
+}
+
+struct ChildResult
+{
+    double seconds = 0;
+    long peakKb = 0;
+    long containers = 0;
+};
+
+ChildResult importInChild(const char *mode, int count)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(selfPath, {QStringLiteral("--child=%1:%2").arg(QLatin1String(mode)).arg(count)});
+    child.waitForFinished(-1);
+    ChildResult result;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (fields.size() == 3) {
+        result.seconds = fields[0].toDouble();
+        result.peakKb = fields[1].toLong();
+        result.containers = fields[2].toLong();
+    }
+    return result;
+}
+
+// --- The peers ---
+
+QTemporaryDir *peerDir = nullptr;
+QString peerFolder;
+QString peerConfig;
+
+double fcCacheSeconds(bool withoutSleep)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), peerConfig);
+    if (withoutSleep)
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BENCH_NOSLEEP_LIBRARY));
+    process.setProcessEnvironment(env);
+    QDir(peerDir->path() + QStringLiteral("/fccache")).removeRecursively();
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QStringLiteral("fc-cache"), {QStringLiteral("-f"), peerFolder});
+    process.waitForFinished(-1);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double fcCacheWithSleep = 0;
+double fcCacheWithoutSleep = 0;
+double uniqueSeconds = 0; // the unique-name import of sameNameCount files
+
+void BM_FcCache(benchmark::State &state)
+{
+    for (auto _ : state) {
+        fcCacheWithSleep = fcCacheSeconds(false);
+        state.SetIterationTime(fcCacheWithSleep);
+    }
+    state.counters["files"] = fileCount;
+}
+
+void BM_FcCacheWithoutItsSleep(benchmark::State &state)
+{
+    for (auto _ : state) {
+        fcCacheWithoutSleep = fcCacheSeconds(true);
+        state.SetIterationTime(fcCacheWithoutSleep);
+    }
+    state.counters["files"] = fileCount;
+    std::printf("fc-cache -f over %d files: %.2f s as it runs, %.2f s without its sleep\n",
+                fileCount, fcCacheWithSleep, fcCacheWithoutSleep);
+}
+
+void BM_Import(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const ChildResult r = importInChild("unique", fileCount);
+        state.SetIterationTime(r.seconds);
+        state.counters["files/s"] = fileCount / r.seconds;
+        state.counters["containers"] = double(r.containers);
+        state.counters["peak_rss_mb"] = r.peakKb / 1024.0;
+        std::printf("import of %d files %.2f s (%.0f files/s): %.2fx fc-cache without its sleep "
+                    "(goal 0.5), %.2fx fc-cache with it\n",
+                    fileCount, r.seconds, fileCount / r.seconds, r.seconds / fcCacheWithoutSleep,
+                    r.seconds / fcCacheWithSleep);
+    }
+}
+
+void BM_ImportUniqueNames(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const ChildResult r = importInChild("distinct", sameNameCount);
+        uniqueSeconds = r.seconds;
+        state.SetIterationTime(r.seconds);
+        state.counters["containers"] = double(r.containers);
+    }
+}
+
+void BM_ImportOneName(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const ChildResult r = importInChild("same", sameNameCount);
+        state.SetIterationTime(r.seconds);
+        state.counters["containers"] = double(r.containers);
+        std::printf("import of %d files all named \"Font.otf\" %.2f s against %.2f s with unique "
+                    "names: %.2fx (goal at most 1.5)\n",
+                    sameNameCount, r.seconds, uniqueSeconds, r.seconds / uniqueSeconds);
+    }
+}
+
+void BM_ImportPeakMemory(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        const ChildResult r = importInChild("unique", count);
+        state.SetIterationTime(r.seconds);
+        state.counters["peak_rss_mb"] = r.peakKb / 1024.0;
+        std::printf("import of %d files: peak memory %.1f MB (%.1f KB per file), %.2f s\n", count,
+                    r.peakKb / 1024.0, double(r.peakKb) / count, r.seconds);
+    }
+}
+
+int optionValue(const char *name, int fallback)
+{
+    const char *env = std::getenv(name);
+    return env && *env ? std::atoi(env) : fallback;
+}
+
+QList<int> parseSizes(const QString &text)
+{
+    QList<int> sizes;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (part.toInt() > 0)
+            sizes.append(part.toInt());
+    return sizes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
-    prepareFolder(home.path());
-    benchmark::Initialize(&argc, argv);
+    selfPath = QCoreApplication::applicationFilePath();
+    fileCount = optionValue("TYPARIUM_BENCH_FILES", fileCount);
+    sameNameCount = optionValue("TYPARIUM_BENCH_SAME_NAME_FILES", sameNameCount);
+    if (const char *env = std::getenv("TYPARIUM_BENCH_MEMORY_SIZES"); env && *env)
+        memorySizes = parseSizes(QString::fromUtf8(env));
+
+    // Our options first; the rest is Google Benchmark's.
+    std::vector<char *> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--child="))) {
+            const QString spec = arg.mid(8);
+            return runChild(spec.section(QLatin1Char(':'), 0, 0), spec.section(QLatin1Char(':'), 1).toInt());
+        } else if (arg.startsWith(QLatin1String("--files="))) {
+            fileCount = arg.mid(8).toInt();
+        } else if (arg.startsWith(QLatin1String("--same-name-files="))) {
+            sameNameCount = arg.mid(18).toInt();
+        } else if (arg.startsWith(QLatin1String("--memory-sizes="))) {
+            memorySizes = parseSizes(arg.mid(15));
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+
+    QTemporaryDir peer;
+    peerDir = &peer;
+    peerFolder = peer.path() + QStringLiteral("/fonts");
+    prepareFolder(peerFolder, fileCount, Layout::UniqueNames);
+    peerConfig = peer.path() + QStringLiteral("/fonts.conf");
+    QFile conf(peerConfig);
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                              "<fontconfig><dir>%1</dir><cachedir>%2/fccache</cachedir></fontconfig>\n")
+                   .arg(peerFolder, peer.path()).toUtf8());
+    conf.close();
+
+    benchmark::RegisterBenchmark("BM_FcCache", BM_FcCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_FcCacheWithoutItsSleep", BM_FcCacheWithoutItsSleep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Import", BM_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ImportUniqueNames", BM_ImportUniqueNames)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ImportOneName", BM_ImportOneName)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    auto *memory = benchmark::RegisterBenchmark("BM_ImportPeakMemory", BM_ImportPeakMemory);
+    for (int size : std::as_const(memorySizes))
+        memory->Arg(size);
+    memory->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

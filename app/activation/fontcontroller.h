@@ -323,6 +323,14 @@ private:
 
     using ContainerSet = std::unordered_set<FontContainerPtr>;
     struct ImportRun;
+    class SameFontCandidates;
+    FontContainerPtr containerForFontAtPath(const QString &path, ImportUpdateTarget *updateTarget,
+                                            const QString &destination, bool allowDoubleImport,
+                                            const FontFormatFilter *formatFilter,
+                                            FontImportReportInfo *importReportInfo,
+                                            SameFontCandidates &candidates);
+    // Size of a regular file, or -1.
+    static qint64 fileSize(const QString &path);
     FontContainerPtr importOneFileIntoBatch(const QString &path, ImportRun &run);
     std::shared_ptr<SourceItem> _importFinderStructureForFiles(
         const QVariantMap &node, const std::shared_ptr<SourceItem> &parent, ImportRun &run);

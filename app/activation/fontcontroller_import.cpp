@@ -27,6 +27,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 // Search metadata files (their own file).
 void writeSearchMetadataFile(const FontContainer &container);
 
@@ -78,9 +80,76 @@ std::shared_ptr<FontSet> asSet(const SourceItemPtr &item)
 
 } // namespace
 
+// Candidates for the same-font question: the library's containers by main file name, each
+// name looked up once per import and its containers sorted by the size of their files, so
+// that a file is compared (opened) only with containers whose files have its size. Forked
+// formats compare their resource forks and files gone missing may be found again through
+// their bookmarks: those stay candidates for every size.
+class FontController::SameFontCandidates
+{
+public:
+    FontContainerList candidates(FontController &engine, const QString &fileName, qint64 size)
+    {
+        const Bucket &bucket = bucketFor(engine, fileName);
+        if (size < 0) {
+            FontContainerList all = bucket.unsized;
+            for (const FontContainerList &sized : bucket.bySize)
+                all += sized;
+            return all;
+        }
+        return bucket.bySize.value(size) + bucket.unsized;
+    }
+
+    // A container this import added; later files of its name meet it.
+    void add(const FontContainerPtr &container)
+    {
+        const auto it = m_byName.find(container->mainFilename());
+        if (it != m_byName.end())
+            file(*it, container);
+    }
+
+private:
+    struct Bucket
+    {
+        QHash<qint64, FontContainerList> bySize;
+        FontContainerList unsized;
+    };
+
+    static void file(Bucket &bucket, const FontContainerPtr &container)
+    {
+        const int format = container->formatType();
+        const qint64 size = format == kFormatTrueTypeMac || format == kFormatPostScriptMac
+                                ? -1
+                                : fileSize(container->path());
+        (size < 0 ? bucket.unsized : bucket.bySize[size]).append(container);
+    }
+
+    const Bucket &bucketFor(FontController &engine, const QString &fileName)
+    {
+        auto it = m_byName.find(fileName);
+        if (it == m_byName.end()) {
+            it = m_byName.insert(fileName, Bucket());
+            for (const FontContainerPtr &container : engine.containersWithMainFilename(fileName))
+                file(*it, container);
+        }
+        return *it;
+    }
+
+    QHash<QString, Bucket> m_byName;
+};
+
+qint64 FontController::fileSize(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+               ? qint64(info.st_size)
+               : -1;
+}
+
 // State of one running import, shared by its loops.
 struct FontController::ImportRun
 {
+    SameFontCandidates candidates;
     ImportUpdateTarget *target = nullptr;
     QString destination;
     const FontFormatFilter *filter = nullptr;
@@ -127,6 +196,19 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
                                                         const FontFormatFilter *formatFilter,
                                                         FontImportReportInfo *importReportInfo)
 {
+    SameFontCandidates candidates;
+    return containerForFontAtPath(path, updateTarget, destination, allowDoubleImport, formatFilter,
+                                  importReportInfo, candidates);
+}
+
+FontContainerPtr FontController::containerForFontAtPath(const QString &path,
+                                                        ImportUpdateTarget *updateTarget,
+                                                        const QString &destination,
+                                                        bool allowDoubleImport,
+                                                        const FontFormatFilter *formatFilter,
+                                                        FontImportReportInfo *importReportInfo,
+                                                        SameFontCandidates &candidates)
+{
     const QString fileName = QFileInfo(path).fileName();
     if (updateTarget)
         EngineBridge::onMainThread([&] { updateTarget->setLoadingFontNamed(fileName); });
@@ -135,9 +217,11 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
     if (const FontContainerPtr existing = containerForPath(path))
         return questions.runForSamePathContainer(existing, formatFilter, importReportInfo);
     if (!allowDoubleImport) {
-        // A copy taken under the table's lock: other threads may add or remove meanwhile.
-        const FontContainerList sameName = containersWithMainFilename(fileName);
-        for (const FontContainerPtr &candidate : sameName) {
+        for (const FontContainerPtr &candidate :
+             candidates.candidates(*this, fileName, fileSize(path))) {
+            // Another thread may have removed it since this import looked.
+            if (containerWithContainerID(candidate->containerID()) != candidate)
+                continue;
             candidate->fixPathUsingAliasIfNeeded();
             if (candidate->path() == path)
                 return questions.runForSamePathContainer(candidate, formatFilter, importReportInfo);
@@ -240,10 +324,11 @@ void FontController::loadFontsForPaths(const QStringList &paths, const SourceIte
 
 FontContainerPtr FontController::importOneFileIntoBatch(const QString &path, ImportRun &run)
 {
-    const FontContainerPtr container = containerForFontAtPath(path, run.target, run.destination,
-                                                              false, run.filter, run.info.get());
+    const FontContainerPtr container = containerForFontAtPath(
+        path, run.target, run.destination, false, run.filter, run.info.get(), run.candidates);
     if (!container)
         return {};
+    run.candidates.add(container);
     if (run.activation)
         run.activation->prepare(*this, container);
     run.imported.append(container);
