@@ -110,3 +110,25 @@ TEST(ImportActivation, ImportAndRemovalNoticesReachTheDesktop)
     EXPECT_EQ(server.notices[1].summary, "Fonts Removed");
     EXPECT_EQ(server.notices[1].body, "Removed 1 Font");
 }
+
+TEST(ImportCandidates, OneImportMeetsItsOwnEarlierFileOfTheSameNameAndBytes)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir folder(QDir::homePath() + QStringLiteral("/import-XXXXXX"));
+    // Same name: the same bytes twice, and another font.
+    const QList<QPair<const char *, QString>> files{{"TypariumTest-Regular.ttf", "a/Font.ttf"},
+                                                    {"TypariumTest-Regular.ttf", "b/Font.ttf"},
+                                                    {"TypariumMark-Regular.ttf", "c/Font.ttf"}};
+    for (const auto &[fixture, name] : files) {
+        QDir().mkpath(QFileInfo(folder.filePath(name)).path());
+        ASSERT_TRUE(QFile::copy(fixturePath(fixture), folder.filePath(name))) << fixture;
+    }
+    prompt.importAnswers.push_back({2, false, false}); // skip
+    engine()._importFontsInThreadWithArgs(argsFor({folder.path()}, nullptr));
+
+    ASSERT_EQ(prompt.questions.size(), 1);
+    EXPECT_EQ(prompt.questions.first().kind, Prompt::ImportQuestionKind::SameFont);
+    EXPECT_EQ(engine().allContainers().size(), 2);
+    EXPECT_TRUE(engine().containerForPath(folder.filePath("c/Font.ttf")));
+}
