@@ -328,7 +328,9 @@ private:
                                             const QString &destination, bool allowDoubleImport,
                                             const FontFormatFilter *formatFilter,
                                             FontImportReportInfo *importReportInfo,
-                                            SameFontCandidates &candidates);
+                                            SameFontCandidates &candidates,
+                                            FontContainerList *pendingMetadata);
+    void writePendingMetadata(ImportRun &run);
     // Size of a regular file, or -1.
     static qint64 fileSize(const QString &path);
     FontContainerPtr importOneFileIntoBatch(const QString &path, ImportRun &run);

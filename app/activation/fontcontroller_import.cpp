@@ -12,6 +12,7 @@
 #include "library/characterlisting.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
+#include "library/filebookmark.h"
 #include "library/fontimportreportinfo.h"
 #include "library/managedfontfolder.h"
 #include "platform/paths.h"
@@ -150,6 +151,9 @@ qint64 FontController::fileSize(const QString &path)
 struct FontController::ImportRun
 {
     SameFontCandidates candidates;
+    // Written with each transaction, in one go.
+    FontContainerList pendingMetadata;
+    FileBookmark::MountTableSnapshot mountTable;
     ImportUpdateTarget *target = nullptr;
     QString destination;
     const FontFormatFilter *filter = nullptr;
@@ -198,7 +202,7 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
 {
     SameFontCandidates candidates;
     return containerForFontAtPath(path, updateTarget, destination, allowDoubleImport, formatFilter,
-                                  importReportInfo, candidates);
+                                  importReportInfo, candidates, nullptr);
 }
 
 FontContainerPtr FontController::containerForFontAtPath(const QString &path,
@@ -207,7 +211,8 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
                                                         bool allowDoubleImport,
                                                         const FontFormatFilter *formatFilter,
                                                         FontImportReportInfo *importReportInfo,
-                                                        SameFontCandidates &candidates)
+                                                        SameFontCandidates &candidates,
+                                                        FontContainerList *pendingMetadata)
 {
     const QString fileName = QFileInfo(path).fileName();
     if (updateTarget)
@@ -245,9 +250,12 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
     }
     _addContainersToLastImported({container});
     DBController::sharedController().executeSqlQuery(
-        QStringLiteral("INSERT INTO lastImported VALUES(%1);").arg(container->containerID()));
+        QStringLiteral("INSERT INTO lastImported VALUES(?);"), {qint64(container->containerID())});
     FileManager::putContainerIntoAppSupport(container, destination);
-    writeSearchMetadataFile(*container);
+    if (pendingMetadata)
+        pendingMetadata->append(container);
+    else
+        writeSearchMetadataFile(*container);
     _addContainerToGlobalVariables(container);
     if (importReportInfo)
         importReportInfo->addToImportedRegularly(*container);
@@ -324,8 +332,9 @@ void FontController::loadFontsForPaths(const QStringList &paths, const SourceIte
 
 FontContainerPtr FontController::importOneFileIntoBatch(const QString &path, ImportRun &run)
 {
-    const FontContainerPtr container = containerForFontAtPath(
-        path, run.target, run.destination, false, run.filter, run.info.get(), run.candidates);
+    const FontContainerPtr container =
+        containerForFontAtPath(path, run.target, run.destination, false, run.filter,
+                               run.info.get(), run.candidates, &run.pendingMetadata);
     if (!container)
         return {};
     run.candidates.add(container);
@@ -334,6 +343,7 @@ FontContainerPtr FontController::importOneFileIntoBatch(const QString &path, Imp
     run.imported.append(container);
     run.faceCount += container->count();
     if (++run.sinceCommit >= kContainersPerTransaction) {
+        writePendingMetadata(run);
         DBController &db = DBController::sharedController();
         db.commitTransaction();
         db.beginTransaction();
@@ -448,8 +458,17 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     finishImportRun(run);
 }
 
-void FontController::finishImportRun(ImportRun &)
+void FontController::writePendingMetadata(ImportRun &run)
 {
+    for (const FontContainerPtr &container : std::as_const(run.pendingMetadata))
+        if (containerWithContainerID(container->containerID()) == container) // not removed since
+            writeSearchMetadataFile(*container);
+    run.pendingMetadata.clear();
+}
+
+void FontController::finishImportRun(ImportRun &run)
+{
+    writePendingMetadata(run);
     EngineBridge::onMainThread([] { EngineBridge::numberOfFontsChanged(); });
     DBController::sharedController().commitTransaction();
     setCrashedWhileLoadingFonts(false);

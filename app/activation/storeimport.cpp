@@ -7,6 +7,7 @@
 #include "additions/localization.h"
 #include "library/characterlisting.h"
 #include "library/dbcontroller.h"
+#include "library/filebookmark.h"
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"
@@ -293,6 +294,7 @@ void FontController::importFontsFromStoreStep2(const QString &folder)
     DBController &db = DBController::sharedController();
     db.beginTransaction();
 
+    const FileBookmark::MountTableSnapshot mountTable;
     FontContainerList styleLinked, notLinked, others;
     int imported = 0;
     ImportActivation activation(permanently);

@@ -214,6 +214,7 @@ bool DBController::open()
         }
         m_openError.holdingProcesses = processesHoldingFile(m_databasePath);
         m_openError.sqlError = error;
+        m_reusedStatements.clear();
         sqlite3_close(m_db);
         m_db = nullptr;
         if (!busy && firstAttempt) {
@@ -276,6 +277,7 @@ void DBController::_closeDatabase()
     commitTransaction();
     std::lock_guard guard(m_databaseLock);
     if (m_db) {
+        m_reusedStatements.clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -350,7 +352,52 @@ qint64 DBController::executeSqlQueryAndReturnLastRowID(const QString &sql, SqlEr
 bool DBController::executeSqlQuery(const QString &sql, const QVariantList &values,
                                    SqlError *error)
 {
+    {
+        std::lock_guard guard(m_databaseLock);
+        if (const std::optional<SqlError> failure = stepReusableLocked(sql, values)) {
+            if (error)
+                *error = *failure;
+            return !failure->isError();
+        }
+    }
     return queryRows(sql, values, nullptr, error);
+}
+
+SqlStatement *DBController::reusableStatementLocked(const QString &sql)
+{
+    if (!m_db)
+        return nullptr;
+    // One statement only: the text ends at its first semicolon (a semicolon inside a quoted
+    // value just takes the general path).
+    const qsizetype semicolon = sql.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0 && !QStringView(sql).mid(semicolon + 1).trimmed().isEmpty())
+        return nullptr;
+    auto it = m_reusedStatements.find(sql);
+    if (it == m_reusedStatements.end()) {
+        auto statement = std::make_unique<SqlStatement>(m_db, sql);
+        if (!statement->isValid())
+            return nullptr; // the general path reports the failure
+        it = m_reusedStatements.emplace(sql, std::move(statement)).first;
+    }
+    return it->second.get();
+}
+
+std::optional<SqlError> DBController::stepReusableLocked(const QString &sql,
+                                                        const QVariantList &values)
+{
+    SqlStatement *statement = reusableStatementLocked(sql);
+    if (!statement)
+        return std::nullopt;
+    statement->bindAll(values);
+    int rc = statement->step();
+    while (rc == SQLITE_ROW)
+        rc = statement->step();
+    const SqlError failure = rc == SQLITE_DONE ? SqlError() : statement->lastError();
+    statement->reset();
+    statement->clearBindings();
+    if (failure.isError())
+        reportFailure(failure);
+    return failure;
 }
 
 qint64 DBController::executeSqlQueryAndReturnLastRowID(const QString &sql,
@@ -359,6 +406,13 @@ qint64 DBController::executeSqlQueryAndReturnLastRowID(const QString &sql,
 {
     std::lock_guard guard(m_databaseLock);
     const qint64 changesBefore = m_db ? sqlite3_total_changes64(m_db) : 0;
+    if (const std::optional<SqlError> failure = stepReusableLocked(sql, values)) {
+        if (error)
+            *error = *failure;
+        if (failure->isError())
+            return 0;
+        return sqlite3_total_changes64(m_db) == changesBefore ? 0 : sqlite3_last_insert_rowid(m_db);
+    }
     if (!queryRows(sql, values, nullptr, error))
         return 0;
     if (sqlite3_total_changes64(m_db) == changesBefore)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 struct sqlite3;
 class SQLiteDB;
@@ -208,8 +210,18 @@ private:
     void reportFailure(const SqlError &error);
     QStringList unattendedDefaults();
 
+    // A statement of the text, prepared once per connection and kept for the next row
+    // (bulk inserts run the same few texts thousands of times). Null for a text of several
+    // statements. Call with m_databaseLock held.
+    SqlStatement *reusableStatementLocked(const QString &sql);
+    // Runs such a statement to its end: its error (reported), or nothing when the text
+    // cannot be reused and must take the general path.
+    std::optional<SqlError> stepReusableLocked(const QString &sql, const QVariantList &values);
+
     std::recursive_mutex m_databaseLock;
     sqlite3 *m_db = nullptr;
+    // Finalized before the connection closes; guarded by m_databaseLock.
+    std::unordered_map<QString, std::unique_ptr<SqlStatement>> m_reusedStatements;
     std::atomic<bool> m_databaseIsUpdating{false};
     QString m_databasePath;
     QString m_lastDBOpenerVersion;

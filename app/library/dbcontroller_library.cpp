@@ -110,14 +110,11 @@ int DBController::saveAliasForContainer(const FontContainer &container)
     if (!bookmark)
         return 0;
     const QByteArray data = bookmark->data();
-    std::lock_guard guard(m_databaseLock);
-    SqlStatement statement(m_db, QStringLiteral("UPDATE containers SET alias = NULL, "
-                                                "bookmarkData = ? WHERE containerID = ?"));
-    if (!statement.isValid())
-        return 0;
-    statement.bindBlob(1, data);
-    statement.bind(2, qint64(container.containerID()));
-    return statement.step() == SQLITE_DONE ? int(data.size()) : 0;
+    SqlError error;
+    executeSqlQuery(QStringLiteral("UPDATE containers SET alias = NULL, bookmarkData = ? "
+                                   "WHERE containerID = ?"),
+                    {data, qint64(container.containerID())}, &error);
+    return error.isError() ? 0 : int(data.size());
 }
 
 QString DBController::pathTraversingAliasForContainer(const FontContainer &container)

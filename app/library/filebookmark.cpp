@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -30,7 +32,63 @@ std::optional<Identity> identityForPath(const QString &path)
                     qint64(info.st_mtim.tv_sec)};
 }
 
+thread_local FileBookmark::MountTableSnapshot *currentSnapshot = nullptr;
+
+// "\040" and the like in a mount point of /proc/self/mountinfo.
+QString unescapedMountPoint(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int value = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QFile::decodeName(out);
+}
+
 } // namespace
+
+FileBookmark::MountTableSnapshot::MountTableSnapshot() : m_previous(currentSnapshot)
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (table.open(QIODevice::ReadOnly)) {
+        // "id parent major:minor root mountpoint options ..."
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() > 4)
+                m_mountPoints.append(unescapedMountPoint(fields.at(4)));
+        }
+    }
+    std::stable_sort(m_mountPoints.begin(), m_mountPoints.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    currentSnapshot = this;
+}
+
+FileBookmark::MountTableSnapshot::~MountTableSnapshot()
+{
+    currentSnapshot = m_previous;
+}
+
+QString FileBookmark::MountTableSnapshot::volumeForPath(const QString &path) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return {};
+    for (const QString &mountPoint : m_mountPoints) {
+        if (mountPoint == QLatin1String("/") || canonical == mountPoint
+            || (canonical.startsWith(mountPoint) && canonical.at(mountPoint.size()) == QLatin1Char('/')))
+            return mountPoint;
+    }
+    return {};
+}
 
 std::optional<FileBookmark> FileBookmark::bookmarkForPath(const QString &path)
 {
@@ -43,7 +101,8 @@ std::optional<FileBookmark> FileBookmark::bookmarkForPath(const QString &path)
     bookmark.inode = identity->inode;
     bookmark.size = identity->size;
     bookmark.modificationTime = identity->modificationTime;
-    bookmark.volume = QStorageInfo(path).rootPath();
+    bookmark.volume = currentSnapshot ? currentSnapshot->volumeForPath(path)
+                                      : QStorageInfo(path).rootPath();
     return bookmark;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,4 +28,21 @@ struct FileBookmark
     // stored path when the same file is still there, else the entry of the stored folder
     // with the same identity. None when the file cannot be found.
     std::optional<QString> resolvedPath() const;
+
+    // While one exists, bookmarks made on its thread find their volume in this one reading
+    // of the mount table rather than in a reading per file (an import makes thousands).
+    class MountTableSnapshot
+    {
+    public:
+        MountTableSnapshot();
+        ~MountTableSnapshot();
+        MountTableSnapshot(const MountTableSnapshot &) = delete;
+        MountTableSnapshot &operator=(const MountTableSnapshot &) = delete;
+        // The mount point that holds the path (after links are resolved).
+        QString volumeForPath(const QString &path) const;
+
+    private:
+        QStringList m_mountPoints; // longest first
+        MountTableSnapshot *m_previous;
+    };
 };

@@ -19,12 +19,15 @@
 #include "library/fontfileaccess.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QFile>
 #include <QSet>
 
 #include <plist/plist.h>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -431,15 +434,21 @@ void FontContainer::_createSpotlightFile(const QString &metadataFolder) const
     plist_free(dictionary);
     if (!xml)
         return;
-    // Atomic replacement, so the indexer never reads half a file, from a temporary file of
-    // its own so parallel workers never share one; no sync to disk, as the file is a cache
-    // the re-index rebuilds. Failures are ignored.
-    QTemporaryFile file(folder + QStringLiteral("/.tpxfont-XXXXXX"));
-    if (file.open() && file.write(xml, length) == qint64(length) && file.flush()) {
-        const QByteArray target =
-            QFile::encodeName(QStringLiteral("%1/%2.tpxfont").arg(folder).arg(_containerID));
-        if (::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) == 0)
-            file.setAutoRemove(false);
+    // Atomic replacement, so the indexer never reads half a file, from a temporary file
+    // named after the container and the writing thread, so parallel workers never share
+    // one; no sync to disk, as the file is a cache the re-index rebuilds. Plain calls: an
+    // import writes thousands. Failures are ignored.
+    const QString id = QString::number(_containerID);
+    const QString target = QStringLiteral("%1/%2.tpxfont").arg(folder, id);
+    const QByteArray temporary = QFile::encodeName(
+        QStringLiteral("%1/.%2.tpxfont-%3").arg(folder, id, QString::number(gettid())));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const bool written = ::write(fd, xml, length) == ssize_t(length);
+        const bool closed = ::close(fd) == 0;
+        if (!written || !closed
+            || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+            ::unlink(temporary.constData());
     }
     plist_to_xml_free(xml);
 }
