@@ -1,9 +1,12 @@
 // Loading and removal of a large library against SQLite's own SELECT * of the same tables.
 //
-// A synthetic library is cloned from the rows of the real fonts of the corpus (each clone
-// with unique paths and PostScript names), 3 faces per container. For 12,500, 25,000 and
-// 50,000 containers it measures the cold load of the whole library into a fresh engine and
-// the floor: stepping through both queries and fetching every column as text. At 50,000 it
+// A synthetic library is cloned from the rows of the real fonts of the corpus, 3 faces per
+// container. Its texts vary as a real library's do: every clone has its own path, family,
+// copyright, licence and the other texts of its container, and its own PostScript, full,
+// family and unique names per face (a library whose rows share their texts would flatter
+// the memory per face). For 12,500, 25,000 and 50,000 containers it measures the cold load
+// of the whole library into a fresh engine, its memory per face (peak and kept), and the
+// floor: stepping through both queries and fetching every column as text. At 50,000 it
 // also measures the removal of 10,000 containers (database rows and engine tables).
 #include "activation/fontcontroller.h"
 #include "fontfile/purefontcontroller.h"
@@ -77,6 +80,36 @@ QVariant value(const QString &text)
     return text.isNull() ? QVariant() : QVariant(text);
 }
 
+// Texts each row gets its own of. Copyrights and licences are filled where the corpus has
+// none: a bought font always carries both.
+const QStringList kVariedContainerTexts{"familyName", "copyrigth", "version", "trademark",
+                                        "description", "manufacturer", "designer", "license",
+                                        "windowsFamily"};
+const QStringList kVariedFontTexts{"fullName", "familyName", "uniqueName"};
+
+QStringList columnNames(sqlite3 *db, const char *table)
+{
+    SqlRows rows;
+    Sql::query(db, QStringLiteral("PRAGMA table_info(%1);").arg(QLatin1String(table)), {}, &rows);
+    QStringList names;
+    for (const QStringList &row : std::as_const(rows))
+        names.append(row.value(1));
+    return names;
+}
+
+QString variedText(const QString &column, const QString &text, const QString &tag)
+{
+    if (!text.isEmpty())
+        return text + QStringLiteral(" (") + tag + QLatin1Char(')');
+    if (column == QLatin1String("copyrigth"))
+        return QStringLiteral("Copyright (c) 2024 Synthetic Type Foundry %1. All rights reserved.").arg(tag);
+    if (column == QLatin1String("license"))
+        return QStringLiteral("This font software is licensed to customer %1 for use on up to "
+                              "five computers of one organisation; redistribution, embedding "
+                              "in applications and conversion are not permitted.").arg(tag);
+    return text;
+}
+
 QString makeLibrary(int containerCount)
 {
     const QString path = workDir->filePath(QStringLiteral("library-%1.tpxdb").arg(containerCount));
@@ -90,6 +123,8 @@ QString makeLibrary(int containerCount)
     Sql::execute(db, QString::fromLatin1(DBSchema::kCreateSmartGroupRules));
     Sql::execute(db, QString::fromLatin1(DBSchema::kCreateIndexes));
     Sql::execute(db, QStringLiteral("BEGIN;"));
+    const QStringList containerColumns = columnNames(db, "containers");
+    const QStringList fontColumns = columnNames(db, "fonts");
     {
         SqlStatement insertContainer(db, QStringLiteral("INSERT INTO containers VALUES (?%1);")
                                              .arg(QStringLiteral(", ?").repeated(41)));
@@ -104,6 +139,10 @@ QString makeLibrary(int containerCount)
             const int id = i + 1;
             insertContainer.bind(1, qint64(id));
             insertContainer.bind(3, source.value(2) + QStringLiteral(".%1").arg(id));
+            const QString tag = QString::number(id);
+            for (const QString &name : kVariedContainerTexts)
+                if (const qsizetype column = containerColumns.indexOf(name); column >= 0)
+                    insertContainer.bind(int(column) + 1, variedText(name, source.value(column), tag));
             insertContainer.step();
             for (int face = 0; face < 3; ++face) {
                 const QStringList &f = realFonts.at((i * 3 + face) % realFonts.size());
@@ -113,6 +152,10 @@ QString makeLibrary(int containerCount)
                     insertFont.bind(column + 1, value(f.value(column)));
                 insertFont.bind(1, qint64(id));
                 insertFont.bind(3, f.value(2) + QStringLiteral("-%1-%2").arg(id).arg(face));
+                const QString faceTag = QStringLiteral("%1-%2").arg(id).arg(face);
+                for (const QString &name : kVariedFontTexts)
+                    if (const qsizetype column = fontColumns.indexOf(name); column >= 0)
+                        insertFont.bind(int(column) + 1, variedText(name, f.value(column), faceTag));
                 insertFont.step();
             }
         }
@@ -170,6 +213,8 @@ void BM_ColdLoadIntoEngine(benchmark::State &state)
         floor = std::min(floor, selectStarSeconds(path));
     double best = 1e9;
     long peakKb = 0;
+    long keptKb = 0;
+    qsizetype faces = 0;
     for (auto _ : state) {
         malloc_trim(0); // what earlier runs freed goes back, so the peak is this load's
         auto engine = std::make_unique<FontController>();
@@ -183,14 +228,25 @@ void BM_ColdLoadIntoEngine(benchmark::State &state)
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
         peakKb = std::max(peakKb, readStatusKb("VmHWM:") - before);
+        malloc_trim(0);
+        keptKb = std::max(keptKb, readStatusKb("VmRSS:") - before);
+        faces = engine->allFonts().size();
         if (engine->allContainers().size() != state.range(0))
             state.SkipWithError("not every container was loaded");
     }
+    const double facesD = double(std::max<qsizetype>(faces, 1));
     state.counters["floor_ms"] = floor * 1000;
     state.counters["best_ms"] = best * 1000;
     state.counters["ratio"] = best / floor;
     state.counters["peak_MB"] = double(peakKb) / 1024.0;
     state.counters["us_per_container"] = best * 1e6 / double(state.range(0));
+    state.counters["peak_bytes_per_face"] = double(peakKb) * 1024.0 / facesD;
+    state.counters["kept_bytes_per_face"] = double(keptKb) * 1024.0 / facesD;
+    std::printf("load of %lld containers (%lld faces, varied texts): %.0f ms, %.2fx SQLite's "
+                "SELECT * (%.0f ms); memory per face %.0f bytes at the peak, %.0f bytes kept\n",
+                static_cast<long long>(state.range(0)), static_cast<long long>(faces), best * 1000,
+                best / floor, floor * 1000, double(peakKb) * 1024.0 / facesD,
+                double(keptKb) * 1024.0 / facesD);
 }
 
 void BM_RemoveContainers(benchmark::State &state)
