@@ -22,6 +22,7 @@
 // --memory-sizes=A,B,C (TYPARIUM_BENCH_MEMORY_SIZES, default 1250,5000,20000).
 #include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
+#include "privatehome.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -121,12 +122,7 @@ void prepareFolder(const QString &folder, int count, Layout layout)
 int runChild(const QString &mode, int count)
 {
     QTemporaryDir home;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_STATE_HOME", root + "/state");
+    usePrivateHome(home.path());
     const QString folder = home.path() + QStringLiteral("/fonts");
     prepareFolder(folder, count,
                   mode == QLatin1String("same")       ? Layout::OneNameDistinct

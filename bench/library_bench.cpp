@@ -14,6 +14,7 @@
 #include "library/dbschema.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "privatehome.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -287,12 +288,7 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     workDir = &home;
-    const QByteArray root = home.path().toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_CACHE_HOME", root + "/cache");
-    qputenv("XDG_STATE_HOME", root + "/state");
+    usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
     importCorpus();
     std::printf("corpus: %lld containers, %lld faces cloned into the synthetic libraries\n",
