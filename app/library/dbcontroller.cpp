@@ -363,6 +363,10 @@ bool DBController::executeSqlQuery(const QString &sql, const QVariantList &value
     return queryRows(sql, values, nullptr, error);
 }
 
+namespace {
+constexpr size_t kMaxReusedStatements = 64;
+}
+
 SqlStatement *DBController::reusableStatementLocked(const QString &sql)
 {
     if (!m_db)
@@ -374,6 +378,9 @@ SqlStatement *DBController::reusableStatementLocked(const QString &sql)
         return nullptr;
     auto it = m_reusedStatements.find(sql);
     if (it == m_reusedStatements.end()) {
+        // Texts with values written into them would each take a place: only a few are kept.
+        if (m_reusedStatements.size() >= kMaxReusedStatements)
+            return nullptr;
         auto statement = std::make_unique<SqlStatement>(m_db, sql);
         if (!statement->isValid())
             return nullptr; // the general path reports the failure
