@@ -6,6 +6,7 @@
 #include "fontfile/formatbytes.h"
 #include "fontfile/macroman.h"
 #include "fontfile/resourcefork.h"
+#include "fontfile/sfnttables.h"
 #include "fontfile/type1.h"
 #include "fontfile/webfonts.h"
 
@@ -229,8 +230,13 @@ std::optional<Bytes> PureFontController::_getInfoFromTTCF(
     std::vector<uint32_t> offsets;
     if (!WebFonts::readTtcOffsets(file, offsets))
         return std::nullopt;
+    // One session for all faces: tables they share are read once, and the work stays in
+    // proportion to the file however its faces point into it.
+    SfntReadSession session(file.size());
     for (const uint32_t offset : offsets) {
-        _getDataForkInfoFromFile(file, offset, container, false);
+        if (session.exhausted())
+            break;
+        readSfntFace(file, offset, container, false, session);
         if (onlyReturnFontDataForPsName
             && currentFontHasPsName(container, *onlyReturnFontDataForPsName))
             return _extractTTFFromTTCFile(file, offset);

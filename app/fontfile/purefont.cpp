@@ -95,6 +95,11 @@ void PureFont::setBitmapAscender(double ascender, double descender)
 
 void PureFont::_saveTableData(Bytes &&data, uint32_t tag)
 {
+    _saveTableData(std::make_shared<const Bytes>(std::move(data)), tag);
+}
+
+void PureFont::_saveTableData(std::shared_ptr<const Bytes> data, uint32_t tag)
+{
     switch (tag) {
     case fourCC("CFF "): _tableData_CFF = std::move(data); break;
     case fourCC("bloc"): _tableData_bloc = std::move(data); break;

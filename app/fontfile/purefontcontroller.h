@@ -11,6 +11,10 @@
 #include "fontfile/fontsource.h"
 #include "fontfile/purecontainer.h"
 
+namespace fontfile {
+class SfntReadSession;
+}
+
 // The font file reader: recognises a file's format and reads its faces, names, metrics and
 // tables into a PureContainer, without the system's font services. It keeps no state between
 // calls, so several threads may read at once. Failure is only ever a null result or a
@@ -85,6 +89,15 @@ public:
 
 private:
     PureFontController() = default;
+
+    // One sfnt face of a file whose faces share the session's tables and budget.
+    void readSfntFace(const fontfile::FontSource &file, uint32_t offset,
+                      PureContainer &container, bool isOET,
+                      fontfile::SfntReadSession &session) const;
+    void applyTable(const fontfile::FontSource *file, uint32_t tableTag, uint32_t offset,
+                    const uint8_t *tableData, uint32_t tableSize, uint32_t compressedSize,
+                    PureFont &font, PureContainer &container,
+                    fontfile::SfntReadSession &session) const;
 
     // Steps shared by the path and the data entry: reads a data-fork font if the first bytes
     // say it is one; false when the file is no data-fork font.
