@@ -38,6 +38,12 @@ std::string fontfile::lowerCaseExtension(const std::string &path)
     return extension;
 }
 
+bool fontfile::isType1Extension(const std::string &lowerCaseExtension)
+{
+    return lowerCaseExtension == "pfb" || lowerCaseExtension == "pfa"
+           || lowerCaseExtension == "t1";
+}
+
 PureFontController &PureFontController::sharedController()
 {
     static PureFontController controller; // thread-safe initialisation
@@ -49,7 +55,7 @@ std::unique_ptr<PureContainer> PureFontController::pureContainerForPath(
 {
     auto container = PureContainer::pureContainerWithPath(path);
     const std::string extension = lowerCaseExtension(path);
-    if (extension == "pfb") {
+    if (isType1Extension(extension)) {
         if (!_parsePfb(path, *container))
             return nullptr;
     } else if (extension == "svg") {
@@ -74,7 +80,7 @@ std::unique_ptr<PureContainer> PureFontController::pureContainerForData(
 {
     auto container = PureContainer::pureContainerWithPath(path);
     const std::string extension = lowerCaseExtension(path);
-    if (extension == "pfb" || extension == "svg")
+    if (isType1Extension(extension) || extension == "svg")
         return nullptr;
     MemorySource source(data);
     if (!readDataFork(source, extension, *container))

@@ -54,6 +54,8 @@ public:
                                        uint32_t originalSize);
 
     // Readers of the formats other than plain sfnt files. They live in their own files.
+    // _parsePfb reads every Type 1 program file (PFB, PFA, ".t1") with or without its PFM or
+    // AFM.
     bool _parsePfb(const std::string &path, PureContainer &container) const;
     bool _parseSvg(const std::string &path, PureContainer &container) const;
     bool _getResorceForkInfoFromPath(const std::string &path, PureContainer &container) const;
@@ -110,4 +112,6 @@ private:
 namespace fontfile {
 // The extension of the path's last component, in lower case ("" when none).
 std::string lowerCaseExtension(const std::string &path);
+// PostScript Type 1 programs as Windows and Linux systems ship them: PFB, PFA and ".t1".
+bool isType1Extension(const std::string &lowerCaseExtension);
 } // namespace fontfile
