@@ -126,7 +126,7 @@ std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
                                                                    pairs.finish(), unitsPerEm);
 }
 
-ByteReader tableOf(const PureFont::Bytes *data)
+ByteReader tableOf(const PureFont::TableData *data)
 {
     return data ? ByteReader(data->data(), data->size()) : ByteReader();
 }

@@ -93,12 +93,12 @@ void PureFont::setBitmapAscender(double ascender, double descender)
     _hasBitmapAscenderAndDescender = !(ascender == 0.0 && descender == 0.0);
 }
 
-void PureFont::_saveTableData(Bytes &&data, uint32_t tag)
+void PureFont::_saveTableData(const Bytes &data, uint32_t tag)
 {
-    _saveTableData(std::make_shared<const Bytes>(std::move(data)), tag);
+    _saveTableData(std::make_shared<const TableData>(data.begin(), data.end()), tag);
 }
 
-void PureFont::_saveTableData(std::shared_ptr<const Bytes> data, uint32_t tag)
+void PureFont::_saveTableData(std::shared_ptr<const TableData> data, uint32_t tag)
 {
     switch (tag) {
     case fourCC("CFF "): _tableData_CFF = std::move(data); break;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fontfile/bytereader.h"
+
 class PureContainer;
 
 // The parse record of one face: names, metrics, feature masks and the raw tables that the
@@ -14,6 +16,7 @@ class PureFont
 {
 public:
     using Bytes = std::vector<uint8_t>;
+    using TableData = fontfile::TableBuffer;
 
     PureFont(const std::string &path, PureContainer *container);
     PureFont(const PureFont &) = delete;
@@ -67,12 +70,12 @@ public:
     // Raw tables, kept for the glyph analysis; null when the face has none.
     // Takes the buffer; kept for 'CFF ', 'bloc', 'cmap' and 'loca', dropped for other tags.
     // Faces of one collection that point at the same table share its buffer.
-    void _saveTableData(Bytes &&data, uint32_t tag);
-    void _saveTableData(std::shared_ptr<const Bytes> data, uint32_t tag);
-    const Bytes *tableData_cmap() const { return _tableData_cmap.get(); }
-    const Bytes *tableData_loca() const { return _tableData_loca.get(); }
-    const Bytes *tableData_bloc() const { return _tableData_bloc.get(); }
-    const Bytes *tableData_CFF() const { return _tableData_CFF.get(); }
+    void _saveTableData(const Bytes &data, uint32_t tag);
+    void _saveTableData(std::shared_ptr<const TableData> data, uint32_t tag);
+    const TableData *tableData_cmap() const { return _tableData_cmap.get(); }
+    const TableData *tableData_loca() const { return _tableData_loca.get(); }
+    const TableData *tableData_bloc() const { return _tableData_bloc.get(); }
+    const TableData *tableData_CFF() const { return _tableData_CFF.get(); }
     const Bytes *tableData_asciiPOST() const { return ptr(_tableData_asciiPOST); }
     const Bytes *tableData_binaryPOST() const { return ptr(_tableData_binaryPOST); }
     void _setTableData_asciiPOST(Bytes &&data) { _tableData_asciiPOST = std::move(data); }
@@ -117,10 +120,10 @@ private:
     int16_t _descender = 0;
     int16_t _lineGap = 0;
     int16_t _locaTableOffsetFormat = -1;
-    std::shared_ptr<const Bytes> _tableData_cmap;
-    std::shared_ptr<const Bytes> _tableData_loca;
-    std::shared_ptr<const Bytes> _tableData_bloc;
-    std::shared_ptr<const Bytes> _tableData_CFF;
+    std::shared_ptr<const TableData> _tableData_cmap;
+    std::shared_ptr<const TableData> _tableData_loca;
+    std::shared_ptr<const TableData> _tableData_bloc;
+    std::shared_ptr<const TableData> _tableData_CFF;
     std::optional<Bytes> _tableData_asciiPOST;
     std::optional<Bytes> _tableData_binaryPOST;
     uint32_t _opentypeFeatures = 0;

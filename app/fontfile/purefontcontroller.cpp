@@ -1,5 +1,6 @@
 #include "fontfile/purefontcontroller.h"
 
+#include "fontfile/fontfeatures.h"
 #include "fontfile/sfnttables.h"
 
 #include <algorithm>
@@ -20,6 +21,32 @@ bool isDataForkScaler(uint32_t scaler)
 {
     return scaler == kScalerTrueType || scaler == fourCC("OTTO") || scaler == fourCC("true")
            || scaler == fourCC("ttcf") || scaler == fourCC("wOFF");
+}
+
+// The feature bits of a 'GSUB' or 'GPOS' table in a file. Only its feature list is looked
+// at, so only that is read: the lookups can be megabytes.
+SfntReadSession::FeatureMasks layoutFeatureMasks(const FontSource &file, uint32_t offset,
+                                                 uint32_t tableSize, SfntReadSession &session)
+{
+    PureFont scratch(std::string(), nullptr);
+    uint8_t header[kLayoutHeaderSize];
+    if (!rangeFits(offset, tableSize, file.size())
+        || tableSize < kLayoutHeaderSize || !file.readAt(offset, header, sizeof header))
+        return {};
+    const uint32_t listOffset = ByteReader(header, sizeof header).u16(6);
+    uint8_t countBytes[2];
+    if (listOffset == 0 || !rangeFits(listOffset, 2, tableSize)
+        || !file.readAt(uint64_t(offset) + listOffset, countBytes, 2))
+        return {};
+    const uint64_t listSize = std::min<uint64_t>(
+        2 + 6 * uint64_t(ByteReader(countBytes, 2).u16(0)), tableSize - listOffset);
+    if (!session.charge(kLayoutHeaderSize + listSize))
+        return {};
+    uint8_t *list = session.scratch(listSize);
+    if (!file.readAt(uint64_t(offset) + listOffset, list, listSize))
+        return {};
+    ExtractFeatureList(ByteReader(list, listSize), scratch);
+    return {scratch.opentypeFeatures(), scratch.aatFeatures()};
 }
 
 } // namespace
@@ -227,14 +254,14 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
     if (policy.keptByFace && !compressed) {
         auto &kept = session.keptTable(tableTag, offset, tableSize);
         if (!kept) {
-            Bytes buffer;
+            TableBuffer buffer;
             if (!session.charge(readLength))
                 return;
             if (tableData)
                 buffer.assign(tableData, tableData + readLength);
             else if (!file->readBytes(offset, readLength, buffer))
                 return;
-            kept = std::make_shared<const Bytes>(std::move(buffer));
+            kept = std::make_shared<const TableBuffer>(std::move(buffer));
         }
         if (tableTag == fourCC("bloc") && kept->size() >= kBlocMinimumSizeForMetrics)
             ExtractInfosFromTable(ByteReader(kept->data(), kept->size()), tableTag, container,
@@ -254,6 +281,12 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
             font.addFeatureMasks(masks->opentype, masks->aat);
             return;
         }
+    }
+
+    if (masks && tableTag != fourCC("feat") && file && !tableData && !compressed) {
+        *masks = layoutFeatureMasks(*file, offset, tableSize, session);
+        font.addFeatureMasks(masks->opentype, masks->aat);
+        return;
     }
 
     // Compressed tables are bounded by their own format's checks.
@@ -276,7 +309,7 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
             if (tableTag == fourCC("bloc") && inflated.size() >= kBlocMinimumSizeForMetrics)
                 ExtractInfosFromTable(ByteReader(inflated.data(), inflated.size()), tableTag,
                                       container, font);
-            font._saveTableData(std::move(inflated), tableTag);
+            font._saveTableData(inflated, tableTag);
             return;
         }
         table = ByteReader(inflated.data(), std::min<size_t>(inflated.size(), readLength));

@@ -138,9 +138,8 @@ bool SfntReadSession::firstInFace(uint32_t tag, uint64_t offset, uint32_t length
     return true;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> &SfntReadSession::keptTable(uint32_t tag,
-                                                                        uint64_t offset,
-                                                                        uint32_t length)
+std::shared_ptr<const TableBuffer> &SfntReadSession::keptTable(uint32_t tag, uint64_t offset,
+                                                              uint32_t length)
 {
     return m_kept[Key{tag, length, offset}];
 }

@@ -55,8 +55,8 @@ public:
     void beginFace() { ++m_face; }
     bool firstInFace(uint32_t tag, uint64_t offset, uint32_t length);
 
-    std::shared_ptr<const std::vector<uint8_t>> &keptTable(uint32_t tag, uint64_t offset,
-                                                           uint32_t length);
+    std::shared_ptr<const TableBuffer> &keptTable(uint32_t tag, uint64_t offset,
+                                                  uint32_t length);
     struct FeatureMasks
     {
         uint32_t opentype = 0;
@@ -89,7 +89,7 @@ private:
     uint64_t m_budget;
     uint64_t m_face = 0;
     std::unordered_map<Key, uint64_t, KeyHash> m_lastFaceOfTable;
-    std::unordered_map<Key, std::shared_ptr<const std::vector<uint8_t>>, KeyHash> m_kept;
+    std::unordered_map<Key, std::shared_ptr<const TableBuffer>, KeyHash> m_kept;
     std::unordered_map<Key, FeatureMasks, KeyHash> m_features;
     std::unique_ptr<uint8_t[]> m_scratch;
     size_t m_scratchSize = 0;
