@@ -39,7 +39,7 @@ TEST(SharedTables, FacesOfACollectionShareTheTablesTheyPointAt)
     const auto ttc = PureFontController::sharedController().pureContainerForPath(
         TestPaths::fixture("TypariumTrio.ttc"));
     ASSERT_TRUE(ttc);
-    ASSERT_EQ(ttc->count(), 3u);
+    ASSERT_EQ(ttc->count(), 3);
     const auto &fonts = ttc->pureFonts();
     for (const auto &font : fonts)
         ASSERT_TRUE(font->tableData_cmap()) << font->psName();
@@ -60,7 +60,7 @@ TEST(SharedTables, ManyFacesOfOneFontAreAllRead)
     const ByteVector bytes = collectionOfOneFont(font.build(), 2000);
     const auto container = readData(bytes, "Shared.ttc");
     ASSERT_TRUE(container);
-    ASSERT_EQ(container->count(), 2000u);
+    ASSERT_EQ(container->count(), 2000);
     const PureFont &first = *container->pureFonts().front();
     const PureFont &last = *container->pureFonts().back();
     EXPECT_EQ(last.psName(), "Shared-Regular");
@@ -83,4 +83,49 @@ TEST(SharedTables, HostileCollectionsGiveAResult)
             << name;
         EXPECT_EQ(readData(readFile(path), name), nullptr) << name;
     }
+}
+
+// The path entry reads tables in pieces (the feature list of a layout table, shared kept
+// tables); the memory entry reads each table whole in place. Both must give the same record.
+TEST(SharedTables, PathAndMemoryAgreeOnEveryCorpusFile)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(TestPaths::fontCorpus(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string ext = fontfile::lowerCaseExtension(it->path().string());
+        if (it->is_regular_file(ec) && (ext == "ttf" || ext == "otf" || ext == "ttc"))
+            files.push_back(it->path().string());
+    }
+    files.push_back(TestPaths::fixture("TypariumTrio.ttc"));
+    size_t withFeatures = 0;
+    for (const auto &path : files) {
+        SCOPED_TRACE(path);
+        const auto fromPath = PureFontController::sharedController().pureContainerForPath(path);
+        const auto fromMemory = readData(readFile(path), path);
+        ASSERT_EQ(bool(fromPath), bool(fromMemory));
+        if (!fromPath)
+            continue;
+        ASSERT_EQ(fromPath->count(), fromMemory->count());
+        for (size_t i = 0; i < size_t(fromPath->count()); ++i) {
+            const PureFont &a = *fromPath->pureFonts()[i];
+            const PureFont &b = *fromMemory->pureFonts()[i];
+            EXPECT_EQ(a.psName(), b.psName());
+            EXPECT_EQ(a.opentypeFeatures(), b.opentypeFeatures());
+            EXPECT_EQ(a.aatFeatures(), b.aatFeatures());
+            EXPECT_EQ(a.rawAscender(), b.rawAscender());
+            EXPECT_EQ(a.glyphCount(), b.glyphCount());
+            for (const auto &[table, other] :
+                 {std::pair{a.tableData_cmap(), b.tableData_cmap()},
+                  {a.tableData_loca(), b.tableData_loca()},
+                  {a.tableData_CFF(), b.tableData_CFF()}}) {
+                ASSERT_EQ(bool(table), bool(other));
+                if (table) {
+                    EXPECT_TRUE(*table == *other);
+                }
+            }
+            withFeatures += a.opentypeFeatures() != 0;
+        }
+    }
+    EXPECT_GT(withFeatures, 0u);
 }

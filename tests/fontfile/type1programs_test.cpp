@@ -84,7 +84,7 @@ TEST(Type1Programs, EveryFormWithoutMetricsAgreesWithFontTools)
         SCOPED_TRACE(path);
         const auto container = readPath(path);
         ASSERT_TRUE(container);
-        ASSERT_EQ(container->count(), 1u);
+        ASSERT_EQ(container->count(), 1);
         const T1Names &want = expected.at(path);
         const PureFont &font = *container->pureFonts().front();
         EXPECT_EQ(container->format(), kFormatPostScriptWin);
