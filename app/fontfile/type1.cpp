@@ -171,7 +171,7 @@ int64_t processPostData(std::string &text, bool windowsPostScript,
     text = normalisedHeader(text);
 
     int64_t count = 0;
-    std::string previousKey;
+    int previousCode = -1; // a piece that begins with "(" continues the key before it
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find("\n/", start);
@@ -183,17 +183,14 @@ int64_t processPostData(std::string &text, bool windowsPostScript,
         size_t keyBegin = 0;
         while (keyBegin < piece.size() && std::isspace(uint8_t(piece[keyBegin])))
             ++keyBegin;
-        std::string key;
         size_t keyEnd = keyBegin;
-        if (keyBegin < piece.size() && piece[keyBegin] == '(') {
-            key = previousKey;
-        } else {
+        if (keyBegin >= piece.size() || piece[keyBegin] != '(') {
             while (keyEnd < piece.size() && piece[keyEnd] != ' ' && piece[keyEnd] != '(')
                 ++keyEnd;
-            key = lowercased(piece.substr(keyBegin, keyEnd - keyBegin));
-            previousKey = key;
+            previousCode = nameCodeForKey(lowercased(piece.substr(keyBegin, keyEnd - keyBegin)),
+                                          windowsPostScript);
         }
-        const int code = nameCodeForKey(key, windowsPostScript);
+        const int code = previousCode;
         if (code >= 0) {
             ++count;
             if (keyEnd < piece.size() && needed(code)) {

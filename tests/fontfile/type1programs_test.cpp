@@ -153,6 +153,8 @@ TEST(Type1Programs, HeaderLayoutsGiveTheSameKeys)
         {"%!\n \t\t/FullName (Arvenna Bold) readonly def\n", "Arvenna Bold"},
         {"%!\n\t\t/FullName  (Arvenna   Bold) readonly def\n", "Arvenna Bold"},
         {"%!\n/FullName (Arvenna \\(R\\)) readonly def\n", "Arvenna (R)"},
+        // A definition that begins with "(" continues the key before it.
+        {"%!\n/FullName (Arvenna)\n/(Arvenna Bold) readonly def\n", "Arvenna Bold"},
     };
     for (const auto &c : cases) {
         std::string text = c.header;
@@ -165,6 +167,13 @@ TEST(Type1Programs, HeaderLayoutsGiveTheSameKeys)
             });
         EXPECT_EQ(fullName, c.fullName) << c.header;
     }
+    // A long unknown key continued many times over stays unknown.
+    std::string hostile = "%!\n/" + std::string(200000, 'A');
+    for (int i = 0; i < 100000; ++i)
+        hostile += "\n/(x)";
+    EXPECT_EQ(Type1::processPostData(
+                  hostile, true, [](int) { return true; }, [](int, const std::string &) {}),
+              0);
     // A header of a million tabs: no key, no face.
     const std::string finding = (fs::path(TestPaths::sourceFixture("fuzz")) / "findings"
                                  / "hang-pfb-header-tabs-1M.pfb").string();
