@@ -2,6 +2,7 @@
 // AFM or PFM beside them, read from the program's clear-text header and checked against
 // fontTools.
 #include "formats_support.h"
+#include "glyphsupport.h"
 
 #include "fontfile/type1.h"
 #include "fontfile/formatbytes.h"
@@ -141,6 +142,19 @@ TEST(Type1Programs, EveryFormGivesTheSameProgram)
     for (const std::string text : {"", "%!PS-Adobe-3.0 no program here", "<svg/>"}) {
         EXPECT_FALSE(Type1::parseProgram(std::vector<uint8_t>(text.begin(), text.end()), none))
             << text;
+    }
+}
+
+TEST(Type1Programs, GlyphAnalysisReadsEveryForm)
+{
+    const auto pfb = analyseFile(TestPaths::fixture("type1-forms/TypariumSans-Bold.pfb"));
+    ASSERT_TRUE(pfb);
+    ASSERT_FALSE(pfb->validCharacters().empty());
+    for (const char *name : {"TypariumSansHex-Bold.pfa", "TypariumSansRaw-Bold.t1"}) {
+        SCOPED_TRACE(name);
+        const auto other = analyseFile(TestPaths::fixture("type1-forms/") + name);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->validCharacters(), pfb->validCharacters());
     }
 }
 
