@@ -93,11 +93,6 @@ void PureFont::setBitmapAscender(double ascender, double descender)
     _hasBitmapAscenderAndDescender = !(ascender == 0.0 && descender == 0.0);
 }
 
-void PureFont::_saveTableData(const Bytes &data, uint32_t tag)
-{
-    _saveTableData(std::make_shared<const TableData>(data.begin(), data.end()), tag);
-}
-
 void PureFont::_saveTableData(std::shared_ptr<const TableData> data, uint32_t tag)
 {
     switch (tag) {

@@ -70,7 +70,6 @@ public:
     // Raw tables, kept for the glyph analysis; null when the face has none.
     // Takes the buffer; kept for 'CFF ', 'bloc', 'cmap' and 'loca', dropped for other tags.
     // Faces of one collection that point at the same table share its buffer.
-    void _saveTableData(const Bytes &data, uint32_t tag);
     void _saveTableData(std::shared_ptr<const TableData> data, uint32_t tag);
     const TableData *tableData_cmap() const { return _tableData_cmap.get(); }
     const TableData *tableData_loca() const { return _tableData_loca.get(); }

@@ -292,7 +292,7 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
     // Compressed tables are bounded by their own format's checks.
     if (!session.charge(compressed ? compressedSize : readLength))
         return;
-    Bytes inflated;
+    TableBuffer inflated;
     ByteReader table;
     if (tableData) {
         table = ByteReader(tableData, readLength);
@@ -309,7 +309,8 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
             if (tableTag == fourCC("bloc") && inflated.size() >= kBlocMinimumSizeForMetrics)
                 ExtractInfosFromTable(ByteReader(inflated.data(), inflated.size()), tableTag,
                                       container, font);
-            font._saveTableData(inflated, tableTag);
+            font._saveTableData(std::make_shared<const TableBuffer>(std::move(inflated)),
+                                tableTag);
             return;
         }
         table = ByteReader(inflated.data(), std::min<size_t>(inflated.size(), readLength));
@@ -326,17 +327,17 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
 }
 
 bool PureFontController::decompressDataFromFile(const FontSource &file, uint64_t offset,
-                                                Bytes &buffer, uint32_t compressedSize,
+                                                TableBuffer &buffer, uint32_t compressedSize,
                                                 uint32_t originalSize)
 {
     if (compressedSize >= originalSize)
         return file.readBytes(offset, originalSize, buffer);
     if (originalSize > uint64_t(compressedSize) * kMaxInflateRatio + kInflateSlack)
         return false;
-    Bytes compressed;
+    TableBuffer compressed;
     if (!file.readBytes(offset, compressedSize, compressed))
         return false;
-    Bytes output(originalSize);
+    TableBuffer output(originalSize);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
@@ -348,6 +349,8 @@ bool PureFontController::decompressDataFromFile(const FontSource &file, uint64_t
     inflateEnd(&stream);
     if (result != Z_STREAM_END)
         return false;
+    // A stream shorter than its claimed size leaves the rest as zeros, never as stale memory.
+    std::fill(output.begin() + ptrdiff_t(stream.total_out), output.end(), uint8_t(0));
     buffer = std::move(output);
     return true;
 }

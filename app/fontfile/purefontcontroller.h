@@ -50,7 +50,7 @@ public:
     // Fills buffer with originalSize bytes from the file at the offset: a plain copy when the
     // compressed size is not smaller, else one zlib stream inflated to its end.
     static bool decompressDataFromFile(const fontfile::FontSource &file, uint64_t offset,
-                                       fontfile::Bytes &buffer, uint32_t compressedSize,
+                                       fontfile::TableBuffer &buffer, uint32_t compressedSize,
                                        uint32_t originalSize);
 
     // Readers of the formats other than plain sfnt files. They live in their own files.

@@ -1,10 +1,12 @@
-// Faces of a collection that point at the same tables: the tables are read once and shared,
-// and collections whose faces point into each other any number of times stay cheap.
+// How tables are read: faces of a collection that point at the same tables share them, and
+// collections whose faces point into each other any number of times stay cheap; the path and
+// the memory entry agree; a compressed table is never left with stale bytes.
 #include "reader_support.h"
 #include "testenv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -128,4 +130,34 @@ TEST(SharedTables, PathAndMemoryAgreeOnEveryCorpusFile)
         }
     }
     EXPECT_GT(withFeatures, 0u);
+}
+
+TEST(TableReads, CompressedTableShorterThanItsClaimEndsInZeros)
+{
+    const ByteVector name = basicNames(u"Short-Regular").build();
+    const ByteVector cmap(40, 0x5A);
+    // The stream holds 10 bytes; the entry claims 4000.
+    uLongf packedSize = compressBound(10);
+    ByteVector packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, cmap.data(), 10, 9), Z_OK);
+    packed.resize(packedSize);
+    const uint32_t claimed = 4000;
+
+    TableBytes woff;
+    const uint32_t nameOffset = 44 + 2 * 20;
+    const uint32_t cmapOffset = uint32_t(nameOffset + ((name.size() + 3) & ~size_t(3)));
+    woff.tag("wOFF").u32(0x00010000).u32(0).u16(2).u16(0).u32(12 + 32 + claimed + 4096)
+        .zeros(24);
+    woff.tag("cmap").u32(cmapOffset).u32(uint32_t(packed.size())).u32(claimed).u32(0);
+    woff.tag("name").u32(nameOffset).u32(uint32_t(name.size())).u32(uint32_t(name.size()))
+        .u32(0);
+    woff.raw(name).padTo(cmapOffset).raw(packed);
+
+    const auto container = readData(woff, "Short.woff");
+    ASSERT_TRUE(container);
+    const auto *table = container->pureFonts().front()->tableData_cmap();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->size(), claimed);
+    EXPECT_EQ(std::count(table->begin(), table->begin() + 10, 0x5A), 10);
+    EXPECT_EQ(std::count(table->begin() + 10, table->end(), 0), claimed - 10);
 }
