@@ -1,7 +1,9 @@
-// Reads every TrueType/OpenType file of the font corpus with our reader, with FreeType
-// (every face opened and all its name records read) and with fc-scan, and prints files per
-// second for each and the ratios. Files are read one at a time, so memory does not grow with
-// the number of files; the peak is printed after reading the list once and four times.
+// Reads every font file of the font corpus (TrueType, OpenType, collections and Type 1 programs)
+// with our reader, with FreeType (every face opened and all its name records read) and with
+// fc-scan, and prints files per second for each and the ratios, for the whole corpus and for
+// each kind of file. fc-scan's process start (measured on an empty file) is reported apart.
+// Files are read one at a time, so memory does not grow with the number of files; the peak is
+// printed after reading the list once and four times.
 #include "fontfile/purefontcontroller.h"
 
 #include <benchmark/benchmark.h>
@@ -10,15 +12,18 @@
 #include FT_SFNT_NAMES_H
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -26,28 +31,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> g_files;
+struct Group
+{
+    std::string name;
+    std::vector<std::string> files;
+};
 
-std::string corpusFolder()
+std::vector<Group> g_groups;
+double g_fcScanStartSeconds = 0;
+
+// One folder or several separated by ":" (the system fonts plus, say, an unpacked CJK package).
+std::vector<std::string> corpusFolders()
 {
     const char *env = std::getenv("TYPARIUM_FONT_CORPUS");
-    return env && *env ? env : TYPARIUM_FONT_CORPUS;
+    std::stringstream list(env && *env ? env : TYPARIUM_FONT_CORPUS);
+    std::vector<std::string> folders;
+    for (std::string folder; std::getline(list, folder, ':');)
+        if (!folder.empty())
+            folders.push_back(folder);
+    return folders;
 }
 
-std::vector<std::string> corpusFiles()
+std::vector<Group> corpusGroups()
 {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(corpusFolder(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec))
-            continue;
-        const std::string ext = fontfile::lowerCaseExtension(it->path().string());
-        if (ext == "ttf" || ext == "otf" || ext == "ttc")
-            files.push_back(it->path().string());
+    Group all{"all", {}}, sfnt{"sfnt", {}}, collections{"collections", {}}, type1{"type1", {}};
+    for (const auto &folder : corpusFolders()) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec))
+                continue;
+            const std::string path = it->path().string();
+            const std::string ext = fontfile::lowerCaseExtension(path);
+            if (ext == "ttf" || ext == "otf")
+                sfnt.files.push_back(path);
+            else if (ext == "ttc" || ext == "otc")
+                collections.files.push_back(path);
+            else if (fontfile::isType1Extension(ext))
+                type1.files.push_back(path);
+            else
+                continue;
+            all.files.push_back(path);
+        }
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    std::vector<Group> groups;
+    for (Group *group : {&all, &sfnt, &collections, &type1}) {
+        std::sort(group->files.begin(), group->files.end());
+        if (!group->files.empty())
+            groups.push_back(std::move(*group));
+    }
+    return groups;
 }
 
 long peakRssKiB()
@@ -67,24 +100,29 @@ size_t readAllWithReader(const std::vector<std::string> &files)
     return faces;
 }
 
-void BM_Reader(benchmark::State &state)
+void setRate(benchmark::State &state, const Group &group)
+{
+    state.counters["files/s"] = benchmark::Counter(double(group.files.size()),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Reader(benchmark::State &state, const Group *group)
 {
     size_t faces = 0;
     for (auto _ : state)
-        faces = readAllWithReader(g_files);
-    state.counters["files/s"] = benchmark::Counter(double(g_files.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+        faces = readAllWithReader(group->files);
+    setRate(state, *group);
     state.counters["faces"] = double(faces);
 }
 
-void BM_FreeTypeWithNames(benchmark::State &state)
+void BM_FreeTypeWithNames(benchmark::State &state, const Group *group)
 {
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     size_t faces = 0;
     for (auto _ : state) {
         faces = 0;
-        for (const auto &path : g_files) {
+        for (const auto &path : group->files) {
             FT_Long count = 1;
             for (FT_Long index = 0; index < count; ++index) {
                 FT_Face face = nullptr;
@@ -98,6 +136,9 @@ void BM_FreeTypeWithNames(benchmark::State &state)
                     if (FT_Get_Sfnt_Name(face, i, &name) == 0)
                         bytes += name.string_len;
                 }
+                // Type 1 faces have no name table; their names come with the face.
+                if (const char *psName = FT_Get_Postscript_Name(face))
+                    bytes += std::char_traits<char>::length(psName);
                 benchmark::DoNotOptimize(bytes);
                 ++faces;
                 FT_Done_Face(face);
@@ -105,35 +146,62 @@ void BM_FreeTypeWithNames(benchmark::State &state)
         }
     }
     FT_Done_FreeType(library);
-    state.counters["files/s"] = benchmark::Counter(double(g_files.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+    setRate(state, *group);
     state.counters["faces"] = double(faces);
 }
 
-// One fc-scan process for all files, its output thrown away.
-void BM_FcScan(benchmark::State &state)
+// Runs fc-scan on the files with its output thrown away; false when it cannot be started.
+bool runFcScan(const std::vector<std::string> &files)
 {
     std::vector<char *> argv;
     std::string program = "fc-scan";
     argv.push_back(program.data());
-    for (auto &path : g_files)
+    for (const auto &path : files)
         argv.push_back(const_cast<char *>(path.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, "fc-scan", &actions, nullptr, argv.data(),
+                                      environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return true;
+}
+
+// One fc-scan process for all files of the group.
+void BM_FcScan(benchmark::State &state, const Group *group)
+{
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "fc-scan", &actions, nullptr, argv.data(), environ) != 0) {
+        if (!runFcScan(group->files)) {
             state.SkipWithError("fc-scan cannot be started");
             break;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    state.counters["files/s"] = benchmark::Counter(double(g_files.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+    setRate(state, *group);
+}
+
+// fc-scan's own start: the process, fontconfig's set-up and one empty file.
+double measureFcScanStart()
+{
+    char path[] = "/tmp/typarium-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return 0;
+    close(fd);
+    const std::vector<std::string> empty{path};
+    runFcScan(empty); // warm
+    constexpr int kRuns = 10;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i)
+        runFcScan(empty);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    unlink(path);
+    return elapsed.count() / kRuns;
 }
 
 class RateCollector : public benchmark::ConsoleReporter
@@ -145,7 +213,7 @@ public:
         for (const auto &run : runs) {
             auto it = run.counters.find("files/s");
             if (it != run.counters.end())
-                rates[run.benchmark_name()] = it->second.value;
+                rates[run.run_name.function_name] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -153,44 +221,68 @@ public:
 
 } // namespace
 
-BENCHMARK(BM_Reader)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_FreeTypeWithNames)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_FcScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-
 int main(int argc, char **argv)
 {
-    g_files = corpusFiles();
-    if (g_files.empty()) {
-        std::fprintf(stderr, "no TrueType/OpenType files in %s\n", corpusFolder().c_str());
+    g_groups = corpusGroups();
+    if (g_groups.empty()) {
+        std::fprintf(stderr, "no font files in %s\n", TYPARIUM_FONT_CORPUS);
         return 1;
     }
-    std::printf("corpus %s: %zu files\n", corpusFolder().c_str(), g_files.size());
+    for (const auto &group : g_groups)
+        std::printf("%-12s %5zu files\n", group.name.c_str(), group.files.size());
+    const std::vector<std::string> &all = g_groups.front().files;
 
     // Memory: read the list once, then four times over; the peak must not grow with it.
     const long before = peakRssKiB();
-    readAllWithReader(g_files);
+    readAllWithReader(all);
     const long once = peakRssKiB();
     std::vector<std::string> fourTimes;
     for (int i = 0; i < 4; ++i)
-        fourTimes.insert(fourTimes.end(), g_files.begin(), g_files.end());
+        fourTimes.insert(fourTimes.end(), all.begin(), all.end());
     readAllWithReader(fourTimes);
     const long four = peakRssKiB();
     std::printf("peak RSS: %ld KiB at start, %ld KiB after %zu files, %ld KiB after %zu files\n",
-                before, once, g_files.size(), four, fourTimes.size());
+                before, once, all.size(), four, fourTimes.size());
+    g_fcScanStartSeconds = measureFcScanStart();
+    std::printf("fc-scan start (process, set-up, one empty file): %.1f ms\n",
+                g_fcScanStartSeconds * 1000);
 
+    for (const auto &group : g_groups) {
+        for (const auto &[kind, function] :
+             {std::pair{"Reader", &BM_Reader}, {"FreeTypeWithNames", &BM_FreeTypeWithNames},
+              {"FcScan", &BM_FcScan}}) {
+            benchmark::RegisterBenchmark((std::string(kind) + "/" + group.name).c_str(), function,
+                                         &group)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0)
+                ->UseRealTime();
+        }
+    }
     benchmark::Initialize(&argc, argv);
     RateCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double ours = reporter.rates["BM_Reader/min_time:2.000/real_time"];
-    auto show = [&](const char *label, const std::string &name) {
-        const double peer = reporter.rates[name];
-        if (peer > 0 && ours > 0)
-            std::printf("%-26s %10.0f files/s   reader is %.1fx faster\n", label, peer, ours / peer);
-    };
-    std::printf("\n%-26s %10.0f files/s\n", "reader", ours);
-    show("FreeType with names", "BM_FreeTypeWithNames/min_time:2.000/real_time");
-    show("fc-scan", "BM_FcScan/min_time:2.000/real_time");
+    for (const auto &group : g_groups) {
+        const double files = double(group.files.size());
+        const double ours = reporter.rates["Reader/" + group.name];
+        const double freetype = reporter.rates["FreeTypeWithNames/" + group.name];
+        const double fcScan = reporter.rates["FcScan/" + group.name];
+        if (ours <= 0)
+            continue;
+        std::printf("\n%s (%zu files)\n", group.name.c_str(), group.files.size());
+        std::printf("  %-34s %10.0f files/s\n", "reader", ours);
+        if (freetype > 0)
+            std::printf("  %-34s %10.0f files/s   reader is %.2fx faster\n",
+                        "FreeType with names", freetype, ours / freetype);
+        if (fcScan > 0) {
+            std::printf("  %-34s %10.0f files/s   reader is %.2fx faster\n",
+                        "fc-scan", fcScan, ours / fcScan);
+            const double work = files / fcScan - g_fcScanStartSeconds;
+            if (work > 0)
+                std::printf("  %-34s %10.0f files/s   reader is %.2fx faster\n",
+                            "fc-scan without its start", files / work, ours / (files / work));
+        }
+    }
     return 0;
 }

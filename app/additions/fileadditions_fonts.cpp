@@ -74,7 +74,7 @@ void addPossibleFontPath(const QString &path, QStringList &array,
 const QStringList &fontFileExtensions()
 {
     static const QStringList extensions{"ttc", "ttf", "otf", "dfont", "woff",
-                                        "svg", "eot", "pfb"};
+                                        "svg", "eot", "pfb", "pfa", "t1"};
     return extensions;
 }
 

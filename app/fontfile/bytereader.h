@@ -2,12 +2,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace fontfile {
 
 using ByteSpan = std::span<const uint8_t>;
+
+// An allocator whose new elements are left uninitialised: buffers that one read fills whole
+// need not be zero-filled first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+// The bytes of one table read from a file.
+using TableBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // A four-character code as a 32-bit number, first character in the highest byte.
 constexpr uint32_t fourCC(const char (&code)[5])

@@ -90,19 +90,23 @@ uint32_t featureMaskForAATSetting(uint16_t featureType, uint16_t selector)
 
 void ExtractFeaturesFormGSUBGPOS(ByteReader table, PureFont &font)
 {
-    constexpr size_t kHeaderSize = 8;
-    constexpr size_t kFeatureRecordSize = 6;
-    if (table.size() < kHeaderSize)
+    if (table.size() < kLayoutHeaderSize)
         return;
     const uint32_t listOffset = table.u16(6);
     if (listOffset == 0 || !table.has(listOffset, 2))
         return;
-    const uint16_t featureCount = table.u16(listOffset);
+    ExtractFeatureList(table.sub(listOffset, table.size() - listOffset), font);
+}
+
+void ExtractFeatureList(ByteReader list, PureFont &font)
+{
+    constexpr size_t kFeatureRecordSize = 6;
+    const uint16_t featureCount = list.u16(0);
     for (uint32_t i = 0; i < featureCount; ++i) {
-        const uint64_t record = uint64_t(listOffset) + 2 + kFeatureRecordSize * i;
-        if (!table.has(record, kFeatureRecordSize))
+        const uint64_t record = 2 + kFeatureRecordSize * i;
+        if (!list.has(record, kFeatureRecordSize))
             break;
-        font.setHasOpentypeFeature(table.u32(record));
+        font.setHasOpentypeFeature(list.u32(record));
     }
 }
 

@@ -44,6 +44,9 @@ uint32_t featureMaskForAATSetting(uint16_t featureType, uint16_t selector);
 
 // Reads the FeatureList of a 'GSUB' or 'GPOS' table into the face's OpenType mask.
 void ExtractFeaturesFormGSUBGPOS(ByteReader table, PureFont &font);
+// The same from the FeatureList alone (its count and records, up to the table's end).
+void ExtractFeatureList(ByteReader list, PureFont &font);
+constexpr uint32_t kLayoutHeaderSize = 8;
 // Reads the feature names of a 'feat' table into the face's AAT mask.
 void ExtractFeaturesFormAAT(ByteReader table, PureFont &font);
 

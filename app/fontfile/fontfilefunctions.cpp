@@ -126,7 +126,7 @@ std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
                                                                    pairs.finish(), unitsPerEm);
 }
 
-ByteReader tableOf(const PureFont::Bytes *data)
+ByteReader tableOf(const PureFont::TableData *data)
 {
     return data ? ByteReader(data->data(), data->size()) : ByteReader();
 }
@@ -177,7 +177,7 @@ std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForFont(
     const PureFont *pureFont) const
 {
     // The printer font of a Type 1 face: from the parse record, the outline file's resource
-    // fork, or the PFB file.
+    // fork, or the program file (PFB, PFA or ".t1").
     std::vector<uint8_t> binaryPost, asciiPost;
     bool hasProgram = false;
     if (isType1Format(face.formatType)) {
@@ -196,7 +196,7 @@ std::unique_ptr<FontFileInfoWrapper> FontFileFunctions::infoWrapperForFont(
             std::vector<uint8_t> file;
             Type1::PfbSegments segments;
             if (formatbytes::readWholeFile(face.path, file, formatbytes::kMaxFontDataSize)
-                && Type1::parsePfb(file, segments)) {
+                && Type1::parseProgram(file, segments)) {
                 binaryPost = std::move(segments.binary);
                 asciiPost = std::move(segments.ascii);
                 hasProgram = true;

@@ -8,15 +8,28 @@
 
 namespace fontfile {
 
-bool FontSource::readBytes(uint64_t offset, uint64_t length, Bytes &out) const
+namespace {
+template <typename Buffer>
+bool readRange(const FontSource &source, uint64_t offset, uint64_t length, Buffer &out)
 {
-    if (!rangeFits(offset, length, size()))
+    if (!rangeFits(offset, length, source.size()))
         return false;
-    Bytes buffer(static_cast<size_t>(length));
-    if (length && !readAt(offset, buffer.data(), size_t(length)))
+    Buffer buffer(static_cast<size_t>(length));
+    if (length && !source.readAt(offset, buffer.data(), size_t(length)))
         return false;
     out = std::move(buffer);
     return true;
+}
+} // namespace
+
+bool FontSource::readBytes(uint64_t offset, uint64_t length, Bytes &out) const
+{
+    return readRange(*this, offset, length, out);
+}
+
+bool FontSource::readBytes(uint64_t offset, uint64_t length, TableBuffer &out) const
+{
+    return readRange(*this, offset, length, out);
 }
 
 FontFile::FontFile(const std::string &path)

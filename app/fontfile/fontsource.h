@@ -24,6 +24,7 @@ public:
 
     // The bytes of a range, or false (and out untouched) when it does not lie inside.
     bool readBytes(uint64_t offset, uint64_t length, Bytes &out) const;
+    bool readBytes(uint64_t offset, uint64_t length, TableBuffer &out) const;
 };
 
 // A font file opened for reading; closed by the destructor.

@@ -6,11 +6,13 @@
 #include "fontfile/formatbytes.h"
 #include "fontfile/macroman.h"
 #include "fontfile/resourcefork.h"
+#include "fontfile/sfnttables.h"
 #include "fontfile/type1.h"
 #include "fontfile/webfonts.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -78,13 +80,12 @@ bool PureFontController::_parsePfb(const std::string &path, PureContainer &conta
 {
     container.setPredefinedFormat(kFormatPostScriptWin);
     const std::string pfmPath = Type1::pfmPathFromPfbPath(path);
-    // Fonts from Unix systems come with an AFM in place of the PFM; its metrics serve as well.
+    // Fonts from Unix systems come with an AFM in place of the PFM, or with no metrics file at
+    // all: the program's header then gives the names and its bounding box the metrics.
     const std::string afmPath = pfmPath.empty() ? Type1::afmPathFromPath(path) : std::string();
     const auto afm = afmPath.empty() ? std::nullopt : Type1::readAfm(afmPath);
-    if (pfmPath.empty() && !afm)
-        return false;
 
-    auto header = Type1::pfbHeaderText(path);
+    auto header = Type1::programHeaderText(path);
     if (!header)
         return true;
     PureFont &font = container.prepareForNewFont();
@@ -92,6 +93,14 @@ bool PureFontController::_parsePfb(const std::string &path, PureContainer &conta
     font.setAscender(800, false);
     font.setDescender(200, false);
     _processPostData(*header, container);
+    if (afm) {
+        // Names the header left out.
+        for (const auto &[code, value] : {std::pair{6, &afm->fontName}, {4, &afm->fullName},
+                                          {1, &afm->familyName}, {2, &afm->weight}}) {
+            if (!value->empty() && container.valueNeededForNameID(uint16_t(code), kPlatformUnicode))
+                container.setValue(*value, uint16_t(code), kPlatformUnicode);
+        }
+    }
 
     if (!pfmPath.empty()) {
         // An ascent of 0 is no value (some tools leave it empty); it must not make the
@@ -100,11 +109,15 @@ bool PureFontController::_parsePfb(const std::string &path, PureContainer &conta
             font.setAscender(clampedInt16(*ascent), true);
             font.setDescender(clampedInt16(1000 - *ascent), true);
         }
-    } else {
-        if (afm->ascender)
-            font.setAscender(clampedInt16(*afm->ascender), true);
-        if (afm->descender)
-            font.setDescender(clampedInt16(*afm->descender), true);
+    } else if (const int ascender = afm ? afm->ascender.value_or(0) : 0,
+                         descender = afm ? afm->descender.value_or(0) : 0;
+               ascender || descender) {
+        // Some AFM files write 0 for both; the bounding box then serves.
+        font.setAscender(clampedInt16(ascender), true);
+        font.setDescender(clampedInt16(descender), true);
+    } else if (const auto box = Type1::fontBBox(*header)) {
+        font.setAscender(clampedInt16(std::llround(box->yMax)), true);
+        font.setDescender(clampedInt16(std::llround(box->yMin)), true);
     }
     return true;
 }
@@ -229,8 +242,13 @@ std::optional<Bytes> PureFontController::_getInfoFromTTCF(
     std::vector<uint32_t> offsets;
     if (!WebFonts::readTtcOffsets(file, offsets))
         return std::nullopt;
+    // One session for all faces: tables they share are read once, and the work stays in
+    // proportion to the file however its faces point into it.
+    SfntReadSession session(file.size());
     for (const uint32_t offset : offsets) {
-        _getDataForkInfoFromFile(file, offset, container, false);
+        if (session.exhausted())
+            break;
+        readSfntFace(file, offset, container, false, session);
         if (onlyReturnFontDataForPsName
             && currentFontHasPsName(container, *onlyReturnFontDataForPsName))
             return _extractTTFFromTTCFile(file, offset);
@@ -353,7 +371,7 @@ std::optional<Bytes> PureFontController::sfntFontData(const std::string &path,
                                                       const std::string &psName) const
 {
     const std::string extension = lowerCaseExtension(path);
-    if (extension == "pfb" || extension == "svg")
+    if (isType1Extension(extension) || extension == "svg")
         return std::nullopt;
     uint32_t scaler = 0;
     {

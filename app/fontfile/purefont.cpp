@@ -93,7 +93,7 @@ void PureFont::setBitmapAscender(double ascender, double descender)
     _hasBitmapAscenderAndDescender = !(ascender == 0.0 && descender == 0.0);
 }
 
-void PureFont::_saveTableData(Bytes &&data, uint32_t tag)
+void PureFont::_saveTableData(std::shared_ptr<const TableData> data, uint32_t tag)
 {
     switch (tag) {
     case fourCC("CFF "): _tableData_CFF = std::move(data); break;

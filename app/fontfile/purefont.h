@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "fontfile/bytereader.h"
 
 class PureContainer;
 
@@ -13,6 +16,7 @@ class PureFont
 {
 public:
     using Bytes = std::vector<uint8_t>;
+    using TableData = fontfile::TableBuffer;
 
     PureFont(const std::string &path, PureContainer *container);
     PureFont(const PureFont &) = delete;
@@ -65,11 +69,12 @@ public:
 
     // Raw tables, kept for the glyph analysis; null when the face has none.
     // Takes the buffer; kept for 'CFF ', 'bloc', 'cmap' and 'loca', dropped for other tags.
-    void _saveTableData(Bytes &&data, uint32_t tag);
-    const Bytes *tableData_cmap() const { return ptr(_tableData_cmap); }
-    const Bytes *tableData_loca() const { return ptr(_tableData_loca); }
-    const Bytes *tableData_bloc() const { return ptr(_tableData_bloc); }
-    const Bytes *tableData_CFF() const { return ptr(_tableData_CFF); }
+    // Faces of one collection that point at the same table share its buffer.
+    void _saveTableData(std::shared_ptr<const TableData> data, uint32_t tag);
+    const TableData *tableData_cmap() const { return _tableData_cmap.get(); }
+    const TableData *tableData_loca() const { return _tableData_loca.get(); }
+    const TableData *tableData_bloc() const { return _tableData_bloc.get(); }
+    const TableData *tableData_CFF() const { return _tableData_CFF.get(); }
     const Bytes *tableData_asciiPOST() const { return ptr(_tableData_asciiPOST); }
     const Bytes *tableData_binaryPOST() const { return ptr(_tableData_binaryPOST); }
     void _setTableData_asciiPOST(Bytes &&data) { _tableData_asciiPOST = std::move(data); }
@@ -80,6 +85,11 @@ public:
     uint32_t aatFeatures() const { return _aatFeatures; }
     void setHasOpentypeFeature(uint32_t tag);
     void setHasFeature(uint16_t featureType, uint16_t selector);
+    void addFeatureMasks(uint32_t opentype, uint32_t aat)
+    {
+        _opentypeFeatures |= opentype;
+        _aatFeatures |= aat;
+    }
 
     // Not broken before broken, then PostScript names compared numerically.
     int comparePureFont(const PureFont &other) const;
@@ -109,10 +119,10 @@ private:
     int16_t _descender = 0;
     int16_t _lineGap = 0;
     int16_t _locaTableOffsetFormat = -1;
-    std::optional<Bytes> _tableData_cmap;
-    std::optional<Bytes> _tableData_loca;
-    std::optional<Bytes> _tableData_bloc;
-    std::optional<Bytes> _tableData_CFF;
+    std::shared_ptr<const TableData> _tableData_cmap;
+    std::shared_ptr<const TableData> _tableData_loca;
+    std::shared_ptr<const TableData> _tableData_bloc;
+    std::shared_ptr<const TableData> _tableData_CFF;
     std::optional<Bytes> _tableData_asciiPOST;
     std::optional<Bytes> _tableData_binaryPOST;
     uint32_t _opentypeFeatures = 0;

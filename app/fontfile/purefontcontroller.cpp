@@ -1,5 +1,6 @@
 #include "fontfile/purefontcontroller.h"
 
+#include "fontfile/fontfeatures.h"
 #include "fontfile/sfnttables.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ constexpr uint32_t kScalerTrueType = 0x00010000;
 // Deflate cannot expand data more than about 1032 times; a larger claim is damage.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
-// The bytes one face may read, in proportion to the file, so that a directory repeating one
-// large table thousands of times cannot make a small file expensive.
-constexpr uint64_t kReadBudgetPerFileByte = 8;
-constexpr uint64_t kReadBudgetSlack = 1 << 20;
 
 bool isDataForkScaler(uint32_t scaler)
 {
@@ -26,15 +23,30 @@ bool isDataForkScaler(uint32_t scaler)
            || scaler == fourCC("ttcf") || scaler == fourCC("wOFF");
 }
 
-// The bytes a table entry costs to read, for the read budget.
-uint64_t readCost(uint32_t tag, uint32_t length)
+// The feature bits of a 'GSUB' or 'GPOS' table in a file. Only its feature list is looked
+// at, so only that is read: the lookups can be megabytes.
+SfntReadSession::FeatureMasks layoutFeatureMasks(const FontSource &file, uint32_t offset,
+                                                 uint32_t tableSize, SfntReadSession &session)
 {
-    const SfntTablePolicy policy = policyForTable(tag);
-    switch (policy.kind) {
-    case SfntTablePolicy::Whole: return length;
-    case SfntTablePolicy::Prefix: return policy.minimumSize;
-    default: return 0;
-    }
+    PureFont scratch(std::string(), nullptr);
+    uint8_t header[kLayoutHeaderSize];
+    if (!rangeFits(offset, tableSize, file.size())
+        || tableSize < kLayoutHeaderSize || !file.readAt(offset, header, sizeof header))
+        return {};
+    const uint32_t listOffset = ByteReader(header, sizeof header).u16(6);
+    uint8_t countBytes[2];
+    if (listOffset == 0 || !rangeFits(listOffset, 2, tableSize)
+        || !file.readAt(uint64_t(offset) + listOffset, countBytes, 2))
+        return {};
+    const uint64_t listSize = std::min<uint64_t>(
+        2 + 6 * uint64_t(ByteReader(countBytes, 2).u16(0)), tableSize - listOffset);
+    if (!session.charge(kLayoutHeaderSize + listSize))
+        return {};
+    uint8_t *list = session.scratch(listSize);
+    if (!file.readAt(uint64_t(offset) + listOffset, list, listSize))
+        return {};
+    ExtractFeatureList(ByteReader(list, listSize), scratch);
+    return {scratch.opentypeFeatures(), scratch.aatFeatures()};
 }
 
 } // namespace
@@ -53,6 +65,12 @@ std::string fontfile::lowerCaseExtension(const std::string &path)
     return extension;
 }
 
+bool fontfile::isType1Extension(const std::string &lowerCaseExtension)
+{
+    return lowerCaseExtension == "pfb" || lowerCaseExtension == "pfa"
+           || lowerCaseExtension == "t1";
+}
+
 PureFontController &PureFontController::sharedController()
 {
     static PureFontController controller; // thread-safe initialisation
@@ -64,7 +82,7 @@ std::unique_ptr<PureContainer> PureFontController::pureContainerForPath(
 {
     auto container = PureContainer::pureContainerWithPath(path);
     const std::string extension = lowerCaseExtension(path);
-    if (extension == "pfb") {
+    if (isType1Extension(extension)) {
         if (!_parsePfb(path, *container))
             return nullptr;
     } else if (extension == "svg") {
@@ -89,7 +107,7 @@ std::unique_ptr<PureContainer> PureFontController::pureContainerForData(
 {
     auto container = PureContainer::pureContainerWithPath(path);
     const std::string extension = lowerCaseExtension(path);
-    if (extension == "pfb" || extension == "svg")
+    if (isType1Extension(extension) || extension == "svg")
         return nullptr;
     MemorySource source(data);
     if (!readDataFork(source, extension, *container))
@@ -133,24 +151,36 @@ std::unique_ptr<PureContainer> PureFontController::finishedContainer(
 void PureFontController::_getDataForkInfoFromFile(const FontSource &file, uint32_t offset,
                                                   PureContainer &container, bool isOET) const
 {
+    SfntReadSession session(file.size());
+    readSfntFace(file, offset, container, isOET, session);
+}
+
+void PureFontController::readSfntFace(const FontSource &file, uint32_t offset,
+                                      PureContainer &container, bool isOET,
+                                      SfntReadSession &session) const
+{
     uint8_t offsetTable[kOffsetTableSize];
     if (!file.readAt(offset, offsetTable, sizeof offsetTable))
         return;
     const uint16_t numTables = ByteReader(offsetTable, sizeof offsetTable).u16(4);
     PureFont &font = container.prepareForNewFont();
+    session.beginFace();
 
     // The directory in one read: as many entries as the file holds, the rest are missing.
+    // It is paid for like a table, since many faces may point at one long directory.
     const uint64_t directoryStart = uint64_t(offset) + kOffsetTableSize;
     const uint64_t available =
         file.size() > directoryStart ? (file.size() - directoryStart) / kDirectoryEntrySize : 0;
-    const uint64_t entries = std::min<uint64_t>(numTables, available);
-    Bytes directory;
-    if (!file.readBytes(directoryStart, entries * kDirectoryEntrySize, directory))
+    const uint64_t entries = std::min<uint64_t>(
+        {numTables, available, session.remaining() / kDirectoryEntrySize});
+    const uint64_t directorySize = entries * kDirectoryEntrySize;
+    session.charge(directorySize);
+    std::unique_ptr<uint8_t[]> directory(new uint8_t[directorySize]); // every byte read over
+    if (directorySize && !file.readAt(directoryStart, directory.get(), directorySize))
         return;
-    const ByteReader reader(directory.data(), directory.size());
+    const ByteReader reader(directory.get(), directorySize);
 
-    uint64_t budget = file.size() * kReadBudgetPerFileByte + kReadBudgetSlack;
-    for (uint64_t i = 0; i < entries; ++i) {
+    for (uint64_t i = 0; i < entries && !session.exhausted(); ++i) {
         const uint64_t entry = i * kDirectoryEntrySize;
         const uint32_t tag = reader.u32(entry);
         uint64_t tableOffset = reader.u32(entry + 8);
@@ -159,12 +189,8 @@ void PureFontController::_getDataForkInfoFromFile(const FontSource &file, uint32
             tableOffset += offset;
         if (tableOffset > UINT32_MAX)
             continue; // beyond any file the offset fields can address
-        const uint64_t cost = readCost(tag, length);
-        if (cost > budget)
-            break;
-        budget -= cost;
-        _getInfoFromTableInFile(&file, tag, uint32_t(tableOffset), nullptr, length, 0, font,
-                                container);
+        applyTable(&file, tag, uint32_t(tableOffset), nullptr, length, 0, font, container,
+                   session);
     }
 }
 
@@ -178,15 +204,17 @@ void PureFontController::_getDataForkInfoFromData(const uint8_t *data, uint32_t 
     if (reader.size() < kOffsetTableSize + uint64_t(kDirectoryEntrySize) * numTables)
         return;
     PureFont &font = container.prepareForNewFont();
-    for (uint32_t i = 0; i < numTables; ++i) {
+    SfntReadSession session(reader.size());
+    session.beginFace();
+    for (uint32_t i = 0; i < numTables && !session.exhausted(); ++i) {
         const uint64_t entry = kOffsetTableSize + uint64_t(kDirectoryEntrySize) * i;
         const uint32_t tag = reader.u32(entry);
         const uint32_t tableOffset = reader.u32(entry + 8);
         const uint32_t length = reader.u32(entry + 12);
         if (!reader.has(tableOffset, length))
             continue;
-        _getInfoFromTableInFile(nullptr, tag, tableOffset, data + tableOffset, length, 0, font,
-                                container);
+        applyTable(nullptr, tag, tableOffset, data + tableOffset, length, 0, font, container,
+                   session);
     }
 }
 
@@ -194,6 +222,17 @@ void PureFontController::_getInfoFromTableInFile(const FontSource *file, uint32_
                                                  uint32_t offset, const uint8_t *tableData,
                                                  uint32_t tableSize, uint32_t compressedSize,
                                                  PureFont &font, PureContainer &container) const
+{
+    SfntReadSession session(file ? file->size() : tableSize);
+    session.beginFace();
+    applyTable(file, tableTag, offset, tableData, tableSize, compressedSize, font, container,
+               session);
+}
+
+void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, uint32_t offset,
+                                    const uint8_t *tableData, uint32_t tableSize,
+                                    uint32_t compressedSize, PureFont &font,
+                                    PureContainer &container, SfntReadSession &session) const
 {
     if (!file && !tableData)
         return;
@@ -205,48 +244,100 @@ void PureFontController::_getInfoFromTableInFile(const FontSource *file, uint32_
         return;
     if (policy.kind == SfntTablePolicy::Prefix && tableSize < policy.minimumSize)
         return;
+    if (!session.firstInFace(tableTag, offset, tableSize))
+        return;
     const uint32_t readLength =
         policy.kind == SfntTablePolicy::Prefix ? policy.minimumSize : tableSize;
+    const bool compressed = compressedSize != 0 && !tableData;
 
-    // Tables that are only looked at are read in place when they are in memory already.
-    if (tableData && !policy.keptByFace) {
-        ExtractInfosFromTable(ByteReader(tableData, readLength), tableTag, container, font);
+    // Kept tables: one buffer per file, shared by every face that points at it.
+    if (policy.keptByFace && !compressed) {
+        auto &kept = session.keptTable(tableTag, offset, tableSize);
+        if (!kept) {
+            TableBuffer buffer;
+            if (!session.charge(readLength))
+                return;
+            if (tableData)
+                buffer.assign(tableData, tableData + readLength);
+            else if (!file->readBytes(offset, readLength, buffer))
+                return;
+            kept = std::make_shared<const TableBuffer>(std::move(buffer));
+        }
+        if (tableTag == fourCC("bloc") && kept->size() >= kBlocMinimumSizeForMetrics)
+            ExtractInfosFromTable(ByteReader(kept->data(), kept->size()), tableTag, container,
+                                  font);
+        font._saveTableData(kept, tableTag);
         return;
     }
-    Bytes buffer;
-    if (tableData) {
-        buffer.assign(tableData, tableData + readLength);
-    } else if (compressedSize == 0) {
-        if (!file->readBytes(offset, readLength, buffer))
+
+    // Layout and feature tables add the same feature bits to every face that shares them.
+    const bool featureTable = tableTag == fourCC("GSUB") || tableTag == fourCC("GPOS")
+                              || tableTag == fourCC("feat");
+    SfntReadSession::FeatureMasks *masks = nullptr;
+    if (featureTable && !compressed) {
+        bool found = false;
+        masks = session.featureMasks(tableTag, offset, tableSize, found);
+        if (found) {
+            font.addFeatureMasks(masks->opentype, masks->aat);
             return;
-    } else {
-        if (!decompressDataFromFile(*file, offset, buffer, compressedSize, tableSize))
-            return;
-        buffer.resize(std::min<size_t>(buffer.size(), readLength));
+        }
     }
 
-    const ByteReader table(buffer.data(), buffer.size());
-    if (policy.keptByFace) {
-        if (tableTag == fourCC("bloc") && buffer.size() >= kBlocMinimumSizeForMetrics)
-            ExtractInfosFromTable(table, tableTag, container, font);
-        font._saveTableData(std::move(buffer), tableTag);
+    if (masks && tableTag != fourCC("feat") && file && !tableData && !compressed) {
+        *masks = layoutFeatureMasks(*file, offset, tableSize, session);
+        font.addFeatureMasks(masks->opentype, masks->aat);
+        return;
+    }
+
+    // Compressed tables are bounded by their own format's checks.
+    if (!session.charge(compressed ? compressedSize : readLength))
+        return;
+    TableBuffer inflated;
+    ByteReader table;
+    if (tableData) {
+        table = ByteReader(tableData, readLength);
+    } else if (!compressed) {
+        uint8_t *buffer = session.scratch(readLength);
+        if (!file->readAt(offset, buffer, readLength))
+            return;
+        table = ByteReader(buffer, readLength);
+    } else {
+        if (!decompressDataFromFile(*file, offset, inflated, compressedSize, tableSize))
+            return;
+        if (policy.keptByFace) {
+            inflated.resize(std::min<size_t>(inflated.size(), readLength));
+            if (tableTag == fourCC("bloc") && inflated.size() >= kBlocMinimumSizeForMetrics)
+                ExtractInfosFromTable(ByteReader(inflated.data(), inflated.size()), tableTag,
+                                      container, font);
+            font._saveTableData(std::make_shared<const TableBuffer>(std::move(inflated)),
+                                tableTag);
+            return;
+        }
+        table = ByteReader(inflated.data(), std::min<size_t>(inflated.size(), readLength));
+    }
+
+    if (masks) {
+        PureFont scratch(std::string(), nullptr);
+        ExtractInfosFromTable(table, tableTag, container, scratch);
+        *masks = {scratch.opentypeFeatures(), scratch.aatFeatures()};
+        font.addFeatureMasks(masks->opentype, masks->aat);
         return;
     }
     ExtractInfosFromTable(table, tableTag, container, font);
 }
 
 bool PureFontController::decompressDataFromFile(const FontSource &file, uint64_t offset,
-                                                Bytes &buffer, uint32_t compressedSize,
+                                                TableBuffer &buffer, uint32_t compressedSize,
                                                 uint32_t originalSize)
 {
     if (compressedSize >= originalSize)
         return file.readBytes(offset, originalSize, buffer);
     if (originalSize > uint64_t(compressedSize) * kMaxInflateRatio + kInflateSlack)
         return false;
-    Bytes compressed;
+    TableBuffer compressed;
     if (!file.readBytes(offset, compressedSize, compressed))
         return false;
-    Bytes output(originalSize);
+    TableBuffer output(originalSize);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
@@ -258,6 +349,8 @@ bool PureFontController::decompressDataFromFile(const FontSource &file, uint64_t
     inflateEnd(&stream);
     if (result != Z_STREAM_END)
         return false;
+    // A stream shorter than its claimed size leaves the rest as zeros, never as stale memory.
+    std::fill(output.begin() + ptrdiff_t(stream.total_out), output.end(), uint8_t(0));
     buffer = std::move(output);
     return true;
 }

@@ -11,6 +11,10 @@
 #include "fontfile/fontsource.h"
 #include "fontfile/purecontainer.h"
 
+namespace fontfile {
+class SfntReadSession;
+}
+
 // The font file reader: recognises a file's format and reads its faces, names, metrics and
 // tables into a PureContainer, without the system's font services. It keeps no state between
 // calls, so several threads may read at once. Failure is only ever a null result or a
@@ -46,10 +50,12 @@ public:
     // Fills buffer with originalSize bytes from the file at the offset: a plain copy when the
     // compressed size is not smaller, else one zlib stream inflated to its end.
     static bool decompressDataFromFile(const fontfile::FontSource &file, uint64_t offset,
-                                       fontfile::Bytes &buffer, uint32_t compressedSize,
+                                       fontfile::TableBuffer &buffer, uint32_t compressedSize,
                                        uint32_t originalSize);
 
     // Readers of the formats other than plain sfnt files. They live in their own files.
+    // _parsePfb reads every Type 1 program file (PFB, PFA, ".t1") with or without its PFM or
+    // AFM.
     bool _parsePfb(const std::string &path, PureContainer &container) const;
     bool _parseSvg(const std::string &path, PureContainer &container) const;
     bool _getResorceForkInfoFromPath(const std::string &path, PureContainer &container) const;
@@ -86,6 +92,15 @@ public:
 private:
     PureFontController() = default;
 
+    // One sfnt face of a file whose faces share the session's tables and budget.
+    void readSfntFace(const fontfile::FontSource &file, uint32_t offset,
+                      PureContainer &container, bool isOET,
+                      fontfile::SfntReadSession &session) const;
+    void applyTable(const fontfile::FontSource *file, uint32_t tableTag, uint32_t offset,
+                    const uint8_t *tableData, uint32_t tableSize, uint32_t compressedSize,
+                    PureFont &font, PureContainer &container,
+                    fontfile::SfntReadSession &session) const;
+
     // Steps shared by the path and the data entry: reads a data-fork font if the first bytes
     // say it is one; false when the file is no data-fork font.
     bool readDataFork(const fontfile::FontSource &source, const std::string &extension,
@@ -97,4 +112,6 @@ private:
 namespace fontfile {
 // The extension of the path's last component, in lower case ("" when none).
 std::string lowerCaseExtension(const std::string &path);
+// PostScript Type 1 programs as Windows and Linux systems ship them: PFB, PFA and ".t1".
+bool isType1Extension(const std::string &lowerCaseExtension);
 } // namespace fontfile

@@ -108,6 +108,59 @@ void setFlagsForTable(uint32_t tag, PureContainer &container)
     }
 }
 
+namespace {
+// The bytes all faces of a file may read, in proportion to the file.
+constexpr uint64_t kReadBudgetPerFileByte = 8;
+constexpr uint64_t kReadBudgetSlack = 1 << 20;
+} // namespace
+
+SfntReadSession::SfntReadSession(uint64_t sourceSize)
+    : m_budget(sourceSize * kReadBudgetPerFileByte + kReadBudgetSlack)
+{
+}
+
+bool SfntReadSession::charge(uint64_t bytes)
+{
+    if (bytes > m_budget) {
+        m_budget = 0;
+        return false;
+    }
+    m_budget -= bytes;
+    return true;
+}
+
+bool SfntReadSession::firstInFace(uint32_t tag, uint64_t offset, uint32_t length)
+{
+    uint64_t &lastFace = m_lastFaceOfTable[Key{tag, length, offset}];
+    if (lastFace == m_face)
+        return false;
+    lastFace = m_face;
+    return true;
+}
+
+std::shared_ptr<const TableBuffer> &SfntReadSession::keptTable(uint32_t tag, uint64_t offset,
+                                                              uint32_t length)
+{
+    return m_kept[Key{tag, length, offset}];
+}
+
+SfntReadSession::FeatureMasks *SfntReadSession::featureMasks(uint32_t tag, uint64_t offset,
+                                                             uint32_t length, bool &found)
+{
+    const auto [it, inserted] = m_features.try_emplace(Key{tag, length, offset});
+    found = !inserted;
+    return &it->second;
+}
+
+uint8_t *SfntReadSession::scratch(size_t length)
+{
+    if (length > m_scratchSize) {
+        m_scratch.reset(new uint8_t[length]); // uninitialised on purpose
+        m_scratchSize = length;
+    }
+    return m_scratch.get();
+}
+
 void ExtractInfosFromTable(ByteReader table, uint32_t tag, PureContainer &container,
                            PureFont &font)
 {

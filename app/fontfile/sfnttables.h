@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "fontfile/bytereader.h"
 
@@ -32,6 +35,65 @@ constexpr uint32_t kHeadMinimumSize = 52;
 constexpr uint32_t kHheaMinimumSize = 10;
 constexpr uint32_t kMaxpMinimumSize = 6;
 constexpr uint32_t kBlocMinimumSizeForMetrics = 53;
+
+// What the faces of one file share while it is read. A table a face keeps is read once and
+// its buffer shared by every face that points at it; the feature masks of a layout table are
+// worked out once. One read budget, in proportion to the file, covers all faces, so that
+// directories pointing many times at the same bytes cannot make a small file expensive.
+class SfntReadSession
+{
+public:
+    explicit SfntReadSession(uint64_t sourceSize);
+
+    // Takes bytes from the budget. When they exceed what is left the budget is spent and the
+    // answer is false: whatever follows in the file is not read.
+    bool charge(uint64_t bytes);
+    bool exhausted() const { return m_budget == 0; }
+    uint64_t remaining() const { return m_budget; }
+
+    // A face applies each table once, however often its directory lists it.
+    void beginFace() { ++m_face; }
+    bool firstInFace(uint32_t tag, uint64_t offset, uint32_t length);
+
+    std::shared_ptr<const TableBuffer> &keptTable(uint32_t tag, uint64_t offset,
+                                                  uint32_t length);
+    struct FeatureMasks
+    {
+        uint32_t opentype = 0;
+        uint32_t aat = 0;
+    };
+    // Null when the table was not read yet; the slot to fill otherwise.
+    FeatureMasks *featureMasks(uint32_t tag, uint64_t offset, uint32_t length, bool &found);
+
+    // A buffer of at least length bytes for a table that is only looked at. It is not
+    // cleared: every byte is read over before it is used.
+    uint8_t *scratch(size_t length);
+
+private:
+    struct Key
+    {
+        uint32_t tag;
+        uint32_t length;
+        uint64_t offset;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const
+        {
+            return std::hash<uint64_t>()(key.offset * 0x9E3779B97F4A7C15ull
+                                         ^ (uint64_t(key.tag) << 32 | key.length));
+        }
+    };
+
+    uint64_t m_budget;
+    uint64_t m_face = 0;
+    std::unordered_map<Key, uint64_t, KeyHash> m_lastFaceOfTable;
+    std::unordered_map<Key, std::shared_ptr<const TableBuffer>, KeyHash> m_kept;
+    std::unordered_map<Key, FeatureMasks, KeyHash> m_features;
+    std::unique_ptr<uint8_t[]> m_scratch;
+    size_t m_scratchSize = 0;
+};
 
 // Applies the values of one read table to the face and the container.
 void ExtractInfosFromTable(ByteReader table, uint32_t tag, PureContainer &container,

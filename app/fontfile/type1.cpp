@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <string_view>
 
 using namespace formatbytes;
 
@@ -17,29 +19,39 @@ namespace {
 
 bool isControl(unsigned char c) { return c < 32 || c == 127; }
 
-void replaceAll(std::string &text, const std::string &from, const std::string &to,
-                bool untilNoneLeft = false)
+// The header text normalised for splitting into key definitions, in one pass: carriage
+// returns become line feeds, runs of spaces one space, spaces and then tabs at the start of a
+// line go, and "\(" and "\)" lose their backslash. Text after a line's leading tabs keeps
+// its first space, as replacing "\n " before "\n\t" leaves it.
+std::string normalisedHeader(const std::string &text)
 {
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        std::string out;
-        out.reserve(text.size());
-        size_t pos = 0;
-        for (;;) {
-            const size_t hit = text.find(from, pos);
-            if (hit == std::string::npos)
-                break;
-            out.append(text, pos, hit - pos);
-            out += to;
-            pos = hit + from.size();
-            changed = true;
+    enum { Normal, LineStartSpaces, LineStartTabs } state = Normal;
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\r')
+            c = '\n';
+        if (c == '\n') {
+            out += c;
+            state = LineStartSpaces;
+            continue;
         }
-        out.append(text, pos, std::string::npos);
-        text.swap(out);
-        if (!untilNoneLeft)
-            break;
+        if (state == LineStartSpaces && c == ' ')
+            continue;
+        if (state != Normal && c == '\t') {
+            state = LineStartTabs;
+            continue;
+        }
+        state = Normal;
+        if (c == ' ' && !out.empty() && out.back() == ' ')
+            continue;
+        if ((c == '(' || c == ')') && !out.empty() && out.back() == '\\') {
+            out.back() = c;
+            continue;
+        }
+        out += c;
     }
+    return out;
 }
 
 bool removeSuffix(std::string &text, const std::string &suffix)
@@ -156,15 +168,10 @@ int64_t processPostData(std::string &text, bool windowsPostScript,
                         const std::function<bool(int)> &needed,
                         const std::function<void(int, const std::string &)> &set)
 {
-    replaceAll(text, "\r", "\n");
-    replaceAll(text, "  ", " ", true);
-    replaceAll(text, "\n ", "\n", true);
-    replaceAll(text, "\n\t", "\n", true);
-    replaceAll(text, "\\(", "(");
-    replaceAll(text, "\\)", ")");
+    text = normalisedHeader(text);
 
     int64_t count = 0;
-    std::string previousKey;
+    int previousCode = -1; // a piece that begins with "(" continues the key before it
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find("\n/", start);
@@ -176,17 +183,14 @@ int64_t processPostData(std::string &text, bool windowsPostScript,
         size_t keyBegin = 0;
         while (keyBegin < piece.size() && std::isspace(uint8_t(piece[keyBegin])))
             ++keyBegin;
-        std::string key;
         size_t keyEnd = keyBegin;
-        if (keyBegin < piece.size() && piece[keyBegin] == '(') {
-            key = previousKey;
-        } else {
+        if (keyBegin >= piece.size() || piece[keyBegin] != '(') {
             while (keyEnd < piece.size() && piece[keyEnd] != ' ' && piece[keyEnd] != '(')
                 ++keyEnd;
-            key = lowercased(piece.substr(keyBegin, keyEnd - keyBegin));
-            previousKey = key;
+            previousCode = nameCodeForKey(lowercased(piece.substr(keyBegin, keyEnd - keyBegin)),
+                                          windowsPostScript);
         }
-        const int code = nameCodeForKey(key, windowsPostScript);
+        const int code = previousCode;
         if (code >= 0) {
             ++count;
             if (keyEnd < piece.size() && needed(code)) {
@@ -288,20 +292,91 @@ std::string afmPathFromPath(const std::string &outlinePath)
     return siblingWithExtension(outlinePath, "afm");
 }
 
-std::optional<std::string> pfbHeaderText(const std::string &pfbPath)
+namespace {
+
+// A PFA or ".t1" file begins with its header in clear text.
+bool isClearTextProgram(const uint8_t *data, size_t size)
 {
-    File file(pfbPath);
+    return size >= 2 && data[0] == '%' && data[1] == '!';
+}
+
+constexpr std::string_view kEexec = "eexec";
+
+// The end of "eexec" in a clear-text program, or npos.
+size_t endOfClearText(std::string_view text)
+{
+    const size_t at = text.find(kEexec);
+    return at == std::string_view::npos ? at : at + kEexec.size();
+}
+
+bool isHexDigit(uint8_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+uint8_t hexValue(uint8_t c)
+{
+    return c <= '9' ? uint8_t(c - '0') : uint8_t((c | 0x20) - 'a' + 10);
+}
+
+} // namespace
+
+std::optional<std::string> programHeaderText(const std::string &path)
+{
+    File file(path);
     if (!file.isOpen())
         return std::nullopt;
     const uint64_t size = file.size();
     std::vector<uint8_t> head;
     if (!readAt(file.get(), size, 0, 6, head))
         return std::nullopt;
-    const uint32_t length = le32(head, 2);
-    std::vector<uint8_t> text;
-    if (!readAt(file.get(), size, 6, length, text))
+    if (head[0] == 0x80) {
+        const uint32_t length = le32(head, 2);
+        std::vector<uint8_t> text;
+        if (!readAt(file.get(), size, 6, length, text))
+            return std::nullopt;
+        return latin1ToUtf8(text.data(), text.size());
+    }
+    if (!isClearTextProgram(head.data(), head.size()))
         return std::nullopt;
-    return latin1ToUtf8(text.data(), text.size());
+    // Headers are a few kilobytes; read in growing steps until "eexec" shows.
+    std::vector<uint8_t> text;
+    for (uint64_t want = 64 * 1024;; want *= 4) {
+        const uint64_t length = std::min(want, size);
+        if (!readAt(file.get(), size, 0, length, text))
+            return std::nullopt;
+        const std::string_view view(reinterpret_cast<const char *>(text.data()), text.size());
+        const size_t end = endOfClearText(view);
+        if (end != std::string_view::npos)
+            return latin1ToUtf8(text.data(), end);
+        if (length == size || length >= kMaxFontDataSize)
+            return std::nullopt;
+    }
+}
+
+std::optional<BoundingBox> fontBBox(const std::string &headerText)
+{
+    const size_t key = headerText.find("/FontBBox");
+    if (key == std::string::npos)
+        return std::nullopt;
+    size_t at = key + 9;
+    while (at < headerText.size() && (headerText[at] == ' ' || headerText[at] == '\t'))
+        ++at;
+    if (at >= headerText.size() || (headerText[at] != '{' && headerText[at] != '['))
+        return std::nullopt;
+    // Four numbers within the rest of the line.
+    const size_t lineEnd = std::min(headerText.find('\n', at), headerText.size());
+    const std::string line = headerText.substr(at + 1, lineEnd - at - 1);
+    double values[4];
+    const char *cursor = line.c_str();
+    for (double &value : values) {
+        char *end = nullptr;
+        value = std::strtod(cursor, &end);
+        if (end == cursor || !std::isfinite(value))
+            return std::nullopt;
+        cursor = end;
+    }
+    return BoundingBox{values[0], values[1], values[2], values[3]};
 }
 
 bool parsePfb(const std::vector<uint8_t> &bytes, PfbSegments &out)
@@ -326,6 +401,56 @@ bool parsePfb(const std::vector<uint8_t> &bytes, PfbSegments &out)
         at += 6 + size_t(length);
     }
     return at == bytes.size() && !out.ascii.empty();
+}
+
+bool parseProgram(const std::vector<uint8_t> &bytes, PfbSegments &out)
+{
+    if (!bytes.empty() && bytes[0] == 0x80)
+        return parsePfb(bytes, out);
+    if (!isClearTextProgram(bytes.data(), bytes.size()))
+        return false;
+    const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    size_t clearEnd = endOfClearText(text);
+    if (clearEnd == std::string_view::npos)
+        return false;
+    while (clearEnd < text.size() && (text[clearEnd] == '\r' || text[clearEnd] == '\n'))
+        ++clearEnd;
+    // The encrypted part ends where the closing zeros before "cleartomark" begin.
+    size_t encryptedEnd = text.size();
+    if (const size_t mark = text.rfind("cleartomark"); mark != std::string_view::npos
+                                                        && mark > clearEnd) {
+        encryptedEnd = mark;
+        while (encryptedEnd > clearEnd
+               && std::strchr("0\r\n \t", text[encryptedEnd - 1]) != nullptr)
+            --encryptedEnd;
+    }
+    out.ascii.assign(bytes.begin(), bytes.begin() + ptrdiff_t(clearEnd));
+    // Hexadecimal when its first four characters are hex digits, as the format defines it.
+    bool hex = encryptedEnd - clearEnd >= 4;
+    for (size_t i = clearEnd; hex && i < clearEnd + 4; ++i)
+        hex = isHexDigit(bytes[i]);
+    if (!hex) {
+        out.binary.assign(bytes.begin() + ptrdiff_t(clearEnd),
+                          bytes.begin() + ptrdiff_t(encryptedEnd));
+        return true;
+    }
+    out.binary.reserve((encryptedEnd - clearEnd) / 2);
+    int high = -1;
+    for (size_t i = clearEnd; i < encryptedEnd; ++i) {
+        const uint8_t c = bytes[i];
+        if (!isHexDigit(c)) {
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                continue;
+            break;
+        }
+        if (high < 0) {
+            high = hexValue(c);
+        } else {
+            out.binary.push_back(uint8_t(high << 4 | hexValue(c)));
+            high = -1;
+        }
+    }
+    return true;
 }
 
 std::optional<int> pfmAscent(const std::string &pfmPath)

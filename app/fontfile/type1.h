@@ -42,9 +42,17 @@ std::vector<std::string> psNamesFromFONDTable(const uint8_t *data, size_t size,
 std::string pfmPathFromPfbPath(const std::string &pfbPath);
 std::string afmPathFromPath(const std::string &outlinePath);
 
-// The clear-text first segment of a PFB file (the font's header), decoded to UTF-8 (bytes
-// above 127 as ISO Latin 1); nothing when the file does not hold one.
-std::optional<std::string> pfbHeaderText(const std::string &pfbPath);
+// The clear-text header of a Type 1 font program, decoded to UTF-8 (bytes above 127 as ISO
+// Latin 1): the first segment of a PFB file, or the text up to "eexec" of a PFA file or of a
+// ".t1" file (the binary form without segments). Nothing when the file holds no such program.
+std::optional<std::string> programHeaderText(const std::string &path);
+
+// The font's bounding box from its header text ("/FontBBox {xMin yMin xMax yMax}").
+struct BoundingBox
+{
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+std::optional<BoundingBox> fontBBox(const std::string &headerText);
 
 // The segments of a PFB file joined by kind; false when the segment chain is damaged.
 struct PfbSegments
@@ -53,6 +61,9 @@ struct PfbSegments
     std::vector<uint8_t> binary;
 };
 bool parsePfb(const std::vector<uint8_t> &bytes, PfbSegments &out);
+// The same for a font program in any form: PFB segments, or the clear text and the encrypted
+// part (hexadecimal in a PFA file, binary in a ".t1" file) without the closing zeros.
+bool parseProgram(const std::vector<uint8_t> &bytes, PfbSegments &out);
 
 // The ascent of a PFM file (dfAscent, per 1000 units); nothing when the file is too short.
 std::optional<int> pfmAscent(const std::string &pfmPath);

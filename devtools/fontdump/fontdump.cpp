@@ -72,7 +72,7 @@ std::string faceJson(const PureFont &font)
     out += std::string("\"broken\":") + (font.isBroken() ? "true" : "false") + ",";
     out += std::string("\"tables\":[");
     bool first = true;
-    auto table = [&](const char *name, const PureFont::Bytes *data) {
+    auto table = [&](const char *name, const PureFont::TableData *data) {
         if (!data)
             return;
         out += (first ? "" : ",") + quoted(name);
