@@ -1,0 +1,302 @@
+// Sorting, searching and grouping of the library list.
+#include "browser/librarycontroller.h"
+
+#include "additions/stringadditions.h"
+#include "sets/fontset.h"
+#include "sets/smartgroupcontroller.h"
+#include "shell/userdefaults.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr quint64 kSignBit = quint64(1) << 63;
+
+// Signed values as unsigned ones of the same order.
+quint64 orderedSigned(qint64 value)
+{
+    return quint64(value) ^ kSignBit;
+}
+
+bool isNotDownloadedFromServer(const FontBaseContainer &row)
+{
+    if (row.type() == FontObjectTypeContainer)
+        return static_cast<const FontContainer &>(row).isNotDownloadedFromServer();
+    if (row.fonts().isEmpty())
+        return false;
+    for (const FontPtr &face : row.fonts())
+        if (!face->isNotDownloadedFromServer())
+            return false;
+    return true;
+}
+
+quint64 truncatedToDay(qint64 value, qint64 mixed)
+{
+    if (value == mixed || value < 0)
+        return quint64(value);
+    return quint64((value / 86400) * 86400);
+}
+
+// The key of a row in ascending order of the mode's usual direction (the one that shows
+// when the direction flag is off).
+quint64 rankForRow(const FontBaseContainer &row, LibraryController::SortMode mode)
+{
+    const auto *container =
+        row.type() == FontObjectTypeContainer ? static_cast<const FontContainer *>(&row) : nullptr;
+    switch (mode) {
+    case LibraryController::SortStatus: {
+        qint64 key = row.stateForContainerActivity();
+        if (isNotDownloadedFromServer(row))
+            key -= 10;
+        else if (key == 0) // no state maps to -2, so this keeps equal keys equal
+            key = -2;
+        return ~orderedSigned(key); // higher first
+    }
+    case LibraryController::SortRating:
+        return ~orderedSigned(row.rating());
+    case LibraryController::SortFormat:
+        return orderedSigned(row.formatTypeSortID());
+    case LibraryController::SortShortFormat:
+        return orderedSigned(row.shortFormatTypeSortID());
+    case LibraryController::SortImportDate:
+        return ~(container ? container->truncatedImportDate() : truncatedToDay(row.importDate(), -1));
+    case LibraryController::SortLastActivation:
+        return ~(container ? quint64(container->truncatedLastActivated())
+                           : truncatedToDay(row.lastActivated(), -2));
+    case LibraryController::SortActivationCount:
+        return quint64(row.activationCount());
+    case LibraryController::SortText:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+LibraryController::SortMode LibraryController::sortModeForSelector(const QString &selector)
+{
+    static const QHash<QString, SortMode> modes{
+        {QStringLiteral("formatName"), SortFormat},
+        {QStringLiteral("formatNameShort"), SortShortFormat},
+        {QStringLiteral("status"), SortStatus},
+        {QStringLiteral("rating"), SortRating},
+        {QStringLiteral("importDateAsString"), SortImportDate},
+        {QStringLiteral("lastActivated"), SortLastActivation},
+        {QStringLiteral("activationCount"), SortActivationCount}};
+    return modes.value(selector, SortText);
+}
+
+void LibraryController::sort()
+{
+    const SortMode mode = sortModeForSelector(m_sortSelector);
+    const QString identifier = mode == SortText ? m_sortSelector : QStringLiteral("main");
+    for (const FontBaseContainerPtr &row : std::as_const(m_rows))
+        row->prepareForComparingWithIdentifier(row->sortableValueForColumnIdentifier(identifier));
+
+    if (mode == SortText) {
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [](const FontBaseContainerPtr &a, const FontBaseContainerPtr &b) {
+                             return a->compareUsingInteger(*b) < 0;
+                         });
+        if (m_sortDescending)
+            std::reverse(m_rows.begin(), m_rows.end());
+        return;
+    }
+
+    // Keys are computed once per row; the rows move only at the end.
+    struct Entry {
+        quint64 rank;
+        const FontBaseContainer *row;
+        qsizetype position;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(m_rows.size()));
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        entries.push_back({rankForRow(*m_rows.at(i), mode), m_rows.at(i).get(), i});
+    const bool descending = m_sortDescending;
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
+        if (a.rank == b.rank)
+            return a.row->compareUsingInteger(*b.row) < 0; // ties by title, never reversed
+        return descending ? a.rank > b.rank : a.rank < b.rank;
+    });
+    QList<FontBaseContainerPtr> sorted;
+    sorted.reserve(m_rows.size());
+    for (const Entry &entry : entries)
+        sorted.append(std::move(m_rows[entry.position]));
+    m_rows = std::move(sorted);
+}
+
+void LibraryController::sortEntriesWithSelector(const QString &selector, bool descending)
+{
+    if (!selector.isEmpty()) {
+        m_sortSelector = selector;
+        m_sortDescending = descending;
+    }
+    beginResetModel();
+    sort();
+    m_selection.clear();
+    invalidateIndex();
+    endResetModel();
+    loadSelectionState();
+}
+
+void LibraryController::didClickTableColumn(const QString &identifier)
+{
+    if (identifier == QLatin1String("store"))
+        return;
+    m_sortDescending = !m_sortDescending;
+    if (identifier != m_sortSelector) {
+        m_sortDescending = false;
+        m_sortSelector = identifier;
+        if (m_source)
+            m_source->setSelectedColumnIdentifier(identifier);
+    }
+    if (m_source)
+        m_source->setSortDescending(m_sortDescending);
+    sortEntriesWithSelector(QString(), m_sortDescending);
+}
+
+// --- Searching ---
+
+QString LibraryController::searchSelectorForTag(int tag)
+{
+    static const char *const selectors[] = {
+        "fullName", "psName",    "family",  "uniqueName", "path",      "description_", "designer",
+        "manufacturer", "trademark", "comment", "copyright", "vendorName", "_allClassificationDescription"};
+    return QString::fromLatin1(tag >= 1 && tag <= 12 ? selectors[tag] : selectors[0]);
+}
+
+void LibraryController::changeSearchMode(int tag)
+{
+    UserDefaults::standardUserDefaults().setInteger(tag, QStringLiteral("SearchMenuSelectedTag"));
+    m_searchSelector = searchSelectorForTag(tag);
+    if (!m_searchText.isEmpty())
+        search();
+}
+
+void LibraryController::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    search();
+}
+
+void LibraryController::search()
+{
+    beginResetModel();
+    rebuildRows(preparedSearchStringSet(m_searchText));
+    sort();
+    m_selection.clear();
+    invalidateIndex();
+    endResetModel();
+    loadSelectionState();
+    refreshNumberOfContainersAndFonts();
+    refreshStatusbar();
+}
+
+void LibraryController::setFamiliesViewType()
+{
+    // search() restores the remembered selection in the new grouping.
+    search();
+}
+
+void LibraryController::setGroupOpenTypeFonts()
+{
+    search();
+}
+
+void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
+{
+    m_rows.clear();
+    m_expanded.clear();
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
+    const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
+    const bool filtered = words && !words->isEmpty();
+    const auto containerMatches = [&](const FontContainer &container) {
+        return !filtered || container.containerOrFontContainsAllStrings(*words, m_searchSelector);
+    };
+
+    if (familyView) {
+        std::optional<SmartGroupRuleList> rules;
+        bool matchesAll = false;
+        if (m_sourceType == SourceItemTypeSmartSet) {
+            if (auto set = std::dynamic_pointer_cast<FontSet>(m_source)) {
+                rules = SmartGroupController::sharedController().smartGroupRulesFromSmartGroup(*set);
+                matchesAll = set->smartGroupMustMatchAllCriterias();
+            }
+        }
+        const bool withoutBroken = hideBroken();
+        QHash<QString, qsizetype> familyIndex;
+        QList<FontList> families;
+        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+            for (const FontPtr &face : withoutBroken ? container->nonBrokenFonts() : container->fonts()) {
+                if (filtered
+                    && !containsAllStringsInSet(face->sortableValueForColumnIdentifier(m_searchSelector),
+                                                *words))
+                    continue;
+                if (rules && !SmartGroupController::fontMatchesAll(*face, *container, matchesAll, *rules))
+                    continue;
+                const QString family = face->family();
+                if (family.isEmpty())
+                    continue;
+                auto it = familyIndex.find(family);
+                if (it == familyIndex.end()) {
+                    it = familyIndex.insert(family, families.size());
+                    families.append(FontList());
+                }
+                families[*it].append(face);
+            }
+        }
+        m_rows.reserve(families.size());
+        for (FontList &faces : families)
+            m_rows.append(FontBaseContainer::baseContainerWithFonts(faces, BaseContainerTypeFamily));
+        return;
+    }
+
+    if (!openTypeView) {
+        if (!filtered) {
+            m_rows = QList<FontBaseContainerPtr>(m_backup.cbegin(), m_backup.cend());
+            return;
+        }
+        for (const FontContainerPtr &container : std::as_const(m_backup))
+            if (containerMatches(*container))
+                m_rows.append(container);
+        return;
+    }
+
+    // OpenType grouping: one row per Windows family; formats that hold whole families on
+    // their own stay single rows.
+    QHash<QString, qsizetype> groupIndex;
+    QList<FontContainerList> groups;
+    QList<qsizetype> rowForGroup;
+    for (const FontContainerPtr &container : std::as_const(m_backup)) {
+        if (!containerMatches(*container))
+            continue;
+        const int format = container->formatType();
+        const QString &family = container->windowsFamily();
+        if (format == kFormatPostScriptMac || format == kFormatDataForkSuitcase
+            || format == kFormatTrueTypeCollection || family.isEmpty()) {
+            m_rows.append(container);
+            continue;
+        }
+        auto it = groupIndex.find(family);
+        if (it == groupIndex.end()) {
+            it = groupIndex.insert(family, groups.size());
+            groups.append(FontContainerList());
+            rowForGroup.append(m_rows.size());
+            m_rows.append(container);
+        }
+        groups[*it].append(container);
+    }
+    for (qsizetype group = 0; group < groups.size(); ++group) {
+        const FontContainerList &members = groups.at(group);
+        if (members.size() < 2)
+            continue;
+        FontList faces;
+        for (const FontContainerPtr &container : members)
+            faces.append(container->fonts());
+        m_rows[rowForGroup.at(group)] =
+            FontBaseContainer::baseContainerWithFonts(faces, BaseContainerTypeWindowsFamily);
+    }
+}
