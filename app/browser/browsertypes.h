@@ -3,6 +3,7 @@
 #include "library/font.h"
 #include "library/fontbasecontainer.h"
 #include "library/fontcontainer.h"
+#include "sets/sourceitem.h"
 
 #include <QMetaType>
 #include <QVariant>
@@ -10,6 +11,7 @@
 // Row objects travel in the remembered selection of a source item (a QVariantList).
 Q_DECLARE_METATYPE(FontPtr)
 Q_DECLARE_METATYPE(FontBaseContainerPtr)
+Q_DECLARE_METATYPE(SourceItemPtr)
 
 namespace Browser {
 
