@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/dbcontroller.h"
 #include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
 
@@ -241,12 +242,28 @@ bool LibraryController::setData(const QModelIndex &index, const QVariant &value,
     const qint64 rating = value.toLongLong(&ok);
     if (!ok)
         return false;
-    if (const FontBaseContainerPtr row = rowAt(index))
-        row->setRating(rating, nullptr);
-    else if (const FontPtr face = faceAt(index))
-        face->setRating(rating, nullptr);
-    else
+    const FontBaseContainerPtr row = rowAt(index);
+    const FontPtr face = row ? FontPtr() : faceAt(index);
+    if (!row && !face)
         return false;
+    // The faces take the rating in memory and in SQL text; memory goes back when the
+    // statements fail, so the list never shows what the library does not hold.
+    const FontList faces = row ? row->fonts() : FontList{face};
+    QList<qint64> former;
+    for (const FontPtr &each : faces)
+        former.append(each->rating());
+    QString query;
+    if (row)
+        row->setRating(rating, &query);
+    else
+        face->setRating(rating, &query);
+    if (!query.isEmpty() && !DBController::sharedController().executeSqlQueryByAddingTransaction(query)) {
+        QString discarded;
+        for (qsizetype i = 0; i < faces.size(); ++i)
+            faces.at(i)->setRating(former.at(i), &discarded);
+        emit errorOccurred(localizedString("The rating could not be stored."));
+        return false;
+    }
     SmartGroupController &smart = SmartGroupController::sharedController();
     if (smart.existsSmartGroupWithRule(400))
         smart.refreshSmartGroups();

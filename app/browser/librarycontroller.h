@@ -147,6 +147,7 @@ signals:
     void listSelectionChanged();
     void scrollToIndex(const QModelIndex &index);
     void beep();
+    void errorOccurred(const QString &message);
 
 private:
     struct RowPosition {

@@ -409,3 +409,29 @@ TEST(LibraryControllerTest, ListingForStrings)
     EXPECT_EQ(LibraryController::makeListingForStrings({"a", "b c"}),
               QStringLiteral("\u2022 a\n\u2022 b c"));
 }
+
+TEST(LibraryControllerTest, RatingIsStoredBeforeItShows)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"main", "rating"});
+    list.setRootItem(lib.containers, lib.fonts);
+    const FontContainerPtr pair = lib.containerNamed("TypariumPair");
+    const QModelIndex cell = list.indexForRow(pair.get()).siblingAtColumn(1);
+    ASSERT_TRUE(list.setData(cell, 4));
+    EXPECT_EQ(list.data(cell).toLongLong(), 4);
+    const QString database = DBController::sharedController().databasePath();
+    EXPECT_EQ(sqliteLines(database, QStringLiteral("SELECT DISTINCT rating FROM fonts WHERE psName LIKE 'TypariumPair%';")),
+              QStringList{"4"});
+
+    // A write the database refuses leaves memory as it was and says so.
+    DBController::sharedController().executeSqlQuery(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON fonts BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    QString error;
+    QObject::connect(&list, &LibraryController::errorOccurred, [&error](const QString &text) { error = text; });
+    EXPECT_FALSE(list.setData(cell, 1));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(pair->rating(), 4);
+    for (const FontPtr &face : pair->fonts())
+        EXPECT_EQ(face->rating(), 4);
+}
