@@ -345,13 +345,13 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
                 continue;
             }
             FontBaseContainerPtr replacement;
+            FontList remaining = faces;
             if (familyView)
-                replacement = FontBaseContainer::baseContainerWithFonts(faces, BaseContainerTypeFamily);
+                replacement = groupingRow(remaining, BaseContainerTypeFamily);
             else if (faces.size() == 1)
                 replacement = faces.constFirst()->container();
             else
-                replacement =
-                    FontBaseContainer::baseContainerWithFonts(faces, BaseContainerTypeWindowsFamily);
+                replacement = groupingRow(remaining, BaseContainerTypeWindowsFamily);
             m_expanded.remove(row.get());
             m_rows[i] = replacement ? replacement : row;
             ++i;
@@ -433,39 +433,50 @@ void LibraryController::refreshNumberOfContainersAndFonts()
 {
     const bool withoutBroken = hideBroken();
     quint64 fonts = 0, activeFonts = 0;
+    // A container is either a row of its own or among the faces of grouping rows, never both,
+    // so only the latter need a set.
+    quint64 containerRows = 0, activeContainerRows = 0;
     QSet<QString> families;
-    QSet<const FontContainer *> containers, activeContainers;
+    QSet<const FontContainer *> groupedContainers, activeGroupedContainers;
+    QString lastFamily;
+    const auto addFamily = [&](const QString &family) {
+        // Faces of one file mostly share their family: skip the hash for a repeat.
+        if (family.constData() == lastFamily.constData() && family.size() == lastFamily.size())
+            return;
+        lastFamily = family;
+        families.insert(family);
+    };
     for (const FontBaseContainerPtr &row : std::as_const(m_rows)) {
         if (row->type() == FontObjectTypeGroupingRow) {
             for (const FontPtr &face : row->fonts()) {
                 const FontContainerPtr container = face->container();
-                containers.insert(container.get());
+                groupedContainers.insert(container.get());
                 if (!withoutBroken || !face->_isBroken())
                     ++fonts;
                 if (face->isActive()) {
-                    activeContainers.insert(container.get());
+                    activeGroupedContainers.insert(container.get());
                     ++activeFonts;
                 }
-                families.insert(face->family());
+                addFamily(face->family());
             }
             continue;
         }
         const auto *container = static_cast<const FontContainer *>(row.get());
-        containers.insert(container);
+        ++containerRows;
         fonts += container->countWithoutBrokenFonts(withoutBroken);
         if (container->isActive()) {
-            activeContainers.insert(container);
+            ++activeContainerRows;
             activeFonts += quint64(container->numberOfActiveFonts());
         }
         for (const FontPtr &face : container->fonts())
-            families.insert(face->family());
+            addFamily(face->family());
     }
     families.remove(QString());
     m_numberOfFonts = fonts;
     m_numberOfActiveFonts = activeFonts;
     m_numberOfFamilies = quint64(families.size());
-    m_numberOfContainers = quint64(containers.size());
-    m_numberOfActiveContainers = quint64(activeContainers.size());
+    m_numberOfContainers = containerRows + quint64(groupedContainers.size());
+    m_numberOfActiveContainers = activeContainerRows + quint64(activeGroupedContainers.size());
 }
 
 // --- Status bar ---

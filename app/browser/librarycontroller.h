@@ -163,6 +163,7 @@ private:
     FontList childFaces(const FontBaseContainer &row) const;
     bool rowShowsChildren(const FontBaseContainer &row) const;
     void rebuildRows(const std::optional<QSet<QString>> &words);
+    static FontBaseContainerPtr groupingRow(FontList &faces, int kind);
     void hideLocalColumns();
     void restoreHiddenColumns();
     void writeRememberedSelection();

@@ -74,6 +74,19 @@ quint64 rankForRow(const FontBaseContainer &row, LibraryController::SortMode mod
 
 } // namespace
 
+FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind)
+{
+    // The row sorts its faces by insertion, which is quadratic on large families unless they
+    // come in order already.
+    std::stable_sort(faces.begin(), faces.end(), [](const FontPtr &a, const FontPtr &b) {
+        // Font::compare() collates the full names; the same name needs no collation.
+        if (a->_isBroken() == b->_isBroken() && !a->fullName().isEmpty() && a->fullName() == b->fullName())
+            return false;
+        return a->compare(*b) < 0;
+    });
+    return FontBaseContainer::baseContainerWithFonts(faces, kind);
+}
+
 LibraryController::SortMode LibraryController::sortModeForSelector(const QString &selector)
 {
     static const QHash<QString, SortMode> modes{
@@ -87,42 +100,69 @@ LibraryController::SortMode LibraryController::sortModeForSelector(const QString
     return modes.value(selector, SortText);
 }
 
+namespace {
+
+// A row's keys copied out once, so the sort compares integers held side by side.
+struct SortEntry {
+    quint64 rank;
+    quint64 rep;
+    quint64 rep2;
+    const FontBaseContainer *row;
+    qsizetype position;
+};
+
+// The order of compareUsingInteger(), with the text and title collation skipped where the
+// texts are the same: clones and families of one name meet there all the time.
+int textOrder(const SortEntry &a, const SortEntry &b)
+{
+    if (a.rep != b.rep)
+        return a.rep < b.rep ? -1 : 1;
+    if (a.rep != 0) {
+        if (a.rep2 != b.rep2)
+            return a.rep2 < b.rep2 ? -1 : 1;
+        const QString &textA = a.row->currentCompareString();
+        const QString &textB = b.row->currentCompareString();
+        if (a.rep2 != 0 && textA != textB)
+            if (const int order = compareNumerically(textA, textB))
+                return order;
+    }
+    // FontContainer::compare(): the title, then the higher container id first.
+    if (a.row->type() == FontObjectTypeContainer && b.row->type() == FontObjectTypeContainer
+        && a.row->title() == b.row->title() && a.row->containerID() != b.row->containerID())
+        return a.row->containerID() > b.row->containerID() ? -1 : 1;
+    return a.row->compare(*b.row);
+}
+
+} // namespace
+
 void LibraryController::sort()
 {
     const SortMode mode = sortModeForSelector(m_sortSelector);
     const QString identifier = mode == SortText ? m_sortSelector : QStringLiteral("main");
-    for (const FontBaseContainerPtr &row : std::as_const(m_rows))
-        row->prepareForComparingWithIdentifier(row->sortableValueForColumnIdentifier(identifier));
-
-    if (mode == SortText) {
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [](const FontBaseContainerPtr &a, const FontBaseContainerPtr &b) {
-                             return a->compareUsingInteger(*b) < 0;
-                         });
-        if (m_sortDescending)
-            std::reverse(m_rows.begin(), m_rows.end());
-        return;
-    }
-
-    // Keys are computed once per row; the rows move only at the end.
-    struct Entry {
-        quint64 rank;
-        const FontBaseContainer *row;
-        qsizetype position;
-    };
-    std::vector<Entry> entries;
+    std::vector<SortEntry> entries;
     entries.reserve(size_t(m_rows.size()));
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        entries.push_back({rankForRow(*m_rows.at(i), mode), m_rows.at(i).get(), i});
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        FontBaseContainer &row = *m_rows.at(i);
+        row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
+        entries.push_back({mode == SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
+                           row.fourcharStringRep2(), &row, i});
+    }
     const bool descending = m_sortDescending;
-    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
-        if (a.rank == b.rank)
-            return a.row->compareUsingInteger(*b.row) < 0; // ties by title, never reversed
-        return descending ? a.rank > b.rank : a.rank < b.rank;
-    });
+    if (mode == SortText) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+        if (descending)
+            std::reverse(entries.begin(), entries.end());
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), [descending](const SortEntry &a, const SortEntry &b) {
+            if (a.rank == b.rank)
+                return textOrder(a, b) < 0; // ties by title, never reversed
+            return descending ? a.rank > b.rank : a.rank < b.rank;
+        });
+    }
     QList<FontBaseContainerPtr> sorted;
     sorted.reserve(m_rows.size());
-    for (const Entry &entry : entries)
+    for (const SortEntry &entry : entries)
         sorted.append(std::move(m_rows[entry.position]));
     m_rows = std::move(sorted);
 }
@@ -250,7 +290,7 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         }
         m_rows.reserve(families.size());
         for (FontList &faces : families)
-            m_rows.append(FontBaseContainer::baseContainerWithFonts(faces, BaseContainerTypeFamily));
+            m_rows.append(groupingRow(faces, BaseContainerTypeFamily));
         return;
     }
 
@@ -296,7 +336,6 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         FontList faces;
         for (const FontContainerPtr &container : members)
             faces.append(container->fonts());
-        m_rows[rowForGroup.at(group)] =
-            FontBaseContainer::baseContainerWithFonts(faces, BaseContainerTypeWindowsFamily);
+        m_rows[rowForGroup.at(group)] = groupingRow(faces, BaseContainerTypeWindowsFamily);
     }
 }
