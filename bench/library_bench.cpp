@@ -147,15 +147,5 @@ BENCHMARK(BM_RemoveContainers)->Args({50000, 10000})->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home);
-    QCoreApplication app(argc, argv);
-    importCorpus();
-    std::printf("corpus: %lld containers, %lld faces cloned into the synthetic libraries\n",
-                static_cast<long long>(realContainers.size()),
-                static_cast<long long>(realFonts.size()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOverSyntheticLibraries(argc, argv);
 }

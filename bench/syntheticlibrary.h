@@ -8,13 +8,17 @@
 #include "library/dbschema.h"
 #include "library/fontcontainer.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace SyntheticLibrary {
@@ -114,6 +118,25 @@ inline void useHome(QTemporaryDir &home)
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_STATE_HOME", root + "/state");
+}
+
+// The main of a benchmark over synthetic libraries: a private home, the corpus imported,
+// then every benchmark; `prepare` runs once the application object exists.
+inline int runOverSyntheticLibraries(int argc, char **argv, const std::function<void()> &prepare = {})
+{
+    QTemporaryDir home;
+    useHome(home);
+    QCoreApplication app(argc, argv);
+    if (prepare)
+        prepare();
+    importCorpus();
+    std::printf("corpus: %lld containers, %lld faces cloned into the synthetic libraries\n",
+                static_cast<long long>(realContainers.size()),
+                static_cast<long long>(realFonts.size()));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace SyntheticLibrary

@@ -300,6 +300,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_rows.clear();
     m_selection.clear();
     m_expanded.clear();
+    m_lastMatchesValid = false;
     invalidateIndex();
     endResetModel();
 
@@ -325,6 +326,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
             row->type() == FontObjectTypeContainer ? row.get() : nullptr));
     };
     m_backup.removeIf(isRemoved);
+    m_lastMatches.removeIf(isRemoved);
 
     beginResetModel();
     m_rows.removeIf(isRemoved);

@@ -188,6 +188,13 @@ private:
     bool m_sortDescending = false;
     QString m_searchSelector = QStringLiteral("fullName");
     QString m_searchText;
+    // The containers the last search kept. A keystroke that only narrows the words searches
+    // among them instead of the whole source.
+    FontContainerList m_lastMatches;
+    std::optional<QSet<QString>> m_lastWords;
+    QString m_lastSelector;
+    bool m_lastMatchesValid = false;
+    bool m_narrowSearch = false;
 
     QModelIndexList m_selection;
     QSet<const FontBaseContainer *> m_expanded;

@@ -215,10 +215,34 @@ void LibraryController::changeSearchMode(int tag)
         search();
 }
 
+namespace {
+
+// Whether every row that matches `words` also matches `former`: each former word lies
+// within one of the new ones.
+bool narrows(const QSet<QString> &words, const QSet<QString> &former)
+{
+    for (const QString &old : former) {
+        if (old.isEmpty())
+            continue;
+        const bool within = std::any_of(words.cbegin(), words.cend(), [&old](const QString &word) {
+            return word.contains(old, Qt::CaseInsensitive);
+        });
+        if (!within)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void LibraryController::setSearchText(const QString &text)
 {
+    const std::optional<QSet<QString>> words = preparedSearchStringSet(text);
+    m_narrowSearch = m_lastMatchesValid && m_lastWords && words && text != m_searchText
+                     && m_lastSelector == m_searchSelector && narrows(*words, *m_lastWords);
     m_searchText = text;
     search();
+    m_narrowSearch = false;
 }
 
 void LibraryController::search()
@@ -258,6 +282,7 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     };
 
     if (familyView) {
+        m_lastMatchesValid = false;
         std::optional<SmartGroupRuleList> rules;
         bool matchesAll = false;
         if (m_sourceType == SourceItemTypeSmartSet) {
@@ -294,14 +319,25 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         return;
     }
 
-    if (!openTypeView) {
-        if (!filtered) {
-            m_rows = QList<FontBaseContainerPtr>(m_backup.cbegin(), m_backup.cend());
-            return;
-        }
-        for (const FontContainerPtr &container : std::as_const(m_backup))
+    // The containers that match, in source order; a narrowing keystroke looks only at the
+    // ones the last search kept.
+    FontContainerList matches;
+    if (!filtered) {
+        matches = m_backup;
+        m_lastMatchesValid = false;
+    } else {
+        const FontContainerList &candidates = m_narrowSearch ? m_lastMatches : m_backup;
+        for (const FontContainerPtr &container : candidates)
             if (containerMatches(*container))
-                m_rows.append(container);
+                matches.append(container);
+        m_lastMatches = matches;
+        m_lastWords = words;
+        m_lastSelector = m_searchSelector;
+        m_lastMatchesValid = true;
+    }
+
+    if (!openTypeView) {
+        m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());
         return;
     }
 
@@ -310,9 +346,7 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     QHash<QString, qsizetype> groupIndex;
     QList<FontContainerList> groups;
     QList<qsizetype> rowForGroup;
-    for (const FontContainerPtr &container : std::as_const(m_backup)) {
-        if (!containerMatches(*container))
-            continue;
+    for (const FontContainerPtr &container : std::as_const(matches)) {
         const int format = container->formatType();
         const QString &family = container->windowsFamily();
         if (format == kFormatPostScriptMac || format == kFormatDataForkSuitcase

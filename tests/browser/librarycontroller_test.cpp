@@ -435,3 +435,23 @@ TEST(LibraryControllerTest, RatingIsStoredBeforeItShows)
     for (const FontPtr &face : pair->fonts())
         EXPECT_EQ(face->rating(), 4);
 }
+
+TEST(LibraryControllerTest, KeystrokesNarrowAndWidenLikeAFreshSearch)
+{
+    BrowserTestLibrary lib;
+    for (const bool openType : {false, true}) {
+        BrowserTestLibrary::setGrouping(false, openType);
+        LibraryController typing;
+        typing.setRootItem(lib.containers, lib.fonts);
+        for (const char *text : {"l", "li", "lib", "libe", "liberation s", "liberation se",
+                                 "liberation serif b", "liberation s", "lib", "\"sans b\"",
+                                 "\"sans bo\"", "sans bo", ""}) {
+            SCOPED_TRACE(std::string(text) + (openType ? " (OpenType)" : ""));
+            typing.setSearchText(QString::fromUtf8(text));
+            LibraryController fresh;
+            fresh.setRootItem(lib.containers, lib.fonts);
+            fresh.setSearchText(QString::fromUtf8(text));
+            EXPECT_EQ(rowTitles(typing), rowTitles(fresh));
+        }
+    }
+}
