@@ -137,6 +137,19 @@ public:
     void expandAllItems(bool expand);
     void expandFirstLevel();
 
+    // --- Row details ---
+    // Height of a row: a single face drawn in its own font takes the preference's size.
+    double rowHeight(const QModelIndex &index, bool miniWindow = false) const;
+    // The list's scroll position, kept by sources whose rows the user scrolls often.
+    void setScrollerPosition(double position);
+    // What the font-store link of a row searches for: a PostScript name (`byPostScriptName`)
+    // or a family name.
+    struct StoreSearch {
+        bool byPostScriptName = false;
+        QString name;
+    };
+    StoreSearch storeSearchForRow(const QModelIndex &index) const;
+
     // --- Status bar ---
     void refreshStatusbar();
     const QString &statusText() const { return m_statusText; }

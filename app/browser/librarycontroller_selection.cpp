@@ -302,3 +302,44 @@ bool LibraryController::somePrintableFontsAreSelected() const
                || !(face->isNotDownloadedFromServer() && face->canOnlyPreviewButNotDownload());
     });
 }
+
+double LibraryController::rowHeight(const QModelIndex &index, bool miniWindow) const
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QStringLiteral("WYSIWYGfontList"))) {
+        const FontBaseContainerPtr row = rowAt(index);
+        const FontPtr face = row ? FontPtr() : faceAt(index);
+        const bool single = face || (row && row->type() == FontObjectTypeContainer && row->count() == 1);
+        const FontPtr shown = face ? face : (single ? row->firstFont() : FontPtr());
+        if (single && shown && !shown->isNotDownloadedFromServer() && !shown->_isBroken())
+            return double(defaults.integerForKey(QStringLiteral("WYSIWYGsize")));
+    }
+    return miniWindow ? 18.0 : 16.0;
+}
+
+void LibraryController::setScrollerPosition(double position)
+{
+    static const QList<int> kept{1, 6, 7, 8, 111, 112, 120, 121, 122};
+    if (m_source && kept.contains(m_sourceType))
+        m_source->setScrollerPosition(position);
+}
+
+LibraryController::StoreSearch LibraryController::storeSearchForRow(const QModelIndex &index) const
+{
+    FontBaseContainerPtr row = rowAt(index);
+    FontPtr face = row ? FontPtr() : faceAt(index);
+    if (row && row->type() == FontObjectTypeGroupingRow && row->count() == 1)
+        face = row->firstFont(); // a grouping row of one face stands for it
+    if (!face && row && row->type() == FontObjectTypeContainer && row->count() == 1)
+        face = row->firstFont();
+    if (face)
+        return {true, face->psName()};
+    if (!row)
+        return {};
+    if (row->type() == FontObjectTypeGroupingRow) {
+        const QString family = row->sortableValueForColumnIdentifier(QStringLiteral("family"));
+        return {false, family == QLatin1String("-") || family.isEmpty() ? row->title() : family};
+    }
+    const QString family = static_cast<const FontContainer &>(*row).family();
+    return {false, family.isEmpty() ? row->title() : family};
+}

@@ -455,3 +455,33 @@ TEST(LibraryControllerTest, KeystrokesNarrowAndWidenLikeAFreshSearch)
         }
     }
 }
+
+TEST(LibraryControllerTest, RowHeightsScrollPositionAndStoreLinks)
+{
+    BrowserTestLibrary lib;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("WYSIWYGfontList"));
+    defaults.setInteger(28, QStringLiteral("WYSIWYGsize"));
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    const QModelIndex single = list.indexForRow(lib.containerNamed("Liberation Sans").get());
+    const QModelIndex pair = list.indexForRow(lib.containerNamed("TypariumPair").get());
+    EXPECT_EQ(list.rowHeight(single), 28.0);
+    EXPECT_EQ(list.rowHeight(pair), 16.0);
+    EXPECT_EQ(list.rowHeight(pair, true), 18.0);
+    EXPECT_EQ(list.rowHeight(list.index(0, 0, pair)), 28.0);
+    defaults.setBool(false, QStringLiteral("WYSIWYGfontList"));
+    EXPECT_EQ(list.rowHeight(single), 16.0);
+
+    list.setScrollerPosition(0.25);
+    EXPECT_EQ(lib.fonts->scrollerPosition(), 0.25);
+
+    EXPECT_EQ(list.storeSearchForRow(single).name, QStringLiteral("LiberationSans"));
+    EXPECT_TRUE(list.storeSearchForRow(single).byPostScriptName);
+    EXPECT_FALSE(list.storeSearchForRow(pair).byPostScriptName);
+    EXPECT_EQ(list.storeSearchForRow(pair).name, QStringLiteral("Typarium Pair"));
+    BrowserTestLibrary::setGrouping(true, false);
+    list.search();
+    const QModelIndex family = list.indexForRow(list.rows().first().get());
+    EXPECT_EQ(list.storeSearchForRow(family).name, list.rows().first()->title());
+}
