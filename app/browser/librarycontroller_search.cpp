@@ -147,19 +147,26 @@ void LibraryController::sort()
         entries.push_back({mode == SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
                            row.fourcharStringRep2(), &row, i});
     }
-    const bool descending = m_sortDescending;
-    if (mode == SortText) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
-        if (descending)
-            std::reverse(entries.begin(), entries.end());
-    } else {
-        std::stable_sort(entries.begin(), entries.end(), [descending](const SortEntry &a, const SortEntry &b) {
-            if (a.rank == b.rank)
-                return textOrder(a, b) < 0; // ties by title, never reversed
+    // First the integers alone; then only runs of equal keys need the texts and titles.
+    const bool descending = m_sortDescending && mode != SortText;
+    const auto keysLess = [descending](const SortEntry &a, const SortEntry &b) {
+        if (a.rank != b.rank)
             return descending ? a.rank > b.rank : a.rank < b.rank;
+        if (a.rep != b.rep)
+            return a.rep < b.rep;
+        return a.rep2 < b.rep2;
+    };
+    std::stable_sort(entries.begin(), entries.end(), keysLess);
+    for (auto run = entries.begin(); run != entries.end();) {
+        const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
+            return keysLess(*run, entry);
         });
+        if (end - run > 1) // ties by title, never reversed
+            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+        run = end;
     }
+    if (mode == SortText && m_sortDescending)
+        std::reverse(entries.begin(), entries.end());
     QList<FontBaseContainerPtr> sorted;
     sorted.reserve(m_rows.size());
     for (const SortEntry &entry : entries)
