@@ -17,6 +17,32 @@ const QString kHideBroken = QStringLiteral("hideBrokenFontsInLibraryOutlineView"
 LibraryController::LibraryController(QObject *parent)
     : QAbstractItemModel(parent), m_columns(defaultColumnIdentifiers())
 {
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.
+    const auto follow = [this, &center](const char *name, const char *column, const char *searched) {
+        center.addObserver(this, QString::fromLatin1(name),
+                           [this, column = QString::fromLatin1(column),
+                            searched = QString::fromLatin1(searched)](const QVariant &, const QVariantMap &) {
+                               if (!searched.isEmpty() && m_searchSelector == searched)
+                                   search();
+                               else if (m_sortSelector == column)
+                                   sortEntriesWithSelector(QString(), m_sortDescending);
+                               else if (m_columns.contains(column) && !m_rows.isEmpty())
+                                   emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                           });
+    };
+    follow("fontRatingChanged", "rating", "");
+    follow("labelColorChanged", "labelColorAsString", "");
+    follow("userCommentChanged", "comment", "comment");
+    follow("usagesCommentChanged", "taggingUsagesAsString", "_allClassificationDescription");
+    follow("themesCommentChanged", "taggingThemesAsString", "_allClassificationDescription");
+    follow("categoriesChanged", "taggingCategoriesAsString", "_allClassificationDescription");
+    center.addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
+                       [this](const QVariant &, const QVariantMap &) {
+                           const SortMode mode = sortModeForSelector(m_sortSelector);
+                           if (mode == SortStatus || mode == SortActivationCount || mode == SortLastActivation)
+                               sortEntriesWithSelector(QString(), m_sortDescending);
+                       });
 }
 
 LibraryController::~LibraryController() = default;
@@ -264,11 +290,12 @@ bool LibraryController::setData(const QModelIndex &index, const QVariant &value,
         emit errorOccurred(localizedString("The rating could not be stored."));
         return false;
     }
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
     SmartGroupController &smart = SmartGroupController::sharedController();
     if (smart.existsSmartGroupWithRule(400))
         smart.refreshSmartGroups();
+    // May sort the rows anew: `index` is not used after this.
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("fontRatingChanged"));
-    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "browsertestlibrary.h"
 
+#include "additions/notificationcenter.h"
 #include "additions/stringadditions.h"
 
 namespace {
@@ -484,4 +485,32 @@ TEST(LibraryControllerTest, RowHeightsScrollPositionAndStoreLinks)
     list.search();
     const QModelIndex family = list.indexForRow(list.rows().first().get());
     EXPECT_EQ(list.storeSearchForRow(family).name, list.rows().first()->title());
+}
+
+TEST(LibraryControllerTest, ChangeNotificationsSortOrSearchAgain)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "rating", "comment"});
+    list.setRootItem(lib.containers, lib.fonts);
+    list.sortEntriesWithSelector(QStringLiteral("rating"), false);
+    const FontContainerPtr serif = lib.containerNamed("Liberation Serif");
+    // Through the list: stored, then the rows follow the new order.
+    ASSERT_TRUE(list.setData(list.indexForRow(serif.get()).siblingAtColumn(2), 5));
+    EXPECT_EQ(list.rows().first(), serif);
+
+    // A comment written elsewhere: a comment search runs again.
+    list.changeSearchMode(9);
+    list.setSearchText(QStringLiteral("favourite"));
+    EXPECT_EQ(list.rowCount(), 0);
+    lib.containerNamed("TypariumPair")->setComment(QStringLiteral("My favourite"));
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("userCommentChanged"));
+    EXPECT_EQ(rowTitles(list), QStringList{"TypariumPair"});
+
+    // Activation changes re-sort only a sort that depends on it.
+    list.setSearchText(QString());
+    list.sortEntriesWithSelector(QStringLiteral("status"), false);
+    lib.containerNamed("Typarium Test Regular")->_setIsActive(true);
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("Typarium Test Regular"));
 }
