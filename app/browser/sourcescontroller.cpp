@@ -702,6 +702,32 @@ void SourcesController::selectedStore(bool selected)
     m_storeIsSelected = selected;
 }
 
+// --- Servers ---
+
+bool SourcesController::addServer(const SpecialSet::Ptr &server)
+{
+    if (!server || m_servers->containsSpecialItem(server.get()))
+        return false;
+    saveSelectedSet();
+    m_servers->addSpecialSet(server);
+    m_servers->_sortRootItem();
+    reloadData();
+    m_expanded.insert(m_servers.get());
+    reselectSavedSelectedSet();
+    const auto controller = server->serverController();
+    const QString stored = defaults().stringForKey(QStringLiteral("databaseIdentifierOfSelectedItem"));
+    if (controller && !stored.isEmpty() && controller->databaseIdentifier() == stored)
+        selectItem(server);
+    return true;
+}
+
+void SourcesController::removeServer(const SpecialSet *server)
+{
+    m_servers->removeSpecialSet(server);
+    m_expanded.remove(server);
+    reloadData();
+}
+
 // --- Request sets ---
 
 void SourcesController::addFontRequestForPath(const QString &path, const FontContainerList &containers,

@@ -118,6 +118,12 @@ public:
     bool toggleInformationEnabled() const { return !m_storeIsSelected; }
     void selectedStore(bool selected);
 
+    // --- Servers ---
+    // Adds a server's item under Servers; false when it is there already. The server whose
+    // item was selected at the last quit is selected again.
+    bool addServer(const SpecialSet::Ptr &server);
+    void removeServer(const SpecialSet *server);
+
     // --- Request sets ---
     // Records the containers activated for the application's request: local ones in its
     // request set (made when missing), server ones in the table of that kind of request.

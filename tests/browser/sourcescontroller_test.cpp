@@ -292,3 +292,20 @@ TEST(SourceListConfigurationTest, CheckboxesTogglesAndReset)
     EXPECT_TRUE(sources.isShown(sources.storeItem().get()));
     EXPECT_EQ(config.checkboxState(advanced), -1);
 }
+
+TEST(SourcesControllerTest, ServersComeAndGo)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    SourcesController sources(&list);
+    QAbstractItemModelTester tester(&sources, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    sources.selectFirstSelectableItem();
+    const auto server = SpecialSet::serverSetWithTitle(QStringLiteral("Studio"), QStringLiteral("db-1"));
+    EXPECT_TRUE(sources.addServer(server));
+    EXPECT_FALSE(sources.addServer(server));
+    EXPECT_TRUE(sources.isShown(server.get()));
+    EXPECT_TRUE(sources.isExpanded(sources.serversItem().get()));
+    EXPECT_EQ(sources.selectedSet(), sources.fontsSet());
+    sources.removeServer(server.get());
+    EXPECT_FALSE(sources.isShown(server.get()));
+}
