@@ -52,12 +52,14 @@ TEST(LibraryControllerTest, RowsAndCountsInEveryGrouping)
         EXPECT_EQ(list.allFonts().size(), 17);
         // Only the collection has children among containers; grouping rows always do.
         const QModelIndex pair = list.indexForRow(lib.containerNamed("TypariumPair").get());
-        if (!grouping.familyView)
+        if (!grouping.familyView) {
             EXPECT_EQ(list.rowCount(pair), 2);
+        }
         const QModelIndex single = list.indexForRow(lib.containerNamed("DejaVu Sans Bold").get());
         EXPECT_EQ(single.isValid(), !grouping.familyView && !grouping.openTypeView);
-        if (single.isValid())
+        if (single.isValid()) {
             EXPECT_EQ(list.rowCount(single), 0);
+        }
         // Model tester walks the tree again after a search and a removal.
         list.setSearchText(QStringLiteral("bold"));
         list.removeContainersFromRootItem({lib.containerNamed("Liberation Sans Bold")});
