@@ -447,13 +447,15 @@ void FontSet::setSelectedColumnIdentifier(const QString &identifier)
                          {identifier, m_type, serialValue(m_serialID), m_title});
 }
 
-void FontSet::setExpandThisFolder(bool expanded)
+bool FontSet::setExpandThisFolder(bool expanded)
 {
+    if (!isServerItem() && m_type != 21
+        && !db().executeSqlQuery(
+            QStringLiteral("UPDATE sourceItems SET specialFlag = ? WHERE type = ? AND serialID = ?;"),
+            {expanded ? 1 : 0, m_type, serialValue(m_serialID)}))
+        return false;
     m_expandThisFolder = expanded;
-    if (isServerItem() || m_type == 21)
-        return;
-    db().executeSqlQuery(QStringLiteral("UPDATE sourceItems SET specialFlag = ? WHERE type = ? AND serialID = ?;"),
-                         {expanded ? 1 : 0, m_type, serialValue(m_serialID)});
+    return true;
 }
 
 // --- Titles ---

@@ -116,8 +116,9 @@ public:
     quint64 parentSerialID() const { return m_parentSerialID; }
     bool isAdHocSet() const { return m_isAdHocSet; }
     bool expandThisFolder() const { return m_expandThisFolder; }
-    // Stored by the source list when a folder or application set is expanded or collapsed.
-    void setExpandThisFolder(bool expanded);
+    // Stored by the source list when a folder or application set is expanded or collapsed;
+    // false (and the flag unchanged) when the row could not be written.
+    bool setExpandThisFolder(bool expanded);
     void setComment(const QString &comment);
     QString path() const { return m_path; }
 

@@ -1,0 +1,536 @@
+#include "browser/librarycontroller.h"
+
+#include "additions/localization.h"
+#include "additions/notificationcenter.h"
+#include "library/dbcontroller.h"
+#include "sets/smartgroupcontroller.h"
+#include "shell/userdefaults.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kHideBroken = QStringLiteral("hideBrokenFontsInLibraryOutlineView");
+
+} // namespace
+
+LibraryController::LibraryController(QObject *parent)
+    : QAbstractItemModel(parent), m_columns(defaultColumnIdentifiers())
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.
+    const auto follow = [this, &center](const char *name, const char *column, const char *searched) {
+        center.addObserver(this, QString::fromLatin1(name),
+                           [this, column = QString::fromLatin1(column),
+                            searched = QString::fromLatin1(searched)](const QVariant &, const QVariantMap &) {
+                               if (!searched.isEmpty() && m_searchSelector == searched)
+                                   search();
+                               else if (m_sortSelector == column)
+                                   sortEntriesWithSelector(QString(), m_sortDescending);
+                               else if (m_columns.contains(column) && !m_rows.isEmpty())
+                                   emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                           });
+    };
+    follow("fontRatingChanged", "rating", "");
+    follow("labelColorChanged", "labelColorAsString", "");
+    follow("userCommentChanged", "comment", "comment");
+    follow("usagesCommentChanged", "taggingUsagesAsString", "_allClassificationDescription");
+    follow("themesCommentChanged", "taggingThemesAsString", "_allClassificationDescription");
+    follow("categoriesChanged", "taggingCategoriesAsString", "_allClassificationDescription");
+    center.addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
+                       [this](const QVariant &, const QVariantMap &) {
+                           const SortMode mode = sortModeForSelector(m_sortSelector);
+                           if (mode == SortStatus || mode == SortActivationCount || mode == SortLastActivation)
+                               sortEntriesWithSelector(QString(), m_sortDescending);
+                       });
+}
+
+LibraryController::~LibraryController() = default;
+
+bool LibraryController::hideBroken() const
+{
+    return UserDefaults::standardUserDefaults().boolForKey(kHideBroken);
+}
+
+// --- Columns ---
+
+const QStringList &LibraryController::defaultColumnIdentifiers()
+{
+    static const QStringList identifiers{QStringLiteral("status"), QStringLiteral("main"),
+                                         QStringLiteral("formatNameShort"), QStringLiteral("style")};
+    return identifiers;
+}
+
+const QStringList &LibraryController::localColumnIdentifiers()
+{
+    static const QStringList identifiers{
+        QStringLiteral("activationCount"),       QStringLiteral("lastActivated"),
+        QStringLiteral("labelColorAsString"),    QStringLiteral("rating"),
+        QStringLiteral("comment"),               QStringLiteral("taggingUsagesAsString"),
+        QStringLiteral("taggingThemesAsString"), QStringLiteral("taggingCategoriesAsString")};
+    return identifiers;
+}
+
+void LibraryController::setColumnIdentifiers(const QStringList &identifiers)
+{
+    beginResetModel();
+    m_columns = identifiers;
+    endResetModel();
+}
+
+QString LibraryController::importDateHeader() const
+{
+    return m_localColumnsAreHidden ? localizedString("Download Date")
+                                   : localizedString("Import Date");
+}
+
+void LibraryController::hideLocalColumns()
+{
+    if (m_localColumnsAreHidden)
+        return;
+    m_tempHiddenColumns.clear();
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (localColumnIdentifiers().contains(m_columns.at(i)))
+            m_tempHiddenColumns.append({m_columns.at(i), i});
+    for (const HiddenColumn &column : std::as_const(m_tempHiddenColumns))
+        m_columns.removeOne(column.identifier);
+    m_localColumnsAreHidden = true;
+}
+
+void LibraryController::restoreHiddenColumns()
+{
+    for (const HiddenColumn &column : std::as_const(m_tempHiddenColumns)) {
+        m_columns.append(column.identifier);
+        const int last = int(m_columns.size()) - 1;
+        m_columns.move(last, column.position < last ? column.position : last);
+    }
+    m_tempHiddenColumns.clear();
+    m_localColumnsAreHidden = false;
+}
+
+// --- Item model ---
+
+QModelIndex LibraryController::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= m_columns.size())
+        return {};
+    if (!parent.isValid())
+        return row < m_rows.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || row >= rowCount(parent))
+        return {};
+    return createIndex(row, column, quintptr(parent.row()) + 1);
+}
+
+QModelIndex LibraryController::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+bool LibraryController::rowShowsChildren(const FontBaseContainer &row) const
+{
+    if (row.type() == FontObjectTypeGroupingRow)
+        return true;
+    return row.countWithoutBrokenFonts(hideBroken()) > 1;
+}
+
+FontList LibraryController::childFaces(const FontBaseContainer &row) const
+{
+    return hideBroken() ? row.nonBrokenFonts() : row.fonts();
+}
+
+int LibraryController::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_rows.size());
+    if (parent.internalId() != 0 || parent.column() != 0)
+        return 0;
+    const FontBaseContainer &row = *m_rows.at(parent.row());
+    return rowShowsChildren(row) ? int(row.countWithoutBrokenFonts(hideBroken())) : 0;
+}
+
+int LibraryController::columnCount(const QModelIndex &) const
+{
+    return int(m_columns.size());
+}
+
+FontBaseContainerPtr LibraryController::rowAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.internalId() != 0 || index.row() >= m_rows.size())
+        return nullptr;
+    return m_rows.at(index.row());
+}
+
+FontPtr LibraryController::faceAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.internalId() == 0)
+        return nullptr;
+    const int top = int(index.internalId() - 1);
+    if (top >= m_rows.size())
+        return nullptr;
+    return childFaces(*m_rows.at(top)).value(index.row());
+}
+
+QVariant LibraryController::valueForColumn(const QModelIndex &index, const QString &identifier) const
+{
+    const FontBaseContainerPtr row = rowAt(index);
+    const FontPtr face = row ? FontPtr() : faceAt(index);
+    if (!row && !face)
+        return {};
+    const LibraryObject &object = row ? static_cast<const LibraryObject &>(*row) : *face;
+    if (identifier == QLatin1String("main"))
+        return row ? row->title() : face->title();
+    if (identifier == QLatin1String("status"))
+        return object.stateForContainerActivity();
+    if (identifier == QLatin1String("rating"))
+        return row ? row->rating() : face->rating();
+    if (identifier == QLatin1String("labelColorAsString"))
+        return row ? row->labelColorAsString() : face->labelColorAsString();
+    if (identifier == QLatin1String("_temp"))
+        return QString(QLatin1String(""));
+    const FontContainerPtr container =
+        face ? face->container() : std::dynamic_pointer_cast<FontContainer>(row);
+    if (identifier == QLatin1String("lastActivated") || identifier == QLatin1String("activationCount")) {
+        if (!container)
+            return QString(QLatin1String(""));
+        return identifier == QLatin1String("lastActivated") ? container->lastActivatedAsString()
+                                                           : container->activationCountAsString();
+    }
+    QString value = row ? row->sortableValueForColumnIdentifier(identifier)
+                        : face->sortableValueForColumnIdentifier(identifier);
+    if (value.isEmpty()
+        || (identifier == QLatin1String("vendorName") && value == localizedString("Unknown")))
+        return QString(QLatin1String(""));
+    return value;
+}
+
+QVariant LibraryController::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_columns.size())
+        return {};
+    const QString &identifier = m_columns.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return valueForColumn(index, identifier);
+    case Qt::CheckStateRole:
+        if (identifier != QLatin1String("status"))
+            return {};
+        switch (valueForColumn(index, identifier).toInt()) {
+        case ContainerActivityStateActive:
+            return Qt::Checked;
+        case ContainerActivityStateMixed:
+            return Qt::PartiallyChecked;
+        default:
+            return Qt::Unchecked;
+        }
+    case ObjectRole:
+        if (const FontBaseContainerPtr row = rowAt(index))
+            return Browser::variantForRow(row);
+        return Browser::variantForFace(faceAt(index));
+    case IdentifierRole:
+        return identifier;
+    default:
+        return {};
+    }
+}
+
+QVariant LibraryController::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == IdentifierRole)
+        return m_columns.at(section);
+    if (role == Qt::DisplayRole && m_columns.at(section) == QLatin1String("importDateAsString"))
+        return importDateHeader();
+    return role == Qt::DisplayRole ? QVariant(m_columns.at(section)) : QVariant();
+}
+
+Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // No cell is edited as text; the rating column takes values from its own cell.
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (m_columns.at(index.column()) == QLatin1String("rating"))
+        result |= Qt::ItemIsEditable;
+    if (rowCount(index.siblingAtColumn(0)) == 0)
+        result |= Qt::ItemNeverHasChildren;
+    return result;
+}
+
+bool LibraryController::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid()
+        || m_columns.at(index.column()) != QLatin1String("rating"))
+        return false;
+    bool ok = false;
+    const qint64 rating = value.toLongLong(&ok);
+    if (!ok)
+        return false;
+    const FontBaseContainerPtr row = rowAt(index);
+    const FontPtr face = row ? FontPtr() : faceAt(index);
+    if (!row && !face)
+        return false;
+    // The faces take the rating in memory and in SQL text; memory goes back when the
+    // statements fail, so the list never shows what the library does not hold.
+    const FontList faces = row ? row->fonts() : FontList{face};
+    QList<qint64> former;
+    for (const FontPtr &each : faces)
+        former.append(each->rating());
+    QString query;
+    if (row)
+        row->setRating(rating, &query);
+    else
+        face->setRating(rating, &query);
+    if (!query.isEmpty() && !DBController::sharedController().executeSqlQueryByAddingTransaction(query)) {
+        QString discarded;
+        for (qsizetype i = 0; i < faces.size(); ++i)
+            faces.at(i)->setRating(former.at(i), &discarded);
+        emit errorOccurred(localizedString("The rating could not be stored."));
+        return false;
+    }
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    SmartGroupController &smart = SmartGroupController::sharedController();
+    if (smart.existsSmartGroupWithRule(400))
+        smart.refreshSmartGroups();
+    // May sort the rows anew: `index` is not used after this.
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("fontRatingChanged"));
+    return true;
+}
+
+// --- Rows ---
+
+void LibraryController::setRootItem(const FontContainerList &containers, const SourceItemPtr &source)
+{
+    m_selectedFonts.clear();
+    m_selectedContainers.clear();
+    m_source = source;
+    m_sourceType = source ? source->type() : 0;
+    m_sortDescending = source ? source->sortDescending() : false;
+    m_selectedLibraryObjects = source ? source->selectedObjects() : QVariantList();
+
+    beginResetModel();
+    if (Browser::isServerSource(m_sourceType))
+        hideLocalColumns();
+    else
+        restoreHiddenColumns();
+    const QString column = source ? source->selectedColumnIdentifier() : QString();
+    m_sortSelector = m_columns.contains(column) ? column : QStringLiteral("main");
+
+    m_backup.clear();
+    m_backup.reserve(containers.size());
+    const bool withoutBroken = hideBroken();
+    for (const FontContainerPtr &container : containers)
+        if (container && (!withoutBroken || container->nonBrokenCount() > 0))
+            m_backup.append(container);
+    m_rows.clear();
+    m_selection.clear();
+    m_expanded.clear();
+    m_lastMatchesValid = false;
+    invalidateIndex();
+    endResetModel();
+
+    search();
+}
+
+void LibraryController::reload()
+{
+    beginResetModel();
+    m_selection.clear();
+    invalidateIndex();
+    endResetModel();
+}
+
+void LibraryController::removeContainersFromRootItem(const FontContainerList &containers)
+{
+    QSet<FontContainer *> removed;
+    removed.reserve(containers.size());
+    for (const FontContainerPtr &container : containers)
+        removed.insert(container.get());
+    const auto isRemoved = [&removed](const auto &row) {
+        return removed.contains(static_cast<FontContainer *>(
+            row->type() == FontObjectTypeContainer ? row.get() : nullptr));
+    };
+    m_backup.removeIf(isRemoved);
+    m_lastMatches.removeIf(isRemoved);
+
+    beginResetModel();
+    m_rows.removeIf(isRemoved);
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
+    if (familyView || defaults.boolForKey(QStringLiteral("openTypeView"))) {
+        for (qsizetype i = 0; i < m_rows.size();) {
+            const FontBaseContainerPtr row = m_rows.at(i);
+            if (row->type() != FontObjectTypeGroupingRow
+                || !row->removeFontsBelongingToContainers(removed)) {
+                ++i;
+                continue;
+            }
+            const FontList faces = row->fonts();
+            if (faces.isEmpty()) {
+                m_expanded.remove(row.get());
+                m_rows.removeAt(i);
+                continue;
+            }
+            FontBaseContainerPtr replacement;
+            FontList remaining = faces;
+            if (familyView)
+                replacement = groupingRow(remaining, BaseContainerTypeFamily);
+            else if (faces.size() == 1)
+                replacement = faces.constFirst()->container();
+            else
+                replacement = groupingRow(remaining, BaseContainerTypeWindowsFamily);
+            m_expanded.remove(row.get());
+            m_rows[i] = replacement ? replacement : row;
+            ++i;
+        }
+    }
+    // Rows that left the list are no longer expanded.
+    QSet<const FontBaseContainer *> shown;
+    for (const FontBaseContainerPtr &row : std::as_const(m_rows))
+        shown.insert(row.get());
+    m_expanded.intersect(shown);
+    m_selection.clear();
+    invalidateIndex();
+    endResetModel();
+    refreshNumberOfContainersAndFonts();
+    refreshStatusbar();
+}
+
+void LibraryController::invalidateIndex()
+{
+    m_indexValid = false;
+    m_positions.clear();
+    m_groupingRowsByTitle.clear();
+}
+
+void LibraryController::ensureIndex() const
+{
+    if (m_indexValid)
+        return;
+    m_positions.reserve(m_rows.size() * 2);
+    for (int top = 0; top < m_rows.size(); ++top) {
+        const FontBaseContainer &row = *m_rows.at(top);
+        m_positions.insert(&row, {top, -1});
+        if (row.type() == FontObjectTypeGroupingRow)
+            m_groupingRowsByTitle.insert({row.baseContainerType(), row.title()}, top);
+        if (!rowShowsChildren(row))
+            continue;
+        const FontList faces = childFaces(row);
+        for (int child = 0; child < faces.size(); ++child)
+            m_positions.insert(faces.at(child).get(), {top, child});
+    }
+    m_indexValid = true;
+}
+
+QModelIndex LibraryController::indexForPosition(const RowPosition &position) const
+{
+    if (position.top < 0)
+        return {};
+    if (position.child < 0)
+        return createIndex(position.top, 0, quintptr(0));
+    return createIndex(position.child, 0, quintptr(position.top) + 1);
+}
+
+QModelIndex LibraryController::indexForRow(const FontBaseContainer *row) const
+{
+    ensureIndex();
+    const auto it = m_positions.constFind(row);
+    return it == m_positions.constEnd() || it->child >= 0 ? QModelIndex() : indexForPosition(*it);
+}
+
+QModelIndex LibraryController::indexForFace(const Font *face) const
+{
+    ensureIndex();
+    const auto it = m_positions.constFind(face);
+    return it == m_positions.constEnd() ? QModelIndex() : indexForPosition(*it);
+}
+
+QString LibraryController::makeListingForStrings(const QStringList &strings)
+{
+    QStringList lines;
+    lines.reserve(strings.size());
+    for (const QString &text : strings)
+        lines.append(QStringLiteral("%1 %2").arg(QChar(0x2022), text));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// --- Counts ---
+
+void LibraryController::refreshNumberOfContainersAndFonts()
+{
+    const bool withoutBroken = hideBroken();
+    quint64 fonts = 0, activeFonts = 0;
+    // A container is either a row of its own or among the faces of grouping rows, never both,
+    // so only the latter need a set.
+    quint64 containerRows = 0, activeContainerRows = 0;
+    QSet<QString> families;
+    QSet<const FontContainer *> groupedContainers, activeGroupedContainers;
+    QString lastFamily;
+    const auto addFamily = [&](const QString &family) {
+        // Faces of one file mostly share their family: skip the hash for a repeat.
+        if (family.constData() == lastFamily.constData() && family.size() == lastFamily.size())
+            return;
+        lastFamily = family;
+        families.insert(family);
+    };
+    for (const FontBaseContainerPtr &row : std::as_const(m_rows)) {
+        if (row->type() == FontObjectTypeGroupingRow) {
+            for (const FontPtr &face : row->fonts()) {
+                const FontContainerPtr container = face->container();
+                groupedContainers.insert(container.get());
+                if (!withoutBroken || !face->_isBroken())
+                    ++fonts;
+                if (face->isActive()) {
+                    activeGroupedContainers.insert(container.get());
+                    ++activeFonts;
+                }
+                addFamily(face->family());
+            }
+            continue;
+        }
+        const auto *container = static_cast<const FontContainer *>(row.get());
+        ++containerRows;
+        fonts += container->countWithoutBrokenFonts(withoutBroken);
+        if (container->isActive()) {
+            ++activeContainerRows;
+            activeFonts += quint64(container->numberOfActiveFonts());
+        }
+        for (const FontPtr &face : container->fonts())
+            addFamily(face->family());
+    }
+    families.remove(QString());
+    m_numberOfFonts = fonts;
+    m_numberOfActiveFonts = activeFonts;
+    m_numberOfFamilies = quint64(families.size());
+    m_numberOfContainers = containerRows + quint64(groupedContainers.size());
+    m_numberOfActiveContainers = activeContainerRows + quint64(activeGroupedContainers.size());
+}
+
+// --- Status bar ---
+
+void LibraryController::refreshStatusbar()
+{
+    if (!m_source)
+        return;
+    const auto word = [](quint64 count, const char *one, const char *several) {
+        return localizedString(count == 1 ? one : several);
+    };
+    const QString counts =
+        QStringLiteral("%1 %2 (%3 %4, %5 %6)")
+            .arg(m_numberOfFonts)
+            .arg(word(m_numberOfFonts, "Font", "Fonts"))
+            .arg(m_numberOfContainers)
+            .arg(word(m_numberOfContainers, "Suitcase", "Suitcases"))
+            .arg(m_numberOfFamilies)
+            .arg(word(m_numberOfFamilies, "Family", "Families"));
+    const QString text =
+        m_searchText.isEmpty()
+            ? QStringLiteral("%1 in \"%2\"").arg(counts, m_source->title())
+            : QStringLiteral("%1 matching \"%2\" in \"%3\"").arg(counts, m_searchText, m_source->title());
+    if (text != m_statusText) {
+        m_statusText = text;
+        emit statusTextChanged(text);
+    }
+}

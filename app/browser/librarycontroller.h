@@ -1,0 +1,231 @@
+#pragma once
+
+#include "browser/browsertypes.h"
+#include "sets/sourceitem.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+// The rows of the library list for the selected source: containers, or family / OpenType
+// grouping rows, with their faces as children. Searching, sorting, the selection and the
+// counts of the status bar live here so that the list widget only draws and forwards.
+class LibraryController : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles { ObjectRole = Qt::UserRole + 1, IdentifierRole };
+
+    enum SortMode {
+        SortText,
+        SortStatus,
+        SortRating,
+        SortFormat,
+        SortShortFormat,
+        SortImportDate,
+        SortLastActivation,
+        SortActivationCount,
+    };
+
+    explicit LibraryController(QObject *parent = nullptr);
+    ~LibraryController() override;
+
+    // --- Item model ---
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // --- Columns ---
+    static const QStringList &defaultColumnIdentifiers();
+    // Columns about the user's own library, out of the list while a server source shows.
+    static const QStringList &localColumnIdentifiers();
+    void setColumnIdentifiers(const QStringList &identifiers);
+    const QStringList &columnIdentifiers() const { return m_columns; }
+    bool localColumnsAreHidden() const { return m_localColumnsAreHidden; }
+    QString importDateHeader() const;
+    // The value the list shows in a cell of the column.
+    QVariant valueForColumn(const QModelIndex &index, const QString &identifier) const;
+
+    // --- Rows ---
+    // Shows the containers of the source (the source's sort, direction and remembered
+    // selection are taken over).
+    void setRootItem(const FontContainerList &containers, const SourceItemPtr &source);
+    // Takes containers out of the rows without rebuilding the list (after deletions).
+    void removeContainersFromRootItem(const FontContainerList &containers);
+    const QList<FontBaseContainerPtr> &rows() const { return m_rows; }
+    const FontContainerList &unfilteredRows() const { return m_backup; }
+    SourceItemPtr sourceItem() const { return m_source; }
+    int sourceType() const { return m_sourceType; }
+    FontBaseContainerPtr rowAt(const QModelIndex &index) const;
+    FontPtr faceAt(const QModelIndex &index) const;
+    // The index of a top-level row or of a face shown as a child; invalid when it has none.
+    QModelIndex indexForRow(const FontBaseContainer *row) const;
+    QModelIndex indexForFace(const Font *face) const;
+    static QString makeListingForStrings(const QStringList &strings);
+
+    // --- Counts ---
+    void refreshNumberOfContainersAndFonts();
+    quint64 numberOfFonts() const { return m_numberOfFonts; }
+    quint64 numberOfFamilies() const { return m_numberOfFamilies; }
+    quint64 numberOfContainers() const { return m_numberOfContainers; }
+    quint64 numberOfActiveFonts() const { return m_numberOfActiveFonts; }
+    quint64 numberOfActiveContainers() const { return m_numberOfActiveContainers; }
+
+    // --- Sorting ---
+    static SortMode sortModeForSelector(const QString &selector);
+    void sort();
+    // With a selector it and the direction become the sort; then sort, reload and restore
+    // the selection.
+    void sortEntriesWithSelector(const QString &selector, bool descending);
+    void didClickTableColumn(const QString &identifier);
+    bool sortDescending() const { return m_sortDescending; }
+    const QString &sortSelector() const { return m_sortSelector; }
+
+    // --- Searching and grouping ---
+    static QString searchSelectorForTag(int tag);
+    void changeSearchMode(int tag);
+    const QString &searchSelector() const { return m_searchSelector; }
+    void setSearchText(const QString &text);
+    const QString &searchText() const { return m_searchText; }
+    // Empties the text without searching (another source is being selected).
+    void cleanSearchField() { m_searchText.clear(); }
+    // Rebuilds the shown rows from the unfiltered ones with the text and the grouping.
+    void search();
+    // After the grouping preferences were toggled.
+    void setFamiliesViewType();
+    void setGroupOpenTypeFonts();
+
+    // --- Selection ---
+    // The list's selected rows (what the list view's selection model holds).
+    QModelIndexList selectedRows() const { return m_selection; }
+    // Replaces the list's selection and runs the selection change.
+    void setSelectedRows(const QModelIndexList &rows);
+    void outlineViewSelectionDidChange();
+    void refreshSelectedFontsAndContainers();
+    void setIgnoreNextSelectionDidChangeNotification(bool ignore) { m_ignoreNextSelectionChange = ignore; }
+    // Copies: callers may keep them across later changes of the selection.
+    FontList selectedFonts() const { return m_selectedFonts; }
+    FontContainerList selectedContainers() const { return m_selectedContainers; }
+    QList<std::shared_ptr<LibraryObject>> selectedFontsOrContainers() const;
+    FontList allFonts() const;
+    QStringList familiesInSelection() const;
+    qsizetype numberOfFamiliesInSelection() const { return familiesInSelection().size(); }
+    bool someFontsAreSelected() const { return !m_selection.isEmpty(); }
+    bool someNonServerFontsAreSelected() const;
+    bool somePrintableFontsAreSelected() const;
+
+    // --- Remembered selection ---
+    void loadSelectionState();
+    QVariantList selectedLibraryObjects() const { return m_selectedLibraryObjects; }
+    void setSelectedLibraryObjects(const QVariantList &objects);
+    bool containsContainer(const FontContainer *container) const;
+    // Selects the container's row, or in a grouped view its first face; false (and a beep)
+    // when it has none.
+    bool selectAndScrollToContainer(const FontContainerPtr &container);
+    bool isExpanded(const QModelIndex &index) const;
+    void setExpanded(const QModelIndex &index, bool expanded);
+    void expandAllItems(bool expand);
+    void expandFirstLevel();
+
+    // --- Row details ---
+    // Height of a row: a single face drawn in its own font takes the preference's size.
+    double rowHeight(const QModelIndex &index, bool miniWindow = false) const;
+    // The list's scroll position, kept by sources whose rows the user scrolls often.
+    void setScrollerPosition(double position);
+    // What the font-store link of a row searches for: a PostScript name (`byPostScriptName`)
+    // or a family name.
+    struct StoreSearch {
+        bool byPostScriptName = false;
+        QString name;
+    };
+    StoreSearch storeSearchForRow(const QModelIndex &index) const;
+
+    // --- Status bar ---
+    void refreshStatusbar();
+    const QString &statusText() const { return m_statusText; }
+
+signals:
+    void statusTextChanged(const QString &text);
+    // The controller changed the list's selection (restore, select container, expand).
+    void listSelectionChanged();
+    void scrollToIndex(const QModelIndex &index);
+    void beep();
+    void errorOccurred(const QString &message);
+
+private:
+    struct RowPosition {
+        int top = -1;
+        int child = -1; // -1: the top-level row itself
+    };
+
+    bool hideBroken() const;
+    void reload();
+    void invalidateIndex();
+    void ensureIndex() const;
+    QModelIndex indexForPosition(const RowPosition &position) const;
+    FontList childFaces(const FontBaseContainer &row) const;
+    bool rowShowsChildren(const FontBaseContainer &row) const;
+    void rebuildRows(const std::optional<QSet<QString>> &words);
+    static FontBaseContainerPtr groupingRow(FontList &faces, int kind);
+    void hideLocalColumns();
+    void restoreHiddenColumns();
+    void writeRememberedSelection();
+    // The controller's own change of the list's selection (restore, select a container).
+    void applySelection(QModelIndexList rows);
+    static bool rowOrderLess(const QModelIndex &a, const QModelIndex &b);
+
+    FontContainerList m_backup;
+    QList<FontBaseContainerPtr> m_rows;
+    SourceItemPtr m_source;
+    int m_sourceType = 0;
+
+    QStringList m_columns;
+    struct HiddenColumn {
+        QString identifier;
+        int position;
+    };
+    QList<HiddenColumn> m_tempHiddenColumns;
+    bool m_localColumnsAreHidden = false;
+
+    QString m_sortSelector = QStringLiteral("main");
+    bool m_sortDescending = false;
+    QString m_searchSelector = QStringLiteral("fullName");
+    QString m_searchText;
+    // The containers the last search kept. A keystroke that only narrows the words searches
+    // among them instead of the whole source.
+    FontContainerList m_lastMatches;
+    std::optional<QSet<QString>> m_lastWords;
+    QString m_lastSelector;
+    bool m_lastMatchesValid = false;
+    bool m_narrowSearch = false;
+
+    QModelIndexList m_selection;
+    QSet<const FontBaseContainer *> m_expanded;
+    FontList m_selectedFonts;
+    FontContainerList m_selectedContainers;
+    QVariantList m_selectedLibraryObjects;
+    bool m_ignoreNextSelectionChange = false;
+
+    // Object to row, built once per rebuild when first asked.
+    mutable bool m_indexValid = false;
+    mutable QHash<const void *, RowPosition> m_positions;
+    // Grouping rows by kind and title, to match remembered rows after a rebuild.
+    mutable QHash<QPair<int, QString>, int> m_groupingRowsByTitle;
+
+    quint64 m_numberOfFonts = 0;
+    quint64 m_numberOfFamilies = 0;
+    quint64 m_numberOfContainers = 0;
+    quint64 m_numberOfActiveFonts = 0;
+    quint64 m_numberOfActiveContainers = 0;
+    QString m_statusText;
+};

@@ -1,0 +1,345 @@
+// The selection of the library list and the selection each source remembers.
+#include "browser/librarycontroller.h"
+
+#include "shell/userdefaults.h"
+
+#include <algorithm>
+
+namespace {
+
+// Lists in row order that skip what they already hold.
+template <typename Ptr>
+struct UniqueList {
+    QList<Ptr> items;
+    QSet<const void *> seen;
+
+    void add(const Ptr &item)
+    {
+        if (item && !seen.contains(item.get())) {
+            seen.insert(item.get());
+            items.append(item);
+        }
+    }
+};
+
+} // namespace
+
+bool LibraryController::rowOrderLess(const QModelIndex &a, const QModelIndex &b)
+{
+    const auto key = [](const QModelIndex &index) {
+        return index.internalId() == 0 ? std::pair<int, int>(index.row(), -1)
+                                       : std::pair<int, int>(int(index.internalId() - 1), index.row());
+    };
+    return key(a) < key(b);
+}
+
+void LibraryController::refreshSelectedFontsAndContainers()
+{
+    UniqueList<FontPtr> fonts;
+    UniqueList<FontContainerPtr> containers;
+    const bool withoutBroken = hideBroken();
+    for (const QModelIndex &index : std::as_const(m_selection)) {
+        if (const FontPtr face = faceAt(index)) {
+            fonts.add(face);
+            containers.add(face->container());
+            continue;
+        }
+        const FontBaseContainerPtr row = rowAt(index);
+        if (!row)
+            continue;
+        for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
+            fonts.add(face);
+            if (row->type() == FontObjectTypeGroupingRow)
+                containers.add(face->container());
+        }
+        if (row->type() == FontObjectTypeContainer)
+            containers.add(std::static_pointer_cast<FontContainer>(row));
+    }
+    m_selectedFonts = std::move(fonts.items);
+    m_selectedContainers = std::move(containers.items);
+}
+
+void LibraryController::setSelectedRows(const QModelIndexList &rows)
+{
+    QModelIndexList selection;
+    for (const QModelIndex &index : rows)
+        if (index.isValid() && index.model() == this)
+            selection.append(index.siblingAtColumn(0));
+    std::sort(selection.begin(), selection.end(), rowOrderLess);
+    selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
+    m_selection = selection;
+    outlineViewSelectionDidChange();
+}
+
+void LibraryController::writeRememberedSelection()
+{
+    m_selectedLibraryObjects.clear();
+    for (const QModelIndex &index : std::as_const(m_selection)) {
+        if (const FontPtr face = faceAt(index)) {
+            m_selectedLibraryObjects.append(Browser::variantForFace(face));
+            const FontContainerPtr container = face->container();
+            if (container && container->count() == 1)
+                m_selectedLibraryObjects.append(Browser::variantForRow(container));
+        } else if (const FontBaseContainerPtr row = rowAt(index)) {
+            m_selectedLibraryObjects.append(Browser::variantForRow(row));
+            if (row->type() == FontObjectTypeContainer && row->count() == 1)
+                m_selectedLibraryObjects.append(Browser::variantForFace(row->firstFont()));
+        }
+    }
+    m_source->setSelectedObjects(m_selectedLibraryObjects);
+}
+
+void LibraryController::outlineViewSelectionDidChange()
+{
+    refreshSelectedFontsAndContainers();
+    refreshNumberOfContainersAndFonts();
+    if (m_source && !m_ignoreNextSelectionChange)
+        writeRememberedSelection();
+    m_ignoreNextSelectionChange = false;
+}
+
+void LibraryController::applySelection(QModelIndexList rows)
+{
+    std::sort(rows.begin(), rows.end(), rowOrderLess);
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows != m_selection) {
+        m_selection = rows;
+        emit listSelectionChanged();
+        outlineViewSelectionDidChange();
+    } else if (!rows.isEmpty()) {
+        refreshSelectedFontsAndContainers();
+    }
+    if (!m_selection.isEmpty())
+        emit scrollToIndex(m_selection.constFirst());
+}
+
+void LibraryController::setSelectedLibraryObjects(const QVariantList &objects)
+{
+    m_selectedLibraryObjects = objects;
+    loadSelectionState();
+}
+
+void LibraryController::loadSelectionState()
+{
+    if (m_selectedLibraryObjects.isEmpty()) {
+        applySelection({});
+        return;
+    }
+    ensureIndex();
+    QVariantList objects;
+    QList<FontBaseContainerPtr> groupingRows;
+    for (const QVariant &value : std::as_const(m_selectedLibraryObjects)) {
+        const FontBaseContainerPtr row = Browser::rowFromVariant(value);
+        if (row && row->type() == FontObjectTypeGroupingRow)
+            groupingRows.append(row);
+        else
+            objects.append(value);
+    }
+
+    QModelIndexList rows;
+    if (!groupingRows.isEmpty()) {
+        m_selectedLibraryObjects = objects;
+        const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
+        const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
+        const int kind = groupingRows.constFirst()->baseContainerType();
+        const bool sameGrouping = (familyView && !openTypeView && kind == BaseContainerTypeFamily)
+                                  || (openTypeView && !familyView && kind == BaseContainerTypeWindowsFamily);
+        for (const FontBaseContainerPtr &row : std::as_const(groupingRows)) {
+            if (sameGrouping) {
+                const auto it = m_groupingRowsByTitle.constFind({row->baseContainerType(), row->title()});
+                if (it != m_groupingRowsByTitle.constEnd())
+                    rows.append(indexForPosition({*it, -1}));
+                else
+                    m_selectedLibraryObjects.append(Browser::variantForRow(row));
+                continue;
+            }
+            for (const FontPtr &face : row->fonts()) {
+                objects.append(Browser::variantForFace(face));
+                const FontContainerPtr container = face->container();
+                if (container && container->count() == 1)
+                    objects.append(Browser::variantForRow(container));
+            }
+        }
+    }
+
+    for (const QVariant &value : std::as_const(objects)) {
+        QModelIndex index;
+        if (const FontPtr face = Browser::faceFromVariant(value)) {
+            index = indexForFace(face.get());
+            if (index.isValid())
+                m_expanded.insert(m_rows.at(index.parent().row()).get());
+        } else if (const FontBaseContainerPtr row = Browser::rowFromVariant(value)) {
+            index = indexForRow(row.get());
+        }
+        if (index.isValid())
+            rows.append(index);
+    }
+    applySelection(rows);
+}
+
+bool LibraryController::containsContainer(const FontContainer *container) const
+{
+    return std::any_of(m_backup.cbegin(), m_backup.cend(),
+                       [container](const FontContainerPtr &row) { return row.get() == container; });
+}
+
+bool LibraryController::selectAndScrollToContainer(const FontContainerPtr &container)
+{
+    QModelIndex index = container ? indexForRow(container.get()) : QModelIndex();
+    if (!index.isValid() && container) {
+        const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        const bool grouped = defaults.boolForKey(QStringLiteral("familyView"))
+                             || defaults.boolForKey(QStringLiteral("openTypeView"));
+        const FontPtr face = container->firstFont();
+        if (grouped && face) {
+            index = indexForFace(face.get());
+            if (index.isValid() && m_rows.at(index.parent().row())->type() == FontObjectTypeGroupingRow)
+                m_expanded.insert(m_rows.at(index.parent().row()).get());
+            else
+                index = QModelIndex();
+        }
+    }
+    if (!index.isValid()) {
+        emit beep();
+        return false;
+    }
+    m_selection = {index};
+    emit listSelectionChanged();
+    emit scrollToIndex(index);
+    outlineViewSelectionDidChange();
+    return true;
+}
+
+bool LibraryController::isExpanded(const QModelIndex &index) const
+{
+    const FontBaseContainerPtr row = rowAt(index);
+    return row && m_expanded.contains(row.get());
+}
+
+void LibraryController::setExpanded(const QModelIndex &index, bool expanded)
+{
+    const FontBaseContainerPtr row = rowAt(index);
+    if (!row || rowCount(index.siblingAtColumn(0)) == 0)
+        return;
+    if (expanded)
+        m_expanded.insert(row.get());
+    else
+        m_expanded.remove(row.get());
+}
+
+void LibraryController::expandAllItems(bool expand)
+{
+    // Clearing the selection around the reload must not forget the remembered one.
+    m_ignoreNextSelectionChange = true;
+    m_selection.clear();
+    outlineViewSelectionDidChange();
+    reload();
+    m_expanded.clear();
+    if (expand)
+        for (int row = 0; row < m_rows.size(); ++row)
+            setExpanded(index(row, 0), true);
+    loadSelectionState();
+}
+
+void LibraryController::expandFirstLevel()
+{
+    // Rows have one level of children, so the first level is all of them.
+    expandAllItems(true);
+}
+
+QList<std::shared_ptr<LibraryObject>> LibraryController::selectedFontsOrContainers() const
+{
+    QList<std::shared_ptr<LibraryObject>> objects;
+    for (const QModelIndex &index : m_selection) {
+        if (const FontPtr face = faceAt(index)) {
+            objects.append(face);
+        } else if (const FontBaseContainerPtr row = rowAt(index)) {
+            if (row->type() == FontObjectTypeGroupingRow)
+                for (const FontPtr &face : row->fonts())
+                    objects.append(face);
+            else
+                objects.append(row);
+        }
+    }
+    return objects;
+}
+
+FontList LibraryController::allFonts() const
+{
+    FontList fonts;
+    for (const FontBaseContainerPtr &row : m_rows)
+        fonts.append(row->fonts());
+    return fonts;
+}
+
+QStringList LibraryController::familiesInSelection() const
+{
+    QStringList families;
+    QSet<QString> seen;
+    for (const FontPtr &face : m_selectedFonts) {
+        const QString family = face->family();
+        if (!family.isEmpty() && !seen.contains(family)) {
+            seen.insert(family);
+            families.append(family);
+        }
+    }
+    return families;
+}
+
+bool LibraryController::someNonServerFontsAreSelected() const
+{
+    return someFontsAreSelected() && !m_selectedFonts.isEmpty()
+           && !m_selectedFonts.constFirst()->isOnServer();
+}
+
+bool LibraryController::somePrintableFontsAreSelected() const
+{
+    return std::any_of(m_selectedFonts.cbegin(), m_selectedFonts.cend(), [](const FontPtr &face) {
+        if (face->_isBroken())
+            return false;
+        return !face->isOnServer()
+               || !(face->isNotDownloadedFromServer() && face->canOnlyPreviewButNotDownload());
+    });
+}
+
+double LibraryController::rowHeight(const QModelIndex &index, bool miniWindow) const
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QStringLiteral("WYSIWYGfontList"))) {
+        const FontBaseContainerPtr row = rowAt(index);
+        const FontPtr face = row ? FontPtr() : faceAt(index);
+        const bool single = face || (row && row->type() == FontObjectTypeContainer && row->count() == 1);
+        const FontPtr shown = face ? face : (single ? row->firstFont() : FontPtr());
+        if (single && shown && !shown->isNotDownloadedFromServer() && !shown->_isBroken())
+            return double(defaults.integerForKey(QStringLiteral("WYSIWYGsize")));
+    }
+    return miniWindow ? 18.0 : 16.0;
+}
+
+void LibraryController::setScrollerPosition(double position)
+{
+    static const QList<int> kept{1, 6, 7, 8, 111, 112, 120, 121, 122};
+    if (m_source && kept.contains(m_sourceType))
+        m_source->setScrollerPosition(position);
+}
+
+LibraryController::StoreSearch LibraryController::storeSearchForRow(const QModelIndex &index) const
+{
+    FontBaseContainerPtr row = rowAt(index);
+    FontPtr face = row ? FontPtr() : faceAt(index);
+    if (row && row->type() == FontObjectTypeGroupingRow && row->count() == 1)
+        face = row->firstFont(); // a grouping row of one face stands for it
+    if (!face && row && row->type() == FontObjectTypeContainer && row->count() == 1)
+        face = row->firstFont();
+    if (face)
+        return {true, face->psName()};
+    if (!row)
+        return {};
+    if (row->type() == FontObjectTypeGroupingRow) {
+        const QString family = row->sortableValueForColumnIdentifier(QStringLiteral("family"));
+        return {false, family == QLatin1String("-") || family.isEmpty() ? row->title() : family};
+    }
+    const QString family = static_cast<const FontContainer &>(*row).family();
+    return {false, family.isEmpty() ? row->title() : family};
+}

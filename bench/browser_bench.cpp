@@ -1,0 +1,282 @@
+// The library list over the synthetic library of bench_library, at 15,000, 50,000 and
+// 150,000 faces (3 per container).
+//
+// Each operation is set against a peer measured in the same run on the same rows: the least
+// work a list of that size cannot avoid. For showing a source, sorting and regrouping the
+// peer is sorting the container pointers by title with QString::compare; for a search
+// keystroke it is one case-insensitive substring scan of every face's full name per word.
+// Printed per case: the best time, the peer's, their ratio and the cost per face.
+#include "activation/fontcontroller.h"
+#include "browser/librarycontroller.h"
+#include "sets/specialset.h"
+#include "shell/userdefaults.h"
+#include "syntheticlibrary.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace SyntheticLibrary;
+
+// The machine is shared: time is this thread's CPU time, not the wall clock.
+struct Clock {
+    using time_point = double;
+    static double now()
+    {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+    }
+};
+
+struct LoadedLibrary {
+    std::unique_ptr<FontController> engine;
+    FontContainerList containers;
+    qsizetype faces = 0;
+};
+
+// Faces -> loaded library, kept for the whole run.
+std::map<int, LoadedLibrary> loaded;
+
+const LoadedLibrary &libraryWithFaces(int faces)
+{
+    auto it = loaded.find(faces);
+    if (it == loaded.end()) {
+        LoadedLibrary library;
+        library.engine = std::make_unique<FontController>();
+        DBController db(SyntheticLibrary::library(faces / 3));
+        db._loadAllFontsFromDB(library.engine.get());
+        library.containers = library.engine->allContainers();
+        for (const FontContainerPtr &container : std::as_const(library.containers))
+            library.faces += container->fonts().size();
+        it = loaded.emplace(faces, std::move(library)).first;
+    }
+    return it->second;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return Clock::now() - start;
+}
+
+void setGrouping(int grouping)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(grouping == 2, QStringLiteral("familyView"));
+    defaults.setBool(grouping == 1, QStringLiteral("openTypeView"));
+}
+
+double peerSortSeconds(const FontContainerList &containers)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        QList<FontContainer *> rows;
+        rows.reserve(containers.size());
+        for (const FontContainerPtr &container : containers)
+            rows.append(container.get());
+        std::sort(rows.begin(), rows.end(), [](const FontContainer *a, const FontContainer *b) {
+            return QString::compare(a->title(), b->title()) < 0;
+        });
+        benchmark::DoNotOptimize(rows.data());
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+double peerSearchSeconds(const FontContainerList &containers, const QStringList &words)
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        qsizetype hits = 0;
+        for (const FontContainerPtr &container : containers)
+            for (const FontPtr &face : container->fonts()) {
+                bool all = true;
+                for (const QString &word : words)
+                    all = all && face->fullName().contains(word, Qt::CaseInsensitive);
+                hits += all;
+            }
+        benchmark::DoNotOptimize(hits);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+void report(benchmark::State &state, double best, double peer, qsizetype faces)
+{
+    state.counters["best_ms"] = best * 1000;
+    state.counters["peer_ms"] = peer * 1000;
+    state.counters["ratio"] = best / peer;
+    state.counters["us_per_face"] = best * 1e6 / double(faces);
+}
+
+const char *const kGroupings[] = {"fonts", "OpenType groups", "families"};
+
+// Selecting "Fonts": the rows of every container, grouped, sorted, counted.
+void BM_SelectFonts(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(int(state.range(0)));
+    const int grouping = int(state.range(1));
+    state.SetLabel(kGroupings[grouping]);
+    setGrouping(grouping);
+    const auto fonts = SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1);
+    double best = 1e9;
+    for (auto _ : state) {
+        LibraryController list;
+        const auto start = Clock::now();
+        list.setRootItem(library.containers, fonts);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+        if (list.numberOfContainers() != quint64(library.containers.size()))
+            state.SkipWithError("not every container is counted");
+    }
+    report(state, best, peerSortSeconds(library.containers), library.faces);
+    setGrouping(0);
+}
+
+// One keystroke in the search field, completing one or three words: a rebuild of the rows.
+// The peer scans every face for the whole text, as a search without the last keystroke's
+// result would have to.
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(int(state.range(0)));
+    const QString text = state.range(1) == 1 ? QStringLiteral("sans")
+                                             : QStringLiteral("sans bold oblique");
+    state.SetLabel(text.toStdString());
+    LibraryController list;
+    list.setRootItem(library.containers, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+    double best = 1e9;
+    for (auto _ : state) {
+        list.setSearchText(text.chopped(1));
+        const auto start = Clock::now();
+        list.setSearchText(text);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    report(state, best, peerSearchSeconds(library.containers, text.split(QLatin1Char(' '))),
+           library.faces);
+}
+
+const char *const kSortSelectors[] = {"main",           "status",           "rating",
+                                      "formatName",     "formatNameShort",  "importDateAsString",
+                                      "lastActivated",  "activationCount",  "vendorName"};
+
+void BM_Sort(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(int(state.range(0)));
+    const QString selector = QString::fromLatin1(kSortSelectors[state.range(1)]);
+    state.SetLabel(selector.toStdString());
+    LibraryController list;
+    list.setColumnIdentifiers(LibraryController::defaultColumnIdentifiers()
+                              + QStringList{"rating", "formatName", "importDateAsString",
+                                            "lastActivated", "activationCount", "vendorName"});
+    list.setRootItem(library.containers, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+    double best = 1e9;
+    bool descending = false;
+    for (auto _ : state) {
+        descending = !descending;
+        const auto start = Clock::now();
+        list.sortEntriesWithSelector(selector, descending);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    report(state, best, peerSortSeconds(library.containers), library.faces);
+}
+
+// Select every row of the family view, then regroup to fonts and back: each rebuild restores
+// the selection through the object-to-row index.
+void BM_SelectAllAndRegroup(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(int(state.range(0)));
+    setGrouping(2);
+    LibraryController list;
+    list.setRootItem(library.containers, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QModelIndexList all;
+        all.reserve(list.rowCount());
+        for (int row = 0; row < list.rowCount(); ++row)
+            all.append(list.index(row, 0));
+        list.setSelectedRows(all);
+        setGrouping(0);
+        list.setFamiliesViewType();
+        setGrouping(2);
+        list.setFamiliesViewType();
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+        if (list.selectedFonts().size() != library.faces)
+            state.SkipWithError("the selection was not kept");
+    }
+    report(state, best, 3 * peerSortSeconds(library.containers), library.faces);
+    setGrouping(0);
+}
+
+// Removing 1,000 containers from the shown rows, in the fonts and the OpenType view.
+void BM_Remove1000Containers(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(int(state.range(0)));
+    const int grouping = int(state.range(1));
+    state.SetLabel(kGroupings[grouping]);
+    setGrouping(grouping);
+    FontContainerList doomed;
+    const qsizetype step = library.containers.size() / 1000;
+    for (qsizetype i = 0; i < 1000; ++i)
+        doomed.append(library.containers.at(i * step));
+    double best = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        LibraryController list;
+        list.setRootItem(library.containers, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        list.removeContainersFromRootItem(doomed);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+        if (list.unfilteredRows().size() != library.containers.size() - 1000)
+            state.SkipWithError("removal missed containers");
+    }
+    report(state, best, peerSortSeconds(library.containers), library.faces);
+    setGrouping(0);
+}
+
+void sizes(benchmark::internal::Benchmark *bench, int second)
+{
+    for (const int faces : {15000, 50000, 150000})
+        for (int arg = 0; arg < second; ++arg)
+            bench->Args({faces, arg});
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectFonts)->Apply([](auto *b) { sizes(b, 3); })->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchKeystroke)->Apply([](auto *b) {
+    for (const int faces : {15000, 50000, 150000})
+        for (const int words : {1, 3})
+            b->Args({faces, words});
+})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sort)->Apply([](auto *b) { sizes(b, 9); })->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_SelectAllAndRegroup)->Arg(15000)->Arg(50000)->Arg(150000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Remove1000Containers)->Apply([](auto *b) { sizes(b, 3); })->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    return runOverSyntheticLibraries(argc, argv, [] { registerApplicationDefaults(); });
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "../library/modeltestutil.h"
+#include "testenv.h"
+
+#include "browser/librarycontroller.h"
+#include "sets/fontset.h"
+#include "sets/specialset.h"
+#include "shell/userdefaults.h"
+
+#include <QAbstractItemModelTester>
+
+// Real fonts imported into the private library: DejaVu Sans and Liberation Sans and Serif
+// (four faces each, one file per face), a collection, a suitcase, and one face as OpenType and as Type 1.
+struct BrowserTestLibrary
+{
+    FontContainerList containers;
+    SpecialSet::Ptr fonts = SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1);
+
+    BrowserTestLibrary()
+    {
+        registerApplicationDefaults();
+        createdSharedLibrary();
+        const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
+        QStringList files;
+        for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                                 "DejaVuSans-BoldOblique.ttf"})
+            files.append(corpus + "/truetype/dejavu/" + name);
+        for (const char *style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
+            files.append(corpus + "/truetype/liberation2/LiberationSans-" + style + ".ttf");
+            files.append(corpus + "/truetype/liberation2/LiberationSerif-" + style + ".ttf");
+        }
+        for (const char *name : {"TypariumPair.ttc", "TypariumTest.dfont", "TypariumSans-Bold.otf",
+                                 "TypariumSans-Bold.pfb"})
+            files.append(QString::fromStdString(TestPaths::fixture(name)));
+        for (const QString &file : files) {
+            const FontContainerPtr container = importFile(file);
+            EXPECT_TRUE(container) << file.toStdString();
+            if (container)
+                containers.append(container);
+        }
+        setGrouping(false, false);
+    }
+
+    static void setGrouping(bool familyView, bool openTypeView)
+    {
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        defaults.setBool(familyView, QStringLiteral("familyView"));
+        defaults.setBool(openTypeView, QStringLiteral("openTypeView"));
+    }
+
+    FontContainerPtr containerNamed(const QString &title) const
+    {
+        for (const FontContainerPtr &container : containers)
+            if (container->title() == title)
+                return container;
+        ADD_FAILURE() << "no container " << title.toStdString();
+        return nullptr;
+    }
+
+    FontPtr faceNamed(const QString &fullName) const
+    {
+        for (const FontContainerPtr &container : containers)
+            for (const FontPtr &face : container->fonts())
+                if (face->fullName() == fullName)
+                    return face;
+        ADD_FAILURE() << "no face " << fullName.toStdString();
+        return nullptr;
+    }
+};
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// The titles of the top-level rows, in order.
+inline QStringList rowTitles(const LibraryController &list)
+{
+    QStringList titles;
+    for (const FontBaseContainerPtr &row : list.rows())
+        titles.append(row->title());
+    return titles;
+}
+
+inline QStringList faceNames(const FontList &faces)
+{
+    QStringList names;
+    for (const FontPtr &face : faces)
+        names.append(face->fullName());
+    return names;
+}

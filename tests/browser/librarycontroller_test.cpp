@@ -1,0 +1,518 @@
+#include "browsertestlibrary.h"
+
+#include "additions/notificationcenter.h"
+#include "additions/stringadditions.h"
+
+namespace {
+
+struct Grouping {
+    bool familyView;
+    bool openTypeView;
+    int rows;
+    QStringList groupTitles; // grouping rows, in title order
+};
+
+QStringList groupingTitles(const LibraryController &list)
+{
+    QStringList titles;
+    for (const FontBaseContainerPtr &row : list.rows())
+        if (row->type() == FontObjectTypeGroupingRow)
+            titles.append(row->title() + QStringLiteral(":%1").arg(row->count()));
+    titles.sort();
+    return titles;
+}
+
+} // namespace
+
+TEST(LibraryControllerTest, RowsAndCountsInEveryGrouping)
+{
+    BrowserTestLibrary lib;
+    const Grouping groupings[] = {
+        {false, false, 16, {}},
+        // Collections, suitcases and faces without a Windows family stay rows of their own.
+        {false, true, 7, {"DejaVu Sans:4", "Liberation Sans:4", "Liberation Serif:4"}},
+        {true, false, 6, {"DejaVu Sans:4", "Liberation Sans:4", "Liberation Serif:4",
+                          "Typarium Pair:2", "Typarium Sans:2", "Typarium Test:1"}},
+        // The family view takes precedence.
+        {true, true, 6, {"DejaVu Sans:4", "Liberation Sans:4", "Liberation Serif:4",
+                         "Typarium Pair:2", "Typarium Sans:2", "Typarium Test:1"}},
+    };
+    for (const Grouping &grouping : groupings) {
+        SCOPED_TRACE(grouping.familyView * 2 + grouping.openTypeView);
+        BrowserTestLibrary::setGrouping(grouping.familyView, grouping.openTypeView);
+        LibraryController list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        list.setRootItem(lib.containers, lib.fonts);
+        EXPECT_EQ(list.rowCount(), grouping.rows);
+        EXPECT_EQ(groupingTitles(list), grouping.groupTitles);
+        EXPECT_EQ(list.numberOfFonts(), 17u);
+        EXPECT_EQ(list.numberOfContainers(), 16u);
+        EXPECT_EQ(list.numberOfFamilies(), 6u);
+        EXPECT_EQ(list.numberOfActiveFonts(), 0u);
+        EXPECT_EQ(list.allFonts().size(), 17);
+        // Only the collection has children among containers; grouping rows always do.
+        const QModelIndex pair = list.indexForRow(lib.containerNamed("TypariumPair").get());
+        if (!grouping.familyView) {
+            EXPECT_EQ(list.rowCount(pair), 2);
+        }
+        const QModelIndex single = list.indexForRow(lib.containerNamed("DejaVu Sans Bold").get());
+        EXPECT_EQ(single.isValid(), !grouping.familyView && !grouping.openTypeView);
+        if (single.isValid()) {
+            EXPECT_EQ(list.rowCount(single), 0);
+        }
+        // Model tester walks the tree again after a search and a removal.
+        list.setSearchText(QStringLiteral("bold"));
+        list.removeContainersFromRootItem({lib.containerNamed("Liberation Sans Bold")});
+    }
+}
+
+TEST(LibraryControllerTest, SortModesWithTies)
+{
+    BrowserTestLibrary lib;
+    lib.containerNamed("Liberation Serif")->setRating(3);
+    lib.containerNamed("DejaVu Sans Oblique")->setRating(3);
+    lib.containerNamed("Typarium Test Regular")->setRating(5);
+    lib.containerNamed("TypariumPair")->_setIsActive(true);
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+
+    list.sortEntriesWithSelector(QStringLiteral("main"), false);
+    QStringList titles = rowTitles(list);
+    EXPECT_EQ(titles.first(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(titles.last(), QStringLiteral("TypariumPair"));
+    list.sortEntriesWithSelector(QStringLiteral("main"), true);
+    std::reverse(titles.begin(), titles.end());
+    EXPECT_EQ(rowTitles(list), titles);
+
+    // Highest rating first, ties by title; reversed, ties stay by title.
+    list.sortEntriesWithSelector(QStringLiteral("rating"), false);
+    EXPECT_EQ(rowTitles(list).mid(0, 4),
+              (QStringList{"Typarium Test Regular", "DejaVu Sans Oblique", "Liberation Serif",
+                           "DejaVu Sans"}));
+    list.sortEntriesWithSelector(QStringLiteral("rating"), true);
+    EXPECT_EQ(rowTitles(list).mid(13),
+              (QStringList{"DejaVu Sans Oblique", "Liberation Serif", "Typarium Test Regular"}));
+    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("DejaVu Sans"));
+
+    list.sortEntriesWithSelector(QStringLiteral("status"), false);
+    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("TypariumPair"));
+    EXPECT_EQ(rowTitles(list).at(1), QStringLiteral("DejaVu Sans"));
+
+    // Format identifiers: suitcase 20, OpenType CFF 30, OpenType TT 40, PostScript Win 51,
+    // collection 60; the short format puts OpenType CFF and TT together (10).
+    list.sortEntriesWithSelector(QStringLiteral("formatName"), false);
+    titles = rowTitles(list);
+    EXPECT_EQ(titles.first(), QStringLiteral("Typarium Test Regular"));
+    EXPECT_EQ(titles.at(1), QStringLiteral("Typarium Sans Bold"));
+    EXPECT_EQ(titles.at(2), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(titles.last(), QStringLiteral("TypariumPair"));
+    list.sortEntriesWithSelector(QStringLiteral("formatNameShort"), false);
+    titles = rowTitles(list);
+    EXPECT_EQ(titles.first(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(titles.at(12), QStringLiteral("Typarium Sans Bold"));
+    EXPECT_EQ(titles.mid(13), (QStringList{"Typarium Test Regular", "TypariumPair", "Typarium Sans Bold"}));
+
+    // Dates: later first, counts: smaller first; the flag reverses the keys but never the
+    // title order among equal keys.
+    lib.containerNamed("Typarium Test Regular")->___increaseActivationCountAndSetLastActivationDate(86400 * 400);
+    lib.containerNamed("TypariumPair")->___increaseActivationCountAndSetLastActivationDate(86400 * 500);
+    struct KeyMode {
+        const char *selector;
+        quint64 (*key)(const FontContainer &);
+        bool largerFirst;
+    };
+    const KeyMode modes[] = {
+        {"importDateAsString", [](const FontContainer &c) { return c.truncatedImportDate(); }, true},
+        {"lastActivated", [](const FontContainer &c) { return quint64(c.truncatedLastActivated()); }, true},
+        {"activationCount", [](const FontContainer &c) { return quint64(c.activationCount()); }, false},
+    };
+    for (const KeyMode &mode : modes) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(mode.selector) + (descending ? " descending" : ""));
+            list.sortEntriesWithSelector(QString::fromLatin1(mode.selector), descending);
+            const QList<FontBaseContainerPtr> &rows = list.rows();
+            for (qsizetype i = 1; i < rows.size(); ++i) {
+                const quint64 a = mode.key(static_cast<const FontContainer &>(*rows.at(i - 1)));
+                const quint64 b = mode.key(static_cast<const FontContainer &>(*rows.at(i)));
+                if (a == b)
+                    EXPECT_LE(compareNumerically(rows.at(i - 1)->title(), rows.at(i)->title()), 0);
+                else
+                    EXPECT_EQ(a > b, mode.largerFirst != descending) << i;
+            }
+        }
+    }
+    // Fonts of the system folder count as activated last.
+    list.sortEntriesWithSelector(QStringLiteral("lastActivated"), false);
+    EXPECT_EQ(rowTitles(list).mid(12), (QStringList{"TypariumPair", "Typarium Test Regular",
+                                                    "Typarium Sans Bold", "Typarium Sans Bold"}));
+}
+
+TEST(LibraryControllerTest, HeaderClicksAndTheSourcesSort)
+{
+    BrowserTestLibrary lib;
+    lib.containerNamed("Liberation Serif")->setRating(4);
+    lib.containerNamed("DejaVu Sans Bold")->setRating(1);
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "rating", "store"});
+    list.setRootItem(lib.containers, lib.fonts);
+
+    list.didClickTableColumn(QStringLiteral("rating"));
+    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(lib.fonts->selectedColumnIdentifier(), QStringLiteral("rating"));
+    EXPECT_FALSE(lib.fonts->sortDescending());
+    list.didClickTableColumn(QStringLiteral("rating"));
+    EXPECT_EQ(rowTitles(list).last(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(rowTitles(list).at(14), QStringLiteral("DejaVu Sans Bold"));
+    EXPECT_TRUE(lib.fonts->sortDescending());
+
+    list.didClickTableColumn(QStringLiteral("store"));
+    EXPECT_EQ(list.sortSelector(), QStringLiteral("rating"));
+    EXPECT_TRUE(list.sortDescending());
+
+    // A stored column the list does not show falls back to the title.
+    auto set = FontSet::setWithTitle(QStringLiteral("Some"), lib.containers, nullptr);
+    set->setSelectedColumnIdentifier(QStringLiteral("designer"));
+    list.setRootItem(set->containers(), set);
+    EXPECT_EQ(list.sortSelector(), QStringLiteral("main"));
+}
+
+TEST(LibraryControllerTest, SearchWordsPhrasesAndViews)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    struct Case {
+        const char *text;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"bold oblique", {"DejaVu Sans Bold Oblique"}},
+        {"oblique bold", {"DejaVu Sans Bold Oblique"}},
+        {"\"bold oblique\"", {"DejaVu Sans Bold Oblique"}},
+        {"\"oblique bold\"", {}},
+        {"   ", {}}, // all rows, checked below
+        {"\"\"", {}},
+        {"SERIF  italic", {"Liberation Serif Bold Italic", "Liberation Serif Italic"}},
+        // A face's match keeps its whole container.
+        {"pair italic", {"TypariumPair"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        list.setSearchText(QString::fromUtf8(c.text));
+        if (QString::fromUtf8(c.text).trimmed().isEmpty())
+            EXPECT_EQ(list.rowCount(), 16);
+        else
+            EXPECT_EQ(rowTitles(list), c.titles);
+    }
+    list.setSearchText(QStringLiteral("pair italic"));
+    EXPECT_EQ(list.numberOfFonts(), 2u);
+
+    // In the family view only the matching faces remain.
+    BrowserTestLibrary::setGrouping(true, false);
+    list.search();
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(faceNames(list.rows().first()->fonts()), QStringList{"Typarium Pair Italic"});
+    EXPECT_EQ(list.numberOfFonts(), 1u);
+
+    // Another property; changing the mode with an empty field keeps the rows.
+    BrowserTestLibrary::setGrouping(false, false);
+    list.setSearchText(QString());
+    list.changeSearchMode(4); // path
+    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey("SearchMenuSelectedTag"), 4);
+    EXPECT_EQ(list.rowCount(), 16);
+    list.setSearchText(QStringLiteral("liberation2 serif"));
+    EXPECT_EQ(list.rowCount(), 4);
+    list.changeSearchMode(99);
+    EXPECT_EQ(list.searchSelector(), QStringLiteral("fullName"));
+    EXPECT_EQ(list.rowCount(), 0);
+}
+
+TEST(LibraryControllerTest, SmartSetRulesFilterTheFamilyView)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(true, false);
+    auto smart = FontSet::smartSetWithTitle(QStringLiteral("Bold"), nullptr);
+    smart->setSmartGroupRules({{{"BaseCriteria", 1}, {"SubCriteria", 6}, {"Value", "Bold"}}},
+                              QStringLiteral("Bold"), true, false);
+    LibraryController list;
+    // The containers as the smart set would hold them, with every face.
+    list.setRootItem(lib.containers, smart);
+    ASSERT_GT(list.numberOfFonts(), 0u);
+    for (const FontPtr &face : list.allFonts())
+        EXPECT_TRUE(face->fullName().contains(QStringLiteral("Bold"))) << face->fullName().toStdString();
+    EXPECT_EQ(list.numberOfFonts(), 8u);
+}
+
+TEST(LibraryControllerTest, SelectionListsSkipDuplicates)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(true, false);
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    const FontPtr italic = lib.faceNamed("Liberation Serif Italic");
+    const QModelIndex face = list.indexForFace(italic.get());
+    ASSERT_TRUE(face.isValid());
+    list.setSelectedRows({face, face.parent()});
+    EXPECT_EQ(list.selectedFonts().size(), 4);
+    EXPECT_EQ(list.selectedContainers().size(), 4);
+    EXPECT_EQ(list.familiesInSelection(), QStringList{"Liberation Serif"});
+    EXPECT_EQ(list.selectedFontsOrContainers().size(), 5);
+
+    // Handed-out lists are copies.
+    const FontList before = list.selectedFonts();
+    list.setSelectedRows({});
+    EXPECT_EQ(before.size(), 4);
+    EXPECT_TRUE(list.selectedFonts().isEmpty());
+    EXPECT_FALSE(list.someFontsAreSelected());
+}
+
+TEST(LibraryControllerTest, SelectionSurvivesRegroupingAndReload)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    const FontContainerPtr sansBold = lib.containerNamed("Liberation Sans Bold");
+    list.setSelectedRows({list.indexForRow(sansBold.get())});
+    EXPECT_EQ(lib.fonts->selectedObjects().size(), 2); // the container and its only face
+
+    // Fonts view -> family view: the family row is expanded and the face selected.
+    BrowserTestLibrary::setGrouping(true, false);
+    list.setFamiliesViewType();
+    ASSERT_EQ(list.selectedRows().size(), 1);
+    const QModelIndex face = list.selectedRows().first();
+    EXPECT_EQ(list.faceAt(face), sansBold->firstFont());
+    EXPECT_TRUE(list.isExpanded(face.parent()));
+
+    // Family row selected, family view off: its faces and their one-face containers.
+    list.setSelectedRows({face.parent()});
+    BrowserTestLibrary::setGrouping(false, false);
+    list.setFamiliesViewType();
+    EXPECT_EQ(list.selectedRows().size(), 4);
+    EXPECT_EQ(list.selectedContainers().size(), 4);
+    for (const QModelIndex &row : list.selectedRows())
+        EXPECT_TRUE(list.rowAt(row)->title().startsWith(QStringLiteral("Liberation Sans")));
+
+    // Showing the source again (a reload) keeps it.
+    list.setRootItem(lib.containers, lib.fonts);
+    EXPECT_EQ(list.selectedContainers().size(), 4);
+
+    // Back in family view the family row is found by title; with both groupings on it is
+    // not matched, its faces are selected instead.
+    BrowserTestLibrary::setGrouping(true, false);
+    list.search();
+    list.setSelectedRows({list.selectedRows().first().parent()});
+    BrowserTestLibrary::setGrouping(true, true);
+    list.search();
+    EXPECT_EQ(list.selectedRows().size(), 4);
+    for (const QModelIndex &row : list.selectedRows())
+        EXPECT_TRUE(list.faceAt(row));
+
+    // A search that hides the selection keeps it remembered.
+    BrowserTestLibrary::setGrouping(false, false);
+    list.search();
+    list.setSelectedRows({list.indexForRow(sansBold.get())});
+    list.setSearchText(QStringLiteral("serif"));
+    EXPECT_TRUE(list.selectedRows().isEmpty());
+    list.setSearchText(QString());
+    EXPECT_EQ(list.selectedContainers(), FontContainerList{sansBold});
+
+    // After a reload the list's own selection change does not overwrite the remembered one.
+    list.setIgnoreNextSelectionDidChangeNotification(true);
+    list.setSelectedRows({});
+    EXPECT_EQ(lib.fonts->selectedObjects().size(), 2);
+}
+
+TEST(LibraryControllerTest, SelectingAContainer)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(false, true);
+    LibraryController list;
+    int beeps = 0;
+    QObject::connect(&list, &LibraryController::beep, [&beeps] { ++beeps; });
+    list.setRootItem(lib.containers, lib.fonts);
+    const FontContainerPtr serif = lib.containerNamed("Liberation Serif Bold");
+    EXPECT_TRUE(list.selectAndScrollToContainer(serif));
+    ASSERT_EQ(list.selectedRows().size(), 1);
+    EXPECT_EQ(list.faceAt(list.selectedRows().first()), serif->firstFont());
+    EXPECT_TRUE(list.isExpanded(list.selectedRows().first().parent()));
+    EXPECT_TRUE(list.containsContainer(serif.get()));
+
+    BrowserTestLibrary::setGrouping(false, false);
+    list.setSearchText(QStringLiteral("dejavu"));
+    EXPECT_FALSE(list.selectAndScrollToContainer(serif));
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST(LibraryControllerTest, RemovingContainersRegroups)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(false, true);
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    // Three of four leave: the group becomes the remaining container.
+    list.removeContainersFromRootItem({lib.containerNamed("DejaVu Sans"), lib.containerNamed("DejaVu Sans Bold"),
+                                       lib.containerNamed("DejaVu Sans Oblique")});
+    EXPECT_TRUE(list.indexForRow(lib.containerNamed("DejaVu Sans Bold Oblique").get()).isValid());
+    EXPECT_EQ(list.numberOfFonts(), 14u);
+    EXPECT_EQ(list.unfilteredRows().size(), 13);
+
+    // Two of four leave: a new group of the other two.
+    list.removeContainersFromRootItem({lib.containerNamed("Liberation Serif"),
+                                       lib.containerNamed("Liberation Serif Bold")});
+    EXPECT_EQ(groupingTitles(list), (QStringList{"Liberation Sans:4", "Liberation Serif:2"}));
+
+    BrowserTestLibrary::setGrouping(true, false);
+    list.search();
+    list.removeContainersFromRootItem({lib.containerNamed("Typarium Test Regular")});
+    EXPECT_FALSE(groupingTitles(list).join(',').contains(QStringLiteral("Typarium Test")));
+    EXPECT_EQ(list.numberOfFamilies(), 5u);
+}
+
+TEST(LibraryControllerTest, StatusTextSingularAndPlural)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    QString signalled;
+    QObject::connect(&list, &LibraryController::statusTextChanged,
+                     [&signalled](const QString &text) { signalled = text; });
+    auto solo = FontSet::setWithTitle(QStringLiteral("Solo"), {lib.containerNamed("Liberation Sans")}, nullptr);
+    list.setRootItem(solo->containers(), solo);
+    EXPECT_EQ(list.statusText(), QStringLiteral("1 Font (1 Suitcase, 1 Family) in \"Solo\""));
+    EXPECT_EQ(signalled, list.statusText());
+
+    auto empty = FontSet::setWithTitle(QStringLiteral("Empty"), {}, nullptr);
+    list.setRootItem(empty->containers(), empty);
+    EXPECT_EQ(list.statusText(), QStringLiteral("0 Fonts (0 Suitcases, 0 Families) in \"Empty\""));
+
+    list.setRootItem(lib.containers, lib.fonts);
+    list.setSearchText(QStringLiteral("pair"));
+    EXPECT_EQ(list.statusText(),
+              QStringLiteral("2 Fonts (1 Suitcase, 1 Family) matching \"pair\" in \"Fonts\""));
+}
+
+TEST(LibraryControllerTest, ServerSourcesHideTheLocalColumns)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    const QStringList columns{"status", "main", "rating", "style", "comment", "importDateAsString",
+                              "taggingUsagesAsString"};
+    list.setColumnIdentifiers(columns);
+    auto server = SpecialSet::specialSetWithTitle(QStringLiteral("Server"), 112);
+    list.setRootItem({}, server);
+    EXPECT_EQ(list.columnIdentifiers(), (QStringList{"status", "main", "style", "importDateAsString"}));
+    EXPECT_EQ(list.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Download Date"));
+    list.setRootItem(lib.containers, lib.fonts);
+    EXPECT_EQ(list.columnIdentifiers(), columns);
+    EXPECT_EQ(list.headerData(5, Qt::Horizontal).toString(), QStringLiteral("Import Date"));
+}
+
+TEST(LibraryControllerTest, ListingForStrings)
+{
+    EXPECT_EQ(LibraryController::makeListingForStrings({}), QString());
+    EXPECT_EQ(LibraryController::makeListingForStrings({"a", "b c"}),
+              QStringLiteral("\u2022 a\n\u2022 b c"));
+}
+
+TEST(LibraryControllerTest, RatingIsStoredBeforeItShows)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"main", "rating"});
+    list.setRootItem(lib.containers, lib.fonts);
+    const FontContainerPtr pair = lib.containerNamed("TypariumPair");
+    const QModelIndex cell = list.indexForRow(pair.get()).siblingAtColumn(1);
+    ASSERT_TRUE(list.setData(cell, 4));
+    EXPECT_EQ(list.data(cell).toLongLong(), 4);
+    const QString database = DBController::sharedController().databasePath();
+    EXPECT_EQ(sqliteLines(database, QStringLiteral("SELECT DISTINCT rating FROM fonts WHERE psName LIKE 'TypariumPair%';")),
+              QStringList{"4"});
+
+    // A write the database refuses leaves memory as it was and says so.
+    DBController::sharedController().executeSqlQuery(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON fonts BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    QString error;
+    QObject::connect(&list, &LibraryController::errorOccurred, [&error](const QString &text) { error = text; });
+    EXPECT_FALSE(list.setData(cell, 1));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(pair->rating(), 4);
+    for (const FontPtr &face : pair->fonts())
+        EXPECT_EQ(face->rating(), 4);
+}
+
+TEST(LibraryControllerTest, KeystrokesNarrowAndWidenLikeAFreshSearch)
+{
+    BrowserTestLibrary lib;
+    for (const bool openType : {false, true}) {
+        BrowserTestLibrary::setGrouping(false, openType);
+        LibraryController typing;
+        typing.setRootItem(lib.containers, lib.fonts);
+        for (const char *text : {"l", "li", "lib", "libe", "liberation s", "liberation se",
+                                 "liberation serif b", "liberation s", "lib", "\"sans b\"",
+                                 "\"sans bo\"", "sans bo", ""}) {
+            SCOPED_TRACE(std::string(text) + (openType ? " (OpenType)" : ""));
+            typing.setSearchText(QString::fromUtf8(text));
+            LibraryController fresh;
+            fresh.setRootItem(lib.containers, lib.fonts);
+            fresh.setSearchText(QString::fromUtf8(text));
+            EXPECT_EQ(rowTitles(typing), rowTitles(fresh));
+        }
+    }
+}
+
+TEST(LibraryControllerTest, RowHeightsScrollPositionAndStoreLinks)
+{
+    BrowserTestLibrary lib;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("WYSIWYGfontList"));
+    defaults.setInteger(28, QStringLiteral("WYSIWYGsize"));
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    const QModelIndex single = list.indexForRow(lib.containerNamed("Liberation Sans").get());
+    const QModelIndex pair = list.indexForRow(lib.containerNamed("TypariumPair").get());
+    EXPECT_EQ(list.rowHeight(single), 28.0);
+    EXPECT_EQ(list.rowHeight(pair), 16.0);
+    EXPECT_EQ(list.rowHeight(pair, true), 18.0);
+    EXPECT_EQ(list.rowHeight(list.index(0, 0, pair)), 28.0);
+    defaults.setBool(false, QStringLiteral("WYSIWYGfontList"));
+    EXPECT_EQ(list.rowHeight(single), 16.0);
+
+    list.setScrollerPosition(0.25);
+    EXPECT_EQ(lib.fonts->scrollerPosition(), 0.25);
+
+    EXPECT_EQ(list.storeSearchForRow(single).name, QStringLiteral("LiberationSans"));
+    EXPECT_TRUE(list.storeSearchForRow(single).byPostScriptName);
+    EXPECT_FALSE(list.storeSearchForRow(pair).byPostScriptName);
+    EXPECT_EQ(list.storeSearchForRow(pair).name, QStringLiteral("Typarium Pair"));
+    BrowserTestLibrary::setGrouping(true, false);
+    list.search();
+    const QModelIndex family = list.indexForRow(list.rows().first().get());
+    EXPECT_EQ(list.storeSearchForRow(family).name, list.rows().first()->title());
+}
+
+TEST(LibraryControllerTest, ChangeNotificationsSortOrSearchAgain)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "rating", "comment"});
+    list.setRootItem(lib.containers, lib.fonts);
+    list.sortEntriesWithSelector(QStringLiteral("rating"), false);
+    const FontContainerPtr serif = lib.containerNamed("Liberation Serif");
+    // Through the list: stored, then the rows follow the new order.
+    ASSERT_TRUE(list.setData(list.indexForRow(serif.get()).siblingAtColumn(2), 5));
+    EXPECT_EQ(list.rows().first(), serif);
+
+    // A comment written elsewhere: a comment search runs again.
+    list.changeSearchMode(9);
+    list.setSearchText(QStringLiteral("favourite"));
+    EXPECT_EQ(list.rowCount(), 0);
+    lib.containerNamed("TypariumPair")->setComment(QStringLiteral("My favourite"));
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("userCommentChanged"));
+    EXPECT_EQ(rowTitles(list), QStringList{"TypariumPair"});
+
+    // Activation changes re-sort only a sort that depends on it.
+    list.setSearchText(QString());
+    list.sortEntriesWithSelector(QStringLiteral("status"), false);
+    lib.containerNamed("Typarium Test Regular")->_setIsActive(true);
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
+    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("Typarium Test Regular"));
+}
