@@ -98,10 +98,10 @@ void FontQueryController::writeRulesToDatabase()
     for (const Rule &r : ignoreList())
         statements << QStringLiteral("INSERT INTO fontRequestRules (ignore, app, font, active) "
                                      "VALUES (%1, '%2', '%3', %4);")
-                          .arg(r.value(QStringLiteral("ignore")).toLongLong())
-                          .arg(sqlString(r.value(QStringLiteral("app"))),
-                               sqlString(r.value(QStringLiteral("font"))))
-                          .arg(r.value(QStringLiteral("active")).toLongLong());
+                          .arg(QString::number(r.value(QStringLiteral("ignore")).toLongLong()),
+                               sqlString(r.value(QStringLiteral("app"))),
+                               sqlString(r.value(QStringLiteral("font"))),
+                               QString::number(r.value(QStringLiteral("active")).toLongLong()));
     DBController::sharedController().executeSqlQueryByAddingTransaction(statements);
 }
 
