@@ -105,14 +105,14 @@ void FontQueryController::writeRulesToDatabase()
     DBController::sharedController().executeSqlQueryByAddingTransaction(statements);
 }
 
-void FontQueryController::reloadDefaultRulesAndCommit(bool commit)
+void FontQueryController::reloadDefaultRulesAndCommit(bool commit, DBController *target)
 {
     setIgnoreList(defaultRules());
-    if (commit) {
+    if (commit && !target) {
         writeRulesToDatabase();
         return;
     }
-    DBController &db = DBController::sharedController();
+    DBController &db = target ? *target : DBController::sharedController();
     db.executeSqlQuery(QStringLiteral("DELETE FROM fontRequestRules;"));
     for (const Rule &r : defaultRules())
         db.executeSqlQuery(QStringLiteral("INSERT INTO fontRequestRules (ignore, app, font, "

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+class DBController;
+
 // Other programs' requests for fonts they miss: filtered by the built-in lists and the
 // user's rules, answered by activating a single library match when so set.
 class FontQueryController
@@ -20,7 +22,9 @@ public:
 
     // Loads the rules and takes requests from the application's bus endpoint.
     void startHandlingQueries();
-    void reloadDefaultRulesAndCommit(bool commit);
+    // Takes the default rules and writes them: with `commit` in a transaction of its own,
+    // otherwise inside the running one of `db` (the shared library database when null).
+    void reloadDefaultRulesAndCommit(bool commit, DBController *db = nullptr);
     void writeRulesToDatabase();
     // Adds the rules of the database at the path (the library's own when empty).
     void addRulesFromDatabaseAndSave(const QString &databasePath = QString());
