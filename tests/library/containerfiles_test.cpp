@@ -14,15 +14,13 @@
 using namespace FileManager;
 
 FontContainerPtr importFileForFilesTest(const QString &path);
+void copyFixtureForFilesTest(const char *name, const QString &target);
 
 namespace {
 
-QString fixture(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
-
 void copyFixture(const char *name, const QString &target)
 {
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    ASSERT_TRUE(copyItemAtPath(fixture(name), target)) << name;
+    copyFixtureForFilesTest(name, target);
 }
 
 class ContainerFiles : public ::testing::Test
