@@ -111,3 +111,14 @@ TEST(FontRequestAnswers, NothingActivatedRecordsNoRequest)
     EXPECT_FALSE(sans->isActive());
     EXPECT_TRUE(HostActivation::requestSets(false).isEmpty());
 }
+
+TEST(FontRequestAnswers, SwitchedOffRequestsAreAnsweredAtOnceWithoutALookup)
+{
+    UserDefaults::standardUserDefaults().setBool(false, "fontRequestsEnabled");
+    bool answered = false;
+    // The answer comes before the call returns: no program lookup, no request thread.
+    FontQueryController::sharedController().handleFontRequest(
+        QStringLiteral("Some-Font"), QString(), QCoreApplication::applicationPid(),
+        [&] { answered = true; });
+    EXPECT_TRUE(answered);
+}
