@@ -103,8 +103,14 @@ void HostBus::RequestFonts(const QString &fontName, const QString &familyName)
         if (reply.isValid())
             pid = reply.value();
     }
-    if (m_fontRequestHandler)
-        m_fontRequestHandler(fontName, familyName, pid);
+    if (!m_fontRequestHandler)
+        return;
+    std::function<void()> done = [] {};
+    if (calledFromDBus()) {
+        setDelayedReply(true);
+        done = [bus = connection(), call = message()]() mutable { bus.send(call.createReply()); };
+    }
+    m_fontRequestHandler(fontName, familyName, pid, std::move(done));
 }
 
 bool HostBus::sendNotice(quint32 signature, quint32 eventClass, quint32 eventId)

@@ -30,9 +30,11 @@ public:
     // Answers the reply text (null: no reply) of a request.
     using RequestHandler = std::function<QString(const QString &eventClass,
                                                  const QString &eventId, const QString &text)>;
-    // A program (process id, 0 when unknown) misses a font.
-    using FontRequestHandler = std::function<void(const QString &fontName,
-                                                  const QString &familyName, qint64 pid)>;
+    // A program (process id, 0 when unknown) misses a font. The caller's answer leaves when
+    // the handler calls `done` (from any thread, once), so the work may go elsewhere.
+    using FontRequestHandler =
+        std::function<void(const QString &fontName, const QString &familyName, qint64 pid,
+                           std::function<void()> done)>;
 
     explicit HostBus(const QDBusConnection &bus, QObject *parent = nullptr);
     ~HostBus() override;

@@ -188,14 +188,49 @@ QString programPathOfProcess(qint64 pid)
     return target;
 }
 
-QList<RunningApplication> runningApplications()
+namespace {
+
+// Entries by program; the first id in search order wins.
+QHash<QString, DesktopEntry> desktopEntriesByProgram()
 {
-    // Entries by program; the first id in search order wins.
     QHash<QString, DesktopEntry> byProgram;
     for (const DesktopEntry &entry : desktopEntries()) {
         if (!entry.executable.isEmpty() && !byProgram.contains(entry.executable))
             byProgram.insert(entry.executable, entry);
     }
+    return byProgram;
+}
+
+// The entry that launches the process running `path`: by its program file or, for
+// interpreted programs, by the script named first on its command line.
+const DesktopEntry *entryOfProcess(const QHash<QString, DesktopEntry> &byProgram, qint64 pid,
+                                   const QString &path)
+{
+    auto found = byProgram.constFind(path);
+    if (found == byProgram.constEnd()) {
+        const QString first = resolveProgram(firstArgumentOfProcess(pid));
+        if (!first.isEmpty())
+            found = byProgram.constFind(first);
+    }
+    return found == byProgram.constEnd() ? nullptr : &found.value();
+}
+
+} // namespace
+
+bool desktopEntryForProcess(qint64 pid, const QString &path, DesktopEntry *entry)
+{
+    if (path.isEmpty())
+        return false;
+    const QHash<QString, DesktopEntry> byProgram = desktopEntriesByProgram();
+    const DesktopEntry *found = entryOfProcess(byProgram, pid, path);
+    if (found && entry)
+        *entry = *found;
+    return found != nullptr;
+}
+
+QList<RunningApplication> runningApplications()
+{
+    const QHash<QString, DesktopEntry> byProgram = desktopEntriesByProgram();
     QList<qint64> pids;
     const uint uid = ::getuid();
     const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -213,14 +248,7 @@ QList<RunningApplication> runningApplications()
         app.path = programPathOfProcess(pid);
         if (app.path.isEmpty())
             continue;
-        auto found = byProgram.constFind(app.path);
-        if (found == byProgram.constEnd()) {
-            // Interpreted programs: the script named first on the command line.
-            const QString first = resolveProgram(firstArgumentOfProcess(pid));
-            if (!first.isEmpty())
-                found = byProgram.constFind(first);
-        }
-        if (found != byProgram.constEnd()) {
+        if (const DesktopEntry *found = entryOfProcess(byProgram, pid, app.path)) {
             app.desktopId = found->id;
             app.categories = found->categories;
             app.userVisible = !found->noDisplay && !found->hidden;

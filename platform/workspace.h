@@ -38,6 +38,9 @@ struct RunningApplication
 QList<RunningApplication> runningApplications();
 // The program file of one process, empty when the process is gone or not ours to see.
 QString programPathOfProcess(qint64 pid);
+// The desktop entry that launches the process `pid` running the program file `path`, found
+// without scanning other processes; false when there is none.
+bool desktopEntryForProcess(qint64 pid, const QString &path, DesktopEntry *entry);
 // The program of the focused window. Desktops give no common way to ask, so this is empty
 // unless the caller's own window is active.
 QString activeApplicationPath();

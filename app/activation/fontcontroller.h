@@ -300,6 +300,9 @@ public:
     // fontcontroller_applaunch.cpp) ---
     // The reply text of a host request; null when the request has none.
     QString handleRequestFromPlugin(const QString &request);
+    // The main window brings itself forward and selects the faces a show request names;
+    // true when it did. Until the main window installs it, show requests are not handled.
+    static void setShowFontsHandler(std::function<bool(const FontList &)> handler);
     static QString _containerIdForFont(const Font &font);
     // A program started or ended: its program file and its desktop-entry id (may be empty).
     void applicationWillLaunch(const QString &path, const QString &desktopId);

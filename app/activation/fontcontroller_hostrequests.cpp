@@ -6,7 +6,6 @@
 #include "activation/eventfont.h"
 #include "activation/hostactivation.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
 #include "additions/stringadditions.h"
 #include "additions/workspaceadditions.h"
 #include "library/font.h"
@@ -18,13 +17,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace {
 
 constexpr double kProtocolVersion = 4.1;
 
-// Values from fonts and requests must not be able to break the reply's markup.
+std::mutex showFontsHandlerLock;
+std::function<bool(const FontList &)> showFontsHandler;
+
+// Values from fonts and requests must not be able to break the reply's markup: replies
+// escape "&", "<" and ">" as XML entities, and the plug-in side parses the reply as XML as it
+// stands, without escaping "&" on its own first (that would turn "&amp;" into "&amp;amp;").
 QString escaped(const QString &value)
 {
     QString result;
@@ -360,10 +365,16 @@ QString showRequestReply(const HostRequest &request)
                      .arg(escaped(designated.eventFont.syncID()));
         reply += QStringLiteral("\t</font>\n");
     }
+    FontList collected;
+    for (const DesignatedObject &designated : request.designatedObjects) {
+        if (designated.font)
+            collected.append(designated.font);
+    }
     for (const EventFont &font : request.requestedFonts) {
         FontList faces = font.matchingFonts();
         if (request.typeMatchingRequired())
             faces = font.typematchingFontsFromMatchingFonts(faces);
+        collected += faces;
         reply += QStringLiteral("\t<font>\n");
         reply += QStringLiteral("\t\t<count>%1</count>\n").arg(faces.size());
         reply += QStringLiteral("\t\t<type>%1</type>\n").arg(escaped(font.typeName()));
@@ -371,34 +382,37 @@ QString showRequestReply(const HostRequest &request)
         reply += QStringLiteral("\t\t<syncID>%1</syncID>\n").arg(escaped(font.syncID()));
         reply += QStringLiteral("\t</font>\n");
     }
-    // The information window on the collected faces belongs to the application's windows.
+    if (!collected.isEmpty()) {
+        std::function<bool(const FontList &)> show;
+        {
+            std::lock_guard guard(showFontsHandlerLock);
+            show = showFontsHandler;
+        }
+        if (!show || !show(collected))
+            qInfo().noquote() << "Show request not handled: no main window to show"
+                              << collected.size() << "fonts";
+    }
     return reply + QStringLiteral("</cmd>\n");
 }
 
 QString buyRequestReply(const HostRequest &request)
 {
-    const auto replyWith = [](int handled) {
-        return QStringLiteral("<cmd>buyRequestReply</cmd>\n\t<handled>%1</handled>\n").arg(handled)
-               + protocolVersionLine() + QStringLiteral("</cmd>\n");
-    };
-    const QString psName =
-        request.requestedFonts.isEmpty() ? QString() : request.requestedFonts.first().psName();
-    if (psName.isEmpty())
-        return replyWith(0);
-    // No font server hides the store or the library here.
-    const bool mayShowStore = true;
-    if (mayShowStore) {
-        UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showStore"));
-        return replyWith(1);
-    }
-    Prompt::current().alert(
-        localizedString("Warning"),
-        localizedString("You do not have permission to search for or buy fonts in the Font Store."),
-        {localizedString("OK")}, Prompt::Style::Critical);
-    return replyWith(0);
+    // There is no font store to search yet: the request is answered as not handled, and
+    // nothing else changes.
+    if (!request.requestedFonts.isEmpty() && !request.requestedFonts.first().psName().isEmpty())
+        qInfo().noquote() << "Buy request not handled: no font store for"
+                          << request.requestedFonts.first().psName();
+    return QStringLiteral("<cmd>buyRequestReply</cmd>\n\t<handled>0</handled>\n")
+           + protocolVersionLine() + QStringLiteral("</cmd>\n");
 }
 
 } // namespace
+
+void FontController::setShowFontsHandler(std::function<bool(const FontList &)> handler)
+{
+    std::lock_guard guard(showFontsHandlerLock);
+    showFontsHandler = std::move(handler);
+}
 
 QString FontController::_containerIdForFont(const Font &font)
 {

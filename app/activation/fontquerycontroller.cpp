@@ -13,10 +13,14 @@
 #include "shell/userdefaults.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -55,12 +59,68 @@ bool isTrue(const QString &value)
     return value.toLongLong() != 0;
 }
 
+std::mutex requestWindowLock;
+std::function<void(const FontQueryController::RequestInfosPtr &)> requestWindow;
+
+bool onMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
 } // namespace
+
+FontQueryController::FontQueryController()
+{
+    m_requestThread.setMaxThreadCount(1);
+    m_requestThread.setExpiryTimeout(-1);
+}
 
 FontQueryController &FontQueryController::sharedController()
 {
     static FontQueryController controller;
     return controller;
+}
+
+void FontQueryController::setRequestWindow(std::function<void(const RequestInfosPtr &)> window)
+{
+    std::lock_guard guard(requestWindowLock);
+    requestWindow = std::move(window);
+}
+
+void FontQueryController::endRequestWithInfos(const RequestInfosPtr &infos)
+{
+    if (infos)
+        infos->thread->unlock();
+}
+
+void FontQueryController::endRequestWithInfosIgnoreType(const RequestInfosPtr &infos,
+                                                        int ignoreType)
+{
+    if (!infos)
+        return;
+    if (ignoreType >= 2 && ignoreType <= 4) {
+        const Rule lasting{{QStringLiteral("ignore"), QStringLiteral("1")},
+                           {QStringLiteral("app"), ignoreType == 4 ? QString() : infos->app},
+                           {QStringLiteral("font"), ignoreType == 2 ? QString() : infos->psName},
+                           {QStringLiteral("active"), QStringLiteral("1")}};
+        {
+            std::lock_guard guard(m_ignoreListLock);
+            const auto same = std::find_if(_ignoreList.begin(), _ignoreList.end(),
+                                           [&](const Rule &r) {
+                                               return r.value(QStringLiteral("app"))
+                                                          == lasting.value(QStringLiteral("app"))
+                                                      && r.value(QStringLiteral("font"))
+                                                             == lasting.value(QStringLiteral("font"));
+                                           });
+            if (same != _ignoreList.end())
+                *same = lasting;
+            else
+                _ignoreList.append(lasting);
+        }
+        writeRulesToDatabase();
+    }
+    endRequestWithInfos(infos);
 }
 
 QList<FontQueryController::Rule> FontQueryController::defaultRules()
@@ -75,8 +135,8 @@ void FontQueryController::startHandlingQueries()
     addRulesFromDatabaseAndSave();
     if (HostBus *bus = AppleEventsController::sharedController().bus())
         bus->setFontRequestHandler([this](const QString &fontName, const QString &familyName,
-                                          qint64 pid) {
-            handleFontRequest(fontName, familyName, pid);
+                                          qint64 pid, std::function<void()> done) {
+            handleFontRequest(fontName, familyName, pid, std::move(done));
         });
 }
 
@@ -98,21 +158,21 @@ void FontQueryController::writeRulesToDatabase()
     for (const Rule &r : ignoreList())
         statements << QStringLiteral("INSERT INTO fontRequestRules (ignore, app, font, active) "
                                      "VALUES (%1, '%2', '%3', %4);")
-                          .arg(r.value(QStringLiteral("ignore")).toLongLong())
-                          .arg(sqlString(r.value(QStringLiteral("app"))),
-                               sqlString(r.value(QStringLiteral("font"))))
-                          .arg(r.value(QStringLiteral("active")).toLongLong());
+                          .arg(QString::number(r.value(QStringLiteral("ignore")).toLongLong()),
+                               sqlString(r.value(QStringLiteral("app"))),
+                               sqlString(r.value(QStringLiteral("font"))),
+                               QString::number(r.value(QStringLiteral("active")).toLongLong()));
     DBController::sharedController().executeSqlQueryByAddingTransaction(statements);
 }
 
-void FontQueryController::reloadDefaultRulesAndCommit(bool commit)
+void FontQueryController::reloadDefaultRulesAndCommit(bool commit, DBController *target)
 {
     setIgnoreList(defaultRules());
-    if (commit) {
+    if (commit && !target) {
         writeRulesToDatabase();
         return;
     }
-    DBController &db = DBController::sharedController();
+    DBController &db = target ? *target : DBController::sharedController();
     db.executeSqlQuery(QStringLiteral("DELETE FROM fontRequestRules;"));
     for (const Rule &r : defaultRules())
         db.executeSqlQuery(QStringLiteral("INSERT INTO fontRequestRules (ignore, app, font, "
@@ -167,29 +227,52 @@ void FontQueryController::addIgnoreOnlyOnce(const QString &name)
 }
 
 void FontQueryController::handleFontRequest(const QString &fontName, const QString &familyName,
-                                            qint64 pid)
+                                            qint64 pid, std::function<void()> done)
 {
-    const QString path = Workspace::programPathOfProcess(pid);
-    QString appName = QFileInfo(path).fileName();
-    for (const Workspace::RunningApplication &app : Workspace::runningApplications()) {
-        if (app.pid != pid || app.desktopId.isEmpty())
-            continue;
-        for (const Workspace::DesktopEntry &entry : Workspace::desktopEntries())
-            if (entry.id == app.desktopId && !entry.name.isEmpty())
-                appName = entry.name;
-    }
-    QVariantMap properties;
-    if (!fontName.isEmpty())
-        properties.insert(QStringLiteral("NSFontNameAttribute"), fontName);
-    if (!familyName.isEmpty())
-        properties.insert(QStringLiteral("NSFontFamilyAttribute"), familyName);
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    for (const char *key : {"fontRequestsEnabled", "fontRequestsAllowOther",
-                            "fontRequestsAutoActivate", "fontRequestsDontShowIfNoFontFound"})
-        properties.insert(QLatin1String(key), defaults.boolForKey(QLatin1String(key)));
-    const QString reason = _handleFontQueryWithProperties(properties, appName, path);
-    if (!reason.isEmpty() && defaults.boolForKey(QStringLiteral("logAllFontRequestsToConsole")))
-        qInfo().noquote() << reason;
+    // Switched off: no program lookup, no thread.
+    if (!defaults.boolForKey(QStringLiteral("fontRequestsEnabled"))) {
+        if (defaults.boolForKey(QStringLiteral("logAllFontRequestsToConsole")))
+            qInfo().noquote() << "ignore request because disabled";
+        if (done)
+            done();
+        return;
+    }
+    m_requestThread.start([this, fontName, familyName, pid, done = std::move(done)] {
+        // Reading /proc and the desktop entries is slow: here, once per request.
+        const QString path = Workspace::programPathOfProcess(pid);
+        QString appName = QFileInfo(path).fileName();
+        Workspace::DesktopEntry entry;
+        if (Workspace::desktopEntryForProcess(pid, path, &entry) && !entry.name.isEmpty())
+            appName = entry.name;
+        QVariantMap properties;
+        if (!fontName.isEmpty())
+            properties.insert(QStringLiteral("NSFontNameAttribute"), fontName);
+        if (!familyName.isEmpty())
+            properties.insert(QStringLiteral("NSFontFamilyAttribute"), familyName);
+        const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        for (const char *key : {"fontRequestsEnabled", "fontRequestsAllowOther",
+                                "fontRequestsAutoActivate", "fontRequestsDontShowIfNoFontFound"})
+            properties.insert(QLatin1String(key), defaults.boolForKey(QLatin1String(key)));
+        const QString reason = _handleFontQueryWithProperties(properties, appName, path);
+        if (!reason.isEmpty() && defaults.boolForKey(QStringLiteral("logAllFontRequestsToConsole")))
+            qInfo().noquote() << reason;
+        if (done)
+            done();
+    });
+}
+
+bool FontQueryController::waitForRequests(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!m_requestThread.waitForDone(10)) {
+        if (deadline.hasExpired())
+            return false;
+        // The request thread may wait for work queued to this thread.
+        if (onMainThread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 QString FontQueryController::_handleFontQueryWithProperties(const QVariantMap &properties,
@@ -250,7 +333,8 @@ QString FontQueryController::_handleFontQueryWithProperties(const QVariantMap &p
 
     FontController &engine = FontController::sharedController();
     FontList found = engine.fontsWithPsName(name);
-    if (name.contains(QLatin1Char(' ')) || (fromFamily && found.isEmpty()))
+    const bool searchForFullName = name.contains(QLatin1Char(' ')) || (fromFamily && found.isEmpty());
+    if (searchForFullName)
         found += engine.fontsWithFullName(name);
     FontList usable;
     for (const FontPtr &font : std::as_const(found))
@@ -268,14 +352,41 @@ QString FontQueryController::_handleFontQueryWithProperties(const QVariantMap &p
     }
     if (usable.size() == 1 && properties.value(QStringLiteral("fontRequestsAutoActivate")).toBool()) {
         const ActivationObjectList objects{ActivationObject(usable.first())};
-        engine.activateContainersFromSystemRequest(objects, true, false, false, false, true);
-        HostActivation::addFontRequestForPath(appPath, objects, false);
+        const bool started =
+            engine.activateContainersFromSystemRequest(objects, true, false, false, false, true);
+        // Only a request that an activation answered goes into the request sets.
+        if (started && usable.first()->isActive())
+            HostActivation::addFontRequestForPath(appPath, objects, false);
         addIgnoreOnlyOnce(name);
         return QString();
     }
     if (usable.isEmpty() && properties.value(QStringLiteral("fontRequestsDontShowIfNoFontFound")).toBool())
         return QStringLiteral("return because of PREF_KEY_FONTREQUEST_IGNORE_UNKNOWN");
-    // The font request window takes the rest.
+
+    // The font request window takes the rest and asks the user; the request waits for it.
+    std::function<void(const RequestInfosPtr &)> window;
+    {
+        std::lock_guard guard(requestWindowLock);
+        window = requestWindow;
+    }
+    if (!window) {
+        addIgnoreOnlyOnce(name);
+        return QStringLiteral("request left to the font request window");
+    }
+    auto infos = std::make_shared<RequestInfos>();
+    infos->path = appPath;
+    infos->app = appName;
+    infos->psName = name;
+    infos->searchForFullName = searchForFullName;
+    if (onMainThread()) {
+        window(infos);
+        infos->thread->waitWhileLocked();
+    } else {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [window, infos] { window(infos); },
+            Qt::QueuedConnection);
+        infos->thread->waitWhileLockedFromWorker(false);
+    }
     addIgnoreOnlyOnce(name);
-    return QStringLiteral("request left to the font request window");
+    return QString();
 }

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "additions/easylock.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
 #include <mutex>
+
+class DBController;
 
 // Other programs' requests for fonts they miss: filtered by the built-in lists and the
 // user's rules, answered by activating a single library match when so set.
@@ -20,7 +27,9 @@ public:
 
     // Loads the rules and takes requests from the application's bus endpoint.
     void startHandlingQueries();
-    void reloadDefaultRulesAndCommit(bool commit);
+    // Takes the default rules and writes them: with `commit` in a transaction of its own,
+    // otherwise inside the running one of `db` (the shared library database when null).
+    void reloadDefaultRulesAndCommit(bool commit, DBController *db = nullptr);
     void writeRulesToDatabase();
     // Adds the rules of the database at the path (the library's own when empty).
     void addRulesFromDatabaseAndSave(const QString &databasePath = QString());
@@ -32,16 +41,43 @@ public:
     // One request; the reason it was dropped, or empty when it was answered.
     QString _handleFontQueryWithProperties(const QVariantMap &properties, const QString &appName,
                                            const QString &appPath);
-    // A request from the bus: the program is found from its process id.
-    void handleFontRequest(const QString &fontName, const QString &familyName, qint64 pid);
+    // A request from the bus: handled on the request thread, where the program is found from
+    // its process id. Nothing is done when requests are switched off.
+    // `done` runs when the request was handled.
+    void handleFontRequest(const QString &fontName, const QString &familyName, qint64 pid,
+                           std::function<void()> done = {});
+    // Waits until the request thread is idle, keeping the caller's event loop turning; false
+    // when it is still busy after `milliseconds`.
+    bool waitForRequests(int milliseconds);
+
+    // A request that waits for the font request window's answer ("request record").
+    struct RequestInfos
+    {
+        std::shared_ptr<EasyLock> thread = EasyLock::lockedLock(); // unlocked: the request ends
+        QString path;   // the requesting program
+        QString app;    // its name
+        QString psName; // the requested name
+        bool searchForFullName = false;
+    };
+    using RequestInfosPtr = std::shared_ptr<RequestInfos>;
+    // The font request window takes new requests on the main thread; until one is installed
+    // requests that need the user's answer are dropped.
+    static void setRequestWindow(std::function<void(const RequestInfosPtr &)> addNewRequest);
+    // The request ends: a font of it became active.
+    void endRequestWithInfos(const RequestInfosPtr &infos);
+    // The user ignored the request: 1 only this time; 2 every font of this program; 3 this
+    // font in this program; 4 this font in every program. Types 2 to 4 become a lasting rule.
+    void endRequestWithInfosIgnoreType(const RequestInfosPtr &infos, int ignoreType);
 
     static QList<Rule> defaultRules();
 
 private:
-    FontQueryController() = default;
+    FontQueryController();
 
     mutable std::mutex m_ignoreListLock;
     QList<Rule> _ignoreList;
     mutable std::mutex m_ignoreOnceLock;
     QStringList _ignoreOnce;
+    // The request thread: one request at a time, off the main thread.
+    QThreadPool m_requestThread;
 };

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -60,6 +61,16 @@ bool isProtectedFolder(const QString &folder)
         return true;
     for (const QString &system : Paths::systemFontDirectories()) {
         if (clean == cleanAbsolute(system))
+            return true;
+    }
+    // The user's own folders (Desktop, Downloads, ...) stay even when a move emptied them.
+    for (const auto location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+          QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
+          QStandardPaths::MoviesLocation, QStandardPaths::PicturesLocation,
+          QStandardPaths::TemplatesLocation, QStandardPaths::PublicShareLocation}) {
+        const QString user = QStandardPaths::writableLocation(location);
+        if (!user.isEmpty() && clean == cleanAbsolute(user))
             return true;
     }
     return false;
@@ -269,7 +280,8 @@ bool deleteFolderIfEmpty(const QString &folder, const QString &stopAt,
     const QString clean = cleanAbsolute(folder);
     if (isProtectedFolder(clean) || !QFileInfo(clean).isDir() || QFileInfo(clean).isSymLink())
         return false;
-    if (!stopAt.isEmpty() && cleanAbsolute(stopAt) == clean)
+    // Only folders strictly inside `stopAt` are ours to remove.
+    if (!stopAt.isEmpty() && (cleanAbsolute(stopAt) == clean || !pathIsInsideFolder(clean, stopAt)))
         return false;
     // Only ".DS_Store" and what the leaving container itself left may go with the folder;
     // anybody else's files (an AFM of another font) keep it.
@@ -469,7 +481,7 @@ QString firstFree(const QString &first, Candidate candidate)
 
 QString nonexistingPathForFolder(const QString &path)
 {
-    return firstFree(path, [&](qint64 n) { return QStringLiteral("%1 %2").arg(path).arg(n); });
+    return firstFree(path, [&](qint64 n) { return QStringLiteral("%1 %2").arg(path, QString::number(n)); });
 }
 
 QString validPathForFile(const QString &path)
@@ -479,8 +491,8 @@ QString validPathForFile(const QString &path)
     const QString extension = dot > 0 ? name.mid(dot + 1) : QString();
     const QString stem = extension.isEmpty() ? path : path.left(path.size() - extension.size() - 1);
     return firstFree(path, [&](qint64 n) {
-        return extension.isEmpty() ? QStringLiteral("%1%2").arg(stem).arg(n)
-                                   : QStringLiteral("%1%2.%3").arg(stem).arg(n).arg(extension);
+        return extension.isEmpty() ? QStringLiteral("%1%2").arg(stem, QString::number(n))
+                                   : QStringLiteral("%1%2.%3").arg(stem, QString::number(n), extension);
     });
 }
 
@@ -489,7 +501,7 @@ QString validPathFromPath(const QString &path)
     const QString folder = parentOf(path);
     const QString name = QFileInfo(path).fileName();
     return firstFree(path, [&](qint64 n) {
-        return QStringLiteral("%1/%2 %3").arg(folder, name).arg(n);
+        return QStringLiteral("%1/%2 %3").arg(folder, name, QString::number(n));
     });
 }
 
@@ -498,7 +510,7 @@ QString validZipPathFromPath(const QString &path)
     const QString folder = parentOf(path);
     const QString name = QFileInfo(path).fileName();
     return firstFree(path + ".zip", [&](qint64 n) {
-        return QStringLiteral("%1/%2 %3.zip").arg(folder, name).arg(n);
+        return QStringLiteral("%1/%2 %3.zip").arg(folder, name, QString::number(n));
     });
 }
 
@@ -507,7 +519,7 @@ QString validDmgPathFromPath(const QString &path)
     const QString folder = parentOf(path);
     const QString name = QFileInfo(path).fileName();
     return firstFree(path + ".dmg", [&](qint64 n) {
-        return QStringLiteral("%1/%2 %3.dmg").arg(folder, name).arg(n);
+        return QStringLiteral("%1/%2 %3.dmg").arg(folder, name, QString::number(n));
     });
 }
 

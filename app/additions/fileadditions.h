@@ -30,10 +30,11 @@ bool pathIsInsideFolder(const QString &path, const QString &folder);
 // --- Removing ---
 
 // Removes `folder` when it holds nothing but ".DS_Store" files and the names in `ownNames`
-// (leftovers of the container that left it), then its parents while they are empty and lie
-// strictly inside `stopAt`. `stopAt` itself, the home folder, the root, the system font
-// folders and any folder named ".../Library/Fonts" are never removed. With an empty
-// `stopAt` only `folder` is considered. True when `folder` was removed.
+// (leftovers of the container that left it), then its parents while they are empty; with a
+// `stopAt` only folders strictly inside it. `stopAt` itself, the home folder, the user's
+// XDG folders (Desktop, Downloads, ...), the root, the system font folders and any folder
+// named ".../Library/Fonts" are never removed. With an empty `stopAt` only `folder` is
+// considered. True when `folder` was removed.
 bool deleteFolderIfEmpty(const QString &folder, const QString &stopAt = QString(),
                          const QStringList &ownNames = QStringList());
 // True when the path is a folder holding nothing but ".DS_Store".

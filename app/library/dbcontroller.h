@@ -39,11 +39,6 @@ public:
     virtual void stopLoadingThread() {}
     // Code 13: the shell's disk-full alert, from whatever thread this is.
     virtual void diskIsFull() {}
-    // Language id and name of a locale's language; id 0 when unknown.
-    virtual quint32 languageIdForLocaleIdentifier(const QString &) const { return 0; }
-    virtual QString nameForLanguageId(quint32) const { return QString(); }
-    // Writes the default font-request rules inside the running transaction.
-    virtual void reloadDefaultRules() {}
 };
 
 // The single owner of the library database. Every statement runs under one lock; a

@@ -2,7 +2,9 @@
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
 
+#include "activation/fontquerycontroller.h"
 #include "additions/systeminfo.h"
+#include "library/fontlanguagecontroller.h"
 #include "platform/paths.h"
 #include "shell/userdefaults.h"
 
@@ -150,15 +152,17 @@ DBController::FirstStartResult DBController::checkIfIsFirstStart()
     executeSqlQuery(QStringLiteral("INSERT INTO smartGroupRules VALUES (1, 100, 0, 1);"));
 
     const QString languageCode = QLocale().name().section(QLatin1Char('_'), 0, 0);
-    const quint32 languageId = delegate().languageIdForLocaleIdentifier(languageCode);
-    const QString languageName = languageId ? delegate().nameForLanguageId(languageId) : QString();
-    if (languageId != 0 && !languageName.isEmpty()) {
+    const FontLanguageController &languages = FontLanguageController::sharedController();
+    const int languageId = languages.languageIdForLocaleIdentifier(languageCode);
+    const QString languageName = languageId > 0 ? languages.nameForLanguageId(languageId)
+                                                : QString();
+    if (languageId > 0 && !languageName.isEmpty()) {
         executeSqlQuery(QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (?, ?, ?);"),
                         {3, 6, tr("Language supports %1").arg(languageName)});
         executeSqlQuery(QStringLiteral("INSERT INTO smartGroupRules VALUES (?, ?, 0, ?);"),
                         {3, 1100, qint64(languageId)});
     }
-    delegate().reloadDefaultRules();
+    FontQueryController::sharedController().reloadDefaultRulesAndCommit(false, this);
 
     executeSqlQuery(readResource(QStringLiteral("DatabaseInit.sql")));
     if (tableExists(QStringLiteral("charinfo"))) {

@@ -160,7 +160,7 @@ void DBController::_addSourceItemsToDatabaseFromDatabase(
             if (title.isNull() || !libraryTitles.contains(titleKey(parent, title)))
                 continue;
             for (unsigned long number = kFirstTitleNumber; number <= kLastTitleNumber; ++number) {
-                const QString candidate = QStringLiteral("%1 (%2)").arg(title).arg(number);
+                const QString candidate = QStringLiteral("%1 (%2)").arg(title, QString::number(number));
                 if (usedTitles.contains(titleKey(parent, candidate)))
                     continue;
                 usedTitles.insert(titleKey(parent, candidate));

@@ -174,15 +174,30 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
     }
     executeSqlQuery(QString::fromLatin1(DBSchema::kCreateIndexes));
 
-    // 19. The generation record, as one transaction.
+    // 19. The generation record, as one transaction: all of it or nothing. A record dropped
+    // but not written again (a full disk) would read as generation 0 at the next start.
     {
         Transaction transaction(*this);
-        executeSqlQuery(QStringLiteral("DROP TABLE versionInfo;"));
-        executeSqlQuery(QString::fromLatin1(DBSchema::kCreateVersionInfo));
-        executeSqlQuery(QString::fromLatin1(DBSchema::kInsertVersionInfo),
-                        {appShortVersion(), appBundleVersion(), DBSchema::kFeaturesGeneration});
-        if (!transaction.commit())
-            result.sqlError = transaction.error();
+        SqlError failure = transaction.error();
+        const bool written =
+            transaction.isActive()
+            && executeSqlQuery(QStringLiteral("DROP TABLE versionInfo;"), &failure)
+            && executeSqlQuery(QString::fromLatin1(DBSchema::kCreateVersionInfo), &failure)
+            && executeSqlQuery(QString::fromLatin1(DBSchema::kInsertVersionInfo),
+                               {appShortVersion(), appBundleVersion(),
+                                DBSchema::kFeaturesGeneration},
+                               &failure)
+            && transaction.commit();
+        if (!written) {
+            transaction.rollback();
+            m_databaseIsUpdating = false;
+            result.sqlError = failure.isError() ? failure : transaction.error();
+            result.alertTitle = tr("Error");
+            result.alertMessage = tr("The database could not be updated (%1). Please make sure "
+                                     "there is enough free disk space and start Typarium again.")
+                                      .arg(result.sqlError.toString());
+            return result;
+        }
     }
 
     m_databaseIsUpdating = false;

@@ -76,7 +76,7 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
         if (title.isEmpty())
             title = localizedString("No Family Name");
         if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyViewCount")))
-            title = QStringLiteral("%1 (%2)").arg(title).arg(fonts.size());
+            title = QStringLiteral("%1 (%2)").arg(title, QString::number(fonts.size()));
     } else if (first) {
         title = first->windowsFamily();
     }

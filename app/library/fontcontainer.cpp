@@ -54,6 +54,12 @@ bool replaceText(QString &field, const QString &value)
 
 FontContainer::~FontContainer() = default;
 
+void FontContainer::_setPath(const QString &path)
+{
+    std::lock_guard guard(_pathLock);
+    _path = path;
+}
+
 void FontContainer::initVariables()
 {
     _comment = emptyText();
@@ -395,9 +401,8 @@ QString FontContainer::serverFilePath(const QString &databaseIdentifier, quint64
                                       const QString &fileName)
 {
     return QStringLiteral("%1/%2/%3/%4")
-        .arg(Paths::serverCacheDirectory(), databaseIdentifier)
-        .arg(containerID)
-        .arg(safeFileNameComponent(fileName));
+        .arg(Paths::serverCacheDirectory(), databaseIdentifier, QString::number(containerID),
+             safeFileNameComponent(fileName));
 }
 
 FontContainerPtr FontContainer::emptyServerContainerWithContainerWrapper(
@@ -461,7 +466,8 @@ void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLW
     FontController &engine = FontController::sharedController();
     _importDate = nowSinceReferenceDate();
     _isBroken = pure.isBroken();
-    replaceText(_path, fromStd(pure.path()));
+    if (_path != fromStd(pure.path()))
+        _setPath(fromStd(pure.path()));
     replaceText(_mainFilename, lastPathComponent(_path));
     _format = pure.format();
     _vendorID = pure.vendorID();
@@ -545,8 +551,7 @@ void FontContainer::setComment(const QString &comment, QString *appendToQuery)
         return;
     _comment = comment.isNull() ? emptyText() : comment;
     const QString statement = QStringLiteral("UPDATE containers SET comment = '%1' WHERE containerID = %2")
-                                  .arg(sqlString(_comment))
-                                  .arg(_containerID);
+                                  .arg(sqlString(_comment), QString::number(_containerID));
     if (appendToQuery)
         appendToQuery->append(statement + QStringLiteral(";\n"));
     else

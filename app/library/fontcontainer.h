@@ -100,7 +100,12 @@ public:
 
     // --- Fields ---
     const QString &comment() const { return _comment; }
-    const QString &path() const { return _path; }
+    // A copy under the lock: the import worker may move the container meanwhile.
+    QString path() const
+    {
+        std::lock_guard guard(_pathLock);
+        return _path;
+    }
     const QString &mainFilename() const { return _mainFilename; }
     const QString &style() const { return _style; }
     const QString &psName() const { return _psName; }
@@ -269,10 +274,12 @@ private:
                                                   bool temporary);
     void readLicenseRecord(const VLWrapper *licenseInfo, bool withComment);
     void insertLibraryRow();
+    void _setPath(const QString &path);
 
     quint64 _containerID = 0;
     QString _comment;
-    QString _path;
+    QString _path; // written only through _setPath
+    mutable std::mutex _pathLock;
     QString _mainFilename;
     QString _style;
     QString _psName;

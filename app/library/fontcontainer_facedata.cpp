@@ -74,12 +74,11 @@ void FontContainer::_updateLicenseInfo(const VLWrapper *wrapper, bool onlyContai
                                "licenseCustom1 = '%5', licenseCustom2 = '%6', "
                                "licenseCustom3 = '%7', licenseCustom4 = '%8', "
                                "licenseCustom5 = '%9' WHERE (containerID = %10);\n")
-                    .arg(_licenseCount)
-                    .arg(sqlString(_licenseName), sqlString(_licenseLocation),
-                         sqlString(_licenseComment), sqlString(_licenseCustom[0]),
-                         sqlString(_licenseCustom[1]), sqlString(_licenseCustom[2]),
-                         sqlString(_licenseCustom[3]), sqlString(_licenseCustom[4]))
-                    .arg(_containerID);
+                    .arg(QString::number(_licenseCount), sqlString(_licenseName),
+                         sqlString(_licenseLocation), sqlString(_licenseComment),
+                         sqlString(_licenseCustom[0]), sqlString(_licenseCustom[1]),
+                         sqlString(_licenseCustom[2]), sqlString(_licenseCustom[3]),
+                         sqlString(_licenseCustom[4]), QString::number(_containerID));
 }
 
 void FontContainer::_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(StatementBatch *query)
@@ -266,7 +265,7 @@ QString FontContainer::fullInfo() const
         if (font->labelColorID() != 0)
             faceLine("Label", colorNameForLabelColorID(font->labelColorID()));
         if (font->rating() != 0)
-            text += QStringLiteral("\t%1: %2\n").arg(localizedString("Rating")).arg(font->rating());
+            text += QStringLiteral("\t%1: %2\n").arg(localizedString("Rating"), QString::number(font->rating()));
         faceLineIfSet("Usages", font->taggingUsagesAsString());
         faceLineIfSet("Themes", font->taggingThemesAsString());
         faceLineIfSet("Categories", font->taggingCategoriesAsString());

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 std::string toStd(const QString &text) { return QFile::encodeName(text).toStdString(); }
@@ -193,6 +195,30 @@ QStringList FontContainer::fileNamesToRemove() const
                 add(entry);
         }
     }
+    // Whatever a move carries goes too (a Type 1 font's PFM and AFM under its long name), but
+    // for a suitcase never an outline file that another suitcase still uses.
+    QStringList sharedOutlines;
+    if (_format == kFormatPostScriptMac) {
+        for (const FontPtr &font : _fonts) {
+            if (!font->fileName().isEmpty() && engine.fileIsInUseWithOtherFontThan(*font))
+                sharedOutlines.append(font->fileName());
+        }
+    }
+    for (const QString &path : allFilePaths()) {
+        QString name = QFileInfo(path).fileName();
+        if (name.startsWith(QLatin1String("._")))
+            name.remove(0, 2); // the AppleDouble sidecar goes or stays with its file
+        const bool shared = std::any_of(sharedOutlines.cbegin(), sharedOutlines.cend(),
+                                        [&](const QString &outline) {
+                                            return isEqualCaseInsensitive(name, outline)
+                                                   || isEqualCaseInsensitive(baseName(name),
+                                                                             outline);
+                                        });
+        const QString relative = QDir(folder).relativeFilePath(path);
+        if (!shared && !relative.startsWith(QLatin1String("../")) && !result.contains(relative)
+            && !ownedByAnother(path))
+            result.append(relative);
+    }
     // The AppleDouble sidecars of every file that goes.
     for (const QString &name : QStringList(result)) {
         for (const std::string &sidecar : ResourceForkSource::sidecarFiles(toStd(folder + '/' + name))) {
@@ -311,7 +337,7 @@ void FontContainer::updatePathTo(const QString &newPath)
             {newPath, qint64(_containerID)});
     }
     FontController::sharedController()._changeContainer(container(), oldPath, newPath);
-    _path = newPath;
+    _setPath(newPath);
     for (const FontPtr &font : _fonts)
         font->_refreshPath();
     // The search metadata file carries the path, so it follows the move.

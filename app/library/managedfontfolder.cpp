@@ -108,8 +108,13 @@ void removeOriginals(const Placement &placement, const QString &oldFolder)
             qWarning() << "Could not remove the moved original" << error;
         ownNames.append(QFileInfo(source).fileName());
     }
-    QDir(oldFolder + "/.AppleDouble").rmdir(".");
-    deleteFolderIfEmpty(oldFolder, managedRoot(), ownNames);
+    // Emptied folders go only inside the managed font folder: a user's folder that held the
+    // font (Downloads, Desktop, any of their own) stays.
+    const QString root = managedRoot();
+    if (root.isEmpty() || !pathIsInsideFolder(oldFolder, root))
+        return;
+    QDir(oldFolder).rmdir(".AppleDouble"); // only when the move emptied it
+    deleteFolderIfEmpty(oldFolder, root, ownNames);
 }
 
 bool sameItem(const QString &a, const QString &b)

@@ -146,7 +146,7 @@ QString ClassificationController::validatedTitle(const QString &title, int type)
     if (!inUse(base))
         return base;
     for (quint64 n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(n);
+        const QString candidate = QStringLiteral("%1 %2").arg(base, QString::number(n));
         if (!inUse(candidate))
             return candidate;
     }

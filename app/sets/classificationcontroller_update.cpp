@@ -132,11 +132,10 @@ QString ClassificationController::classificationRequestBody(const FontList &font
     const auto flag = [type](int t) { return type == -1 || type == t ? 1 : 0; };
     QString body = QStringLiteral("request=%1%2&data[listUsages]=%3&data[listThemes]=%4"
                                   "&data[listCategories]=%5")
-                       .arg(kStoreRequestClassification)
-                       .arg(CoreController::sharedController().storeAdditionalURL())
-                       .arg(flag(1))
-                       .arg(flag(2))
-                       .arg(flag(3));
+                       .arg(QString::number(kStoreRequestClassification),
+                            CoreController::sharedController().storeAdditionalURL(),
+                            QString::number(flag(1)), QString::number(flag(2)),
+                            QString::number(flag(3)));
     QStringList names;
     QSet<QString> seen;
     for (const FontPtr &font : fonts) {

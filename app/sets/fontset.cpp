@@ -473,7 +473,7 @@ QString FontSet::validatedTitle(const QString &title) const
     if (!titleIsInUse(title))
         return title;
     for (qint64 n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(title).arg(n);
+        const QString candidate = QStringLiteral("%1 %2").arg(title, QString::number(n));
         if (!titleIsInUse(candidate))
             return candidate;
     }
@@ -501,7 +501,7 @@ QString FontSet::validatedCopiedTitle(const QString &title, const SourceItem *pa
     if (!parent->titleIsInUse(base))
         return base;
     for (;; ++counter) {
-        const QString candidate = QStringLiteral("%1 %2").arg(base).arg(counter);
+        const QString candidate = QStringLiteral("%1 %2").arg(base, QString::number(counter));
         if (!parent->titleIsInUse(candidate))
             return candidate;
     }

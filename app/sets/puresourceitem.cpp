@@ -33,8 +33,6 @@ PureSourceItem::PureSourceItem(const QStringList &row)
 QString PureSourceItem::description() const
 {
     return QStringLiteral("<PureSourceItem %1>: %2: Rules: %3, Containers: %4")
-        .arg(quintptr(this), 0, 16)
-        .arg(m_title)
-        .arg(m_smartGroupRules.size())
-        .arg(m_containers.size());
+        .arg(QString::number(quintptr(this), 16), m_title,
+             QString::number(m_smartGroupRules.size()), QString::number(m_containers.size()));
 }

@@ -4,7 +4,7 @@
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
-#include "library/dbcontroller.h"
+#include "library/fontlanguagecontroller.h"
 #include "sets/classificationcontroller.h"
 #include "sets/setserialcontroller.h"
 
@@ -279,7 +279,7 @@ QString SmartGroupController::descriptionForCriteria(const SmartGroupRuleDict &c
     case 1100: {
         QStringList names;
         for (int id : numbersWithoutZeroSeparatedBySpace(value)) {
-            const QString name = DBController::sharedController().delegate().nameForLanguageId(quint32(id));
+            const QString name = FontLanguageController::sharedController().nameForLanguageId(id);
             if (!name.isEmpty())
                 names.append(name);
         }

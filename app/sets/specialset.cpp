@@ -199,7 +199,7 @@ QString SpecialSet::validatedTitle(const QString &title) const
     if (!titleIsInUse(title))
         return title;
     for (qint64 n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2").arg(title).arg(n);
+        const QString candidate = QStringLiteral("%1 %2").arg(title, QString::number(n));
         if (!titleIsInUse(candidate))
             return candidate;
     }

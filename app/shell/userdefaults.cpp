@@ -282,6 +282,8 @@ UserDefaults &UserDefaults::standardUserDefaults()
             QObject::connect(app, &QCoreApplication::aboutToQuit, defaults,
                              [defaults] { defaults->synchronize(); });
         }
+        // Registered at the first use, so that no reader sees a key without its default.
+        defaults->registerDefaults(applicationDefaults());
         return defaults;
     }();
     return *instance;
@@ -737,8 +739,6 @@ QVariantMap applicationDefaults()
 
 void registerApplicationDefaults()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        UserDefaults::standardUserDefaults().registerDefaults(applicationDefaults());
-    });
+    // The standard defaults register them when they are first made.
+    UserDefaults::standardUserDefaults();
 }

@@ -103,9 +103,8 @@ private:
     std::atomic_bool m_savePending{false};
 };
 
-// Registers the bundle resource "defaults" plus the localized label names with the
-// standard user defaults; what the application delegate runs at its first use.
-// Runs once per process; later calls do nothing.
+// Makes sure the bundle resource "defaults" plus the localized label names are registered
+// with the standard user defaults (they are, from the first use of those on).
 void registerApplicationDefaults();
 // The registered defaults of the application: the resource "defaults" and the label names.
 QVariantMap applicationDefaults();

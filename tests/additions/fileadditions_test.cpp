@@ -98,10 +98,10 @@ TEST(FileAdditions, DeleteFolderIfEmptyStopsAtTheManagedRoot)
     EXPECT_TRUE(QFileInfo(root).isDir());
     EXPECT_FALSE(deleteFolderIfEmpty(root, root));
 
-    // Outside the managed folder only the folder itself is removed, never its parents.
+    // Outside the managed folder nothing is removed.
     writeFile(dir.filePath("user/Downloads/Font/.DS_Store"), "");
-    EXPECT_TRUE(deleteFolderIfEmpty(dir.filePath("user/Downloads/Font"), root));
-    EXPECT_TRUE(QFileInfo(dir.filePath("user/Downloads")).isDir());
+    EXPECT_FALSE(deleteFolderIfEmpty(dir.filePath("user/Downloads/Font"), root));
+    EXPECT_TRUE(QFileInfo(dir.filePath("user/Downloads/Font")).isDir());
 
     // A sub-folder keeps a folder; "Library/Fonts" is never removed.
     QDir().mkpath(dir.filePath("x/sub"));

@@ -75,6 +75,7 @@ TEST(FontRequests, ASingleMatchIsActivatedForTheAskingProgram)
     // The asking program is this one, found from its process id.
     FontQueryController::sharedController().handleFontRequest("TypariumSans-Bold", QString(),
                                                              QCoreApplication::applicationPid());
+    ASSERT_TRUE(FontQueryController::sharedController().waitForRequests(30000));
     EXPECT_TRUE(sans->isActive());
     EXPECT_NE(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();

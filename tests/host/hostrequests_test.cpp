@@ -234,19 +234,33 @@ TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
               "\t\t<psName>TypariumSans-Bold</psName>\n\t\t<syncID>13</syncID>\n\t</font>\n"
               "</cmd>\n");
 
+    // Once the main window is there it is handed the faces; the probe below names none.
+    QStringList shown;
+    FontController::setShowFontsHandler([&](const FontList &faces) {
+        for (const FontPtr &face : faces)
+            shown.append(face->psName());
+        return true;
+    });
+    send(QStringLiteral("<cmd>showRequest</cmd>\n<font>\n<psName>TypariumSans-Bold</psName>\n"
+                        "</font>\n"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("TypariumSans-Bold")});
+
     // The plug-ins' probe: the protocol version alone. 'miss' is answered like '****'.
     EXPECT_EQ(send(QStringLiteral("<cmd>showRequest</cmd>\n"), QStringLiteral("miss")).toStdString(),
               "<cmd>showRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
 
+    FontController::setShowFontsHandler({});
+    EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(send(QStringLiteral("<cmd>buyRequest</cmd>\n<font>\n</font>\n")).toStdString(),
               "<cmd>buyRequestReply</cmd>\n\t<handled>0</handled>\n"
               "<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
     EXPECT_EQ(send(QStringLiteral("<cmd>buyRequest</cmd>\n<font>\n<psName>Some-Font</psName>\n"
                                   "</font>\n"))
                   .toStdString(),
-              "<cmd>buyRequestReply</cmd>\n\t<handled>1</handled>\n"
+              "<cmd>buyRequestReply</cmd>\n\t<handled>0</handled>\n"
               "<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
-    EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStore")));
+    // No store to show: nothing changes.
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStore")));
 
     EXPECT_EQ(send(QStringLiteral("<cmd>deactivationCheckRequest</cmd>\n")).toStdString(),
               "<cmd>deactivationCheckRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -122,17 +123,6 @@ TEST(LibraryDatabaseCreation, WritesTheDefaultRows)
                   .value(0).value(0), "12");
 }
 
-namespace {
-class EnglishDelegate : public DBControllerDelegate
-{
-public:
-    quint32 languageIdForLocaleIdentifier(const QString &) const override { return 42; }
-    QString nameForLanguageId(quint32) const override { return QStringLiteral("English"); }
-    void reloadDefaultRules() override { reloaded = true; }
-    mutable bool reloaded = false;
-};
-}
-
 TEST(LibraryDatabaseCreation, AddsTheLanguageSmartSetAndDropsAnOlderFormat)
 {
     QTemporaryDir dir;
@@ -140,16 +130,16 @@ TEST(LibraryDatabaseCreation, AddsTheLanguageSmartSetAndDropsAnOlderFormat)
     // An older format: faces without containers.
     ASSERT_TRUE(DBTest::exec(path, "CREATE TABLE fonts (a); INSERT INTO fonts VALUES (1);"
                                    "CREATE TABLE versionInfo (x);"));
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
     DBController db(path);
-    EnglishDelegate delegate;
-    db.setDelegate(&delegate);
     EXPECT_EQ(db.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
     db.commitTransaction();
-    EXPECT_TRUE(delegate.reloaded);
+    QLocale::setDefault(saved);
     EXPECT_EQ(DBTest::rows(path, "SELECT serialID, type, title FROM sourceItems WHERE serialID = 3;"),
               (SqlRows{{"3", "6", "Language supports English"}}));
     EXPECT_EQ(DBTest::rows(path, "SELECT * FROM smartGroupRules WHERE serialID = 3;"),
-              (SqlRows{{"3", "1100", "0", "42"}}));
+              (SqlRows{{"3", "1100", "0", "149"}}));
     EXPECT_EQ(DBTest::rows(path, "SELECT count(*) FROM fonts;"), (SqlRows{{"0"}}));
     EXPECT_EQ(DBTest::tableInfo(path, "fonts").size(), 20);
 }

@@ -148,10 +148,9 @@ TEST_F(ManagedFolder, MoveTravelsWithCompanionsAndCleansUp)
                                                "TypariumSans-Bold.pfm"}));
     EXPECT_EQ(entries(QFileInfo(mac->path()).path()),
               QStringList({"TyparSanBol", "TypariumSans.bin"}));
-    // The emptied source folders go; the user's folder above them stays.
-    EXPECT_FALSE(QFileInfo::exists(work.filePath("user/Type1")));
-    EXPECT_FALSE(QFileInfo::exists(work.filePath("user/MacPS")));
-    EXPECT_TRUE(QFileInfo(work.filePath("user")).isDir());
+    // The emptied source folders are the user's own: they stay.
+    EXPECT_TRUE(entries(work.filePath("user/Type1")).isEmpty());
+    EXPECT_TRUE(entries(work.filePath("user/MacPS")).isEmpty());
 
     // Moving the Type 1 font on inside the managed folder removes its emptied layout folders
     // up to, but not including, the managed root.
@@ -221,7 +220,7 @@ TEST_F(ManagedFolder, MoveAcrossFileSystems)
     EXPECT_TRUE(FileManager::pathIsInsideFolder(container->path(), root));
     EXPECT_TRUE(compareFile(container->path(), fixture("TypariumSans-Bold.pfb")));
     EXPECT_TRUE(QFile::exists(QFileInfo(container->path()).path() + "/TypariumSans-Bold.afm"));
-    EXPECT_FALSE(QFileInfo::exists(shm.filePath("fonts")));
+    EXPECT_TRUE(entries(shm.filePath("fonts")).isEmpty());
 }
 
 TEST_F(ManagedFolder, ManagedFolderThatIsAFileIsRefusedAndKept)

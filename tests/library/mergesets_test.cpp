@@ -87,3 +87,38 @@ TEST(MergeSets, CollidingTitlesAndSerialsTwiceInARowLeaveTheBackupUntouched)
     EXPECT_EQ(digest(backupPath), before);
     EXPECT_FALSE(library->tableExists(QStringLiteral("tmpSourceItems")));
 }
+
+// Titles are the user's text: a placeholder-like "%1" in them stays as typed.
+TEST(MergeSets, CollidingTitlesWithPercentSignsAreNumberedVerbatim)
+{
+    const QStringList titles{QStringLiteral("Serif %1"), QStringLiteral("%2 Sans"),
+                             QStringLiteral("100% Mono"), QStringLiteral("%1%2")};
+    QTemporaryDir dir;
+    const QString backupPath = dir.filePath(QStringLiteral("FontDatabase.db"));
+    {
+        auto backup = created(backupPath);
+        qint64 serial = 900;
+        for (const QString &title : titles)
+            ASSERT_TRUE(backup->executeSqlQuery(
+                QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (?, 7, ?);"),
+                {serial++, title}));
+    }
+    auto library = created(dir.filePath(QStringLiteral("Typarium.tpxdb")));
+    qint64 serial = 1900;
+    for (const QString &title : titles)
+        ASSERT_TRUE(library->executeSqlQuery(
+            QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (?, 7, ?);"),
+            {serial++, title}));
+    FontController engine;
+    library->_addSourceItemsToDatabaseFromDatabase(backupPath, false, false, true, &engine);
+
+    SqlRows rows;
+    library->queryRows(QStringLiteral("SELECT title FROM sourceItems WHERE type = 7"), &rows);
+    QStringList stored;
+    for (const QStringList &row : rows)
+        stored.append(row.value(0));
+    for (const QString &title : titles) {
+        EXPECT_TRUE(stored.contains(title)) << title.toStdString();
+        EXPECT_TRUE(stored.contains(title + QStringLiteral(" (2)"))) << title.toStdString();
+    }
+}
