@@ -235,4 +235,52 @@ QByteArray faceFromCollection(const QByteArray &collection, int index)
     return out;
 }
 
+QByteArray collectionFromFaces(const QList<QByteArray> &faces)
+{
+    if (faces.isEmpty() || faces.size() > kMaxFaces)
+        return QByteArray();
+    // The header, then every face's table directory, then the tables.
+    const quint64 header = 12 + 4 * quint64(faces.size());
+    quint64 directories = 0;
+    for (const QByteArray &face : faces) {
+        if (face.size() < 12)
+            return QByteArray();
+        const quint32 numTables = read16(reinterpret_cast<const uchar *>(face.constData()) + 4);
+        if (numTables == 0 || numTables > kMaxTables || 12 + 16 * quint64(numTables) > quint64(face.size()))
+            return QByteArray();
+        directories += 12 + 16 * quint64(numTables);
+    }
+    QByteArray out(qsizetype(header + directories), '\0');
+    auto *base = reinterpret_cast<uchar *>(out.data());
+    std::memcpy(base, "ttcf", 4);
+    write32(base + 4, 0x00010000);
+    write32(base + 8, quint32(faces.size()));
+    quint64 directory = header;
+    for (qsizetype f = 0; f < faces.size(); ++f) {
+        const QByteArray &face = faces.at(f);
+        const auto *data = reinterpret_cast<const uchar *>(face.constData());
+        const quint32 numTables = read16(data + 4);
+        base = reinterpret_cast<uchar *>(out.data());
+        write32(base + 12 + 4 * f, quint32(directory));
+        std::memcpy(base + directory, data, 12);
+        for (quint32 t = 0; t < numTables; ++t) {
+            const uchar *record = data + 12 + 16 * t;
+            const quint64 offset = read32(record + 8);
+            const quint64 length = read32(record + 12);
+            if (offset + length > quint64(face.size()) || quint64(out.size()) + length > 0xFFFFFFFFu)
+                return QByteArray();
+            base = reinterpret_cast<uchar *>(out.data());
+            uchar *outRecord = base + directory + 12 + 16 * t;
+            std::memcpy(outRecord, record, 8);
+            write32(outRecord + 8, quint32(out.size()));
+            write32(outRecord + 12, quint32(length));
+            out.append(face.constData() + offset, qsizetype(length));
+            while (out.size() % 4)
+                out.append('\0');
+        }
+        directory += 12 + 16 * quint64(numTables);
+    }
+    return out;
+}
+
 } // namespace FontFaces

@@ -25,4 +25,8 @@ std::optional<FontFaceInfo> matchingFace(const QList<FontFaceInfo> &faces, const
 // when the collection is damaged or has no such face.
 QByteArray faceFromCollection(const QByteArray &collection, int index);
 
+// Single sfnt fonts joined into one collection, each table copied; empty when one of them
+// is damaged.
+QByteArray collectionFromFaces(const QList<QByteArray> &faces);
+
 } // namespace FontFaces

@@ -29,20 +29,31 @@ FontManagerScope scopeForSessionSet(int setType)
                                               : FontManagerScope::SessionUntilQuit;
 }
 
-// Web fonts and EOT files are activated as converted sfnt copies where a caller asks for it.
+// Files fontconfig cannot load (EOT, compact TrueType, suitcases) are activated as converted
+// sfnt copies, face by face.
 void installConverterOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        FontManager::sharedManager().setFontFileConverter([](const QString &path) {
-            const std::optional<fontfile::Bytes> data =
-                PureFontController::sharedController().sfntFontData(path.toStdString(),
-                                                                    std::string());
-            if (!data || data->empty())
-                return QByteArray();
-            return QByteArray(reinterpret_cast<const char *>(data->data()),
-                              qsizetype(data->size()));
-        });
+        FontManager::sharedManager().setFontFileConverter(
+            [](const QString &path, const QString &psName) {
+                const std::optional<fontfile::Bytes> data =
+                    PureFontController::sharedController().sfntFontData(path.toStdString(),
+                                                                        psName.toStdString());
+                if (!data || data->empty())
+                    return QByteArray();
+                return QByteArray(reinterpret_cast<const char *>(data->data()),
+                                  qsizetype(data->size()));
+            },
+            [](const QString &path) {
+                QStringList names;
+                const auto container =
+                    PureFontController::sharedController().pureContainerForPath(path.toStdString());
+                if (container)
+                    for (const auto &face : container->fontsInReadOrder())
+                        names << QString::fromStdString(face->psName());
+                return names;
+            });
     });
 }
 
