@@ -649,14 +649,14 @@ bool FontManager::setFaceEnabled(const QString &path, const QString &psName, boo
 {
     ActivationFolder *folder = folderHolding(path);
     const QString file = folder ? folder->linkPathForFile(path) : path;
-    // A face alone in its file stands for the whole file.
+    const ActivationFolder::Entry *entry = folder ? folder->entry(path) : nullptr;
+    // A face alone in its file stands for the whole file; a converted copy has the faces.
     QList<FontFaceInfo> faces;
     bool whole = psName.isEmpty();
     if (!whole) {
-        faces = FontFaces::facesInFile(path);
+        faces = FontFaces::facesInFile(entry && !entry->source.isEmpty() ? entry->source : path);
         whole = faces.size() <= 1;
     }
-    const ActivationFolder::Entry *entry = folder ? folder->entry(path) : nullptr;
     const bool wholeDisabled = entry ? entry->disabled : m_rejectedFiles.contains(file);
     bool configChanged = false;
     const auto setWhole = [&](bool disabled) {
