@@ -350,11 +350,27 @@ void FontController::_restoreActivationStateAfterLoading()
     _moveContainersToActivationSet(permanent, ActivationSetPermanent);
     _moveContainersToActivationSet(tillLogOut, ActivationSetTillLogOut);
     _moveContainersToActivationSet(tillQuit, ActivationSetTillQuit);
+    // The rows hold the faces switched off in session activations, the font manager those of
+    // permanent ones and of files it cannot unlink: both are restored, and the rows' faces
+    // rejected again where the session folder lost them.
+    FontDescriptorList fromRows;
     for (const QStringList &row : std::as_const(disabledRows)) {
         const FontContainerPtr container = containerWithContainerID(row.value(0).toULongLong());
         if (!container || !container->isActive())
             continue;
-        if (const FontPtr font = container->fontWithPsName(row.value(1)))
+        if (const FontPtr font = container->fontWithPsName(row.value(1))) {
             font->___setEnabled(false);
+            fromRows.append({container->path(), font->psName()});
+        }
+    }
+    if (!fromRows.isEmpty())
+        manager.enableFontDescriptors(fromRows, false);
+    for (const FontFileDescriptor &disabled : manager.disabledFonts()) {
+        const FontContainerPtr container = containerForPath(disabled.path);
+        if (!container || !container->isActive())
+            continue;
+        for (const FontPtr &font : container->fonts())
+            if (disabled.postScriptName.isEmpty() || font->psName() == disabled.postScriptName)
+                font->___setEnabled(false);
     }
 }
