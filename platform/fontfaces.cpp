@@ -145,6 +145,20 @@ QString checkFileLoads(const QString &path)
     });
 }
 
+QString checkFileRecognised(const QString &path)
+{
+    if (!library())
+        return QStringLiteral("The font engine cannot be started.");
+    const QByteArray file = QFile::encodeName(path);
+    FT_Face face = nullptr;
+    // A negative index reads only what counting the faces needs.
+    if (const FT_Error error = FT_New_Face(library(), file.constData(), -1, &face))
+        return reasonFor(error);
+    const FT_Long count = face->num_faces;
+    FT_Done_Face(face);
+    return count < 1 || count > kMaxFaces ? reasonFor(FT_Err_Invalid_File_Format) : QString();
+}
+
 QString checkDataLoads(const QByteArray &data)
 {
     return checkFaces([&](FT_Long index, FT_Face *face) {

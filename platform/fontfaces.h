@@ -15,6 +15,9 @@ namespace FontFaces {
 // Empty when every face of the file opens; else why it does not.
 QString checkFileLoads(const QString &path);
 QString checkDataLoads(const QByteArray &data);
+// Empty when FreeType recognises the file as a font and can count its faces; the faces
+// themselves are not opened (fontconfig's listing judges them after linking).
+QString checkFileRecognised(const QString &path);
 
 QList<FontFaceInfo> facesInFile(const QString &path);
 // The exact PostScript name first, then the name without "-" and " ", then the full name.

@@ -366,7 +366,7 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
         return false;
     }
 
-    // Checking that the files load is independent per file: spread it over the cores.
+    // Recognising the files is independent per file: spread it over the cores.
     QStringList failures(paths.size());
     {
         std::atomic<int> next{0};
@@ -374,7 +374,7 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
             for (int i; (i = next++) < paths.size();) {
                 const QString path = cleanAbsolute(paths.at(i));
                 failures[i] = QFileInfo(path).isFile()
-                                  ? FontFaces::checkFileLoads(path)
+                                  ? FontFaces::checkFileRecognised(path)
                                   : QStringLiteral("No font file exists at this path.");
             }
         };
@@ -736,6 +736,26 @@ bool FontManager::isFontEnabled(const FontFileDescriptor &descriptor)
     const auto it = m_rejectedFaces.constFind(file);
     return it == m_rejectedFaces.constEnd() || descriptor.postScriptName.isEmpty()
            || !it->contains(descriptor.postScriptName);
+}
+
+QList<FontFileDescriptor> FontManager::disabledFonts() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<FontFileDescriptor> result;
+    for (const ActivationFolder *folder : {m_persistent.get(), m_session.get()})
+        for (const ActivationFolder::Entry &entry : folder->entries())
+            if (entry.disabled)
+                result.append({entry.origin, QString()});
+    for (const QString &file : m_rejectedFiles)
+        result.append({file, QString()});
+    for (auto it = m_rejectedFaces.cbegin(); it != m_rejectedFaces.cend(); ++it) {
+        QString origin = m_persistent->originForLinkPath(it.key());
+        if (origin.isEmpty())
+            origin = m_session->originForLinkPath(it.key());
+        for (const QString &name : it.value())
+            result.append({origin.isEmpty() ? it.key() : origin, name});
+    }
+    return result;
 }
 
 void FontManager::removeUntilQuitEntries()
