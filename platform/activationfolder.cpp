@@ -96,11 +96,14 @@ QString companionLinkName(const QString &companion, const QString &linkName)
     return QFileInfo(linkName).completeBaseName() + QLatin1Char('.') + info.suffix();
 }
 
-// The sub-folder of a link: the first digit of the digest in its name.
-QString subfolderFor(const QString &folder, const QString &name)
+// The sub-folder of a link: the first two digits of the digest in its name. Earlier versions
+// used one digit; their links are moved on loading.
+constexpr int kSubfolderDigits = 2;
+
+QString subfolderFor(const QString &folder, const QString &name, int digits = kSubfolderDigits)
 {
     const QString stem = QFileInfo(name).completeBaseName();
-    return folder + QLatin1Char('/') + stem.right(kDigestLength).left(1);
+    return folder + QLatin1Char('/') + stem.right(kDigestLength).left(digits);
 }
 
 } // namespace
@@ -291,6 +294,7 @@ void ActivationFolder::load()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    QSet<QString> legacyFolders;
     for (const QJsonValue &value : array) {
         const QJsonObject object = value.toObject();
         Entry entry;
@@ -304,19 +308,39 @@ void ActivationFolder::load()
         // Only names of our own making are trusted: a damaged index cannot point elsewhere.
         if (entry.origin.isEmpty() || entry.name != linkNameForFile(entry.origin))
             continue;
-        if (!entry.disabled
-            && !linkExists(subfolderFor(m_path, entry.name) + QLatin1Char('/') + entry.name)) {
-            m_dirty = true;
-            continue;
-        }
         const QString appleDouble = QStringLiteral("._") + entry.name;
         entry.companions.removeIf([&](const QString &c) {
             return c.contains(QLatin1Char('/'))
                    || (c.startsWith(QLatin1Char('.')) && c != appleDouble);
         });
+        const QString subfolder = subfolderFor(m_path, entry.name);
+        const QString legacy = subfolderFor(m_path, entry.name, 1);
+        if (!linkExists(subfolder + QLatin1Char('/') + entry.name)
+            && linkExists(legacy + QLatin1Char('/') + entry.name) && QDir().mkpath(subfolder)) {
+            for (const QString &name : QStringList{entry.name} + entry.companions)
+                ::rename(encoded(legacy + QLatin1Char('/') + name).constData(),
+                         encoded(subfolder + QLatin1Char('/') + name).constData());
+            m_changedSubfolders.insert(subfolder);
+            m_changedSubfolders.insert(legacy);
+            legacyFolders.insert(legacy);
+        }
+        if (!entry.disabled && !linkExists(subfolder + QLatin1Char('/') + entry.name)) {
+            m_dirty = true;
+            continue;
+        }
         m_entries.insert(entry.origin, entry);
         m_originByName.insert(entry.name, entry.origin);
     }
+    // Emptied folders of the old layout go; one still holding something stays.
+    for (const QString &legacy : std::as_const(legacyFolders))
+        if (::rmdir(encoded(legacy).constData()) == 0)
+            m_changedSubfolders.remove(legacy);
+}
+
+QString ActivationFolder::currentLinkPath(const QString &linkPath) const
+{
+    const auto it = m_originByName.constFind(QFileInfo(linkPath).fileName());
+    return it == m_originByName.constEnd() ? QString() : linkPathForFile(it.value());
 }
 
 bool ActivationFolder::save()

@@ -8,7 +8,7 @@
 // One folder of activation links that fontconfig reads. Each font file is one entry: a hard
 // link where the file lies on the same file system, else a symbolic link, named from the
 // file's name and a digest of its path so that two files of the same name never collide.
-// The links are spread over sixteen sub-folders by digest, so a change rescans only the
+// The links are spread over 256 sub-folders by digest, so a change rescans only the small
 // sub-folders it touched, and those in parallel.
 // A hidden index (fontconfig skips dot files) remembers which file each link stands for,
 // which links last only until quit, and which were taken away to disable the whole file.
@@ -43,6 +43,10 @@ public:
     QList<Entry> entries() const { return m_entries.values(); }
     // The file a link path in this folder stands for; empty when it is none of ours.
     QString originForLinkPath(const QString &linkPath) const;
+    // Where the link of that name is now (the layout of the folder changed once); empty when
+    // the name is none of ours.
+    QString currentLinkPath(const QString &linkPath) const;
+    bool hasChangedSubfolders() const { return !m_changedSubfolders.isEmpty(); }
 
     // Links `source` (the file itself or a converted copy) under the name of `origin`.
     // Returns an empty text on success, else the reason.

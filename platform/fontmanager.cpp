@@ -149,6 +149,8 @@ FontManager::FontManager()
     m_convertedFolder = Paths::cachesDirectory() + QStringLiteral("/Converted");
     ensureFolder(m_session.get());
     m_session->load();
+    if (m_persistent->hasChangedSubfolders() || m_session->hasChangedSubfolders())
+        rebuildCaches({m_persistent.get(), m_session.get()});
     loadConfigFile();
     prepareSessionFolder();
     writeConfigFile();
@@ -839,7 +841,15 @@ void FontManager::loadConfigFile()
     QString patelt;
     FontFileDescriptor current;
     QSet<QString> wholeFiles;
-    const auto keep = [&](const FontFileDescriptor &d) {
+    const auto keep = [&](FontFileDescriptor d) {
+        // A link of ours moved to the folder's new layout keeps its rejects.
+        if (!d.path.isEmpty() && !QFileInfo::exists(d.path)) {
+            for (const ActivationFolder *folder : {m_persistent.get(), m_session.get()}) {
+                const QString moved = folder->currentLinkPath(d.path);
+                if (!moved.isEmpty() && QFileInfo(d.path).absolutePath().startsWith(folder->path()))
+                    d.path = moved;
+            }
+        }
         // Faces of files that have gone need no rejecting any more.
         if (d.path.isEmpty() || !QFileInfo::exists(d.path))
             return;

@@ -200,3 +200,35 @@ TEST(FontManagerIntegrity, ConvertsAFileFaceByFaceIntoOneCollection)
     // Damaged faces make no collection.
     EXPECT_TRUE(FontFaces::collectionFromFaces({QByteArray("OTTO"), QByteArray(40, 'x')}).isEmpty());
 }
+
+TEST(FontManagerIntegrity, LinksOfTheEarlierOneDigitLayoutMoveWithTheirRejects)
+{
+    const QString ttc = copyToHome("TypariumPair.ttc");
+    QString link, legacyLink;
+    {
+        FontManager manager;
+        ASSERT_TRUE(manager.registerFontsForFiles({ttc}, FontManagerScope::Persistent));
+        link = ActivationFolder(manager.persistentFolder()).linkPathForFile(ttc);
+        const QString sub = QFileInfo(link).absolutePath();
+        // The layout an earlier version left: sub-folders named by one digit.
+        legacyLink = sub.left(sub.size() - 1) + QLatin1Char('/') + QFileInfo(link).fileName();
+        QDir().mkpath(QFileInfo(legacyLink).absolutePath());
+        ASSERT_TRUE(QFile::rename(link, legacyLink));
+        QDir().rmdir(sub);
+        QFile conf(manager.configFilePath());
+        QDir().mkpath(QFileInfo(conf).absolutePath());
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?>\n<fontconfig><selectfont><rejectfont><pattern>"
+                   "<patelt name=\"file\"><string>" + QFile::encodeName(legacyLink)
+                   + "</string></patelt><patelt name=\"postscriptname\"><string>TypariumPair-Italic"
+                     "</string></patelt></pattern></rejectfont></selectfont></fontconfig>\n");
+    }
+    runTool(QStringLiteral("fc-cache"), {QFileInfo(legacyLink).absolutePath()});
+    FontManager manager;
+    EXPECT_TRUE(QFileInfo::exists(link));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(legacyLink).absolutePath()));
+    EXPECT_EQ(manager.scopeForFile(ttc), FontManagerScope::Persistent);
+    EXPECT_FALSE(manager.isFontEnabled({ttc, kItalic}));
+    EXPECT_EQ(fcList(QStringLiteral("Typarium Pair"), QStringLiteral("%{postscriptname}|%{file}\n")),
+              QStringList{kRegular + QLatin1Char('|') + link});
+}
