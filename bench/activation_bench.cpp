@@ -2,7 +2,8 @@
 // font manager beside the way a user does it by hand (cp into ~/.local/share/fonts, fc-cache -f
 // on that folder, fc-list), in the same run and the same private HOME. fc-cache sleeps 2 s
 // after writing; it is timed with that sleep and without it (a preloaded sleep() that returns
-// at once). Then fc-list over everything with faces disabled through the application.
+// at once). Type 1 fonts with their metrics registered from one folder beside spread over
+// many. Then fc-list over everything with faces disabled through the application.
 //
 // Options (before Google Benchmark's): --files=N (default 1000), --disabled=N,M (default
 // 1000,10000).
@@ -207,6 +208,44 @@ void BM_ByHandCpFcCacheFcList(benchmark::State &state)
 BENCHMARK(BM_FontManagerActivation)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByHandCpFcCacheFcList)
     ->ArgName("no_sleep")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Type 1 fonts with their metrics: all in one folder, or ten to a folder. Finding the
+// metrics beside each font must not list the whole folder once per font.
+void BM_Type1Registration(benchmark::State &state)
+{
+    const bool oneFolder = state.range(0) != 0;
+    const QString root = env("HOME") + (oneFolder ? QStringLiteral("/Type1One")
+                                                  : QStringLiteral("/Type1Spread"));
+    const QString pfb = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.pfb"));
+    const QString afm = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.afm"));
+    QStringList files;
+    for (int i = 0; i < g_fileCount; ++i) {
+        const QString folder = oneFolder ? root : root + QStringLiteral("/%1").arg(i / 10);
+        QDir().mkpath(folder);
+        const QString base = folder + QStringLiteral("/T1-%1").arg(i, 5, 10, QLatin1Char('0'));
+        ::link(QFile::encodeName(pfb).constData(), QFile::encodeName(base + ".pfb").constData());
+        ::link(QFile::encodeName(afm).constData(), QFile::encodeName(base + ".afm").constData());
+        files << base + QStringLiteral(".pfb");
+    }
+    FontManager &manager = FontManager::sharedManager();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        manager.registerFontsForFiles(files, FontManagerScope::Persistent);
+        state.SetIterationTime(seconds(timer));
+        state.PauseTiming();
+        manager.unregisterFontsForFiles(files, FontManagerScope::Persistent);
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(files.size());
+}
+BENCHMARK(BM_Type1Registration)
+    ->ArgName("one_folder")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
