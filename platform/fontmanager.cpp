@@ -93,6 +93,23 @@ bool globSafe(const QString &path)
     return !path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'));
 }
 
+// Writes the file whole (atomically) unless it already holds these bytes, so that fontconfig
+// and systemd see no change where there is none.
+bool writeIfChanged(const QString &path, const QByteArray &bytes)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return true;
+    current.close();
+    Paths::ensureDirectory(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        qWarning() << "Cannot write" << path << out.errorString();
+        return false;
+    }
+    return true;
+}
+
 // The boot and the log-in session, recorded with the session folder. The session id is
 // compared only where both runs know it: programs started by the user's systemd instance
 // have none.
@@ -239,17 +256,7 @@ bool FontManager::writeTmpfilesFile()
                        "log-in.\nD %1 0755 - - -\n")
             .arg(*path)
             .toUtf8();
-    QFile current(m_tmpfilesFile);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
-        return true;
-    current.close();
-    Paths::ensureDirectory(QFileInfo(m_tmpfilesFile).absolutePath());
-    QSaveFile out(m_tmpfilesFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qWarning() << "Cannot write" << m_tmpfilesFile << out.errorString();
-        return false;
-    }
-    return true;
+    return writeIfChanged(m_tmpfilesFile, bytes);
 }
 
 ActivationFolder *FontManager::folderForScope(FontManagerScope scope) const
@@ -961,18 +968,7 @@ bool FontManager::writeConfigFile()
                 + QStringLiteral("    </rejectfont>\n  </selectfont>\n");
     text += QStringLiteral("</fontconfig>\n");
 
-    const QByteArray bytes = text.toUtf8();
-    QFile current(m_configFile);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
-        return true;
-    current.close();
-    Paths::ensureDirectory(QFileInfo(m_configFile).absolutePath());
-    QSaveFile out(m_configFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qWarning() << "Cannot write" << m_configFile << out.errorString();
-        return false;
-    }
-    return true;
+    return writeIfChanged(m_configFile, text.toUtf8());
 }
 
 bool FontManager::registerForProcess(const QStringList &paths, QList<FontManagerError> *errors)

@@ -1,38 +1,23 @@
 // The library's activation state is what every other program sees, across moves, scope
 // changes and restarts.
 #include "../library/modeltestutil.h"
-#include "testenv.h"
+#include "../platform/fontmanagertests.h"
 
 #include "platform/fontmanager.h"
 #include "shell/userdefaults.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
-QString home() { return QString::fromLocal8Bit(qgetenv("HOME")); }
-
-QString copyToHome(const char *name)
-{
-    const QString dir = home() + QStringLiteral("/Fonts");
-    QDir().mkpath(dir);
-    const QString target = dir + QLatin1Char('/') + QString::fromLatin1(name);
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), target)) << name;
-    return target;
-}
+using fmtest::copyToHome;
+using fmtest::home;
 
 // The PostScript names of the faces of a family that a new fontconfig client lists.
 QStringList listedFaces(const QString &family)
 {
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {family, QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names = QString::fromUtf8(process.readAllStandardOutput())
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList names = fmtest::fcList(family, QStringLiteral("%{postscriptname}\n"));
     names.sort();
     return names;
 }
