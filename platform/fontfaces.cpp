@@ -145,18 +145,37 @@ QString checkFileLoads(const QString &path)
     });
 }
 
+namespace {
+
+// A negative index reads only what counting the faces needs.
+FT_Error countFaces(const QString &path, FT_Long *count)
+{
+    if (!library())
+        return FT_Err_Invalid_Library_Handle;
+    const QByteArray file = QFile::encodeName(path);
+    FT_Face face = nullptr;
+    if (const FT_Error error = FT_New_Face(library(), file.constData(), -1, &face))
+        return error;
+    *count = face->num_faces;
+    FT_Done_Face(face);
+    return *count < 1 || *count > kMaxFaces ? FT_Err_Invalid_File_Format : 0;
+}
+
+} // namespace
+
 QString checkFileRecognised(const QString &path)
 {
     if (!library())
         return QStringLiteral("The font engine cannot be started.");
-    const QByteArray file = QFile::encodeName(path);
-    FT_Face face = nullptr;
-    // A negative index reads only what counting the faces needs.
-    if (const FT_Error error = FT_New_Face(library(), file.constData(), -1, &face))
-        return reasonFor(error);
-    const FT_Long count = face->num_faces;
-    FT_Done_Face(face);
-    return count < 1 || count > kMaxFaces ? reasonFor(FT_Err_Invalid_File_Format) : QString();
+    FT_Long count = 0;
+    const FT_Error error = countFaces(path, &count);
+    return error ? reasonFor(error) : QString();
+}
+
+int faceCount(const QString &path)
+{
+    FT_Long count = 0;
+    return countFaces(path, &count) ? 0 : int(count);
 }
 
 QString checkDataLoads(const QByteArray &data)

@@ -18,6 +18,8 @@ QString checkDataLoads(const QByteArray &data);
 // Empty when FreeType recognises the file as a font and can count its faces; the faces
 // themselves are not opened (fontconfig's listing judges them after linking).
 QString checkFileRecognised(const QString &path);
+// The number of faces in the file, read without opening them; 0 when it is no font.
+int faceCount(const QString &path);
 
 QList<FontFaceInfo> facesInFile(const QString &path);
 // The exact PostScript name first, then the name without "-" and " ", then the full name.

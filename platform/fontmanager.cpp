@@ -660,12 +660,8 @@ bool FontManager::setFaceEnabled(const QString &path, const QString &psName, boo
     const QString file = folder ? folder->linkPathForFile(path) : path;
     const ActivationFolder::Entry *entry = folder ? folder->entry(path) : nullptr;
     // A face alone in its file stands for the whole file; a converted copy has the faces.
-    QList<FontFaceInfo> faces;
-    bool whole = psName.isEmpty();
-    if (!whole) {
-        faces = FontFaces::facesInFile(entry && !entry->source.isEmpty() ? entry->source : path);
-        whole = faces.size() <= 1;
-    }
+    const QString readable = entry && !entry->source.isEmpty() ? entry->source : path;
+    const bool whole = psName.isEmpty() || FontFaces::faceCount(readable) <= 1;
     const bool wholeDisabled = entry ? entry->disabled : m_rejectedFiles.contains(file);
     bool configChanged = false;
     const auto setWhole = [&](bool disabled) {
@@ -690,7 +686,7 @@ bool FontManager::setFaceEnabled(const QString &path, const QString &psName, boo
     QSet<QString> &rejected = m_rejectedFaces[file];
     if (enable && wholeDisabled) {
         // One face of a file switched off as a whole comes back: the others stay off.
-        for (const FontFaceInfo &face : std::as_const(faces))
+        for (const FontFaceInfo &face : FontFaces::facesInFile(readable))
             if (face.postScriptName != psName)
                 rejected.insert(face.postScriptName);
         rejected.remove(psName);
