@@ -1,6 +1,13 @@
-// Activating and deactivating 1,000 font files until a new fontconfig client sees the change:
-// the font manager beside the way a user does it by hand (copy into ~/.local/share/fonts and
-// run fc-cache on that folder), in the same run and the same private HOME.
+// Activating and deactivating font files until a new fontconfig client sees the change: the
+// font manager beside the way a user does it by hand (cp into ~/.local/share/fonts, fc-cache -f
+// on that folder, fc-list), in the same run and the same private HOME. fc-cache sleeps 2 s
+// after writing; it is timed with that sleep and without it (a preloaded sleep() that returns
+// at once). Type 1 fonts with their metrics registered from one folder beside spread over
+// many. Then fc-list over everything with faces disabled through the application.
+//
+// Options (before Google Benchmark's): --files=N (default 1000), --disabled=N,M (default
+// 1000,10000).
+#include "platform/activationfolder.h"
 #include "platform/fontmanager.h"
 
 #include "testenv.h"
@@ -12,30 +19,48 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSet>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr int kFileCount = 1000;
-
+int g_fileCount = 1000;
+QList<int> g_disabledCounts{1000, 10000};
 QStringList g_files;
+
 struct Timing {
     double activate = 0;
     double deactivate = 0;
 };
 Timing g_manager;
-Timing g_byHand;
+struct ByHand {
+    double cp = 0, fcCache = 0, fcList = 0, rm = 0, fcCacheRm = 0, fcListRm = 0;
+    double activate() const { return cp + fcCache + fcList; }
+    double deactivate() const { return rm + fcCacheRm + fcListRm; }
+};
+ByHand g_byHand[2]; // [0] fc-cache with its sleep, [1] without
 
 QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
-int run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
+double seconds(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+int run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr,
+        const QStringList &extraEnv = {})
 {
     QProcess process;
+    if (!extraEnv.isEmpty()) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString &pair : extraEnv)
+            e.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(e);
+    }
     process.start(program, arguments);
     process.waitForFinished(-1);
     if (out)
@@ -43,7 +68,7 @@ int run(const QString &program, const QStringList &arguments, QByteArray *out = 
     return process.exitCode();
 }
 
-// Files from `folder` (and its sub-folders when asked) that a new fontconfig client lists.
+// Files under `folder` (and its sub-folders when asked) that a new fontconfig client lists.
 int listedFilesIn(const QString &folder, bool subfolders)
 {
     QByteArray out;
@@ -57,32 +82,56 @@ int listedFilesIn(const QString &folder, bool subfolders)
     return int(files.size());
 }
 
+// Lists until the count is reached; gives up (and says so) after a minute.
 void waitUntilListed(const QString &folder, int count, bool subfolders)
 {
+    QElapsedTimer timer;
+    timer.start();
     while (listedFilesIn(folder, subfolders) != count) {
+        if (timer.elapsed() > 60000) {
+            std::fprintf(stderr, "fc-list never showed %d files in %s\n", count,
+                         qPrintable(folder));
+            return;
+        }
     }
 }
 
-void prepareCorpus()
+// The corpus files, each copied once into HOME, then hard-linked under as many names as
+// the runs need: many distinct paths at the disk cost of the corpus.
+QStringList prepareFiles(const QString &folderName, int count)
 {
-    QStringList corpus;
-    QDirIterator it(QString::fromStdString(TestPaths::fontCorpus()),
-                    {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.pfb")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        corpus << it.next();
-    corpus.sort();
-    if (corpus.isEmpty())
-        qFatal("no corpus fonts");
-    const QString folder = env("HOME") + QStringLiteral("/Corpus");
-    QDir().mkpath(folder);
-    for (int i = 0; i < kFileCount; ++i) {
-        const QString source = corpus.at(i % corpus.size());
-        const QString target = folder + QStringLiteral("/%1-").arg(i, 4, 10, QLatin1Char('0'))
-                               + QFileInfo(source).fileName();
-        QFile::copy(source, target);
-        g_files << target;
+    static QStringList corpus;
+    if (corpus.isEmpty()) {
+        QDirIterator it(QString::fromStdString(TestPaths::fontCorpus()),
+                        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.pfb")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        QStringList found;
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        if (found.isEmpty())
+            qFatal("no corpus fonts");
+        const QString copies = env("HOME") + QStringLiteral("/CorpusCopies");
+        QDir().mkpath(copies);
+        for (int i = 0; i < found.size(); ++i) {
+            const QString target = copies + QStringLiteral("/%1-").arg(i, 4, 10, QLatin1Char('0'))
+                                   + QFileInfo(found.at(i)).fileName();
+            QFile::copy(found.at(i), target);
+            corpus << target;
+        }
     }
+    const QString folder = env("HOME") + QLatin1Char('/') + folderName;
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString source = corpus.at(i % corpus.size());
+        const QString target = folder + QStringLiteral("/%1-").arg(i, 5, 10, QLatin1Char('0'))
+                               + QFileInfo(source).fileName().mid(5);
+        if (!QFileInfo::exists(target))
+            ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData());
+        files << target;
+    }
+    return files;
 }
 
 void BM_FontManagerActivation(benchmark::State &state)
@@ -92,74 +141,254 @@ void BM_FontManagerActivation(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!manager.registerFontsForFiles(g_files, FontManagerScope::Persistent))
-            state.SkipWithError("registration failed");
-        waitUntilListed(folder, kFileCount, true);
-        const double activate = timer.nsecsElapsed() / 1e9;
+        QList<FontManagerError> errors;
+        manager.registerFontsForFiles(g_files, FontManagerScope::Persistent, &errors);
+        // Files the system refuses (fontconfig lists them not) are left out of the count.
+        waitUntilListed(folder, int(g_files.size() - errors.size()), true);
+        const double activate = seconds(timer);
         timer.restart();
         manager.unregisterFontsForFiles(g_files, FontManagerScope::Persistent);
         waitUntilListed(folder, 0, true);
-        const double deactivate = timer.nsecsElapsed() / 1e9;
+        const double deactivate = seconds(timer);
         state.SetIterationTime(activate + deactivate);
         g_manager = {activate, deactivate};
         state.counters["activate_s"] = activate;
         state.counters["deactivate_s"] = deactivate;
+        state.counters["refused"] = double(errors.size());
     }
 }
 
-void BM_ByHandCopyAndFcCache(benchmark::State &state)
+// cp into the user font folder, fc-cache on it, fc-list; then rm, fc-cache, fc-list.
+void BM_ByHandCpFcCacheFcList(benchmark::State &state)
 {
-    const QString folder = env("XDG_DATA_HOME") + QStringLiteral("/fonts");
+    const bool noSleep = state.range(0) != 0;
+    const QStringList shim{QStringLiteral("LD_PRELOAD=") + QStringLiteral(TYPARIUM_NOSLEEP_SHIM)};
+    const QStringList fcEnv = noSleep ? shim : QStringList();
+    const QString folder = env("XDG_DATA_HOME") + QStringLiteral("/fonts/ByHand");
+    QDir().mkpath(folder);
+    run(QStringLiteral("fc-cache"), {folder});
+    QStringList copies;
+    for (const QString &file : std::as_const(g_files))
+        copies << folder + QLatin1Char('/') + QFileInfo(file).fileName();
+    // The files the font manager's check refused are refused here too: fc-list's count.
+    const int expected = listedFilesIn(folder, false);
+    ByHand t;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QStringList copies;
-        for (const QString &file : std::as_const(g_files)) {
-            const QString copy = folder + QLatin1Char('/') + QFileInfo(file).fileName();
-            QFile::copy(file, copy);
-            copies << copy;
-        }
-        run(QStringLiteral("fc-cache"), {folder});
-        waitUntilListed(folder, kFileCount, false);
-        const double activate = timer.nsecsElapsed() / 1e9;
+        run(QStringLiteral("cp"), QStringList{QStringLiteral("-t"), folder} + g_files);
+        t.cp = seconds(timer);
         timer.restart();
-        for (const QString &copy : std::as_const(copies))
-            QFile::remove(copy);
-        run(QStringLiteral("fc-cache"), {folder});
-        waitUntilListed(folder, 0, false);
-        const double deactivate = timer.nsecsElapsed() / 1e9;
-        state.SetIterationTime(activate + deactivate);
-        g_byHand = {activate, deactivate};
-        state.counters["activate_s"] = activate;
-        state.counters["deactivate_s"] = deactivate;
+        run(QStringLiteral("fc-cache"), {QStringLiteral("-f"), folder}, nullptr, fcEnv);
+        t.fcCache = seconds(timer);
+        timer.restart();
+        const int listed = listedFilesIn(folder, false);
+        t.fcList = seconds(timer);
+        if (listed < expected + int(g_files.size()) / 2)
+            state.SkipWithError("fc-list does not show the copies");
+        timer.restart();
+        run(QStringLiteral("rm"), QStringList{QStringLiteral("-f")} + copies);
+        t.rm = seconds(timer);
+        timer.restart();
+        run(QStringLiteral("fc-cache"), {QStringLiteral("-f"), folder}, nullptr, fcEnv);
+        t.fcCacheRm = seconds(timer);
+        timer.restart();
+        listedFilesIn(folder, false);
+        t.fcListRm = seconds(timer);
+        state.SetIterationTime(t.activate() + t.deactivate());
+        state.counters["cp_s"] = t.cp;
+        state.counters["fc_cache_s"] = t.fcCache;
+        state.counters["fc_list_s"] = t.fcList;
+        state.counters["activate_s"] = t.activate();
+        state.counters["deactivate_s"] = t.deactivate();
     }
+    g_byHand[noSleep ? 1 : 0] = t;
 }
 
 BENCHMARK(BM_FontManagerActivation)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByHandCopyAndFcCache)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByHandCpFcCacheFcList)
+    ->ArgName("no_sleep")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Type 1 fonts with their metrics: all in one folder, or ten to a folder. Finding the
+// metrics beside each font must not list the whole folder once per font.
+void BM_Type1Registration(benchmark::State &state)
+{
+    const bool oneFolder = state.range(0) != 0;
+    const QString root = env("HOME") + (oneFolder ? QStringLiteral("/Type1One")
+                                                  : QStringLiteral("/Type1Spread"));
+    const QString pfb = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.pfb"));
+    const QString afm = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.afm"));
+    QStringList files;
+    for (int i = 0; i < g_fileCount; ++i) {
+        const QString folder = oneFolder ? root : root + QStringLiteral("/%1").arg(i / 10);
+        QDir().mkpath(folder);
+        const QString base = folder + QStringLiteral("/T1-%1").arg(i, 5, 10, QLatin1Char('0'));
+        ::link(QFile::encodeName(pfb).constData(), QFile::encodeName(base + ".pfb").constData());
+        ::link(QFile::encodeName(afm).constData(), QFile::encodeName(base + ".afm").constData());
+        files << base + QStringLiteral(".pfb");
+    }
+    FontManager &manager = FontManager::sharedManager();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        manager.registerFontsForFiles(files, FontManagerScope::Persistent);
+        state.SetIterationTime(seconds(timer));
+        state.PauseTiming();
+        manager.unregisterFontsForFiles(files, FontManagerScope::Persistent);
+        state.ResumeTiming();
+    }
+    state.counters["files"] = double(files.size());
+}
+BENCHMARK(BM_Type1Registration)
+    ->ArgName("one_folder")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The best of three runs of fc-list over every font it reads.
+double fcListSeconds()
+{
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("file")});
+        best = std::min(best, seconds(timer));
+    }
+    return best;
+}
+
+// fc-list with faces disabled through the application: files of ours (their links taken
+// away), files in a folder fontconfig reads on its own as it does the system's (one glob
+// each), and beside them the same files rejected one pattern each, as before.
+void reportDisabled()
+{
+    FontManager &manager = FontManager::sharedManager();
+    const int most = *std::max_element(g_disabledCounts.begin(), g_disabledCounts.end());
+    const QStringList ours = prepareFiles(QStringLiteral("Activated"), most);
+    const QString foreignFolder = env("XDG_DATA_HOME") + QStringLiteral("/fonts/Foreign");
+    QDir().mkpath(foreignFolder);
+    QStringList foreign;
+    {
+        const QStringList sources = prepareFiles(QStringLiteral("ForeignSources"), most);
+        for (const QString &source : sources) {
+            const QString target = foreignFolder + QLatin1Char('/') + QFileInfo(source).fileName();
+            ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData());
+            foreign << target;
+        }
+    }
+    run(QStringLiteral("fc-cache"), {foreignFolder});
+    manager.registerFontsForFiles(ours, FontManagerScope::Persistent);
+
+    const auto descriptors = [](const QStringList &files, int count) {
+        QList<FontFileDescriptor> list;
+        for (int i = 0; i < count; ++i) {
+            const auto faces = FontManager::facesInFile(files.at(i));
+            list.append({files.at(i), faces.isEmpty() ? QString() : faces.first().postScriptName});
+        }
+        return list;
+    };
+    const double none = fcListSeconds();
+    std::printf("\nfc-list over %d files of ours, %d in a folder of their own and the system's, "
+                "best of 3:\n  none disabled: %.3f s\n",
+                most, most, none);
+    for (const int count : std::as_const(g_disabledCounts)) {
+        const auto ourFaces = descriptors(ours, count);
+        const auto foreignFaces = descriptors(foreign, count);
+        QElapsedTimer timer;
+        timer.start();
+        manager.enableFontDescriptors(ourFaces, false);
+        const double disableOurs = seconds(timer);
+        const double oursSeconds = fcListSeconds();
+        manager.enableFontDescriptors(ourFaces, true);
+        timer.restart();
+        manager.enableFontDescriptors(foreignFaces, false);
+        const double disableForeign = seconds(timer);
+        const double globSeconds = fcListSeconds();
+        manager.enableFontDescriptors(foreignFaces, true);
+
+        // The same files as one pattern each (file and PostScript name), as before.
+        QString patterns;
+        for (const FontFileDescriptor &d : foreignFaces)
+            patterns += QStringLiteral("<pattern><patelt name=\"file\"><string>%1</string></patelt>"
+                                       "<patelt name=\"postscriptname\"><string>%2</string>"
+                                       "</patelt></pattern>\n")
+                            .arg(d.path, d.postScriptName);
+        QSaveFile conf(manager.configFilePath());
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><selectfont><rejectfont>\n"
+                                  "%1</rejectfont></selectfont></fontconfig>\n")
+                       .arg(patterns)
+                       .toUtf8());
+        conf.commit();
+        const double patternSeconds = fcListSeconds();
+        QFile::remove(manager.configFilePath());
+
+        std::printf("  %5d disabled: ours unlinked %.3f s (%.2f x none; disabling took %.3f s), "
+                    "theirs as globs %.3f s (%.2f x none; %.3f s), theirs as patterns %.3f s "
+                    "(%.2f x none)\n",
+                    count, oursSeconds, oursSeconds / none, disableOurs, globSeconds,
+                    globSeconds / none, disableForeign, patternSeconds, patternSeconds / none);
+    }
+    manager.unregisterFontsForFiles(ours, FontManagerScope::Persistent);
+}
+
+void takeOptions(int &argc, char **argv)
+{
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--files=", 8) == 0) {
+            g_fileCount = std::max(1, std::atoi(argv[i] + 8));
+        } else if (std::strncmp(argv[i], "--disabled=", 11) == 0) {
+            g_disabledCounts.clear();
+            for (const QString &n : QString::fromLatin1(argv[i] + 11).split(QLatin1Char(',')))
+                if (n.toInt() > 0)
+                    g_disabledCounts << n.toInt();
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    argc = out;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    takeOptions(argc, argv);
     ScopedTestHome home;
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    prepareCorpus();
+    g_files = prepareFiles(QStringLiteral("Corpus"), g_fileCount);
     // Both ways start from valid caches of every other font folder.
     run(QStringLiteral("fc-cache"), {});
     FontManager::sharedManager();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    FontManager::sharedManager().endSession();
-    if (g_byHand.activate > 0 && g_manager.activate > 0) {
+    if (g_byHand[0].activate() > 0 && g_manager.activate > 0) {
         std::printf("\n%d files, last iteration (seconds until fc-list shows the change):\n",
-                    kFileCount);
-        std::printf("  activate:   font manager %.3f, by hand %.3f, by hand / font manager %.2f\n",
-                    g_manager.activate, g_byHand.activate, g_byHand.activate / g_manager.activate);
-        std::printf("  deactivate: font manager %.3f, by hand %.3f, by hand / font manager %.2f\n",
-                    g_manager.deactivate, g_byHand.deactivate,
-                    g_byHand.deactivate / g_manager.deactivate);
+                    g_fileCount);
+        for (int s = 0; s < 2; ++s) {
+            const ByHand &t = g_byHand[s];
+            std::printf("  by hand, fc-cache %s: cp %.3f + fc-cache %.3f + fc-list %.3f = %.3f; "
+                        "rm %.3f + fc-cache %.3f + fc-list %.3f = %.3f\n",
+                        s ? "without its sleep" : "with its sleep", t.cp, t.fcCache, t.fcList,
+                        t.activate(), t.rm, t.fcCacheRm, t.fcListRm, t.deactivate());
+            std::printf("    font manager / by hand: activate %.2f (goal <= 0.5), deactivate %.2f\n",
+                        g_manager.activate / t.activate(), g_manager.deactivate / t.deactivate());
+        }
+        std::printf("  font manager: activate %.3f, deactivate %.3f\n", g_manager.activate,
+                    g_manager.deactivate);
     }
+    if (!g_disabledCounts.isEmpty())
+        reportDisabled();
+    FontManager::sharedManager().endSession();
     return 0;
 }

@@ -56,31 +56,54 @@ bool sameFile(const QString &a, const QString &b)
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Metric files that programs look for beside a Type 1 font of the same name.
-QStringList companionFiles(const QString &fontPath)
+// Files that FreeType looks for beside a font under the font's own name: the metrics of a
+// Type 1 font (AFM, PFM) and the AppleDouble file holding a Mac font's resource fork.
+QStringList companionFiles(const QString &fontPath, ActivationFolder::Listings *listings)
 {
     const QFileInfo info(fontPath);
+    QStringList result;
+    const QString appleDouble = info.absolutePath() + QStringLiteral("/._") + info.fileName();
+    if (linkExists(appleDouble))
+        result << appleDouble;
     const QString suffix = info.suffix().toLower();
     if (suffix != QLatin1String("pfb") && suffix != QLatin1String("pfa"))
-        return {};
-    QStringList result;
-    const QDir dir = info.absoluteDir();
+        return result;
+    const QString folder = info.absolutePath();
+    ActivationFolder::Listings local;
+    ActivationFolder::Listings &cache = listings ? *listings : local;
+    auto it = cache.constFind(folder);
+    if (it == cache.constEnd())
+        it = cache.insert(folder, QDir(folder).entryList(QDir::Files));
     const QString base = info.completeBaseName();
-    const QStringList siblings = dir.entryList({base + QStringLiteral(".*")}, QDir::Files);
-    for (const QString &sibling : siblings) {
-        const QString s = QFileInfo(sibling).suffix().toLower();
-        if (QFileInfo(sibling).completeBaseName() == base
-            && (s == QLatin1String("afm") || s == QLatin1String("pfm")))
-            result << dir.filePath(sibling);
+    for (const QString &sibling : it.value()) {
+        if (sibling.size() != base.size() + 4 || !sibling.startsWith(base)
+            || sibling.at(base.size()) != QLatin1Char('.'))
+            continue;
+        const QString s = sibling.mid(base.size() + 1).toLower();
+        if (s == QLatin1String("afm") || s == QLatin1String("pfm"))
+            result << folder + QLatin1Char('/') + sibling;
     }
     return result;
 }
 
-// The sub-folder of a link: the first digit of the digest in its name.
-QString subfolderFor(const QString &folder, const QString &name)
+// The name of a companion's link: the AppleDouble file takes "._" before the font's link
+// name, a metrics file the link's stem with its own suffix.
+QString companionLinkName(const QString &companion, const QString &linkName)
+{
+    const QFileInfo info(companion);
+    if (info.fileName().startsWith(QLatin1String("._")))
+        return QStringLiteral("._") + linkName;
+    return QFileInfo(linkName).completeBaseName() + QLatin1Char('.') + info.suffix();
+}
+
+// The sub-folder of a link: the first two digits of the digest in its name. Earlier versions
+// used one digit; their links are moved on loading.
+constexpr int kSubfolderDigits = 2;
+
+QString subfolderFor(const QString &folder, const QString &name, int digits = kSubfolderDigits)
 {
     const QString stem = QFileInfo(name).completeBaseName();
-    return folder + QLatin1Char('/') + stem.right(kDigestLength).left(1);
+    return folder + QLatin1Char('/') + stem.right(kDigestLength).left(digits);
 }
 
 } // namespace
@@ -130,7 +153,10 @@ QStringList ActivationFolder::takeChangedSubfolders()
 
 bool ActivationFolder::contains(const QString &origin) const
 {
-    return linkExists(linkPathForFile(origin));
+    if (linkExists(linkPathForFile(origin)))
+        return true;
+    const Entry *found = entry(origin);
+    return found && found->disabled;
 }
 
 const ActivationFolder::Entry *ActivationFolder::entry(const QString &origin) const
@@ -147,7 +173,8 @@ QString ActivationFolder::originForLinkPath(const QString &linkPath) const
     return m_originByName.value(info.fileName());
 }
 
-QString ActivationFolder::add(const QString &origin, const QString &source, bool untilQuit)
+QString ActivationFolder::add(const QString &origin, const QString &source, bool untilQuit,
+                              Listings *listings)
 {
     const QString key = QDir::cleanPath(origin);
     const QString name = linkNameForFile(key);
@@ -160,6 +187,8 @@ QString ActivationFolder::add(const QString &origin, const QString &source, bool
     entry.origin = key;
     entry.name = name;
     entry.untilQuit = untilQuit;
+    if (QDir::cleanPath(source) != key)
+        entry.source = QDir::cleanPath(source);
 
     // The same file registered again stays one entry; a file replaced since gets a new link.
     const bool current = linkExists(linkPath) && sameFile(linkPath, source);
@@ -169,18 +198,38 @@ QString ActivationFolder::add(const QString &origin, const QString &source, bool
             return reason;
         m_changedSubfolders.insert(subfolder);
     }
-    const QString stem = QFileInfo(name).completeBaseName();
     if (const Entry *old = this->entry(key)) {
         for (const QString &companion : old->companions)
             removeLink(subfolder + QLatin1Char('/') + companion);
     }
-    for (const QString &companion : companionFiles(origin)) {
-        const QString companionName = stem + QLatin1Char('.') + QFileInfo(companion).suffix();
+    for (const QString &companion : companionFiles(key, listings)) {
+        const QString companionName = companionLinkName(companion, name);
         if (makeLink(companion, subfolder + QLatin1Char('/') + companionName).isEmpty())
             entry.companions << companionName;
     }
     m_entries.insert(key, entry);
     m_originByName.insert(name, key);
+    m_dirty = true;
+    return QString();
+}
+
+QString ActivationFolder::setDisabled(const QString &origin, bool disabled)
+{
+    const auto it = m_entries.find(QDir::cleanPath(origin));
+    if (it == m_entries.end())
+        return QStringLiteral("The file is not registered.");
+    if (it->disabled == disabled)
+        return QString();
+    const QString linkPath = linkPathForFile(it->origin);
+    if (disabled) {
+        removeLink(linkPath);
+    } else {
+        const QString reason = makeLink(it->source.isEmpty() ? it->origin : it->source, linkPath);
+        if (!reason.isEmpty())
+            return reason;
+    }
+    it->disabled = disabled;
+    m_changedSubfolders.insert(QFileInfo(linkPath).absolutePath());
     m_dirty = true;
     return QString();
 }
@@ -245,27 +294,53 @@ void ActivationFolder::load()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    QSet<QString> legacyFolders;
     for (const QJsonValue &value : array) {
         const QJsonObject object = value.toObject();
         Entry entry;
         entry.origin = object.value(QLatin1String("origin")).toString();
         entry.name = object.value(QLatin1String("name")).toString();
         entry.untilQuit = object.value(QLatin1String("untilQuit")).toBool();
+        entry.disabled = object.value(QLatin1String("disabled")).toBool();
+        entry.source = object.value(QLatin1String("source")).toString();
         for (const QJsonValue &c : object.value(QLatin1String("companions")).toArray())
             entry.companions << c.toString();
         // Only names of our own making are trusted: a damaged index cannot point elsewhere.
         if (entry.origin.isEmpty() || entry.name != linkNameForFile(entry.origin))
             continue;
-        if (!linkExists(subfolderFor(m_path, entry.name) + QLatin1Char('/') + entry.name)) {
+        const QString appleDouble = QStringLiteral("._") + entry.name;
+        entry.companions.removeIf([&](const QString &c) {
+            return c.contains(QLatin1Char('/'))
+                   || (c.startsWith(QLatin1Char('.')) && c != appleDouble);
+        });
+        const QString subfolder = subfolderFor(m_path, entry.name);
+        const QString legacy = subfolderFor(m_path, entry.name, 1);
+        if (!linkExists(subfolder + QLatin1Char('/') + entry.name)
+            && linkExists(legacy + QLatin1Char('/') + entry.name) && QDir().mkpath(subfolder)) {
+            for (const QString &name : QStringList{entry.name} + entry.companions)
+                ::rename(encoded(legacy + QLatin1Char('/') + name).constData(),
+                         encoded(subfolder + QLatin1Char('/') + name).constData());
+            m_changedSubfolders.insert(subfolder);
+            m_changedSubfolders.insert(legacy);
+            legacyFolders.insert(legacy);
+        }
+        if (!entry.disabled && !linkExists(subfolder + QLatin1Char('/') + entry.name)) {
             m_dirty = true;
             continue;
         }
-        entry.companions.removeIf([&](const QString &c) {
-            return c.contains(QLatin1Char('/')) || c.startsWith(QLatin1Char('.'));
-        });
         m_entries.insert(entry.origin, entry);
         m_originByName.insert(entry.name, entry.origin);
     }
+    // Emptied folders of the old layout go; one still holding something stays.
+    for (const QString &legacy : std::as_const(legacyFolders))
+        if (::rmdir(encoded(legacy).constData()) == 0)
+            m_changedSubfolders.remove(legacy);
+}
+
+QString ActivationFolder::currentLinkPath(const QString &linkPath) const
+{
+    const auto it = m_originByName.constFind(QFileInfo(linkPath).fileName());
+    return it == m_originByName.constEnd() ? QString() : linkPathForFile(it.value());
 }
 
 bool ActivationFolder::save()
@@ -278,6 +353,10 @@ bool ActivationFolder::save()
         object.insert(QLatin1String("origin"), entry.origin);
         object.insert(QLatin1String("name"), entry.name);
         object.insert(QLatin1String("untilQuit"), entry.untilQuit);
+        if (entry.disabled)
+            object.insert(QLatin1String("disabled"), true);
+        if (!entry.source.isEmpty())
+            object.insert(QLatin1String("source"), entry.source);
         if (!entry.companions.isEmpty())
             object.insert(QLatin1String("companions"), QJsonArray::fromStringList(entry.companions));
         array.append(object);

@@ -8,19 +8,24 @@
 // One folder of activation links that fontconfig reads. Each font file is one entry: a hard
 // link where the file lies on the same file system, else a symbolic link, named from the
 // file's name and a digest of its path so that two files of the same name never collide.
-// The links are spread over sixteen sub-folders by digest, so a change rescans only the
+// The links are spread over 256 sub-folders by digest, so a change rescans only the small
 // sub-folders it touched, and those in parallel.
-// A hidden index (fontconfig skips dot files) remembers which file each link stands for and
-// which links last only until quit.
+// A hidden index (fontconfig skips dot files) remembers which file each link stands for,
+// which links last only until quit, and which were taken away to disable the whole file.
 class ActivationFolder
 {
 public:
     struct Entry {
         QString origin;         // the registered file, as the caller named it
         QString name;           // the link's name in the folder
-        QStringList companions; // names of linked metric files (AFM, PFM) beside a Type 1 font
+        QString source;         // the file linked when it is not the origin (a converted copy)
+        QStringList companions; // linked metric files (AFM, PFM) and the AppleDouble "._" file
         bool untilQuit = false;
+        bool disabled = false;  // the link is taken away while the file stays registered
     };
+    // Folder listings kept for one batch, so that companions of many files in one folder
+    // cost one listing.
+    using Listings = QHash<QString, QStringList>;
 
     explicit ActivationFolder(const QString &path);
 
@@ -32,17 +37,24 @@ public:
     static QString linkNameForFile(const QString &origin);
     QString linkPathForFile(const QString &origin) const;
 
-    // Whether the file has an entry whose link is present.
+    // Whether the file has an entry whose link is present or disabled.
     bool contains(const QString &origin) const;
     const Entry *entry(const QString &origin) const;
     QList<Entry> entries() const { return m_entries.values(); }
     // The file a link path in this folder stands for; empty when it is none of ours.
     QString originForLinkPath(const QString &linkPath) const;
+    // Where the link of that name is now (the layout of the folder changed once); empty when
+    // the name is none of ours.
+    QString currentLinkPath(const QString &linkPath) const;
+    bool hasChangedSubfolders() const { return !m_changedSubfolders.isEmpty(); }
 
     // Links `source` (the file itself or a converted copy) under the name of `origin`.
     // Returns an empty text on success, else the reason.
-    QString add(const QString &origin, const QString &source, bool untilQuit);
+    QString add(const QString &origin, const QString &source, bool untilQuit,
+                Listings *listings = nullptr);
     void setUntilQuit(const QString &origin, bool untilQuit);
+    // Takes the link away or puts it back; the entry stays. Empty on success, else the reason.
+    QString setDisabled(const QString &origin, bool disabled);
     bool remove(const QString &origin);
     // Removes every entry and stray file in the folder.
     void clear();

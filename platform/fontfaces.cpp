@@ -145,6 +145,39 @@ QString checkFileLoads(const QString &path)
     });
 }
 
+namespace {
+
+// A negative index reads only what counting the faces needs.
+FT_Error countFaces(const QString &path, FT_Long *count)
+{
+    if (!library())
+        return FT_Err_Invalid_Library_Handle;
+    const QByteArray file = QFile::encodeName(path);
+    FT_Face face = nullptr;
+    if (const FT_Error error = FT_New_Face(library(), file.constData(), -1, &face))
+        return error;
+    *count = face->num_faces;
+    FT_Done_Face(face);
+    return *count < 1 || *count > kMaxFaces ? FT_Err_Invalid_File_Format : 0;
+}
+
+} // namespace
+
+QString checkFileRecognised(const QString &path)
+{
+    if (!library())
+        return QStringLiteral("The font engine cannot be started.");
+    FT_Long count = 0;
+    const FT_Error error = countFaces(path, &count);
+    return error ? reasonFor(error) : QString();
+}
+
+int faceCount(const QString &path)
+{
+    FT_Long count = 0;
+    return countFaces(path, &count) ? 0 : int(count);
+}
+
 QString checkDataLoads(const QByteArray &data)
 {
     return checkFaces([&](FT_Long index, FT_Face *face) {
@@ -231,6 +264,54 @@ QByteArray faceFromCollection(const QByteArray &collection, int index)
         out.append(reinterpret_cast<const char *>(data + tableOffset), qsizetype(length));
         while (out.size() % 4)
             out.append('\0');
+    }
+    return out;
+}
+
+QByteArray collectionFromFaces(const QList<QByteArray> &faces)
+{
+    if (faces.isEmpty() || faces.size() > kMaxFaces)
+        return QByteArray();
+    // The header, then every face's table directory, then the tables.
+    const quint64 header = 12 + 4 * quint64(faces.size());
+    quint64 directories = 0;
+    for (const QByteArray &face : faces) {
+        if (face.size() < 12)
+            return QByteArray();
+        const quint32 numTables = read16(reinterpret_cast<const uchar *>(face.constData()) + 4);
+        if (numTables == 0 || numTables > kMaxTables || 12 + 16 * quint64(numTables) > quint64(face.size()))
+            return QByteArray();
+        directories += 12 + 16 * quint64(numTables);
+    }
+    QByteArray out(qsizetype(header + directories), '\0');
+    auto *base = reinterpret_cast<uchar *>(out.data());
+    std::memcpy(base, "ttcf", 4);
+    write32(base + 4, 0x00010000);
+    write32(base + 8, quint32(faces.size()));
+    quint64 directory = header;
+    for (qsizetype f = 0; f < faces.size(); ++f) {
+        const QByteArray &face = faces.at(f);
+        const auto *data = reinterpret_cast<const uchar *>(face.constData());
+        const quint32 numTables = read16(data + 4);
+        base = reinterpret_cast<uchar *>(out.data());
+        write32(base + 12 + 4 * f, quint32(directory));
+        std::memcpy(base + directory, data, 12);
+        for (quint32 t = 0; t < numTables; ++t) {
+            const uchar *record = data + 12 + 16 * t;
+            const quint64 offset = read32(record + 8);
+            const quint64 length = read32(record + 12);
+            if (offset + length > quint64(face.size()) || quint64(out.size()) + length > 0xFFFFFFFFu)
+                return QByteArray();
+            base = reinterpret_cast<uchar *>(out.data());
+            uchar *outRecord = base + directory + 12 + 16 * t;
+            std::memcpy(outRecord, record, 8);
+            write32(outRecord + 8, quint32(out.size()));
+            write32(outRecord + 12, quint32(length));
+            out.append(face.constData() + offset, qsizetype(length));
+            while (out.size() % 4)
+                out.append('\0');
+        }
+        directory += 12 + 16 * quint64(numTables);
     }
     return out;
 }

@@ -69,19 +69,82 @@ std::optional<QString> xmlEscaped(const QString &text)
     return result;
 }
 
-// Identifies the current log-in, for the session folder kept outside the runtime folder.
-QByteArray loginIdentity()
+// A path for a tmpfiles.d line: quoted, with "%" (a specifier there) doubled. Control
+// characters cannot be written.
+std::optional<QString> tmpfilesQuoted(const QString &path)
 {
-    QByteArray identity;
-    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    if (boot.open(QIODevice::ReadOnly))
-        identity += boot.readAll().trimmed();
-    QFile session(QStringLiteral("/proc/self/sessionid"));
-    if (session.open(QIODevice::ReadOnly))
-        identity += ' ' + session.readAll().trimmed();
-    identity += ' ' + qgetenv("XDG_SESSION_ID");
-    return identity;
+    QString result = QStringLiteral("\"");
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            result += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            result += QLatin1Char('%');
+        result += c;
+    }
+    return result + QLatin1Char('"');
 }
+
+// fontconfig's globs know only "*" and "?", with no escape: a path holding either is
+// rejected through a pattern on the file instead.
+bool globSafe(const QString &path)
+{
+    return !path.contains(QLatin1Char('*')) && !path.contains(QLatin1Char('?'));
+}
+
+// Writes the file whole (atomically) unless it already holds these bytes, so that fontconfig
+// and systemd see no change where there is none.
+bool writeIfChanged(const QString &path, const QByteArray &bytes)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return true;
+    current.close();
+    Paths::ensureDirectory(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        qWarning() << "Cannot write" << path << out.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The boot and the log-in session, recorded with the session folder. The session id is
+// compared only where both runs know it: programs started by the user's systemd instance
+// have none.
+struct LoginIdentity {
+    QByteArray boot;
+    QByteArray session;
+
+    static LoginIdentity current()
+    {
+        LoginIdentity identity;
+        QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        if (boot.open(QIODevice::ReadOnly))
+            identity.boot = boot.readAll().trimmed();
+        identity.session = qgetenv("XDG_SESSION_ID");
+        if (identity.session.isEmpty()) {
+            QFile session(QStringLiteral("/proc/self/sessionid"));
+            if (session.open(QIODevice::ReadOnly))
+                identity.session = session.readAll().trimmed();
+            if (identity.session == "4294967295")
+                identity.session.clear();
+        }
+        return identity;
+    }
+    static LoginIdentity parse(const QByteArray &text)
+    {
+        const QList<QByteArray> lines = text.split('\n');
+        return {lines.value(0).trimmed(), lines.value(1).trimmed()};
+    }
+    QByteArray text() const { return boot + '\n' + session + '\n'; }
+    bool sameLogin(const LoginIdentity &other) const
+    {
+        return boot == other.boot
+               && (session.isEmpty() || other.session.isEmpty() || session == other.session);
+    }
+};
 
 } // namespace
 
@@ -93,14 +156,20 @@ FontManager &FontManager::sharedManager()
 
 FontManager::FontManager()
 {
-    m_persistent = std::make_unique<ActivationFolder>(Paths::dataHome()
-                                                      + QStringLiteral("/fonts/Typarium"));
+    const QString root = Paths::dataHome() + QStringLiteral("/fonts/Typarium");
+    m_persistent = std::make_unique<ActivationFolder>(root);
     m_persistent->load();
+    m_session = std::make_unique<ActivationFolder>(root + QStringLiteral("/Session"));
     m_configFile = Paths::configHome() + QStringLiteral("/fontconfig/conf.d/")
                    + QLatin1String(kConfigFileName);
+    m_tmpfilesFile = Paths::configHome() + QStringLiteral("/user-tmpfiles.d/typarium.conf");
     m_convertedFolder = Paths::cachesDirectory() + QStringLiteral("/Converted");
-    prepareSessionFolder();
+    ensureFolder(m_session.get());
+    m_session->load();
+    if (m_persistent->hasChangedSubfolders() || m_session->hasChangedSubfolders())
+        rebuildCaches({m_persistent.get(), m_session.get()});
     loadConfigFile();
+    prepareSessionFolder();
     writeConfigFile();
 }
 
@@ -116,56 +185,78 @@ QString FontManager::persistentFolder() const { return m_persistent->path(); }
 QString FontManager::sessionFolder() const { return m_session->path(); }
 QString FontManager::configFilePath() const { return m_configFile; }
 QString FontManager::convertedFolder() const { return m_convertedFolder; }
+QString FontManager::tmpfilesFilePath() const { return m_tmpfilesFile; }
 
-void FontManager::setFontFileConverter(FontFileConverter converter)
+void FontManager::setFontFileConverter(FontFileConverter converter, FontFileFaceNames faceNames)
 {
     std::lock_guard lock(m_mutex);
     m_converter = std::move(converter);
+    m_faceNames = std::move(faceNames);
+}
+
+void FontManager::ensureFolder(ActivationFolder *folder)
+{
+    // A folder made anew changes the listing of every folder above it that fontconfig reads.
+    QStringList made;
+    for (QString dir = folder->path(); !QFileInfo(dir).isDir(); dir = QFileInfo(dir).absolutePath())
+        made.prepend(QFileInfo(dir).absolutePath());
+    if (made.isEmpty() || !folder->ensureExists())
+        return;
+    const QString fonts = Paths::dataHome() + QStringLiteral("/fonts");
+    for (const QString &dir : std::as_const(made))
+        if (dir.startsWith(fonts))
+            rebuildCache(dir);
 }
 
 void FontManager::prepareSessionFolder()
 {
-    const QString runtime = Paths::runtimeDirectory();
-    QString root;
-    if (!runtime.isEmpty()) {
-        // The system clears the runtime folder at log-out.
-        root = runtime + QStringLiteral("/Velmora/Typarium");
-        Paths::ensureDirectory(root, 0700);
-        m_session = std::make_unique<ActivationFolder>(root + QStringLiteral("/Activated"));
-        m_session->load();
-    } else {
-        // Without a runtime folder we clear our own when it is left from an earlier log-in.
-        root = Paths::cachesDirectory() + QStringLiteral("/Session");
-        Paths::ensureDirectory(root, 0700);
-        m_session = std::make_unique<ActivationFolder>(root + QStringLiteral("/Activated"));
-        m_session->load();
-        const QString stampPath = root + QLatin1Char('/') + QLatin1String(kLoginStampName);
-        QFile stamp(stampPath);
-        const QByteArray identity = loginIdentity();
-        const QByteArray recorded = stamp.open(QIODevice::ReadOnly) ? stamp.readAll() : QByteArray();
-        stamp.close();
-        if (recorded != identity) {
-            if (QFileInfo(m_session->path()).isDir()) {
-                m_session->clear();
-                m_session->save();
-                rebuildCaches({m_session.get()});
-            }
-            QSaveFile out(stampPath);
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write(identity);
-                out.commit();
-            }
+    writeTmpfilesFile();
+
+    // Where no systemd user instance empties the folder at log-in, we do it ourselves.
+    const QString stampPath = m_session->path() + QLatin1Char('/') + QLatin1String(kLoginStampName);
+    QFile stamp(stampPath);
+    const LoginIdentity identity = LoginIdentity::current();
+    const bool known = stamp.open(QIODevice::ReadOnly);
+    const LoginIdentity recorded = LoginIdentity::parse(known ? stamp.read(4096) : QByteArray());
+    stamp.close();
+    if (!known || !identity.sameLogin(recorded)) {
+        const QString prefix = m_session->path() + QLatin1Char('/');
+        m_rejectedFiles.removeIf([&](const QString &file) { return file.startsWith(prefix); });
+        m_rejectedFaces.removeIf([&](const auto &it) { return it.key().startsWith(prefix); });
+        m_session->clear();
+        m_session->save();
+        rebuildCaches({m_session.get()});
+        QSaveFile out(stampPath);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(identity.text());
+            out.commit();
         }
     }
-    m_session->ensureExists();
 
     // Whoever holds the lock owns the until-quit links; a lock left by a crashed run is stale
     // and its until-quit links go now.
-    m_sessionLock = std::make_unique<QLockFile>(root + QLatin1Char('/')
+    const QString state = Paths::cachesDirectory() + QStringLiteral("/Session");
+    Paths::ensureDirectory(state, 0700);
+    m_sessionLock = std::make_unique<QLockFile>(state + QLatin1Char('/')
                                                 + QLatin1String(kSessionLockName));
     m_sessionLock->setStaleLockTime(0);
     if (m_sessionLock->tryLock(0))
         removeUntilQuitEntries();
+}
+
+bool FontManager::writeTmpfilesFile()
+{
+    const auto path = tmpfilesQuoted(m_session->path());
+    if (!path) {
+        qWarning() << "Cannot name the session folder in" << m_tmpfilesFile;
+        return false;
+    }
+    const QByteArray bytes =
+        QStringLiteral("# Written by Typarium: fonts activated until log-out are gone at the next "
+                       "log-in.\nD %1 0755 - - -\n")
+            .arg(*path)
+            .toUtf8();
+    return writeIfChanged(m_tmpfilesFile, bytes);
 }
 
 ActivationFolder *FontManager::folderForScope(FontManagerScope scope) const
@@ -178,27 +269,81 @@ ActivationFolder *FontManager::folderForScope(FontManagerScope scope) const
     }
 }
 
+ActivationFolder *FontManager::folderHolding(const QString &cleanPath) const
+{
+    if (m_persistent->contains(cleanPath))
+        return m_persistent.get();
+    if (m_session->contains(cleanPath))
+        return m_session.get();
+    return nullptr;
+}
+
 QString FontManager::loadableSource(const QString &path, QString *reason)
 {
     // `reason` holds the result of the load check: empty when the file itself loads.
     if (reason->isEmpty())
         return path;
-    if (m_converter) {
-        const QByteArray data = m_converter(path);
-        if (!data.isEmpty() && FontFaces::checkDataLoads(data).isEmpty()) {
-            Paths::ensureDirectory(m_convertedFolder, 0700);
-            QString name = ActivationFolder::linkNameForFile(path);
-            name = QFileInfo(name).completeBaseName()
-                   + (data.startsWith("OTTO") ? QStringLiteral(".otf") : QStringLiteral(".ttf"));
-            const QString copy = m_convertedFolder + QLatin1Char('/') + name;
-            QSaveFile out(copy);
-            if (out.open(QIODevice::WriteOnly) && out.write(data) == data.size() && out.commit()) {
-                reason->clear();
-                return copy;
-            }
+    if (!m_converter)
+        return QString();
+    // Face by face, by PostScript name: a suitcase or a collection has several.
+    QStringList names = m_faceNames ? m_faceNames(path) : QStringList();
+    if (names.isEmpty())
+        names << QString();
+    QList<QByteArray> faces;
+    for (const QString &name : std::as_const(names)) {
+        const QByteArray data = m_converter(path, name);
+        if (!data.isEmpty())
+            faces << data;
+    }
+    if (faces.isEmpty())
+        return QString();
+    const QByteArray data = faces.size() == 1 ? faces.constFirst()
+                                              : FontFaces::collectionFromFaces(faces);
+    if (data.isEmpty() || !FontFaces::checkDataLoads(data).isEmpty())
+        return QString();
+    Paths::ensureDirectory(m_convertedFolder, 0700);
+    const QString base = QFileInfo(ActivationFolder::linkNameForFile(path)).completeBaseName();
+    const QString suffix = faces.size() > 1 ? QStringLiteral(".ttc")
+                           : data.startsWith("OTTO") ? QStringLiteral(".otf")
+                                                     : QStringLiteral(".ttf");
+    const QString copy = m_convertedFolder + QLatin1Char('/') + base + suffix;
+    QSaveFile out(copy);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        return QString();
+    reason->clear();
+    return copy;
+}
+
+// Links that a program starting now does not list from their folder: the system's
+// configuration rejects the font, or a file it needs was not linked.
+QStringList FontManager::unlistedLinks(const QStringList &links)
+{
+    if (links.isEmpty())
+        return {};
+    QStringList result;
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return result;
+    QSet<QString> folders;
+    for (const QString &link : links)
+        folders.insert(QFileInfo(link).absolutePath());
+    for (const QString &folder : std::as_const(folders)) {
+        const QByteArray dir = QFile::encodeName(folder);
+        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8 *>(dir.constData()));
+    }
+    QSet<QString> listed;
+    if (FcFontSet *set = FcConfigGetFonts(config, FcSetApplication)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8 *file = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                listed.insert(QFile::decodeName(reinterpret_cast<const char *>(file)));
         }
     }
-    return QString();
+    FcConfigDestroy(config);
+    for (const QString &link : links)
+        if (!listed.contains(link) && !m_rejectedFaces.contains(link))
+            result << link;
+    return result;
 }
 
 bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerScope scope,
@@ -222,15 +367,15 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
         target == m_persistent.get() ? m_session.get() : m_persistent.get();
     const bool untilQuit = scope == FontManagerScope::SessionUntilQuit;
 
-    bool created = false;
-    if (!target->ensureExists(&created)) {
+    ensureFolder(target);
+    if (!target->ensureExists()) {
         for (const QString &path : paths)
             fail(path, QStringLiteral("The activation folder \"%1\" cannot be made.")
                            .arg(target->path()));
         return false;
     }
 
-    // Checking that the files load is independent per file: spread it over the cores.
+    // Recognising the files is independent per file: spread it over the cores.
     QStringList failures(paths.size());
     {
         std::atomic<int> next{0};
@@ -238,7 +383,7 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
             for (int i; (i = next++) < paths.size();) {
                 const QString path = cleanAbsolute(paths.at(i));
                 failures[i] = QFileInfo(path).isFile()
-                                  ? FontFaces::checkFileLoads(path)
+                                  ? FontFaces::checkFileRecognised(path)
                                   : QStringLiteral("No font file exists at this path.");
             }
         };
@@ -255,6 +400,12 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
     bool ok = true;
     bool configChanged = false;
     QSet<ActivationFolder *> changed;
+    ActivationFolder::Listings listings;
+    struct Added {
+        QString given;
+        QString path;
+    };
+    QList<Added> added;
     for (int i = 0; i < paths.size(); ++i) {
         const QString &given = paths.at(i);
         const QString path = cleanAbsolute(given);
@@ -270,42 +421,122 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
             ok = false;
             continue;
         }
+        // A move between the scopes keeps the faces that are switched off.
+        bool wasDisabled = false;
+        QString movedFrom;
         if (other->contains(path)) {
-            const QString oldLink = other->linkPathForFile(path);
+            const ActivationFolder::Entry *old = other->entry(path);
+            wasDisabled = old && old->disabled;
+            movedFrom = other->linkPathForFile(path);
             other->remove(path);
-            dropRejectsForFile(oldLink);
-            configChanged = true;
             changed.insert(other);
         }
         const bool already = target->contains(path);
-        const QString linkError = target->add(path, source, untilQuit);
+        const QString linkError = target->add(path, source, untilQuit, &listings);
         if (!linkError.isEmpty()) {
+            dropRejectsForFile(movedFrom);
             fail(given, linkError);
             ok = false;
             continue;
         }
-        if (!already) {
+        const QString link = target->linkPathForFile(path);
+        if (!movedFrom.isEmpty()) {
+            moveRejects(movedFrom, link);
+            if (wasDisabled)
+                target->setDisabled(path, true);
+            configChanged = true;
+        } else if (!already) {
             // A file registered anew starts with all its faces enabled.
-            const qsizetype before = m_rejected.size();
-            dropRejectsForFile(target->linkPathForFile(path));
-            configChanged |= m_rejected.size() != before;
+            configChanged |= dropRejectsForFile(link);
         }
+        if (!already && !wasDisabled)
+            added.append({given, path});
         if (target->isDirty())
             changed.insert(target);
     }
 
-    QList<ActivationFolder *> folders(changed.begin(), changed.end());
-    for (ActivationFolder *folder : folders)
-        folder->save();
-    // A new sub-folder makes the cache of the user font folder stale as well.
-    if (created && target == m_persistent.get()) {
-        if (!m_fcConfig)
-            m_fcConfig = FcInitLoadConfig();
-        rebuildCache(QFileInfo(target->path()).absolutePath());
+    const auto finish = [&] {
+        QList<ActivationFolder *> folders(changed.begin(), changed.end());
+        for (ActivationFolder *folder : std::as_const(folders))
+            folder->save();
+        rebuildCaches(folders);
+        if (configChanged)
+            writeConfigFile();
+        changed.clear();
+        configChanged = false;
+    };
+    finish();
+
+    // Success is what other programs see: each new link must be listed from its folder.
+    QStringList links;
+    for (const Added &a : std::as_const(added))
+        links << target->linkPathForFile(a.path);
+    const QStringList unlisted = unlistedLinks(links);
+    if (!unlisted.isEmpty()) {
+        for (const Added &a : std::as_const(added)) {
+            if (!unlisted.contains(target->linkPathForFile(a.path)))
+                continue;
+            configChanged |= dropRejectsForFile(target->linkPathForFile(a.path));
+            target->remove(a.path);
+            fail(a.given, QStringLiteral("The font cannot be used by other programs: fontconfig "
+                                         "does not list it (its configuration rejects the font, "
+                                         "or a file the font needs is missing)."));
+            ok = false;
+        }
+        changed.insert(target);
+        finish();
     }
-    rebuildCaches(folders);
-    if (configChanged)
-        writeConfigFile();
+    return ok;
+}
+
+bool FontManager::changeRegisteredPath(const QString &oldPath, const QString &newPath,
+                                       QList<FontManagerError> *errors)
+{
+    std::lock_guard lock(m_mutex);
+    const QString from = cleanAbsolute(oldPath);
+    const QString to = cleanAbsolute(newPath);
+    if (from == to)
+        return true;
+    ActivationFolder *folder = folderHolding(from);
+    if (!folder) {
+        // A file that is not ours to link keeps what is rejected of it under its new path.
+        if (m_rejectedFiles.contains(from) || m_rejectedFaces.contains(from)) {
+            moveRejects(from, to);
+            writeConfigFile();
+        }
+        if (errors)
+            errors->append({oldPath, QStringLiteral("The file is not registered.")});
+        return false;
+    }
+    const ActivationFolder::Entry *entry = folder->entry(from);
+    const bool untilQuit = entry && entry->untilQuit;
+    const bool disabled = entry && entry->disabled;
+    const QString oldLink = folder->linkPathForFile(from);
+    QSet<QString> faces = m_rejectedFaces.value(oldLink);
+    folder->remove(from);
+    dropRejectsForFile(oldLink);
+    folder->save();
+
+    const FontManagerScope scope = folder == m_persistent.get() ? FontManagerScope::Persistent
+                                   : untilQuit ? FontManagerScope::SessionUntilQuit
+                                               : FontManagerScope::Session;
+    QList<FontManagerError> failed;
+    const bool ok = registerFontsForFiles({newPath}, scope, &failed);
+    if (ok) {
+        const QString newLink = folder->linkPathForFile(to);
+        if (!faces.isEmpty())
+            m_rejectedFaces.insert(newLink, faces);
+        if (disabled) {
+            folder->setDisabled(to, true);
+            folder->save();
+            rebuildCaches({folder});
+        }
+    } else {
+        rebuildCaches({folder});
+    }
+    writeConfigFile();
+    if (errors)
+        errors->append(failed);
     return ok;
 }
 
@@ -334,14 +565,12 @@ bool FontManager::unregisterFontsForFiles(const QStringList &paths, FontManagerS
             ok = false;
             continue;
         }
-        const qsizetype before = m_rejected.size();
-        dropRejectsForFile(link);
-        configChanged |= m_rejected.size() != before;
+        configChanged |= dropRejectsForFile(link);
         // A converted copy is kept only while its file is registered.
         if (!m_persistent->contains(path) && !m_session->contains(path)) {
             const QString base = QFileInfo(ActivationFolder::linkNameForFile(path)).completeBaseName();
-            QFile::remove(m_convertedFolder + QLatin1Char('/') + base + QStringLiteral(".otf"));
-            QFile::remove(m_convertedFolder + QLatin1Char('/') + base + QStringLiteral(".ttf"));
+            for (const char *suffix : {".otf", ".ttf", ".ttc"})
+                QFile::remove(m_convertedFolder + QLatin1Char('/') + base + QLatin1String(suffix));
         }
     }
     if (folder->isDirty()) {
@@ -404,56 +633,134 @@ QStringList FontManager::availableFontFiles()
     return result;
 }
 
-QStringList FontManager::fontconfigPathsFor(const QString &given) const
+bool FontManager::dropRejectsForFile(const QString &fontconfigPath)
 {
-    const QString path = cleanAbsolute(given);
-    if (m_persistent->contains(path))
-        return {m_persistent->linkPathForFile(path)};
-    if (m_session->contains(path))
-        return {m_session->linkPathForFile(path)};
-    return {path};
+    if (fontconfigPath.isEmpty())
+        return false;
+    const bool file = m_rejectedFiles.remove(fontconfigPath);
+    return m_rejectedFaces.remove(fontconfigPath) > 0 || file;
 }
 
-void FontManager::dropRejectsForFile(const QString &fontconfigPath)
+void FontManager::moveRejects(const QString &from, const QString &to)
 {
-    m_rejected.removeIf([&](const FontFileDescriptor &d) { return d.path == fontconfigPath; });
+    if (m_rejectedFiles.remove(from))
+        m_rejectedFiles.insert(to);
+    const auto it = m_rejectedFaces.constFind(from);
+    if (it != m_rejectedFaces.constEnd()) {
+        const QSet<QString> faces = it.value();
+        m_rejectedFaces.erase(it);
+        m_rejectedFaces.insert(to, faces);
+    }
+}
+
+bool FontManager::setFaceEnabled(const QString &path, const QString &psName, bool enable,
+                                 QSet<ActivationFolder *> *changedFolders)
+{
+    ActivationFolder *folder = folderHolding(path);
+    const QString file = folder ? folder->linkPathForFile(path) : path;
+    const ActivationFolder::Entry *entry = folder ? folder->entry(path) : nullptr;
+    // A face alone in its file stands for the whole file; a converted copy has the faces.
+    const QString readable = entry && !entry->source.isEmpty() ? entry->source : path;
+    const bool whole = psName.isEmpty() || FontFaces::faceCount(readable) <= 1;
+    const bool wholeDisabled = entry ? entry->disabled : m_rejectedFiles.contains(file);
+    bool configChanged = false;
+    const auto setWhole = [&](bool disabled) {
+        if (folder) {
+            // Our own link is taken away: nothing for every program to match at its start.
+            if (folder->setDisabled(path, disabled).isEmpty())
+                changedFolders->insert(folder);
+        } else if (disabled) {
+            if (!m_rejectedFiles.contains(file)) {
+                m_rejectedFiles.insert(file);
+                configChanged = true;
+            }
+        } else {
+            configChanged |= m_rejectedFiles.remove(file);
+        }
+    };
+    if (whole) {
+        setWhole(!enable);
+        configChanged |= m_rejectedFaces.remove(file) > 0;
+        return configChanged;
+    }
+    QSet<QString> &rejected = m_rejectedFaces[file];
+    if (enable && wholeDisabled) {
+        // One face of a file switched off as a whole comes back: the others stay off.
+        for (const FontFaceInfo &face : FontFaces::facesInFile(readable))
+            if (face.postScriptName != psName)
+                rejected.insert(face.postScriptName);
+        rejected.remove(psName);
+        setWhole(false);
+        configChanged = true;
+    } else if (enable) {
+        configChanged |= rejected.remove(psName);
+    } else if (!wholeDisabled && !rejected.contains(psName)) {
+        rejected.insert(psName);
+        configChanged = true;
+    }
+    if (rejected.isEmpty())
+        m_rejectedFaces.remove(file);
+    return configChanged;
 }
 
 bool FontManager::enableFontDescriptors(const QList<FontFileDescriptor> &descriptors, bool enable)
 {
     std::lock_guard lock(m_mutex);
-    bool changed = false;
+    bool configChanged = false;
+    QSet<ActivationFolder *> changed;
     for (const FontFileDescriptor &descriptor : descriptors) {
         if (descriptor.path.isEmpty())
             continue;
-        for (const QString &file : fontconfigPathsFor(descriptor.path)) {
-            const FontFileDescriptor rejected{file, descriptor.postScriptName};
-            if (enable) {
-                changed |= m_rejected.removeIf([&](const FontFileDescriptor &d) {
-                    return d.path == file
-                           && (descriptor.postScriptName.isEmpty()
-                               || d.postScriptName == descriptor.postScriptName);
-                }) > 0;
-            } else if (!m_rejected.contains(rejected)) {
-                m_rejected.append(rejected);
-                changed = true;
-            }
-        }
+        configChanged |= setFaceEnabled(cleanAbsolute(descriptor.path), descriptor.postScriptName,
+                                        enable, &changed);
     }
-    return !changed || writeConfigFile();
+    const QList<ActivationFolder *> folders(changed.begin(), changed.end());
+    bool ok = true;
+    for (ActivationFolder *folder : folders)
+        ok &= folder->save();
+    if (!folders.isEmpty())
+        rebuildCaches(folders);
+    if (configChanged)
+        ok &= writeConfigFile();
+    return ok;
 }
 
 bool FontManager::isFontEnabled(const FontFileDescriptor &descriptor)
 {
     std::lock_guard lock(m_mutex);
-    for (const QString &file : fontconfigPathsFor(descriptor.path)) {
-        for (const FontFileDescriptor &d : std::as_const(m_rejected)) {
-            if (d.path == file
-                && (d.postScriptName.isEmpty() || d.postScriptName == descriptor.postScriptName))
-                return false;
-        }
+    const QString path = cleanAbsolute(descriptor.path);
+    const ActivationFolder *folder = folderHolding(path);
+    if (folder) {
+        const ActivationFolder::Entry *entry = folder->entry(path);
+        if (entry && entry->disabled)
+            return false;
     }
-    return true;
+    const QString file = folder ? folder->linkPathForFile(path) : path;
+    if (m_rejectedFiles.contains(file))
+        return false;
+    const auto it = m_rejectedFaces.constFind(file);
+    return it == m_rejectedFaces.constEnd() || descriptor.postScriptName.isEmpty()
+           || !it->contains(descriptor.postScriptName);
+}
+
+QList<FontFileDescriptor> FontManager::disabledFonts() const
+{
+    std::lock_guard lock(m_mutex);
+    QList<FontFileDescriptor> result;
+    for (const ActivationFolder *folder : {m_persistent.get(), m_session.get()})
+        for (const ActivationFolder::Entry &entry : folder->entries())
+            if (entry.disabled)
+                result.append({entry.origin, QString()});
+    for (const QString &file : m_rejectedFiles)
+        result.append({file, QString()});
+    for (auto it = m_rejectedFaces.cbegin(); it != m_rejectedFaces.cend(); ++it) {
+        QString origin = m_persistent->originForLinkPath(it.key());
+        if (origin.isEmpty())
+            origin = m_session->originForLinkPath(it.key());
+        for (const QString &name : it.value())
+            result.append({origin.isEmpty() ? it.key() : origin, name});
+    }
+    return result;
 }
 
 void FontManager::removeUntilQuitEntries()
@@ -514,6 +821,8 @@ void FontManager::rebuildCaches(const QList<ActivationFolder *> &folders)
 
 void FontManager::rebuildCache(const QString &folder)
 {
+    if (!m_fcConfig)
+        m_fcConfig = FcInitLoadConfig();
     // A forced read scans the folder and writes its cache, as fc-cache does, without
     // starting a process.
     const QByteArray dir = QFile::encodeName(folder);
@@ -524,7 +833,8 @@ void FontManager::rebuildCache(const QString &folder)
 
 void FontManager::loadConfigFile()
 {
-    m_rejected.clear();
+    m_rejectedFiles.clear();
+    m_rejectedFaces.clear();
     QFile file(m_configFile);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -533,11 +843,31 @@ void FontManager::loadConfigFile()
     bool inReject = false;
     QString patelt;
     FontFileDescriptor current;
+    QSet<QString> wholeFiles;
+    const auto keep = [&](FontFileDescriptor d) {
+        // A link of ours moved to the folder's new layout keeps its rejects.
+        if (!d.path.isEmpty() && !QFileInfo::exists(d.path)) {
+            for (const ActivationFolder *folder : {m_persistent.get(), m_session.get()}) {
+                const QString moved = folder->currentLinkPath(d.path);
+                if (!moved.isEmpty() && QFileInfo(d.path).absolutePath().startsWith(folder->path()))
+                    d.path = moved;
+            }
+        }
+        // Faces of files that have gone need no rejecting any more.
+        if (d.path.isEmpty() || !QFileInfo::exists(d.path))
+            return;
+        if (d.postScriptName.isEmpty())
+            wholeFiles.insert(d.path);
+        else
+            m_rejectedFaces[d.path].insert(d.postScriptName);
+    };
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == QLatin1String("rejectfont")) {
                 inReject = true;
+            } else if (inReject && xml.name() == QLatin1String("glob")) {
+                keep({xml.readElementText(), QString()});
             } else if (inReject && xml.name() == QLatin1String("pattern")) {
                 current = {};
             } else if (inReject && xml.name() == QLatin1String("patelt")) {
@@ -552,62 +882,89 @@ void FontManager::loadConfigFile()
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rejectfont"))
                 inReject = false;
-            else if (inReject && xml.name() == QLatin1String("pattern")) {
-                // Faces of files that have gone need no rejecting any more.
-                if (!current.path.isEmpty() && QFileInfo::exists(current.path)
-                    && !m_rejected.contains(current))
-                    m_rejected.append(current);
-            }
+            else if (inReject && xml.name() == QLatin1String("pattern"))
+                keep(current);
         }
     }
     if (xml.hasError())
         qWarning() << "Cannot read" << m_configFile << xml.errorString();
+
+    // Whole files of ours, rejected by an earlier version, lose their link instead.
+    QSet<ActivationFolder *> changed;
+    for (const QString &path : QStringList(wholeFiles.begin(), wholeFiles.end())) {
+        for (ActivationFolder *folder : {m_persistent.get(), m_session.get()}) {
+            const QString origin = folder->originForLinkPath(path);
+            if (!origin.isEmpty() && folder->setDisabled(origin, true).isEmpty()) {
+                changed.insert(folder);
+                m_rejectedFaces.remove(path);
+                wholeFiles.remove(path);
+            }
+        }
+    }
+    m_rejectedFiles = wholeFiles;
+    for (ActivationFolder *folder : std::as_const(changed))
+        folder->save();
+    if (!changed.isEmpty())
+        rebuildCaches(QList<ActivationFolder *>(changed.begin(), changed.end()));
 }
 
 bool FontManager::writeConfigFile()
 {
-    QString text = QStringLiteral(
-        "<?xml version=\"1.0\"?>\n"
-        "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-        "<!-- Written by Typarium: fonts activated for this session and faces disabled one by "
-        "one. Changes are overwritten. -->\n"
-        "<fontconfig>\n");
-    if (const auto dir = xmlEscaped(m_session->path()))
-        text += QStringLiteral("  <dir>%1</dir>\n").arg(*dir);
+    if (m_rejectedFiles.isEmpty() && m_rejectedFaces.isEmpty()) {
+        // Nothing to reject: no file for every program to read at its start.
+        if (QFileInfo::exists(m_configFile) && !QFile::remove(m_configFile)) {
+            qWarning() << "Cannot remove" << m_configFile;
+            return false;
+        }
+        return true;
+    }
+    // Sorted, so that the same state always gives the same file.
+    QStringList files(m_rejectedFiles.begin(), m_rejectedFiles.end());
+    files.sort();
+    QStringList facePaths = m_rejectedFaces.keys();
+    facePaths.sort();
     QString rejects;
-    for (const FontFileDescriptor &d : std::as_const(m_rejected)) {
-        const auto file = xmlEscaped(d.path);
-        const auto name = xmlEscaped(d.postScriptName);
-        if (!file || !name) {
-            qWarning() << "Cannot write a rejected face of" << d.path;
-            continue;
+    const auto pattern = [&](const QString &file, const QString &psName) {
+        const auto escapedFile = xmlEscaped(file);
+        const auto escapedName = xmlEscaped(psName);
+        if (!escapedFile || !escapedName) {
+            qWarning() << "Cannot write a rejected face of" << file;
+            return;
         }
         rejects += QStringLiteral("      <pattern>\n"
                                   "        <patelt name=\"file\"><string>%1</string></patelt>\n")
-                       .arg(*file);
-        if (!d.postScriptName.isEmpty())
+                       .arg(*escapedFile);
+        if (!psName.isEmpty())
             rejects += QStringLiteral("        <patelt name=\"postscriptname\"><string>%1"
                                       "</string></patelt>\n")
-                           .arg(*name);
+                           .arg(*escapedName);
         rejects += QStringLiteral("      </pattern>\n");
+    };
+    for (const QString &file : std::as_const(files)) {
+        const auto escaped = xmlEscaped(file);
+        if (escaped && globSafe(file))
+            rejects += QStringLiteral("      <glob>%1</glob>\n").arg(*escaped);
+        else
+            pattern(file, QString());
     }
+    for (const QString &file : std::as_const(facePaths)) {
+        QStringList names(m_rejectedFaces.value(file).begin(), m_rejectedFaces.value(file).end());
+        names.sort();
+        for (const QString &name : std::as_const(names))
+            pattern(file, name);
+    }
+    QString text = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+        "<!-- Written by Typarium: fonts disabled that cannot be unlinked. Changes are "
+        "overwritten. -->\n"
+        "<fontconfig>\n");
     if (!rejects.isEmpty())
         text += QStringLiteral("  <selectfont>\n    <rejectfont>\n") + rejects
                 + QStringLiteral("    </rejectfont>\n  </selectfont>\n");
     text += QStringLiteral("</fontconfig>\n");
 
-    const QByteArray bytes = text.toUtf8();
-    QFile current(m_configFile);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
-        return true;
-    current.close();
-    Paths::ensureDirectory(QFileInfo(m_configFile).absolutePath());
-    QSaveFile out(m_configFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qWarning() << "Cannot write" << m_configFile << out.errorString();
-        return false;
-    }
-    return true;
+    return writeIfChanged(m_configFile, text.toUtf8());
 }
 
 bool FontManager::registerForProcess(const QStringList &paths, QList<FontManagerError> *errors)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QRawFont>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,7 @@ struct _FcConfig;
 
 // The scopes in which font files are registered for other programs. The first three keep the
 // font manager's numbering; the session is split because until-quit activations must also go
-// away after a crash, which the runtime folder alone does not give.
+// away after a crash.
 enum class FontManagerScope {
     None = 0,
     Process = 1,           // this process only (previews)
@@ -49,14 +50,20 @@ struct FontFaceInfo {
     QString fullName;
 };
 
-// Turns a file fontconfig cannot load (EOT, SVG font, compact TrueType) into OpenType data;
-// empty data when the file cannot be converted.
-using FontFileConverter = std::function<QByteArray(const QString &path)>;
+// Turns the face of that PostScript name of a file fontconfig cannot load (EOT, compact
+// TrueType, a suitcase) into OpenType data; empty data when it cannot be converted.
+using FontFileConverter = std::function<QByteArray(const QString &path, const QString &psName)>;
+// The PostScript names of the faces of a file, for converting it face by face.
+using FontFileFaceNames = std::function<QStringList(const QString &path)>;
 
 // The operating system's font manager: makes font files available to every program through
 // fontconfig. Persistent activations are links in "$XDG_DATA_HOME/fonts/Typarium", session
-// activations links in the runtime folder listed by "55-typarium.conf", which also holds the
-// faces that are disabled one by one. All members are safe to call from any thread.
+// activations links in its sub-folder "Session", so that sandboxed programs, which see only
+// the user font folder, see both. The user's systemd instance empties the session folder at
+// each log-in ("user-tmpfiles.d/typarium.conf"), and the manager does so itself when the boot
+// or log-in session changed. A whole file is disabled by taking its link away;
+// "55-typarium.conf" rejects only what cannot be unlinked. All members are safe to call from
+// any thread.
 class FontManager
 {
 public:
@@ -75,6 +82,11 @@ public:
     // Returns true when no file failed.
     bool registerFontsForFiles(const QStringList &paths, FontManagerScope scope,
                                QList<FontManagerError> *errors = nullptr);
+    // Moves the registration of a file whose path changed (the file was moved) to the new
+    // path, keeping its scope and its disabled faces. False with the reason when the file is
+    // not registered or the new path cannot be registered; the old link is gone either way.
+    bool changeRegisteredPath(const QString &oldPath, const QString &newPath,
+                              QList<FontManagerError> *errors = nullptr);
     // Unregisters the files from one scope (both session scopes are the same folder).
     bool unregisterFontsForFiles(const QStringList &paths, FontManagerScope scope,
                                  QList<FontManagerError> *errors = nullptr);
@@ -87,6 +99,8 @@ public:
     // Disables (rejects) or enables single faces for every program.
     bool enableFontDescriptors(const QList<FontFileDescriptor> &descriptors, bool enable);
     bool isFontEnabled(const FontFileDescriptor &descriptor);
+    // Every disabled face, by the file as registered; an empty PostScript name for a whole file.
+    QList<FontFileDescriptor> disabledFonts() const;
 
     // Removes the until-quit activations and lets go of the session; called at quit.
     void endSession();
@@ -104,36 +118,48 @@ public:
     // A platform font made from font data (the formats that cannot be registered as files).
     static QRawFont rawFontFromData(const QByteArray &data, qreal size);
 
-    void setFontFileConverter(FontFileConverter converter);
+    void setFontFileConverter(FontFileConverter converter, FontFileFaceNames faceNames);
 
     // The folders, for reconciliation and the tests.
     QString persistentFolder() const;
     QString sessionFolder() const;
     QString configFilePath() const;
     QString convertedFolder() const;
+    QString tmpfilesFilePath() const;
 
 private:
     ActivationFolder *folderForScope(FontManagerScope scope) const;
     bool registerForProcess(const QStringList &paths, QList<FontManagerError> *errors);
     bool unregisterForProcess(const QStringList &paths, QList<FontManagerError> *errors);
+    ActivationFolder *folderHolding(const QString &cleanPath) const;
     QString loadableSource(const QString &path, QString *reason);
+    QStringList unlistedLinks(const QStringList &links);
     void rebuildCaches(const QList<ActivationFolder *> &folders);
     void rebuildCache(const QString &folder);
+    void ensureFolder(ActivationFolder *folder);
     void prepareSessionFolder();
+    bool writeTmpfilesFile();
     void removeUntilQuitEntries();
     void loadConfigFile();
     bool writeConfigFile();
-    QStringList fontconfigPathsFor(const QString &path) const;
-    void dropRejectsForFile(const QString &fontconfigPath);
+    bool dropRejectsForFile(const QString &fontconfigPath);
+    void moveRejects(const QString &from, const QString &to);
+    bool setFaceEnabled(const QString &cleanPath, const QString &psName, bool enable,
+                        QSet<ActivationFolder *> *changedFolders);
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<ActivationFolder> m_persistent;
     std::unique_ptr<ActivationFolder> m_session;
     std::unique_ptr<QLockFile> m_sessionLock;
     QString m_configFile;
+    QString m_tmpfilesFile;
     QString m_convertedFolder;
-    QList<FontFileDescriptor> m_rejected;  // by the path fontconfig sees
+    // What "55-typarium.conf" rejects, by the path fontconfig sees: whole files, and single
+    // faces by PostScript name.
+    QSet<QString> m_rejectedFiles;
+    QHash<QString, QSet<QString>> m_rejectedFaces;
     QHash<QString, int> m_processFonts;    // path -> Qt application font id, or -1
     FontFileConverter m_converter;
+    FontFileFaceNames m_faceNames;
     _FcConfig *m_fcConfig = nullptr;
 };

@@ -29,20 +29,31 @@ FontManagerScope scopeForSessionSet(int setType)
                                               : FontManagerScope::SessionUntilQuit;
 }
 
-// Web fonts and EOT files are activated as converted sfnt copies where a caller asks for it.
+// Files fontconfig cannot load (EOT, compact TrueType, suitcases) are activated as converted
+// sfnt copies, face by face.
 void installConverterOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        FontManager::sharedManager().setFontFileConverter([](const QString &path) {
-            const std::optional<fontfile::Bytes> data =
-                PureFontController::sharedController().sfntFontData(path.toStdString(),
-                                                                    std::string());
-            if (!data || data->empty())
-                return QByteArray();
-            return QByteArray(reinterpret_cast<const char *>(data->data()),
-                              qsizetype(data->size()));
-        });
+        FontManager::sharedManager().setFontFileConverter(
+            [](const QString &path, const QString &psName) {
+                const std::optional<fontfile::Bytes> data =
+                    PureFontController::sharedController().sfntFontData(path.toStdString(),
+                                                                        psName.toStdString());
+                if (!data || data->empty())
+                    return QByteArray();
+                return QByteArray(reinterpret_cast<const char *>(data->data()),
+                                  qsizetype(data->size()));
+            },
+            [](const QString &path) {
+                QStringList names;
+                const auto container =
+                    PureFontController::sharedController().pureContainerForPath(path.toStdString());
+                if (container)
+                    for (const auto &face : container->fontsInReadOrder())
+                        names << QString::fromStdString(face->psName());
+                return names;
+            });
     });
 }
 
@@ -342,11 +353,27 @@ void FontController::_restoreActivationStateAfterLoading()
     _moveContainersToActivationSet(permanent, ActivationSetPermanent);
     _moveContainersToActivationSet(tillLogOut, ActivationSetTillLogOut);
     _moveContainersToActivationSet(tillQuit, ActivationSetTillQuit);
+    // The rows hold the faces switched off in session activations, the font manager those of
+    // permanent ones and of files it cannot unlink: both are restored, and the rows' faces
+    // rejected again where the session folder lost them.
+    FontDescriptorList fromRows;
     for (const QStringList &row : std::as_const(disabledRows)) {
         const FontContainerPtr container = containerWithContainerID(row.value(0).toULongLong());
         if (!container || !container->isActive())
             continue;
-        if (const FontPtr font = container->fontWithPsName(row.value(1)))
+        if (const FontPtr font = container->fontWithPsName(row.value(1))) {
             font->___setEnabled(false);
+            fromRows.append({container->path(), font->psName()});
+        }
+    }
+    if (!fromRows.isEmpty())
+        manager.enableFontDescriptors(fromRows, false);
+    for (const FontFileDescriptor &disabled : manager.disabledFonts()) {
+        const FontContainerPtr container = containerForPath(disabled.path);
+        if (!container || !container->isActive())
+            continue;
+        for (const FontPtr &font : container->fonts())
+            if (disabled.postScriptName.isEmpty() || font->psName() == disabled.postScriptName)
+                font->___setEnabled(false);
     }
 }

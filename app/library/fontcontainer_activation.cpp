@@ -128,9 +128,12 @@ void FontContainer::_appendStateUpdateToQuery(QString &query) const
 
 QByteArray FontContainer::_fontDataToCreateCGFont() const
 {
+    // Windows PostScript and SVG fonts have no sfnt data of their own: the web preview's
+    // conversion of the first face gives it.
+    if (_format == kFormatPostScriptWin || _format == kFormatSVG)
+        return _fonts.isEmpty() ? QByteArray() : _fonts.constFirst()->fontDataForWebPreview();
     PureFontController &reader = PureFontController::sharedController();
     std::optional<fontfile::Bytes> data;
-    // Windows PostScript and SVG fonts have no sfnt data to draw from.
     if (_format == kFormatWOFF)
         data = reader.fontDataFromWOFF(_path.toStdString());
     else if (_format == kFormatEOT)

@@ -11,8 +11,10 @@
 #include "fontfile/type1.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
+#include "platform/fontmanager.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -336,10 +338,23 @@ void FontContainer::updatePathTo(const QString &newPath)
             QStringLiteral("UPDATE containers SET path = ? WHERE (containerID = ?);"),
             {newPath, qint64(_containerID)});
     }
-    FontController::sharedController()._changeContainer(container(), oldPath, newPath);
+    FontController &engine = FontController::sharedController();
+    engine._changeContainer(container(), oldPath, newPath);
     _setPath(newPath);
     for (const FontPtr &font : _fonts)
         font->_refreshPath();
+    // The registration for other programs follows the file, or the old link would keep the
+    // font (or a dangling link) under the old path.
+    if (_isActive) {
+        QList<FontManagerError> errors;
+        if (!FontManager::sharedManager().changeRegisteredPath(oldPath, newPath, &errors)
+            && !_isInSystemFolder) {
+            for (const FontManagerError &error : std::as_const(errors))
+                qWarning().noquote() << "Cannot activate the moved font" << error.path << error.reason;
+            ___setIsActive(false, false);
+            engine._moveContainersToActivationSet({container()}, 0);
+        }
+    }
     // The search metadata file carries the path, so it follows the move.
     if (_containerID != 0)
         _createSpotlightFile();

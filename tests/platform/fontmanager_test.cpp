@@ -2,7 +2,7 @@
 #include "platform/activationfolder.h"
 #include "platform/fontfaces.h"
 
-#include "testenv.h"
+#include "fontmanagertests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,64 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-QString fixture(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
-QString home() { return QString::fromLocal8Bit(qgetenv("HOME")); }
-
-// Runs a fontconfig tool in a child process with the test's environment.
-QStringList runTool(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << tool.toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                    Qt::SkipEmptyParts);
-}
-
-QStringList fcList(const QString &pattern, const QString &format = QStringLiteral("%{file}\n"))
-{
-    return runTool(QStringLiteral("fc-list"), {pattern, QStringLiteral("--format"), format});
-}
-
-QString fcMatchFile(const QString &pattern)
-{
-    const QStringList out = runTool(QStringLiteral("fc-match"),
-                                    {pattern, QStringLiteral("--format"), QStringLiteral("%{file}\n")});
-    return out.value(0);
-}
-
-// Copies a fixture into the private HOME, so it lies on the same file system as the folders.
-QString copyToHome(const char *name, const QString &as = QString(), const QString &sub = QString())
-{
-    const QString dir = home() + QStringLiteral("/Fonts/") + sub;
-    QDir().mkpath(dir);
-    const QString target = QDir::cleanPath(dir + QLatin1Char('/') + (as.isEmpty() ? QString::fromLatin1(name) : as));
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
-    return target;
-}
-
-bool isHardLink(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
-           && st.st_nlink > 1;
-}
-
-// Files in the activation folder and its sub-folders, without the hidden index.
-int fontFilesIn(const QString &folder, const QString &pattern = QStringLiteral("*"))
-{
-    int count = 0;
-    QDirIterator it(folder, {pattern}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
+using namespace fmtest;
 
 TEST(FontManager, ActivatesTrueTypeOpenTypeCollectionAndType1ForEveryProgramInEachScope)
 {
@@ -225,35 +168,6 @@ TEST(FontManager, UntilQuitFontsOfACrashedRunAreGoneAfterTheNextStart)
     EXPECT_EQ(next.scopeForFile(untilLogOut), FontManagerScope::Session);
 }
 
-TEST(FontManager, ClearsASessionFolderLeftFromAnEarlierLogInWithoutRuntimeFolder)
-{
-    qunsetenv("XDG_RUNTIME_DIR");
-    const QString font = copyToHome("TypariumTest-Regular.ttf");
-    QString stamp;
-    {
-        FontManager manager;
-        EXPECT_FALSE(manager.sessionFolder().startsWith(QStringLiteral("/run")));
-        ASSERT_TRUE(manager.registerFontsForFiles({font}, FontManagerScope::Session));
-        EXPECT_EQ(fcList(QStringLiteral("Typarium Test")).size(), 1);
-        struct stat st;
-        const QString root = QFileInfo(manager.sessionFolder()).absolutePath();
-        ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
-        stamp = root + QStringLiteral("/.login");
-    }
-    {
-        FontManager sameLogin;
-        EXPECT_EQ(sameLogin.scopeForFile(font), FontManagerScope::Session);
-    }
-    QFile file(stamp);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("an earlier log-in");
-    file.close();
-    FontManager nextLogin;
-    EXPECT_EQ(nextLogin.scopeForFile(font), FontManagerScope::None);
-    EXPECT_TRUE(fcList(QStringLiteral("Typarium Test")).isEmpty());
-}
-
 TEST(FontManager, TwoFilesOfTheSameNameBothActivateAndOneFileIsOneEntry)
 {
     FontManager manager;
@@ -346,12 +260,14 @@ TEST(FontManager, ActivatesAConvertedCopyOfAFileFontconfigCannotLoad)
     file.close();
     EXPECT_FALSE(manager.registerFontsForFiles({eot}, FontManagerScope::Session));
 
-    manager.setFontFileConverter([](const QString &path) {
-        if (!path.endsWith(QLatin1String(".eot")))
-            return QByteArray();
-        QFile ttf(fixture("TypariumTest-Regular.ttf"));
-        return ttf.open(QIODevice::ReadOnly) ? ttf.readAll() : QByteArray();
-    });
+    manager.setFontFileConverter(
+        [](const QString &path, const QString &) {
+            if (!path.endsWith(QLatin1String(".eot")))
+                return QByteArray();
+            QFile ttf(fixture("TypariumTest-Regular.ttf"));
+            return ttf.open(QIODevice::ReadOnly) ? ttf.readAll() : QByteArray();
+        },
+        {});
     ASSERT_TRUE(manager.registerFontsForFiles({eot}, FontManagerScope::Session));
     EXPECT_EQ(manager.scopeForFile(eot), FontManagerScope::Session);
     EXPECT_EQ(fcList(QStringLiteral("Typarium Test")).size(), 1);
