@@ -5,6 +5,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
+#include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
 
 #include <QDir>
@@ -226,6 +227,8 @@ void FontController::_changeContainer(const FontContainerPtr &container, const Q
 
 void FontController::_removeContainersAndFontsFromGlobalVarialbes(const FontContainerList &containers)
 {
+    SmartGroupController::sharedController().removeFontsFromSortedListsBecauseDeletedContainers(
+        containers);
     for (auto [lock, set] : {std::pair{&_permanentLock, &_containersActivatedPermanently},
                              std::pair{&_tillLogOutLock, &_containersActivatedTillLogOut},
                              std::pair{&_tillQuitLock, &_containersActivatedTillQuit}}) {

@@ -173,6 +173,8 @@ public:
                                          const FontContainerList &containers, int setType);
     void _generateAndExecuteUpdateQueriesForChangedContainersAndFonts(
         const FontContainerSet &containers, const FontPtrSet &fonts);
+    // The containers whose activation changed since the last call, for the smart sets.
+    FontContainerList takeActivationChanges();
     // After loading: the activation state of every container from its row and the scope its
     // file is registered in, and the faces' disabled flags of the active ones.
     void _restoreActivationStateAfterLoading();
@@ -301,7 +303,8 @@ private:
     void _deactivateContainersThread(const ActivationObjectList &objects,
                                      bool switchedBusyStateOn);
     void _finishDeactivatingWithDeactivatedObjects(const ActivationObjectList &objects,
-                                                   bool switchedBusyStateOn);
+                                                   bool switchedBusyStateOn,
+                                                   const FontContainerList &changed);
     void workerStarted();
     void workerEnded();
     std::atomic_int m_runningWorkers{0};
@@ -356,6 +359,9 @@ private:
     ContainerSet _containersActivatedTillLogOut;
     mutable std::mutex _tillQuitLock;
     ContainerSet _containersActivatedTillQuit;
+    std::mutex _activationChangesLock;
+    ContainerSet _activationChanges;
+    void noteActivationChanges(const FontContainerSet &containers, const FontPtrSet &changedFonts);
 
     mutable std::mutex _vendorInfosLock;
     QHash<quint32, QString> _vendorInfos;

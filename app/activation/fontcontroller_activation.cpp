@@ -5,6 +5,7 @@
 #include "library/dbcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
 #include "additions/sqlitedb.h"
 
@@ -139,6 +140,8 @@ void FontController::_activateSemiactivatedContainers(const FontContainerSet &co
             fonts.insert(font);
     }
     _generateAndExecuteUpdateQueriesForChangedContainersAndFonts(changedContainers, fonts);
+    SmartGroupController::sharedController().sortFontsByActivationDateBecauseActivationStateChanged();
+    noteActivationChanges(containers, changedFonts);
 }
 
 void FontController::_deactivateSemideactivatedContainers(
@@ -162,6 +165,27 @@ void FontController::_deactivateSemideactivatedContainers(
             fonts.insert(font);
     }
     _generateAndExecuteUpdateQueriesForChangedContainersAndFonts(containers, fonts);
+    SmartGroupController::sharedController().sortFontsByActivationDateBecauseActivationStateChanged();
+    noteActivationChanges(containers, changedFonts);
+}
+
+void FontController::noteActivationChanges(const FontContainerSet &containers,
+                                           const FontPtrSet &changedFonts)
+{
+    std::lock_guard guard(_activationChangesLock);
+    for (const FontContainerPtr &container : containers)
+        _activationChanges.insert(container);
+    for (const FontPtr &font : changedFonts)
+        if (FontContainerPtr owner = font->container())
+            _activationChanges.insert(std::move(owner));
+}
+
+FontContainerList FontController::takeActivationChanges()
+{
+    std::lock_guard guard(_activationChangesLock);
+    FontContainerList list = listOf(_activationChanges);
+    _activationChanges.clear();
+    return list;
 }
 
 void FontController::_deactivateFontURLs(const QStringList &paths)

@@ -8,6 +8,7 @@
 #include "additions/stringadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "sets/smartgroupcontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/desktopnotificationcontroller.h"
 #include "shell/userdefaults.h"
@@ -371,6 +372,10 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
             notices.postNotificationWithTitle(localizedString("Fonts Activated"),
                                               withNumber(localizedString("Activated %d Fonts"),
                                                          total));
+        onMainThreadAndWait([changed = takeActivationChanges()] {
+            SmartGroupController::sharedController().refreshSmartGroupsBecauseActivationStateChanged(
+                changed);
+        });
         _stopBlockingPlugin(request.pluginInfo);
         onMainThreadAndWait([] { postActivationStateChanged(); });
     } else {
@@ -463,14 +468,15 @@ void FontController::_deactivateContainersThread(const ActivationObjectList &obj
             deactivated.append(object);
     }
     _deactivateSemideactivatedContainers(semiDeactivated, changedFonts, toDisable);
-    onMainThreadAndWait([this, deactivated, switchedBusyStateOn] {
-        _finishDeactivatingWithDeactivatedObjects(deactivated, switchedBusyStateOn);
+    onMainThreadAndWait([this, deactivated, switchedBusyStateOn, changed = takeActivationChanges()] {
+        _finishDeactivatingWithDeactivatedObjects(deactivated, switchedBusyStateOn, changed);
     });
     workerEnded();
 }
 
 void FontController::_finishDeactivatingWithDeactivatedObjects(const ActivationObjectList &objects,
-                                                               bool switchedBusyStateOn)
+                                                               bool switchedBusyStateOn,
+                                                               const FontContainerList &changed)
 {
     if (!objects.isEmpty()) {
         DesktopNotificationController &notices = DesktopNotificationController::sharedController();
@@ -487,6 +493,8 @@ void FontController::_finishDeactivatingWithDeactivatedObjects(const ActivationO
                                               withNumber(localizedString("Deactivated %d Fonts"),
                                                          total));
         }
+        SmartGroupController::sharedController().refreshSmartGroupsBecauseActivationStateChanged(
+            changed);
         postActivationStateChanged();
     }
     if (switchedBusyStateOn)

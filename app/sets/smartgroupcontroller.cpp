@@ -10,7 +10,9 @@
 #include "sets/specialset.h"
 #include "shell/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 
 #include <algorithm>
 #include <unordered_map>
@@ -98,6 +100,19 @@ SmartGroupController::SmartGroupController()
             refreshSmartGroupsWithTimerelatedRules(true);
     });
     clockOrTimeZoneChanged();
+    // Timers fire only on the thread they live on: that is the main thread, whichever thread
+    // (an import, say) first asks for the controller.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        moveToThread(app->thread());
+        QMetaObject::invokeMethod(this, [this] { startTimers(); }, Qt::QueuedConnection);
+    } else {
+        startTimers();
+    }
+}
+
+void SmartGroupController::startTimers()
+{
     m_clockCheckTimer.start();
     refreshSmartGroupsWithTimerelatedRules(false);
 }
@@ -348,7 +363,8 @@ void SmartGroupController::refreshSmartGroupsAfterSetManipulation()
         refreshSmartGroups();
 }
 
-void SmartGroupController::refreshSmartGroupsBecauseActivationStateChanged()
+void SmartGroupController::refreshSmartGroupsBecauseActivationStateChanged(
+    const FontContainerList &)
 {
     if (existsSmartGroupWithActivationStateRelatedRule())
         refreshSmartGroups();

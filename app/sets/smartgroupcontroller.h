@@ -41,14 +41,18 @@ public:
     void _refreshServerSmartGroups();
     void _refreshServerSmartGroupsForServer(SourceItem *serverItem);
     void refreshSmartGroupsAfterSetManipulation();
-    void refreshSmartGroupsBecauseActivationStateChanged();
+    // The containers whose activation changed; none known refreshes everything.
+    void refreshSmartGroupsBecauseActivationStateChanged(const FontContainerList &changed = {});
     // fromTimerOrNotice: the midnight timer fired or the clock changed.
     void refreshSmartGroupsWithTimerelatedRules(bool fromTimerOrNotice);
     void _refreshSmartGroupsInSets(const SourceItemList &items, const FontList &fonts);
     void _refreshContainersAndFontCountForSmartSet(FontSet &set, const FontList &fonts);
     // When the midnight timer fires next (for tests).
     QDateTime nextTimerDate() const;
+    bool midnightTimerIsArmed() const { return m_refreshTimer.isActive(); }
     int refreshCount() const { return m_refreshCount; }
+    // Whether a refresh runs on a worker and its results are not yet in the sets.
+    bool isRefreshing() const { return false; }
     // The minute check of the clock: true when the time zone or the wall clock moved since
     // the last look.
     bool clockOrTimeZoneChanged();
@@ -93,6 +97,7 @@ private:
     SourceItemList serverItems() const;
     bool anySmartSetIn(const SourceItemList &items, const std::function<bool(const FontSet &)> &test) const;
     void armTimer();
+    void startTimers();
     static void sortByImportDate(FontList &fonts);
     static void sortByActivationDate(FontList &fonts);
     bool showSystemFonts() const;
@@ -101,8 +106,9 @@ private:
     std::weak_ptr<SourceItem> m_serversItem;
     FontController *m_engine = nullptr;
     std::function<void()> m_viewRefresher;
-    QTimer m_refreshTimer;
-    QTimer m_clockCheckTimer;
+    // Children, so that they follow the controller to the main thread.
+    QTimer m_refreshTimer{this};
+    QTimer m_clockCheckTimer{this};
     QElapsedTimer m_steadyClock;
     QByteArray m_timeZoneId;
     qint64 m_lastWallClock = 0;

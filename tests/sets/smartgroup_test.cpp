@@ -2,7 +2,11 @@
 
 #include "sets/smartgrouprule.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <thread>
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -286,4 +290,16 @@ TEST(SmartGroupControllerTest, NoticesATimeZoneChange)
     tzset();
     EXPECT_TRUE(controller.clockOrTimeZoneChanged());
     EXPECT_FALSE(controller.clockOrTimeZoneChanged());
+}
+
+TEST(SmartGroupControllerTest, TimersLiveOnTheMainThreadWhoeverMakesTheController)
+{
+    std::unique_ptr<SmartGroupController> controller;
+    std::thread([&controller] { controller = std::make_unique<SmartGroupController>(); }).join();
+    EXPECT_EQ(controller->thread(), QCoreApplication::instance()->thread());
+    QElapsedTimer waited;
+    waited.start();
+    while (!controller->midnightTimerIsArmed() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->midnightTimerIsArmed());
 }

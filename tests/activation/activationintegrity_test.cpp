@@ -1,0 +1,139 @@
+// What activation, deactivation and removal leave behind: smart sets on activation rules and
+// the activation-date list follow each change, and an activation and a deactivation of one
+// container that overlap end in one state that the flags, the activation sets, the library
+// rows and fontconfig (seen from a child process) all agree on.
+#include "../library/modeltestutil.h"
+#include "privatebus.h"
+#include "scriptedprompt.h"
+#include "testenv.h"
+
+#include "sets/fontset.h"
+#include "sets/smartgroupcontroller.h"
+#include "sets/specialset.h"
+#include "shell/userdefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+QString copyToHome(const char *name)
+{
+    const QString dir = QDir::homePath() + QStringLiteral("/Fonts");
+    QDir().mkpath(dir);
+    const QString target = dir + QLatin1Char('/') + QString::fromLatin1(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), target)) << name;
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+// Our faces that fontconfig lists to other programs.
+QStringList fcFaces()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"),
+                  {QStringLiteral(":"), QStringLiteral("--format"),
+                   QStringLiteral("%{postscriptname}\n")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    QStringList names = QString::fromUtf8(process.readAllStandardOutput())
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.removeIf([](const QString &n) { return !n.startsWith(QLatin1String("Typarium")); });
+    names.sort();
+    return names;
+}
+
+QVariantMap rule(int base, int sub, const QVariant &value)
+{
+    return {{QStringLiteral("BaseCriteria"), base}, {QStringLiteral("SubCriteria"), sub},
+            {QStringLiteral("Value"), value}};
+}
+
+class ActivationIntegrity : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(bus.address().isEmpty());
+        createdSharedLibrary();
+        root = SpecialSet::specialSetWithTitle(QString(), -1);
+        sets = SpecialSet::specialSetWithTitle(QStringLiteral("Sets"), 13);
+        root->addSpecialSet(sets);
+        smart().setSourceItems(sets, nullptr);
+    }
+    void TearDown() override { smart().setSourceItems(nullptr, nullptr); }
+
+    static SmartGroupController &smart() { return SmartGroupController::sharedController(); }
+
+    FontSet::Ptr smartSet(const QString &title, const SmartGroupRuleDicts &rules)
+    {
+        auto set = FontSet::smartSetWithTitle(title, sets.get());
+        sets->addSubSet(set);
+        set->setSmartGroupRules(rules, title, true, false);
+        return set;
+    }
+
+    // Until every worker of the engine has ended and the smart sets hold their results.
+    void settle()
+    {
+        EXPECT_TRUE(turnEventLoopUntil([this] {
+            return !engine.isActivatingOrDeactivatingFonts() && !engine.isWorking()
+                   && !smart().isRefreshing();
+        }));
+    }
+
+    PrivateBus bus;
+    ScriptedPrompt prompt;
+    FontController &engine = FontController::sharedController();
+    SpecialSet::Ptr root;
+    SpecialSet::Ptr sets;
+};
+
+bool holds(const FontSet::Ptr &set, const FontContainerPtr &container)
+{
+    return set->containers().contains(container);
+}
+
+} // namespace
+
+TEST_F(ActivationIntegrity, SmartSetsFollowActivationDeactivationAndRemoval)
+{
+    const FontContainerPtr test = importFile(copyToHome("TypariumTest-Regular.ttf"));
+    const FontContainerPtr pair = importFile(copyToHome("TypariumPair.ttc"));
+    ASSERT_TRUE(test && pair);
+    const FontSet::Ptr active = smartSet(QStringLiteral("Active"), {rule(100, 0, 1)});
+    const FontSet::Ptr recent = smartSet(QStringLiteral("Recent"), {rule(702, 0, 10)});
+    smart().refreshSmartGroups();
+    settle();
+    EXPECT_FALSE(holds(active, test));
+    EXPECT_EQ(recent->smartGroupFontCount(), 0u);
+
+    ASSERT_TRUE(engine.activateContainers({test, pair}, true));
+    settle();
+    EXPECT_TRUE(holds(active, test));
+    EXPECT_TRUE(holds(active, pair));
+    EXPECT_EQ(active->smartGroupFontCount(), 3u);
+    EXPECT_EQ(recent->smartGroupFontCount(), 3u);
+
+    // Deactivated fonts leave the active set and stay among the last activated.
+    engine.deactivateContainers({test}, true);
+    settle();
+    EXPECT_FALSE(holds(active, test));
+    EXPECT_TRUE(holds(active, pair));
+    EXPECT_EQ(active->smartGroupFontCount(), 2u);
+    EXPECT_TRUE(holds(recent, test));
+
+    // Removed fonts leave the sets and the activation-date list.
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("deactivateAfterRemove"));
+    const FontList removedFaces = pair->fonts();
+    engine.removeContainers({pair});
+    settle();
+    EXPECT_FALSE(holds(active, pair));
+    EXPECT_EQ(active->smartGroupFontCount(), 0u);
+    EXPECT_FALSE(holds(recent, pair));
+    EXPECT_EQ(recent->smartGroupFontCount(), 1u);
+    for (const FontPtr &font : removedFaces)
+        EXPECT_FALSE(smart().sortedFontsByActivationDate()->fonts.contains(font));
+    EXPECT_TRUE(fcFaces().isEmpty());
+}
