@@ -112,8 +112,6 @@ FontController::FontController()
     refreshMountedVolumes();
 }
 
-FontController::~FontController() = default;
-
 // --- Upkeep ---
 
 void FontController::_addInitialFonts(FontList fonts, const FontContainerList &containers)

@@ -129,8 +129,8 @@ public:
     FontContainerList containersActivatedPermanently() const;
     FontContainerList containersActivatedTillLogOut() const;
     FontContainerList containersActivatedTillQuit() const;
-    bool isActivatingOrDeactivatingFonts() const { return _isActivatingOrDeactivatingFonts.load(); }
-    void _setIsActivatingOrDeactivatingFonts(bool value) { _isActivatingOrDeactivatingFonts = value; }
+    // While an activation, deactivation or move is queued or runs.
+    bool isActivatingOrDeactivatingFonts() const { return m_runningWorkers.load() > 0; }
     const QString &metadataCacheFolder() const { return _metadataCacheFolder; }
 
     // --- Folders, volumes and vendors ---
@@ -308,6 +308,11 @@ private:
     void workerStarted();
     void workerEnded();
     std::atomic_int m_runningWorkers{0};
+    class ActivationQueue;
+    mutable std::mutex _activationQueueLock;
+    std::shared_ptr<ActivationQueue> _activationQueue;
+    void runActivationJob(std::function<void()> job);
+    bool isOnActivationThread() const;
 
     using ContainerSet = std::unordered_set<FontContainerPtr>;
     struct ImportRun;
@@ -371,9 +376,12 @@ private:
     QStringList _systemFolderNames;
     QString _activationFolder;
     QString _metadataCacheFolder;
-    std::atomic_bool _isActivatingOrDeactivatingFonts{false};
 
 public:
+    // Serialises every change of activation state, from the model steps through the
+    // database write. Never taken on the main thread: the activation worker holds it while
+    // the main thread answers its questions.
+    std::recursive_mutex _activationLock;
     // State of the import and reconciliation; created here, owned by those operations.
     std::mutex _activationAlertLock;
     std::mutex _importAlertLock;

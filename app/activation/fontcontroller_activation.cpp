@@ -1,5 +1,6 @@
 #include "activation/fontcontroller.h"
 
+#include "additions/easylock.h"
 #include "additions/fileadditions.h"
 #include "fontfile/purefontcontroller.h"
 #include "library/dbcontroller.h"
@@ -235,9 +236,21 @@ void FontController::moveActivatedFontsAndContainers(const FontList &fonts,
     if (setType != ActivationSetPermanent && setType != ActivationSetTillLogOut
         && setType != ActivationSetTillQuit)
         return;
+    // Runs on the activation worker like every other change of activation state.
+    if (!isOnActivationThread()) {
+        const auto done = EasyLock::lockedLock();
+        runActivationJob([this, fonts, containers, setType, done] {
+            moveActivatedFontsAndContainers(fonts, containers, setType);
+            done->unlock();
+        });
+        done->waitWhileLocked();
+        return;
+    }
+    std::lock_guard activationGuard(_activationLock);
     FontContainerList collected;
-    const auto collect = [&collected](const FontContainerPtr &container) {
-        if (container && container->isActive() && !collected.contains(container))
+    FontContainerSet seen;
+    const auto collect = [&collected, &seen](const FontContainerPtr &container) {
+        if (container && container->isActive() && seen.insert(container).second)
             collected.append(container);
     };
     for (const FontPtr &font : fonts)
@@ -265,8 +278,9 @@ void FontController::moveActivatedFontsAndContainers(const FontList &fonts,
     QStringList toRegister = paths;
     if (setType != ActivationSetPermanent) {
         const FontManagerScope target = scopeForSessionSet(setType);
+        const QSet<QString> moved(paths.cbegin(), paths.cend());
         for (const FontContainerPtr &container : std::as_const(collected))
-            if (!paths.contains(container->path())
+            if (!moved.contains(container->path())
                 && manager.scopeForFile(container->path()) != target)
                 toRegister.append(container->path());
     }

@@ -7,6 +7,8 @@ void activateImportedContainers(const FontContainerList &containers, bool perman
 {
     if (containers.isEmpty())
         return;
+    FontController &engine = FontController::sharedController();
+    std::lock_guard activationGuard(engine._activationLock);
     FontContainerSet prepared;
     FontPtrSet changedFonts;
     FontDescriptorList toEnable;
@@ -15,7 +17,7 @@ void activateImportedContainers(const FontContainerList &containers, bool perman
         container->activatePermanently(permanently, prepared, changedFonts, toEnable, toDisable, {});
     if (prepared.empty() && changedFonts.empty())
         return;
-    FontController::sharedController()._activateSemiactivatedContainers(
+    engine._activateSemiactivatedContainers(
         prepared, changedFonts, toEnable, toDisable, false, false, false,
         permanently ? ActivationSetPermanent : 0);
 }
@@ -24,6 +26,7 @@ void activateImportedContainers(const FontContainerList &containers, bool perman
 void deactivateRemovedContainers(const FontContainerList &containers)
 {
     FontController &engine = FontController::sharedController();
+    std::lock_guard activationGuard(engine._activationLock);
     engine._deactivateContainersWithoutModifyingDatabase(containers, false);
     engine._moveContainersToActivationSet(containers, 0);
 }

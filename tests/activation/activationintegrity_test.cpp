@@ -14,13 +14,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
+
+#include <thread>
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
-QString copyToHome(const char *name)
+QString copyToHome(const char *name, const char *sub = "Fonts")
 {
-    const QString dir = QDir::homePath() + QStringLiteral("/Fonts");
+    const QString dir = QDir::homePath() + QLatin1Char('/') + QLatin1String(sub);
     QDir().mkpath(dir);
     const QString target = dir + QLatin1Char('/') + QString::fromLatin1(name);
     QFile::remove(target);
@@ -136,4 +142,44 @@ TEST_F(ActivationIntegrity, SmartSetsFollowActivationDeactivationAndRemoval)
     for (const FontPtr &font : removedFaces)
         EXPECT_FALSE(smart().sortedFontsByActivationDate()->fonts.contains(font));
     EXPECT_TRUE(fcFaces().isEmpty());
+}
+
+TEST_F(ActivationIntegrity, OverlappingActivationAndDeactivationEndInOneState)
+{
+    const FontContainerPtr sans = importFile(copyToHome("TypariumSans-Bold.otf"));
+    const FontContainerPtr test = importFile(copyToHome("TypariumTest-Regular.ttf"));
+    const FontContainerPtr twin = importFile(copyToHome("TypariumTest-Regular.ttf", "Twin"));
+    ASSERT_TRUE(sans && test && twin);
+    const FontContainerList all{sans, test, twin};
+    ASSERT_TRUE(engine.activateContainers({test}, true));
+
+    // The batch stops at the duplicate-name question with the first container marked active
+    // and not yet registered; a deactivation of that container is asked for meanwhile.
+    prompt.modalMs = 300;
+    prompt.answer({2}); // "Activate Anyway"
+    QTimer::singleShot(50, [this, sans] { engine.deactivateContainersCountWarning({sans}, false); });
+    ASSERT_TRUE(engine.activateContainersFromSystemRequest({sans, twin}, false, false, true, false, false));
+    settle();
+    ASSERT_EQ(prompt.askedAlerts().size(), 1);
+    EXPECT_TRUE(twin->isActive());
+    EXPECT_FALSE(sans->isActive());
+
+    // The flags, the activation sets, the rows and fontconfig tell the same story.
+    QStringList active;
+    for (const FontContainerPtr &container : all) {
+        SCOPED_TRACE(container->path().toStdString());
+        const bool inSet = engine.containersActivatedPermanently().contains(container)
+                           || engine.containersActivatedTillLogOut().contains(container)
+                           || engine.containersActivatedTillQuit().contains(container);
+        EXPECT_EQ(inSet, container->isActive());
+        SqlRows rows;
+        DBController::sharedController().queryRows(
+            QStringLiteral("SELECT activate FROM containers WHERE containerID = %1;")
+                .arg(container->containerID()), &rows);
+        EXPECT_EQ(rows.value(0).value(0) == QLatin1String("1"), container->isActivePermanently());
+        if (container->isActive())
+            active.append(container->psName());
+    }
+    active.sort();
+    EXPECT_EQ(fcFaces(), active);
 }
