@@ -588,7 +588,7 @@ void SmartGroupController::refreshIncrementally(const FontContainerList &contain
     const bool showSystem = showSystemFonts();
     // The faces of the containers that are still in the library, container by container.
     FontList candidates;
-    struct Range { FontContainerPtr container; qsizetype begin; qsizetype end; };
+    struct Range { FontContainerPtr container; qsizetype begin; qsizetype end; quint32 slot; };
     std::vector<Range> ranges;
     std::unordered_set<const FontContainer *> seen;
     for (const FontContainerPtr &container : containers) {
@@ -598,7 +598,7 @@ void SmartGroupController::refreshIncrementally(const FontContainerList &contain
         for (const FontPtr &font : container->fonts())
             if (engine.fontsContainFont(font))
                 candidates.append(font);
-        ranges.push_back({container, begin, candidates.size()});
+        ranges.push_back({container, begin, candidates.size(), m_state->slotFor(container)});
     }
     RefreshContext context(candidates);
     bool needsFullRefresh = false;
@@ -622,10 +622,10 @@ void SmartGroupController::refreshIncrementally(const FontContainerList &contain
         qint64 delta = 0;
         FontContainerList added;
         std::unordered_set<const FontContainer *> removed;
+        if (counts.size() < m_state->containerAt.size())
+            counts.resize(m_state->containerAt.size(), 0);
         for (const Range &range : ranges) {
-            const quint32 slot = m_state->slotFor(range.container);
-            if (slot >= counts.size())
-                counts.resize(slot + 1, 0);
+            const quint32 slot = range.slot;
             quint16 now = 0;
             if (showSystem || !range.container->isInSystemFolder())
                 for (qsizetype i = range.begin; i < range.end; ++i)

@@ -3,6 +3,7 @@
 // container that overlap end in one state that the flags, the activation sets, the library
 // rows and fontconfig (seen from a child process) all agree on.
 #include "../library/modeltestutil.h"
+#include "fontconfigview.h"
 #include "privatebus.h"
 #include "scriptedprompt.h"
 #include "testenv.h"
@@ -23,32 +24,6 @@
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
-
-QString copyToHome(const char *name, const char *sub = "Fonts")
-{
-    const QString dir = QDir::homePath() + QLatin1Char('/') + QLatin1String(sub);
-    QDir().mkpath(dir);
-    const QString target = dir + QLatin1Char('/') + QString::fromLatin1(name);
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), target)) << name;
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-}
-
-// Our faces that fontconfig lists to other programs.
-QStringList fcFaces()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {QStringLiteral(":"), QStringLiteral("--format"),
-                   QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names = QString::fromUtf8(process.readAllStandardOutput())
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    names.removeIf([](const QString &n) { return !n.startsWith(QLatin1String("Typarium")); });
-    names.sort();
-    return names;
-}
 
 QVariantMap rule(int base, int sub, const QVariant &value)
 {
