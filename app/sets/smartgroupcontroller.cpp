@@ -572,6 +572,8 @@ void SmartGroupController::refreshSmartGroupsForContainers(const FontContainerLi
         m_changedDuringRefresh += containers;
     if (ServerListener::sharedController().showLibrary())
         refreshIncrementally(containers);
+    else if (m_state) // the sets keep their results; the next refresh starts afresh
+        freeElsewhere(std::exchange(m_state, nullptr));
     if (!isRefreshing())
         refreshViews();
     else
