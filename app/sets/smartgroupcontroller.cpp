@@ -161,7 +161,8 @@ bool onMainThread()
 template <typename T>
 void freeElsewhere(std::shared_ptr<T> garbage)
 {
-    QThreadPool::globalInstance()->start([garbage]() mutable { garbage.reset(); });
+    // Moved, not copied: the last reference must not be left behind here.
+    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
 }
 
 } // namespace
@@ -523,9 +524,11 @@ void SmartGroupController::startFullRefresh(bool thenRefreshViews)
     m_refreshRunning = true;
     m_changedDuringRefresh.clear();
     m_worker = std::async(std::launch::async, [this, work, generation = m_generation] {
-        std::shared_ptr<FullRefresh> result = work();
         QMetaObject::invokeMethod(
-            this, [this, result, generation] { applyFullRefresh(result, generation); },
+            this,
+            [this, result = work(), generation]() mutable {
+                applyFullRefresh(std::move(result), generation);
+            },
             Qt::QueuedConnection);
     });
 }
@@ -536,15 +539,17 @@ void SmartGroupController::waitForWorker()
         m_worker.wait();
 }
 
-void SmartGroupController::applyFullRefresh(const std::shared_ptr<FullRefresh> &result,
+void SmartGroupController::applyFullRefresh(std::shared_ptr<FullRefresh> result,
                                             quint64 generation)
 {
-    if (generation != m_generation)
-        return; // made for another engine or another library
+    if (generation != m_generation) { // made for another engine or another library
+        freeElsewhere(std::move(result));
+        return;
+    }
     m_refreshRunning = false;
     applyOutcomes(result->outcomes);
     std::swap(m_state, result->state);
-    freeElsewhere(result);
+    freeElsewhere(std::move(result));
     // What changed while the worker ran is applied to its results as well.
     if (!m_changedDuringRefresh.isEmpty()) {
         const FontContainerList changed = std::exchange(m_changedDuringRefresh, {});

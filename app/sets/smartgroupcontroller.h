@@ -111,7 +111,8 @@ private:
     // The local smart sets evaluated in full on a worker; their results are put on the sets
     // on the main thread.
     void startFullRefresh(bool thenRefreshViews);
-    void applyFullRefresh(const std::shared_ptr<FullRefresh> &result, quint64 generation);
+    // Takes the only reference, so that the old results are freed off the main thread.
+    void applyFullRefresh(std::shared_ptr<FullRefresh> result, quint64 generation);
     void waitForWorker();
     void refreshIncrementally(const FontContainerList &containers);
     void refreshViews();
