@@ -14,6 +14,10 @@
 #include "library/dbschema.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "sets/fontset.h"
+#include "sets/smartgroupcontroller.h"
+#include "sets/specialset.h"
+#include "shell/userdefaults.h"
 #include "syntheticlibrary.h"
 
 #include <QCoreApplication>
@@ -128,11 +132,42 @@ void BM_ColdLoadIntoEngine(benchmark::State &state)
                 double(keptKb) * 1024.0 / facesD);
 }
 
+// The smart sets a removal refreshes: ten on names, ratings, formats and activation.
+SpecialSet::Ptr removalSmartSets()
+{
+    static SpecialSet::Ptr sets = [] {
+        registerApplicationDefaults();
+        DBController::sharedController().checkIfIsFirstStart();
+        auto root = SpecialSet::specialSetWithTitle(QStringLiteral("Sets"), 13);
+        const auto rule = [](int base, int sub, const QVariant &value) {
+            return QVariantMap{{QStringLiteral("BaseCriteria"), base},
+                               {QStringLiteral("SubCriteria"), sub},
+                               {QStringLiteral("Value"), value}};
+        };
+        const SmartGroupRuleDicts rules[] = {
+            {rule(4, 6, QStringLiteral("Sans"))}, {rule(5, 0, QStringLiteral("Bold"))},
+            {rule(400, 2, 3)}, {rule(200, 0, 3)}, {rule(100, 0, 1)}, {rule(1, 4, QStringLiteral("D"))},
+            {rule(4, 6, QStringLiteral("Serif")), rule(5, 6, QStringLiteral("Italic"))},
+            {rule(600, 0, 2)}, {rule(700, 2, 0)}, {rule(0, 6, QStringLiteral("Mono"))}};
+        for (const SmartGroupRuleDicts &r : rules) {
+            auto set = FontSet::smartSetWithTitle(QStringLiteral("Smart"), root.get());
+            root->addSubSetWithoutSorting(set);
+            set->setSmartGroupRules(r, set->title(), true, false);
+        }
+        return root;
+    }();
+    return sets;
+}
+
+// The removal as the removal thread runs it: rows, engine tables, then the smart sets'
+// refresh on the main thread (reported apart as refresh_ms).
 void BM_RemoveContainers(benchmark::State &state)
 {
     const QString &source = library(int(state.range(0)));
     const int removed = int(state.range(1));
     const QString copy = workDir->filePath(QStringLiteral("remove.tpxdb"));
+    SmartGroupController &smart = SmartGroupController::sharedController();
+    double refreshMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(copy);
@@ -140,17 +175,29 @@ void BM_RemoveContainers(benchmark::State &state)
         FontController engine;
         DBController db(copy);
         db._loadAllFontsFromDB(&engine);
+        smart.setFontController(&engine);
+        smart.setSourceItems(removalSmartSets(), nullptr);
+        smart.refreshSmartGroups();
+        while (smart.isRefreshing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         FontContainerList doomed;
         for (int id = 1; id <= removed; ++id)
             doomed.append(engine.containerWithContainerID(quint64(id * (state.range(0) / removed))));
         state.ResumeTiming();
         db.removeContainersFromDatabaseAndMetadata(doomed);
         engine._removeContainersAndFontsFromGlobalVarialbes(doomed);
+        const auto refreshStart = std::chrono::steady_clock::now();
+        smart.refreshSmartGroupsForContainers(doomed);
+        refreshMs = std::max(refreshMs, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - refreshStart).count());
         state.PauseTiming();
         if (engine.allContainers().size() != state.range(0) - removed)
             state.SkipWithError("removal missed containers");
+        smart.setSourceItems(nullptr, nullptr);
+        smart.setFontController(nullptr);
         state.ResumeTiming();
     }
+    state.counters["refresh_ms"] = refreshMs;
 }
 
 } // namespace

@@ -1,5 +1,11 @@
 // Refresh of 50 smart sets (text, rating, date, tag, rank and nested rules) over synthetic
-// libraries of 15,000 to 150,000 faces. Reports the time per refresh and fits it to O(N).
+// libraries of 15,000 to 150,000 faces:
+// - the full refresh on the calling thread, per face, fitted to O(N) (the peer of the rest);
+// - the full refresh on a worker: time until its results are in the sets, fitted to O(N),
+//   and the longest the main thread was held meanwhile;
+// - 100 fonts imported into the 150,000-face library: the main thread's time for the smart
+//   sets (the incremental refresh, then putting the worker's results of the sets on the last
+//   N fonts in place), against the full refresh on the calling thread.
 #include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
@@ -14,7 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -28,19 +36,19 @@ struct Library
 {
     std::unique_ptr<FontController> engine;
     FontList fonts;
+    quint64 nextID = 1;
 };
 
-// Containers of one to three faces with varied names, dates, ratings and tags.
-Library makeLibrary(int faces)
+// Containers of one to three faces (or of one face each when asked) with varied names,
+// dates, ratings and tags, from the library's next id on.
+FontContainerList addToLibrary(Library &lib, int faces, bool oneFaceEach = false)
 {
-    Library lib;
-    lib.engine = std::make_unique<FontController>();
     FontList fonts;
     FontContainerList containers;
     const char *families[] = {"Sans", "Serif", "Mono", "Script", "Display"};
     int made = 0;
-    for (quint64 id = 1; made < faces; ++id) {
-        const int count = 1 + int(id % 3);
+    for (quint64 &id = lib.nextID; made < faces; ++id) {
+        const int count = oneFaceEach ? 1 : 1 + int(id % 3);
         std::vector<std::string> c(42, "");
         c[0] = std::to_string(id);
         c[1] = std::to_string(id % 7);
@@ -75,7 +83,24 @@ Library makeLibrary(int faces)
         }
     }
     lib.engine->_addInitialFonts(fonts, containers);
+    return containers;
+}
+
+Library makeLibrary(int faces)
+{
+    Library lib;
+    lib.engine = std::make_unique<FontController>();
+    addToLibrary(lib, faces);
     lib.fonts = lib.engine->allFonts();
+    return lib;
+}
+
+Library &libraryOf(int faces)
+{
+    static std::map<int, Library> libraries;
+    auto &lib = libraries[faces];
+    if (!lib.engine)
+        lib = makeLibrary(faces);
     return lib;
 }
 
@@ -116,13 +141,46 @@ SpecialSet::Ptr makeSets()
     return sets;
 }
 
+const SpecialSet::Ptr &benchSets()
+{
+    static SpecialSet::Ptr sets = makeSets();
+    return sets;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Turns the event loop until the worker's results are in the sets; the longest single turn
+// is the longest the main thread was held.
+double waitForRefreshLongestTurnMs(SmartGroupController &controller)
+{
+    double longest = 0;
+    while (controller.isRefreshing()) {
+        const auto start = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        longest = std::max(longest, msSince(start));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return longest;
+}
+
+double syncFullRefreshMs(SmartGroupController &controller, const Library &lib)
+{
+    double best = 1e12;
+    for (int i = 0; i < 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        controller._refreshSmartGroupsInSets(benchSets()->subSets(), lib.engine->allFonts());
+        best = std::min(best, msSince(start));
+    }
+    return best;
+}
+
 void BM_RefreshSmartSets(benchmark::State &state)
 {
-    static std::map<int, Library> libraries;
-    auto &lib = libraries[int(state.range(0))];
-    if (!lib.engine)
-        lib = makeLibrary(int(state.range(0)));
-    static SpecialSet::Ptr sets = makeSets();
+    auto &lib = libraryOf(int(state.range(0)));
+    const SpecialSet::Ptr &sets = benchSets();
     auto &controller = SmartGroupController::sharedController();
     controller.setFontController(lib.engine.get());
     for (auto _ : state)
@@ -135,6 +193,61 @@ void BM_RefreshSmartSets(benchmark::State &state)
 BENCHMARK(BM_RefreshSmartSets)
     ->Arg(15000)->Arg(50000)->Arg(100000)->Arg(150000)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_FullRefreshOnWorker(benchmark::State &state)
+{
+    auto &lib = libraryOf(int(state.range(0)));
+    auto &controller = SmartGroupController::sharedController();
+    controller.setFontController(lib.engine.get());
+    controller.setSourceItems(benchSets(), nullptr);
+    double longest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        controller.refreshSmartGroups();
+        const double requestMs = msSince(start);
+        longest = std::max({longest, requestMs, waitForRefreshLongestTurnMs(controller)});
+        state.SetIterationTime(msSince(start) / 1000);
+    }
+    controller.setSourceItems(nullptr, nullptr);
+    state.SetComplexityN(state.range(0));
+    state.counters["main_thread_longest_ms"] = longest;
+}
+BENCHMARK(BM_FullRefreshOnWorker)
+    ->Arg(15000)->Arg(50000)->Arg(100000)->Arg(150000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_MainThreadAfterImportingFonts(benchmark::State &state)
+{
+    auto &lib = libraryOf(150000);
+    auto &controller = SmartGroupController::sharedController();
+    controller.setFontController(lib.engine.get());
+    const double peerMs = syncFullRefreshMs(controller, lib);
+    controller.setSourceItems(benchSets(), nullptr);
+    controller.refreshSmartGroups();
+    waitForRefreshLongestTurnMs(controller);
+    double incremental = 0, longestTurn = 0, untilDone = 0;
+    for (auto _ : state) {
+        // What the import thread does before it hands the new containers over.
+        const FontContainerList imported = addToLibrary(lib, int(state.range(0)), true);
+        controller.addFontsToSortedListsBecauseImportedContainers(imported);
+        const auto start = std::chrono::steady_clock::now();
+        controller.refreshSmartGroupsForContainers(imported);
+        const double incrementalMs = msSince(start);
+        const double turnMs = waitForRefreshLongestTurnMs(controller);
+        untilDone = std::max(untilDone, msSince(start));
+        incremental = std::max(incremental, incrementalMs);
+        longestTurn = std::max(longestTurn, turnMs);
+        state.SetIterationTime((incrementalMs + turnMs) / 1000);
+    }
+    controller.setSourceItems(nullptr, nullptr);
+    state.counters["incremental_ms"] = incremental;
+    state.counters["longest_turn_ms"] = longestTurn;
+    state.counters["worker_done_ms"] = untilDone;
+    state.counters["sync_full_ms"] = peerMs;
+    state.counters["ratio"] = (incremental + longestTurn) / peerMs;
+}
+BENCHMARK(BM_MainThreadAfterImportingFonts)->Arg(100)->UseManualTime()->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

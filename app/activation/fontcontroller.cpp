@@ -5,6 +5,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
+#include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
 
 #include <QDir>
@@ -110,8 +111,6 @@ FontController::FontController()
     _activationFolder = withSlash(Paths::dataHome() + QStringLiteral("/fonts/Typarium"));
     refreshMountedVolumes();
 }
-
-FontController::~FontController() = default;
 
 // --- Upkeep ---
 
@@ -226,6 +225,8 @@ void FontController::_changeContainer(const FontContainerPtr &container, const Q
 
 void FontController::_removeContainersAndFontsFromGlobalVarialbes(const FontContainerList &containers)
 {
+    SmartGroupController::sharedController().removeFontsFromSortedListsBecauseDeletedContainers(
+        containers);
     for (auto [lock, set] : {std::pair{&_permanentLock, &_containersActivatedPermanently},
                              std::pair{&_tillLogOutLock, &_containersActivatedTillLogOut},
                              std::pair{&_tillQuitLock, &_containersActivatedTillQuit}}) {

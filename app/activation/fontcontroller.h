@@ -129,8 +129,8 @@ public:
     FontContainerList containersActivatedPermanently() const;
     FontContainerList containersActivatedTillLogOut() const;
     FontContainerList containersActivatedTillQuit() const;
-    bool isActivatingOrDeactivatingFonts() const { return _isActivatingOrDeactivatingFonts.load(); }
-    void _setIsActivatingOrDeactivatingFonts(bool value) { _isActivatingOrDeactivatingFonts = value; }
+    // While an activation, deactivation or move is queued or runs.
+    bool isActivatingOrDeactivatingFonts() const { return m_runningWorkers.load() > 0; }
     const QString &metadataCacheFolder() const { return _metadataCacheFolder; }
 
     // --- Folders, volumes and vendors ---
@@ -173,6 +173,8 @@ public:
                                          const FontContainerList &containers, int setType);
     void _generateAndExecuteUpdateQueriesForChangedContainersAndFonts(
         const FontContainerSet &containers, const FontPtrSet &fonts);
+    // The containers whose activation changed since the last call, for the smart sets.
+    FontContainerList takeActivationChanges();
     // After loading: the activation state of every container from its row and the scope its
     // file is registered in, and the faces' disabled flags of the active ones.
     void _restoreActivationStateAfterLoading();
@@ -319,10 +321,16 @@ private:
     void _deactivateContainersThread(const ActivationObjectList &objects,
                                      bool switchedBusyStateOn);
     void _finishDeactivatingWithDeactivatedObjects(const ActivationObjectList &objects,
-                                                   bool switchedBusyStateOn);
+                                                   bool switchedBusyStateOn,
+                                                   const FontContainerList &changed);
     void workerStarted();
     void workerEnded();
     std::atomic_int m_runningWorkers{0};
+    class ActivationQueue;
+    mutable std::mutex _activationQueueLock;
+    std::shared_ptr<ActivationQueue> _activationQueue;
+    void runActivationJob(std::function<void()> job);
+    bool isOnActivationThread() const;
 
     using ContainerSet = std::unordered_set<FontContainerPtr>;
     struct ImportRun;
@@ -384,6 +392,9 @@ private:
     ContainerSet _containersActivatedTillLogOut;
     mutable std::mutex _tillQuitLock;
     ContainerSet _containersActivatedTillQuit;
+    std::mutex _activationChangesLock;
+    ContainerSet _activationChanges;
+    void noteActivationChanges(const FontContainerSet &containers, const FontPtrSet &changedFonts);
 
     mutable std::mutex _vendorInfosLock;
     QHash<quint32, QString> _vendorInfos;
@@ -393,9 +404,12 @@ private:
     QStringList _systemFolderNames;
     QString _activationFolder;
     QString _metadataCacheFolder;
-    std::atomic_bool _isActivatingOrDeactivatingFonts{false};
 
 public:
+    // Serialises every change of activation state, from the model steps through the
+    // database write. Never taken on the main thread: the activation worker holds it while
+    // the main thread answers its questions.
+    std::recursive_mutex _activationLock;
     // State of the import and reconciliation; created here, owned by those operations.
     std::mutex _activationAlertLock;
     std::mutex _importAlertLock;

@@ -1,10 +1,12 @@
 #include "activation/fontcontroller.h"
 
+#include "additions/easylock.h"
 #include "additions/fileadditions.h"
 #include "fontfile/purefontcontroller.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
 #include "additions/sqlitedb.h"
 
@@ -151,6 +153,8 @@ void FontController::_activateSemiactivatedContainers(const FontContainerSet &co
             fonts.insert(font);
     }
     _generateAndExecuteUpdateQueriesForChangedContainersAndFonts(changedContainers, fonts);
+    SmartGroupController::sharedController().sortFontsByActivationDateBecauseActivationStateChanged();
+    noteActivationChanges(containers, changedFonts);
 }
 
 void FontController::_deactivateSemideactivatedContainers(
@@ -175,6 +179,27 @@ void FontController::_deactivateSemideactivatedContainers(
             fonts.insert(font);
     }
     _generateAndExecuteUpdateQueriesForChangedContainersAndFonts(containers, fonts);
+    SmartGroupController::sharedController().sortFontsByActivationDateBecauseActivationStateChanged();
+    noteActivationChanges(containers, changedFonts);
+}
+
+void FontController::noteActivationChanges(const FontContainerSet &containers,
+                                           const FontPtrSet &changedFonts)
+{
+    std::lock_guard guard(_activationChangesLock);
+    for (const FontContainerPtr &container : containers)
+        _activationChanges.insert(container);
+    for (const FontPtr &font : changedFonts)
+        if (FontContainerPtr owner = font->container())
+            _activationChanges.insert(std::move(owner));
+}
+
+FontContainerList FontController::takeActivationChanges()
+{
+    std::lock_guard guard(_activationChangesLock);
+    FontContainerList list = listOf(_activationChanges);
+    _activationChanges.clear();
+    return list;
 }
 
 void FontController::_deactivateFontURLs(const QStringList &paths)
@@ -225,9 +250,21 @@ void FontController::moveActivatedFontsAndContainers(const FontList &fonts,
     if (setType != ActivationSetPermanent && setType != ActivationSetTillLogOut
         && setType != ActivationSetTillQuit)
         return;
+    // Runs on the activation worker like every other change of activation state.
+    if (!isOnActivationThread()) {
+        const auto done = EasyLock::lockedLock();
+        runActivationJob([this, fonts, containers, setType, done] {
+            moveActivatedFontsAndContainers(fonts, containers, setType);
+            done->unlock();
+        });
+        done->waitWhileLocked();
+        return;
+    }
+    std::lock_guard activationGuard(_activationLock);
     FontContainerList collected;
-    const auto collect = [&collected](const FontContainerPtr &container) {
-        if (container && container->isActive() && !collected.contains(container))
+    FontContainerSet seen;
+    const auto collect = [&collected, &seen](const FontContainerPtr &container) {
+        if (container && container->isActive() && seen.insert(container).second)
             collected.append(container);
     };
     for (const FontPtr &font : fonts)
@@ -255,8 +292,9 @@ void FontController::moveActivatedFontsAndContainers(const FontList &fonts,
     QStringList toRegister = paths;
     if (setType != ActivationSetPermanent) {
         const FontManagerScope target = scopeForSessionSet(setType);
+        const QSet<QString> moved(paths.cbegin(), paths.cend());
         for (const FontContainerPtr &container : std::as_const(collected))
-            if (!paths.contains(container->path())
+            if (!moved.contains(container->path())
                 && manager.scopeForFile(container->path()) != target)
                 toRegister.append(container->path());
     }

@@ -451,7 +451,9 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     if (!run.target->isMainWindowController()) {
         EngineBridge::onMainThread([&] { run.target->analyzingFontsFinished(); });
     } else {
-        EngineBridge::onMainThread([] { SmartGroupController::sharedController().refreshSmartGroups(); });
+        EngineBridge::onMainThread([&run] {
+            SmartGroupController::sharedController().refreshSmartGroupsForContainers(run.imported);
+        });
         EngineBridge::onMainThread([mainWindow] { mainWindow->refreshFontList(); });
         EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
     }
@@ -548,7 +550,10 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     EngineBridge::onMainThread([mainWindow] { mainWindow->reloadSourceList(); });
     if (result)
         EngineBridge::onMainThread([&] { mainWindow->selectSourceItem(result); });
-    EngineBridge::onMainThread([] { SmartGroupController::sharedController().refreshSmartGroups(); });
+    SmartGroupController::sharedController().addFontsToSortedListsBecauseImportedContainers(run.imported);
+    EngineBridge::onMainThread([&run] {
+        SmartGroupController::sharedController().refreshSmartGroupsForContainers(run.imported);
+    });
     EngineBridge::onMainThread([mainWindow] { mainWindow->refreshFontList(); });
     EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
     finishImportRun(run);

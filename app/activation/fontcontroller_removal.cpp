@@ -109,7 +109,9 @@ void FontController::_removeContainersThread(const FontContainerList &containers
     _removeContainersAndFontsFromGlobalVarialbes(removal);
     DBController::sharedController().removeContainersFromDatabaseAndMetadata(removal);
 
-    EngineBridge::onMainThread([] { SmartGroupController::sharedController().refreshSmartGroups(); });
+    EngineBridge::onMainThread([&removal] {
+        SmartGroupController::sharedController().refreshSmartGroupsForContainers(removal);
+    });
     EngineBridge::onMainThread([mainWindow] {
         const SourceItemPtr selected = mainWindow->selectedSourceItem();
         if (!selected || selected->type() != 6)

@@ -8,6 +8,7 @@
 #include "additions/stringadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "sets/smartgroupcontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/desktopnotificationcontroller.h"
 #include "shell/userdefaults.h"
@@ -15,7 +16,10 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <unordered_set>
 
 // The arguments of one activation worker.
@@ -57,18 +61,6 @@ void onMainThreadAndWait(std::function<void()> work)
         },
         Qt::QueuedConnection);
     done->waitWhileLockedFromWorker(false);
-}
-
-// Starts the work on a detached thread of the highest priority.
-void startDetachedWorker(std::function<void()> work)
-{
-    QThread *thread = QThread::create(std::move(work));
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        // The thread object is freed on the main thread, whoever started it.
-        thread->moveToThread(app->thread());
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    }
-    thread->start(QThread::HighestPriority);
 }
 
 UserDefaults &defaults()
@@ -140,6 +132,89 @@ ActivationObjectList filteredObjects(const ActivationObjectList &objects, bool a
 }
 
 } // namespace
+
+// One thread of the highest priority runs every activation, deactivation and move between
+// activation sets, in the order they were asked for: two of them never interleave.
+class FontController::ActivationQueue
+{
+public:
+    ActivationQueue()
+    {
+        m_thread = QThread::create([this] { run(); });
+        m_thread->start(QThread::HighestPriority);
+    }
+    ~ActivationQueue()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread->wait();
+        delete m_thread;
+    }
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+    bool isCurrentThread() const { return QThread::currentThread() == m_thread; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock guard(m_lock);
+                m_wake.wait(guard, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    QThread *m_thread = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stop = false;
+};
+
+FontController::~FontController()
+{
+    // Whatever is queued finishes while the tables are still there.
+    _activationQueue.reset();
+}
+
+void FontController::runActivationJob(std::function<void()> job)
+{
+    ActivationQueue *queue;
+    {
+        std::lock_guard guard(_activationQueueLock);
+        if (!_activationQueue)
+            _activationQueue = std::make_shared<ActivationQueue>();
+        queue = _activationQueue.get();
+    }
+    // A job that asks for more activation work runs it at once: waiting for it would wait
+    // for itself.
+    if (queue->isCurrentThread())
+        job();
+    else
+        queue->post(std::move(job));
+}
+
+bool FontController::isOnActivationThread() const
+{
+    std::lock_guard guard(_activationQueueLock);
+    return _activationQueue && _activationQueue->isCurrentThread();
+}
 
 // --- Entries ---
 
@@ -226,7 +301,7 @@ bool FontController::activateContainers(const ActivationObjectList &objects, boo
     request.finishLock = EasyLock::lockedLock();
     const std::shared_ptr<EasyLock> finishLock = request.finishLock;
     workerStarted();
-    startDetachedWorker([this, request] { _activateContainersThread(request); });
+    runActivationJob([this, request] { _activateContainersThread(request); });
 
     if (waitUntilDone)
         finishLock->waitWhileLocked();
@@ -273,7 +348,7 @@ void FontController::deactivateContainers(const ActivationObjectList &objects, b
     AppController::sharedController().setBusyStateForDeActivating(true);
     const std::shared_ptr<EasyLock> finishLock = EasyLock::lockedLock();
     workerStarted();
-    startDetachedWorker([this, list, finishLock] {
+    runActivationJob([this, list, finishLock] {
         _deactivateContainersThread(list, true);
         finishLock->unlock();
     });
@@ -283,19 +358,16 @@ void FontController::deactivateContainers(const ActivationObjectList &objects, b
 
 // --- Workers ---
 
+// The busy flag is this one count (queued and running jobs): a job that ends can never
+// clear the flag of one that was just queued.
 void FontController::workerStarted()
 {
-    // Several workers may overlap; the flag stays on until the last has ended.
     ++m_runningWorkers;
-    _isActivatingOrDeactivatingFonts = true;
 }
 
 void FontController::workerEnded()
 {
-    if (--m_runningWorkers <= 0) {
-        m_runningWorkers = 0;
-        _isActivatingOrDeactivatingFonts = false;
-    }
+    --m_runningWorkers;
 }
 
 void FontController::_activateContainersThread(const ActivationRequest &request)
@@ -338,6 +410,9 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
     FontDescriptorList toEnable, toDisable;
     ActivationObjectList activated;
     qint64 total = 0;
+    // Held from the model steps through the database write; the duplicate-name question is
+    // answered on the main thread, which never takes this lock.
+    std::unique_lock activationGuard(_activationLock);
     for (const ActivationObject &object : std::as_const(objects)) {
         const bool duplicate = object.container ? containerContainsActivePsName(*object.container)
                                                 : containerContainsActivePsName(*object.font);
@@ -361,6 +436,7 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
         _activateSemiactivatedContainers(semiActivated, changedFonts, toEnable, toDisable,
                                          request.fromPlugin, request.fromSystemRequest,
                                          request.fromApplicationSet, request.activationSetType);
+        activationGuard.unlock();
         DesktopNotificationController &notices = DesktopNotificationController::sharedController();
         if (total == 1)
             notices.postNotificationWithTitle(
@@ -371,9 +447,14 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
             notices.postNotificationWithTitle(localizedString("Fonts Activated"),
                                               withNumber(localizedString("Activated %d Fonts"),
                                                          total));
+        onMainThreadAndWait([changed = takeActivationChanges()] {
+            SmartGroupController::sharedController().refreshSmartGroupsBecauseActivationStateChanged(
+                changed);
+        });
         _stopBlockingPlugin(request.pluginInfo);
         onMainThreadAndWait([] { postActivationStateChanged(); });
     } else {
+        activationGuard.unlock();
         _stopBlockingPlugin(request.pluginInfo);
     }
     if (request.switchedBusyStateOn)
@@ -454,6 +535,7 @@ void FontController::_deactivateContainersThread(const ActivationObjectList &obj
     FontPtrSet changedFonts;
     FontDescriptorList toDisable;
     ActivationObjectList deactivated;
+    std::unique_lock activationGuard(_activationLock);
     for (const ActivationObject &object : objects) {
         const bool changed =
             object.container
@@ -463,14 +545,16 @@ void FontController::_deactivateContainersThread(const ActivationObjectList &obj
             deactivated.append(object);
     }
     _deactivateSemideactivatedContainers(semiDeactivated, changedFonts, toDisable);
-    onMainThreadAndWait([this, deactivated, switchedBusyStateOn] {
-        _finishDeactivatingWithDeactivatedObjects(deactivated, switchedBusyStateOn);
+    activationGuard.unlock();
+    onMainThreadAndWait([this, deactivated, switchedBusyStateOn, changed = takeActivationChanges()] {
+        _finishDeactivatingWithDeactivatedObjects(deactivated, switchedBusyStateOn, changed);
     });
     workerEnded();
 }
 
 void FontController::_finishDeactivatingWithDeactivatedObjects(const ActivationObjectList &objects,
-                                                               bool switchedBusyStateOn)
+                                                               bool switchedBusyStateOn,
+                                                               const FontContainerList &changed)
 {
     if (!objects.isEmpty()) {
         DesktopNotificationController &notices = DesktopNotificationController::sharedController();
@@ -487,6 +571,8 @@ void FontController::_finishDeactivatingWithDeactivatedObjects(const ActivationO
                                               withNumber(localizedString("Deactivated %d Fonts"),
                                                          total));
         }
+        SmartGroupController::sharedController().refreshSmartGroupsBecauseActivationStateChanged(
+            changed);
         postActivationStateChanged();
     }
     if (switchedBusyStateOn)

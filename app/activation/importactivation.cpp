@@ -3,7 +3,12 @@
 
 void ImportActivation::prepare(FontController &engine, const FontContainerPtr &container)
 {
-    if (!container || container->isActive() || engine.containerContainsActivePsName(*container))
+    if (!container)
+        return;
+    // The same lock as activation requests, so that a request running beside the import
+    // never sees a half-prepared container.
+    std::lock_guard activationGuard(engine._activationLock);
+    if (container->isActive() || engine.containerContainsActivePsName(*container))
         return;
     container->activatePermanently(m_permanently, m_containers, m_changedFonts, m_toEnable,
                                    m_toDisable, {});
@@ -11,6 +16,7 @@ void ImportActivation::prepare(FontController &engine, const FontContainerPtr &c
 
 void ImportActivation::registerPrepared(FontController &engine)
 {
+    std::lock_guard activationGuard(engine._activationLock);
     if (m_containers.empty() && m_changedFonts.empty())
         return;
     engine._activateSemiactivatedContainers(m_containers, m_changedFonts, m_toEnable, m_toDisable,
@@ -25,6 +31,7 @@ void ImportActivation::registerPrepared(FontController &engine)
 void deactivateRemovedContainers(const FontContainerList &containers)
 {
     FontController &engine = FontController::sharedController();
+    std::lock_guard activationGuard(engine._activationLock);
     engine._deactivateContainersWithoutModifyingDatabase(containers, false);
     engine._moveContainersToActivationSet(containers, 0);
 }

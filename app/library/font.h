@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -259,7 +260,7 @@ private:
     QString _path;
     qint64 _rating = 0;
     bool m_isBroken = false;
-    bool _isEnabled = true;
+    std::atomic<bool> _isEnabled{true}; // read from every thread
     bool _disabledFontSinceStartOfTPX = false;
     bool _didUpdateAscenderAndDescender = false;
     mutable quint64 m_psNameHash = 0;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -291,8 +292,9 @@ private:
     QString _sortableUniqueName;
     bool _triedToGenerateCTFontsForFonts = false;
     qint64 _rating = 0;
-    bool _isActive = false;
-    bool _isActivePermanently = false;
+    // Written by the activation worker, read from every thread.
+    std::atomic<bool> _isActive{false};
+    std::atomic<bool> _isActivePermanently{false};
     bool _isBroken = false;
     bool _isSystemFont = false;
     bool _isInSystemFolder = false;
@@ -303,9 +305,9 @@ private:
     bool _isActivatedLocal = false;
     int _labelColorID = 0;
     qint64 m_embeddingRights = 0;
-    mutable qint64 _activationCount = 0; // a zero count of an active container reads as 1
+    mutable std::atomic<qint64> _activationCount{0}; // a zero count of an active container reads as 1
     std::mutex m_platformFontsLock;
-    quint64 _lastActivated = 0;
+    std::atomic<quint64> _lastActivated{0};
     quint64 _importDate = 0;
     quint64 _availableLicenses = 0;
     quint32 _vendorID = 0;

@@ -108,12 +108,12 @@ void FontContainer::___increaseActivationCountAndSetLastActivationDate(quint64 d
 
 void FontContainer::_appendStateUpdateToQuery(QString &query) const
 {
-    const bool activate = _isOnServer ? _isActive : isActivePermanently();
+    const bool activate = _isOnServer ? _isActive.load() : isActivePermanently();
     query.append(QStringLiteral("UPDATE containers SET activate = %1, count = %2, "
                                 "lastActivated = %3 WHERE containerID = %4;\n")
                      .arg(activate ? 1 : 0)
-                     .arg(_activationCount)
-                     .arg(_lastActivated)
+                     .arg(_activationCount.load())
+                     .arg(_lastActivated.load())
                      .arg(_containerID));
     if (!isActivePermanently()) {
         for (const FontPtr &font : _fonts)

@@ -1048,6 +1048,29 @@ void FontSet::setSmartGroupContainers(const FontContainerList &containers)
         appendMember(container);
 }
 
+void FontSet::swapSmartGroupMembers(FontContainerList &containers,
+                                    std::unordered_set<const FontContainer *> &index)
+{
+    std::lock_guard guard(m_containersLock);
+    m_containers.swap(containers);
+    m_containerIndex.swap(index);
+}
+
+void FontSet::changeSmartGroupMembers(const FontContainerList &added,
+                                      const std::unordered_set<const FontContainer *> &removed)
+{
+    std::lock_guard guard(m_containersLock);
+    if (!removed.empty()) {
+        for (const FontContainer *container : removed)
+            m_containerIndex.erase(container);
+        m_containers.removeIf([&removed](const FontContainerPtr &container) {
+            return removed.count(container.get()) != 0;
+        });
+    }
+    for (const FontContainerPtr &container : added)
+        appendMember(container);
+}
+
 bool FontSet::isSmartGroupWithRule(int baseCriteria) const
 {
     if (!isSmartSet())

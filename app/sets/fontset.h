@@ -142,6 +142,12 @@ public:
     void setSmartGroupRules(const SmartGroupRuleDicts &rules, const QString &title,
                             bool mustMatchAllCriterias, bool isGlobalServerSmartSet);
     void setSmartGroupContainers(const FontContainerList &containers);
+    // A smart set's members made elsewhere (a worker): swapped in at once; the old ones are
+    // handed back to be freed where it does not hold anyone up.
+    void swapSmartGroupMembers(FontContainerList &containers,
+                               std::unordered_set<const FontContainer *> &index);
+    void changeSmartGroupMembers(const FontContainerList &added,
+                                 const std::unordered_set<const FontContainer *> &removed);
     void setSmartGroupFontCount(quint64 count) { m_smartGroupFontCount = count; }
     quint64 smartGroupFontCount() const { return m_smartGroupFontCount; }
     void setSmartGroupReachesTTL(bool reaches) { m_smartGroupReachesTTL = reaches; }

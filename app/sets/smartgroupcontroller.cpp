@@ -10,17 +10,49 @@
 #include "sets/specialset.h"
 #include "shell/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 #include <unordered_set>
+
+// What the last full refresh found, kept so that a change of a few containers is applied
+// without looking at the others: each container's position and, per smart set, the number
+// of its faces that matched.
+struct SmartGroupController::LocalState
+{
+    std::unordered_map<const FontContainer *, quint32> slotOf;
+    // Keeps the containers alive: no other container can take a known address.
+    std::vector<FontContainerPtr> containerAt;
+    struct PerSet
+    {
+        std::shared_ptr<FontSet> set;
+        std::vector<quint16> counts;
+    };
+    std::unordered_map<const FontSet *, PerSet> sets;
+
+    quint32 slotFor(const FontContainerPtr &container)
+    {
+        const auto [it, added] = slotOf.emplace(container.get(), quint32(containerAt.size()));
+        if (added)
+            containerAt.push_back(container);
+        return it->second;
+    }
+};
 
 // Reuses what one refresh computed: the faces each referenced smart set matches.
 class SmartGroupController::RefreshContext final : public SmartGroupCompileContext
 {
 public:
-    explicit RefreshContext(const FontList &fonts) : m_fonts(fonts) {}
+    // rules: the smart sets' rules as the main thread saw them, for a refresh on a worker.
+    explicit RefreshContext(const FontList &fonts, const RuleSnapshot *rules = nullptr)
+        : m_fonts(fonts), m_rules(rules)
+    {
+    }
 
     // Each face's container and that container's position, made once per refresh so that a
     // set marks its containers in a flat array instead of a hash set.
@@ -28,21 +60,35 @@ public:
     {
         m_containers.reserve(size_t(m_fonts.size()));
         m_containerSlots.reserve(size_t(m_fonts.size()));
-        std::unordered_map<const FontContainer *, int> slotOf;
-        slotOf.reserve(size_t(m_fonts.size()));
+        m_slotOf.reserve(size_t(m_fonts.size()));
         for (const FontPtr &font : m_fonts) {
             FontContainerPtr container = font->container();
             int slot = -1;
-            if (container)
-                slot = slotOf.emplace(container.get(), int(slotOf.size())).first->second;
+            if (container) {
+                const auto [it, added] = m_slotOf.emplace(container.get(), quint32(m_slotOf.size()));
+                if (added)
+                    m_containerAt.push_back(container);
+                slot = int(it->second);
+            }
             m_containers.push_back(std::move(container));
             m_containerSlots.push_back(slot);
         }
-        m_slotCount = slotOf.size();
     }
     const FontContainerPtr &containerAt(qsizetype i) const { return m_containers[size_t(i)]; }
     int slotAt(qsizetype i) const { return m_containerSlots[size_t(i)]; }
-    size_t slotCount() const { return m_slotCount; }
+    size_t slotCount() const { return m_slotOf.size(); }
+
+    SmartGroupRuleDicts rulesOfSmartSet(const FontSet &set, bool *mustMatchAll) override
+    {
+        if (m_rules) {
+            const auto it = m_rules->constFind(&set);
+            if (it != m_rules->cend()) {
+                *mustMatchAll = it->second;
+                return it->first;
+            }
+        }
+        return SmartGroupCompileContext::rulesOfSmartSet(set, mustMatchAll);
+    }
 
     std::shared_ptr<const MatchedFonts> matchedFontsOfSmartSet(
         const FontSet &set, const SmartGroupRuleList &rules, bool mustMatchAll) override
@@ -68,13 +114,58 @@ public:
         return m_cache.value(&set);
     }
 
+    // Hands the container positions to the state an incremental refresh continues from.
+    void moveSlotsInto(LocalState &state)
+    {
+        state.slotOf = std::move(m_slotOf);
+        state.containerAt = std::move(m_containerAt);
+    }
+
 private:
     const FontList &m_fonts;
+    const RuleSnapshot *m_rules;
     QHash<const FontSet *, std::shared_ptr<const MatchedFonts>> m_cache;
     std::vector<FontContainerPtr> m_containers;
     std::vector<int> m_containerSlots;
-    size_t m_slotCount = 0;
+    std::unordered_map<const FontContainer *, quint32> m_slotOf;
+    std::vector<FontContainerPtr> m_containerAt;
 };
+
+// One smart set as evaluated, before it is put on the set.
+struct SmartGroupController::SetOutcome
+{
+    std::shared_ptr<FontSet> set;
+    bool reachesTTL = false;
+    quint64 count = 0;
+    FontContainerList containers;
+    std::unordered_set<const FontContainer *> index;
+    std::vector<quint16> counts;
+};
+
+struct SmartGroupController::FullRefresh
+{
+    std::vector<SetOutcome> outcomes;
+    std::shared_ptr<LocalState> state;
+};
+
+namespace {
+
+bool onMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// Frees what the main thread no longer needs on a pooled thread: large member lists take
+// milliseconds to free.
+template <typename T>
+void freeElsewhere(std::shared_ptr<T> garbage)
+{
+    // Moved, not copied: the last reference must not be left behind here.
+    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+}
+
+} // namespace
 
 SmartGroupController &SmartGroupController::sharedController()
 {
@@ -98,6 +189,19 @@ SmartGroupController::SmartGroupController()
             refreshSmartGroupsWithTimerelatedRules(true);
     });
     clockOrTimeZoneChanged();
+    // Timers fire only on the thread they live on: that is the main thread, whichever thread
+    // (an import, say) first asks for the controller.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        moveToThread(app->thread());
+        QMetaObject::invokeMethod(this, [this] { startTimers(); }, Qt::QueuedConnection);
+    } else {
+        startTimers();
+    }
+}
+
+void SmartGroupController::startTimers()
+{
     m_clockCheckTimer.start();
     refreshSmartGroupsWithTimerelatedRules(false);
 }
@@ -129,8 +233,19 @@ void SmartGroupController::setSourceItems(const std::shared_ptr<SourceItem> &set
 
 void SmartGroupController::setFontController(FontController *engine)
 {
+    // A refresh that still reads the old engine ends first, and its results are dropped.
+    waitForWorker();
+    ++m_generation;
+    m_refreshRunning = m_refreshPending = false;
+    m_state.reset();
+    m_changedDuringRefresh.clear();
     m_engine = engine;
     resetSortedLists();
+}
+
+SmartGroupController::~SmartGroupController()
+{
+    waitForWorker();
 }
 
 FontController &SmartGroupController::fontController() const
@@ -222,7 +337,6 @@ void SmartGroupController::_refreshContainersAndFontCountForSmartSet(FontSet &se
                                                                      const FontList &fonts)
 {
     RefreshContext context(fonts);
-    std::lock_guard guard(m_listsLock);
     set.setSmartGroupFontCount(0);
     set.setSmartGroupContainers({});
     qint64 ttl = 0;
@@ -249,65 +363,87 @@ void SmartGroupController::_refreshContainersAndFontCountForSmartSet(FontSet &se
     set.setSmartGroupContainers(containers);
 }
 
+std::vector<std::shared_ptr<FontSet>> SmartGroupController::smartSetsIn(const SourceItemList &items)
+{
+    std::vector<std::shared_ptr<FontSet>> sets;
+    std::function<void(const SourceItemList &)> walk = [&](const SourceItemList &list) {
+        for (const SourceItemPtr &item : list) {
+            const int type = item->type();
+            if (type == 8 || type == 121)
+                walk(item->subSets());
+            else if (type == 6 || type == 122)
+                sets.push_back(std::static_pointer_cast<FontSet>(item));
+        }
+    };
+    walk(items);
+    return sets;
+}
+
+std::vector<SmartGroupController::SetOutcome> SmartGroupController::evaluateSets(
+    const std::vector<std::shared_ptr<FontSet>> &sets, const FontList &fonts,
+    RefreshContext &context)
+{
+    std::vector<SetOutcome> outcomes;
+    outcomes.reserve(sets.size());
+    const bool showSystem = showSystemFonts();
+    // Reused by every set: the faces that hit, as positions, before the containers are made.
+    std::vector<int> hits;
+    hits.reserve(size_t(fonts.size()));
+    for (const std::shared_ptr<FontSet> &set : sets) {
+        SetOutcome &outcome = outcomes.emplace_back();
+        outcome.set = set;
+        bool matchAll = false;
+        const SmartGroupRuleDicts criterias = context.rulesOfSmartSet(*set, &matchAll);
+        qint64 ttl = 0;
+        const auto rules = smartGroupRulesFromCriterias(criterias, ttl, &context);
+        outcome.reachesTTL = ttl > kReferenceLimit;
+        outcome.counts.assign(context.slotCount(), 0);
+        if (!rules || rules->isEmpty())
+            continue;
+        // A set another one referred to was already matched in this refresh.
+        const auto matched = set->type() == 6 ? context.cached(*set) : nullptr;
+        hits.clear();
+        for (qsizetype i = 0; i < fonts.size(); ++i) {
+            const FontContainerPtr &container = context.containerAt(i);
+            if (!container || (!showSystem && container->isInSystemFolder()))
+                continue;
+            const Font &font = *fonts.at(i);
+            const bool hit = matched ? matched->count(&font) != 0
+                                     : fontMatchesAll(font, *container, matchAll, *rules);
+            if (!hit)
+                continue;
+            ++outcome.count;
+            quint16 &mark = outcome.counts[size_t(context.slotAt(i))];
+            if (mark++ == 0)
+                hits.push_back(int(i));
+        }
+        outcome.containers.reserve(qsizetype(hits.size()));
+        outcome.index.reserve(hits.size());
+        for (int i : hits) {
+            outcome.containers.append(context.containerAt(i));
+            outcome.index.insert(context.containerAt(i).get());
+        }
+    }
+    return outcomes;
+}
+
+void SmartGroupController::applyOutcomes(std::vector<SetOutcome> &outcomes)
+{
+    for (SetOutcome &outcome : outcomes) {
+        outcome.set->setSmartGroupReachesTTL(outcome.reachesTTL);
+        outcome.set->setSmartGroupFontCount(outcome.count);
+        // The outcome keeps the old members from here on.
+        outcome.set->swapSmartGroupMembers(outcome.containers, outcome.index);
+    }
+}
+
 void SmartGroupController::_refreshSmartGroupsInSets(const SourceItemList &items,
                                                      const FontList &fonts)
 {
     RefreshContext context(fonts);
     context.prepare();
-    std::lock_guard guard(m_listsLock);
-    const bool showSystem = showSystemFonts();
-    std::vector<quint8> seen;
-    // Reused by every set: the faces that hit, as positions, before the containers are made.
-    std::vector<int> hits;
-    hits.reserve(size_t(fonts.size()));
-    std::function<void(const SourceItemList &)> walk = [&](const SourceItemList &list) {
-        for (const SourceItemPtr &item : list) {
-            const int type = item->type();
-            if (type == 8 || type == 121) {
-                walk(item->subSets());
-                continue;
-            }
-            if (type != 6 && type != 122)
-                continue;
-            auto &set = static_cast<FontSet &>(*item);
-            set.setSmartGroupFontCount(0);
-            set.setSmartGroupContainers({});
-            qint64 ttl = 0;
-            const auto rules = smartGroupRulesFromCriterias(set.smartGroupRules(), ttl, &context);
-            set.setSmartGroupReachesTTL(ttl > kReferenceLimit);
-            if (!rules || rules->isEmpty())
-                continue;
-            const bool matchAll = set.smartGroupMustMatchAllCriterias();
-            // A set another one referred to was already matched in this refresh.
-            const auto matched = type == 6 ? context.cached(set) : nullptr;
-            quint64 count = 0;
-            seen.assign(context.slotCount(), 0);
-            hits.clear();
-            for (qsizetype i = 0; i < fonts.size(); ++i) {
-                const FontContainerPtr &container = context.containerAt(i);
-                if (!container || (!showSystem && container->isInSystemFolder()))
-                    continue;
-                const Font &font = *fonts.at(i);
-                const bool hit = matched ? matched->count(&font) != 0
-                                         : fontMatchesAll(font, *container, matchAll, *rules);
-                if (!hit)
-                    continue;
-                ++count;
-                quint8 &mark = seen[size_t(context.slotAt(i))];
-                if (!mark) {
-                    mark = 1;
-                    hits.push_back(int(i));
-                }
-            }
-            FontContainerList containers;
-            containers.reserve(qsizetype(hits.size()));
-            for (int i : hits)
-                containers.append(context.containerAt(i));
-            set.setSmartGroupFontCount(count);
-            set.setSmartGroupContainers(containers);
-        }
-    };
-    walk(items);
+    std::vector<SetOutcome> outcomes = evaluateSets(smartSetsIn(items), fonts, context);
+    applyOutcomes(outcomes);
 }
 
 void SmartGroupController::_refreshServerSmartGroupsForServer(SourceItem *serverItem)
@@ -331,15 +467,193 @@ void SmartGroupController::_refreshSmartGroups()
 {
     ++m_refreshCount;
     if (ServerListener::sharedController().showLibrary())
-        _refreshSmartGroupsInSets(localItems(), fontController().allFonts());
+        startFullRefresh(false);
     _refreshServerSmartGroups();
 }
 
 void SmartGroupController::refreshSmartGroups()
 {
-    _refreshSmartGroups();
+    ++m_refreshCount;
+    if (ServerListener::sharedController().showLibrary())
+        startFullRefresh(true);
+    _refreshServerSmartGroups();
+    if (!isRefreshing())
+        refreshViews();
+}
+
+void SmartGroupController::refreshViews()
+{
+    m_viewRefreshPending = false;
     if (m_viewRefresher)
         m_viewRefresher();
+}
+
+// --- Full refresh on a worker ---
+
+void SmartGroupController::startFullRefresh(bool thenRefreshViews)
+{
+    m_viewRefreshPending = m_viewRefreshPending || thenRefreshViews;
+    if (m_refreshRunning) {
+        m_refreshPending = true;
+        return;
+    }
+    m_refreshPending = false;
+    // What the worker reads of the sets is taken here, where they are edited.
+    auto sets = smartSetsIn(localItems());
+    auto rules = std::make_shared<RuleSnapshot>();
+    rules->reserve(qsizetype(sets.size()));
+    for (const std::shared_ptr<FontSet> &set : sets)
+        rules->insert(set.get(), {set->smartGroupRules(), set->smartGroupMustMatchAllCriterias()});
+    FontController *engine = &fontController();
+    const auto work = [this, engine, sets = std::move(sets), rules] {
+        auto result = std::make_shared<FullRefresh>();
+        const FontList fonts = engine->allFonts();
+        RefreshContext context(fonts, rules.get());
+        context.prepare();
+        result->outcomes = evaluateSets(sets, fonts, context);
+        result->state = std::make_shared<LocalState>();
+        context.moveSlotsInto(*result->state);
+        for (SetOutcome &outcome : result->outcomes)
+            result->state->sets[outcome.set.get()] = {outcome.set, std::move(outcome.counts)};
+        return result;
+    };
+    if (!QCoreApplication::instance()) {
+        applyFullRefresh(work(), m_generation);
+        return;
+    }
+    m_refreshRunning = true;
+    m_changedDuringRefresh.clear();
+    m_worker = std::async(std::launch::async, [this, work, generation = m_generation] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = work(), generation]() mutable {
+                applyFullRefresh(std::move(result), generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SmartGroupController::waitForWorker()
+{
+    if (m_worker.valid())
+        m_worker.wait();
+}
+
+void SmartGroupController::applyFullRefresh(std::shared_ptr<FullRefresh> result,
+                                            quint64 generation)
+{
+    if (generation != m_generation) { // made for another engine or another library
+        freeElsewhere(std::move(result));
+        return;
+    }
+    m_refreshRunning = false;
+    applyOutcomes(result->outcomes);
+    std::swap(m_state, result->state);
+    freeElsewhere(std::move(result));
+    // What changed while the worker ran is applied to its results as well.
+    if (!m_changedDuringRefresh.isEmpty()) {
+        const FontContainerList changed = std::exchange(m_changedDuringRefresh, {});
+        refreshIncrementally(changed);
+    }
+    if (m_refreshPending)
+        startFullRefresh(false);
+    else if (m_viewRefreshPending)
+        refreshViews();
+}
+
+// --- Incremental refresh ---
+
+void SmartGroupController::refreshSmartGroupsForContainers(const FontContainerList &containers)
+{
+    if (containers.isEmpty())
+        return;
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(this, [this, containers] { refreshSmartGroupsForContainers(containers); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    ++m_refreshCount;
+    if (m_refreshRunning)
+        m_changedDuringRefresh += containers;
+    if (ServerListener::sharedController().showLibrary())
+        refreshIncrementally(containers);
+    else if (m_state) // the sets keep their results; the next refresh starts afresh
+        freeElsewhere(std::exchange(m_state, nullptr));
+    if (!isRefreshing())
+        refreshViews();
+    else
+        m_viewRefreshPending = true;
+}
+
+void SmartGroupController::refreshIncrementally(const FontContainerList &containers)
+{
+    if (!m_state) {
+        startFullRefresh(false);
+        return;
+    }
+    FontController &engine = fontController();
+    const bool showSystem = showSystemFonts();
+    // The faces of the containers that are still in the library, container by container.
+    FontList candidates;
+    struct Range { FontContainerPtr container; qsizetype begin; qsizetype end; quint32 slot; };
+    std::vector<Range> ranges;
+    std::unordered_set<const FontContainer *> seen;
+    for (const FontContainerPtr &container : containers) {
+        if (!container || !seen.insert(container.get()).second)
+            continue;
+        const qsizetype begin = candidates.size();
+        for (const FontPtr &font : container->fonts())
+            if (engine.fontsContainFont(font))
+                candidates.append(font);
+        ranges.push_back({container, begin, candidates.size(), m_state->slotFor(container)});
+    }
+    RefreshContext context(candidates);
+    bool needsFullRefresh = false;
+    for (const std::shared_ptr<FontSet> &set : smartSetsIn(localItems())) {
+        const auto known = m_state->sets.find(set.get());
+        if (known == m_state->sets.end()) {
+            needsFullRefresh = true; // a set the last full refresh did not see
+            continue;
+        }
+        context.usesRankRules = false;
+        qint64 ttl = 0;
+        const auto rules = smartGroupRulesFromCriterias(set->smartGroupRules(), ttl, &context);
+        if (context.usesRankRules) {
+            needsFullRefresh = true; // the last N fonts move with every font
+            continue;
+        }
+        if (!rules || rules->isEmpty())
+            continue;
+        const bool matchAll = set->smartGroupMustMatchAllCriterias();
+        std::vector<quint16> &counts = known->second.counts;
+        qint64 delta = 0;
+        FontContainerList added;
+        std::unordered_set<const FontContainer *> removed;
+        if (counts.size() < m_state->containerAt.size())
+            counts.resize(m_state->containerAt.size(), 0);
+        for (const Range &range : ranges) {
+            const quint32 slot = range.slot;
+            quint16 now = 0;
+            if (showSystem || !range.container->isInSystemFolder())
+                for (qsizetype i = range.begin; i < range.end; ++i)
+                    now += fontMatchesAll(*candidates.at(i), *range.container, matchAll, *rules);
+            const quint16 before = counts[slot];
+            if (before == now)
+                continue;
+            counts[slot] = now;
+            delta += qint64(now) - qint64(before);
+            if (before == 0)
+                added.append(range.container);
+            else if (now == 0)
+                removed.insert(range.container.get());
+        }
+        if (delta != 0)
+            set->setSmartGroupFontCount(quint64(qint64(set->smartGroupFontCount()) + delta));
+        if (!added.isEmpty() || !removed.empty())
+            set->changeSmartGroupMembers(added, removed);
+    }
+    if (needsFullRefresh)
+        startFullRefresh(false);
 }
 
 void SmartGroupController::refreshSmartGroupsAfterSetManipulation()
@@ -348,10 +662,15 @@ void SmartGroupController::refreshSmartGroupsAfterSetManipulation()
         refreshSmartGroups();
 }
 
-void SmartGroupController::refreshSmartGroupsBecauseActivationStateChanged()
+void SmartGroupController::refreshSmartGroupsBecauseActivationStateChanged(
+    const FontContainerList &changed)
 {
-    if (existsSmartGroupWithActivationStateRelatedRule())
+    if (!existsSmartGroupWithActivationStateRelatedRule())
+        return;
+    if (changed.isEmpty())
         refreshSmartGroups();
+    else
+        refreshSmartGroupsForContainers(changed);
 }
 
 void SmartGroupController::refreshSmartGroupsWithTimerelatedRules(bool fromTimerOrNotice)
@@ -477,67 +796,74 @@ std::shared_ptr<const SortedFontList> SmartGroupController::sortedFontsByActivat
     return _sortedFontsByActivationDate;
 }
 
+// A list is never changed in place: a changed copy replaces it, so that rules compiled on a
+// worker keep reading the list they hold, and readers wait for no sorting.
+void SmartGroupController::changeSortedList(std::shared_ptr<SortedFontList> SmartGroupController::*list,
+                                            const std::function<void(FontList &)> &edit)
+{
+    std::lock_guard writing(m_listsWriteLock);
+    std::shared_ptr<SortedFontList> current;
+    {
+        std::lock_guard guard(m_listsLock);
+        current = this->*list;
+    }
+    if (!current)
+        return;
+    auto changed = std::make_shared<SortedFontList>();
+    changed->fonts = current->fonts;
+    edit(changed->fonts);
+    changed->rebuildRanks();
+    std::lock_guard guard(m_listsLock);
+    this->*list = std::move(changed);
+}
+
 void SmartGroupController::addFontsToSortedListsBecauseImportedContainers(
     const FontContainerList &containers)
 {
-    std::lock_guard guard(m_listsLock);
     FontList fonts;
     for (const FontContainerPtr &container : containers)
         fonts += container->fonts();
-    if (_sortedFontsByImportDate) {
-        _sortedFontsByImportDate->fonts += fonts;
-        sortByImportDate(_sortedFontsByImportDate->fonts);
-        _sortedFontsByImportDate->rebuildRanks();
-    }
-    if (_sortedFontsByActivationDate) {
-        auto &list = _sortedFontsByActivationDate->fonts;
+    changeSortedList(&SmartGroupController::_sortedFontsByImportDate, [&fonts](FontList &list) {
+        list += fonts;
+        sortByImportDate(list);
+    });
+    changeSortedList(&SmartGroupController::_sortedFontsByActivationDate, [&fonts](FontList &list) {
         list += fonts;
         list.removeIf([](const FontPtr &font) { return font->isInSystemFolder(); });
         sortByActivationDate(list);
-        _sortedFontsByActivationDate->rebuildRanks();
-    }
+    });
 }
 
 void SmartGroupController::removeFontsFromSortedListsBecauseDeletedContainers(
     const FontContainerList &containers)
 {
-    std::lock_guard guard(m_listsLock);
     std::unordered_set<const Font *> gone;
     for (const FontContainerPtr &container : containers)
         for (const FontPtr &font : container->fonts())
             gone.insert(font.get());
-    for (const auto &list : {_sortedFontsByImportDate, _sortedFontsByActivationDate}) {
-        if (!list)
-            continue;
-        list->fonts.removeIf([&gone](const FontPtr &font) { return gone.count(font.get()) != 0; });
-        list->rebuildRanks();
-    }
+    const auto remove = [&gone](FontList &list) {
+        list.removeIf([&gone](const FontPtr &font) { return gone.count(font.get()) != 0; });
+    };
+    changeSortedList(&SmartGroupController::_sortedFontsByImportDate, remove);
+    changeSortedList(&SmartGroupController::_sortedFontsByActivationDate, remove);
 }
 
 void SmartGroupController::sortFontsByActivationDateBecauseActivationStateChanged()
 {
-    std::lock_guard guard(m_listsLock);
-    if (_sortedFontsByActivationDate) {
-        sortByActivationDate(_sortedFontsByActivationDate->fonts);
-        _sortedFontsByActivationDate->rebuildRanks();
-    }
+    changeSortedList(&SmartGroupController::_sortedFontsByActivationDate, sortByActivationDate);
 }
 
 void SmartGroupController::toggleSytemFontsInSmartGroups()
 {
-    std::lock_guard guard(m_listsLock);
-    if (!_sortedFontsByImportDate)
-        return;
     if (!showSystemFonts()) {
-        _sortedFontsByImportDate->fonts.removeIf(
-            [](const FontPtr &font) { return font->isInSystemFolder(); });
-        _sortedFontsByImportDate->rebuildRanks();
+        changeSortedList(&SmartGroupController::_sortedFontsByImportDate, [](FontList &list) {
+            list.removeIf([](const FontPtr &font) { return font->isInSystemFolder(); });
+        });
     } else {
-        // Rebuilt in place: compiled rules keep pointing at the same list.
-        auto &list = *_sortedFontsByImportDate;
-        list.fonts = fontController().allFonts();
-        sortByImportDate(list.fonts);
-        list.rebuildRanks();
+        changeSortedList(&SmartGroupController::_sortedFontsByImportDate, [this](FontList &list) {
+            list = fontController().allFonts();
+            sortByImportDate(list);
+        });
     }
 }
 

@@ -150,6 +150,13 @@ std::pair<quint64, quint64> monthFrom(const QDate &day)
 
 } // namespace
 
+SmartGroupRuleDicts SmartGroupCompileContext::rulesOfSmartSet(const FontSet &set,
+                                                              bool *mustMatchAll)
+{
+    *mustMatchAll = set.smartGroupMustMatchAllCriterias();
+    return set.smartGroupRules();
+}
+
 void SortedFontList::rebuildRanks()
 {
     rank.clear();
@@ -234,9 +241,12 @@ void SmartGroupRule::compile(const SmartGroupRuleDict &dict, qint64 &ttl,
         ++ttl;
         const auto *set = dynamic_cast<const FontSet *>(item.get());
         if (set && set->type() == 6) {
+            bool mustMatchAll = set->smartGroupMustMatchAllCriterias();
+            const SmartGroupRuleDicts rules = context ? context->rulesOfSmartSet(*set, &mustMatchAll)
+                                                      : set->smartGroupRules();
             _otherSmartGroupRules = SmartGroupController::sharedController().smartGroupRulesFromCriterias(
-                set->smartGroupRules(), ttl, context);
-            _otherMustMatchAll = set->smartGroupMustMatchAllCriterias();
+                rules, ttl, context);
+            _otherMustMatchAll = mustMatchAll;
             if (_otherSmartGroupRules && context)
                 _otherMatchedFonts = context->matchedFontsOfSmartSet(*set, *_otherSmartGroupRules,
                                                                      _otherMustMatchAll);
@@ -288,6 +298,8 @@ void SmartGroupRule::compile(const SmartGroupRuleDict &dict, qint64 &ttl,
         return;
     }
     if (base == 702 || base == 801) {
+        if (context)
+            context->usesRankRules = true;
         if (_intValue >= 1) {
             auto &controller = SmartGroupController::sharedController();
             _sortedFonts = base == 702 ? controller.sortedFontsByActivationDate()

@@ -54,6 +54,12 @@ public:
     // The faces the smart set matches with these compiled rules; computed once per refresh.
     virtual std::shared_ptr<const MatchedFonts> matchedFontsOfSmartSet(
         const FontSet &set, const SmartGroupRuleList &rules, bool mustMatchAll) = 0;
+    // The rules of a referenced smart set (a worker reads them from a copy taken on the
+    // main thread).
+    virtual SmartGroupRuleDicts rulesOfSmartSet(const FontSet &set, bool *mustMatchAll);
+    // Set when a rule on the last N imported or activated fonts was compiled: such a set
+    // changes with fonts that did not change themselves.
+    bool usesRankRules = false;
 };
 
 // One compiled smart-set rule that tests one face.

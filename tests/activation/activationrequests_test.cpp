@@ -3,6 +3,7 @@
 // broadcast of the change and a caller that waits while its event loop turns.
 #include "../library/modeltestutil.h"
 #include "fakenotificationserver.h"
+#include "fontconfigview.h"
 #include "privatebus.h"
 #include "scriptedprompt.h"
 #include "testenv.h"
@@ -17,34 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-QString home() { return QString::fromLocal8Bit(qgetenv("HOME")); }
-
-QString copyToHome(const char *name, const QString &sub = QStringLiteral("Fonts"))
-{
-    const QString dir = home() + QLatin1Char('/') + sub;
-    QDir().mkpath(dir);
-    const QString target = dir + QLatin1Char('/') + QString::fromLatin1(name);
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), target)) << name;
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return target;
-}
-
-// What another program sees: our faces that fontconfig lists, one line per file and face.
-QStringList fcFaces()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {QStringLiteral(":"), QStringLiteral("--format"),
-                   QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names = QString::fromUtf8(process.readAllStandardOutput())
-                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    names.removeIf([](const QString &n) { return !n.startsWith(QLatin1String("Typarium")); });
-    names.sort();
-    return names;
-}
 
 UserDefaults &prefs() { return UserDefaults::standardUserDefaults(); }
 

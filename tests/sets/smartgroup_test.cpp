@@ -2,7 +2,11 @@
 
 #include "sets/smartgrouprule.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <thread>
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -286,4 +290,109 @@ TEST(SmartGroupControllerTest, NoticesATimeZoneChange)
     tzset();
     EXPECT_TRUE(controller.clockOrTimeZoneChanged());
     EXPECT_FALSE(controller.clockOrTimeZoneChanged());
+}
+
+TEST(SmartGroupControllerTest, TimersLiveOnTheMainThreadWhoeverMakesTheController)
+{
+    std::unique_ptr<SmartGroupController> controller;
+    std::thread([&controller] { controller = std::make_unique<SmartGroupController>(); }).join();
+    EXPECT_EQ(controller->thread(), QCoreApplication::instance()->thread());
+    QElapsedTimer waited;
+    waited.start();
+    while (!controller->midnightTimerIsArmed() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(controller->midnightTimerIsArmed());
+}
+
+// Containers added, changed and removed, and a change made while a full refresh runs on its
+// worker: each time the sets hold what a full evaluation on the spot finds.
+TEST(SmartGroupControllerTest, IncrementalRefreshAgreesWithAFullOne)
+{
+    SetsTestLibrary lib(std::vector<std::string>{"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"});
+    FontController &engine = FontController::sharedController();
+    auto &smart = SmartGroupController::sharedController();
+    smart.setFontController(nullptr);
+    const auto add = [&engine](const char *name) {
+        auto container = FontContainer::containerWithPureContainer(
+            *readFixtureContainer(TestPaths::fixture(name)), false, false);
+        engine._addContainerToGlobalVariables(container);
+        EXPECT_TRUE(engine.fontsContainFont(container->fonts().first())) << name;
+        SmartGroupController::sharedController().addFontsToSortedListsBecauseImportedContainers({container});
+        return container;
+    };
+    const FontContainerPtr test = lib.containers.at(0);
+    auto plain = FontSet::setWithTitle(QStringLiteral("Plain"), {test}, lib.sets.get());
+    lib.sets->addSubSet(plain);
+    QList<FontSet::Ptr> smartSets;
+    const auto smartSet = [&](const SmartGroupRuleDicts &rules, bool all) {
+        auto set = FontSet::smartSetWithTitle(QStringLiteral("S%1").arg(smartSets.size()), lib.sets.get());
+        lib.sets->addSubSet(set);
+        set->setSmartGroupRules(rules, set->title(), all, false);
+        smartSets.append(set);
+        return set;
+    };
+    const auto active = smartSet({rule(100, 0, 1)}, true);
+    smartSet({rule(1, 4, QStringLiteral("TypariumPair"))}, true);
+    smartSet({rule(500, 0, QString::number(active->serialID())), rule(5, 0, QStringLiteral("Italic"))}, false);
+    smartSet({rule(501, 0, QString::number(plain->serialID()))}, true);
+    smartSet({rule(801, 0, 2)}, true);
+
+    const auto settle = [&smart] {
+        QElapsedTimer waited;
+        waited.start();
+        while (smart.isRefreshing() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(smart.isRefreshing());
+    };
+    const auto results = [&smartSets] {
+        QStringList lines;
+        for (const FontSet::Ptr &set : smartSets) {
+            QStringList names;
+            for (const FontContainerPtr &container : set->containers())
+                names.append(container->path());
+            names.sort();
+            lines.append(QStringLiteral("%1: %2 %3").arg(set->title()).arg(set->smartGroupFontCount()).arg(names.join(QLatin1Char(','))));
+        }
+        return lines;
+    };
+    const auto expectAgreement = [&](const char *step) {
+        settle();
+        const QStringList incremental = results();
+        smart._refreshSmartGroupsInSets(lib.sets->subSets(), engine.allFonts());
+        EXPECT_EQ(incremental, results()) << step;
+    };
+
+    smart.refreshSmartGroups();
+    expectAgreement("first");
+    const FontContainerPtr pair = add("TypariumPair.ttc");
+    const FontContainerPtr restricted = add("TypariumRestricted-Regular.ttf");
+    smart.refreshSmartGroupsForContainers({pair, restricted});
+    expectAgreement("added");
+    EXPECT_EQ(smartSets.at(1)->smartGroupFontCount(), 2u);
+
+    pair->___setIsActive(true, false);
+    test->___setIsActive(true, true);
+    smart.refreshSmartGroupsForContainers({pair, test});
+    expectAgreement("activated");
+    EXPECT_EQ(active->smartGroupFontCount(), 3u);
+
+    engine._removeContainersAndFontsFromGlobalVarialbes({test});
+    plain->removeContainersWithoutModifyingDB({test});
+    smart.refreshSmartGroupsForContainers({test});
+    expectAgreement("removed");
+    EXPECT_FALSE(active->containers().contains(test));
+
+    // The worker has read the library before this container came; its results are put in
+    // place after the change and must not drop it. (Without a set on the last N fonts, which
+    // would start another full refresh.)
+    smartSets.at(4)->setSmartGroupRules({rule(1, 4, QStringLiteral("Typarium"))}, QStringLiteral("S4"), true, false);
+    smart.refreshSmartGroups();
+    expectAgreement("edited");
+    smart.refreshSmartGroups();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const FontContainerPtr late = add("TypariumTest-Regular.ttf");
+    smart.refreshSmartGroupsForContainers({late});
+    expectAgreement("during a full refresh");
+    EXPECT_TRUE(smartSets.at(3)->containers().contains(late));
+    smart.setSourceItems(nullptr, nullptr);
 }
