@@ -131,6 +131,9 @@ public:
     FontContainerList containersActivatedTillQuit() const;
     // While an activation, deactivation or move is queued or runs.
     bool isActivatingOrDeactivatingFonts() const { return m_runningWorkers.load() > 0; }
+    // Every activation job counts from when it is queued until it has ended.
+    void workerStarted();
+    void workerEnded();
     const QString &metadataCacheFolder() const { return _metadataCacheFolder; }
 
     // --- Folders, volumes and vendors ---
@@ -323,8 +326,6 @@ private:
     void _finishDeactivatingWithDeactivatedObjects(const ActivationObjectList &objects,
                                                    bool switchedBusyStateOn,
                                                    const FontContainerList &changed);
-    void workerStarted();
-    void workerEnded();
     std::atomic_int m_runningWorkers{0};
     class ActivationQueue;
     mutable std::mutex _activationQueueLock;

@@ -62,9 +62,9 @@ TEST(ReconciliationState, ScanTakenBeforeAnActivationChangeIsDropped)
     EXPECT_FALSE(container->isActive());
 
     // While an activation worker runs, no scan result is trusted either.
-    engine()._setIsActivatingOrDeactivatingFonts(true);
+    engine().workerStarted();
     EXPECT_FALSE(engine()._applyFontFolderScan({path}, {}, FontController::activationChangeCount()));
-    engine()._setIsActivatingOrDeactivatingFonts(false);
+    engine().workerEnded();
     EXPECT_FALSE(container->isActive());
 
     // A scan taken after the change stands: another program registered the file.

@@ -36,7 +36,8 @@ QString containerRow(const FontContainerPtr &c)
 
 QString clientScript()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/hostclient.py");
+    // Not __FILE__: a compiler cache may make it relative to the build folder.
+    return QStringLiteral(TYPARIUM_TESTS_SOURCE_DIR "/host/hostclient.py");
 }
 
 QString fixture(const char *name)

@@ -19,7 +19,7 @@ using mtxtest::get32;
 
 namespace {
 
-const fs::path kScripts = fs::path(__FILE__).parent_path();
+const fs::path kScripts = fs::path(TYPARIUM_TESTS_SOURCE_DIR) / "fontfile" / "mtx";
 
 Bytes readFile(const fs::path &path)
 {
