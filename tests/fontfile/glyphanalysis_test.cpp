@@ -137,6 +137,23 @@ TEST(GlyphAnalysis, KerningPrecedence)
     EXPECT_EQ(apple->kerningPairs()->valueFor(glyphOf(*apple, 'A'), glyphOf(*apple, 'V')), -70);
 }
 
+TEST(GlyphAnalysis, ClassKerningOnlyForFirstGlyphsInCoverage)
+{
+    // Class definition 1 stores W with an explicit class 0, but W is outside the coverage:
+    // no pair of the subtable applies to it.
+    const auto info = analyseFile(TestPaths::fixture("GlyphKernClass0-Regular.ttf"));
+    ASSERT_TRUE(info && info->kerningPairs());
+    const auto value = [&](char32_t l, char32_t r) {
+        return info->kerningPairs()->valueFor(glyphOf(*info, l), glyphOf(*info, r));
+    };
+    EXPECT_EQ(value('A', 'o'), -30); // class 0 of the coverage
+    EXPECT_EQ(value('B', 'o'), -30);
+    EXPECT_EQ(value('V', 'o'), -40);
+    EXPECT_EQ(value('T', 'o'), -40);
+    EXPECT_EQ(value('W', 'o'), std::nullopt);
+    EXPECT_EQ(info->kerningPairs()->size(), 6u);
+}
+
 TEST(GlyphAnalysis, MacPostScriptFamilyKerningFromFond)
 {
     // The suitcase fixture's face gives the map; its family kerning table is built here,
