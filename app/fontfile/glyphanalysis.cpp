@@ -35,8 +35,11 @@ bool KerningCollector::store(uint16_t left, uint16_t right, int16_t value, bool 
     if (value == 0)
         return true;
     ++m_counted;
-    if (left != 0 && right != 0)
+    if (left != 0 && right != 0) {
         m_entries.push_back({KerningPairs::keyFor(left, right), value, replaceEarlier});
+        if (m_entries.size() >= m_compactAt)
+            compact();
+    }
     return true;
 }
 
@@ -48,7 +51,7 @@ void KerningCollector::reportDamage(const char *message)
     std::fprintf(stderr, "%s\n", message);
 }
 
-KerningPairs KerningCollector::finish()
+void KerningCollector::compact()
 {
     const auto byKey = [](const Entry &a, const Entry &b) { return a.key < b.key; };
     if (m_entries.size() < 65536) {
@@ -70,20 +73,35 @@ KerningPairs KerningCollector::finish()
         }
     }
     // A kept pair never overrides an earlier one and a replacing pair always does, so per key
-    // the last replacing entry wins, else the first entry.
-    KerningPairs result;
+    // the last replacing entry wins, else the first entry. The merged entry replaces when one
+    // of its entries did, and so stands for all of them against later ones.
+    size_t kept = 0;
     for (size_t i = 0; i < m_entries.size();) {
-        size_t end = i;
-        int16_t value = m_entries[i].value;
-        for (; end < m_entries.size() && m_entries[end].key == m_entries[i].key; ++end) {
-            if (m_entries[end].replace)
-                value = m_entries[end].value;
+        Entry merged = m_entries[i];
+        size_t end = i + 1;
+        for (; end < m_entries.size() && m_entries[end].key == merged.key; ++end) {
+            if (m_entries[end].replace) {
+                merged.value = m_entries[end].value;
+                merged.replace = true;
+            }
         }
-        result.m_pairs.push_back({m_entries[i].key, value});
+        m_entries[kept++] = merged;
         i = end;
     }
-    m_entries.clear();
-    m_entries.shrink_to_fit();
+    m_entries.resize(kept);
+    // Pairs met again and again (a crafted table) stay merged; distinct pairs are sorted
+    // again only after the collection has doubled.
+    m_compactAt = std::max(kCompactFrom, 2 * kept);
+}
+
+KerningPairs KerningCollector::finish()
+{
+    compact();
+    KerningPairs result;
+    result.m_pairs.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        result.m_pairs.push_back({e.key, e.value});
+    m_entries = {};
     return result;
 }
 

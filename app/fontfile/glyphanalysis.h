@@ -82,7 +82,12 @@ private:
         int16_t value;
         bool replace;
     };
+    // Sorts by key and merges the entries of each key into one.
+    void compact();
+
+    static constexpr size_t kCompactFrom = size_t(1) << 20;
     std::vector<Entry> m_entries;
+    size_t m_compactAt = kCompactFrom;
     size_t m_counted = 0;
     bool m_reportedDamage = false;
 };

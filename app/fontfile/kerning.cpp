@@ -26,8 +26,9 @@ constexpr uint16_t kLookupTypeExtension = 9;
 constexpr size_t kMaxCoverageGlyphs = 65536;
 // Class assignments of one definition; a face assigns each glyph at most once.
 constexpr size_t kMaxClassAssignments = 4 * 65536;
-// Pairs that class-based 'kern' subtables may visit, zero values included.
-constexpr uint64_t kMaxKernVisits = uint64_t(1) << 26;
+// Row and column pairs that the class-based 'kern' subtables of one table may visit: a real
+// table holds a value for each, so it needs fewer than its size.
+constexpr uint64_t kBaseKernVisits = 65536;
 // Work allowed for one 'GPOS' table besides the pairs it yields (which the collector caps):
 // coverage glyphs, class assignments and pair and class records visited. Many subtables of a
 // crafted table may share one large coverage or pair set; a real table needs a small
@@ -285,26 +286,49 @@ void KERN_GetKerningPairsFromFormat0Subtable(ByteReader table, uint64_t start,
     }
 }
 
+// Stores value for every pair of a left and a right glyph; false once the cap is reached.
+bool storeProduct(const std::vector<uint16_t> &lefts, const std::vector<uint16_t> &rights,
+                  int16_t value, KerningCollector &pairs)
+{
+    for (const uint16_t left : lefts) {
+        for (const uint16_t right : rights) {
+            if (!pairs.store(left, right, value, true))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Class-based 'kern' subtables give each glyph a row and a column; the glyphs are grouped by
+// them, so that the work goes with the pairs that have a value, not with glyphCount squared
+// (a crafted count of 65,535 glyphs). Within a subtable every pair occurs once, so the order
+// of storing does not matter.
+using GlyphGroups = std::map<uint32_t, std::vector<uint16_t>>;
+
 void readKernFormat2(ByteReader table, uint64_t sub, KerningCollector &pairs, uint64_t &visits)
 {
-    const uint64_t leftTable = sub + table.u16(sub + 10);
-    const uint64_t rightTable = sub + table.u16(sub + 12);
-    const uint16_t firstLeft = table.u16(leftTable), leftCount = table.u16(leftTable + 2);
-    const uint16_t firstRight = table.u16(rightTable), rightCount = table.u16(rightTable + 2);
-    for (uint32_t i = 0; i < leftCount && firstLeft + i <= 0xFFFF; ++i) {
-        const uint16_t leftValue = table.u16(leftTable + 4 + 2 * i);
-        for (uint32_t j = 0; j < rightCount && firstRight + j <= 0xFFFF; ++j) {
-            if (++visits > kMaxKernVisits)
+    const auto groups = [&](uint64_t classTable) {
+        GlyphGroups byOffset;
+        const uint32_t first = table.u16(classTable), count = table.u16(classTable + 2);
+        for (uint32_t i = 0; i < count && first + i <= 0xFFFF; ++i)
+            byOffset[table.u16(classTable + 4 + 2 * i)].push_back(uint16_t(first + i));
+        return byOffset;
+    };
+    const GlyphGroups rows = groups(sub + table.u16(sub + 10));
+    const GlyphGroups columns = groups(sub + table.u16(sub + 12));
+    for (const auto &[row, lefts] : rows) {
+        for (const auto &[column, rights] : columns) {
+            if (visits == 0)
                 return;
-            const uint16_t rightValue = table.u16(rightTable + 4 + 2 * j);
-            if (!pairs.store(uint16_t(firstLeft + i), uint16_t(firstRight + j),
-                             table.i16(sub + leftValue + rightValue), true))
+            --visits;
+            const int16_t value = table.i16(sub + row + column);
+            if (value != 0 && !storeProduct(lefts, rights, value, pairs))
                 return;
         }
     }
 }
 
-void readKernFormat3(ByteReader table, uint64_t sub, KerningCollector &pairs, uint64_t &visits)
+void readKernFormat3(ByteReader table, uint64_t sub, KerningCollector &pairs)
 {
     const uint16_t glyphCount = table.u16(sub + 8);
     const uint8_t valueCount = table.u8(sub + 10);
@@ -315,19 +339,21 @@ void readKernFormat3(ByteReader table, uint64_t sub, KerningCollector &pairs, ui
     const uint64_t rightClasses = leftClasses + glyphCount;
     const uint64_t indexes = rightClasses + glyphCount;
     const uint32_t indexCount = uint32_t(leftClassCount) * rightClassCount;
-    for (uint32_t left = 0; left < glyphCount; ++left) {
-        for (uint32_t right = 0; right < glyphCount; ++right) {
-            if (++visits > kMaxKernVisits)
-                return;
-            const uint32_t index = uint32_t(table.u8(leftClasses + left)) * rightClassCount
-                                   + table.u8(rightClasses + right);
+    GlyphGroups lefts, rights;
+    for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
+        lefts[table.u8(leftClasses + glyph)].push_back(uint16_t(glyph));
+        rights[table.u8(rightClasses + glyph)].push_back(uint16_t(glyph));
+    }
+    for (const auto &[leftClass, leftGlyphs] : lefts) {
+        for (const auto &[rightClass, rightGlyphs] : rights) {
+            const uint32_t index = leftClass * rightClassCount + rightClass;
             if (index >= indexCount)
                 continue;
             const uint8_t kernIndex = table.u8(indexes + index);
             if (kernIndex >= valueCount)
                 continue;
-            if (!pairs.store(uint16_t(left), uint16_t(right), table.i16(values + 2 * kernIndex),
-                             true))
+            const int16_t value = table.i16(values + 2 * kernIndex);
+            if (value != 0 && !storeProduct(leftGlyphs, rightGlyphs, value, pairs))
                 return;
         }
     }
@@ -368,7 +394,7 @@ void KERN_GetKerningPairs(ByteReader kern, KerningCollector &pairs)
 {
     if (kern.size() < 2)
         return;
-    uint64_t visits = 0;
+    uint64_t visits = kBaseKernVisits + kern.size();
     if (kern.u32(0) == 0x00010000) {
         if (kern.size() < 8)
             return;
@@ -381,7 +407,7 @@ void KERN_GetKerningPairs(ByteReader kern, KerningCollector &pairs)
                 switch (coverage & 0xFF) {
                 case 0: KERN_GetKerningPairsFromFormat0Subtable(kern, sub + 8, pairs); break;
                 case 2: readKernFormat2(kern, sub, pairs, visits); break;
-                case 3: readKernFormat3(kern, sub, pairs, visits); break;
+                case 3: readKernFormat3(kern, sub, pairs); break;
                 default: break;
                 }
             }

@@ -277,6 +277,23 @@ TEST(GlyphReaders, KernClassFormatsAndCap)
     EXPECT_EQ(result.valueFor(1, 3), -25);
     EXPECT_EQ(result.valueFor(2, 3), -25);
 
+    // Apple kern format 2: glyphs 1 and 2 index rows, glyphs 3 and 4 columns of the array.
+    TableBytes kern2;
+    kern2.u32(0x00010000).u32(1);
+    TableBytes sub2;
+    sub2.u32(40).u16(2).u16(0).u16(4).u16(16).u16(24).u16(32);
+    sub2.u16(1).u16(2).u16(32).u16(36);  // left classes at 16: row offsets
+    sub2.u16(3).u16(2).u16(0).u16(2);    // right classes at 24: column offsets
+    sub2.i16(-10).i16(0).i16(-20).i16(-30); // array at 32
+    kern2.raw(sub2.bytes());
+    KerningCollector pairs2;
+    GlyphReaders::KERN_GetKerningPairs(reader(kern2), pairs2);
+    const KerningPairs result2 = pairs2.finish();
+    EXPECT_EQ(result2.size(), 3u);
+    EXPECT_EQ(result2.valueFor(1, 3), -10);
+    EXPECT_EQ(result2.valueFor(2, 3), -20);
+    EXPECT_EQ(result2.valueFor(2, 4), -30);
+
     // A class pair spanning every glyph id stops at the cap instead of making 4 billion.
     TableBytes gpos;
     gpos.u32(0x00010000).u16(0).u16(0).u16(10);
