@@ -36,10 +36,13 @@ constexpr uint64_t kBaseKernVisits = 65536;
 constexpr uint64_t kBaseGposWork = uint64_t(1) << 22;
 constexpr uint64_t kGposWorkPerByte = 64;
 
-// One reading of a 'GPOS' table: its work budget, and glyph marks reused by every subtable
-// (a generation number per subtable, so nothing is cleared).
+// One reading of a 'GPOS' table: its work budget, and the glyph marks of the class
+// definition being read (bit fields, small enough to clear for each definition).
 struct GposRead
 {
+    // Work units that clearing the marks costs, so that many small definitions count too.
+    static constexpr uint64_t kClearCost = 256;
+
     explicit GposRead(ByteReader gpos)
         : table(gpos), budget(kBaseGposWork + kGposWorkPerByte * gpos.size())
     {
@@ -55,13 +58,21 @@ struct GposRead
         return true;
     }
 
-    void nextSubtable()
+    bool clearMarks()
     {
-        if (coverageMark.empty()) {
-            coverageMark.assign(65536, 0);
-            assignedMark.assign(65536, 0);
-        }
-        ++generation;
+        if (!spend(kClearCost))
+            return false;
+        coverageMarks.assign(8192, 0);
+        assignedMarks.assign(8192, 0);
+        return true;
+    }
+    static bool marked(const std::vector<uint8_t> &marks, uint32_t glyph)
+    {
+        return marks[glyph >> 3] & (1u << (glyph & 7));
+    }
+    static void mark(std::vector<uint8_t> &marks, uint32_t glyph)
+    {
+        marks[glyph >> 3] |= uint8_t(1u << (glyph & 7));
     }
 
     // Records of `recordSize` bytes from `start` that lie inside the table, at most `count`.
@@ -74,9 +85,8 @@ struct GposRead
 
     ByteReader table;
     uint64_t budget;
-    std::vector<uint32_t> coverageMark;
-    std::vector<uint32_t> assignedMark;
-    uint32_t generation = 0;
+    std::vector<uint8_t> coverageMarks;
+    std::vector<uint8_t> assignedMarks;
 };
 
 struct ValueFormats
@@ -126,21 +136,21 @@ bool classDefinitions(GposRead &read, uint64_t start, ClassMembers &classes,
                       const std::vector<uint16_t> *coverage)
 {
     const ByteReader &table = read.table;
-    read.nextSubtable();
-    const uint32_t generation = read.generation;
+    if (!read.clearMarks())
+        return false;
     if (coverage) {
         for (const uint16_t glyph : *coverage)
-            read.coverageMark[glyph] = generation;
+            GposRead::mark(read.coverageMarks, glyph);
     }
     classes[0];
     size_t assignments = 0;
     // Glyph 0 never kerns, so it is never a member.
     const auto assign = [&](uint32_t glyph, uint16_t cls) {
-        if (glyph == 0 || (coverage && read.coverageMark[glyph] != generation))
+        if (glyph == 0 || (coverage && !GposRead::marked(read.coverageMarks, glyph)))
             return;
         ++assignments;
         classes[cls].push_back(uint16_t(glyph));
-        read.assignedMark[glyph] = generation;
+        GposRead::mark(read.assignedMarks, glyph);
     };
     switch (table.u16(start)) {
     case 1: {
@@ -171,9 +181,9 @@ bool classDefinitions(GposRead &read, uint64_t start, ClassMembers &classes,
     }
     if (coverage) {
         for (const uint16_t glyph : *coverage) {
-            if (glyph != 0 && read.assignedMark[glyph] != generation) {
+            if (glyph != 0 && !GposRead::marked(read.assignedMarks, glyph)) {
                 classes[0].push_back(glyph);
-                read.assignedMark[glyph] = generation;
+                GposRead::mark(read.assignedMarks, glyph);
             }
         }
     }
