@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -96,6 +97,11 @@ const Finding kFindings[] = {
     {"reader-ttc-shared-table-256k.ttc", readerFindsNoFace, "branch h2 (collections read once)"},
     {"hang-pfb-header-tabs-1M.pfb", readerFindsNoFace, "branch h2 (Type 1 header in one pass)"},
 };
+
+void PrintTo(const Finding &finding, std::ostream *out)
+{
+    *out << finding.file;
+}
 
 class FuzzFindings : public testing::TestWithParam<Finding>
 {
