@@ -19,7 +19,7 @@ PACKAGES=(
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs
-  fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-font-awesome
+  fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-font-awesome fonts-noto-core
 )
 
 missing=()

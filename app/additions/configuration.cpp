@@ -1,14 +1,13 @@
 #include "additions/configuration.h"
 
 #include "platform/paths.h"
+#include "shell/userdefaults.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QDebug>
-
-#include <plist/plist.h>
 
 namespace {
 
@@ -21,34 +20,16 @@ QHash<QString, QString> loadConfiguration()
         qWarning() << "Configuration resource missing:" << path;
         return values;
     }
-    const QByteArray bytes = file.readAll();
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) {
+    const QVariant root = UserDefaults::propertyListFromData(file.readAll());
+    if (root.typeId() != QMetaType::QVariantMap) {
         qWarning() << "Configuration resource unreadable:" << path;
-        if (root)
-            plist_free(root);
         return values;
     }
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(root, &it);
-    for (;;) {
-        char *key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(root, it, &key, &item);
-        if (!key)
-            break;
-        if (item && plist_get_node_type(item) == PLIST_STRING) {
-            char *value = nullptr;
-            plist_get_string_val(item, &value);
-            if (value)
-                values.insert(QString::fromUtf8(key), QString::fromUtf8(value));
-            free(value);
-        }
-        free(key);
+    const QVariantMap dictionary = root.toMap();
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QString)
+            values.insert(it.key(), it.value().toString());
     }
-    free(it);
-    plist_free(root);
     return values;
 }
 

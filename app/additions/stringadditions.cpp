@@ -10,7 +10,6 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 
-#include <plist/plist.h>
 
 #include <sys/stat.h>
 
@@ -449,24 +448,9 @@ QString versionForApplication(const QString &path)
     const QByteArray data = file.readAll();
     if (data.isEmpty())
         return QString();
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
-    if (!root)
-        return QString();
-    QString version;
-    if (plist_get_node_type(root) == PLIST_DICT) {
-        plist_t item = plist_dict_get_item(root, "CFBundleShortVersionString");
-        if (item && plist_get_node_type(item) == PLIST_STRING) {
-            char *value = nullptr;
-            plist_get_string_val(item, &value);
-            if (value) {
-                version = QString::fromUtf8(value);
-                std::free(value);
-            }
-        }
-    }
-    plist_free(root);
-    return version;
+    const QVariant version = UserDefaults::propertyListFromData(data).toMap().value(
+        QStringLiteral("CFBundleShortVersionString"));
+    return version.typeId() == QMetaType::QString ? version.toString() : QString();
 }
 
 quint32 fourCharCode(const QString &text)

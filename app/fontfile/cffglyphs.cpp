@@ -33,9 +33,7 @@ struct CffIndex
         case 2: return table.u16(at);
         case 3: return table.u24(at);
         case 4: return table.u32(at);
-        default:
-            std::printf("ERROR: size-%i-value\n", int(offSize));
-            return 0;
+        default: return 0; // reported once by the reader, not once per glyph
         }
     }
     // Position of the byte before the first data byte, so that offset 1 is the first.
@@ -136,6 +134,10 @@ void GetValidGlyphsFromCFF(ByteReader cff, CharactersAndGlyphsInfo &info)
     const uint32_t n = std::min<uint32_t>(charStrings.count, info.numberOfGlyphs);
     if (n == 0)
         return;
+    if (charStrings.offSize < 1 || charStrings.offSize > 4) {
+        std::fprintf(stderr, "ERROR: size-%i-value\n", int(charStrings.offSize));
+        return;
+    }
     for (uint32_t glyph = 1; glyph < n; ++glyph) {
         const uint32_t from = charStrings.offset(cff, glyph);
         const uint32_t to = charStrings.offset(cff, glyph + 1);

@@ -1,6 +1,7 @@
 #include "fontfile/glyphanalysis.h"
 
 #include <algorithm>
+#include <cstdio>
 
 std::optional<uint16_t> CharToGlyphMap::glyphForCharacter(uint32_t character) const
 {
@@ -31,30 +32,76 @@ bool KerningCollector::store(uint16_t left, uint16_t right, int16_t value, bool 
 {
     if (full())
         return false;
-    if (value != 0 && left != 0 && right != 0)
+    if (value == 0)
+        return true;
+    ++m_counted;
+    if (left != 0 && right != 0) {
         m_entries.push_back({KerningPairs::keyFor(left, right), value, replaceEarlier});
+        if (m_entries.size() >= m_compactAt)
+            compact();
+    }
     return true;
+}
+
+void KerningCollector::reportDamage(const char *message)
+{
+    if (m_reportedDamage)
+        return;
+    m_reportedDamage = true;
+    std::fprintf(stderr, "%s\n", message);
+}
+
+void KerningCollector::compact()
+{
+    const auto byKey = [](const Entry &a, const Entry &b) { return a.key < b.key; };
+    if (m_entries.size() < 65536) {
+        std::stable_sort(m_entries.begin(), m_entries.end(), byKey);
+    } else {
+        // Stable radix sort in two passes of 16 bits: linear in the pairs collected, which
+        // a crafted table can make millions.
+        std::vector<Entry> sorted(m_entries.size());
+        std::vector<size_t> start(65537);
+        for (const int shift : {0, 16}) {
+            std::fill(start.begin(), start.end(), 0);
+            for (const Entry &e : m_entries)
+                ++start[((e.key >> shift) & 0xFFFF) + 1];
+            for (size_t i = 1; i < start.size(); ++i)
+                start[i] += start[i - 1];
+            for (const Entry &e : m_entries)
+                sorted[start[(e.key >> shift) & 0xFFFF]++] = e;
+            m_entries.swap(sorted);
+        }
+    }
+    // A kept pair never overrides an earlier one and a replacing pair always does, so per key
+    // the last replacing entry wins, else the first entry. The merged entry replaces when one
+    // of its entries did, and so stands for all of them against later ones.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size();) {
+        Entry merged = m_entries[i];
+        size_t end = i + 1;
+        for (; end < m_entries.size() && m_entries[end].key == merged.key; ++end) {
+            if (m_entries[end].replace) {
+                merged.value = m_entries[end].value;
+                merged.replace = true;
+            }
+        }
+        m_entries[kept++] = merged;
+        i = end;
+    }
+    m_entries.resize(kept);
+    // Pairs met again and again (a crafted table) stay merged; distinct pairs are sorted
+    // again only after the collection has doubled.
+    m_compactAt = std::max(kCompactFrom, 2 * kept);
 }
 
 KerningPairs KerningCollector::finish()
 {
-    // A kept pair never overrides an earlier one and a replacing pair always does, so per key
-    // the last replacing entry wins, else the first entry.
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    compact();
     KerningPairs result;
-    for (size_t i = 0; i < m_entries.size();) {
-        size_t end = i;
-        int16_t value = m_entries[i].value;
-        for (; end < m_entries.size() && m_entries[end].key == m_entries[i].key; ++end) {
-            if (m_entries[end].replace)
-                value = m_entries[end].value;
-        }
-        result.m_pairs.push_back({m_entries[i].key, value});
-        i = end;
-    }
-    m_entries.clear();
-    m_entries.shrink_to_fit();
+    result.m_pairs.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        result.m_pairs.push_back({e.key, e.value});
+    m_entries = {};
     return result;
 }
 

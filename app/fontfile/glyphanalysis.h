@@ -66,10 +66,14 @@ public:
     // More raw pairs than any real face has (a large face has some hundred thousand).
     static constexpr size_t kMaxEntries = size_t(1) << 22;
 
-    // Pairs with value 0 or glyph 0 are never stored. False once the cap is reached.
+    // Pairs with value 0 or glyph 0 are never stored. Every pair with a value counts against
+    // the cap, stored or not, so that pairs of glyph 0 cannot run on unbounded. False once
+    // the cap is reached.
     bool store(uint16_t left, uint16_t right, int16_t value, bool replaceEarlier);
-    bool full() const { return m_entries.size() >= kMaxEntries; }
+    bool full() const { return m_counted >= kMaxEntries; }
     KerningPairs finish();
+    // A damaged table is reported once per face, not once per subtable.
+    void reportDamage(const char *message);
 
 private:
     struct Entry
@@ -78,7 +82,14 @@ private:
         int16_t value;
         bool replace;
     };
+    // Sorts by key and merges the entries of each key into one.
+    void compact();
+
+    static constexpr size_t kCompactFrom = size_t(1) << 20;
     std::vector<Entry> m_entries;
+    size_t m_compactAt = kCompactFrom;
+    size_t m_counted = 0;
+    bool m_reportedDamage = false;
 };
 
 // The working record of one analysis.

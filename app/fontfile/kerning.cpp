@@ -26,14 +26,169 @@ constexpr uint16_t kLookupTypeExtension = 9;
 constexpr size_t kMaxCoverageGlyphs = 65536;
 // Class assignments of one definition; a face assigns each glyph at most once.
 constexpr size_t kMaxClassAssignments = 4 * 65536;
-// Pairs that class-based 'kern' subtables may visit, zero values included.
-constexpr uint64_t kMaxKernVisits = uint64_t(1) << 26;
+// Row and column pairs that the class-based 'kern' subtables of one table may visit: a real
+// table holds a value for each, so it needs fewer than its size.
+constexpr uint64_t kBaseKernVisits = 65536;
+// Work allowed for one 'GPOS' table besides the pairs it yields (which the collector caps):
+// coverage glyphs, class assignments and pair and class records visited. Many subtables of a
+// crafted table may share one large coverage or pair set; a real table needs a small
+// multiple of its size.
+constexpr uint64_t kBaseGposWork = uint64_t(1) << 22;
+constexpr uint64_t kGposWorkPerByte = 64;
+
+// One reading of a 'GPOS' table: its work budget, and the glyph marks of the class
+// definition being read (bit fields, small enough to clear for each definition).
+struct GposRead
+{
+    // Work units that clearing the marks costs, so that many small definitions count too.
+    static constexpr uint64_t kClearCost = 256;
+
+    explicit GposRead(ByteReader gpos)
+        : table(gpos), budget(kBaseGposWork + kGposWorkPerByte * gpos.size())
+    {
+    }
+
+    bool spend(uint64_t units)
+    {
+        if (units > budget) {
+            budget = 0;
+            return false;
+        }
+        budget -= units;
+        return true;
+    }
+
+    bool clearMarks()
+    {
+        if (!spend(kClearCost))
+            return false;
+        coverageMarks.assign(8192, 0);
+        assignedMarks.assign(8192, 0);
+        return true;
+    }
+    static bool marked(const std::vector<uint8_t> &marks, uint32_t glyph)
+    {
+        return marks[glyph >> 3] & (1u << (glyph & 7));
+    }
+    static void mark(std::vector<uint8_t> &marks, uint32_t glyph)
+    {
+        marks[glyph >> 3] |= uint8_t(1u << (glyph & 7));
+    }
+
+    // Records of `recordSize` bytes from `start` that lie inside the table, at most `count`.
+    uint64_t recordsInside(uint64_t start, uint64_t count, uint64_t recordSize) const
+    {
+        if (start >= table.size())
+            return 0;
+        return std::min(count, (table.size() - start) / recordSize);
+    }
+
+    ByteReader table;
+    uint64_t budget;
+    std::vector<uint8_t> coverageMarks;
+    std::vector<uint8_t> assignedMarks;
+};
 
 struct ValueFormats
 {
     uint32_t recordSize = 0;
     uint32_t xAdvanceOffset = 0;
 };
+
+bool coverageGlyphs(GposRead &read, uint64_t start, std::vector<uint16_t> &glyphs)
+{
+    const ByteReader &table = read.table;
+    switch (table.u16(start)) {
+    case 1: {
+        const uint64_t count = read.recordsInside(start + 4, table.u16(start + 2), 2);
+        if (!read.spend(count))
+            return true;
+        for (uint64_t i = 0; i < count; ++i)
+            glyphs.push_back(table.u16(start + 4 + 2 * i));
+        return true;
+    }
+    case 2: {
+        const uint64_t ranges = read.recordsInside(start + 4, table.u16(start + 2), 6);
+        for (uint64_t i = 0; i < ranges; ++i) {
+            const uint64_t at = start + 4 + 6 * i;
+            const uint32_t first = table.u16(at), last = table.u16(at + 2);
+            if (first > last)
+                continue;
+            const uint32_t count = std::min<uint32_t>(
+                last - first + 1, uint32_t(kMaxCoverageGlyphs - glyphs.size()));
+            if (!read.spend(count + 1))
+                return true;
+            for (uint32_t g = first; g < first + count; ++g)
+                glyphs.push_back(uint16_t(g));
+            if (glyphs.size() >= kMaxCoverageGlyphs)
+                return true;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// With coverage glyphs, only they are first glyphs: a pair adjustment applies to nothing
+// else, whatever class the definition gives other glyphs.
+bool classDefinitions(GposRead &read, uint64_t start, ClassMembers &classes,
+                      const std::vector<uint16_t> *coverage)
+{
+    const ByteReader &table = read.table;
+    if (!read.clearMarks())
+        return false;
+    if (coverage) {
+        for (const uint16_t glyph : *coverage)
+            GposRead::mark(read.coverageMarks, glyph);
+    }
+    classes[0];
+    size_t assignments = 0;
+    // Glyph 0 never kerns, so it is never a member.
+    const auto assign = [&](uint32_t glyph, uint16_t cls) {
+        if (glyph == 0 || (coverage && !GposRead::marked(read.coverageMarks, glyph)))
+            return;
+        ++assignments;
+        classes[cls].push_back(uint16_t(glyph));
+        GposRead::mark(read.assignedMarks, glyph);
+    };
+    switch (table.u16(start)) {
+    case 1: {
+        const uint32_t startGlyph = table.u16(start + 2);
+        const uint64_t count = std::min<uint64_t>(
+            read.recordsInside(start + 6, table.u16(start + 4), 2), 0x10000 - startGlyph);
+        if (!read.spend(count))
+            return true;
+        for (uint32_t k = 0; k < count; ++k)
+            assign(startGlyph + k, table.u16(start + 6 + 2 * k));
+        break;
+    }
+    case 2: {
+        const uint64_t ranges = read.recordsInside(start + 4, table.u16(start + 2), 6);
+        for (uint64_t i = 0; i < ranges && assignments < kMaxClassAssignments; ++i) {
+            const uint64_t at = start + 4 + 6 * i;
+            const uint32_t first = table.u16(at), last = table.u16(at + 2);
+            const uint16_t cls = table.u16(at + 4);
+            if (!read.spend(first <= last ? last - first + 2 : 1))
+                break;
+            for (uint32_t g = first; g <= last && assignments < kMaxClassAssignments; ++g)
+                assign(g, cls);
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    if (coverage) {
+        for (const uint16_t glyph : *coverage) {
+            if (glyph != 0 && !GposRead::marked(read.assignedMarks, glyph)) {
+                classes[0].push_back(glyph);
+                GposRead::mark(read.assignedMarks, glyph);
+            }
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -51,81 +206,28 @@ bool GPOS_CalculateAndCheckForValidValueFormats(uint16_t valueFormat1, uint16_t 
 bool GPOS_GetGlyphsFromCoverageTable(ByteReader table, uint64_t start,
                                      std::vector<uint16_t> &glyphs)
 {
-    switch (table.u16(start)) {
-    case 1: {
-        const uint16_t count = table.u16(start + 2);
-        for (uint32_t i = 0; i < count; ++i)
-            glyphs.push_back(table.u16(start + 4 + 2 * i));
-        return true;
-    }
-    case 2: {
-        const uint16_t ranges = table.u16(start + 2);
-        for (uint32_t i = 0; i < ranges; ++i) {
-            const uint64_t at = start + 4 + 6 * i;
-            for (uint32_t g = table.u16(at); g <= table.u16(at + 2); ++g) {
-                if (glyphs.size() >= kMaxCoverageGlyphs)
-                    return true;
-                glyphs.push_back(uint16_t(g));
-            }
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
+    GposRead read(table);
+    return coverageGlyphs(read, start, glyphs);
 }
 
 bool GPOS_GetClassDefinitions(ByteReader table, uint64_t start, ClassMembers &classes,
                               const std::vector<uint16_t> *coverageGlyphs)
 {
-    classes[0];
-    std::vector<uint8_t> assigned(65536, 0);
-    size_t assignments = 0;
-    const auto assign = [&](uint16_t glyph, uint16_t cls) {
-        if (assignments++ >= kMaxClassAssignments)
-            return;
-        classes[cls].push_back(glyph);
-        assigned[glyph] = 1;
-    };
-    switch (table.u16(start)) {
-    case 1: {
-        const uint16_t startGlyph = table.u16(start + 2);
-        const uint16_t count = table.u16(start + 4);
-        for (uint32_t k = 0; k < count && startGlyph + k <= 0xFFFF; ++k)
-            assign(uint16_t(startGlyph + k), table.u16(start + 6 + 2 * k));
-        break;
-    }
-    case 2: {
-        const uint16_t ranges = table.u16(start + 2);
-        for (uint32_t i = 0; i < ranges && assignments < kMaxClassAssignments; ++i) {
-            const uint64_t at = start + 4 + 6 * i;
-            const uint16_t cls = table.u16(at + 4);
-            for (uint32_t g = table.u16(at); g <= table.u16(at + 2); ++g)
-                assign(uint16_t(g), cls);
-        }
-        break;
-    }
-    default:
-        return false;
-    }
-    if (coverageGlyphs) {
-        for (const uint16_t glyph : *coverageGlyphs) {
-            if (!assigned[glyph]) {
-                classes[0].push_back(glyph);
-                assigned[glyph] = 1;
-            }
-        }
-    }
-    return true;
+    GposRead read(table);
+    return classDefinitions(read, start, classes, coverageGlyphs);
 }
 
 namespace {
 
-void readPairSubtable(ByteReader table, uint64_t sub, KerningCollector &pairs)
+void readPairSubtable(GposRead &read, uint64_t sub, KerningCollector &pairs)
 {
+    const ByteReader &table = read.table;
     const uint16_t posFormat = table.u16(sub);
     if (posFormat != 1 && posFormat != 2) {
-        std::fprintf(stderr, "ERROR: unknown Positioning-Format: %i\n", int(posFormat));
+        char message[64];
+        std::snprintf(message, sizeof message, "ERROR: unknown Positioning-Format: %i",
+                      int(posFormat));
+        pairs.reportDamage(message);
         return;
     }
     uint32_t recordSize = 0, xOffset = 0;
@@ -133,15 +235,19 @@ void readPairSubtable(ByteReader table, uint64_t sub, KerningCollector &pairs)
                                                     recordSize, xOffset))
         return;
     std::vector<uint16_t> coverage;
-    if (!GPOS_GetGlyphsFromCoverageTable(table, sub + table.u16(sub + 2), coverage))
+    if (!coverageGlyphs(read, sub + table.u16(sub + 2), coverage))
         return;
     if (posFormat == 1) {
-        const size_t n = std::min<size_t>(table.u16(sub + 8), coverage.size());
-        for (size_t i = 0; i < n; ++i) {
+        const uint64_t n = read.recordsInside(
+            sub + 10, std::min<size_t>(table.u16(sub + 8), coverage.size()), 2);
+        for (uint64_t i = 0; i < n; ++i) {
             const uint64_t pairSet = sub + table.u16(sub + 10 + 2 * i);
-            const uint16_t count = table.u16(pairSet);
-            for (uint32_t k = 0; k < count; ++k) {
-                const uint64_t record = pairSet + 2 + uint64_t(k) * (2 + recordSize);
+            const uint64_t count
+                = read.recordsInside(pairSet + 2, table.u16(pairSet), 2 + uint64_t(recordSize));
+            if (!read.spend(count + 1))
+                return;
+            for (uint64_t k = 0; k < count; ++k) {
+                const uint64_t record = pairSet + 2 + k * (2 + recordSize);
                 if (!pairs.store(coverage[i], table.u16(record),
                                  table.i16(record + 2 + xOffset), true))
                     return;
@@ -150,8 +256,8 @@ void readPairSubtable(ByteReader table, uint64_t sub, KerningCollector &pairs)
         return;
     }
     ClassMembers classes1, classes2;
-    if (!GPOS_GetClassDefinitions(table, sub + table.u16(sub + 8), classes1, &coverage)
-        || !GPOS_GetClassDefinitions(table, sub + table.u16(sub + 10), classes2, nullptr))
+    if (!classDefinitions(read, sub + table.u16(sub + 8), classes1, &coverage)
+        || !classDefinitions(read, sub + table.u16(sub + 10), classes2, nullptr))
         return;
     const uint16_t class1Count = table.u16(sub + 12);
     const uint16_t class2Count = table.u16(sub + 14);
@@ -164,7 +270,7 @@ void readPairSubtable(ByteReader table, uint64_t sub, KerningCollector &pairs)
             const uint64_t record
                 = sub + 16 + (uint64_t(c1) * class2Count + c2) * recordSize + xOffset;
             // Records beyond the table read as 0; none further on can be inside.
-            if (!table.has(record, 2))
+            if (!table.has(record, 2) || !read.spend(1))
                 return;
             const int16_t value = table.i16(record);
             if (value == 0)
@@ -190,26 +296,49 @@ void KERN_GetKerningPairsFromFormat0Subtable(ByteReader table, uint64_t start,
     }
 }
 
+// Stores value for every pair of a left and a right glyph; false once the cap is reached.
+bool storeProduct(const std::vector<uint16_t> &lefts, const std::vector<uint16_t> &rights,
+                  int16_t value, KerningCollector &pairs)
+{
+    for (const uint16_t left : lefts) {
+        for (const uint16_t right : rights) {
+            if (!pairs.store(left, right, value, true))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Class-based 'kern' subtables give each glyph a row and a column; the glyphs are grouped by
+// them, so that the work goes with the pairs that have a value, not with glyphCount squared
+// (a crafted count of 65,535 glyphs). Within a subtable every pair occurs once, so the order
+// of storing does not matter.
+using GlyphGroups = std::map<uint32_t, std::vector<uint16_t>>;
+
 void readKernFormat2(ByteReader table, uint64_t sub, KerningCollector &pairs, uint64_t &visits)
 {
-    const uint64_t leftTable = sub + table.u16(sub + 10);
-    const uint64_t rightTable = sub + table.u16(sub + 12);
-    const uint16_t firstLeft = table.u16(leftTable), leftCount = table.u16(leftTable + 2);
-    const uint16_t firstRight = table.u16(rightTable), rightCount = table.u16(rightTable + 2);
-    for (uint32_t i = 0; i < leftCount && firstLeft + i <= 0xFFFF; ++i) {
-        const uint16_t leftValue = table.u16(leftTable + 4 + 2 * i);
-        for (uint32_t j = 0; j < rightCount && firstRight + j <= 0xFFFF; ++j) {
-            if (++visits > kMaxKernVisits)
+    const auto groups = [&](uint64_t classTable) {
+        GlyphGroups byOffset;
+        const uint32_t first = table.u16(classTable), count = table.u16(classTable + 2);
+        for (uint32_t i = 0; i < count && first + i <= 0xFFFF; ++i)
+            byOffset[table.u16(classTable + 4 + 2 * i)].push_back(uint16_t(first + i));
+        return byOffset;
+    };
+    const GlyphGroups rows = groups(sub + table.u16(sub + 10));
+    const GlyphGroups columns = groups(sub + table.u16(sub + 12));
+    for (const auto &[row, lefts] : rows) {
+        for (const auto &[column, rights] : columns) {
+            if (visits == 0)
                 return;
-            const uint16_t rightValue = table.u16(rightTable + 4 + 2 * j);
-            if (!pairs.store(uint16_t(firstLeft + i), uint16_t(firstRight + j),
-                             table.i16(sub + leftValue + rightValue), true))
+            --visits;
+            const int16_t value = table.i16(sub + row + column);
+            if (value != 0 && !storeProduct(lefts, rights, value, pairs))
                 return;
         }
     }
 }
 
-void readKernFormat3(ByteReader table, uint64_t sub, KerningCollector &pairs, uint64_t &visits)
+void readKernFormat3(ByteReader table, uint64_t sub, KerningCollector &pairs)
 {
     const uint16_t glyphCount = table.u16(sub + 8);
     const uint8_t valueCount = table.u8(sub + 10);
@@ -220,19 +349,21 @@ void readKernFormat3(ByteReader table, uint64_t sub, KerningCollector &pairs, ui
     const uint64_t rightClasses = leftClasses + glyphCount;
     const uint64_t indexes = rightClasses + glyphCount;
     const uint32_t indexCount = uint32_t(leftClassCount) * rightClassCount;
-    for (uint32_t left = 0; left < glyphCount; ++left) {
-        for (uint32_t right = 0; right < glyphCount; ++right) {
-            if (++visits > kMaxKernVisits)
-                return;
-            const uint32_t index = uint32_t(table.u8(leftClasses + left)) * rightClassCount
-                                   + table.u8(rightClasses + right);
+    GlyphGroups lefts, rights;
+    for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
+        lefts[table.u8(leftClasses + glyph)].push_back(uint16_t(glyph));
+        rights[table.u8(rightClasses + glyph)].push_back(uint16_t(glyph));
+    }
+    for (const auto &[leftClass, leftGlyphs] : lefts) {
+        for (const auto &[rightClass, rightGlyphs] : rights) {
+            const uint32_t index = leftClass * rightClassCount + rightClass;
             if (index >= indexCount)
                 continue;
             const uint8_t kernIndex = table.u8(indexes + index);
             if (kernIndex >= valueCount)
                 continue;
-            if (!pairs.store(uint16_t(left), uint16_t(right), table.i16(values + 2 * kernIndex),
-                             true))
+            const int16_t value = table.i16(values + 2 * kernIndex);
+            if (value != 0 && !storeProduct(leftGlyphs, rightGlyphs, value, pairs))
                 return;
         }
     }
@@ -244,23 +375,26 @@ void GPOS_GetKerningPairs(ByteReader gpos, KerningCollector &pairs)
 {
     if (gpos.empty())
         return;
+    GposRead read(gpos);
     const uint64_t lookupList = gpos.u16(8);
-    const uint16_t lookupCount = gpos.u16(lookupList);
-    for (uint32_t l = 0; l < lookupCount; ++l) {
+    const uint64_t lookupCount = read.recordsInside(lookupList + 2, gpos.u16(lookupList), 2);
+    for (uint64_t l = 0; l < lookupCount; ++l) {
         const uint64_t lookup = lookupList + gpos.u16(lookupList + 2 + 2 * l);
         const uint16_t type = gpos.u16(lookup);
         if (type != kLookupTypePair && type != kLookupTypeExtension)
             continue;
-        const uint16_t subtableCount = gpos.u16(lookup + 4);
-        for (uint32_t s = 0; s < subtableCount; ++s) {
+        const uint64_t subtableCount = read.recordsInside(lookup + 6, gpos.u16(lookup + 4), 2);
+        for (uint64_t s = 0; s < subtableCount; ++s) {
             uint64_t sub = lookup + gpos.u16(lookup + 6 + 2 * s);
             if (type == kLookupTypeExtension) {
                 if (gpos.u16(sub + 2) != kLookupTypePair)
                     break;
                 sub += gpos.u32(sub + 4);
             }
-            readPairSubtable(gpos, sub, pairs);
-            if (pairs.full())
+            if (!read.spend(1))
+                return;
+            readPairSubtable(read, sub, pairs);
+            if (pairs.full() || read.budget == 0)
                 return;
         }
     }
@@ -270,7 +404,7 @@ void KERN_GetKerningPairs(ByteReader kern, KerningCollector &pairs)
 {
     if (kern.size() < 2)
         return;
-    uint64_t visits = 0;
+    uint64_t visits = kBaseKernVisits + kern.size();
     if (kern.u32(0) == 0x00010000) {
         if (kern.size() < 8)
             return;
@@ -283,7 +417,7 @@ void KERN_GetKerningPairs(ByteReader kern, KerningCollector &pairs)
                 switch (coverage & 0xFF) {
                 case 0: KERN_GetKerningPairsFromFormat0Subtable(kern, sub + 8, pairs); break;
                 case 2: readKernFormat2(kern, sub, pairs, visits); break;
-                case 3: readKernFormat3(kern, sub, pairs, visits); break;
+                case 3: readKernFormat3(kern, sub, pairs); break;
                 default: break;
                 }
             }
@@ -302,16 +436,15 @@ void KERN_GetKerningPairs(ByteReader kern, KerningCollector &pairs)
                 if ((coverage >> 8) == 0)
                     KERN_GetKerningPairsFromFormat0Subtable(kern, sub + 6, pairs);
                 else
-                    std::fprintf(stderr,
-                                 "Error: Normales Kerning-Format nicht vollstaendig "
-                                 "implementiert\n");
+                    pairs.reportDamage(
+                        "Error: Normales Kerning-Format nicht vollstaendig implementiert");
             }
             if (length == 0)
                 break;
             sub += length;
         }
     } else {
-        std::fprintf(stderr, "Error: Not Apple- nor 0-Format\n");
+        pairs.reportDamage("Error: Not Apple- nor 0-Format");
     }
 }
 

@@ -327,6 +327,13 @@ std::optional<ResourceMap> ResourceMap::parse(std::vector<uint8_t> fork)
     const uint64_t typeList = mapOffset + be16(fork, mapOffset + 24);
     const uint64_t nameList = mapOffset + be16(fork, mapOffset + 26);
     const unsigned typeCount = unsigned(be16(fork, mapOffset + 28)) + 1;
+    // A crafted map can point every type at one long reference list, and every reference at
+    // the same data: each list is read once, and the resources together yield no more data
+    // than the fork holds.
+    std::set<uint64_t> listsRead;
+    uint64_t dataYielded = 0;
+    // Lists of a real map do not overlap, so they hold fewer records than this together.
+    uint64_t recordsLeft = size / 4;
     // A map may claim more types than it has room for; stop at the fork's end.
     for (unsigned t = 0; t < typeCount; ++t) {
         const uint64_t typeEntry = typeList + 2 + uint64_t(t) * 8;
@@ -335,16 +342,24 @@ std::optional<ResourceMap> ResourceMap::parse(std::vector<uint8_t> fork)
         const uint32_t type = be32(fork, typeEntry);
         const unsigned refCount = unsigned(be16(fork, typeEntry + 4)) + 1;
         const uint64_t refList = typeList + be16(fork, typeEntry + 6);
+        if (!listsRead.insert(refList).second)
+            continue;
         for (unsigned r = 0; r < refCount; ++r) {
             const uint64_t ref = refList + uint64_t(r) * 12;
-            if (!fits(size, ref, 8))
+            if (!fits(size, ref, 8) || recordsLeft == 0)
                 break;
+            --recordsLeft;
             const uint64_t lengthAt = dataOffset + be24(fork, ref + 5);
             if (!fits(size, lengthAt, 4))
                 continue;
             const uint32_t length = be32(fork, lengthAt);
             if (length == 0 || !fits(size, lengthAt + 4, length))
                 continue;
+            dataYielded += length;
+            if (dataYielded > size) {
+                map.m_fork = std::move(fork);
+                return map;
+            }
             ResourceEntry entry;
             entry.type = type;
             entry.id = int16_t(be16(fork, ref));

@@ -48,6 +48,66 @@ struct PlistDeleter
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+// libplist aborts the process when asked for a string or key that holds a zero character, so
+// such a property list is refused before it is parsed. XML may not hold a zero byte at all; in
+// the binary form every ASCII and UTF-16 string object is looked at.
+bool holdsZeroCharacter(const QByteArray &data)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const size_t size = size_t(data.size());
+    if (!plist_is_binary(data.constData(), uint32_t(size)))
+        return data.contains('\0');
+    constexpr size_t kTrailerSize = 32;
+    if (size < 8 + kTrailerSize)
+        return false; // libplist refuses it
+    const auto number = [&](size_t at, unsigned width) {
+        uint64_t value = 0;
+        for (unsigned i = 0; i < width; ++i)
+            value = value << 8 | bytes[at + i];
+        return value;
+    };
+    const size_t trailer = size - kTrailerSize;
+    const unsigned offsetSize = bytes[trailer + 6];
+    const uint64_t objectCount = number(trailer + 8, 8);
+    const uint64_t tableOffset = number(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || tableOffset >= size
+        || objectCount > (size - tableOffset) / offsetSize)
+        return false; // libplist refuses it
+    // Object offsets may overlap; more scanning than this is no property list of ours.
+    uint64_t budget = uint64_t(size) * 16;
+    for (uint64_t i = 0; i < objectCount; ++i) {
+        const uint64_t at = number(size_t(tableOffset + i * offsetSize), offsetSize);
+        if (at >= size)
+            continue;
+        const unsigned type = bytes[at] >> 4;
+        if (type != 5 && type != 6)
+            continue;
+        uint64_t length = bytes[at] & 0xF;
+        uint64_t start = at + 1;
+        if (length == 0xF) {
+            if (start >= size || bytes[start] >> 4 != 1)
+                continue;
+            const unsigned width = 1u << (bytes[start] & 0xF);
+            if (width > 8 || start + 1 + width > size)
+                continue;
+            length = number(size_t(start + 1), width);
+            start += 1 + width;
+        }
+        const uint64_t unit = type == 5 ? 1 : 2;
+        if (length > (size - start) / unit)
+            continue;
+        if (length * unit > budget)
+            return true;
+        budget -= length * unit;
+        for (uint64_t k = 0; k < length; ++k) {
+            const uint8_t *character = bytes + start + k * unit;
+            if (character[0] == 0 && (unit == 1 || character[1] == 0))
+                return true;
+        }
+    }
+    return false;
+}
+
 QVariant variantFromNode(plist_t node, int depth)
 {
     if (!node || depth > kMaxNestingDepth)
@@ -74,16 +134,10 @@ QVariant variantFromNode(plist_t node, int depth)
         plist_get_real_val(node, &value);
         return value;
     }
-    case PLIST_KEY:
     case PLIST_STRING: {
-        char *text = nullptr;
-        if (plist_get_node_type(node) == PLIST_KEY)
-            plist_get_key_val(node, &text);
-        else
-            plist_get_string_val(node, &text);
-        const QString result = QString::fromUtf8(text ? text : "");
-        std::free(text);
-        return result;
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return QString::fromUtf8(text, text ? qsizetype(length) : 0);
     }
     case PLIST_DATA: {
         uint64_t length = 0;
@@ -633,6 +687,10 @@ QVariant UserDefaults::propertyListFromData(const QByteArray &data)
 {
     if (data.isEmpty() || data.size() > kMaxFileSize)
         return {};
+    if (holdsZeroCharacter(data)) {
+        qCWarning(lcUserDefaults) << "Property list refused: a string or key holds a zero character";
+        return {};
+    }
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     PlistPtr owner(root);

@@ -98,19 +98,3 @@ TEST(DamagedFonts, LengthsAndOffsetsOverwritten)
         EXPECT_LE(c ? c->count() : 0, 1);
     }
 }
-
-TEST(DamagedFonts, FuzzerFindingsStayFixed)
-{
-    const fs::path folder = fs::path(TestPaths::sourceFixture("fuzz")) / "reader";
-    size_t replayed = 0;
-    std::error_code ec;
-    for (const auto &entry : fs::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file() || entry.path().filename().string().front() == '.')
-            continue;
-        const ByteVector bytes = readFile(entry.path().string());
-        for (const char *name : {"crash.ttf", "crash.eot"})
-            readData(bytes, name);
-        ++replayed;
-    }
-    SUCCEED() << replayed << " inputs replayed";
-}

@@ -8,6 +8,7 @@ computed from fontTools' reading of the tables:
 Characters: the preferred cmap subtable, intersected with glyphs that draw something.
 Kerning: GPOS pair adjustment (formats 1 and 2, also in extension lookups), then kern.
 Type 1 (.pfb): characters from the glyph names (standard encoding) or the encoding vector.
+With "--detail path" it prints the characters, variants and pairs of one face instead.
 """
 import os
 import sys
@@ -15,6 +16,7 @@ import zlib
 
 from fontTools import agl
 from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables import otTables
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "scripts"))
@@ -27,6 +29,28 @@ MAC_ROMAN[0xDB] = 0x20AC
 CFF_KEYS = [(3, 12, 10), (3, 12, None), (0, 12, None), (0, 4, None), (3, 4, None)]
 DEFAULT_KEYS = [(3, 4, 0), (3, 12, None), (0, 12, None), (0, 4, None), (3, 4, None),
                 (1, 0, None)]
+
+
+def _keep_class_records(post_read):
+    """fontTools keeps only the non-zero classes of a class definition; the pairs depend on
+    every record as stored (explicit class 0, a glyph met twice), so they are kept as
+    (glyph id, class) in table order."""
+    def read(self, raw, font):
+        records = []
+        if self.Format == 1:
+            start = font.getGlyphID(raw["StartGlyph"])
+            records = [(start + k, cls) for k, cls in enumerate(raw["ClassValueArray"])
+                       if start + k <= 0xFFFF]
+        elif self.Format == 2:
+            for rec in raw["ClassRangeRecord"]:
+                first, last = font.getGlyphID(rec.Start), font.getGlyphID(rec.End)
+                records.extend((g, rec.Class) for g in range(first, last + 1))
+        post_read(self, raw, font)
+        self.records = records
+    return read
+
+
+otTables.ClassDef.postRead = _keep_class_records(otTables.ClassDef.postRead)
 
 
 def digest(lines):
@@ -123,14 +147,22 @@ def kerning(font):
                             store(gid(first), gid(record.SecondGlyph),
                                   getattr(record.Value1, "XAdvance", 0) or 0, True)
                 elif sub.Format == 2:
-                    class1 = {}
-                    for name, cls in sub.ClassDef1.classDefs.items():
-                        class1.setdefault(cls, []).append(gid(name))
-                    assigned = set(sub.ClassDef1.classDefs)
-                    class1.setdefault(0, []).extend(gid(n) for n in coverage if n not in assigned)
+                    # A pair adjustment applies only to first glyphs in its coverage.
+                    covered = [gid(n) for n in coverage]
+                    in_coverage = set(covered)
+                    class1, assigned = {0: []}, set()
+                    for g, cls in getattr(sub.ClassDef1, "records", []):
+                        if g and g in in_coverage:
+                            class1.setdefault(cls, []).append(g)
+                            assigned.add(g)
+                    for g in covered:
+                        if g and g not in assigned:
+                            class1[0].append(g)
+                            assigned.add(g)
                     class2 = {0: []}
-                    for name, cls in sub.ClassDef2.classDefs.items():
-                        class2.setdefault(cls, []).append(gid(name))
+                    for g, cls in getattr(sub.ClassDef2, "records", []):
+                        if g:
+                            class2.setdefault(cls, []).append(g)
                     for c1 in sorted(class1):
                         if c1 >= sub.Class1Count:
                             break
@@ -180,15 +212,29 @@ def type1_face(path):
     return chars, variants, {}
 
 
+def face(path):
+    if path.lower().endswith(".pfb"):
+        return type1_face(path)
+    return sfnt_face(TTFont(path, lazy=True))
+
+
+def detail_lines(chars, variants, pairs):
+    return (["char %x" % c for c in sorted(chars)] + ["variant %x" % g for g in variants]
+            + ["pair %08x:%d" % (k, pairs[k]) for k in sorted(pairs)])
+
+
 def main():
+    # "--detail path": every character, variant and pair of one face, one a line, so that a
+    # disagreement can be shown by its first differing line.
+    if sys.argv[1] == "--detail":
+        for line in detail_lines(*face(sys.argv[2])):
+            print(line)
+        return
     with open(sys.argv[1]) as listing:
         paths = [line.rstrip("\n") for line in listing if line.strip()]
     for path in paths:
         try:
-            if path.lower().endswith(".pfb"):
-                chars, variants, pairs = type1_face(path)
-            else:
-                chars, variants, pairs = sfnt_face(TTFont(path, lazy=True))
+            chars, variants, pairs = face(path)
         except Exception as error:  # a file fontTools cannot read is left out
             print("SKIP\t%s\t%s" % (path, error))
             continue

@@ -137,6 +137,23 @@ TEST(GlyphAnalysis, KerningPrecedence)
     EXPECT_EQ(apple->kerningPairs()->valueFor(glyphOf(*apple, 'A'), glyphOf(*apple, 'V')), -70);
 }
 
+TEST(GlyphAnalysis, ClassKerningOnlyForFirstGlyphsInCoverage)
+{
+    // Class definition 1 stores W with an explicit class 0, but W is outside the coverage:
+    // no pair of the subtable applies to it.
+    const auto info = analyseFile(TestPaths::fixture("GlyphKernClass0-Regular.ttf"));
+    ASSERT_TRUE(info && info->kerningPairs());
+    const auto value = [&](char32_t l, char32_t r) {
+        return info->kerningPairs()->valueFor(glyphOf(*info, l), glyphOf(*info, r));
+    };
+    EXPECT_EQ(value('A', 'o'), -30); // class 0 of the coverage
+    EXPECT_EQ(value('B', 'o'), -30);
+    EXPECT_EQ(value('V', 'o'), -40);
+    EXPECT_EQ(value('T', 'o'), -40);
+    EXPECT_EQ(value('W', 'o'), std::nullopt);
+    EXPECT_EQ(info->kerningPairs()->size(), 6u);
+}
+
 TEST(GlyphAnalysis, MacPostScriptFamilyKerningFromFond)
 {
     // The suitcase fixture's face gives the map; its family kerning table is built here,
@@ -242,23 +259,35 @@ TEST(GlyphReaders, CffEmptyCharstrings)
 TEST(GlyphReaders, KernClassFormatsAndCap)
 {
     // Apple kern format 3: glyphs 1 and 2 in left class 1, glyph 3 in right class 1.
-    TableBytes kern;
-    kern.u32(0x00010000).u32(1);
     TableBytes sub;
     sub.u32(0).u16(3).u16(0).u16(4).u8(2).u8(2).u8(2).u8(0);
     sub.i16(0).i16(-25);                 // kerning values
     sub.u8(0).u8(1).u8(1).u8(0);         // left classes
     sub.u8(0).u8(0).u8(0).u8(1);         // right classes
     sub.u8(0).u8(0).u8(0).u8(1);         // indexes
-    ByteVector subBytes = sub.bytes();
-    subBytes[3] = uint8_t(subBytes.size());
-    kern.raw(subBytes);
-    KerningCollector pairs;
-    GlyphReaders::KERN_GetKerningPairs(reader(kern), pairs);
-    const KerningPairs result = pairs.finish();
+    const auto appleKern = [](ByteVector subtable) {
+        subtable[3] = uint8_t(subtable.size());
+        KerningCollector pairs;
+        GlyphReaders::KERN_GetKerningPairs(
+            reader(TableBytes().u32(0x00010000).u32(1).raw(subtable)), pairs);
+        return pairs.finish();
+    };
+    const KerningPairs result = appleKern(sub.bytes());
     EXPECT_EQ(result.size(), 2u);
     EXPECT_EQ(result.valueFor(1, 3), -25);
     EXPECT_EQ(result.valueFor(2, 3), -25);
+
+    // Apple kern format 2: glyphs 1 and 2 index rows, glyphs 3 and 4 columns of the array.
+    TableBytes sub2;
+    sub2.u32(0).u16(2).u16(0).u16(4).u16(16).u16(24).u16(32);
+    sub2.u16(1).u16(2).u16(32).u16(36);  // left classes at 16: row offsets
+    sub2.u16(3).u16(2).u16(0).u16(2);    // right classes at 24: column offsets
+    sub2.i16(-10).i16(0).i16(-20).i16(-30); // array at 32
+    const KerningPairs result2 = appleKern(sub2.bytes());
+    EXPECT_EQ(result2.size(), 3u);
+    EXPECT_EQ(result2.valueFor(1, 3), -10);
+    EXPECT_EQ(result2.valueFor(2, 3), -20);
+    EXPECT_EQ(result2.valueFor(2, 4), -30);
 
     // A class pair spanning every glyph id stops at the cap instead of making 4 billion.
     TableBytes gpos;

@@ -27,29 +27,89 @@ std::string digest(const std::vector<std::string> &lines)
     return out;
 }
 
-std::string ourLine(const std::string &path)
+struct OurFace
 {
-    const auto info = analyseFile(path);
     std::vector<std::string> chars, variants, pairs;
+};
+
+OurFace analyse(const std::string &path)
+{
+    OurFace face;
+    const auto info = analyseFile(path);
     char buffer[64];
     if (info) {
         for (uint32_t c : info->validCharacters()) {
-            std::snprintf(buffer, sizeof buffer, "%x\n", c);
-            chars.push_back(buffer);
+            std::snprintf(buffer, sizeof buffer, "%x", c);
+            face.chars.push_back(buffer);
         }
         for (uint16_t g : info->glyphVariants()) {
-            std::snprintf(buffer, sizeof buffer, "%x\n", g);
-            variants.push_back(buffer);
+            std::snprintf(buffer, sizeof buffer, "%x", g);
+            face.variants.push_back(buffer);
         }
         if (info->kerningPairs()) {
             for (const auto &pair : info->kerningPairs()->pairs()) {
-                std::snprintf(buffer, sizeof buffer, "%08x:%d\n", pair.key, pair.value);
-                pairs.push_back(buffer);
+                std::snprintf(buffer, sizeof buffer, "%08x:%d", pair.key, pair.value);
+                face.pairs.push_back(buffer);
             }
         }
     }
-    return "FACE\t" + path + "\t" + digest(chars) + "\t" + digest(variants) + "\t"
-           + digest(pairs);
+    return face;
+}
+
+std::vector<std::string> withNewlines(std::vector<std::string> lines)
+{
+    for (auto &line : lines)
+        line += "\n";
+    return lines;
+}
+
+std::string ourLine(const std::string &path, const OurFace &face)
+{
+    return "FACE\t" + path + "\t" + digest(withNewlines(face.chars)) + "\t"
+           + digest(withNewlines(face.variants)) + "\t" + digest(withNewlines(face.pairs));
+}
+
+std::vector<std::string> pipeLines(const std::string &command, int *status = nullptr)
+{
+    std::vector<std::string> lines;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (status)
+        *status = -1;
+    if (!pipe)
+        return lines;
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    const int result = pclose(pipe);
+    if (status)
+        *status = result;
+    return lines;
+}
+
+std::string oracleCommand(const std::string &arguments)
+{
+    return TestPaths::python() + " '" + std::string(TYPARIUM_SOURCE_FIXTURES_DIR)
+           + "/../fontfile/fonttools_glyphs.py' " + arguments;
+}
+
+// The first line where our characters, variants and pairs differ from fontTools'.
+std::string firstDifference(const std::string &path, const OurFace &face)
+{
+    std::vector<std::string> ours;
+    for (const auto &c : face.chars)
+        ours.push_back("char " + c);
+    for (const auto &v : face.variants)
+        ours.push_back("variant " + v);
+    for (const auto &p : face.pairs)
+        ours.push_back("pair " + p);
+    const auto theirs = pipeLines(oracleCommand("--detail '" + path + "'"));
+    const auto [a, b] = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
+    return "ours: " + (a == ours.end() ? std::string("(end)") : *a)
+           + ", fontTools: " + (b == theirs.end() ? std::string("(end)") : *b);
 }
 
 std::vector<std::string> filesToCompare()
@@ -87,26 +147,21 @@ TEST(GlyphCorpus, AgreesWithFontTools)
         for (const auto &f : files)
             out << f << "\n";
     }
-    const std::string script = std::string(TYPARIUM_SOURCE_FIXTURES_DIR)
-                               + "/../fontfile/fonttools_glyphs.py";
-    FILE *pipe = popen((TestPaths::python() + " '" + script + "' '" + list + "'").c_str(), "r");
-    ASSERT_TRUE(pipe);
     std::map<std::string, std::string> expected;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
+    int status = -1;
+    for (const auto &line : pipeLines(oracleCommand("'" + list + "'"), &status)) {
         if (line.rfind("FACE\t", 0) == 0)
             expected[line.substr(5, line.find('\t', 5) - 5)] = line;
         else
             std::printf("%s\n", line.c_str());
     }
-    ASSERT_EQ(pclose(pipe), 0);
+    ASSERT_EQ(status, 0);
     ASSERT_GT(expected.size(), 10u);
     for (const auto &[path, line] : expected) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(ourLine(path), line);
+        const OurFace face = analyse(path);
+        const std::string ours = ourLine(path, face);
+        EXPECT_EQ(ours, line) << (ours == line ? "" : firstDifference(path, face));
     }
     std::printf("compared %zu files\n", expected.size());
 }

@@ -2,25 +2,18 @@
 // (whose dispatch does not look at the signature) and as an 'sfnt' resource in memory, and
 // reads the getters of the result.
 #include "fontfile/purefontcontroller.h"
+#include "fuzzsupport.h"
+#include "fuzztarget.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+TYPARIUM_FUZZ_TARGET(reader)
 {
     auto &reader = PureFontController::sharedController();
-    for (const char *name : {"fuzz.ttf", "fuzz.eot"}) {
-        auto container = reader.pureContainerForData(fontfile::ByteSpan(data, size), name);
-        if (!container)
-            continue;
-        volatile size_t sink = container->description().size() + container->familyName().size()
-                               + size_t(container->format());
-        for (const auto &font : container->pureFonts())
-            sink = sink + size_t(font->ascender() * 1000 + font->descender() * 1000)
-                   + font->style().size() + font->opentypeFeatures() + font->aatFeatures();
-        (void)sink;
-    }
+    volatile size_t sink = 0;
+    for (const char *name : {"fuzz.ttf", "fuzz.eot"})
+        sink = sink + FuzzSupport::readContainer(
+                          reader.pureContainerForData(fontfile::ByteSpan(data, size), name).get());
     // The same bytes as an 'sfnt' resource, read from memory.
     PureContainer resource("fuzz");
     reader._getDataForkInfoFromData(data, uint32_t(std::min<size_t>(size, UINT32_MAX)), resource);

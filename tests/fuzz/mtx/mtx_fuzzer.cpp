@@ -4,12 +4,13 @@
 #include "fontfile/mtx/mtx_main.h"
 #include "fontfile/mtx/mtxmem.h"
 #include "fontfile/mtx/ttf_conv.h"
+#include "../fuzztarget.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+TYPARIUM_FUZZ_TARGET(mtx)
 {
     if (size >= 7 && data[0] == 0xFF) {
         const size_t length1 = size_t(data[1]) << 16 | size_t(data[2]) << 8 | data[3];

@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the glyph analysis as the sfnt data of a TrueType and of an
 // OpenType CFF face, with map and kerning, and reads the whole result.
 #include "fontfile/fontfilefunctions.h"
+#include "fuzztarget.h"
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+TYPARIUM_FUZZ_TARGET(glyphs)
 {
     for (int32_t format : {5, 3}) {
         GlyphAnalysisFace face;
