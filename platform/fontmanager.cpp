@@ -87,8 +87,11 @@ QByteArray loginIdentity()
 
 FontManager &FontManager::sharedManager()
 {
-    static FontManager manager;
-    return manager;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared)
+        s_shared = new FontManager();
+    return *s_shared;
 }
 
 FontManager::FontManager()

@@ -69,6 +69,8 @@ class FontController
 {
 public:
     static FontController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
 
     // An engine of its own (a fresh engine for reloading, benchmarks). The shared one is
     // made by sharedController().
@@ -297,6 +299,7 @@ public:
                                                              const QSet<QString> &fontNames);
 
 private:
+    static FontController *s_shared;
     void _activateContainersThread(const ActivationRequest &request);
     void _deactivateContainersThread(const ActivationObjectList &objects,
                                      bool switchedBusyStateOn);

@@ -24,6 +24,8 @@ public:
     static constexpr qint64 kReferenceLimit = 20;
 
     static SmartGroupController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
     SmartGroupController();
 
     // Where the evaluator finds the items and fonts; the source list sets the items when it
@@ -88,6 +90,7 @@ public:
     static QString featureNameForPair(int type, int selector);
 
 private:
+    static SmartGroupController *s_shared;
     class RefreshContext;
     SourceItemList localItems() const;
     SourceItemList serverItems() const;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // A private HOME with its own XDG folders and fontconfig configuration, so that no test
 // touches the real user's fonts or settings. The test main installs one per process
-// (CTest runs every test case in its own process); tests that need a fresh one make their own.
+// and TestIsolation gives every test case one of its own; tests that need another make it.
 class ScopedTestHome
 {
 public:
@@ -36,4 +37,13 @@ std::string sourceFixture(const std::string &name);
 std::string fontCorpus();
 // Python with fontTools, for tests that compare with it.
 std::string python();
+}
+
+// Run as one program, every test case starts as if in a process of its own: a fresh private
+// HOME, the environment and the C locale as they were, and what the program registered reset.
+namespace TestIsolation {
+// Call once from the test main, after InitGoogleTest.
+void install();
+// Runs after every test case, before its HOME goes; the last registered runs first.
+void addReset(std::function<void()> reset);
 }
