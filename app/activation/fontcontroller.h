@@ -325,6 +325,7 @@ private:
     std::shared_ptr<SpecialSet> _sourceListRoot;
     mutable std::mutex _pathsOfNonImportedActiveFontsLock;
     FontFolderWatcher *_fontFolderWatcher = nullptr;
+    void _stopWatchingFontFolders();
     static FontContainerList listOf(const ContainerSet &set);
     void registerFontLocked(const FontPtr &font);
     void unregisterFontLocked(const FontPtr &font);

@@ -2,10 +2,15 @@
 #include "testenv.h"
 
 #include "activation/fontcontroller.h"
+#include "additions/configuration.h"
+#include "library/containerexport.h"
 #include "library/dbcontroller.h"
 #include "platform/fontmanager.h"
+#include "platform/notifications.h"
 #include "sets/classificationcontroller.h"
 #include "sets/smartgroupcontroller.h"
+#include "shell/appcontroller.h"
+#include "shell/desktopnotificationcontroller.h"
 #include "shell/userdefaults.h"
 
 #include <QCoreApplication>
@@ -20,12 +25,17 @@ void installQtIsolation()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Users before what they use.
+        DesktopNotificationController::resetShared();
+        DesktopNotices::resetShared();
         SmartGroupController::resetShared();
         ClassificationController::resetShared();
         FontController::resetShared();
         DBController::resetShared();
         FontManager::resetShared();
+        AppController::resetShared();
         UserDefaults::resetShared();
+        FileManager::setExportNoticeHandler({});
+        Configuration::reset();
         QLocale::setDefault(locale);
     });
 }
