@@ -17,12 +17,16 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 constexpr uchar kUrgencyNormal = 1;
 constexpr int kServerDefaultTimeout = -1;
 // A session bus connection of our own, so that a reset can drop it (Qt keeps its default
-// one for the life of the process, connected or not).
+// one for the life of the process, connected or not). The address is read each time a
+// connection is made; libdbus would keep the first one it saw.
 const QString kConnectionName = QStringLiteral("typarium-notices");
 
 QDBusConnection noticeBus()
 {
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName);
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty()
+               ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName)
+               : QDBusConnection::connectToBus(address, kConnectionName);
 }
 
 } // namespace

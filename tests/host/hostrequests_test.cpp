@@ -36,7 +36,7 @@ QString containerRow(const FontContainerPtr &c)
 
 QString clientScript()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/hostclient.py");
+    return QString::fromStdString(TestPaths::testSource("host/hostclient.py"));
 }
 
 QString fixture(const char *name)

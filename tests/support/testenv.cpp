@@ -82,6 +82,10 @@ std::string sourceFixture(const std::string &name)
 {
     return std::string(TYPARIUM_SOURCE_FIXTURES_DIR) + "/" + name;
 }
+std::string testSource(const std::string &relativePath)
+{
+    return std::string(TYPARIUM_TESTS_SOURCE_DIR) + "/" + relativePath;
+}
 std::string fontCorpus()
 {
     const char *env = std::getenv("TYPARIUM_FONT_CORPUS");

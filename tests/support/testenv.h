@@ -33,6 +33,8 @@ std::string fixture(const std::string &name);
 std::string fixturesDir();
 // Committed fixtures in the source tree (tests/fixtures/).
 std::string sourceFixture(const std::string &name);
+// A file of tests/ in the source tree (scripts the tests run), whatever the working folder.
+std::string testSource(const std::string &relativePath);
 // Folder of real fonts for the larger runs (default /usr/share/fonts).
 std::string fontCorpus();
 // Python with fontTools, for tests that compare with it.

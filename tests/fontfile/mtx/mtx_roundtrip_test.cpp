@@ -19,7 +19,7 @@ using mtxtest::get32;
 
 namespace {
 
-const fs::path kScripts = fs::path(__FILE__).parent_path();
+const fs::path kScripts = TestPaths::testSource("fontfile/mtx");
 
 Bytes readFile(const fs::path &path)
 {
