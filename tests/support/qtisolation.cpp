@@ -1,7 +1,9 @@
 #include "qtisolation.h"
 #include "testenv.h"
 
+#include "activation/appleeventscontroller.h"
 #include "activation/fontcontroller.h"
+#include "activation/nimbrelcontroller.h"
 #include "additions/configuration.h"
 #include "library/containerexport.h"
 #include "library/dbcontroller.h"
@@ -25,6 +27,8 @@ void installQtIsolation()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Users before what they use.
+        AppleEventsController::resetShared();
+        NimbrelController::resetShared();
         DesktopNotificationController::resetShared();
         DesktopNotices::resetShared();
         SmartGroupController::resetShared();
