@@ -70,6 +70,7 @@ class ActivationRequests : public testing::Test
 protected:
     void SetUp() override
     {
+        SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
         ASSERT_FALSE(bus.address().isEmpty());
         server = std::make_unique<FakeNotificationServer>(bus.address());
         ASSERT_TRUE(server->registered);

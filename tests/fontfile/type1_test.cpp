@@ -131,8 +131,7 @@ TEST(Type1, RealFontsFromTheUrwPackage)
 {
     ScopedTestHome home;
     const std::string source = "/usr/share/fonts/type1/urw-base35/";
-    if (!fs::exists(source + "NimbusRoman-Regular.t1"))
-        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    SKIP_WITHOUT_FILE(source + "NimbusRoman-Regular.t1", "fonts-urw-base35");
     const std::string folder = freshFolder(home, "urw");
     int read = 0;
     for (const std::string name : {"NimbusRoman-Regular", "NimbusSans-Bold", "C059-Italic"}) {

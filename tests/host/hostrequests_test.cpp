@@ -49,8 +49,9 @@ class HostRequests : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (bus.address().isEmpty())
-            GTEST_SKIP() << "dbus-daemon not available";
+        SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
+        SKIP_WITHOUT_PYTHON_MODULE("gi", "python3-gi");
+        ASSERT_FALSE(bus.address().isEmpty());
         createdSharedLibrary();
         sourceList = std::make_unique<RequestSourceList>();
         connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));

@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -94,6 +95,37 @@ std::string fontCorpus()
 std::string python() { return TYPARIUM_PYTHON; }
 
 } // namespace TestPaths
+
+namespace TestProbe {
+
+bool fileExists(const std::string &path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool hasProgram(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t end = std::min(rest.find(':', start), rest.size());
+        const std::string candidate = rest.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool pythonHasModule(const std::string &module)
+{
+    const std::string command =
+        TestPaths::python() + " -c 'import " + module + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace TestProbe
 
 namespace TestIsolation {
 namespace {

@@ -41,6 +41,25 @@ std::string fontCorpus();
 std::string python();
 }
 
+// What a test needs from the system beyond the build's own dependencies.
+namespace TestProbe {
+bool fileExists(const std::string &path);
+bool hasProgram(const std::string &name);
+bool pythonHasModule(const std::string &module);
+}
+
+// Skip the running test, naming the Debian package to install, when it is missing.
+#define SKIP_WITHOUT_FILE(path, package)                                                   \
+    if (!TestProbe::fileExists(path))                                                      \
+    GTEST_SKIP() << (path) << " is missing (Debian package " << (package) << ")"
+#define SKIP_WITHOUT_PROGRAM(name, package)                                                \
+    if (!TestProbe::hasProgram(name))                                                      \
+    GTEST_SKIP() << (name) << " is missing (Debian package " << (package) << ")"
+#define SKIP_WITHOUT_PYTHON_MODULE(module, package)                                        \
+    if (!TestProbe::pythonHasModule(module))                                               \
+    GTEST_SKIP() << "Python module " << (module) << " is missing (Debian package "         \
+                 << (package) << ")"
+
 // Run as one program, every test case starts as if in a process of its own: a fresh private
 // HOME, the environment and the C locale as they were, and what the program registered reset.
 namespace TestIsolation {
