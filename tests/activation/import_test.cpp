@@ -86,6 +86,7 @@ TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
     QTemporaryDir source, managed;
     const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
     ASSERT_GT(copyTree(corpus, source.path()), 50);
+    const QMap<QString, QByteArray> originals = filesWithDigests(source.path());
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setBool(true, QStringLiteral("manageFonts"));
     defaults.setInteger(0, QStringLiteral("manageFontsOption"));
@@ -99,8 +100,8 @@ TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
         EXPECT_TRUE(FileManager::pathIsInsideFolder(container->path(), managed.path()))
             << container->path().toStdString();
     expectLibraryAgrees();
-    // Copied, not moved: the originals are all still there.
-    EXPECT_EQ(fontFilesUnder(source.path()).size(), FileManager::fullFontPathsInFolders({source.path()}).size());
+    // Copied, not moved: every original is still there with its bytes, and nothing was added.
+    EXPECT_EQ(filesWithDigests(source.path()), originals);
     // Every set below "Sets" is titled after a folder of the corpus and holds its fonts.
     int setCount = 0;
     std::function<void(const SourceItemPtr &)> walk = [&](const SourceItemPtr &item) {
