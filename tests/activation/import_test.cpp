@@ -118,6 +118,36 @@ TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
     EXPECT_GT(setCount, 1);
 }
 
+TEST(FontImport, MovingIntoTheManagedFolderTakesTheOriginalsAlong)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir source, managed;
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        ASSERT_TRUE(QFile::copy(fixturePath(name), source.filePath(QString::fromLatin1(name))));
+    const QMap<QString, QByteArray> originals = filesWithDigests(source.path());
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("manageFonts"));
+    defaults.setInteger(1, QStringLiteral("manageFontsOption"));
+    defaults.setObject(managed.path(), QStringLiteral("fontFolderLocation"));
+
+    engine()._importSubFolderStructuredFonts(argsFor({source.path()}, library.sets));
+
+    // The originals are gone from the user's folder; the managed folder holds the same bytes,
+    // and the library's rows name the new places.
+    EXPECT_TRUE(filesWithDigests(source.path()).isEmpty());
+    const QMap<QString, QByteArray> moved = filesWithDigests(managed.path());
+    QList<QByteArray> before = originals.values(), after = moved.values();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    const FontContainerList containers = engine().allContainers();
+    ASSERT_EQ(containers.size(), 2);
+    for (const FontContainerPtr &container : containers)
+        EXPECT_TRUE(moved.contains(container->path())) << container->path().toStdString();
+    expectLibraryAgrees();
+}
+
 TEST(FontImport, SameFilesTwiceMeetTheDuplicateRules)
 {
     ImportTestLibrary library;
