@@ -22,6 +22,17 @@ FontController::ImportArguments argsFor(const QStringList &paths, const SourceIt
     return args;
 }
 
+enum class ManageOption { Copy = 0, Move = 1 };
+
+// Imported fonts go into the managed folder, copied or moved there.
+void manageFontsIn(const QString &folder, ManageOption option)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("manageFonts"));
+    defaults.setInteger(int(option), QStringLiteral("manageFontsOption"));
+    defaults.setObject(folder, QStringLiteral("fontFolderLocation"));
+}
+
 // The database, the engine's tables and the files agree.
 void expectLibraryAgrees()
 {
@@ -87,10 +98,7 @@ TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
     const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
     ASSERT_GT(copyTree(corpus, source.path()), 50);
     const QMap<QString, QByteArray> originals = filesWithDigests(source.path());
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    defaults.setBool(true, QStringLiteral("manageFonts"));
-    defaults.setInteger(0, QStringLiteral("manageFontsOption"));
-    defaults.setObject(managed.path(), QStringLiteral("fontFolderLocation"));
+    manageFontsIn(managed.path(), ManageOption::Copy);
 
     engine()._importSubFolderStructuredFonts(argsFor({source.path()}, library.sets));
 
@@ -126,10 +134,7 @@ TEST(FontImport, MovingIntoTheManagedFolderTakesTheOriginalsAlong)
     for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
         ASSERT_TRUE(QFile::copy(fixturePath(name), source.filePath(QString::fromLatin1(name))));
     const QMap<QString, QByteArray> originals = filesWithDigests(source.path());
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    defaults.setBool(true, QStringLiteral("manageFonts"));
-    defaults.setInteger(1, QStringLiteral("manageFontsOption"));
-    defaults.setObject(managed.path(), QStringLiteral("fontFolderLocation"));
+    manageFontsIn(managed.path(), ManageOption::Move);
 
     engine()._importSubFolderStructuredFonts(argsFor({source.path()}, library.sets));
 
