@@ -150,8 +150,11 @@ struct LoginIdentity {
 
 FontManager &FontManager::sharedManager()
 {
-    static FontManager manager;
-    return manager;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared)
+        s_shared = new FontManager();
+    return *s_shared;
 }
 
 FontManager::FontManager()

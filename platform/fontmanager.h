@@ -75,6 +75,8 @@ public:
     FontManager &operator=(const FontManager &) = delete;
 
     static FontManager &sharedManager();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
 
     // Registers the files in one scope, one batch: each file is checked to load first and a
     // failure is reported for that file alone; the folder's cache is rebuilt once at the end.
@@ -128,6 +130,7 @@ public:
     QString tmpfilesFilePath() const;
 
 private:
+    static FontManager *s_shared;
     ActivationFolder *folderForScope(FontManagerScope scope) const;
     bool registerForProcess(const QStringList &paths, QList<FontManagerError> *errors);
     bool unregisterForProcess(const QStringList &paths, QList<FontManagerError> *errors);

@@ -16,18 +16,40 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // Normal urgency; the server chooses how long the notice stays.
 constexpr uchar kUrgencyNormal = 1;
 constexpr int kServerDefaultTimeout = -1;
+// A session bus connection of our own, so that a reset can drop it (Qt keeps its default
+// one for the life of the process, connected or not). The address is read each time a
+// connection is made; libdbus would keep the first one it saw.
+const QString kConnectionName = QStringLiteral("typarium-notices");
+
+QDBusConnection noticeBus()
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty()
+               ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName)
+               : QDBusConnection::connectToBus(address, kConnectionName);
+}
 
 } // namespace
 
 DesktopNotices &DesktopNotices::shared()
 {
-    static DesktopNotices *notices = [] {
-        auto *n = new DesktopNotices;
-        if (QCoreApplication *app = QCoreApplication::instance(); app && n->thread() != app->thread())
-            n->moveToThread(app->thread());
-        return n;
-    }();
-    return *notices;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared) {
+        s_shared = new DesktopNotices;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && s_shared->thread() != app->thread())
+            s_shared->moveToThread(app->thread());
+    }
+    return *s_shared;
+}
+
+DesktopNotices *DesktopNotices::s_shared = nullptr;
+
+void DesktopNotices::resetShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
+    QDBusConnection::disconnectFromBus(kConnectionName);
 }
 
 DesktopNotices::DesktopNotices() = default;
@@ -48,9 +70,8 @@ void DesktopNotices::watchActions()
     if (m_watching)
         return;
     m_watching = true;
-    QDBusConnection::sessionBus().connect(kService, kPath, kInterface,
-                                          QStringLiteral("ActionInvoked"), this,
-                                          SLOT(onActionInvoked(uint,QString)));
+    noticeBus().connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                        SLOT(onActionInvoked(uint,QString)));
 }
 
 void DesktopNotices::notify(const QString &applicationName, const QString &summary,
@@ -58,7 +79,7 @@ void DesktopNotices::notify(const QString &applicationName, const QString &summa
 {
     if (!sessionBusAvailable())
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = noticeBus();
     if (!bus.isConnected())
         return;
     if (clickable)

@@ -16,6 +16,9 @@ class DesktopNotices : public QObject
 public:
     // Lives on the main thread.
     static DesktopNotices &shared();
+    // Drops the shared one and its bus connection; the next call makes a fresh one (each
+    // test case starts anew).
+    static void resetShared();
 
     // Posts one notice; may be called from any thread. A clickable notice offers the
     // default action, whose use is reported by noticeClicked.
@@ -37,6 +40,7 @@ private slots:
     void onActionInvoked(uint id, const QString &actionKey);
 
 private:
+    static DesktopNotices *s_shared;
     DesktopNotices();
     void watchActions();
 

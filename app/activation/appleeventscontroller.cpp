@@ -7,11 +7,15 @@
 #include "shell/userdefaults.h"
 
 #include <QDebug>
+#include <mutex>
 
 AppleEventsController &AppleEventsController::sharedController()
 {
-    static AppleEventsController controller;
-    return controller;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared)
+        s_shared = new AppleEventsController();
+    return *s_shared;
 }
 
 AppleEventsController::AppleEventsController() = default;

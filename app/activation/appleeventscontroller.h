@@ -17,6 +17,8 @@ public:
     static constexpr size_t kMaximumTargets = 64;
 
     static AppleEventsController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
     ~AppleEventsController();
 
     // Serves requests on the bus (the session bus when none is given); false when the bus is
@@ -39,6 +41,7 @@ public:
     void sendEventToHost(quint32 signature, quint32 eventClass, quint32 eventId);
 
 private:
+    static AppleEventsController *s_shared;
     AppleEventsController();
 
     mutable std::mutex m_targetsLock;

@@ -58,11 +58,10 @@ bool fileSystemIsNetwork(const QByteArray &type)
 FontController &FontController::sharedController()
 {
     static std::mutex creationLock;
-    static FontController *shared = nullptr;
     std::lock_guard guard(creationLock);
-    if (!shared)
-        shared = new FontController();
-    return *shared;
+    if (!s_shared)
+        s_shared = new FontController();
+    return *s_shared;
 }
 
 FontController::FontController()

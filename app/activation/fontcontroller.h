@@ -69,6 +69,8 @@ class FontController
 {
 public:
     static FontController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
 
     // An engine of its own (a fresh engine for reloading, benchmarks). The shared one is
     // made by sharedController().
@@ -320,6 +322,7 @@ public:
                                                              const QSet<QString> &fontNames);
 
 private:
+    static FontController *s_shared;
     void _activateContainersThread(const ActivationRequest &request);
     void _deactivateContainersThread(const ActivationObjectList &objects,
                                      bool switchedBusyStateOn);
@@ -359,6 +362,7 @@ private:
     std::shared_ptr<SpecialSet> _sourceListRoot;
     mutable std::mutex _pathsOfNonImportedActiveFontsLock;
     FontFolderWatcher *_fontFolderWatcher = nullptr;
+    void _stopWatchingFontFolders();
     static FontContainerList listOf(const ContainerSet &set);
     void registerFontLocked(const FontPtr &font);
     void unregisterFontLocked(const FontPtr &font);

@@ -13,11 +13,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <mutex>
 
 NimbrelController &NimbrelController::sharedController()
 {
-    static NimbrelController shared;
-    return shared;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared)
+        s_shared = new NimbrelController();
+    return *s_shared;
 }
 
 QString NimbrelController::sourceItemTitle()

@@ -25,6 +25,8 @@ public:
     static constexpr int kLogout = 20;
 
     static NimbrelController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
     static QString sourceItemTitle();
 
     // True for a hidden file in the streaming application's hidden folder, and for every file
@@ -50,6 +52,7 @@ public:
     bool nimbrelExtensionNotification(const QVariantMap &userInfo);
 
 private:
+    static NimbrelController *s_shared;
     NimbrelController();
     bool foldersExist() const;
 

@@ -65,6 +65,14 @@ public:
         watchFolders();
     }
 
+    ~FontFolderWatcher() override
+    {
+        // A scan still running uses this watcher and may wait on the main thread.
+        m_timer.stop();
+        while (m_scanning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
 private:
     void watchFolders()
     {
@@ -241,6 +249,12 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
                 _fontFolderWatcher = new FontFolderWatcher(this, available);
         });
     }
+}
+
+void FontController::_stopWatchingFontFolders()
+{
+    delete _fontFolderWatcher;
+    _fontFolderWatcher = nullptr;
 }
 
 QSet<QString> FontController::_validFontPathsFromArrayReceivedByNotification(

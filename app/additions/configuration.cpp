@@ -37,17 +37,27 @@ QHash<QString, QString> loadConfiguration()
 
 namespace Configuration {
 
+namespace {
+QMutex g_mutex;
+bool g_loaded = false;
+QHash<QString, QString> g_values;
+} // namespace
+
 QString stringForKey(const QString &key)
 {
-    static QMutex mutex;
-    static bool loaded = false;
-    static QHash<QString, QString> values;
-    QMutexLocker lock(&mutex);
-    if (!loaded) {
-        values = loadConfiguration();
-        loaded = true;
+    QMutexLocker lock(&g_mutex);
+    if (!g_loaded) {
+        g_values = loadConfiguration();
+        g_loaded = true;
     }
-    return values.value(key);
+    return g_values.value(key);
+}
+
+void reset()
+{
+    QMutexLocker lock(&g_mutex);
+    g_loaded = false;
+    g_values.clear();
 }
 
 } // namespace Configuration

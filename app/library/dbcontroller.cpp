@@ -112,13 +112,12 @@ SqlStatement DBController::Transaction::prepare(const QString &sql)
 DBController &DBController::sharedController()
 {
     static std::mutex creationLock;
-    static DBController *shared = nullptr;
     std::lock_guard guard(creationLock);
-    if (!shared)
-        shared = new DBController();
-    else if (!shared->isOpen() && shared->m_openError.isError())
-        shared->open(); // an earlier attempt failed: try again
-    return *shared;
+    if (!s_shared)
+        s_shared = new DBController();
+    else if (!s_shared->isOpen() && s_shared->m_openError.isError())
+        s_shared->open(); // an earlier attempt failed: try again
+    return *s_shared;
 }
 
 DBController::DBController()

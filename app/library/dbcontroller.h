@@ -93,6 +93,8 @@ public:
     };
 
     static DBController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
 
     // A controller on another file (tests, merging); opens it at once.
     explicit DBController(const QString &path);
@@ -198,6 +200,7 @@ public:
     static QStringList processesHoldingFile(const QString &path);
 
 private:
+    static DBController *s_shared;
     friend class Transaction;
     DBController();
     bool open();

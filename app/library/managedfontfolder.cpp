@@ -253,8 +253,8 @@ bool moveContainer(const FontContainerPtr &container, const QString &folder)
         }
     }
     container->updatePathTo(target);
-    for (const QString &source : placement.sources)
-        removeItemAtPath(source);
+    // The layout folder it leaves goes too once empty, up to the managed root.
+    removeOriginals(placement, oldFolder);
     return true;
 }
 

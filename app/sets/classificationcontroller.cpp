@@ -6,6 +6,7 @@
 #include "library/tagnames.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 const ClassificationList kNoList;
@@ -17,8 +18,11 @@ int slot(int type)
 
 ClassificationController &ClassificationController::sharedController()
 {
-    static ClassificationController *shared = new ClassificationController();
-    return *shared;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared)
+        s_shared = new ClassificationController();
+    return *s_shared;
 }
 
 ClassificationController::ClassificationController()

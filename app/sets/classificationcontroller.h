@@ -23,6 +23,8 @@ class ClassificationController : public QObject
     Q_OBJECT
 public:
     static ClassificationController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
     ClassificationController();
 
     // (Re)reads the six lists and the id counters from the library database.
@@ -62,6 +64,7 @@ signals:
     void classificationProgress(qint64 received, qint64 expected);
 
 private:
+    static ClassificationController *s_shared;
     void connectionFinished();
     void closeProgress();
     void processReply(const QVariantMap &reply, const QByteArray &raw, int type, QString &batch);

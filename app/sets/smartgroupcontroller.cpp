@@ -169,11 +169,11 @@ void freeElsewhere(std::shared_ptr<T> garbage)
 
 SmartGroupController &SmartGroupController::sharedController()
 {
-    static SmartGroupController *shared = [] {
-        auto *controller = new SmartGroupController();
-        return controller;
-    }();
-    return *shared;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared)
+        s_shared = new SmartGroupController();
+    return *s_shared;
 }
 
 SmartGroupController::SmartGroupController()

@@ -25,6 +25,8 @@ public:
     static constexpr qint64 kReferenceLimit = 20;
 
     static SmartGroupController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
     SmartGroupController();
     ~SmartGroupController() override;
 
@@ -99,6 +101,7 @@ public:
     static QString featureNameForPair(int type, int selector);
 
 private:
+    static SmartGroupController *s_shared;
     class RefreshContext;
     struct LocalState;
     struct SetOutcome;

@@ -76,13 +76,22 @@ int InformationalAlertPanelFromThread(const QString &title, const QString &msg,
 
 AppController &AppController::sharedController()
 {
-    static AppController *controller = [] {
-        auto *c = new AppController;
-        if (QCoreApplication *app = QCoreApplication::instance(); app && c->thread() != app->thread())
-            c->moveToThread(app->thread());
-        return c;
-    }();
-    return *controller;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared) {
+        s_shared = new AppController;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && s_shared->thread() != app->thread())
+            s_shared->moveToThread(app->thread());
+    }
+    return *s_shared;
+}
+
+AppController *AppController::s_shared = nullptr;
+
+void AppController::resetShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
 }
 
 AppController::AppController()

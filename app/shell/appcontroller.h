@@ -47,6 +47,8 @@ class AppController : public QObject
     Q_OBJECT
 public:
     static AppController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
 
     // Main-thread side of the alert functions: runs the alert the request names and leaves
     // only "result" in it. An unknown panel type beeps and answers -1.
@@ -93,6 +95,7 @@ signals:
     void webPreviewRequested(const QString &url);
 
 private:
+    static AppController *s_shared;
     AppController();
     void flashStatusItem();
 

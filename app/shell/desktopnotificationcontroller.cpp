@@ -7,19 +7,30 @@
 #include <QCoreApplication>
 #include <QVariantList>
 
+#include <mutex>
+
 namespace {
 const QString kApplicationName = QStringLiteral("Typarium");
 }
 
 DesktopNotificationController &DesktopNotificationController::sharedController()
 {
-    static DesktopNotificationController *controller = [] {
-        auto *c = new DesktopNotificationController;
-        if (QCoreApplication *app = QCoreApplication::instance(); app && c->thread() != app->thread())
-            c->moveToThread(app->thread());
-        return c;
-    }();
-    return *controller;
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared) {
+        s_shared = new DesktopNotificationController;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && s_shared->thread() != app->thread())
+            s_shared->moveToThread(app->thread());
+    }
+    return *s_shared;
+}
+
+DesktopNotificationController *DesktopNotificationController::s_shared = nullptr;
+
+void DesktopNotificationController::resetShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
 }
 
 DesktopNotificationController::DesktopNotificationController() = default;
@@ -45,10 +56,9 @@ QVariantMap DesktopNotificationController::registrationDictionary() const
 
 void DesktopNotificationController::registerTpx()
 {
-    static bool connected = false;
-    if (connected)
+    if (m_registered)
         return;
-    connected = true;
+    m_registered = true;
     connect(&DesktopNotices::shared(), &DesktopNotices::noticeClicked, this,
             &DesktopNotificationController::applicationShouldActivate);
 }

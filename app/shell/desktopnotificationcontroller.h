@@ -15,6 +15,8 @@ class DesktopNotificationController : public QObject
     Q_OBJECT
 public:
     static DesktopNotificationController &sharedController();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
 
     // Starts listening for clicks on the service's notices.
     void registerTpx();
@@ -33,5 +35,7 @@ signals:
     void applicationShouldActivate();
 
 private:
+    static DesktopNotificationController *s_shared;
+    bool m_registered = false;
     DesktopNotificationController();
 };

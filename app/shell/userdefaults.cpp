@@ -328,7 +328,9 @@ QString uniqueDamagedPath(const QString &path)
 UserDefaults &UserDefaults::standardUserDefaults()
 {
     // Lives as long as the process, so no other singleton outlives it.
-    static UserDefaults *instance = [] {
+    static std::mutex creationLock;
+    std::lock_guard guard(creationLock);
+    if (!s_shared) {
         auto *defaults = new UserDefaults(Paths::preferencesFilePath(QString::fromLatin1(kDomain)));
         if (QCoreApplication *app = QCoreApplication::instance()) {
             if (defaults->thread() != app->thread())
@@ -338,9 +340,9 @@ UserDefaults &UserDefaults::standardUserDefaults()
         }
         // Registered at the first use, so that no reader sees a key without its default.
         defaults->registerDefaults(applicationDefaults());
-        return defaults;
-    }();
-    return *instance;
+        s_shared = defaults;
+    }
+    return *s_shared;
 }
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)

@@ -23,6 +23,8 @@ class UserDefaults : public QObject
 public:
     // The domain "com.velmora.Typarium", stored at Paths::preferencesFilePath().
     static UserDefaults &standardUserDefaults();
+    // Drops the shared one; the next call makes a fresh one (each test case starts anew).
+    static void resetShared();
 
     // A domain kept in the given file; used for other domains and by tests.
     explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
@@ -90,6 +92,7 @@ signals:
     void valueChanged(const QString &key);
 
 private:
+    static UserDefaults *s_shared;
     void load();
     void changed(const QStringList &keys);
     void scheduleSave();

@@ -43,6 +43,7 @@ class ActivationRequests : public testing::Test
 protected:
     void SetUp() override
     {
+        SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
         ASSERT_FALSE(bus.address().isEmpty());
         server = std::make_unique<FakeNotificationServer>(bus.address());
         ASSERT_TRUE(server->registered);
@@ -124,6 +125,21 @@ TEST_F(ActivationRequests, ContainersAndFacesReachFontconfigAndAreAnnounced)
     EXPECT_TRUE(engine.containersActivatedTillQuit().contains(test));
     EXPECT_FALSE(test->isActivePermanently());
     EXPECT_TRUE(fcFaces().contains("TypariumTest-Regular"));
+}
+
+TEST_F(ActivationRequests, RemovingAnActiveFontTakesItOutOfFontconfig)
+{
+    const FontContainerPtr pair = importFile(copyToHome("TypariumPair.ttc"));
+    ASSERT_TRUE(pair);
+    ASSERT_TRUE(engine.activateContainers({pair}, true));
+    ASSERT_EQ(fcFaces(), (QStringList{"TypariumPair-Italic", "TypariumPair-Regular"}));
+
+    prefs().setBool(true, QStringLiteral("deactivateAfterRemove"));
+    engine._removeContainersThread({pair}, false, nullptr);
+    EXPECT_FALSE(engine.containerForPath(pair->path()));
+    // No other program sees the removed font any more; the file itself stays.
+    EXPECT_TRUE(fcFaces().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(pair->path()));
 }
 
 TEST_F(ActivationRequests, CountWarningsAnsweredEachWay)

@@ -1,6 +1,7 @@
 #include "fakenotificationserver.h"
 #include "privatebus.h"
 #include "scriptedprompt.h"
+#include "testenv.h"
 
 #include "platform/notifications.h"
 #include "shell/desktopnotificationcontroller.h"
@@ -14,6 +15,7 @@
 
 TEST(DesktopNotices, ServiceNoticesAreNamedAndClickable)
 {
+    SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     FakeNotificationServer server(bus.address());
@@ -62,6 +64,7 @@ TEST(DesktopNotices, WithoutANoticeServerNothingIsShownAndNothingFails)
     controller.postNotificationWithTitle("Import Finished", "3 fonts");
 
     // A bus without a notice service.
+    SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
     PrivateBus bus;
     ASSERT_TRUE(DesktopNotices::sessionBusAvailable());
     for (bool service : {true, false}) {

@@ -22,6 +22,17 @@ FontController::ImportArguments argsFor(const QStringList &paths, const SourceIt
     return args;
 }
 
+enum class ManageOption { Copy = 0, Move = 1 };
+
+// Imported fonts go into the managed folder, copied or moved there.
+void manageFontsIn(const QString &folder, ManageOption option)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("manageFonts"));
+    defaults.setInteger(int(option), QStringLiteral("manageFontsOption"));
+    defaults.setObject(folder, QStringLiteral("fontFolderLocation"));
+}
+
 // The database, the engine's tables and the files agree.
 void expectLibraryAgrees()
 {
@@ -86,10 +97,8 @@ TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
     QTemporaryDir source, managed;
     const QString corpus = QString::fromStdString(TestPaths::fontCorpus());
     ASSERT_GT(copyTree(corpus, source.path()), 50);
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    defaults.setBool(true, QStringLiteral("manageFonts"));
-    defaults.setInteger(0, QStringLiteral("manageFontsOption"));
-    defaults.setObject(managed.path(), QStringLiteral("fontFolderLocation"));
+    const QMap<QString, QByteArray> originals = filesWithDigests(source.path());
+    manageFontsIn(managed.path(), ManageOption::Copy);
 
     engine()._importSubFolderStructuredFonts(argsFor({source.path()}, library.sets));
 
@@ -99,8 +108,8 @@ TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
         EXPECT_TRUE(FileManager::pathIsInsideFolder(container->path(), managed.path()))
             << container->path().toStdString();
     expectLibraryAgrees();
-    // Copied, not moved: the originals are all still there.
-    EXPECT_EQ(fontFilesUnder(source.path()).size(), FileManager::fullFontPathsInFolders({source.path()}).size());
+    // Copied, not moved: every original is still there with its bytes, and nothing was added.
+    EXPECT_EQ(filesWithDigests(source.path()), originals);
     // Every set below "Sets" is titled after a folder of the corpus and holds its fonts.
     int setCount = 0;
     std::function<void(const SourceItemPtr &)> walk = [&](const SourceItemPtr &item) {
@@ -115,6 +124,33 @@ TEST(FontImport, CorpusOneSetPerFolderIntoTheManagedFolder)
     };
     walk(library.sets);
     EXPECT_GT(setCount, 1);
+}
+
+TEST(FontImport, MovingIntoTheManagedFolderTakesTheOriginalsAlong)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir source, managed;
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        ASSERT_TRUE(QFile::copy(fixturePath(name), source.filePath(QString::fromLatin1(name))));
+    const QMap<QString, QByteArray> originals = filesWithDigests(source.path());
+    manageFontsIn(managed.path(), ManageOption::Move);
+
+    engine()._importSubFolderStructuredFonts(argsFor({source.path()}, library.sets));
+
+    // The originals are gone from the user's folder; the managed folder holds the same bytes,
+    // and the library's rows name the new places.
+    EXPECT_TRUE(filesWithDigests(source.path()).isEmpty());
+    const QMap<QString, QByteArray> moved = filesWithDigests(managed.path());
+    QList<QByteArray> before = originals.values(), after = moved.values();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    const FontContainerList containers = engine().allContainers();
+    ASSERT_EQ(containers.size(), 2);
+    for (const FontContainerPtr &container : containers)
+        EXPECT_TRUE(moved.contains(container->path())) << container->path().toStdString();
+    expectLibraryAgrees();
 }
 
 TEST(FontImport, SameFilesTwiceMeetTheDuplicateRules)

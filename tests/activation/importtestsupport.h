@@ -12,6 +12,7 @@
 #include "additions/fileadditions.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -60,3 +61,19 @@ inline int copyTree(const QString &source, const QString &target)
 }
 
 inline QString fixturePath(const char *name) { return QString::fromStdString(TestPaths::fixture(name)); }
+
+// Every file below the folder with a digest of its bytes, to tell copies from moves.
+inline QMap<QString, QByteArray> filesWithDigests(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+        files.insert(path, hash.result());
+    }
+    return files;
+}

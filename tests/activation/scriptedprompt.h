@@ -1,9 +1,10 @@
 #pragma once
 
+#include "eventloop.h"
+
 #include "additions/prompt.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutex>
 #include <QStringList>
@@ -96,20 +97,6 @@ private:
     mutable QMutex m_mutex;
     QList<Asked> asked;
 };
-
-// Turns the event loop until the condition holds or the time is up.
-inline bool turnEventLoopUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // Records the values a signal carries, in the receiver's (main) thread.
 template <typename T>

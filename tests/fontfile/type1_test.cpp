@@ -112,10 +112,13 @@ TEST(Type1, PfbWithPfmOrAfm)
     EXPECT_EQ(afm->psName(), "TypariumAfm-Bold");
     EXPECT_EQ(afm->format(), kFormatPostScriptWin);
 
-    // A PFM with ascent 750 (found whatever the case of its name), and a PFB without metrics.
+    // A PFB without metrics reads from its own header; then a PFM with ascent 750 beside it
+    // (found whatever the case of its name) gives its values.
     const std::string folder = freshFolder(home, "pfb");
     fs::copy_file(TestPaths::fixture("TypariumSans-Bold.pfb"), folder + "/Sans.pfb");
-    EXPECT_FALSE(readPath(folder + "/Sans.pfb"));
+    auto bare = readPath(folder + "/Sans.pfb");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->psName(), "TypariumSans-Bold");
     ByteVector metrics = readFile(TestPaths::fixture("TypariumSans-Bold.pfm"));
     metrics[74] = 750 & 0xFF;
     metrics[75] = 750 >> 8;
@@ -131,8 +134,7 @@ TEST(Type1, RealFontsFromTheUrwPackage)
 {
     ScopedTestHome home;
     const std::string source = "/usr/share/fonts/type1/urw-base35/";
-    if (!fs::exists(source + "NimbusRoman-Regular.t1"))
-        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    SKIP_WITHOUT_FILE(source + "NimbusRoman-Regular.t1", "fonts-urw-base35");
     const std::string folder = freshFolder(home, "urw");
     int read = 0;
     for (const std::string name : {"NimbusRoman-Regular", "NimbusSans-Bold", "C059-Italic"}) {

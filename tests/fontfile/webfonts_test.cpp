@@ -361,23 +361,24 @@ TEST(WebFonts, SvgEntitiesAreNotExpandedNorFetched)
         laughs += std::string("<!ENTITY ") + c + " \"" + refs + "\">";
         previous = std::string(1, c);
     }
-    const std::vector<std::string> documents = {
-        laughs + "<!ENTITY x SYSTEM \"file://" + secret + "\">]>"
-                 "<svg><metadata><copyright>&k;</copyright></metadata>"
-                 "<font id=\"Laughs\"><font-face units-per-em=\"1000\"/></font></svg>",
-        "<!DOCTYPE svg [<!ENTITY x SYSTEM \"file://" + secret + "\">]>"
-        "<svg><metadata><copyright>&x;</copyright></metadata>"
-        "<font id=\"External\"><font-face units-per-em=\"1000\"/></font></svg>",
-    };
-    for (size_t i = 0; i < documents.size(); ++i) {
-        const std::string path = home.root() + "/doc" + std::to_string(i) + ".svg";
-        std::ofstream(path) << documents[i];
-        auto container = readPath(path);
-        if (container) {
-            EXPECT_EQ(container->copyright().find("SECRET"), std::string::npos);
-            EXPECT_LT(container->copyright().size(), 1000u);
-        }
-    }
+    const std::string laughsPath = home.root() + "/laughs.svg";
+    std::ofstream(laughsPath) << laughs + "<!ENTITY x SYSTEM \"file://" + secret + "\">]>"
+                                          "<svg><metadata><copyright>&k;</copyright></metadata>"
+                                          "<font id=\"Laughs\"><font-face units-per-em=\"1000\"/>"
+                                          "</font></svg>";
+    // Ten billion characters if expanded: refused.
+    EXPECT_FALSE(readPath(laughsPath));
+
+    const std::string externalPath = home.root() + "/external.svg";
+    std::ofstream(externalPath) << "<!DOCTYPE svg [<!ENTITY x SYSTEM \"file://" + secret + "\">]>"
+                                   "<svg><metadata><copyright>&x;</copyright></metadata>"
+                                   "<font id=\"External\"><font-face units-per-em=\"1000\"/>"
+                                   "</font></svg>";
+    // Read as a font, but the outside file is never fetched.
+    const auto external = readPath(externalPath);
+    ASSERT_TRUE(external);
+    EXPECT_EQ(external->count(), 1);
+    EXPECT_EQ(external->copyright().find("SECRET"), std::string::npos);
 }
 
 TEST(WebFonts, DamagedFilesNeverCrash)

@@ -60,7 +60,7 @@ TEST(ApplicationSets, FontsFollowTheirProgram)
     QProcess keeper;
     keeper.start(cat, {});
     ASSERT_TRUE(keeper.waitForStarted());
-    ASSERT_TRUE(spinUntil([&] { return sans->isActive(); }));
+    ASSERT_TRUE(turnEventLoopUntil([&] { return sans->isActive(); }));
     ASSERT_TRUE(waitForEngine());
     EXPECT_NE(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
     // Through the engine: counted in its row, never stored as permanent.
@@ -76,13 +76,13 @@ TEST(ApplicationSets, FontsFollowTheirProgram)
     QProcess program;
     program.start(sleep, {QStringLiteral("0.5")});
     ASSERT_TRUE(program.waitForStarted());
-    spinUntil([&] { return program.state() == QProcess::NotRunning; });
-    spinUntil([] { return false; }, 400);
+    turnEventLoopUntil([&] { return program.state() == QProcess::NotRunning; });
+    turnEventLoopUntil([] { return false; }, 400);
     EXPECT_TRUE(sans->isActive()) << "the other program of the set still runs";
 
     keeper.closeWriteChannel();
-    spinUntil([&] { return keeper.state() == QProcess::NotRunning; });
-    EXPECT_TRUE(spinUntil([&] { return !sans->isActive(); }));
+    turnEventLoopUntil([&] { return keeper.state() == QProcess::NotRunning; });
+    EXPECT_TRUE(turnEventLoopUntil([&] { return !sans->isActive(); }));
     ASSERT_TRUE(waitForEngine());
     EXPECT_EQ(FontManager::sharedManager().scopeForFile(sans->path()), FontManagerScope::None);
     EXPECT_FALSE(other->isActive());

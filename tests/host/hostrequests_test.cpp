@@ -36,8 +36,7 @@ QString containerRow(const FontContainerPtr &c)
 
 QString clientScript()
 {
-    // Not __FILE__: a compiler cache may make it relative to the build folder.
-    return QStringLiteral(TYPARIUM_TESTS_SOURCE_DIR "/host/hostclient.py");
+    return QString::fromStdString(TestPaths::testSource("host/hostclient.py"));
 }
 
 QString fixture(const char *name)
@@ -50,8 +49,9 @@ class HostRequests : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (bus.address().isEmpty())
-            GTEST_SKIP() << "dbus-daemon not available";
+        SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus-daemon");
+        SKIP_WITHOUT_PYTHON_MODULE("gi", "python3-gi");
+        ASSERT_FALSE(bus.address().isEmpty());
         createdSharedLibrary();
         sourceList = std::make_unique<RequestSourceList>();
         connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app"));
@@ -78,7 +78,7 @@ protected:
                      {clientScript(), bus.address(), QStringLiteral("request"), eventClass, eventId});
         client.write(text.toUtf8());
         client.closeWriteChannel();
-        EXPECT_TRUE(spinUntil([&] { return client.state() == QProcess::NotRunning; }));
+        EXPECT_TRUE(turnEventLoopUntil([&] { return client.state() == QProcess::NotRunning; }));
         if (client.exitCode() != 0)
             return QStringLiteral("ERROR: ") + QString::fromUtf8(client.readAllStandardError());
         return QString::fromUtf8(client.readAllStandardOutput());
@@ -104,7 +104,7 @@ public:
         m_process.start(QString::fromStdString(TestPaths::python()),
                         {clientScript(), address, QStringLiteral("host"), signature,
                          QStringLiteral("60")});
-        spinUntil([&] { return output().contains(QLatin1String("ready")); }, 10000);
+        turnEventLoopUntil([&] { return output().contains(QLatin1String("ready")); }, 10000);
     }
     ~HostProgram()
     {
@@ -118,7 +118,7 @@ public:
     }
     bool waitFor(const QString &line)
     {
-        return spinUntil([&] { return output().contains(line + QLatin1Char('\n')); });
+        return turnEventLoopUntil([&] { return output().contains(line + QLatin1Char('\n')); });
     }
 
 private:
@@ -391,7 +391,7 @@ TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
         "<font>\n<psName>TypariumSans-Bold</psName>\n<type>OT_T1</type>\n</font>\n"));
     EXPECT_TRUE(again.contains(QLatin1String("\t<showWindow>0</showWindow>\n")));
     EXPECT_TRUE(again.contains(QLatin1String("\t\t<isActive>1</isActive>\n")));
-    EXPECT_TRUE(spinUntil([&] { return host.output().count(QLatin1String("TPI1 TSBP")) == 2; }));
+    EXPECT_TRUE(turnEventLoopUntil([&] { return host.output().count(QLatin1String("TPI1 TSBP")) == 2; }));
 }
 
 TEST_F(HostRequests, RequestFontsOverTheBusActivatesAndRecordsTheRequest)
@@ -408,7 +408,7 @@ TEST_F(HostRequests, RequestFontsOverTheBusActivatesAndRecordsTheRequest)
                  {clientScript(), bus.address(), QStringLiteral("fonts"),
                   QStringLiteral("TypariumSans-Bold"), QString()});
     ASSERT_TRUE(client.waitForStarted());
-    ASSERT_TRUE(spinUntil([&] { return client.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(turnEventLoopUntil([&] { return client.state() == QProcess::NotRunning; }));
     EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
     EXPECT_TRUE(sans->isActive());
     EXPECT_EQ(containerRow(sans).section(QLatin1Char('|'), 1), QStringLiteral("1"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "eventloop.h"
+
 #include "activation/fontcontroller.h"
 #include "sets/specialset.h"
 
@@ -8,22 +10,10 @@
 
 #include <functional>
 
-// Turns the event loop until the condition holds or the time is up.
-inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 30000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Until no activation or deactivation worker runs.
 inline bool waitForEngine()
 {
-    return spinUntil([] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); });
+    return turnEventLoopUntil([] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); });
 }
 
 // The source list's root as the application builds it for requests: "Sets", "Application

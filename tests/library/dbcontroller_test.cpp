@@ -1,4 +1,5 @@
 #include "dbtestutil.h"
+#include "testenv.h"
 
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,7 +117,28 @@ TEST(LibraryDatabaseCreation, WritesTheDefaultRows)
               (SqlRows{{"LATIN CAPITAL LETTER A", ""}, {"NO-BREAK SPACE", "nbsp"}, {"EURO SIGN", "euro"}}));
     EXPECT_EQ(DBTest::rows(path, "SELECT unicodeName FROM charinfo WHERE character = 10;"),
               (SqlRows{{"LINE FEED (LF)"}}));
-    EXPECT_GT(DBTest::rows(path, "SELECT count(*) FROM charinfo;").value(0).value(0).toInt(), 30000);
+    // Every named character of the Unicode data file (controls by their Unicode 1 names) and
+    // every character with an HTML entity, as a script counts them from the two files.
+    SKIP_WITHOUT_FILE("/usr/share/unicode/UnicodeData.txt", "unicode-data");
+    QProcess count;
+    count.start(QString::fromStdString(TestPaths::python()),
+                {QStringLiteral("-c"), QStringLiteral(R"(
+import re, sys
+codes = set()
+for line in open('/usr/share/unicode/UnicodeData.txt'):
+    f = line.split(';')
+    if not f[1].startswith('<') or (f[1] == '<control>' and f[10]):
+        codes.add(int(f[0], 16))
+sql = open(sys.argv[1]).read()
+codes.update(int(c) for c in re.findall(r'INTO charinfo VALUES \((\d+),', sql))
+print(len(codes))
+)"),
+                 Paths::resourcesDirectory() + QStringLiteral("/DatabaseInit.sql")});
+    ASSERT_TRUE(count.waitForFinished(60000));
+    const QByteArray expected = count.readAllStandardOutput().trimmed();
+    ASSERT_FALSE(expected.isEmpty()) << count.readAllStandardError().toStdString();
+    EXPECT_EQ(DBTest::rows(path, "SELECT count(*) FROM charinfo;").value(0).value(0),
+              QString::fromLatin1(expected));
     // "ADBE" with the first character in the highest byte.
     EXPECT_EQ(DBTest::rows(path, "SELECT vendorName FROM vendorinfo WHERE vendorID = 1094992453;"),
               (SqlRows{{"Adobe"}}));

@@ -5,13 +5,37 @@
 
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs work in a child process, waits until it says it started, lets it run a moment and
-// kills it.
-void killMidway(const std::function<void()> &work)
+// In the child: the first row written into the watched table reports, through the pipe,
+// that the batch is under way (its transaction open, its first change made).
+int g_startedFd = -1;
+const char *g_watchedTable = nullptr;
+
+void reportFirstChange(void *, int, const char *, const char *table, sqlite3_int64)
+{
+    if (g_startedFd < 0 || strcmp(table, g_watchedTable) != 0)
+        return;
+    const char started = 's';
+    if (write(g_startedFd, &started, 1) != 1)
+        _exit(2);
+    close(g_startedFd);
+    g_startedFd = -1;
+}
+
+int watchEveryConnection(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    sqlite3_update_hook(db, reportFirstChange, nullptr);
+    return SQLITE_OK;
+}
+
+// Runs work in a child process and kills it once its batch has written the first row into
+// the table.
+void killMidway(const char *table, const std::function<void()> &work)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -19,20 +43,20 @@ void killMidway(const std::function<void()> &work)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(fds[0]);
-        const char started = 's';
-        if (write(fds[1], &started, 1) != 1)
-            _exit(2);
+        g_startedFd = fds[1];
+        g_watchedTable = table;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(watchEveryConnection));
         work();
         _exit(0); // finishing means the batch was not long enough to be interrupted
     }
     close(fds[1]);
     char started = 0;
-    ASSERT_EQ(read(fds[0], &started, 1), 1);
+    const bool began = read(fds[0], &started, 1) == 1;
     close(fds[0]);
-    usleep(400 * 1000);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    ASSERT_TRUE(began) << "the batch never wrote into " << table;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before it could be interrupted";
 }
 
@@ -48,7 +72,7 @@ TEST(LibraryDatabaseKillSafety, KilledBatchLeavesTheFileAsBefore)
     QTemporaryDir dir;
     const QString path = dir.filePath("Typarium.tpxdb");
     ASSERT_TRUE(DBTest::exec(path, "CREATE TABLE t (v); INSERT INTO t VALUES ('before');"));
-    killMidway([&] {
+    killMidway("t", [&] {
         DBController db(path);
         db.executeSqlQueryByAddingTransaction(
             QStringList{"INSERT INTO t VALUES ('first of batch')", kLongInsert,
@@ -75,7 +99,7 @@ TEST(ServerDatabaseKillSafety, KilledBulkInsertKeepsTheOldRows)
                                 "BEGIN " + kLongInsert.toUtf8().replace("INSERT INTO t (v)", "INSERT INTO slow (x)") + " END;");
     }
     const QString serverPath = DBController::serverDatabasePath("killsafety");
-    killMidway([&] {
+    killMidway("containers", [&] {
         DBController library(dir.filePath("Typarium.tpxdb"));
         auto server = library.openServerDatabaseWithIdentifier("killsafety");
         QStringList container(42);

@@ -159,6 +159,15 @@ TEST_F(ManagedFolder, MoveTravelsWithCompanionsAndCleansUp)
     ASSERT_TRUE(moveContainer(pfb, elsewhere));
     EXPECT_EQ(pfb->path(), elsewhere + "/TypariumSans-Bold.pfb");
     EXPECT_TRUE(QFile::exists(elsewhere + "/TypariumSans-Bold.afm"));
+    // The layout folder it left is gone, and so is every parent that became empty; the
+    // managed root stays.
+    EXPECT_FALSE(QFileInfo::exists(pfbFolder));
+    for (QString up = QFileInfo(pfbFolder).path(); up != root; up = QFileInfo(up).path()) {
+        ASSERT_TRUE(FileManager::pathIsInsideFolder(up, root)) << up.toStdString();
+        if (QFileInfo::exists(up))
+            EXPECT_FALSE(QDir(up).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                << up.toStdString();
+    }
     EXPECT_TRUE(QFileInfo(root).isDir());
 }
 

@@ -1,4 +1,6 @@
 #include "dbtestutil.h"
+#include "modeltestutil.h"
+#include "testenv.h"
 
 #include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
@@ -121,4 +123,36 @@ TEST(MergeSets, CollidingTitlesWithPercentSignsAreNumberedVerbatim)
         EXPECT_TRUE(stored.contains(title)) << title.toStdString();
         EXPECT_TRUE(stored.contains(title + QStringLiteral(" (2)"))) << title.toStdString();
     }
+}
+
+TEST(MergeSets, MembersTheLibraryAlreadyHasAreKeptByPath)
+{
+    DBController &library = createdSharedLibrary();
+    QTemporaryDir dir;
+    const QString fontPath = dir.filePath(QStringLiteral("Test.ttf"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")),
+                            fontPath));
+    const FontContainerPtr known = importFile(fontPath);
+    ASSERT_TRUE(known);
+
+    // The backup knows the same file under another id, and a file the library lacks.
+    const QString backupPath = dir.filePath(QStringLiteral("FontDatabase.db"));
+    {
+        auto backup = created(backupPath);
+        ASSERT_TRUE(backup->executeSqlQuery(
+            QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (900, 7, 'Display');"
+                           "INSERT INTO containers (containerID, path) VALUES (%1, '%2');"
+                           "INSERT INTO containers (containerID, path) VALUES (%3, '/nowhere/b.ttf');"
+                           "INSERT INTO setContainers VALUES (900, %1);"
+                           "INSERT INTO setContainers VALUES (900, %3);")
+                .arg(QString::number(known->containerID() + 40), fontPath,
+                     QString::number(known->containerID() + 41))));
+    }
+
+    library._addSourceItemsToDatabaseFromDatabase(backupPath, false, false, true, nullptr);
+    SqlRows members;
+    library.queryRows(QStringLiteral("SELECT s.title, m.containerID FROM setContainers AS m, "
+                                     "sourceItems AS s WHERE s.serialID = m.serialID"),
+                      &members);
+    EXPECT_EQ(members, (SqlRows{{QStringLiteral("Display"), QString::number(known->containerID())}}));
 }

@@ -1,4 +1,5 @@
 #include "setstestlibrary.h"
+#include "eventloop.h"
 
 #include "../peers/storepeer.h"
 
@@ -254,8 +255,7 @@ TEST(Classification, WebUpdateWithoutFacesAndAfterFailures)
     peer.setMode(StorePeer::Mode::Hold);
     const qsizetype sent = peer.requests().size();
     controller.updateClassificationForFonts({}, 1);
-    while (peer.requests().size() == sent)
-        processEventsFor(20);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return peer.requests().size() != sent; }));
     controller.updateClassificationForFonts({}, 2);
     ASSERT_EQ(guard.prompt.titles, QStringList{"Error"});
     EXPECT_TRUE(guard.prompt.messages.last().contains("already in progress"));

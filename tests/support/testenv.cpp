@@ -1,10 +1,17 @@
 #include "testenv.h"
 
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <memory>
 #include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -76,6 +83,10 @@ std::string sourceFixture(const std::string &name)
 {
     return std::string(TYPARIUM_SOURCE_FIXTURES_DIR) + "/" + name;
 }
+std::string testSource(const std::string &relativePath)
+{
+    return std::string(TYPARIUM_TESTS_SOURCE_DIR) + "/" + relativePath;
+}
 std::string fontCorpus()
 {
     const char *env = std::getenv("TYPARIUM_FONT_CORPUS");
@@ -84,3 +95,96 @@ std::string fontCorpus()
 std::string python() { return TYPARIUM_PYTHON; }
 
 } // namespace TestPaths
+
+namespace TestProbe {
+
+bool fileExists(const std::string &path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool hasProgram(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t end = std::min(rest.find(':', start), rest.size());
+        const std::string candidate = rest.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool pythonHasModule(const std::string &module)
+{
+    const std::string command =
+        TestPaths::python() + " -c 'import " + module + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace TestProbe
+
+namespace TestIsolation {
+namespace {
+
+// Variables tests change beside the HOME ones ScopedTestHome keeps.
+const char *const kOtherVariables[] = {"TZ", "LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES",
+                                        "TYPARIUM_RESOURCES_DIR", "TYPARIUM_FONT_CORPUS"};
+
+std::vector<std::function<void()>> &resets()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+class Listener : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        m_saved.clear();
+        for (const char *name : kOtherVariables) {
+            const char *value = std::getenv(name);
+            m_saved.push_back({name, value != nullptr, value ? value : ""});
+        }
+        const char *locale = std::setlocale(LC_ALL, nullptr);
+        m_locale = locale ? locale : "C";
+        m_home = std::make_unique<ScopedTestHome>();
+    }
+
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        for (auto it = resets().rbegin(); it != resets().rend(); ++it)
+            (*it)();
+        m_home.reset();
+        for (const auto &saved : m_saved) {
+            if (saved.had)
+                setenv(saved.name.c_str(), saved.value.c_str(), 1);
+            else
+                unsetenv(saved.name.c_str());
+        }
+        tzset();
+        std::setlocale(LC_ALL, m_locale.c_str());
+    }
+
+    struct Saved { std::string name; bool had; std::string value; };
+    std::vector<Saved> m_saved;
+    std::string m_locale;
+    std::unique_ptr<ScopedTestHome> m_home;
+};
+
+} // namespace
+
+void install()
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new Listener);
+}
+
+void addReset(std::function<void()> reset)
+{
+    resets().push_back(std::move(reset));
+}
+
+} // namespace TestIsolation

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // A private HOME with its own XDG folders and fontconfig configuration, so that no test
 // touches the real user's fonts or settings. The test main installs one per process
-// (CTest runs every test case in its own process); tests that need a fresh one make their own.
+// and TestIsolation gives every test case one of its own; tests that need another make it.
 class ScopedTestHome
 {
 public:
@@ -32,8 +33,38 @@ std::string fixture(const std::string &name);
 std::string fixturesDir();
 // Committed fixtures in the source tree (tests/fixtures/).
 std::string sourceFixture(const std::string &name);
+// A file of tests/ in the source tree (scripts the tests run), whatever the working folder.
+std::string testSource(const std::string &relativePath);
 // Folder of real fonts for the larger runs (default /usr/share/fonts).
 std::string fontCorpus();
 // Python with fontTools, for tests that compare with it.
 std::string python();
+}
+
+// What a test needs from the system beyond the build's own dependencies.
+namespace TestProbe {
+bool fileExists(const std::string &path);
+bool hasProgram(const std::string &name);
+bool pythonHasModule(const std::string &module);
+}
+
+// Skip the running test, naming the Debian package to install, when it is missing.
+#define SKIP_WITHOUT_FILE(path, package)                                                   \
+    if (!TestProbe::fileExists(path))                                                      \
+    GTEST_SKIP() << (path) << " is missing (Debian package " << (package) << ")"
+#define SKIP_WITHOUT_PROGRAM(name, package)                                                \
+    if (!TestProbe::hasProgram(name))                                                      \
+    GTEST_SKIP() << (name) << " is missing (Debian package " << (package) << ")"
+#define SKIP_WITHOUT_PYTHON_MODULE(module, package)                                        \
+    if (!TestProbe::pythonHasModule(module))                                               \
+    GTEST_SKIP() << "Python module " << (module) << " is missing (Debian package "         \
+                 << (package) << ")"
+
+// Run as one program, every test case starts as if in a process of its own: a fresh private
+// HOME, the environment and the C locale as they were, and what the program registered reset.
+namespace TestIsolation {
+// Call once from the test main, after InitGoogleTest.
+void install();
+// Runs after every test case, before its HOME goes; the last registered runs first.
+void addReset(std::function<void()> reset);
 }

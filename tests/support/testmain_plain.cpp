@@ -7,5 +7,6 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     ScopedTestHome home;
+    TestIsolation::install();
     return RUN_ALL_TESTS();
 }

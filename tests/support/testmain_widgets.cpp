@@ -1,5 +1,6 @@
-// Test main of the tests of widgets: one private HOME per process and a QApplication
+// Test main of the tests of widgets: one private HOME per test case and a QApplication
 // (offscreen in CTest) for menus, controls, fonts and pixmaps.
+#include "qtisolation.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     ScopedTestHome home;
+    TestIsolation::install();
+    installQtIsolation();
     // Test discovery runs the program without CTest's environment; never open a real display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

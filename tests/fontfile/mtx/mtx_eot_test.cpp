@@ -66,8 +66,7 @@ Bytes compressedEot(const fs::path &ttf)
 TEST(CompressedEOT, ReadsWithTheNamesOfItsTrueTypeFont)
 {
     const fs::path ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!fs::exists(ttf))
-        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    SKIP_WITHOUT_FILE(ttf.string(), "fonts-dejavu-core");
     const Bytes eot = compressedEot(ttf);
     ASSERT_FALSE(eot.empty());
     const fs::path eotPath = fs::path(std::getenv("HOME")) / "DejaVuSans.eot";

@@ -19,7 +19,7 @@ using mtxtest::get32;
 
 namespace {
 
-const fs::path kScripts = fs::path(TYPARIUM_TESTS_SOURCE_DIR) / "fontfile" / "mtx";
+const fs::path kScripts = TestPaths::testSource("fontfile/mtx");
 
 Bytes readFile(const fs::path &path)
 {
@@ -67,6 +67,9 @@ class MTXRoundTrip : public testing::TestWithParam<RoundTrip>
 TEST_P(MTXRoundTrip, DecodesToTheSameFont)
 {
     const RoundTrip &c = GetParam();
+    SKIP_WITHOUT_FILE(c.font, std::string(c.font).find("dejavu") != std::string::npos
+                                  ? "fonts-dejavu-core"
+                                  : "fonts-liberation2");
     const fs::path work = std::getenv("HOME");
     fs::path source = c.font;
     if (c.deviceTables) {

@@ -1,0 +1,9 @@
+#include "shell/userdefaults.h"
+
+UserDefaults *UserDefaults::s_shared = nullptr;
+
+void UserDefaults::resetShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
+}

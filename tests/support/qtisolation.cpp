@@ -1,0 +1,45 @@
+#include "qtisolation.h"
+#include "testenv.h"
+
+#include "activation/appleeventscontroller.h"
+#include "activation/fontcontroller.h"
+#include "activation/nimbrelcontroller.h"
+#include "additions/configuration.h"
+#include "library/containerexport.h"
+#include "library/dbcontroller.h"
+#include "platform/fontmanager.h"
+#include "platform/notifications.h"
+#include "sets/classificationcontroller.h"
+#include "sets/smartgroupcontroller.h"
+#include "shell/appcontroller.h"
+#include "shell/desktopnotificationcontroller.h"
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QThreadPool>
+
+void installQtIsolation()
+{
+    const QLocale locale;
+    TestIsolation::addReset([locale] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Users before what they use.
+        AppleEventsController::resetShared();
+        NimbrelController::resetShared();
+        DesktopNotificationController::resetShared();
+        DesktopNotices::resetShared();
+        SmartGroupController::resetShared();
+        ClassificationController::resetShared();
+        FontController::resetShared();
+        DBController::resetShared();
+        FontManager::resetShared();
+        AppController::resetShared();
+        UserDefaults::resetShared();
+        FileManager::setExportNoticeHandler({});
+        Configuration::reset();
+        QLocale::setDefault(locale);
+    });
+}
