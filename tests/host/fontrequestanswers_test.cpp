@@ -1,5 +1,6 @@
 // Other programs' requests that wait for the user's answer, and what the answer leaves.
 #include "../library/modeltestutil.h"
+#include "eventloop.h"
 #include "testenv.h"
 
 #include "activation/fontquerycontroller.h"
@@ -86,7 +87,7 @@ TEST(FontRequestAnswers, TheWindowsAnswerEndsTheWaitingRequest)
     EXPECT_EQ(shown, QStringList{"Editor/Missing-Font"});
     EXPECT_TRUE(queries.ignoreList().contains(ignoring("", "Missing-Font")));
     // The lasting rule now drops the name for every program, without asking again.
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(turnEventLoopUntil([&] {
         return queries._handleFontQueryWithProperties(request("Missing-Font"), "Viewer",
                                                       "/usr/bin/viewer")
                == "ignore request because in '_ignoreList'";
