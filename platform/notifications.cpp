@@ -1,4 +1,5 @@
 #include "platform/notifications.h"
+#include "additions/sharedinstance.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -33,14 +34,7 @@ QDBusConnection noticeBus()
 
 DesktopNotices &DesktopNotices::shared()
 {
-    static std::mutex creationLock;
-    std::lock_guard guard(creationLock);
-    if (!s_shared) {
-        s_shared = new DesktopNotices;
-        if (QCoreApplication *app = QCoreApplication::instance(); app && s_shared->thread() != app->thread())
-            s_shared->moveToThread(app->thread());
-    }
-    return *s_shared;
+    return sharedMainThreadInstance(s_shared, [] { return new DesktopNotices; });
 }
 
 DesktopNotices *DesktopNotices::s_shared = nullptr;

@@ -1,4 +1,5 @@
 #include "shell/appcontroller.h"
+#include "additions/sharedinstance.h"
 
 #include "additions/easylock.h"
 #include "additions/localization.h"
@@ -76,14 +77,7 @@ int InformationalAlertPanelFromThread(const QString &title, const QString &msg,
 
 AppController &AppController::sharedController()
 {
-    static std::mutex creationLock;
-    std::lock_guard guard(creationLock);
-    if (!s_shared) {
-        s_shared = new AppController;
-        if (QCoreApplication *app = QCoreApplication::instance(); app && s_shared->thread() != app->thread())
-            s_shared->moveToThread(app->thread());
-    }
-    return *s_shared;
+    return sharedMainThreadInstance(s_shared, [] { return new AppController; });
 }
 
 AppController *AppController::s_shared = nullptr;

@@ -1,4 +1,5 @@
 #include "shell/desktopnotificationcontroller.h"
+#include "additions/sharedinstance.h"
 
 #include "additions/localization.h"
 #include "platform/notifications.h"
@@ -15,14 +16,7 @@ const QString kApplicationName = QStringLiteral("Typarium");
 
 DesktopNotificationController &DesktopNotificationController::sharedController()
 {
-    static std::mutex creationLock;
-    std::lock_guard guard(creationLock);
-    if (!s_shared) {
-        s_shared = new DesktopNotificationController;
-        if (QCoreApplication *app = QCoreApplication::instance(); app && s_shared->thread() != app->thread())
-            s_shared->moveToThread(app->thread());
-    }
-    return *s_shared;
+    return sharedMainThreadInstance(s_shared, [] { return new DesktopNotificationController; });
 }
 
 DesktopNotificationController *DesktopNotificationController::s_shared = nullptr;
