@@ -173,12 +173,9 @@ TEST(FontManagerIntegrity, AFileOtherProgramsDoNotListFailsWithAReasonAndLeavesN
 TEST(FontManagerIntegrity, ConvertsAFileFaceByFaceIntoOneCollection)
 {
     FontManager manager;
-    const QString file = home() + QStringLiteral("/Fonts/Family.suit");
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write("stands for a file only the converter reads");
-    out.close();
+    const QString file = writeStandIn(QStringLiteral("Family.suit"),
+                                      "stands for a file only the converter reads");
+    ASSERT_FALSE(file.isEmpty());
     QStringList asked;
     manager.setFontFileConverter(
         [&asked](const QString &, const QString &psName) {

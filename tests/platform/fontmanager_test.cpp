@@ -252,12 +252,9 @@ TEST(FontManager, LinksSymbolicallyAcrossFileSystems)
 TEST(FontManager, ActivatesAConvertedCopyOfAFileFontconfigCannotLoad)
 {
     FontManager manager;
-    const QString eot = home() + QStringLiteral("/Fonts/Legacy.eot");
-    QDir().mkpath(QFileInfo(eot).absolutePath());
-    QFile file(eot);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("stands for an embedded OpenType file");
-    file.close();
+    const QString eot = writeStandIn(QStringLiteral("Legacy.eot"),
+                                     "stands for an embedded OpenType file");
+    ASSERT_FALSE(eot.isEmpty());
     EXPECT_FALSE(manager.registerFontsForFiles({eot}, FontManagerScope::Session));
 
     manager.setFontFileConverter(

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,17 @@ inline QString copyToHome(const char *name, const QString &as = QString(), const
     QFile::remove(target);
     EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
     return target;
+}
+
+// A file under ~/Fonts holding only `text`: a stand-in for a font only a converter reads.
+inline QString writeStandIn(const QString &name, const QByteArray &text)
+{
+    const QString path = home() + QStringLiteral("/Fonts/") + name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
 }
 
 inline bool isHardLink(const QString &path)
