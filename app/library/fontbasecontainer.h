@@ -95,6 +95,9 @@ public:
                                         bool ascending = true);
 
 protected:
+    // The faces' common text for the identifier, "-" when they differ.
+    QString commonTextValue(const QString &identifier) const;
+
     quint64 _count = 0;
     quint64 _nonBrokenCount = 0;
     FontList _fonts;
@@ -106,7 +109,9 @@ protected:
     bool _hasCompareString = false;
     quint64 _fourcharStringRep = 0;
     quint64 _fourcharStringRep2 = 0;
-    QHash<QString, QString> _sortableValues;
+    // Static values, filled in as they are asked for.
+    mutable QHash<QString, QString> _sortableValues;
+    bool _computesStaticValuesOnDemand = false;
     int _baseContainerType = BaseContainerTypeWindowsFamily;
 };
 
