@@ -359,6 +359,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     m_rows.removeIf(isRemoved);
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
+    const bool countInFamilyTitle = defaults.boolForKey(QStringLiteral("familyViewCount"));
     if (familyView || defaults.boolForKey(QStringLiteral("openTypeView"))) {
         for (qsizetype i = 0; i < m_rows.size();) {
             const FontBaseContainerPtr row = m_rows.at(i);
@@ -376,11 +377,11 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
             FontBaseContainerPtr replacement;
             FontList remaining = faces;
             if (familyView)
-                replacement = groupingRow(remaining, BaseContainerTypeFamily);
+                replacement = groupingRow(remaining, BaseContainerTypeFamily, countInFamilyTitle);
             else if (faces.size() == 1)
                 replacement = faces.constFirst()->container();
             else
-                replacement = groupingRow(remaining, BaseContainerTypeWindowsFamily);
+                replacement = groupingRow(remaining, BaseContainerTypeWindowsFamily, countInFamilyTitle);
             m_expanded.remove(row.get());
             m_rows[i] = replacement ? replacement : row;
             ++i;

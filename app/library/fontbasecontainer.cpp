@@ -66,6 +66,14 @@ const QSet<QString> &FontBaseContainer::_identifiersWithDynamicValues()
 
 FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &fonts, int type)
 {
+    return baseContainerWithFonts(
+        fonts, type,
+        UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyViewCount")));
+}
+
+FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &fonts, int type,
+                                                               bool countInFamilyTitle)
+{
     auto row = std::make_shared<FontBaseContainer>();
     row->_baseContainerType = type;
 
@@ -75,7 +83,7 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
         title = first ? first->family() : QString();
         if (title.isEmpty())
             title = localizedString("No Family Name");
-        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyViewCount")))
+        if (countInFamilyTitle)
             title = QStringLiteral("%1 (%2)").arg(title, QString::number(fonts.size()));
     } else if (first) {
         title = first->windowsFamily();
@@ -86,7 +94,6 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
     // Most of the static values are never asked for: each is summed up over the faces on
     // first use. The face list changes only on removal, after which the row is rebuilt.
     row->_computesStaticValuesOnDemand = true;
-    row->_sortableValues.insert(QStringLiteral("main"), row->_title);
 
     if (first) {
         row->_format = first->formatType();
@@ -138,10 +145,8 @@ bool FontBaseContainer::removeFontsBelongingToContainers(const QSet<FontContaine
     });
     const qsizetype removed = before - _fonts.size();
     _count -= quint64(removed);
-    if (removed > 0 && _computesStaticValuesOnDemand) {
+    if (removed > 0 && _computesStaticValuesOnDemand)
         _sortableValues.clear();
-        _sortableValues.insert(QStringLiteral("main"), _title);
-    }
     return removed > 0;
 }
 
@@ -315,8 +320,12 @@ QString FontBaseContainer::sortableValueForColumnIdentifier(const QString &ident
     const auto it = _sortableValues.constFind(identifier);
     if (it != _sortableValues.constEnd())
         return it.value();
-    if (_computesStaticValuesOnDemand && _identifiersWithStaticValues().contains(identifier))
-        return _sortableValues.insert(identifier, commonTextValue(identifier)).value();
+    if (_computesStaticValuesOnDemand) {
+        if (identifier == QLatin1String("main"))
+            return _title;
+        if (_identifiersWithStaticValues().contains(identifier))
+            return _sortableValues.insert(identifier, commonTextValue(identifier)).value();
+    }
     qWarning().noquote() << QStringLiteral("Warning: No sortable value for identifier '%1'")
                                 .arg(identifier);
     return QStringLiteral("");

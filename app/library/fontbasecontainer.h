@@ -23,6 +23,9 @@ public:
     FontBaseContainer &operator=(const FontBaseContainer &) = delete;
 
     static FontBaseContainerPtr baseContainerWithFonts(const FontList &fonts, int type);
+    // The same with the "familyViewCount" default read once by the caller, for many rows.
+    static FontBaseContainerPtr baseContainerWithFonts(const FontList &fonts, int type,
+                                                       bool countInFamilyTitle);
 
     // The identifiers whose row values are fixed when the row is made, and those asked anew.
     static const QSet<QString> &_identifiersWithStaticValues();
