@@ -387,11 +387,13 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
             ++i;
         }
     }
-    // Rows that left the list are no longer expanded.
-    QSet<const FontBaseContainer *> shown;
-    for (const FontBaseContainerPtr &row : std::as_const(m_rows))
-        shown.insert(row.get());
-    m_expanded.intersect(shown);
+    // Rows that left the list are no longer expanded; mostly none is, and no set is needed.
+    if (!m_expanded.isEmpty()) {
+        QSet<const FontBaseContainer *> shown;
+        for (const FontBaseContainerPtr &row : std::as_const(m_rows))
+            shown.insert(row.get());
+        m_expanded.intersect(shown);
+    }
     m_selection.clear();
     invalidateIndex();
     endResetModel();
