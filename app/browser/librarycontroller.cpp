@@ -470,6 +470,8 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     quint64 containerRows = 0, activeContainerRows = 0;
     QSet<QString> families;
     QSet<const FontContainer *> groupedContainers, activeGroupedContainers;
+    // Grown once, not rehashed step by step on large lists.
+    families.reserve(m_rows.size());
     QString lastFamily;
     const auto addFamily = [&](const QString &family) {
         // Faces of one file mostly share their family: skip the hash for a repeat.
@@ -480,6 +482,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     };
     for (const FontBaseContainerPtr &row : std::as_const(m_rows)) {
         if (row->type() == FontObjectTypeGroupingRow) {
+            const bool familyRow = row->baseContainerType() == BaseContainerTypeFamily;
             for (const FontPtr &face : row->fonts()) {
                 const FontContainerPtr container = face->container();
                 groupedContainers.insert(container.get());
@@ -489,7 +492,9 @@ void LibraryController::refreshNumberOfContainersAndFonts()
                     activeGroupedContainers.insert(container.get());
                     ++activeFonts;
                 }
-                addFamily(face->family());
+                // The faces of a family row share its family.
+                if (!familyRow || &face == &row->fonts().constFirst())
+                    addFamily(face->family());
             }
             continue;
         }
