@@ -359,6 +359,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     m_rows.removeIf(isRemoved);
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
+    const bool countInFamilyTitle = defaults.boolForKey(QStringLiteral("familyViewCount"));
     if (familyView || defaults.boolForKey(QStringLiteral("openTypeView"))) {
         for (qsizetype i = 0; i < m_rows.size();) {
             const FontBaseContainerPtr row = m_rows.at(i);
@@ -376,21 +377,23 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
             FontBaseContainerPtr replacement;
             FontList remaining = faces;
             if (familyView)
-                replacement = groupingRow(remaining, BaseContainerTypeFamily);
+                replacement = groupingRow(remaining, BaseContainerTypeFamily, countInFamilyTitle);
             else if (faces.size() == 1)
                 replacement = faces.constFirst()->container();
             else
-                replacement = groupingRow(remaining, BaseContainerTypeWindowsFamily);
+                replacement = groupingRow(remaining, BaseContainerTypeWindowsFamily, countInFamilyTitle);
             m_expanded.remove(row.get());
             m_rows[i] = replacement ? replacement : row;
             ++i;
         }
     }
-    // Rows that left the list are no longer expanded.
-    QSet<const FontBaseContainer *> shown;
-    for (const FontBaseContainerPtr &row : std::as_const(m_rows))
-        shown.insert(row.get());
-    m_expanded.intersect(shown);
+    // Rows that left the list are no longer expanded; mostly none is, and no set is needed.
+    if (!m_expanded.isEmpty()) {
+        QSet<const FontBaseContainer *> shown;
+        for (const FontBaseContainerPtr &row : std::as_const(m_rows))
+            shown.insert(row.get());
+        m_expanded.intersect(shown);
+    }
     m_selection.clear();
     invalidateIndex();
     endResetModel();
@@ -467,6 +470,8 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     quint64 containerRows = 0, activeContainerRows = 0;
     QSet<QString> families;
     QSet<const FontContainer *> groupedContainers, activeGroupedContainers;
+    // Grown once, not rehashed step by step on large lists.
+    families.reserve(m_rows.size());
     QString lastFamily;
     const auto addFamily = [&](const QString &family) {
         // Faces of one file mostly share their family: skip the hash for a repeat.
@@ -477,6 +482,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     };
     for (const FontBaseContainerPtr &row : std::as_const(m_rows)) {
         if (row->type() == FontObjectTypeGroupingRow) {
+            const bool familyRow = row->baseContainerType() == BaseContainerTypeFamily;
             for (const FontPtr &face : row->fonts()) {
                 const FontContainerPtr container = face->container();
                 groupedContainers.insert(container.get());
@@ -486,7 +492,9 @@ void LibraryController::refreshNumberOfContainersAndFonts()
                     activeGroupedContainers.insert(container.get());
                     ++activeFonts;
                 }
-                addFamily(face->family());
+                // The faces of a family row share its family.
+                if (!familyRow || &face == &row->fonts().constFirst())
+                    addFamily(face->family());
             }
             continue;
         }

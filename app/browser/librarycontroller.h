@@ -176,7 +176,8 @@ private:
     FontList childFaces(const FontBaseContainer &row) const;
     bool rowShowsChildren(const FontBaseContainer &row) const;
     void rebuildRows(const std::optional<QSet<QString>> &words);
-    static FontBaseContainerPtr groupingRow(FontList &faces, int kind);
+    // countInFamilyTitle: the "familyViewCount" default, read once for many rows.
+    static FontBaseContainerPtr groupingRow(FontList &faces, int kind, bool countInFamilyTitle);
     void hideLocalColumns();
     void restoreHiddenColumns();
     void writeRememberedSelection();

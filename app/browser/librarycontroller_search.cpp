@@ -74,17 +74,19 @@ quint64 rankForRow(const FontBaseContainer &row, LibraryController::SortMode mod
 
 } // namespace
 
-FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind)
+FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind,
+                                                   bool countInFamilyTitle)
 {
     // The row sorts its faces by insertion, which is quadratic on large families unless they
-    // come in order already.
-    std::stable_sort(faces.begin(), faces.end(), [](const FontPtr &a, const FontPtr &b) {
+    // come in order already. Most families have one face: no sort, and no copy of the list.
+    if (faces.size() > 1)
+        std::stable_sort(faces.begin(), faces.end(), [](const FontPtr &a, const FontPtr &b) {
         // Font::compare() collates the full names; the same name needs no collation.
         if (a->_isBroken() == b->_isBroken() && !a->fullName().isEmpty() && a->fullName() == b->fullName())
             return false;
         return a->compare(*b) < 0;
     });
-    return FontBaseContainer::baseContainerWithFonts(faces, kind);
+    return FontBaseContainer::baseContainerWithFonts(faces, kind, countInFamilyTitle);
 }
 
 LibraryController::SortMode LibraryController::sortModeForSelector(const QString &selector)
@@ -283,6 +285,7 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
     const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
+    const bool countInFamilyTitle = defaults.boolForKey(QStringLiteral("familyViewCount"));
     const bool filtered = words && !words->isEmpty();
     const auto containerMatches = [&](const FontContainer &container) {
         return !filtered || container.containerOrFontContainsAllStrings(*words, m_searchSelector);
@@ -322,7 +325,7 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         }
         m_rows.reserve(families.size());
         for (FontList &faces : families)
-            m_rows.append(groupingRow(faces, BaseContainerTypeFamily));
+            m_rows.append(groupingRow(faces, BaseContainerTypeFamily, countInFamilyTitle));
         return;
     }
 
@@ -377,6 +380,6 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         FontList faces;
         for (const FontContainerPtr &container : members)
             faces.append(container->fonts());
-        m_rows[rowForGroup.at(group)] = groupingRow(faces, BaseContainerTypeWindowsFamily);
+        m_rows[rowForGroup.at(group)] = groupingRow(faces, BaseContainerTypeWindowsFamily, countInFamilyTitle);
     }
 }

@@ -66,6 +66,14 @@ const QSet<QString> &FontBaseContainer::_identifiersWithDynamicValues()
 
 FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &fonts, int type)
 {
+    return baseContainerWithFonts(
+        fonts, type,
+        UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyViewCount")));
+}
+
+FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &fonts, int type,
+                                                               bool countInFamilyTitle)
+{
     auto row = std::make_shared<FontBaseContainer>();
     row->_baseContainerType = type;
 
@@ -75,7 +83,7 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
         title = first ? first->family() : QString();
         if (title.isEmpty())
             title = localizedString("No Family Name");
-        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyViewCount")))
+        if (countInFamilyTitle)
             title = QStringLiteral("%1 (%2)").arg(title, QString::number(fonts.size()));
     } else if (first) {
         title = first->windowsFamily();
@@ -83,23 +91,9 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
     if (title.isEmpty())
         title = localizedString("Unknown");
     row->_finishWithFonts(fonts, title);
-
-    for (const QString &identifier : _identifiersWithStaticValues()) {
-        QString value;
-        bool first = true;
-        for (const FontPtr &font : std::as_const(row->_fonts)) {
-            const QString text = font->textValueForIdentifier(identifier);
-            if (first) {
-                value = text;
-                first = false;
-            } else if (text != value) {
-                value = QStringLiteral("-");
-                break;
-            }
-        }
-        row->_sortableValues.insert(identifier, value.isNull() ? QStringLiteral("") : value);
-    }
-    row->_sortableValues.insert(QStringLiteral("main"), row->_title);
+    // Most of the static values are never asked for: each is summed up over the faces on
+    // first use. The face list changes only on removal, after which the row is rebuilt.
+    row->_computesStaticValuesOnDemand = true;
 
     if (first) {
         row->_format = first->formatType();
@@ -151,6 +145,8 @@ bool FontBaseContainer::removeFontsBelongingToContainers(const QSet<FontContaine
     });
     const qsizetype removed = before - _fonts.size();
     _count -= quint64(removed);
+    if (removed > 0 && _computesStaticValuesOnDemand)
+        _sortableValues.clear();
     return removed > 0;
 }
 
@@ -300,25 +296,36 @@ QString FontBaseContainer::image() const
     return QStringLiteral("family");
 }
 
+QString FontBaseContainer::commonTextValue(const QString &identifier) const
+{
+    QString value;
+    bool first = true;
+    for (const FontPtr &font : _fonts) {
+        const QString text = font->textValueForIdentifier(identifier);
+        if (first) {
+            value = text;
+            first = false;
+        } else if (text != value) {
+            value = QStringLiteral("-");
+            break;
+        }
+    }
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QString FontBaseContainer::sortableValueForColumnIdentifier(const QString &identifier) const
 {
-    if (_identifiersWithDynamicValues().contains(identifier)) {
-        QString value;
-        bool first = true;
-        for (const FontPtr &font : _fonts) {
-            const QString text = font->textValueForIdentifier(identifier);
-            if (first) {
-                value = text;
-                first = false;
-            } else if (text != value) {
-                return QStringLiteral("-");
-            }
-        }
-        return value.isNull() ? QStringLiteral("") : value;
-    }
+    if (_identifiersWithDynamicValues().contains(identifier))
+        return commonTextValue(identifier);
     const auto it = _sortableValues.constFind(identifier);
     if (it != _sortableValues.constEnd())
         return it.value();
+    if (_computesStaticValuesOnDemand) {
+        if (identifier == QLatin1String("main"))
+            return _title;
+        if (_identifiersWithStaticValues().contains(identifier))
+            return _sortableValues.insert(identifier, commonTextValue(identifier)).value();
+    }
     qWarning().noquote() << QStringLiteral("Warning: No sortable value for identifier '%1'")
                                 .arg(identifier);
     return QStringLiteral("");

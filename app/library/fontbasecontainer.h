@@ -23,6 +23,9 @@ public:
     FontBaseContainer &operator=(const FontBaseContainer &) = delete;
 
     static FontBaseContainerPtr baseContainerWithFonts(const FontList &fonts, int type);
+    // The same with the "familyViewCount" default read once by the caller, for many rows.
+    static FontBaseContainerPtr baseContainerWithFonts(const FontList &fonts, int type,
+                                                       bool countInFamilyTitle);
 
     // The identifiers whose row values are fixed when the row is made, and those asked anew.
     static const QSet<QString> &_identifiersWithStaticValues();
@@ -95,6 +98,9 @@ public:
                                         bool ascending = true);
 
 protected:
+    // The faces' common text for the identifier, "-" when they differ.
+    QString commonTextValue(const QString &identifier) const;
+
     quint64 _count = 0;
     quint64 _nonBrokenCount = 0;
     FontList _fonts;
@@ -106,7 +112,9 @@ protected:
     bool _hasCompareString = false;
     quint64 _fourcharStringRep = 0;
     quint64 _fourcharStringRep2 = 0;
-    QHash<QString, QString> _sortableValues;
+    // Static values, filled in as they are asked for.
+    mutable QHash<QString, QString> _sortableValues;
+    bool _computesStaticValuesOnDemand = false;
     int _baseContainerType = BaseContainerTypeWindowsFamily;
 };
 

@@ -445,6 +445,25 @@ TEST(GroupingRows, FamilyRowsTitlesSummariesAndFormats)
     EXPECT_EQ(mixedRow->count(), 0u);
 }
 
+TEST(GroupingRows, SortValuesFollowTheFacesLeftAfterARemoval)
+{
+    createdSharedLibrary();
+    const FontContainerPtr sans = importFile(fixture("TypariumSans-Bold.otf"));
+    const FontContainerPtr pair = importFile(fixture("TypariumPair.ttc"));
+    ASSERT_TRUE(sans && pair);
+    const FontList faces{sans->fonts().first(), pair->fonts().first()};
+    const FontBaseContainerPtr row =
+        FontBaseContainer::baseContainerWithFonts(faces, BaseContainerTypeWindowsFamily);
+    const QString psName = QStringLiteral("psName");
+    EXPECT_EQ(row->sortableValueForColumnIdentifier(psName), QStringLiteral("-"));
+    EXPECT_EQ(row->sortableValueForColumnIdentifier(QStringLiteral("main")), row->title());
+    EXPECT_EQ(row->sortableValueForColumnIdentifier(QStringLiteral("noSuchColumn")), QString(""));
+
+    // A value asked for before the removal must not outlive the faces it was made from.
+    ASSERT_TRUE(row->removeFontsBelongingToContainers({sans.get()}));
+    EXPECT_EQ(row->sortableValueForColumnIdentifier(psName), pair->fonts().first()->psName());
+}
+
 TEST(GroupingRows, PackedKeysSortLikeTheTextsAndFormAStrictWeakOrder)
 {
     const auto rowWith = [](const QString &title) {
