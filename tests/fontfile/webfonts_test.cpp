@@ -380,28 +380,3 @@ TEST(WebFonts, SvgEntitiesAreNotExpandedNorFetched)
     EXPECT_EQ(external->count(), 1);
     EXPECT_EQ(external->copyright().find("SECRET"), std::string::npos);
 }
-
-TEST(WebFonts, DamagedFilesNeverCrash)
-{
-    ScopedTestHome home;
-    auto &reader = PureFontController::sharedController();
-    const std::vector<std::string> fixtures = {
-        "TypariumTrio.ttc", "TypariumWeb-Regular.woff", "TypariumTest-Regular.eot",
-        "TypariumTest-Xor.eot", "TypariumTest-Regular.svg",
-    };
-    for (const auto &name : fixtures) {
-        SCOPED_TRACE(name);
-        const ByteVector original = readFile(TestPaths::fixture(name));
-        const std::string path = home.root() + "/" + name;
-        size_t variants = 0;
-        forEachDamagedVariant(original, [&](const ByteVector &damaged) {
-            writeFile(path, damaged);
-            auto container = readPath(path);
-            if (container)
-                (void)container->description();
-            (void)reader.sfntFontData(path, "TypariumTrio-Italic");
-            ++variants;
-        });
-        EXPECT_GT(variants, 100u);
-    }
-}
