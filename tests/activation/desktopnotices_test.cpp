@@ -44,13 +44,13 @@ TEST(DesktopNotices, ServiceNoticesAreNamedAndClickable)
     EXPECT_TRUE(turnEventLoopUntil([&] { return activate == 1; }));
     // A click on some other program's notice is not ours.
     server.click(7);
-    turnEventLoopUntil([] { return false; }, 300);
-    EXPECT_EQ(activate, 1);
 
-    // Without the service chosen, a plain system notice without an action.
+    // Without the service chosen, a plain system notice without an action. The server
+    // answers it after its click went out, so the click has come in by the time it shows.
     UserDefaults::standardUserDefaults().setBool(false, "useNotificationService");
     controller.postNotificationWithTitle("Font Deactivated", "Deactivated Pair");
     ASSERT_TRUE(turnEventLoopUntil([&] { return shown.count() == 2; }));
+    EXPECT_EQ(activate, 1);
     EXPECT_EQ(server.notices[1].summary, "Font Deactivated");
     EXPECT_TRUE(server.notices[1].actions.isEmpty());
 }
@@ -71,8 +71,14 @@ TEST(DesktopNotices, WithoutANoticeServerNothingIsShownAndNothingFails)
         UserDefaults::standardUserDefaults().setBool(service, "useNotificationService");
         std::thread([&] { controller.postNotificationWithTitle("Fonts Removed", "2 fonts"); }).join();
     }
-    turnEventLoopUntil([] { return false; }, 500);
-    EXPECT_EQ(shown.count(), 0);
+    // Then a server comes: its notice is the only one shown. The bus answers in order, so
+    // the refusals of the earlier posts were in before the answer to this one.
+    FakeNotificationServer server(bus.address());
+    ASSERT_TRUE(server.registered);
+    controller.postNotificationWithTitle("Import Finished", "1 font");
+    ASSERT_TRUE(turnEventLoopUntil([&] { return server.notices.size() == 1 && shown.count() >= 1; }));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(server.notices[0].summary, "Import Finished");
 }
 
 TEST(DesktopNotices, RegistrationNamesEveryNoticeEnabled)

@@ -65,6 +65,15 @@ private:
     int m_after;
 };
 
+// How many of the files fontconfig reads a face from: what an import should take in.
+qsizetype readableByFontconfig(const QStringList &files)
+{
+    std::vector<std::string> paths;
+    for (const QString &file : files)
+        paths.push_back(file.toStdString());
+    return qsizetype(Fontconfig::filesWithFaces(paths).size());
+}
+
 } // namespace
 
 TEST(FontImport, CorpusFlatInPlaceGoesIntoOneNewSet)
@@ -77,7 +86,7 @@ TEST(FontImport, CorpusFlatInPlaceGoesIntoOneNewSet)
     engine()._importFontsInThreadWithArgs(argsFor({corpus}, library.sets));
 
     const FontContainerList containers = engine().allContainers();
-    EXPECT_GT(containers.size(), files.size() / 2);
+    EXPECT_EQ(containers.size(), readableByFontconfig(files));
     for (const FontContainerPtr &container : containers)
         EXPECT_TRUE(container->path().startsWith(corpus)) << container->path().toStdString();
     expectLibraryAgrees();

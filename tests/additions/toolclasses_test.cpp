@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 TEST(EasyLock, InitialStatesAndUnlockOnlyClears)
@@ -28,14 +29,18 @@ TEST(EasyLock, InitialStatesAndUnlockOnlyClears)
 TEST(EasyLock, MainThreadWaitKeepsEventLoopTurningAndSeesWorkerResults)
 {
     auto lock = EasyLock::lockedLock();
-    int ticks = 0;
+    std::atomic<int> ticks{0};
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
 
+    // The worker unlocks only once the main thread's timer has run a few times during the
+    // wait (or, if it never does, after a generous bound, and the check below fails).
     std::vector<int> results; // written by the worker before unlock, read after the wait
-    std::thread worker([lock, &results] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread worker([lock, &results, &ticks] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ticks < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         for (int i = 0; i < 1000; ++i)
             results.push_back(i);
         lock->unlock();
@@ -44,7 +49,7 @@ TEST(EasyLock, MainThreadWaitKeepsEventLoopTurningAndSeesWorkerResults)
     worker.join();
     EXPECT_FALSE(lock->isLocked());
     EXPECT_EQ(results.size(), 1000u);
-    EXPECT_GE(ticks, 5) << "the timer ran while the main thread waited";
+    EXPECT_GE(ticks, 3) << "the timer ran while the main thread waited";
 }
 
 namespace {

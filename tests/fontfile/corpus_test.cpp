@@ -1,5 +1,6 @@
 // Every TrueType/OpenType file of the font corpus reads as fontTools sees it: names by the
 // name-slot priorities, metrics, vendor, embedding rights and face count.
+#include "fonttools_support.h"
 #include "reader_support.h"
 #include "testenv.h"
 
@@ -71,32 +72,8 @@ std::vector<std::string> corpusSfntFiles()
 std::map<std::string, std::vector<std::string>> fontToolsRecords(const std::vector<std::string> &files,
                                                                  const std::string &listPath)
 {
-    {
-        std::ofstream list(listPath);
-        for (const auto &f : files)
-            list << f << "\n";
-    }
-    const std::string script = std::string(TYPARIUM_SOURCE_FIXTURES_DIR) + "/../fontfile/fonttools_records.py";
-    const std::string command = TestPaths::python() + " '" + script + "' '" + listPath + "'";
-    std::map<std::string, std::vector<std::string>> records;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return records;
-    std::string current;
-    char buffer[65536];
-    std::string pending;
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        pending += buffer;
-        if (pending.empty() || pending.back() != '\n')
-            continue;
-        pending.pop_back();
-        if (pending.rfind("FILE\t", 0) == 0)
-            current = pending.substr(5, pending.find('\t', 5) - 5);
-        records[current].push_back(pending);
-        pending.clear();
-    }
-    pclose(pipe);
-    return records;
+    return recordsByFile(
+        runFontTools("fonttools_records.py", {writeFileList(listPath, files)}).lines);
 }
 
 std::vector<std::string> ourRecord(const std::string &path)

@@ -1,5 +1,6 @@
 // The glyph analysis agrees with fontTools on every font of the corpus and on the glyph
 // fixtures: valid characters, glyph variants and kerning pairs.
+#include "fonttools_support.h"
 #include "glyphsupport.h"
 #include "testenv.h"
 
@@ -69,33 +70,6 @@ std::string ourLine(const std::string &path, const OurFace &face)
            + digest(withNewlines(face.variants)) + "\t" + digest(withNewlines(face.pairs));
 }
 
-std::vector<std::string> pipeLines(const std::string &command, int *status = nullptr)
-{
-    std::vector<std::string> lines;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (status)
-        *status = -1;
-    if (!pipe)
-        return lines;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    const int result = pclose(pipe);
-    if (status)
-        *status = result;
-    return lines;
-}
-
-std::string oracleCommand(const std::string &arguments)
-{
-    return TestPaths::python() + " '" + std::string(TYPARIUM_SOURCE_FIXTURES_DIR)
-           + "/../fontfile/fonttools_glyphs.py' " + arguments;
-}
-
 // The first line where our characters, variants and pairs differ from fontTools'.
 std::string firstDifference(const std::string &path, const OurFace &face)
 {
@@ -106,7 +80,7 @@ std::string firstDifference(const std::string &path, const OurFace &face)
         ours.push_back("variant " + v);
     for (const auto &p : face.pairs)
         ours.push_back("pair " + p);
-    const auto theirs = pipeLines(oracleCommand("--detail '" + path + "'"));
+    const auto theirs = runFontTools("fonttools_glyphs.py", {"--detail", path}).lines;
     const auto [a, b] = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
     return "ours: " + (a == ours.end() ? std::string("(end)") : *a)
            + ", fontTools: " + (b == theirs.end() ? std::string("(end)") : *b);
@@ -141,21 +115,16 @@ TEST(GlyphCorpus, AgreesWithFontTools)
 {
     ScopedTestHome home;
     const auto files = filesToCompare();
-    const std::string list = home.root() + "/glyphfiles.txt";
-    {
-        std::ofstream out(list);
-        for (const auto &f : files)
-            out << f << "\n";
-    }
+    const FontToolsRun run = runFontTools(
+        "fonttools_glyphs.py", {writeFileList(home.root() + "/glyphfiles.txt", files)});
     std::map<std::string, std::string> expected;
-    int status = -1;
-    for (const auto &line : pipeLines(oracleCommand("'" + list + "'"), &status)) {
+    for (const auto &line : run.lines) {
         if (line.rfind("FACE\t", 0) == 0)
             expected[line.substr(5, line.find('\t', 5) - 5)] = line;
         else
             std::printf("%s\n", line.c_str());
     }
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(run.status, 0);
     ASSERT_GT(expected.size(), 10u);
     for (const auto &[path, line] : expected) {
         SCOPED_TRACE(path);

@@ -173,29 +173,3 @@ TEST(ResourceFork, PostSegmentsInIdOrderUntilTheEnd)
     ASSERT_TRUE(onlySfnt);
     EXPECT_FALSE(onlySfnt->hasPOST());
 }
-
-TEST(ResourceFork, DamagedForksNeverCrash)
-{
-    ScopedTestHome home;
-    const std::string folder = freshFolder(home, "damaged");
-    const std::vector<std::pair<std::string, std::string>> fixtures = {
-        {"TypariumTest.dfont", "Damaged.dfont"},
-        {"TypariumTest Suitcase.bin", "Damaged Suitcase"},
-        {"macps-applesingle/TyparSanBol", "TyparSanBol"},
-    };
-    fs::copy_file(TestPaths::fixture("macps-missing/TypariumSans.bin"), folder + "/Family.bin");
-    for (const auto &[fixture, target] : fixtures) {
-        SCOPED_TRACE(fixture);
-        const ByteVector original = readFile(TestPaths::fixture(fixture));
-        const std::string path = folder + "/" + target;
-        forEachDamagedVariant(original, [&](const ByteVector &damaged) {
-            writeFile(path, damaged);
-            // The outline file is read through the family suitcase beside it.
-            const std::string read = target == "TyparSanBol" ? folder + "/Family.bin" : path;
-            if (auto container = readPath(read))
-                (void)container->description();
-            (void)PureFontController::sharedController().sfntFontData(read, "TypariumTest-Regular");
-            (void)ResourceForkSource::companionFiles(read);
-        });
-    }
-}

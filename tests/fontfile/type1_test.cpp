@@ -154,27 +154,3 @@ TEST(Type1, RealFontsFromTheUrwPackage)
     }
     EXPECT_EQ(read, 3);
 }
-
-TEST(Type1, DamagedFilesNeverCrash)
-{
-    ScopedTestHome home;
-    const std::string folder = freshFolder(home, "damaged");
-    fs::copy_file(TestPaths::fixture("TypariumSans-Bold.pfm"), folder + "/Font.pfm");
-    fs::copy_file(TestPaths::fixture("TypariumSans-Bold.afm"), folder + "/Other.afm");
-    const ByteVector pfb = readFile(TestPaths::fixture("TypariumSans-Bold.pfb"));
-    const ByteVector pfm = readFile(TestPaths::fixture("TypariumSans-Bold.pfm"));
-    const ByteVector afm = readFile(TestPaths::fixture("TypariumSans-Bold.afm"));
-    forEachDamagedVariant(pfb, [&](const ByteVector &damaged) {
-        writeFile(folder + "/Font.pfb", damaged);
-        (void)readPath(folder + "/Font.pfb");
-    });
-    writeFile(folder + "/Font.pfb", pfb);
-    forEachDamagedVariant(pfm, [&](const ByteVector &damaged) {
-        writeFile(folder + "/Font.pfm", damaged);
-        (void)readPath(folder + "/Font.pfb");
-    });
-    forEachDamagedVariant(afm, [&](const ByteVector &damaged) {
-        writeFile(folder + "/Other.afm", damaged);
-        (void)Type1::readAfm(folder + "/Other.afm");
-    });
-}

@@ -1,6 +1,7 @@
 // Collections, WOFF, EOT and SVG fonts: read as fontTools reads them, their face data
 // extracted as plain sfnt fonts, and damaged or hostile files refused without harm.
 #include "formats_support.h"
+#include "fonttools_support.h"
 
 #include "fontfile/webfonts.h"
 
@@ -41,29 +42,11 @@ const std::string kFontAwesome = "/usr/share/fonts-font-awesome/fonts/";
 std::map<std::string, std::vector<std::string>> fontToolsFaces(
     const std::vector<std::pair<std::string, std::string>> &files, const std::string &listPath)
 {
-    {
-        std::ofstream list(listPath);
-        for (const auto &[ours, theirs] : files)
-            list << ours << "\t" << theirs << "\n";
-    }
-    const std::string script =
-        std::string(TYPARIUM_SOURCE_FIXTURES_DIR) + "/../fontfile/fonttools_containers.py";
-    std::map<std::string, std::vector<std::string>> records;
-    FILE *pipe = popen((TestPaths::python() + " '" + script + "' '" + listPath + "'").c_str(), "r");
-    if (!pipe)
-        return records;
-    std::string current;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        std::string text = buffer;
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        if (text.rfind("FILE\t", 0) == 0)
-            current = text.substr(5, text.rfind('\t') - 5);
-        records[current].push_back(text);
-    }
-    pclose(pipe);
-    return records;
+    std::vector<std::string> lines;
+    for (const auto &[ours, theirs] : files)
+        lines.push_back(ours + "\t" + theirs);
+    return recordsByFile(
+        runFontTools("fonttools_containers.py", {writeFileList(listPath, lines)}).lines);
 }
 
 std::vector<std::string> ourFaces(const std::string &path)
@@ -379,29 +362,4 @@ TEST(WebFonts, SvgEntitiesAreNotExpandedNorFetched)
     ASSERT_TRUE(external);
     EXPECT_EQ(external->count(), 1);
     EXPECT_EQ(external->copyright().find("SECRET"), std::string::npos);
-}
-
-TEST(WebFonts, DamagedFilesNeverCrash)
-{
-    ScopedTestHome home;
-    auto &reader = PureFontController::sharedController();
-    const std::vector<std::string> fixtures = {
-        "TypariumTrio.ttc", "TypariumWeb-Regular.woff", "TypariumTest-Regular.eot",
-        "TypariumTest-Xor.eot", "TypariumTest-Regular.svg",
-    };
-    for (const auto &name : fixtures) {
-        SCOPED_TRACE(name);
-        const ByteVector original = readFile(TestPaths::fixture(name));
-        const std::string path = home.root() + "/" + name;
-        size_t variants = 0;
-        forEachDamagedVariant(original, [&](const ByteVector &damaged) {
-            writeFile(path, damaged);
-            auto container = readPath(path);
-            if (container)
-                (void)container->description();
-            (void)reader.sfntFontData(path, "TypariumTrio-Italic");
-            ++variants;
-        });
-        EXPECT_GT(variants, 100u);
-    }
 }

@@ -10,6 +10,7 @@
 #include "fontfile/purecontainer.h"
 #include "fontfile/purefont.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,7 +97,41 @@ TEST(LanguageDatabase, IsMadeFromFontconfigWithStableIdsAndNames)
     EXPECT_EQ(english.nameForLanguageId(english.languageIdForLocaleIdentifier(
                   QStringLiteral("zh_TW"))),
               QStringLiteral("Chinese (Taiwan, Province of China)"));
-    EXPECT_GT(english.languagesMenuItems().size(), 200);
+    // The menu offers every language fontconfig has an orthography for, as ctypes asks
+    // fontconfig itself.
+    QProcess fontconfig;
+    fontconfig.start(QString::fromStdString(TestPaths::python()), {QStringLiteral("-c"), QStringLiteral(R"(
+import ctypes
+fc = ctypes.CDLL('libfontconfig.so.1')
+for name, result, arguments in (('FcGetLangs', ctypes.c_void_p, []),
+                                ('FcStrListCreate', ctypes.c_void_p, [ctypes.c_void_p]),
+                                ('FcStrListNext', ctypes.c_char_p, [ctypes.c_void_p]),
+                                ('FcLangGetCharSet', ctypes.c_void_p, [ctypes.c_char_p]),
+                                ('FcCharSetCount', ctypes.c_uint, [ctypes.c_void_p])):
+    getattr(fc, name).restype = result
+    getattr(fc, name).argtypes = arguments
+codes = fc.FcStrListCreate(fc.FcGetLangs())
+while code := fc.FcStrListNext(codes):
+    charset = fc.FcLangGetCharSet(code)
+    if charset and fc.FcCharSetCount(charset):
+        print(code.decode())
+)")});
+    ASSERT_TRUE(fontconfig.waitForFinished(60000));
+    QSet<QString> fontconfigCodes;
+    for (const QByteArray &line : fontconfig.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            fontconfigCodes.insert(QString::fromUtf8(line.trimmed()));
+    ASSERT_FALSE(fontconfigCodes.isEmpty()) << fontconfig.readAllStandardError().toStdString();
+    QSet<int> menuIds;
+    for (const auto &item : english.languagesMenuItems())
+        menuIds.insert(item.second);
+    EXPECT_EQ(menuIds.size(), english.languagesMenuItems().size());
+    auto sorted = [](const QSet<QString> &codes) {
+        QStringList list(codes.begin(), codes.end());
+        list.sort();
+        return list.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(sorted(codesFor(menuIds)), sorted(fontconfigCodes));
     EXPECT_TRUE(english.neededCharactersForLanguageId(en).contains(QStringLiteral("abc")));
 
     const FontLanguageController german(LanguageDatabase::path(), QStringLiteral("de"));

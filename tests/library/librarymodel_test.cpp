@@ -102,7 +102,10 @@ TEST(LibraryModel, CorpusImportReloadsFieldForFieldIntoAFreshEngine)
         if (const FontContainerPtr container = importFile(file))
             imported.append(container);
     db.commitTransaction();
-    ASSERT_GT(imported.size(), files.size() / 2);
+    std::vector<std::string> paths;
+    for (const QString &file : files)
+        paths.push_back(file.toStdString());
+    ASSERT_EQ(size_t(imported.size()), Fontconfig::filesWithFaces(paths).size());
 
     FontController engine;
     db._loadAllFontsFromDB(&engine);

@@ -111,7 +111,12 @@ TEST_F(ManagedFolder, CopyIntoLayoutNumbersTakenTitles)
 
     // A container already inside the managed folder stays; a folder named Managed2 is not
     // inside Managed.
+    const QString firstPath = first->path();
     EXPECT_FALSE(putContainerIntoAppSupport(first));
+    EXPECT_EQ(first->path(), firstPath);
+    EXPECT_EQ(storedPath(first), firstPath);
+    EXPECT_EQ(QDir(root + '/' + initial).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({title, title + " 2"}));
     UserDefaults::standardUserDefaults().setString(work.filePath("incoming/again"),
                                                    "storeFontFolder");
     const QString sibling = work.filePath("incoming/again2/Test.ttf");
@@ -119,8 +124,14 @@ TEST_F(ManagedFolder, CopyIntoLayoutNumbersTakenTitles)
     FontContainerPtr third = importFile(sibling);
     ASSERT_TRUE(third);
     EXPECT_TRUE(putContainerIntoAppSupport(third));
+    EXPECT_EQ(third->path(), root + '/' + initial + '/' + title + " 3/Test.ttf");
+    EXPECT_TRUE(compareFile(sibling, third->path()));
     UserDefaults::standardUserDefaults().setBool(false, "manageFonts");
-    EXPECT_FALSE(putContainerIntoAppSupport(importFile(fixture("TypariumSans-Bold.otf"))));
+    FontContainerPtr unmanaged = importFile(fixture("TypariumSans-Bold.otf"));
+    ASSERT_TRUE(unmanaged);
+    EXPECT_FALSE(putContainerIntoAppSupport(unmanaged));
+    EXPECT_EQ(unmanaged->path(), fixture("TypariumSans-Bold.otf"));
+    EXPECT_EQ(storedPath(unmanaged), unmanaged->path());
 }
 
 TEST_F(ManagedFolder, MoveTravelsWithCompanionsAndCleansUp)
@@ -271,9 +282,8 @@ TEST_F(ManagedFolder, FilesToRemove)
     EXPECT_EQ(names.first(), "TypariumSans-Bold.pfb");
     EXPECT_TRUE(names.contains("TyparSanBol.afm"));
     EXPECT_FALSE(names.contains("TyparSanBol.ttf"));
-    if (other) {
-        EXPECT_FALSE(names.contains("TyparSanBol.bmap"));
-    }
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(names.contains("TyparSanBol.bmap"));
     EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
 }
 
@@ -398,8 +408,12 @@ TEST_F(ManagedFolder, StoppedExportLeavesNothing)
     auto job = copyContainers({one}, out, ExportZipArchive);
     job->stop();
     job->wait();
+    // The stop may come after the last file: then the archive is whole, never partial.
     if (job->resultPath().isEmpty()) {
         EXPECT_FALSE(job->failureReason().isEmpty());
         EXPECT_TRUE(entries(out).isEmpty());
+    } else {
+        EXPECT_EQ(entries(out), QStringList({QFileInfo(job->resultPath()).fileName()}));
+        EXPECT_EQ(zipListing(job->resultPath()), QStringList({"Test.ttf"}));
     }
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <memory>
+#include <set>
+#include <cstdio>
 #include <unistd.h>
 #include <vector>
 
@@ -188,3 +190,36 @@ void addReset(std::function<void()> reset)
 }
 
 } // namespace TestIsolation
+
+namespace Fontconfig {
+
+std::vector<std::string> filesWithFaces(const std::vector<std::string> &files)
+{
+    char listPath[] = "/tmp/typarium-fc-scan-XXXXXX";
+    const int fd = mkstemp(listPath);
+    if (fd < 0)
+        return {};
+    {
+        std::ofstream list(listPath);
+        for (const auto &file : files)
+            list << file << "\n";
+    }
+    close(fd);
+    std::set<std::string> read;
+    const std::string command = "xargs -d '\\n' fc-scan --format '%{file}\\n' < '"
+                                + std::string(listPath) + "' 2>/dev/null";
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char line[4096];
+        while (fgets(line, sizeof line, pipe)) {
+            std::string file = line;
+            if (!file.empty() && file.back() == '\n')
+                file.pop_back();
+            read.insert(file);
+        }
+        pclose(pipe);
+    }
+    unlink(listPath);
+    return std::vector<std::string>(read.begin(), read.end());
+}
+
+} // namespace Fontconfig

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // A private HOME with its own XDG folders and fontconfig configuration, so that no test
 // touches the real user's fonts or settings. The test main installs one per process
@@ -46,6 +47,12 @@ namespace TestProbe {
 bool fileExists(const std::string &path);
 bool hasProgram(const std::string &name);
 bool pythonHasModule(const std::string &module);
+}
+
+// The files among these that fontconfig's own scanner reads at least one face from: the
+// independent count of what an import of them should take in.
+namespace Fontconfig {
+std::vector<std::string> filesWithFaces(const std::vector<std::string> &files);
 }
 
 // Skip the running test, naming the Debian package to install, when it is missing.

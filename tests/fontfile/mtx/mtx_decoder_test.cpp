@@ -246,6 +246,28 @@ Bytes instructionsOf(const Converted &c, int glyph)
     return Bytes(p + 2, p + 2 + get16(p));
 }
 
+// The length of a simple glyph's record, read from its own counts and flags.
+size_t simpleGlyphLength(const uint8_t *g)
+{
+    const int contours = int16_t(get16(g));
+    const size_t points = size_t(get16(g + 10 + 2 * (contours - 1))) + 1;
+    const uint8_t *p = g + 10 + 2 * contours;
+    p += 2 + get16(p);
+    std::vector<uint8_t> flags;
+    while (flags.size() < points) {
+        const uint8_t flag = *p++;
+        size_t repeat = flag & 0x08 ? *p++ : 0;
+        for (flags.push_back(flag); repeat > 0; --repeat)
+            flags.push_back(flag);
+    }
+    size_t coordinates = 0;
+    for (uint8_t flag : flags) {
+        coordinates += flag & 0x02 ? 1 : flag & 0x10 ? 0 : 2;
+        coordinates += flag & 0x04 ? 1 : flag & 0x20 ? 0 : 2;
+    }
+    return size_t(p - g) + coordinates;
+}
+
 TEST(CompactGlyphs, PushValuesBecomePushInstructions)
 {
     struct Case { std::vector<int16_t> values; Bytes expected; };
@@ -287,9 +309,13 @@ TEST(CompactGlyphs, GlyphsAreRebuiltWithTheirPrograms)
     EXPECT_EQ(get16(loca), 0);
     EXPECT_EQ(get16(loca + 2), 0); // the empty glyph takes no room
     EXPECT_EQ(instructionsOf(c, 1), (Bytes{0xB4, 1, 2, 1, 7, 1, 0x2F, 0x2F}));
-    // 10 + 2 + 2 + 8 + flags and coordinates: odd lengths are padded to even offsets.
-    for (int g = 0; g <= 3; ++g)
-        EXPECT_EQ(get16(loca + 2 * g) * 2 % 2, 0);
+    // 10 + 2 + 2 + 8 + flags and coordinates is odd: the next glyph starts one zero byte on.
+    const size_t simpleLength = simpleGlyphLength(c.table("glyf") + 2 * get16(loca + 2));
+    ASSERT_EQ(simpleLength % 2, 1u);
+    EXPECT_EQ(2 * get16(loca + 4), 2 * get16(loca + 2) + simpleLength + 1);
+    EXPECT_EQ(c.table("glyf")[2 * get16(loca + 2) + simpleLength], 0);
+    // The composite: header, flags, index, byte arguments and an empty instruction length.
+    EXPECT_EQ(2 * get16(loca + 6), 2 * get16(loca + 4) + 18);
     const uint8_t *composite = c.table("glyf") + 2 * get16(loca + 4);
     EXPECT_EQ(int16_t(get16(composite)), -1);
     EXPECT_EQ(get16(composite + 10 + 6), 0); // instruction length 0 after the component
