@@ -504,10 +504,11 @@ void SmartGroupController::startFullRefresh(bool thenRefreshViews)
     rules->reserve(qsizetype(sets.size()));
     for (const std::shared_ptr<FontSet> &set : sets)
         rules->insert(set.get(), {set->smartGroupRules(), set->smartGroupMustMatchAllCriterias()});
-    FontController *engine = &fontController();
-    const auto work = [this, engine, sets = std::move(sets), rules] {
+    // So is the library: a change made after this call reaches the results through the
+    // incremental path, whenever the worker runs.
+    const FontList fonts = fontController().allFonts();
+    const auto work = [this, fonts, sets = std::move(sets), rules] {
         auto result = std::make_shared<FullRefresh>();
-        const FontList fonts = engine->allFonts();
         RefreshContext context(fonts, rules.get());
         context.prepare();
         result->outcomes = evaluateSets(sets, fonts, context);

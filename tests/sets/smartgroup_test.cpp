@@ -382,14 +382,13 @@ TEST(SmartGroupControllerTest, IncrementalRefreshAgreesWithAFullOne)
     expectAgreement("removed");
     EXPECT_FALSE(active->containers().contains(test));
 
-    // The worker has read the library before this container came; its results are put in
-    // place after the change and must not drop it. (Without a set on the last N fonts, which
-    // would start another full refresh.)
+    // The full refresh takes the library when it starts, before this container came; its
+    // results are put in place after the change and must not drop it. (Without a set on the
+    // last N fonts, which would start another full refresh.)
     smartSets.at(4)->setSmartGroupRules({rule(1, 4, QStringLiteral("Typarium"))}, QStringLiteral("S4"), true, false);
     smart.refreshSmartGroups();
     expectAgreement("edited");
     smart.refreshSmartGroups();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const FontContainerPtr late = add("TypariumTest-Regular.ttf");
     smart.refreshSmartGroupsForContainers({late});
     expectAgreement("during a full refresh");
