@@ -66,7 +66,8 @@ QStringList companionFiles(const QString &fontPath, ActivationFolder::Listings *
     if (linkExists(appleDouble))
         result << appleDouble;
     const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("pfb") && suffix != QLatin1String("pfa") && suffix != QLatin1String("t1"))
+    if (suffix != QLatin1String("pfb") && suffix != QLatin1String("pfa")
+        && suffix != QLatin1String("t1"))
         return result;
     const QString folder = info.absolutePath();
     ActivationFolder::Listings local;
