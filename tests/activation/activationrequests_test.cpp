@@ -17,6 +17,10 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 UserDefaults &prefs() { return UserDefaults::standardUserDefaults(); }
@@ -263,8 +267,7 @@ TEST_F(ActivationRequests, WaitingCallerKeepsItsEventLoopTurningAndHostsAreRelea
     // The main thread's timers, which must keep running while a caller waits.
     prefs().setBool(true, QStringLiteral("warnBeforeActivatingEnabled"));
     prefs().setInteger(1, QStringLiteral("warnBeforeActivatingNumber"));
-    prompt.modalMs = 100;
-    int ticks = 0;
+    std::atomic<int> ticks{0};
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(5);
@@ -279,13 +282,32 @@ TEST_F(ActivationRequests, WaitingCallerKeepsItsEventLoopTurningAndHostsAreRelea
     // A host request asks no count question.
     EXPECT_TRUE(prompt.askedAlerts().isEmpty());
 
-    // The waiting caller: its timers keep running through the question and the wait.
+    // The waiting caller: the question stays open until the timer has run three times, and
+    // the worker is held at the activation lock until it has run three times more, which
+    // only happens if the caller's wait keeps the event loop turning.
     prompt.answer({0});
     ticks = 0;
-    ASSERT_TRUE(engine.activateContainers({test}, true));
+    prompt.modalUntil = [&] { return ticks >= 3; };
+    std::atomic<bool> holding{false};
+    std::atomic<bool> heldUntilTicks{false};
+    std::thread holder([&] {
+        std::lock_guard hold(engine._activationLock);
+        holding = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ticks < 6 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        heldUntilTicks = ticks >= 6;
+    });
+    while (!holding)
+        std::this_thread::yield();
+    const bool started = engine.activateContainers({test}, true);
+    holder.join();
+    prompt.modalUntil = nullptr;
+    ASSERT_TRUE(started);
     EXPECT_EQ(prompt.askedAlerts().size(), 1);
+    EXPECT_TRUE(prompt.modalEndedByCondition) << "timers stopped during the question";
+    EXPECT_TRUE(heldUntilTicks) << "timers stopped while the caller waited for the worker";
     EXPECT_TRUE(test->isActive());
-    EXPECT_GT(ticks, 10);
 
     // Nothing to do for a host: released at once, no worker.
     EXPECT_FALSE(engine.activateContainers({pair}, host));

@@ -43,7 +43,9 @@ public:
               Style style) override
     {
         const bool main = QThread::currentThread() == QCoreApplication::instance()->thread();
-        if (main && modalMs > 0) {
+        if (main && modalUntil) {
+            modalEndedByCondition = turnEventLoopUntil(modalUntil);
+        } else if (main && modalMs > 0) {
             QEventLoop loop;
             QTimer::singleShot(modalMs, &loop, &QEventLoop::quit);
             loop.exec();
@@ -84,6 +86,10 @@ public:
     }
 
     int modalMs = 0;
+    // In place of a fixed time: stays open until this holds (bounded), as a panel waiting
+    // for the user would; whether it held is recorded.
+    std::function<bool()> modalUntil;
+    bool modalEndedByCondition = false;
     int beeps = 0;
     // The script and the record; set the script before the work starts.
     std::deque<int> alertAnswers;
