@@ -130,12 +130,24 @@ TEST_F(ActivationConsistency, OverlappingActivationAndDeactivationEndInOneState)
 
     // The batch stops at the duplicate-name question with the first container marked active
     // and not yet registered; a deactivation of that container is asked for meanwhile.
-    prompt.modalMs = 300;
+    // While the question is open, the deactivation is asked for from the event loop.
+    bool questionOpen = false;
+    bool deactivationAsked = false;
+    prompt.modalUntil = [&] {
+        if (!questionOpen) {
+            questionOpen = true;
+            QTimer::singleShot(0, [&] {
+                engine.deactivateContainersCountWarning({sans}, false);
+                deactivationAsked = true;
+            });
+        }
+        return deactivationAsked;
+    };
     prompt.answer({2}); // "Activate Anyway"
-    QTimer::singleShot(50, [this, sans] { engine.deactivateContainersCountWarning({sans}, false); });
     ASSERT_TRUE(engine.activateContainersFromSystemRequest({sans, twin}, false, false, true, false, false));
     settle();
     ASSERT_EQ(prompt.askedAlerts().size(), 1);
+    EXPECT_TRUE(prompt.modalEndedByCondition);
     EXPECT_TRUE(twin->isActive());
     EXPECT_FALSE(sans->isActive());
 

@@ -16,7 +16,7 @@
 
 // Answers prompts from a script: each alert takes the next answer (a button index), or the
 // default button when the script is empty, and is recorded with the thread it ran on. Like
-// a modal panel it keeps the event loop turning for a moment before answering. Import
+// a modal panel it can keep the event loop turning until a condition holds before answering. Import
 // questions take the next scripted import answer, folder choices the scripted folder.
 class ScriptedPrompt : public Prompt
 {
@@ -43,13 +43,8 @@ public:
               Style style) override
     {
         const bool main = QThread::currentThread() == QCoreApplication::instance()->thread();
-        if (main && modalUntil) {
+        if (main && modalUntil)
             modalEndedByCondition = turnEventLoopUntil(modalUntil);
-        } else if (main && modalMs > 0) {
-            QEventLoop loop;
-            QTimer::singleShot(modalMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
         QMutexLocker locker(&m_mutex);
         asked.push_back({title, message, buttons, style, main});
         alerts.append(title);
@@ -85,9 +80,8 @@ public:
         return asked;
     }
 
-    int modalMs = 0;
-    // In place of a fixed time: stays open until this holds (bounded), as a panel waiting
-    // for the user would; whether it held is recorded.
+    // Like a panel waiting for the user, stays open until this holds (bounded); whether it
+    // held is recorded.
     std::function<bool()> modalUntil;
     bool modalEndedByCondition = false;
     int beeps = 0;

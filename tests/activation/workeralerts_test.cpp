@@ -13,17 +13,18 @@
 TEST(WorkerAlerts, AnsweredOnTheMainThreadWhileItsTimersRun)
 {
     ScriptedPrompt prompt;
-    prompt.modalMs = 150;
     prompt.answer({1});
 
     int ticks = 0;
+    int ticksWhenAsked = -1;
+    // The panel stays open until the main thread's timer has run five times since the ask.
+    prompt.modalUntil = [&] { return ticksWhenAsked >= 0 && ticks - ticksWhenAsked > 5; };
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
 
     std::atomic_bool done{false};
     std::atomic_int result{99};
-    int ticksWhenAsked = -1;
     std::thread worker([&] {
         result = CriticalAlertPanelFromThread(QStringLiteral("Warning"),
                                               QStringLiteral("100% of %d fonts %@"),
@@ -44,7 +45,7 @@ TEST(WorkerAlerts, AnsweredOnTheMainThreadWhileItsTimersRun)
     EXPECT_EQ(asked[0].buttons, (QStringList{"Activate", "Cancel"}));
     EXPECT_EQ(asked[0].style, Prompt::Style::Critical);
     // The main thread's timers went on while the worker waited for the answer.
-    EXPECT_GT(ticks - ticksWhenAsked, 5);
+    EXPECT_TRUE(prompt.modalEndedByCondition);
 }
 
 TEST(WorkerAlerts, ButtonsMapToResultCodes)
