@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QPair>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -53,6 +54,11 @@ public:
         m_body = body;
         m_status = status;
     }
+    // A reply for one path (the request's path without the query), before the general one.
+    void setReplyForPath(const QByteArray &path, const QByteArray &body, int status = 200)
+    {
+        m_pathReplies.insert(path, {body, status});
+    }
     void setMode(Mode mode) { m_mode = mode; }
     const QList<Request> &requests() const { return m_requests; }
 
@@ -80,8 +86,9 @@ private:
                 request.headers.insert(lines[i].left(colon).trimmed().toLower(),
                                        lines[i].mid(colon + 1).trimmed());
         }
-        bool ok = false;
-        const qsizetype length = request.headers.value("content-length").toLongLong(&ok);
+        // A request without a body (GET) has no length.
+        bool ok = !request.headers.contains("content-length");
+        const qsizetype length = ok ? 0 : request.headers.value("content-length").toLongLong(&ok);
         if (!ok || length < 0 || length > kMaxRequestBytes) {
             socket->abort();
             m_buffers.remove(socket);
@@ -101,10 +108,13 @@ private:
         case Mode::Answer:
             break;
         }
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + " Reply\r\n"
+        const auto special = m_pathReplies.constFind(request.path.split('?').value(0));
+        const QByteArray body = special != m_pathReplies.constEnd() ? special->first : m_body;
+        const int status = special != m_pathReplies.constEnd() ? special->second : m_status;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " Reply\r\n"
                            "Content-Type: text/xml\r\nConnection: close\r\n"
-                           "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n";
-        reply += m_body;
+                           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        reply += body;
         socket->write(reply);
         socket->disconnectFromHost();
     }
@@ -112,6 +122,7 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
+    QHash<QByteArray, QPair<QByteArray, int>> m_pathReplies;
     QByteArray m_body;
     int m_status = 200;
     Mode m_mode = Mode::Answer;

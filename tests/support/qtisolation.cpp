@@ -13,6 +13,9 @@
 #include "sets/smartgroupcontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/desktopnotificationcontroller.h"
+#include "shell/feedbackcontroller.h"
+#include "shell/storelog.h"
+#include "shell/updatecontroller.h"
 #include "shell/userdefaults.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,9 @@ void installQtIsolation()
         DBController::resetShared();
         FontManager::resetShared();
         AppController::resetShared();
+        FeedbackController::resetShared();
+        UpdateController::resetShared();
+        StoreLog::setSink({});
         UserDefaults::resetShared();
         FileManager::setExportNoticeHandler({});
         Configuration::reset();
