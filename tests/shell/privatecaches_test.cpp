@@ -1,0 +1,18 @@
+#include "additions/notificationcenter.h"
+#include "shell/privatecachescontroller.h"
+
+#include <gtest/gtest.h>
+
+TEST(PrivateCaches, LabelDotsAreMadeAgainAfterTheLabelColoursChange)
+{
+    PrivateCachesController &caches = PrivateCachesController::sharedController();
+    const QImage first = caches._labelImageForColor(Qt::red);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(caches._labelImageForColor(QColor(255, 0, 0)).cacheKey(), first.cacheKey());
+    NotificationCenter::defaultCenter().postNotification("labelColorPreferencesChanged");
+    const QImage fresh = caches._labelImageForColor(Qt::red);
+    EXPECT_NE(fresh.cacheKey(), first.cacheKey());
+    EXPECT_EQ(fresh, first);
+    // No store feature images are bundled: every key answers null.
+    EXPECT_TRUE(caches._storeCharacterSetImageForKey("arrow").isNull());
+}
