@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Unpacking zip archives from outside (store downloads, backups) without trusting them:
+// entries that are absolute or climb out, hard links, devices and links leading out are
+// refused; nothing is written through a link or over an earlier entry; the total size, the
+// expansion over the archive's size and the number of entries are capped.
+struct UnpackLimits
+{
+    qint64 maxUnpackedBytes = 1024LL * 1024 * 1024;
+    qint64 ratioCheckFrom = 16LL * 1024 * 1024;
+    qint64 maxExpansionRatio = 100;
+    int maxEntries = 20000;
+    // Symbolic links that stay inside the folder; refused otherwise.
+    bool allowLinksInside = true;
+    // Why an archive over the size limits is refused.
+    QString tooLargeReason;
+};
+
+// What the archives of one run have used so far (nested archives share it).
+struct UnpackBudget
+{
+    qint64 unpackedBytes = 0;
+    qint64 archiveBytes = 0;
+    int entries = 0;
+};
+
+// Unpacks every entry of the zip archive into `folder` (which must not exist), or nothing
+// usable: on failure the caller throws the folder away. "__MACOSX/<dir>/._<name>" resource
+// forks go beside their files.
+bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
+                      const UnpackLimits &limits, QString *error);
