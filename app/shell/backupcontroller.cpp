@@ -1,0 +1,501 @@
+#include "shell/backupcontroller.h"
+
+#include "activation/fontcontroller.h"
+#include "additions/dateadditions.h"
+#include "additions/fileadditions.h"
+#include "additions/localization.h"
+#include "additions/ziparchive.h"
+#include "library/characterlisting.h"
+#include "library/containerexport.h"
+#include "library/dbcontroller.h"
+#include "library/dbschema.h"
+#include "library/fontcontainer.h"
+#include "library/managedfontfolder.h"
+#include "platform/paths.h"
+#include "shell/userdefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+BackupController *s_shared = nullptr;
+
+constexpr char kDatabaseEntry[] = "FontDatabase.db";
+constexpr char kPreferencesEntry[] = "com.velmora.Typarium.plist";
+constexpr char kClientPath[] = "CLIENT_PATH";
+
+QString preferencesFile()
+{
+    return Paths::preferencesFilePath(QStringLiteral("com.velmora.Typarium"));
+}
+
+// A consistent copy of the open library through SQLite's online backup, while it stays open.
+bool copyLibraryDatabase(const QString &target, QString *error)
+{
+    DBController &db = DBController::sharedController();
+    if (db.transactionIsRunning())
+        db.commitTransaction();
+    sqlite3 *copy = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &copy,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(copy));
+        sqlite3_close(copy);
+        return false;
+    }
+    bool ok = false;
+    {
+        auto lock = db.lock();
+        if (sqlite3_backup *backup = db.rawDB() ? sqlite3_backup_init(copy, "main", db.rawDB(), "main")
+                                                : nullptr) {
+            ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+        }
+    }
+    if (!ok)
+        *error = db.rawDB() ? QString::fromUtf8(sqlite3_errmsg(copy))
+                            : localizedString("The library database is not open.");
+    sqlite3_close(copy);
+    if (!ok)
+        QFile::remove(target);
+    return ok;
+}
+
+// The preferences as the file holds them, written first, readable by all (0644).
+bool copyPreferences(const QString &target, QString *error)
+{
+    UserDefaults &prefs = UserDefaults::standardUserDefaults();
+    prefs.synchronize();
+    QSaveFile file(target);
+    QByteArray data;
+    QFile source(preferencesFile());
+    if (source.open(QIODevice::ReadOnly))
+        data = source.readAll();
+    else
+        data = UserDefaults::xmlDataFromPropertyList(prefs.dictionaryRepresentation());
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
+
+// Statements over a database file of ours, one after another in one transaction.
+bool runOnDatabase(const QString &path, const std::function<bool(sqlite3 *)> &work, QString *error)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_exec(db, "BEGIN TRANSACTION;", nullptr, nullptr, nullptr);
+    const bool ok = work(db);
+    if (!ok)
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_exec(db, ok ? "COMMIT TRANSACTION;" : "ROLLBACK TRANSACTION;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool execBound(sqlite3 *db, const char *sql, const QVariantList &values)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].typeId() == QMetaType::QString) {
+            const QByteArray text = values[i].toString().toUtf8();
+            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(statement, i + 1, values[i].toLongLong());
+        }
+    }
+    const int status = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return status == SQLITE_DONE || status == SQLITE_ROW;
+}
+
+// Removes the containers of the ids, with their faces, imports and set memberships.
+bool deleteContainers(sqlite3 *db, const QList<qint64> &ids)
+{
+    for (const char *sql : {"DELETE FROM containers WHERE containerID = ?;",
+                            "DELETE FROM fonts WHERE containerID = ?;",
+                            "DELETE FROM lastImported WHERE containerID = ?;",
+                            "DELETE FROM setContainers WHERE containerID = ?;"}) {
+        for (const qint64 id : ids) {
+            if (!execBound(db, sql, {id}))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString singleText(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    QString text;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+        text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    return text;
+}
+
+// A library database of a generation this program knows, undamaged; else why not.
+QString checkLibraryDatabase(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return localizedString("its library database cannot be opened");
+    }
+    QString reason;
+    const QString integrity = singleText(db, "PRAGMA integrity_check;");
+    const QString generation = singleText(db, "SELECT featuresGeneration FROM versionInfo LIMIT 1;");
+    bool numeric = false;
+    const int value = generation.toInt(&numeric);
+    if (integrity != QLatin1String("ok"))
+        reason = localizedString("its library database is damaged");
+    else if (!numeric || value < 0 || value > DBSchema::kFeaturesGeneration
+             || singleText(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'containers';") != QLatin1String("1"))
+        reason = localizedString("its library database is of an unknown kind");
+    sqlite3_close(db);
+    return reason;
+}
+
+// Renames, or copies and removes across file systems.
+bool moveFile(const QString &from, const QString &to, QString *error)
+{
+    if (QFile::rename(from, to))
+        return true;
+    return FileManager::moveItemAtPath(from, to, error);
+}
+
+} // namespace
+
+BackupController &BackupController::sharedController()
+{
+    if (!s_shared)
+        s_shared = new BackupController;
+    return *s_shared;
+}
+
+void BackupController::resetShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
+}
+
+BackupController::BackupController(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<BackupController::Result>();
+}
+
+BackupController::~BackupController()
+{
+    m_stop = true;
+    waitForWorker();
+}
+
+QString BackupController::dateForName()
+{
+    QString date = descriptionWithShortDateNoTime();
+    date.replace(u'/', u'_').replace(u':', u'_');
+    return date;
+}
+
+QString BackupController::pendingPreferencesPath()
+{
+    return Paths::preferencesDirectory() + QStringLiteral("/com.velmora.Typarium_replaceWithThis.plist");
+}
+
+bool BackupController::applyPendingPreferences()
+{
+    const QString pending = pendingPreferencesPath();
+    if (!QFile::exists(pending))
+        return false;
+    QFile::remove(preferencesFile());
+    const bool ok = QFile::rename(pending, preferencesFile());
+    UserDefaults::standardUserDefaults().reload();
+    return ok;
+}
+
+BackupController::Result BackupController::createBackupNow(const Options &options,
+                                                            const std::atomic_bool &stop)
+{
+    Result result;
+    const QString folder = options.destinationFolder;
+    const QString base = folder + QStringLiteral("/Typarium (%1)").arg(dateForName());
+    if (!options.fullBackup) {
+        if (!options.configBackup)
+            return result;
+        const QString target = FileManager::validPathForFile(base + QStringLiteral(".tpxconfig"));
+        if (!QDir().mkpath(target)) {
+            result.error = localizedString("The backup folder could not be created.");
+            return result;
+        }
+        // Without its database the folder is no backup: nothing is left behind then.
+        if (!copyLibraryDatabase(target + u'/' + QLatin1String(kDatabaseEntry), &result.error)
+            || !copyPreferences(target + u'/' + QLatin1String(kPreferencesEntry), &result.error)) {
+            QDir(target).removeRecursively();
+            return result;
+        }
+        result.ok = true;
+        result.path = target;
+        return result;
+    }
+
+    emit startCreatingBackup();
+    // Beside the product, so that the finished archive is renamed into place.
+    QTemporaryDir work(folder + QStringLiteral("/.typarium-backup-XXXXXX"));
+    if (!work.isValid()) {
+        result.error = localizedString("The backup folder could not be created.");
+        return result;
+    }
+    const QString staging = work.path() + QStringLiteral("/contents");
+    QDir().mkpath(staging);
+    const QString database = staging + u'/' + QLatin1String(kDatabaseEntry);
+    if (!copyLibraryDatabase(database, &result.error)
+        || !copyPreferences(staging + u'/' + QLatin1String(kPreferencesEntry), &result.error))
+        return result;
+
+    const FontContainerList containers = FontController::sharedController().allContainers();
+    emit startBackingUpFiles(int(containers.size()));
+    QList<QPair<qint64, QString>> relativePaths;
+    QList<qint64> leftOut;
+    int failed = 0;
+    for (const FontContainerPtr &container : containers) {
+        if (stop) {
+            result.error = localizedString("The backup was stopped.");
+            return result;
+        }
+        const QString path = container->path();
+        const bool wanted = !container->isInSystemFolder() && !container->isNimbrel()
+                            && !container->isOnServer() && QFileInfo::exists(path)
+                            && !path.startsWith(QLatin1String("/Library/Application Support/Adobe"));
+        bool copied = false;
+        if (wanted) {
+            const QString target = FileManager::_createPathAndFoldersForContainer(container, staging);
+            copied = !target.isEmpty() && FileManager::_copyContainer(container, target, false);
+            if (copied)
+                relativePaths.append({container->containerID(), target.mid(staging.size())});
+            else
+                ++failed;
+        }
+        // A container whose files are not in the archive is not in its database either, so
+        // a restore never points at files it does not have.
+        if (!copied)
+            leftOut.append(container->containerID());
+        emit incrementBackupProgressbar();
+    }
+
+    emit startCompressingBackup();
+    const bool rewritten = runOnDatabase(database, [&](sqlite3 *db) {
+        for (const auto &[id, relative] : std::as_const(relativePaths)) {
+            if (!execBound(db, "UPDATE containers SET path = ? WHERE ROWID = ?;",
+                           {QString::fromLatin1(kClientPath) + relative, id}))
+                return false;
+        }
+        return deleteContainers(db, leftOut);
+    }, &result.error);
+    if (!rewritten) {
+        result.error = localizedString("Error opening Backup-Database") + QStringLiteral(": ") + result.error;
+        return result;
+    }
+    const QString archive = work.path() + QStringLiteral("/backup.zip");
+    if (!FileManager::writeZipArchive(staging, archive, stop, &result.error))
+        return result;
+    const QString target = FileManager::validPathForFile(base + QStringLiteral(".tpxbackup"));
+    if (!QFile::rename(archive, target)) {
+        result.error = localizedString("The backup could not be moved into place.");
+        return result;
+    }
+    result.ok = true;
+    result.path = target;
+    if (failed > 0)
+        result.error = fillPlaceholders(localizedString("%@ fonts could not be copied and are not in the backup."),
+                                        {QString::number(failed)});
+    return result;
+}
+
+BackupController::Result BackupController::restoreBackupNow(const QString &backupFile,
+                                                             const QString &destinationFolder,
+                                                             const std::atomic_bool &stop)
+{
+    Result result;
+    emit startRestoringBackup();
+    QString destination = QDir::cleanPath(destinationFolder);
+    const QFileInfo chosen(destination);
+    if (chosen.exists()) {
+        if (!chosen.isDir()) {
+            result.error = localizedString("The destination is not a folder.");
+            return result;
+        }
+        const QStringList contents =
+            QDir(destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!contents.isEmpty() && contents != QStringList{QStringLiteral(".DS_Store")})
+            destination = FileManager::nonexistingPathForFolder(destination + QStringLiteral("/Typarium Fonts"));
+    }
+    const QString parent = QFileInfo(destination).path();
+    if (!QDir().mkpath(parent)) {
+        result.error = localizedString("The destination folder could not be created.");
+        return result;
+    }
+
+    // Everything is unpacked and checked beside the destination before anything changes.
+    QTemporaryDir work(parent + QStringLiteral("/.typarium-restore-XXXXXX"));
+    if (!work.isValid()) {
+        result.error = localizedString("The destination folder could not be created.");
+        return result;
+    }
+    const QString staging = work.path() + QStringLiteral("/contents");
+    UnpackLimits limits;
+    const qint64 available = QStorageInfo(parent).bytesAvailable();
+    limits.maxUnpackedBytes = available > 0 ? available : limits.maxUnpackedBytes;
+    limits.maxEntries = 4000000;
+    limits.allowLinksInside = false;
+    limits.tooLargeReason = localizedString("it unpacks to more data than the destination can hold");
+    UnpackBudget budget;
+    if (!unpackZipArchive(backupFile, staging, budget, limits, &result.error))
+        return result;
+    if (stop) {
+        result.error = localizedString("The restore was stopped.");
+        return result;
+    }
+    const QString database = staging + u'/' + QLatin1String(kDatabaseEntry);
+    const QString preferences = staging + u'/' + QLatin1String(kPreferencesEntry);
+    QString reason;
+    QVariantMap prefs;
+    if (!QFileInfo(database).isFile() || !QFileInfo(preferences).isFile()) {
+        reason = localizedString("it is no backup of Typarium");
+    } else {
+        reason = checkLibraryDatabase(database);
+        QFile file(preferences);
+        if (reason.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            const QVariant value = UserDefaults::propertyListFromData(file.read(64 * 1024 * 1024));
+            if (value.typeId() != QMetaType::QVariantMap)
+                reason = localizedString("its preferences cannot be read");
+            prefs = value.toMap();
+        }
+    }
+    if (!reason.isEmpty()) {
+        result.error = fillPlaceholders(localizedString("The backup \"%@\" was not restored: %@"),
+                                        {QFileInfo(backupFile).fileName(), reason});
+        return result;
+    }
+
+    // The restored library points at the destination; what it does not hold goes.
+    const bool rewritten = runOnDatabase(database, [&](sqlite3 *db) {
+        QList<qint64> ids;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT containerID FROM containers WHERE isNimbrel = 1 "
+                               "OR SUBSTR(path, 1, 12) <> 'CLIENT_PATH/' OR path IS NULL;",
+                               -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            if (sqlite3_column_type(statement, 0) != SQLITE_NULL)
+                ids.append(sqlite3_column_int64(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return deleteContainers(db, ids)
+               && execBound(db,
+                            "UPDATE containers SET path = ? || SUBSTR(path, 12) "
+                            "WHERE SUBSTR(path, 1, 12) = 'CLIENT_PATH/';",
+                            {destination});
+    }, &result.error);
+    if (!rewritten)
+        return result;
+
+    prefs.insert(QStringLiteral("fontFolderLocation"), destination);
+    for (const char *key : {"LauncherIsRegistered", "normalFontFileMetadataImporterInstalled",
+                            "startedFromInternalLauncher", "oldDatabaseFormatUpgraded"})
+        prefs.insert(QString::fromLatin1(key), false);
+    prefs.insert(QStringLiteral("standardApplicationSetsInstalled"), true);
+    Paths::ensureDirectory(Paths::preferencesDirectory());
+    QSaveFile pending(pendingPreferencesPath());
+    const QByteArray prefsData = UserDefaults::xmlDataFromPropertyList(prefs);
+    if (!pending.open(QIODevice::WriteOnly) || pending.write(prefsData) != prefsData.size()
+        || !pending.commit()) {
+        result.error = pending.errorString();
+        return result;
+    }
+    QFile::remove(preferences);
+
+    // The new database beside the library's, then the fonts into place, then one rename
+    // swaps the libraries; the old one stays until the new one opens.
+    DBController &library = DBController::sharedController();
+    const QString libraryPath = library.databasePath();
+    const QString incoming = libraryPath + QStringLiteral(".restoring");
+    const QString previous = libraryPath + QStringLiteral(".before-restore");
+    QFile::remove(incoming);
+    if (!moveFile(database, incoming, &result.error)) {
+        QFile::remove(pendingPreferencesPath());
+        return result;
+    }
+    if (QFileInfo(destination).isDir())
+        QDir().rmdir(destination); // empty: checked above
+    if (!QFile::rename(staging, destination)) {
+        QFile::remove(incoming);
+        QFile::remove(pendingPreferencesPath());
+        result.error = localizedString("The fonts could not be moved into the destination folder.");
+        return result;
+    }
+    library._closeDatabase();
+    QFile::remove(previous);
+    const bool hadLibrary = QFile::exists(libraryPath);
+    if ((hadLibrary && !QFile::rename(libraryPath, previous)) || !QFile::rename(incoming, libraryPath)
+        || !checkLibraryDatabase(libraryPath).isEmpty()) {
+        QFile::remove(libraryPath);
+        if (hadLibrary)
+            QFile::rename(previous, libraryPath);
+        QFile::remove(pendingPreferencesPath());
+        result.error = localizedString("The restored library could not be opened; the old one is kept.");
+        return result;
+    }
+    QFile::remove(previous);
+    result.ok = true;
+    result.path = destination;
+    return result;
+}
+
+void BackupController::runWorker(std::function<void()> work)
+{
+    waitForWorker();
+    m_stop = false;
+    m_running = true;
+    m_worker = std::thread([this, work = std::move(work)] {
+        work();
+        m_running = false;
+    });
+}
+
+void BackupController::waitForWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void BackupController::createBackup(const Options &options)
+{
+    runWorker([this, options] {
+        const Result result = createBackupNow(options, m_stop);
+        emit backupFinished(result);
+    });
+}
+
+void BackupController::restoreBackup(const QString &backupFile, const QString &destinationFolder)
+{
+    runWorker([this, backupFile, destinationFolder] {
+        const Result result = restoreBackupNow(backupFile, destinationFolder, m_stop);
+        emit backupRestored(result);
+    });
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// Saving the library so that it can be moved to another computer or rebuilt after a clean
+// install, and restoring it. A configuration backup is a folder with the library database
+// and the preferences; a full backup a zip archive of the same plus every font file, with
+// the fonts' paths made relative to the archive ("CLIENT_PATH/..."). A restore checks the
+// whole archive before it changes anything and swaps the database in one rename, keeping
+// the old library until the new one opens.
+class BackupController : public QObject
+{
+    Q_OBJECT
+public:
+    static BackupController &sharedController();
+    static void resetShared();
+
+    struct Options
+    {
+        QString destinationFolder;
+        bool configBackup = false; // the database and preferences
+        bool fullBackup = false;   // also the font files
+    };
+    struct Result
+    {
+        bool ok = false;
+        QString path;   // the product
+        QString error;  // why not
+    };
+
+    // The date part of the products' names: the short date with "/" and ":" as "_".
+    static QString dateForName();
+
+    // Synchronous forms, for the workers and tests. `stop` is tested between containers.
+    Result createBackupNow(const Options &options, const std::atomic_bool &stop);
+    Result restoreBackupNow(const QString &backupFile, const QString &destinationFolder,
+                            const std::atomic_bool &stop);
+
+    // On a worker; progress and the outcome come as signals on the main thread.
+    void createBackup(const Options &options);
+    void restoreBackup(const QString &backupFile, const QString &destinationFolder);
+    void stopThread() { m_stop = true; }
+    bool isRunning() const { return m_running; }
+    void waitForWorker();
+
+    // The preferences a restore left for the next start take the place of the current ones.
+    static bool applyPendingPreferences();
+    static QString pendingPreferencesPath();
+
+signals:
+    void startCreatingBackup();
+    void startBackingUpFiles(int count);
+    void incrementBackupProgressbar();
+    void startCompressingBackup();
+    void startRestoringBackup();
+    void backupFinished(const BackupController::Result &result);
+    // The restore is done: the application restarts to use the restored library.
+    void backupRestored(const BackupController::Result &result);
+
+private:
+    explicit BackupController(QObject *parent = nullptr);
+    ~BackupController() override;
+    void runWorker(std::function<void()> work);
+
+    std::atomic_bool m_stop{false};
+    std::atomic_bool m_running{false};
+    std::thread m_worker;
+};
+Q_DECLARE_METATYPE(BackupController::Result)

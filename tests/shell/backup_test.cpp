@@ -1,0 +1,218 @@
+#include "../library/modeltestutil.h"
+#include "testenv.h"
+
+#include "library/dbschema.h"
+#include "platform/paths.h"
+#include "shell/backupcontroller.h"
+#include "shell/userdefaults.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray digestOf(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString copyFixture(const char *name, const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString target = folder + u'/' + QLatin1String(name);
+    QFile::copy(QString::fromStdString(TestPaths::fixture(name)), target);
+    return target;
+}
+
+// Runs a short Python program with the arguments; its standard output.
+QString python(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QString::fromStdString(TestPaths::python()), QStringList{"-c", program} + arguments);
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct Backup : ::testing::Test
+{
+    BackupController &backups = BackupController::sharedController();
+    std::atomic_bool stop{false};
+    QString fonts = Paths::homeDirectory() + "/My Fonts";
+    QString out = Paths::homeDirectory() + "/Backups";
+
+    Backup()
+    {
+        createdSharedLibrary();
+        QDir().mkpath(out);
+    }
+    ~Backup() override { BackupController::resetShared(); }
+};
+
+} // namespace
+
+TEST_F(Backup, FullBackupRestoresFontsRowsAndPreferencesIntoTheChosenFolder)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    const FontContainerPtr test = importFile(copyFixture("TypariumTest-Regular.ttf", fonts));
+    const FontContainerPtr pair = importFile(copyFixture("TypariumPair.ttc", fonts));
+    const FontContainerPtr type1 = importFile(copyFixture("TypariumSans-Bold.pfb", fonts));
+    copyFixture("TypariumSans-Bold.pfm", fonts);
+    copyFixture("TypariumSans-Bold.afm", fonts);
+    const FontContainerPtr gone = importFile(copyFixture("TypariumSans-Bold.otf", fonts + "/gone"));
+    ASSERT_TRUE(test && pair && type1 && gone);
+    QDir(fonts + "/gone").removeRecursively();
+    UserDefaults::standardUserDefaults().setString("Tuesday", "someUserChoice");
+    const QString database = DBController::sharedController().databasePath();
+    ASSERT_EQ(sqliteLines(database, "SELECT COUNT(*) FROM containers;"), QStringList{"4"});
+
+    BackupController::Options options;
+    options.destinationFolder = out;
+    options.configBackup = options.fullBackup = true;
+    const BackupController::Result made = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    EXPECT_EQ(made.path, out + "/Typarium (" + BackupController::dateForName() + ").tpxbackup");
+    // Only the archive: no configuration folder beside it, no work files left.
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(made.path).fileName()});
+    // The archive's layout, read by an independent zip reader.
+    const QString names = python("import sys, zipfile; print('\\n'.join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))",
+                                 {made.path});
+    EXPECT_TRUE(names.contains("\nFontDatabase.db\n") || names.startsWith("FontDatabase.db\n")) << names.toStdString();
+    EXPECT_TRUE(names.contains("com.velmora.Typarium.plist"));
+    EXPECT_TRUE(names.contains("/TypariumTest-Regular.ttf"));
+    EXPECT_TRUE(names.contains("/TypariumSans-Bold.pfm"));
+    EXPECT_FALSE(names.contains("TypariumSans-Bold.otf"));
+
+    // A second backup the same day takes the next name.
+    const BackupController::Result second = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(second.ok);
+    EXPECT_EQ(second.path, out + "/Typarium (" + BackupController::dateForName() + ")2.tpxbackup");
+
+    // Restored into a folder that holds something: the fonts go into "Typarium Fonts".
+    const QString chosen = Paths::homeDirectory() + "/Restored";
+    QDir().mkpath(chosen);
+    QFile(chosen + "/notes.txt").open(QIODevice::WriteOnly);
+    const BackupController::Result restored = backups.restoreBackupNow(made.path, chosen, stop);
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    EXPECT_EQ(restored.path, chosen + "/Typarium Fonts");
+    const QStringList paths = sqliteLines(database, "SELECT path FROM containers ORDER BY path;");
+    ASSERT_EQ(paths.size(), 3);
+    for (const QString &path : paths) {
+        EXPECT_TRUE(path.startsWith(restored.path + "/")) << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    QStringList restoredFiles;
+    for (QDirIterator it(restored.path, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        restoredFiles << it.next();
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumPair.ttc", "TypariumSans-Bold.pfb",
+                             "TypariumSans-Bold.pfm", "TypariumSans-Bold.afm"}) {
+        const auto match = std::find_if(restoredFiles.begin(), restoredFiles.end(),
+                                        [&](const QString &f) { return f.endsWith(u'/' + QLatin1String(name)); });
+        ASSERT_NE(match, restoredFiles.end()) << name;
+        EXPECT_EQ(digestOf(*match), digestOf(fonts + u'/' + QLatin1String(name))) << name;
+    }
+    // The preferences for the next start name the folder and keep the user's choices.
+    ASSERT_TRUE(BackupController::applyPendingPreferences());
+    UserDefaults &prefs = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(prefs.stringForKey("fontFolderLocation"), restored.path);
+    EXPECT_EQ(prefs.stringForKey("someUserChoice"), "Tuesday");
+    EXPECT_TRUE(prefs.boolForKey("standardApplicationSetsInstalled"));
+    EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+}
+
+TEST_F(Backup, ConfigurationBackupIsAFolderOfDatabaseAndPreferences)
+{
+    importFile(copyFixture("TypariumTest-Regular.ttf", fonts));
+    BackupController::Options options;
+    options.destinationFolder = out;
+    options.configBackup = true;
+    const BackupController::Result made = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    EXPECT_TRUE(made.path.endsWith(".tpxconfig"));
+    QStringList entries = QDir(made.path).entryList(QDir::Files);
+    entries.sort();
+    EXPECT_EQ(entries, (QStringList{"FontDatabase.db", "com.velmora.Typarium.plist"}));
+    const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                        | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(made.path + "/com.velmora.Typarium.plist") & modeBits,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(sqliteLines(made.path + "/FontDatabase.db", "SELECT COUNT(*) FROM containers;"), QStringList{"1"});
+}
+
+TEST_F(Backup, DamagedOrHostileArchivesAreRefusedWithTheLibraryUntouched)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    importFile(copyFixture("TypariumTest-Regular.ttf", fonts));
+    BackupController::Options options;
+    options.destinationFolder = out;
+    options.configBackup = options.fullBackup = true;
+    const BackupController::Result good = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(good.ok);
+    const QString database = DBController::sharedController().databasePath();
+    const QByteArray before = digestOf(database);
+
+    // Variants of the good archive, rewritten entry by entry.
+    const char *rewrite = R"(
+import sys, zipfile, sqlite3, tempfile, os, stat
+src, dst, kind = sys.argv[1], sys.argv[2], sys.argv[3]
+zin = zipfile.ZipFile(src)
+zout = zipfile.ZipFile(dst, 'w')
+for info in zin.infolist():
+    data = zin.read(info.filename)
+    if info.filename == 'FontDatabase.db':
+        if kind == 'truncated':
+            data = data[:len(data) // 3]
+        elif kind == 'generation':
+            path = tempfile.mktemp()
+            open(path, 'wb').write(data)
+            db = sqlite3.connect(path); db.execute('UPDATE versionInfo SET featuresGeneration = 999'); db.commit(); db.close()
+            data = open(path, 'rb').read()
+        elif kind == 'nodb':
+            continue
+    zout.writestr(info, data)
+if kind == 'traversal':
+    zout.writestr('../escaped.txt', 'x')
+elif kind == 'absolute':
+    zout.writestr('/tmp/typarium-absolute.txt', 'x')
+elif kind == 'link':
+    link = zipfile.ZipInfo('A/link')
+    link.create_system = 3
+    link.external_attr = (stat.S_IFLNK | 0o777) << 16
+    zout.writestr(link, '/etc/passwd')
+zout.close()
+)";
+    const char *kinds[] = {"traversal", "absolute", "link", "truncated", "generation", "nodb"};
+    const QString chosen = Paths::homeDirectory() + "/Restore Here";
+    for (const char *kind : kinds) {
+        SCOPED_TRACE(kind);
+        const QString hostile = out + "/hostile-" + kind + ".tpxbackup";
+        python(QString::fromLatin1(rewrite), {good.path, hostile, QString::fromLatin1(kind)});
+        const BackupController::Result result = backups.restoreBackupNow(hostile, chosen, stop);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_EQ(digestOf(database), before);
+        EXPECT_TRUE(DBController::sharedController().isOpen());
+        EXPECT_FALSE(QFile::exists(chosen));
+        EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+        EXPECT_FALSE(QFile::exists(Paths::homeDirectory() + "/escaped.txt"));
+        // No work folder is left beside the destination.
+        EXPECT_EQ(QDir(Paths::homeDirectory()).entryList({".typarium-restore-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
+    // Not an archive at all.
+    QFile junk(out + "/junk.tpxbackup");
+    junk.open(QIODevice::WriteOnly);
+    junk.write("not a zip");
+    junk.close();
+    EXPECT_FALSE(backups.restoreBackupNow(junk.fileName(), chosen, stop).ok);
+    EXPECT_EQ(digestOf(database), before);
+}
