@@ -307,13 +307,22 @@ bool CleanController::removeFontCaches()
                                             "(%1 in all):")
                                 .arg(sizeStringForBytes(total))
                             + QStringLiteral("\n\n") + listed(rows);
-    const QString clean = AuthController::runsInAdminFreeMode() ? localizedString("Clean")
-                                                                : localizedString("Clean...");
-    if (Prompt::current().alert(title, message, {clean, localizedString("Cancel")},
+    if (Prompt::current().alert(title, message, {cleanButtonTitle(), localizedString("Cancel")},
                                 Prompt::Style::Warning)
         != 0)
         return false;
+    return cleanFontCaches();
+}
 
+QString CleanController::cleanButtonTitle()
+{
+    return AuthController::runsInAdminFreeMode() ? localizedString("Clean")
+                                                 : localizedString("Clean...");
+}
+
+bool CleanController::cleanFontCaches()
+{
+    const QString title = localizedString("Cleaning Font Caches");
     const HelperRun run =
         AuthController::runAuthenticatedWithCommand(AuthController::RemoveSystemFontCaches);
     if (!run.succeeded()) {

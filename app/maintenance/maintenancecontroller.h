@@ -57,6 +57,10 @@ public:
     // Lists the caches, asks, removes the system's through the helper and the user's here,
     // then rebuilds both.
     bool removeFontCaches();
+    // The removal and rebuild alone, once the user has seen the list and agreed.
+    bool cleanFontCaches();
+    // "Clean" in administrator-free mode, else "Clean..." (a password follows).
+    static QString cleanButtonTitle();
     // The user's fontconfig cache folder.
     static QString userFontCacheFolder();
     // Removes the cache files of the user's folder; false when any stayed.
