@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -109,7 +111,17 @@ HelperRun AuthController::runAuthenticatedWithCommand(int command, const QString
         qWarning().noquote() << "runTool exited with code:" << int(process.error());
         return run;
     }
-    process.waitForFinished(-1);
+    // On the GUI thread the windows keep painting while the password dialog (another
+    // process) is up, but take no input, so nothing starts a second run meanwhile.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        process.waitForFinished(-1);
+    }
     run.output = process.readAllStandardOutput();
     run.errorOutput = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     run.exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

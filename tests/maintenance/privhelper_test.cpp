@@ -139,6 +139,12 @@ TEST_F(PrivilegedHelper, NothingIsRemovedWhenTheBackupCannotBeMade)
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(tree.read("root/usr/local/share/fonts/Local.otf"), "local");
     EXPECT_TRUE(QDir(tree.home() + "/Desktop").isEmpty());
+
+    // With the caches as well, the caches are still rebuilt, and the failure is still said.
+    tree.write("root/var/cache/fontconfig/0123-le64.cache-8", "cache");
+    EXPECT_EQ(runHelper({"103"}, env()).status, 4);
+    EXPECT_TRUE(QDir(tree.root() + "/var/cache/fontconfig").isEmpty());
+    EXPECT_EQ(tree.read("root/usr/local/share/fonts/Local.otf"), "local");
 }
 
 TEST_F(PrivilegedHelper, FontCachesAreListedRemovedAndRebuiltWithTheirRealOutcome)
