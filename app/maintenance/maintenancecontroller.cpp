@@ -264,7 +264,7 @@ QList<CleanController::CacheFile> CleanController::fontCacheFiles(bool *cancelle
                                                       QDir::Name))
         files.append({info.filePath(), info.size(), false});
     const HelperRun run =
-        AuthController::runAuthenticatedWithCommand(AuthController::ListSystemFontCaches);
+        AuthController::runAuthenticatedWithCommand(privhelper::ListSystemFontCaches);
     if (cancelled)
         *cancelled = !run.succeeded();
     if (run.succeeded())
@@ -324,7 +324,7 @@ bool CleanController::cleanFontCaches()
 {
     const QString title = localizedString("Cleaning Font Caches");
     const HelperRun run =
-        AuthController::runAuthenticatedWithCommand(AuthController::RemoveSystemFontCaches);
+        AuthController::runAuthenticatedWithCommand(privhelper::RemoveSystemFontCaches);
     if (!run.succeeded()) {
         if (run.outcome == HelperRun::Outcome::Failed
             || run.outcome == HelperRun::Outcome::NotStarted)
@@ -353,8 +353,8 @@ bool CleanController::cleanFontCaches()
 bool CleanController::retoreFontsAfterCleanInstall(bool withCaches)
 {
     const HelperRun run = AuthController::runAuthenticatedWithCommand(
-        withCaches ? AuthController::CleanFoldersAndCaches
-                   : AuthController::CleanSystemFontFolders);
+        withCaches ? privhelper::CleanFoldersAndCaches
+                   : privhelper::CleanSystemFontFolders);
     const QString backup = QString::fromLocal8Bit(run.output).trimmed();
     if (!run.succeeded()) {
         if (run.outcome == HelperRun::Outcome::Failed

@@ -66,9 +66,8 @@ QString AuthController::adminFreeRulePath()
         if (test.active && !test.rulesFolder.isEmpty())
             folder = test.rulesFolder;
     }
-    // The helper's naming (tools/privhelper/commands.cpp).
-    return folder + QStringLiteral("/49-typarium-adminfree-") + currentUserName()
-           + QStringLiteral(".rules");
+    return folder + QLatin1Char('/') + QLatin1String(privhelper::kAdminFreeRulePrefix)
+           + currentUserName() + QLatin1String(privhelper::kAdminFreeRuleSuffix);
 }
 
 bool AuthController::runsInAdminFreeMode()
@@ -142,7 +141,7 @@ HelperRun AuthController::runAuthenticatedWithCommand(int command, const QString
 
 HelperRun AuthController::setAdminFreeMode(bool on)
 {
-    return runAuthenticatedWithCommand(SetAdminFreeMode,
+    return runAuthenticatedWithCommand(privhelper::SetAdminFreeMode,
                                        {on ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
@@ -161,22 +160,22 @@ QString AuthController::messageForRun(const HelperRun &run)
         break;
     }
     switch (run.exitStatus) {
-    case BackupFailed:
+    case privhelper::BackupFailed:
         reason = localizedString("The fonts could not be backed up; nothing was removed.");
         break;
-    case RemoveFailed:
+    case privhelper::RemoveFailed:
         reason = localizedString("Some files could not be removed.");
         break;
-    case ToolFailed:
+    case privhelper::ToolFailed:
         reason = localizedString("The font caches could not be rebuilt.");
         break;
-    case WriteFailed:
+    case privhelper::WriteFailed:
         reason = localizedString("A file could not be written.");
         break;
-    case UnsafePath:
+    case privhelper::UnsafePath:
         reason = localizedString("A system folder is missing or is not a real folder.");
         break;
-    case Unsupported:
+    case privhelper::Unsupported:
         reason = localizedString("This is not available on this system.");
         break;
     default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../../tools/privhelper/protocol.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,26 +31,6 @@ struct HelperRun
 class AuthController
 {
 public:
-    enum HelperCommand {
-        SetAdminFreeMode = 100,
-        CleanSystemFontFolders = 101,
-        RemoveSystemFontCaches = 102,
-        CleanFoldersAndCaches = 103,
-        RemoveApplicationFontCaches = 104,
-        ListSystemFontCaches = 105,
-    };
-    // The helper's own exit statuses (tools/privhelper); pkexec keeps 126 and 127.
-    enum HelperStatus {
-        Usage = 2,
-        NotPermitted = 3,
-        BackupFailed = 4,
-        RemoveFailed = 5,
-        ToolFailed = 6,
-        WriteFailed = 7,
-        UnsafePath = 8,
-        Unsupported = 9,
-    };
-
     AuthController() = delete;
 
     // Beside the application: <prefix>/libexec/typarium/typarium-privhelper.
@@ -58,7 +40,7 @@ public:
     // On exactly when the rule exists for this user.
     static bool runsInAdminFreeMode();
 
-    // Runs the command with its arguments, each a separate argument, nothing through a
+    // Runs the command (privhelper::Command) with its arguments, each a separate argument, nothing through a
     // shell; blocks until the helper ends. A denial shows the "Authentication Error" alert;
     // a cancel shows nothing. What a failure means to the user is the caller's to say.
     static HelperRun runAuthenticatedWithCommand(int command,

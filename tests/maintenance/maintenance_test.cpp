@@ -173,7 +173,7 @@ TEST_F(Maintenance, HelperRunsReportCancelDenialAndTheHelpersOwnStatus)
         AuthController::setLauncherForTesting({launcherScript(scripts, c.launcherStatus)}, helper);
         const int before = prompt.alerts.size();
         const HelperRun run =
-            AuthController::runAuthenticatedWithCommand(AuthController::CleanSystemFontFolders);
+            AuthController::runAuthenticatedWithCommand(privhelper::CleanSystemFontFolders);
         EXPECT_EQ(run.outcome, c.outcome) << c.launcherStatus;
         EXPECT_EQ(prompt.alerts.size() - before, c.alerts) << c.launcherStatus;
     }

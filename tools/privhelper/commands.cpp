@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,16 +74,11 @@ bool packageOwnedFontPaths(const Config &config, std::unordered_set<std::string>
     Fd info = dpkg.valid() ? safefs::openDirectoryAt(dpkg.get(), "info") : Fd();
     if (!info.valid())
         return false;
-    const int listFd = dup(info.get());
-    DIR *dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            close(listFd);
+    std::vector<std::string> names;
+    if (!safefs::listDirectory(info.get(), &names))
         return false;
-    }
     bool readAll = true;
-    while (dirent *item = readdir(dir)) {
-        const std::string name = item->d_name;
+    for (const std::string &name : names) {
         if (name.size() < 6 || name.compare(name.size() - 5, 5, ".list") != 0)
             continue;
         std::string text;
@@ -97,7 +91,6 @@ bool packageOwnedFontPaths(const Config &config, std::unordered_set<std::string>
                 owned->insert(line);
         }
     }
-    closedir(dir);
     // Diversions come in threes: the original, where it was diverted to, the package.
     std::string diversions;
     if (readSmallFileAt(dpkg.get(), "diversions", kMaxListFileBytes, &diversions)) {
@@ -309,18 +302,12 @@ std::vector<CacheFile> listCacheFolder(const Config &config, int *status)
         }
         return files;
     }
-    const int listFd = dup(folder.get());
-    DIR *dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            close(listFd);
+    std::vector<std::string> names;
+    if (!safefs::listDirectory(folder.get(), &names)) {
         *status = UnsafePath;
         return files;
     }
-    while (dirent *item = readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name == "." || name == "..")
-            continue;
+    for (const std::string &name : names) {
         struct stat st;
         CacheFile file{config.systemCacheFolder + "/" + name, -1};
         if (fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -330,7 +317,6 @@ std::vector<CacheFile> listCacheFolder(const Config &config, int *status)
         }
         files.push_back(file);
     }
-    closedir(dir);
     std::sort(files.begin(), files.end(),
               [](const CacheFile &a, const CacheFile &b) { return a.path < b.path; });
     return files;
@@ -467,7 +453,7 @@ bool parseNumber(const std::string &text, int *number)
 
 std::string adminFreeRuleName(const std::string &userName)
 {
-    return "49-typarium-adminfree-" + userName + ".rules";
+    return kAdminFreeRulePrefix + userName + kAdminFreeRuleSuffix;
 }
 
 int run(const Config &config, const safefs::User &user, const std::vector<std::string> &args)

@@ -59,18 +59,12 @@ void walkInto(int dirFd, const std::string &prefix, int depth,
 {
     if (depth > kMaxDepth)
         return;
-    const int listFd = dup(dirFd);
-    if (listFd < 0)
+    std::vector<std::string> names;
+    if (!listDirectory(dirFd, &names))
         return;
-    DIR *dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return;
-    }
     std::vector<std::pair<std::string, struct stat>> folders;
-    while (dirent *item = readdir(dir)) {
-        const std::string name = item->d_name;
-        if (name == "." || name == ".." || skipName(name))
+    for (const std::string &name : names) {
+        if (skipName(name))
             continue;
         struct stat st;
         if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -81,7 +75,6 @@ void walkInto(int dirFd, const std::string &prefix, int depth,
         else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
             entries->push_back({path, st.st_dev, st.st_ino, S_ISLNK(st.st_mode)});
     }
-    closedir(dir);
     for (const auto &[name, listed] : folders) {
         Fd sub(openat(dirFd, name.c_str(), kDirFlags));
         struct stat opened;
@@ -113,6 +106,9 @@ bool reopenEntry(int rootFd, const Entry &entry, Fd *folder, std::string *name)
 }
 
 } // namespace
+
+// Opens each component in turn without following links, making missing ones when asked.
+static Fd descend(int dirFd, const std::string &relativePath, bool create, mode_t mode);
 
 Fd::~Fd()
 {
@@ -149,7 +145,30 @@ Fd openDirectoryNoFollow(const std::string &absolutePath)
     return openDirectoryAt(root.get(), absolutePath);
 }
 
+bool listDirectory(int dirFd, std::vector<std::string> *names)
+{
+    const int listFd = dup(dirFd);
+    DIR *dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            close(listFd);
+        return false;
+    }
+    while (const dirent *item = readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..")
+            names->push_back(name);
+    }
+    closedir(dir);
+    return true;
+}
+
 Fd openDirectoryAt(int dirFd, const std::string &relativePath)
+{
+    return descend(dirFd, relativePath, false, 0);
+}
+
+static Fd descend(int dirFd, const std::string &relativePath, bool create, mode_t mode)
 {
     Fd current(dup(dirFd));
     for (const std::string &part : components(relativePath)) {
@@ -157,6 +176,8 @@ Fd openDirectoryAt(int dirFd, const std::string &relativePath)
             errno = EINVAL;
             return Fd();
         }
+        if (create && mkdirat(current.get(), part.c_str(), mode) != 0 && errno != EEXIST)
+            return Fd();
         Fd next(openat(current.get(), part.c_str(), kDirFlags));
         if (!next.valid())
             return Fd();
@@ -250,20 +271,7 @@ bool copyEntryAt(int sourceRoot, const Entry &entry, int destinationFd, const st
 
 Fd makeDirectoriesAt(int dirFd, const std::string &relativePath, mode_t mode)
 {
-    Fd current(dup(dirFd));
-    for (const std::string &part : components(relativePath)) {
-        if (part == "..") {
-            errno = EINVAL;
-            return Fd();
-        }
-        if (mkdirat(current.get(), part.c_str(), mode) != 0 && errno != EEXIST)
-            return Fd();
-        Fd next(openat(current.get(), part.c_str(), kDirFlags));
-        if (!next.valid())
-            return Fd();
-        current = std::move(next);
-    }
-    return current;
+    return descend(dirFd, relativePath, true, mode);
 }
 
 bool writeFileAt(int dirFd, const std::string &name, const std::string &contents, mode_t mode)

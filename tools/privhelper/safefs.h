@@ -31,6 +31,9 @@ private:
     int m_fd = -1;
 };
 
+// The names in a folder held by a descriptor, without "." and "..".
+bool listDirectory(int dirFd, std::vector<std::string> *names);
+
 // Opens an absolute folder path without following a symbolic link at any component.
 Fd openDirectoryNoFollow(const std::string &absolutePath);
 // Opens a relative folder path ("a/b/c") below a folder, no links followed.
