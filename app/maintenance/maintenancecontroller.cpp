@@ -8,6 +8,7 @@
 #include "library/fontcontainer.h"
 #include "maintenance/privilegedcommands.h"
 #include "platform/paths.h"
+#include "sets/specialset.h"
 #include "shell/userdefaults.h"
 
 #include <QDir>
@@ -375,6 +376,10 @@ bool CleanController::retoreFontsAfterCleanInstall(bool withCaches)
             gone << container;
     }
     if (!gone.isEmpty()) {
+        if (const auto root = engine.sourceListRoot()) {
+            for (const FontContainerPtr &container : gone)
+                root->removeContainer(container);
+        }
         engine._removeContainersAndFontsFromGlobalVarialbes(gone);
         DBController::sharedController().removeContainersFromDatabaseAndMetadata(gone);
     }
@@ -393,5 +398,36 @@ bool CleanController::retoreFontsAfterCleanInstall(bool withCaches)
     else
         message += QStringLiteral("\n") + backup;
     showInformation(message);
+    return true;
+}
+
+// --- Library paths and search metadata ---
+
+bool CleanController::relocateMovedFonts()
+{
+    if (Prompt::current().alert(localizedString("Information"),
+                                localizedString("Typarium will now check if all font paths are "
+                                                "valid.\nIf invalid paths are found, Typarium "
+                                                "will try to relocate them."),
+                                {localizedString("Proceed"), localizedString("Cancel")},
+                                Prompt::Style::Informational)
+        != 0)
+        return false;
+    FontController::sharedController().checkContainersForInvalidPaths();
+    return true;
+}
+
+bool CleanController::reindexForSpotlight()
+{
+    if (Prompt::current().alert(localizedString("Warning"),
+                                localizedString("Typarium will reindex all imported fonts so that "
+                                                "they can be found by Spotlight. You should do "
+                                                "this if Spotlight is not able to find any fonts. "
+                                                "This process may take a while."),
+                                {localizedString("Proceed"), localizedString("Cancel")},
+                                Prompt::Style::Critical)
+        != 0)
+        return false;
+    FontController::sharedController().reindexForSpotlight();
     return true;
 }

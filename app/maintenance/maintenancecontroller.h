@@ -72,6 +72,12 @@ public:
     // fonts whose files are gone.
     bool retoreFontsAfterCleanInstall(bool withCaches);
 
+    // --- Library paths and search metadata ---
+    // After the user agrees: every library file that moved gets its new path.
+    bool relocateMovedFonts();
+    // After the user agrees: every container's search metadata file is written again.
+    bool reindexForSpotlight();
+
 private:
     CleanController() = default;
     bool runFontCacheRebuild();

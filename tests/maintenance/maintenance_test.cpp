@@ -179,6 +179,13 @@ TEST_F(Maintenance, HelperRunsReportCancelDenialAndTheHelpersOwnStatus)
     }
     EXPECT_EQ(prompt.alerts.last(), "Authentication Error");
 
+    // A failed clean is said with the helper's reason, never reported as done.
+    AuthController::setLauncherForTesting({launcherScript(scripts, 4)}, helper);
+    EXPECT_FALSE(CleanController::sharedController().retoreFontsAfterCleanInstall(false));
+    ASSERT_FALSE(prompt.askedAlerts().isEmpty());
+    EXPECT_EQ(prompt.askedAlerts().last().style, Prompt::Style::Critical);
+    EXPECT_TRUE(prompt.askedAlerts().last().message.contains("nothing was removed"));
+
     // A missing helper is not started at all.
     AuthController::setLauncherForTesting({}, scripts.filePath("missing"));
     EXPECT_EQ(AuthController::runAuthenticatedWithCommand(102).outcome,
