@@ -64,6 +64,10 @@ TEST_F(PrivilegedHelper, CleaningBacksUpUnownedFontsAsTheUserAndTouchesNothingEl
     tree.write("root/usr/share/fonts/truetype/dejavu/.uuid", "generated");
     tree.write("root/usr/local/share/fonts/Local.otf", "local");
     tree.write("root/usr/local/share/fonts/sub/deep.ttf", "deep");
+    // Root's private file is not copied to the user: it stays where it is.
+    tree.write("root/usr/local/share/fonts/private.ttf", "private");
+    QFile::setPermissions(tree.path("root/usr/local/share/fonts/private.ttf"),
+                          QFile::ReadOwner | QFile::WriteOwner);
     // Planted links go as links: neither the file nor the folder they point to is touched.
     tree.link(tree.path("outside/secret.ttf"), "root/usr/local/share/fonts/ToFile.ttf");
     tree.link(tree.path("outside/dir"), "root/usr/local/share/fonts/ToFolder");
@@ -81,6 +85,7 @@ TEST_F(PrivilegedHelper, CleaningBacksUpUnownedFontsAsTheUserAndTouchesNothingEl
     EXPECT_EQ(snapshot(tree.outside()), outsideBefore);
     EXPECT_EQ(tree.read(QStringLiteral("root") + kOwnedFont), "owned");
     EXPECT_TRUE(QFileInfo::exists(tree.path("root/usr/share/fonts/truetype/dejavu/.uuid")));
+    EXPECT_EQ(tree.read("root/usr/local/share/fonts/private.ttf"), "private");
     for (const char *gone : {"root/usr/share/fonts/truetype/dejavu/Unowned.ttf",
                              "root/usr/local/share/fonts/Local.otf",
                              "root/usr/local/share/fonts/sub/deep.ttf"})

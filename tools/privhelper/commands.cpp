@@ -212,8 +212,16 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
         }
         for (Entry &entry : safefs::walkFiles(source.fd.get(), isGeneratedName)) {
             const std::string logical = config.logicalSystemFontFolder + "/" + entry.relativePath;
-            if (!source.onlyUnowned || !owned.count(logical))
-                source.entries.push_back(std::move(entry));
+            if (source.onlyUnowned && owned.count(logical))
+                continue;
+            // Root reads what it backs up: a file others may not read stays, so that its
+            // bytes never reach the user's copy.
+            if (!entry.isLink && !(entry.mode & S_IROTH)) {
+                std::fprintf(stderr, "typarium-privhelper: not readable by all, left: %s/%s\n",
+                             source.folder.c_str(), entry.relativePath.c_str());
+                continue;
+            }
+            source.entries.push_back(std::move(entry));
         }
         total += source.entries.size();
     }

@@ -73,7 +73,7 @@ void walkInto(int dirFd, const std::string &prefix, int depth,
         if (S_ISDIR(st.st_mode))
             folders.emplace_back(name, st);
         else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
-            entries->push_back({path, st.st_dev, st.st_ino, S_ISLNK(st.st_mode)});
+            entries->push_back({path, st.st_dev, st.st_ino, S_ISLNK(st.st_mode), st.st_mode});
     }
     for (const auto &[name, listed] : folders) {
         Fd sub(openat(dirFd, name.c_str(), kDirFlags));

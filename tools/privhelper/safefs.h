@@ -46,6 +46,7 @@ struct Entry
     dev_t device = 0;
     ino_t inode = 0;
     bool isLink = false; // else a regular file
+    mode_t mode = 0;
 };
 
 // Regular files and symbolic links below a folder, depth first. Links are listed, not
