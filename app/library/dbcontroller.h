@@ -170,6 +170,9 @@ public:
     // The library model: loading, file bookmarks, vendors, lookups and removal.
     // Reads every container and face and hands them to the engine (the shared one by default).
     void _loadAllFontsFromDB(FontController *engine = nullptr);
+    // Whether the last such load could not read the whole library (maintenance that trusts
+    // the loaded library as complete refuses to run then).
+    bool lastLoadFailed() const { return m_lastLoadFailed.load(); }
     // The same reading, without handing over; both lists in ascending containerID order.
     bool _readAllFontsFromDB(QList<std::shared_ptr<Font>> *fonts,
                              QList<std::shared_ptr<FontContainer>> *containers);
@@ -225,6 +228,7 @@ private:
     QString m_lastDBOpenerVersion;
     QHash<QString, std::shared_ptr<SQLiteDB>> m_serverDatabases;
     std::atomic<bool> m_transactionIsRunning{false};
+    std::atomic<bool> m_lastLoadFailed{false};
     bool m_scopedTransactionOpen = false; // guarded by m_databaseLock
     bool m_needsReindexForSpotlight = false;
     OpenError m_openError;

@@ -95,7 +95,9 @@ void DBController::_loadAllFontsFromDB(FontController *engine)
 {
     FontList fonts;
     FontContainerList containers;
-    if (!_readAllFontsFromDB(&fonts, &containers))
+    const bool read = _readAllFontsFromDB(&fonts, &containers);
+    m_lastLoadFailed = !read;
+    if (!read)
         qWarning() << "The library could not be read completely";
     // The database lock is released before the engine takes its own locks.
     FontController &target = engine ? *engine : FontController::sharedController();
