@@ -115,10 +115,17 @@ TEST(ActivationAlertDialog, TheEngineAsksFromItsWorkerAndEachAnswerActs)
         });
         ASSERT_TRUE(turnEventLoopUntil([] { return openAlert() != nullptr; }));
         ActivationAlertDialog *dialog = openAlert();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         if (c.choice < 0) {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
-            QTest::mouseClick(dialog->findChildren<QRadioButton *>().at(c.choice), Qt::LeftButton);
+            // Skip with the space bar, then down to the wanted answer with the arrow keys.
+            QRadioButton *skip = dialog->findChildren<QRadioButton *>().at(0);
+            skip->setFocus();
+            QTest::keyClick(skip, Qt::Key_Space);
+            EXPECT_EQ(dialog->continueButton()->text(), QStringLiteral("Skip"));
+            for (int step = 0; step < c.choice; ++step)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
             EXPECT_EQ(dialog->continueButton()->text(), ActivationAlert::continueTitle(c.choice));
             QTest::keyClick(dialog, Qt::Key_Return);
         }
