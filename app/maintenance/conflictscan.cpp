@@ -35,25 +35,51 @@ void walk(const FontContainerList &containers, const Control &control, bool with
     }
 }
 
-QString duplicateKey(const FontContainer &container, const DuplicateCriteria &criteria)
+// A hash of what must be equal; equal hashes are confirmed by sameDuplicateKey.
+quint64 duplicateHash(const FontContainer &container, const DuplicateCriteria &criteria)
 {
-    QString key;
     const bool all = criteria.strict;
+    size_t seed = qHash(container.fonts().size());
     if (all || criteria.sameFormat)
-        key += QString::number(container.formatType());
-    key += QChar(1);
+        seed = qHashMulti(seed, container.formatType());
     if (all || criteria.sameVendor)
-        key += QString::number(container.vendorID());
-    key += QChar(1);
+        seed = qHashMulti(seed, container.vendorID());
     if (all || criteria.sameVersion)
-        key += container.version();
-    key += QChar(1);
-    key += QString::number(container.fonts().size());
-    for (const FontPtr &font : container.fonts()) {
-        key += QChar(0);
-        key += font->psName();
+        seed = qHashMulti(seed, container.version());
+    for (const FontPtr &font : container.fonts())
+        seed = qHashMulti(seed, font->psName());
+    return seed;
+}
+
+bool sameDuplicateKey(const FontContainer &a, const FontContainer &b,
+                      const DuplicateCriteria &criteria)
+{
+    const bool all = criteria.strict;
+    if (((all || criteria.sameFormat) && a.formatType() != b.formatType())
+        || ((all || criteria.sameVendor) && a.vendorID() != b.vendorID())
+        || ((all || criteria.sameVersion) && a.version() != b.version())
+        || a.fonts().size() != b.fonts().size())
+        return false;
+    for (qsizetype i = 0; i < a.fonts().size(); ++i)
+        if (a.fonts()[i]->psName() != b.fonts()[i]->psName())
+            return false;
+    return true;
+}
+
+// Splits a bucket of equal hashes into runs of equal keys (one run unless hashes collide).
+template <typename T, typename Same>
+QList<QList<T>> equalRuns(const QList<T> &bucket, Same same)
+{
+    QList<QList<T>> runs;
+    for (const T &item : bucket) {
+        auto run = std::find_if(runs.begin(), runs.end(),
+                                [&](const QList<T> &r) { return same(r.first(), item); });
+        if (run == runs.end())
+            runs.append({item});
+        else
+            run->append(item);
     }
-    return key;
+    return runs;
 }
 
 QByteArray digestOfFile(const QString &path)
@@ -117,36 +143,52 @@ QList<FontContainerList> byteIdenticalRuns(const FontContainerList &candidates)
 
 bool isGroupKind(int kind) { return kind == MultipleActivatedPsNames || kind == Duplicates; }
 
+// Runs of equal hashes in a list of (hash, index) pairs, each run in index order.
+template <typename Visit>
+void forEachRunOfEqualHashes(std::vector<std::pair<size_t, qsizetype>> &entries, Visit visit)
+{
+    std::sort(entries.begin(), entries.end());
+    for (size_t begin = 0; begin < entries.size();) {
+        size_t end = begin + 1;
+        while (end < entries.size() && entries[end].first == entries[begin].first)
+            ++end;
+        if (end - begin >= 2)
+            visit(begin, end);
+        begin = end;
+    }
+}
+
 GroupList duplicates(const FontContainerList &containers, const DuplicateCriteria &criteria,
                      const Control &control)
 {
-    // Buckets in the order of their first member, so groups come out as a pairwise walk
-    // in library order would find them.
-    QHash<QString, qsizetype> bucketOfKey;
-    QList<FontContainerList> buckets;
+    // Sorting hashes beats a hash table of lists here: no allocation per container.
+    std::vector<std::pair<size_t, qsizetype>> entries;
+    entries.reserve(size_t(containers.size()));
+    qsizetype index = 0;
     walk(containers, control, true, [&](const FontContainerPtr &container) {
-        if (!container)
-            return;
-        const QString key = duplicateKey(*container, criteria);
-        auto it = bucketOfKey.constFind(key);
-        if (it == bucketOfKey.cend()) {
-            bucketOfKey.insert(key, buckets.size());
-            buckets.append({container});
-        } else {
-            buckets[*it].append(container);
-        }
+        if (container)
+            entries.emplace_back(duplicateHash(*container, criteria), index);
+        ++index;
     });
     GroupList groups;
-    for (const FontContainerList &bucket : std::as_const(buckets)) {
-        if (bucket.size() < 2)
-            continue;
-        if (criteria.strict) {
-            for (const FontContainerList &run : byteIdenticalRuns(bucket))
+    forEachRunOfEqualHashes(entries, [&](size_t begin, size_t end) {
+        FontContainerList bucket;
+        for (size_t i = begin; i < end; ++i)
+            bucket.append(containers[entries[i].second]);
+        const auto runs = equalRuns(bucket, [&](const FontContainerPtr &a, const FontContainerPtr &b) {
+            return sameDuplicateKey(*a, *b, criteria);
+        });
+        for (const FontContainerList &run : runs) {
+            if (run.size() < 2)
+                continue;
+            if (!criteria.strict) {
                 groups.append(FontConflictCollection::collectionWithDupliacteContainers(run));
-        } else {
-            groups.append(FontConflictCollection::collectionWithDupliacteContainers(bucket));
+                continue;
+            }
+            for (const FontContainerList &same : byteIdenticalRuns(run))
+                groups.append(FontConflictCollection::collectionWithDupliacteContainers(same));
         }
-    }
+    });
     return groups;
 }
 
@@ -162,36 +204,42 @@ int placeOfPath(const QString &path)
 
 GroupList multipleActivatedPsNames(const FontContainerList &containers, bool onlyWithinOnePlace)
 {
-    QHash<QString, FontList> facesOfName;
-    QList<QString> order;
+    FontList active;
+    std::vector<std::pair<size_t, qsizetype>> entries;
     for (const FontContainerPtr &container : containers) {
         if (!container || !container->isActive())
             continue;
         for (const FontPtr &font : container->fonts()) {
             if (!font->isActive())
                 continue;
-            FontList &faces = facesOfName[font->psName()];
-            if (faces.isEmpty())
-                order.append(font->psName());
-            faces.append(font);
+            entries.emplace_back(qHash(font->psName()), active.size());
+            active.append(font);
         }
     }
     GroupList groups;
-    for (const QString &name : std::as_const(order)) {
-        const FontList &faces = facesOfName[name];
-        if (faces.size() < 2)
-            continue;
-        if (onlyWithinOnePlace) {
-            int counts[4] = {0, 0, 0, 0};
-            for (const FontPtr &font : faces) {
-                const FontContainerPtr container = font->container();
-                ++counts[placeOfPath(container ? container->path() : font->path())];
-            }
-            if (std::none_of(std::begin(counts), std::end(counts), [](int n) { return n >= 2; }))
+    forEachRunOfEqualHashes(entries, [&](size_t begin, size_t end) {
+        FontList bucket;
+        for (size_t i = begin; i < end; ++i)
+            bucket.append(active[entries[i].second]);
+        const auto runs = equalRuns(bucket, [](const FontPtr &a, const FontPtr &b) {
+            return a->psName() == b->psName();
+        });
+        for (const FontList &faces : runs) {
+            if (faces.size() < 2)
                 continue;
+            if (onlyWithinOnePlace) {
+                int counts[4] = {0, 0, 0, 0};
+                for (const FontPtr &font : faces) {
+                    const FontContainerPtr container = font->container();
+                    ++counts[placeOfPath(container ? container->path() : font->path())];
+                }
+                if (std::none_of(std::begin(counts), std::end(counts),
+                                 [](int n) { return n >= 2; }))
+                    continue;
+            }
+            groups.append(FontConflictCollection::collectionWithMultipleActivatedFonts(faces));
         }
-        groups.append(FontConflictCollection::collectionWithMultipleActivatedFonts(faces));
-    }
+    });
     return groups;
 }
 
@@ -199,8 +247,9 @@ FontContainerList missingMainFile(const FontContainerList &containers, const Con
 {
     FontContainerList found;
     walk(containers, control, true, [&](const FontContainerPtr &container) {
-        if (!container || container->isNimbrel())
+        if (!container || container->isNimbrel() || QFileInfo::exists(container->path()))
             return;
+        // A file moved within its folder is found again through its stored reference.
         container->fixPathUsingAliasIfNeeded();
         if (!QFileInfo::exists(container->path()))
             found.append(container);
