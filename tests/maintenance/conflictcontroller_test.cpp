@@ -274,3 +274,36 @@ TEST(MissingFileRepair, ReplacingAPathComponentChecksEachFile)
     ASSERT_EQ(prompt.askedAlerts().size(), 1);
     EXPECT_TRUE(prompt.askedAlerts()[0].message.contains(lib.work + "/new/B/"));
 }
+
+TEST(DeletingFiles, OnlyTheFontsOwnFilesGoAndTheConfirmationNamesThem)
+{
+    ConflictLibrary lib;
+    ScriptedPrompt prompt;
+    // Neighbours that share the font's name but are not its files.
+    const QString folder = lib.work + "/a";
+    lib.copy("TypariumSans-Bold.otf", "a/TypariumTest-Regular.otf");
+    QFile notes(folder + "/TypariumTest-Regular.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    ConflictController controller;
+    scanGroups(controller, ConflictScan::Duplicates);
+    controller.setSelectedContainers({lib.triple[0]});
+    prompt.answer({1}); // Cancel
+    controller.deleteSelectedFiles(true);
+    EXPECT_TRUE(QFile::exists(lib.triple[0]->path()));
+    ASSERT_EQ(prompt.askedAlerts().size(), 1);
+    EXPECT_EQ(prompt.askedAlerts()[0].message.count(QStringLiteral("\u2022")), 1);
+    EXPECT_TRUE(prompt.askedAlerts()[0].message.contains(folder + "/TypariumTest-Regular.ttf"));
+
+    prompt.answer({0});
+    controller.deleteSelectedFiles(true);
+    waitForEngine();
+    EXPECT_FALSE(QFile::exists(folder + "/TypariumTest-Regular.ttf"));
+    EXPECT_TRUE(QFile::exists(folder + "/TypariumTest-Regular.otf"));
+    EXPECT_TRUE(QFile::exists(folder + "/TypariumTest-Regular.txt"));
+    EXPECT_FALSE(inLibrary(lib.triple[0]));
+    // The group keeps its two other versions.
+    ASSERT_EQ(controller.groups().size(), 1);
+    EXPECT_EQ(controller.groups()[0]->count(), 2);
+}
