@@ -4,6 +4,7 @@
 #include "maintenance/conflictcontroller.h"
 #include "maintenance/conflictscan.h"
 #include "platform/paths.h"
+#include "sets/fontset.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,10 +131,13 @@ TEST(DuplicateRemoval, KeepsOneAndTrashesTheExactFilesOfTheRest)
     EXPECT_FALSE(controller.removeDuplicates(false, true));
     EXPECT_EQ(prompt.askedAlerts().last().title, QStringLiteral("Warning"));
 
+    // A set holding a removed version gets the kept one in its place.
+    auto set = FontSet::setWithTitle(QStringLiteral("Work"), {lib.triple[2]}, lib.library.sets.get());
+    lib.library.sets->addSubSet(set);
     controller.toggleGroupMark(group);
     controller.setKeptContainer(group, lib.triple[1]);
     prompt.answer({0});
-    ASSERT_TRUE(controller.removeDuplicates(false, true));
+    ASSERT_TRUE(controller.removeDuplicates(true, true));
     controller.waitForRemoval();
     waitForEngine();
 
@@ -153,6 +157,7 @@ TEST(DuplicateRemoval, KeepsOneAndTrashesTheExactFilesOfTheRest)
     EXPECT_TRUE(controller.groups().isEmpty());
     EXPECT_FALSE(controller.duplicateButtons().selectAll);
     EXPECT_FALSE(controller.duplicateButtons().invert);
+    EXPECT_EQ(set->containers(), FontContainerList{lib.triple[1]});
 }
 
 TEST(DuplicateRemoval, AFailingTrashKeepsTheFontAndSaysSo)
