@@ -14,9 +14,18 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace ConflictScan {
 
 namespace {
+
+// A plain stat: the scans ask this for every container.
+bool fileExists(const QString &path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
 
 // Walks the containers with the cancellation test before each one and the progress step
 // after every 1/101 of them.
@@ -247,11 +256,11 @@ FontContainerList missingMainFile(const FontContainerList &containers, const Con
 {
     FontContainerList found;
     walk(containers, control, true, [&](const FontContainerPtr &container) {
-        if (!container || container->isNimbrel() || QFileInfo::exists(container->path()))
+        if (!container || container->isNimbrel() || fileExists(container->path()))
             return;
         // A file moved within its folder is found again through its stored reference.
         container->fixPathUsingAliasIfNeeded();
-        if (!QFileInfo::exists(container->path()))
+        if (!fileExists(container->path()))
             found.append(container);
     });
     return found;
@@ -262,14 +271,14 @@ FontContainerList missingPrinterFile(const FontContainerList &containers, const 
     FontContainerList found;
     walk(containers, control, true, [&](const FontContainerPtr &container) {
         if (!container || container->formatType() != kFormatPostScriptMac
-            || !QFileInfo::exists(container->path()))
+            || !fileExists(container->path()))
             return;
         if (container->_isBrokenValue()) {
             found.append(container);
             return;
         }
         for (const FontPtr &font : container->fonts()) {
-            if (font->_isBroken() || !QFileInfo::exists(font->path())) {
+            if (font->_isBroken() || !fileExists(font->path())) {
                 found.append(container);
                 return;
             }
@@ -282,7 +291,7 @@ FontContainerList expiredNimbrel(const FontContainerList &containers, const Cont
 {
     FontContainerList found;
     walk(containers, control, false, [&](const FontContainerPtr &container) {
-        if (container && container->isNimbrel() && !QFileInfo::exists(container->path()))
+        if (container && container->isNimbrel() && !fileExists(container->path()))
             found.append(container);
     });
     return found;
