@@ -484,28 +484,28 @@ bool FontController::_activateContainerAfterQueryUser(const ActivationObject &ob
     }
 
     if (!*handleNextWarningsSameWay) {
-        // Headless form of the duplicate-name window: the answer is the chosen option, in
-        // the order of its tags.
-        QStringList names;
-        for (const FontContainerPtr &container : std::as_const(others))
-            names << QStringLiteral("%1 (%2)").arg(container->fullName(), container->path());
-        const QString title = localizedString("%@ already activated")
-                                  .replace(QLatin1String("%@"), fullNameOf(object));
+        // The window answers from the main thread's event loop; this worker waits for it,
+        // the main thread never waits for the worker.
+        Prompt::AlreadyActiveQuestion question{own, fullNameOf(object), others};
         auto done = EasyLock::lockedLock();
-        int answer = 0;
-        const auto ask = [&] {
-            answer = Prompt::current().alert(title, names.join(QLatin1Char('\n')),
-                                             {localizedString("Skip"), localizedString("Activate"),
-                                              localizedString("Activate Anyway")},
-                                             Prompt::Style::Warning);
-            done->unlock();
+        auto chosen = std::make_shared<std::atomic_int>(0);
+        const auto ask = [question, done, chosen] {
+            Prompt::current().alreadyActiveQuestion(question, [done, chosen](int choice) {
+                chosen->store(choice);
+                done->unlock();
+            });
         };
         if (onMainThread()) {
             ask();
+            // A nested loop that delivers input: the window is answered in it.
+            while (done->isLocked())
+                QCoreApplication::processEvents(
+                    QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         } else {
             QMetaObject::invokeMethod(QCoreApplication::instance(), ask, Qt::QueuedConnection);
             done->waitWhileLockedFromWorker(true);
         }
+        int answer = chosen->load();
         if (answer < 0 || answer > 2)
             answer = 0;
         defaults().setInteger(answer, QStringLiteral("hideActivationWarningOption"));

@@ -1,5 +1,8 @@
 #include "additions/prompt.h"
 
+#include "additions/localization.h"
+#include "library/fontcontainer.h"
+
 #include <QDebug>
 
 #include <atomic>
@@ -32,6 +35,20 @@ QString Prompt::chooseFolder(const QString &title, const QString &message, const
 {
     qWarning().noquote() << QStringLiteral("[folder] %1: %2 [none]").arg(title, message);
     return QString();
+}
+
+void Prompt::alreadyActiveQuestion(const AlreadyActiveQuestion &question,
+                                   const std::function<void(int)> &answer)
+{
+    QStringList names;
+    for (const FontContainerPtr &container : question.others)
+        names << QStringLiteral("%1 (%2)").arg(container->fullName(), container->path());
+    const QString title = localizedString("%@ already activated")
+                              .replace(QLatin1String("%@"), question.fullName);
+    answer(alert(title, names.join(QLatin1Char('\n')),
+                 {localizedString("Skip"), localizedString("Activate"),
+                  localizedString("Activate Anyway")},
+                 Style::Warning));
 }
 
 void Prompt::beep()

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "library/librarytypes.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // How controllers ask the user. The application installs an implementation with dialogs;
 // without one, questions are logged and answered with the default button, so that the
@@ -47,6 +51,20 @@ public:
     // a choice. Headless: empty.
     virtual QString chooseFolder(const QString &title, const QString &message,
                                  const QString &prompt, const QString &startFolder);
+
+    // --- Activation question ---
+    // A container is about to be activated while some of its PostScript names are active
+    // in `others`. Asked on the main thread; `answer` is called once, possibly later from
+    // the event loop, with 0 skip, 1 activate (deactivating the others), 2 activate anyway.
+    // Headless: an alert with the three choices.
+    struct AlreadyActiveQuestion
+    {
+        FontContainerPtr container;
+        QString fullName; // of the font or container being activated
+        FontContainerList others;
+    };
+    virtual void alreadyActiveQuestion(const AlreadyActiveQuestion &question,
+                                       const std::function<void(int)> &answer);
 
     // The prompt in use; never null.
     static Prompt &current();

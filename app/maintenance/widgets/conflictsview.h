@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+
+class ConflictController;
+class ConflictModel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressDialog;
+class QPushButton;
+class QStackedWidget;
+class QTreeView;
+
+// The conflicts view: the kind, the scan options, the outline of conflicts, the repair
+// controls of the kind and a status line. Everything it does goes through the controller.
+class ConflictsView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ConflictsView(ConflictController *controller, QWidget *parent = nullptr);
+
+    ConflictModel *model() const { return m_model; }
+    QTreeView *outline() const { return m_outline; }
+    QComboBox *kindSelector() const { return m_kind; }
+    QPushButton *scanButton() const { return m_scan; }
+    QPushButton *removeDuplicatesButton() const { return m_remove; }
+    QLabel *statusLabel() const { return m_status; }
+
+private:
+    QWidget *makeTopBar();
+    QWidget *makeDuplicateOptions();
+    QWidget *makeMultipleOptions();
+    QWidget *makeDuplicateFix();
+    QWidget *makeFileFix();
+    QWidget *makeFontFix();
+    QWidget *makeSelectionActions(const QString &title, const std::function<void()> &action);
+    void kindChanged();
+    void selectionChanged();
+    void listChanged();
+    void startScan();
+    void showContextMenu(const QPoint &position);
+    void updateFileFix();
+
+    ConflictController *m_controller;
+    ConflictModel *m_model;
+    QComboBox *m_kind = nullptr;
+    QPushButton *m_scan = nullptr;
+    QStackedWidget *m_top = nullptr;
+    QStackedWidget *m_bottom = nullptr;
+    QTreeView *m_outline = nullptr;
+    QLabel *m_status = nullptr;
+    QProgressDialog *m_progress = nullptr;
+    // Duplicates.
+    QCheckBox *m_sameFormat = nullptr;
+    QCheckBox *m_sameVendor = nullptr;
+    QCheckBox *m_sameVersion = nullptr;
+    QCheckBox *m_bytewise = nullptr;
+    QCheckBox *m_onlyOnePlace = nullptr;
+    QCheckBox *m_replaceInSets = nullptr;
+    QCheckBox *m_moveToTrash = nullptr;
+    QPushButton *m_selectAll = nullptr;
+    QPushButton *m_deselectAll = nullptr;
+    QPushButton *m_invert = nullptr;
+    QPushButton *m_remove = nullptr;
+    // Missing files.
+    QStackedWidget *m_fileFixPages = nullptr;
+    QLabel *m_fileFixHelp = nullptr;
+    QLineEdit *m_currentPath = nullptr;
+    QLineEdit *m_newPath = nullptr;
+    QLineEdit *m_replace = nullptr;
+    QLineEdit *m_replaceWith = nullptr;
+    QPushButton *m_apply = nullptr;
+    // Missing printer files.
+    QLabel *m_fontFixHelp = nullptr;
+    QPushButton *m_repair = nullptr;
+};

@@ -1,0 +1,142 @@
+#include "../activation/importtestsupport.h"
+#include "eventloop.h"
+
+#include "maintenance/activationalert.h"
+#include "maintenance/widgets/activationalertdialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeView>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TwoActiveNames
+{
+    ImportTestLibrary library;
+    QString work = QDir::homePath() + QStringLiteral("/fontwork");
+    FontContainerPtr active;
+    FontContainerPtr incoming;
+
+    TwoActiveNames()
+    {
+        QDir().mkpath(work + "/p");
+        QDir().mkpath(work + "/q");
+        QFile::copy(fixturePath("TypariumSans-Bold.otf"), work + "/p/TypariumSans-Bold.otf");
+        QFile::copy(fixturePath("TypariumSans-Bold.pfb"), work + "/q/TypariumSans-Bold.pfb");
+        active = importFile(work + "/p/TypariumSans-Bold.otf", true);
+        incoming = importFile(work + "/q/TypariumSans-Bold.pfb");
+    }
+    Prompt::AlreadyActiveQuestion question() const
+    {
+        return {incoming, incoming->fullName(), {active}};
+    }
+};
+
+ActivationAlertDialog *openAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<ActivationAlertDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ActivationAlertDialog, ButtonTitleAndWarningFollowTheChoice)
+{
+    TwoActiveNames lib;
+    ActivationAlertDialog dialog(lib.question());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.continueButton()->text(), QStringLiteral("Skip"));
+    EXPECT_FALSE(dialog.warningLabel()->isVisible());
+    EXPECT_EQ(dialog.newContainerView()->model()->rowCount(), 1);
+    EXPECT_EQ(dialog.otherContainersView()->model()->rowCount(), 1);
+
+    const int height = dialog.height();
+    dialog.setChoice(ActivationAlert::ActivateAnyway);
+    EXPECT_EQ(dialog.continueButton()->text(), QStringLiteral("Activate Anyway"));
+    EXPECT_TRUE(dialog.warningLabel()->isVisible());
+    EXPECT_GT(dialog.height(), height);
+    dialog.grab().save(QStringLiteral("/tmp/h16-alert-%1x.png").arg(dialog.devicePixelRatio()));
+    dialog.setChoice(ActivationAlert::Activate);
+    EXPECT_EQ(dialog.continueButton()->text(), QStringLiteral("Activate"));
+    EXPECT_FALSE(dialog.warningLabel()->isVisible());
+    EXPECT_EQ(dialog.height(), height);
+
+    // Neither outline can be squeezed under 100 points.
+    QSplitter *splitter = dialog.splitter();
+    splitter->setSizes({10, splitter->height()});
+    EXPECT_GE(dialog.newContainerView()->height(), 100);
+    splitter->setSizes({splitter->height(), 10});
+    EXPECT_GE(dialog.otherContainersView()->height(), 100);
+
+    // Reveal with the focus outside both outlines does nothing but beep.
+    dialog.continueButton()->setFocus();
+    dialog.revealInFileManager();
+}
+
+TEST(ActivationAlertDialog, SplitRuleAndTitles)
+{
+    const struct { int requested, total, expected; } cases[] = {
+        {50, 400, 100}, {150, 400, 150}, {350, 400, 300}, {399, 400, 300}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ActivationAlert::constrainSplitPosition(c.requested, c.total), c.expected);
+}
+
+TEST(ActivationAlertDialog, TheEngineAsksFromItsWorkerAndEachAnswerActs)
+{
+    ActivationAlertPrompt prompt;
+    // Choice, or -1 for Escape; whether the font is activated; whether the other stays active.
+    const struct { int choice; bool activated; bool otherActive; } cases[] = {
+        {ActivationAlert::Skip, false, true},
+        {-1, false, true},
+        {ActivationAlert::ActivateAnyway, true, true},
+        {ActivationAlert::Activate, true, false},
+    };
+    for (const auto &c : cases) {
+        TwoActiveNames lib;
+        std::atomic_bool done{false};
+        std::atomic_bool result{false};
+        std::thread worker([&] {
+            bool sameWay = false;
+            result = FontController::sharedController()._activateContainerAfterQueryUser(
+                ActivationObject(lib.incoming), &sameWay);
+            done = true;
+        });
+        ASSERT_TRUE(turnEventLoopUntil([] { return openAlert() != nullptr; }));
+        ActivationAlertDialog *dialog = openAlert();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (c.choice < 0) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            // Skip with the space bar, then down to the wanted answer with the arrow keys.
+            QRadioButton *skip = dialog->findChildren<QRadioButton *>().at(0);
+            skip->setFocus();
+            QTest::keyClick(skip, Qt::Key_Space);
+            EXPECT_EQ(dialog->continueButton()->text(), QStringLiteral("Skip"));
+            for (int step = 0; step < c.choice; ++step)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(dialog->continueButton()->text(), ActivationAlert::continueTitle(c.choice));
+            QTest::keyClick(dialog, Qt::Key_Return);
+        }
+        ASSERT_TRUE(turnEventLoopUntil([&] { return done.load(); }));
+        worker.join();
+        EXPECT_EQ(result.load(), c.activated) << c.choice;
+        EXPECT_EQ(lib.active->isActive(), c.otherActive) << c.choice;
+        if (c.choice >= 0)
+            EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(
+                          QStringLiteral("wayToSolveMultipleActivePsNames")),
+                      c.choice);
+        QApplication::processEvents();
+    }
+}
