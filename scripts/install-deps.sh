@@ -13,6 +13,8 @@ PACKAGES=(
   # libraries
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev
+  # keyboard layouts: xkbcommon with its layout data and the Compose tables (dead keys)
+  libxkbcommon-dev xkb-data libx11-data
   # test tools
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
   sqlite3 fontconfig dbus unicode-data python3-gi
