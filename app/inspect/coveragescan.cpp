@@ -3,9 +3,10 @@
 #include "library/charactercoveragefontinfo.h"
 #include "library/font.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_BBOX_H
 
 #include <hb.h>
 
@@ -31,48 +32,83 @@ unsigned storedUnitsPerEm(const TextEngine::Face &face)
     return upem;
 }
 
-// The outline in pixels at the size, y downwards.
-struct PathBuilder
+// The outline as FreeType takes it, in 26.6 pixels at the size, y upwards.
+struct OutlineBuilder
 {
-    QPainterPath path;
     double scale = 1;
-    QPointF at(float x, float y) const { return {x * scale, -y * scale}; }
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contours;
+    bool tooLarge = false;
+
+    void add(float x, float y, char tag)
+    {
+        const double px = x * scale * 64, py = y * scale * 64;
+        // Coordinates beyond a few thousand pixels come only from damaged outlines.
+        if (std::fabs(px) > 1e7 || std::fabs(py) > 1e7 || points.size() >= 0x7FFF) {
+            tooLarge = true;
+            return;
+        }
+        points.push_back({FT_Pos(std::lround(px)), FT_Pos(std::lround(py))});
+        tags.push_back(tag);
+    }
+    void close()
+    {
+        if (!points.empty() && (contours.empty() || contours.back() != short(points.size() - 1)))
+            contours.push_back(short(points.size() - 1));
+    }
 };
 
-hb_draw_funcs_t *pathFunctions()
+hb_draw_funcs_t *outlineFunctions()
 {
     static hb_draw_funcs_t *funcs = [] {
         hb_draw_funcs_t *f = hb_draw_funcs_create();
         hb_draw_funcs_set_move_to_func(
             f, [](hb_draw_funcs_t *, void *data, hb_draw_state_t *, float x, float y, void *) {
-                auto *b = static_cast<PathBuilder *>(data);
-                b->path.moveTo(b->at(x, y));
+                auto *b = static_cast<OutlineBuilder *>(data);
+                b->close();
+                b->add(x, y, FT_CURVE_TAG_ON);
             }, nullptr, nullptr);
         hb_draw_funcs_set_line_to_func(
             f, [](hb_draw_funcs_t *, void *data, hb_draw_state_t *, float x, float y, void *) {
-                auto *b = static_cast<PathBuilder *>(data);
-                b->path.lineTo(b->at(x, y));
+                static_cast<OutlineBuilder *>(data)->add(x, y, FT_CURVE_TAG_ON);
             }, nullptr, nullptr);
         hb_draw_funcs_set_quadratic_to_func(
             f, [](hb_draw_funcs_t *, void *data, hb_draw_state_t *, float cx, float cy, float x,
                   float y, void *) {
-                auto *b = static_cast<PathBuilder *>(data);
-                b->path.quadTo(b->at(cx, cy), b->at(x, y));
+                auto *b = static_cast<OutlineBuilder *>(data);
+                b->add(cx, cy, FT_CURVE_TAG_CONIC);
+                b->add(x, y, FT_CURVE_TAG_ON);
             }, nullptr, nullptr);
         hb_draw_funcs_set_cubic_to_func(
             f, [](hb_draw_funcs_t *, void *data, hb_draw_state_t *, float c1x, float c1y,
                   float c2x, float c2y, float x, float y, void *) {
-                auto *b = static_cast<PathBuilder *>(data);
-                b->path.cubicTo(b->at(c1x, c1y), b->at(c2x, c2y), b->at(x, y));
+                auto *b = static_cast<OutlineBuilder *>(data);
+                b->add(c1x, c1y, FT_CURVE_TAG_CUBIC);
+                b->add(c2x, c2y, FT_CURVE_TAG_CUBIC);
+                b->add(x, y, FT_CURVE_TAG_ON);
             }, nullptr, nullptr);
         hb_draw_funcs_set_close_path_func(
             f, [](hb_draw_funcs_t *, void *data, hb_draw_state_t *, void *) {
-                static_cast<PathBuilder *>(data)->path.closeSubpath();
+                static_cast<OutlineBuilder *>(data)->close();
             }, nullptr, nullptr);
         hb_draw_funcs_make_immutable(f);
         return f;
     }();
     return funcs;
+}
+
+// FreeType's rasterizer, one per thread.
+FT_Library freeTypeLibrary()
+{
+    struct Library
+    {
+        FT_Library library = nullptr;
+        Library() { FT_Init_FreeType(&library); }
+        ~Library() { FT_Done_FreeType(library); }
+    };
+    thread_local Library library;
+    return library.library;
 }
 
 QString relativeText(double value, double base, bool available)
@@ -175,32 +211,43 @@ void CoverageCache::remove(const TextEngine::FaceKey &key)
 
 double CoverageMeasure::inkOfGlyph(const TextEngine::Face &face, uint32_t glyph)
 {
-    PathBuilder builder;
+    OutlineBuilder builder;
     builder.scale = kMeasureSize / face.unitsPerEm();
-    hb_font_get_glyph_shape(face.hbFont(), glyph, pathFunctions(), &builder);
-    if (builder.path.isEmpty())
+    hb_font_get_glyph_shape(face.hbFont(), glyph, outlineFunctions(), &builder);
+    builder.close();
+    FT_Library library = freeTypeLibrary();
+    if (builder.tooLarge || builder.contours.empty() || !library)
         return 0;
-    const QRectF box = builder.path.boundingRect();
-    // A damaged outline must not ask for a huge bitmap: a glyph stays within a few ems.
-    constexpr double kLargest = kMeasureSize * 64;
-    if (!(box.width() > 0 && box.height() > 0) || box.width() > kLargest
-        || box.height() > kLargest)
+    FT_Outline outline{};
+    outline.n_points = short(builder.points.size());
+    outline.n_contours = short(builder.contours.size());
+    outline.points = builder.points.data();
+    outline.tags = builder.tags.data();
+    outline.contours = builder.contours.data();
+    outline.flags = FT_OUTLINE_NONE;
+    FT_BBox box{};
+    if (FT_Outline_Get_BBox(&outline, &box) || box.xMax <= box.xMin || box.yMax <= box.yMin)
         return 0;
-    QImage bitmap(int(std::ceil(box.width())), int(std::ceil(box.height())),
-                  QImage::Format_Grayscale8);
-    bitmap.fill(0);
-    {
-        QPainter painter(&bitmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-box.topLeft());
-        painter.fillPath(builder.path, Qt::white);
-    }
+    // A bitmap the size of the rounded-up box; the box's corner at its origin.
+    const unsigned width = unsigned(std::ceil((box.xMax - box.xMin) / 64.0));
+    const unsigned rows = unsigned(std::ceil((box.yMax - box.yMin) / 64.0));
+    constexpr unsigned kLargest = unsigned(kMeasureSize) * 64;
+    if (width > kLargest || rows > kLargest)
+        return 0;
+    FT_Outline_Translate(&outline, -box.xMin, -box.yMin);
+    std::vector<unsigned char> pixels(size_t(width) * rows, 0);
+    FT_Bitmap bitmap{};
+    bitmap.width = width;
+    bitmap.rows = rows;
+    bitmap.pitch = int(width);
+    bitmap.buffer = pixels.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(library, &outline, &bitmap))
+        return 0;
     uint64_t sum = 0;
-    for (int y = 0; y < bitmap.height(); ++y) {
-        const uchar *line = bitmap.constScanLine(y);
-        for (int x = 0; x < bitmap.width(); ++x)
-            sum += line[x];
-    }
+    for (const unsigned char value : pixels)
+        sum += value;
     return double(sum) / 255.0;
 }
 
