@@ -5,6 +5,7 @@
 #include "fontfile/purefontcontroller.h"
 #include "inspect/charactermap.h"
 #include "inspect/coveragescan.h"
+#include "peertime.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -95,14 +96,7 @@ double pythonMilliseconds(const std::string &script, const std::vector<std::stri
     std::string command = "/usr/bin/python3 -c \"" + script + "\"";
     for (const std::string &argument : arguments)
         command += " '" + argument + "'";
-    FILE *pipe = popen(command.c_str(), "r");
-    double ms = 0;
-    if (pipe) {
-        if (std::fscanf(pipe, "%lf", &ms) != 1)
-            ms = 0;
-        pclose(pipe);
-    }
-    return ms;
+    return peerMilliseconds(command);
 }
 
 // fontTools: the cmap of the face, its characters per plane and their count.
