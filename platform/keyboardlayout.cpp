@@ -69,6 +69,12 @@ QString firstOf(const QString &list)
     return list.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
+// QSettings reads "fr,us" as a list.
+QString settingText(const QSettings &settings, const QString &key)
+{
+    return settings.value(key).toStringList().join(QLatin1Char(','));
+}
+
 std::optional<KeyboardLayoutNames> kdeLayout()
 {
     const QString path = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
@@ -80,10 +86,10 @@ std::optional<KeyboardLayoutNames> kdeLayout()
     if (!settings.value(QStringLiteral("Use")).toBool())
         return std::nullopt;
     KeyboardLayoutNames names;
-    names.layout = firstOf(settings.value(QStringLiteral("LayoutList")).toString());
-    names.variant = firstOf(settings.value(QStringLiteral("VariantList")).toString());
-    names.model = settings.value(QStringLiteral("Model")).toString();
-    names.options = settings.value(QStringLiteral("Options")).toString();
+    names.layout = firstOf(settingText(settings, QStringLiteral("LayoutList")));
+    names.variant = firstOf(settingText(settings, QStringLiteral("VariantList")));
+    names.model = settingText(settings, QStringLiteral("Model"));
+    names.options = settingText(settings, QStringLiteral("Options"));
     if (names.layout.isEmpty())
         return std::nullopt;
     return names;

@@ -2,6 +2,9 @@
 
 #include "testenv.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,4 +93,20 @@ TEST(KeyboardLayout, StrokeText)
               "Super + \u21E7 + \u21EA + AltGr + Ctrl + e");
     QString text = K::_stringForCharacter(U'^', K::Shift);
     EXPECT_EQ(K::_stringForCharacter(U'a', 0, &text), "\u21E7 + ^, a");
+}
+
+// The desktop's layout: KDE's first layout when its settings use layouts.
+TEST(KeyboardLayout, DesktopSettings)
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME",
+                                                qEnvironmentVariable("HOME") + "/.config");
+    QDir().mkpath(config);
+    QFile file(config + "/kxkbrc");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Layout]\nLayoutList=fr,us\nVariantList=azerty,\nUse=true\n");
+    file.close();
+    const KeyboardLayoutNames names = KeyboardLayoutController::currentLayoutNames();
+    EXPECT_EQ(names.layout, "fr");
+    EXPECT_EQ(names.variant, "azerty");
+    EXPECT_NE(names.identifier(), KeyboardLayoutNames{}.identifier());
 }
