@@ -173,3 +173,54 @@ KerningMatrixNavigation::move(int rows, int columns, const std::function<bool(in
         return std::nullopt;
     return std::make_pair(row, column);
 }
+
+KerningGlyphModel::KerningGlyphModel(const KerningPairList *pairs, Side side, QObject *parent)
+    : QAbstractTableModel(parent), m_pairs(pairs), m_side(side)
+{
+}
+
+void KerningGlyphModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+bool KerningGlyphModel::isEmptyCell(int row, int column) const
+{
+    if (m_side == Side::Left)
+        return column != 0 || row < 0 || row >= m_pairs->rowCount();
+    return column < 0 || column >= m_pairs->pairsInRow(row);
+}
+
+int KerningGlyphModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_pairs->rowCount();
+}
+
+int KerningGlyphModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_pairs->rowCount())
+        return 0;
+    return m_side == Side::Left ? 1 : m_pairs->columnCount();
+}
+
+QVariant KerningGlyphModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const bool empty = isEmptyCell(index.row(), index.column());
+    if (role == EmptyRole)
+        return empty;
+    if (role != GlyphRole || empty)
+        return {};
+    if (m_side == Side::Left)
+        return m_pairs->leftGlyphOfRow(index.row());
+    return m_pairs->pairAt(index.row(), index.column())->right;
+}
+
+Qt::ItemFlags KerningGlyphModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || isEmptyCell(index.row(), index.column()))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}

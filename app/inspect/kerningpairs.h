@@ -2,6 +2,7 @@
 
 #include "fontfile/glyphanalysis.h"
 
+#include <QAbstractTableModel>
 #include <QString>
 
 #include <cstdint>
@@ -70,3 +71,28 @@ std::optional<std::pair<int, int>> move(int rows, int columns,
                                         const std::function<bool(int, int)> &isEmpty, int row,
                                         int column, Key key);
 } // namespace KerningMatrixNavigation
+
+// One of the two glyph lists of the kerning tab over a pair list: the left list has one cell
+// per left glyph, the right list one row per left glyph with the right glyphs of its pairs
+// and filler cells after them.
+class KerningGlyphModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum class Side { Left, Right };
+    enum Role { GlyphRole = Qt::UserRole + 1, EmptyRole };
+
+    KerningGlyphModel(const KerningPairList *pairs, Side side, QObject *parent = nullptr);
+    // After the list was filtered again.
+    void reload();
+    bool isEmptyCell(int row, int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    const KerningPairList *m_pairs;
+    Side m_side;
+};

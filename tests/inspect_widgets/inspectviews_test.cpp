@@ -293,3 +293,56 @@ TEST(CharacterGridView, CellsKeysAndCopy)
     const QImage na = render(*view.viewport(), 1, "character-grid-na");
     EXPECT_FALSE(boundsOf(na, [](const QColor &c) { return c.value() < 200; }).isEmpty());
 }
+
+#include "inspect/kerningpairs.h"
+#include "inspect/widgets/kerningmatrixview.h"
+
+#include <QScrollBar>
+
+// The two kerning lists of DejaVu: arrow keys over the filler cells and one vertical scroll.
+TEST(KerningMatrixView, ArrowKeysAndSynchronisedScrolling)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    KerningPairList pairs;
+    pairs.setAnalysis(std::shared_ptr<const FontFileInfoWrapper>(analyseFile(kDejaVuSans).release()));
+    KerningGlyphModel leftModel(&pairs, KerningGlyphModel::Side::Left);
+    KerningGlyphModel rightModel(&pairs, KerningGlyphModel::Side::Right);
+    KerningMatrixView left, right;
+    left.setGlyphModel(&leftModel);
+    right.setGlyphModel(&rightModel);
+    left.setFace(dejaVu());
+    right.setFace(dejaVu());
+    left.resize(40, 300);
+    right.resize(300, 300);
+    left.setSynchronizedScrollView(&right);
+    leftModel.reload();
+    rightModel.reload();
+    ASSERT_GT(rightModel.rowCount(), 10);
+    EXPECT_EQ(right.rowHeight(3), 30);
+    EXPECT_EQ(right.columnWidth(3), 30);
+
+    // A row followed by a shorter one: down from past the shorter row's end lands on its last glyph.
+    int row = 0;
+    while (row + 1 < rightModel.rowCount() && pairs.pairsInRow(row) <= pairs.pairsInRow(row + 1))
+        ++row;
+    ASSERT_LT(row + 1, rightModel.rowCount());
+    right.setCurrentIndex(rightModel.index(row, pairs.pairsInRow(row) - 1));
+    QTest::keyClick(&right, Qt::Key_Down);
+    EXPECT_EQ(right.currentIndex().row(), row + 1);
+    EXPECT_EQ(right.currentIndex().column(), pairs.pairsInRow(row + 1) - 1);
+    QTest::keyClick(&right, Qt::Key_Right); // the last glyph of a row: on to the next row
+    EXPECT_EQ(right.currentIndex().row(), row + 2);
+    EXPECT_EQ(right.currentIndex().column(), 0);
+
+    right.show();
+    left.show();
+    right.verticalScrollBar()->setValue(right.verticalScrollBar()->maximum() / 2);
+    EXPECT_GT(right.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(left.verticalScrollBar()->value(), right.verticalScrollBar()->value());
+    right.horizontalScrollBar()->setValue(60);
+    EXPECT_EQ(left.horizontalScrollBar()->value(), 0);
+    right.verticalScrollBar()->setValue(0);
+    right.horizontalScrollBar()->setValue(0);
+    const QImage image = render(right, 2, "kerning-matrix");
+    EXPECT_FALSE(boundsOf(image, isBlack).isEmpty());
+}

@@ -61,7 +61,7 @@ public:
             const uint32_t systemGlyph = system ? system->glyphForCharacter(character) : 0;
             if (system && systemGlyph >= 3
                 && !GlyphDrawing::glyphPath(*system, systemGlyph, 100).boundingRect().isEmpty()) {
-                drawGlyph(*painter, *system, systemGlyph, frame, 0.8, Qt::red);
+                InspectPainting::drawGlyphInCell(*painter, *system, systemGlyph, frame, 0.8, Qt::red);
             } else {
                 painter->setRenderHint(QPainter::Antialiasing, false);
                 painter->setPen(QPen(Qt::red, 1));
@@ -70,25 +70,12 @@ public:
                                          0.4 * w, 0.5 * w));
             }
         } else {
-            drawGlyph(*painter, *face, glyph, frame, 0.65, Qt::black);
+            InspectPainting::drawGlyphInCell(*painter, *face, glyph, frame, 0.65, Qt::black);
         }
         painter->restore();
     }
 
 private:
-    // The line box centred vertically; the glyph centred by its advance.
-    static void drawGlyph(QPainter &painter, const TextEngine::Face &face, uint32_t glyph,
-                          const QRectF &frame, double factor, const QColor &color)
-    {
-        const double h = frame.height();
-        const double size = GlyphDrawing::fontSizeForHeight(face, h, factor);
-        const TextEngine::FaceMetrics metrics = face.metrics(size);
-        const double baseline = frame.top() + h - (metrics.descent + (h - metrics.lineHeight()) / 2);
-        const double advance = face.advanceOfGlyph(glyph, size);
-        const double x = frame.left() + (frame.width() - advance) / 2;
-        painter.fillPath(GlyphDrawing::glyphPath(face, glyph, size).translated(x, baseline), color);
-    }
-
     CharacterGridView *m_view;
 };
 

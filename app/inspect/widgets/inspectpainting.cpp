@@ -1,5 +1,7 @@
 #include "inspect/widgets/inspectpainting.h"
 
+#include "inspect/glyphdrawing.h"
+
 #include <QApplication>
 #include <QPainter>
 
@@ -40,4 +42,16 @@ void InspectPainting::GuidePath::stroke(QPainter &painter, const QColor &color) 
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(m_path);
     painter.restore();
+}
+
+void InspectPainting::drawGlyphInCell(QPainter &painter, const TextEngine::Face &face,
+                                      uint32_t glyph, const QRectF &frame, double factor,
+                                      const QColor &color)
+{
+    const double h = frame.height();
+    const double size = GlyphDrawing::fontSizeForHeight(face, h, factor);
+    const TextEngine::FaceMetrics metrics = face.metrics(size);
+    const double baseline = frame.top() + h - (metrics.descent + (h - metrics.lineHeight()) / 2);
+    const double x = frame.left() + (frame.width() - face.advanceOfGlyph(glyph, size)) / 2;
+    painter.fillPath(GlyphDrawing::glyphPath(face, glyph, size).translated(x, baseline), color);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/textengine.h"
+
 #include <QPainterPath>
 #include <QPalette>
 
@@ -10,6 +12,11 @@ namespace InspectPainting {
 
 // The localized "Not Available", bold, in the grid colour, centred in the rectangle.
 void drawNotAvailable(QPainter &painter, const QRectF &rect, const QPalette &palette);
+
+// A glyph in a grid cell at the size that fills factor × the cell height with the line box:
+// the line box centred vertically, the glyph centred by its advance.
+void drawGlyphInCell(QPainter &painter, const TextEngine::Face &face, uint32_t glyph,
+                     const QRectF &frame, double factor, const QColor &color);
 
 // Dashed guide lines (1 on, 2 off), one pixel wide, stroked once without antialiasing.
 class GuidePath
