@@ -45,14 +45,8 @@ public:
         painter->setRenderHint(QPainter::Antialiasing, true);
         if (index.data(CharacterMapModel::HighlightedRole).toBool())
             painter->fillRect(frame, QColor::fromRgbF(0.953f, 0.930f, 0.349f, 0.4f));
-        if (index.data(CharacterMapModel::SelectedRole).toBool()) {
-            QColor selected = option.palette.color(QPalette::Highlight);
-            selected.setAlphaF(0.45f);
-            const double radius = frame.width() / 3;
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(selected);
-            painter->drawRoundedRect(frame, radius, radius);
-        }
+        if (index.data(CharacterMapModel::SelectedRole).toBool())
+            InspectPainting::drawSelectedCell(*painter, frame, option.palette);
         const char32_t character = index.data(CharacterMapModel::CharacterRole).toUInt();
         const uint32_t glyph = index.data(CharacterMapModel::GlyphRole).toUInt();
         const double w = frame.width();
@@ -83,15 +77,8 @@ private:
 
 CharacterGridView::CharacterGridView(QWidget *parent) : QTableView(parent)
 {
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setMinimumSectionSize(1);
-    setShowGrid(false);
+    InspectPainting::setUpGlyphGrid(*this, 40);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFocusPolicy(Qt::StrongFocus);

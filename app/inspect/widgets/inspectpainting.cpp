@@ -3,7 +3,9 @@
 #include "inspect/glyphdrawing.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 
 void InspectPainting::drawNotAvailable(QPainter &painter, const QRectF &rect,
                                        const QPalette &palette)
@@ -54,4 +56,29 @@ void InspectPainting::drawGlyphInCell(QPainter &painter, const TextEngine::Face 
     const double baseline = frame.top() + h - (metrics.descent + (h - metrics.lineHeight()) / 2);
     const double x = frame.left() + (frame.width() - face.advanceOfGlyph(glyph, size)) / 2;
     painter.fillPath(GlyphDrawing::glyphPath(face, glyph, size).translated(x, baseline), color);
+}
+
+void InspectPainting::drawSelectedCell(QPainter &painter, const QRectF &frame,
+                                       const QPalette &palette)
+{
+    QColor selected = palette.color(QPalette::Highlight);
+    selected.setAlphaF(0.45f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(selected);
+    painter.drawRoundedRect(frame, frame.width() / 3, frame.width() / 3);
+    painter.restore();
+}
+
+void InspectPainting::setUpGlyphGrid(QTableView &view, int cellSide)
+{
+    for (QHeaderView *header : {view.horizontalHeader(), view.verticalHeader()}) {
+        header->hide();
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setMinimumSectionSize(1);
+        header->setDefaultSectionSize(cellSide);
+    }
+    view.setShowGrid(false);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
 }

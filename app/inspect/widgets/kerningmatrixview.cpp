@@ -27,13 +27,8 @@ public:
         const TextEngine::FacePtr &face = m_view->face();
         if (face && !index.data(KerningGlyphModel::EmptyRole).toBool()) {
             painter->setRenderHint(QPainter::Antialiasing, true);
-            if (option.state & QStyle::State_Selected) {
-                QColor selected = option.palette.color(QPalette::Highlight);
-                selected.setAlphaF(0.45f);
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(selected);
-                painter->drawRoundedRect(frame, frame.width() / 3, frame.width() / 3);
-            }
+            if (option.state & QStyle::State_Selected)
+                InspectPainting::drawSelectedCell(*painter, frame, option.palette);
             InspectPainting::drawGlyphInCell(*painter, *face,
                                              index.data(KerningGlyphModel::GlyphRole).toUInt(),
                                              frame, 0.65, Qt::black);
@@ -49,13 +44,8 @@ private:
 
 KerningMatrixView::KerningMatrixView(QWidget *parent) : QTableView(parent)
 {
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    setShowGrid(false);
+    InspectPainting::setUpGlyphGrid(*this, kCellSide);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new GlyphCellDelegate(this));
 }
 
@@ -63,11 +53,8 @@ void KerningMatrixView::setGlyphModel(KerningGlyphModel *model)
 {
     m_model = model;
     setModel(model);
-    // The headers take their sizes with a model.
-    horizontalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setMinimumSectionSize(1);
-    horizontalHeader()->setDefaultSectionSize(kCellSide);
-    verticalHeader()->setDefaultSectionSize(kCellSide);
+    // The headers take their sizes again with a model.
+    InspectPainting::setUpGlyphGrid(*this, kCellSide);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_model->rowCount() && m_model->columnCount())
             setCurrentIndex(m_model->index(0, 0));
