@@ -271,8 +271,11 @@ bool CharacterMapModel::selectByTyping(uint32_t character)
 std::pair<int, int> CharacterMapModel::highlightCellsWithCharsInRange(uint64_t location,
                                                                       uint64_t length)
 {
-    if (location == m_highlightLocation && length == m_highlightLength)
+    // The same range again only matters after a new face was shown.
+    if (location == m_highlightLocation && length == m_highlightLength
+        && m_highlightFaceKey == m_faceKey)
         return {-1, -1};
+    m_highlightFaceKey = m_faceKey;
     m_highlightLocation = location;
     m_highlightLength = length;
     if (!m_cells.empty())

@@ -128,5 +128,6 @@ private:
     QString m_faceKey;
     uint64_t m_highlightLocation = 0;
     uint64_t m_highlightLength = 0;
+    QString m_highlightFaceKey; // the face the range was last scrolled to
     std::function<QString(uint32_t)> m_keyCombo;
 };

@@ -241,6 +241,9 @@ TEST(CharacterMap, HighlightRanges)
     EXPECT_EQ(model.cellAt(start).character, uint32_t('a'));
     EXPECT_EQ(model.cellAt(end).character, uint32_t('z'));
     EXPECT_TRUE(model.characterIsHighlighted(model.cellAt(end))); // the last one is in
+    EXPECT_EQ(model.highlightCellsWithCharsInRange('a', 25).first, -1); // unchanged: no scroll
+    model.showCharacters(collections, false, analysis.get(), "another face");
+    EXPECT_EQ(model.highlightCellsWithCharsInRange('a', 25).second, start);
     EXPECT_FALSE(model.characterIsHighlighted(model.cellAt(start - 1)));
     model.highlightCellsWithCharsInRange(CharacterMapModel::kNotFound, 0);
     EXPECT_FALSE(model.characterIsHighlighted(model.cellAt(0)));
