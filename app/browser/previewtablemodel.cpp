@@ -1,6 +1,8 @@
 #include "browser/previewtablemodel.h"
 
+#include "browser/serverpreviews.h"
 #include "library/font.h"
+#include "library/fontcontainer.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -41,8 +43,10 @@ bool PreviewTableModel::setupDataForFonts(const QList<FontPtr> &fonts)
         return false;
     beginResetModel();
     m_fonts = fonts;
+    m_serverPictures.clear();
     recomputeHeights();
     endResetModel();
+    restartServerPreviews();
     return true;
 }
 
@@ -101,8 +105,47 @@ void PreviewTableModel::recomputeHeights()
     }
 }
 
+void PreviewTableModel::setServerPreviewQueue(ServerPreviewQueue *queue)
+{
+    if (m_serverQueue)
+        disconnect(m_serverQueue, nullptr, this, nullptr);
+    m_serverQueue = queue;
+    if (queue) {
+        connect(queue, &ServerPreviewQueue::imageArrived, this, [this](int row, const QImage &image) {
+            // An empty answer leaves the explanatory line instead of a picture.
+            if (!image.isNull())
+                setServerPicture(fontAtRow(row), image);
+        });
+    }
+    restartServerPreviews();
+}
+
+void PreviewTableModel::restartServerPreviews()
+{
+    if (!m_serverQueue)
+        return;
+    QList<ServerPreviewQueue::Item> items;
+    items.reserve(m_fonts.size());
+    for (const FontPtr &font : std::as_const(m_fonts)) {
+        const FontContainerPtr owner = font->container();
+        // Type 1 faces are never rendered by a server.
+        const bool typeOne = owner && (owner->formatType() == kFormatPostScriptMac
+                                       || owner->formatType() == kFormatPostScriptWin);
+        items.append({font, font->psName(), !typeOne && font->isNotDownloadedFromServer()});
+    }
+    m_serverPictures.clear();
+    m_serverQueue->restart(items, QString::number(m_config.generation()));
+}
+
+void PreviewTableModel::setVisibleRows(int first, int last)
+{
+    if (m_serverQueue)
+        m_serverQueue->setVisibleRows(first, last);
+}
+
 void PreviewTableModel::configurationChanged()
 {
+    restartServerPreviews();
     recomputeHeights();
     if (!m_fonts.isEmpty())
         emit dataChanged(index(0), index(int(m_fonts.size()) - 1));
@@ -194,6 +237,8 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
     if (!font || width <= 0)
         return {};
     const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+    if (m_serverQueue && font->isNotDownloadedFromServer())
+        m_serverQueue->requestRows({row});
     const auto cached = m_images.constFind(key);
     const quint64 generation = m_config.generation();
     const bool fresh = cached != m_images.constEnd() && cached->generation == generation

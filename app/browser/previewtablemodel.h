@@ -14,6 +14,7 @@
 #include <memory>
 
 class Font;
+class ServerPreviewQueue;
 using FontPtr = std::shared_ptr<Font>;
 
 // The rows of the library's preview table: one per face selected in the library list, each
@@ -62,6 +63,13 @@ public:
                                                 const PreviewCellConfig::Snapshot &settings,
                                                 const QImage &serverPicture);
 
+    // Fetches server pictures of faces that are not downloaded through the queue (not owned);
+    // restarted whenever the fonts or the settings change.
+    void setServerPreviewQueue(ServerPreviewQueue *queue);
+    // The rows on screen: their server pictures are fetched first (the view calls this once
+    // per paint).
+    void setVisibleRows(int first, int last);
+
     // Waits for every queued rendering (tests and benchmarks).
     void waitForRenders();
     int pendingRenders() const { return int(m_inFlight.size()); }
@@ -78,6 +86,7 @@ private:
         qreal ratio = 1;
     };
     void recomputeHeights();
+    void restartServerPreviews();
     void finished(const TextEngine::FaceKey &key, const Cached &result, bool faceFailed);
     int rowOfKey(const TextEngine::FaceKey &key) const;
 
@@ -88,6 +97,7 @@ private:
     QSet<TextEngine::FaceKey> m_inFlight;
     QSet<TextEngine::FaceKey> m_failed;
     QHash<TextEngine::FaceKey, QImage> m_serverPictures;
+    ServerPreviewQueue *m_serverQueue = nullptr;
     QThreadPool m_pool;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

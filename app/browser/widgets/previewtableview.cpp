@@ -126,3 +126,13 @@ void PreviewTableView::mouseDoubleClickEvent(QMouseEvent *event)
     }
     QListView::mouseDoubleClickEvent(event);
 }
+
+void PreviewTableView::paintEvent(QPaintEvent *event)
+{
+    // Once per paint: the rows on screen are fetched from a server first.
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 2));
+    if (top.isValid())
+        m_model->setVisibleRows(top.row(), bottom.isValid() ? bottom.row() : m_model->rowCount() - 1);
+    QListView::paintEvent(event);
+}
