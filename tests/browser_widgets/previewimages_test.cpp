@@ -1,4 +1,5 @@
 #include "browser/previewimages.h"
+#include "print/captionfonts.h"
 
 #include "../library/modeltestutil.h"
 #include "testenv.h"
@@ -143,4 +144,33 @@ TEST(PreviewImages, FontNamesStayInsideTheFolder)
     // The first free name: numbers from 2.
     QFile(out.filePath("Sample.png")).open(QIODevice::WriteOnly);
     EXPECT_EQ(PreviewImages::uniquePathInFolder(out.path(), "Sample", "png"), out.filePath("Sample 2.png"));
+}
+
+TEST(CaptionFonts, CachedPerSizeAndFaceImages)
+{
+    CaptionFonts &fonts = CaptionFonts::shared();
+    EXPECT_EQ(&fonts.infoWithSize(0), &fonts.infoWithSize(12));
+    CaptionInfo &info = fonts.infoWithSize(10);
+    EXPECT_EQ(&info.lineWithString(QStringLiteral("Page 1")), &info.lineWithString(QStringLiteral("Page 1")));
+    EXPECT_DOUBLE_EQ(info.lineHeight(), info.ascender() + info.descender());
+    EXPECT_EQ(info.truncationToken().glyphs().size(), 1);
+    fonts.drain();
+
+    EXPECT_TRUE(TextEngine::textImage(nullptr, QStringLiteral("Ag"), Qt::black, QSize(100, 0)).isNull());
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    const QImage image = TextEngine::textImage(TextEngine::Face::fromFile(kDejaVu), QStringLiteral("Ag"),
+                                               Qt::black, QSize(120, 40));
+    ASSERT_EQ(image.size(), QSize(120, 40));
+    int ink = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            ink += qAlpha(image.pixel(x, y)) > 128;
+    EXPECT_GT(ink, 60);
+    // Without the face: the system face in grey.
+    const QImage grey = TextEngine::textImage(nullptr, QStringLiteral("Ag"), Qt::black, QSize(120, 40));
+    bool sawGrey = false;
+    for (int y = 0; y < 40 && !sawGrey; ++y)
+        for (int x = 0; x < 120 && !sawGrey; ++x)
+            sawGrey = qAlpha(grey.pixel(x, y)) == 255 && qGray(grey.pixel(x, y)) > 100;
+    EXPECT_TRUE(sawGrey);
 }
