@@ -179,111 +179,47 @@ QList<TextEngine::FeatureSetting> PreviewCellConfig::featureSettings() const
 }
 
 
-int PreviewCellConfig::displayType() const
+template <typename T>
+T PreviewCellConfig::locked(const T &member) const
 {
     std::lock_guard guard(m_lock);
-    return m_displayType;
+    return member;
 }
 
-void PreviewCellConfig::setDisplayType(int type)
+template <typename T>
+void PreviewCellConfig::store(T &member, const T &value)
 {
     std::lock_guard guard(m_lock);
-    m_displayType = type;
+    member = value;
     changed();
 }
 
-QColor PreviewCellConfig::foregroundColor() const
-{
-    std::lock_guard guard(m_lock);
-    return m_foreground;
-}
-
-void PreviewCellConfig::setForegroundColor(const QColor &color)
-{
-    std::lock_guard guard(m_lock);
-    m_foreground = color;
-    changed();
-}
-
-QColor PreviewCellConfig::backgroundColor() const
-{
-    std::lock_guard guard(m_lock);
-    return m_background;
-}
-
-void PreviewCellConfig::setBackgroundColor(const QColor &color)
-{
-    std::lock_guard guard(m_lock);
-    m_background = color;
-    changed();
-}
-
-int PreviewCellConfig::fontSize() const
-{
-    std::lock_guard guard(m_lock);
-    return m_fontSize;
-}
+int PreviewCellConfig::displayType() const { return locked(m_displayType); }
+void PreviewCellConfig::setDisplayType(int type) { store(m_displayType, type); }
+QColor PreviewCellConfig::foregroundColor() const { return locked(m_foreground); }
+void PreviewCellConfig::setForegroundColor(const QColor &color) { store(m_foreground, color); }
+QColor PreviewCellConfig::backgroundColor() const { return locked(m_background); }
+void PreviewCellConfig::setBackgroundColor(const QColor &color) { store(m_background, color); }
+int PreviewCellConfig::fontSize() const { return locked(m_fontSize); }
+bool PreviewCellConfig::kerningEnabled() const { return locked(m_kerning); }
+void PreviewCellConfig::setKerningEnabled(bool enabled) { store(m_kerning, enabled); }
+bool PreviewCellConfig::trackingEnabled() const { return locked(m_trackingEnabled); }
+void PreviewCellConfig::setTrackingEnabled(bool enabled) { store(m_trackingEnabled, enabled); }
+int PreviewCellConfig::tracking() const { return locked(m_tracking); }
+void PreviewCellConfig::setTracking(int tracking) { store(m_tracking, tracking); }
+double PreviewCellConfig::alpha() const { return locked(m_alpha); }
 
 void PreviewCellConfig::setFontSize(double size)
 {
     const int whole = std::isfinite(size) ? int(std::clamp(std::floor(size), double(kMinimumFontSize),
                                                             double(kMaximumFontSize)))
                                           : kMinimumFontSize;
-    std::lock_guard guard(m_lock);
-    m_fontSize = whole;
-    changed();
-}
-
-bool PreviewCellConfig::kerningEnabled() const
-{
-    std::lock_guard guard(m_lock);
-    return m_kerning;
-}
-
-void PreviewCellConfig::setKerningEnabled(bool enabled)
-{
-    std::lock_guard guard(m_lock);
-    m_kerning = enabled;
-    changed();
-}
-
-bool PreviewCellConfig::trackingEnabled() const
-{
-    std::lock_guard guard(m_lock);
-    return m_trackingEnabled;
-}
-
-int PreviewCellConfig::tracking() const
-{
-    std::lock_guard guard(m_lock);
-    return m_tracking;
-}
-
-void PreviewCellConfig::setTrackingEnabled(bool enabled)
-{
-    std::lock_guard guard(m_lock);
-    m_trackingEnabled = enabled;
-    changed();
-}
-
-void PreviewCellConfig::setTracking(int tracking)
-{
-    std::lock_guard guard(m_lock);
-    m_tracking = tracking;
-    changed();
-}
-
-double PreviewCellConfig::alpha() const
-{
-    std::lock_guard guard(m_lock);
-    return m_alpha;
+    store(m_fontSize, whole);
 }
 
 void PreviewCellConfig::setAlpha(double alpha)
 {
-    std::lock_guard guard(m_lock);
-    m_alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0;
-    changed();
+    store(m_alpha, std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0);
 }
 
 quint64 PreviewCellConfig::generation() const

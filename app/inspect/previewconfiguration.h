@@ -118,6 +118,10 @@ public:
 
 private:
     void changed() { ++m_generation; }
+    template <typename T>
+    T locked(const T &member) const;
+    template <typename T>
+    void store(T &member, const T &value);
     mutable std::mutex m_lock;
     QString m_previewString;
     QStringList m_lines;

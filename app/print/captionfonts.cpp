@@ -29,21 +29,22 @@ CaptionFonts &CaptionFonts::shared()
 
 CaptionInfo &CaptionFonts::infoWithSize(unsigned size)
 {
-    std::lock_guard guard(m_lock);
-    size = size == 0 ? 12 : size;
-    std::shared_ptr<CaptionInfo> &info = m_regular[size];
-    if (!info)
-        info = std::make_shared<CaptionInfo>(size, false);
-    return *info;
+    return infoIn(m_regular, size, false);
 }
 
 CaptionInfo &CaptionFonts::boldInfoWithSize(unsigned size)
 {
+    return infoIn(m_bold, size, true);
+}
+
+CaptionInfo &CaptionFonts::infoIn(QHash<unsigned, std::shared_ptr<CaptionInfo>> &infos,
+                                   unsigned size, bool bold)
+{
     std::lock_guard guard(m_lock);
     size = size == 0 ? 12 : size;
-    std::shared_ptr<CaptionInfo> &info = m_bold[size];
+    std::shared_ptr<CaptionInfo> &info = infos[size];
     if (!info)
-        info = std::make_shared<CaptionInfo>(size, true);
+        info = std::make_shared<CaptionInfo>(size, bold);
     return *info;
 }
 

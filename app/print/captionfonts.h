@@ -46,6 +46,8 @@ public:
     void drain();
 
 private:
+    CaptionInfo &infoIn(QHash<unsigned, std::shared_ptr<CaptionInfo>> &infos, unsigned size,
+                        bool bold);
     std::mutex m_lock;
     QHash<unsigned, std::shared_ptr<CaptionInfo>> m_regular;
     QHash<unsigned, std::shared_ptr<CaptionInfo>> m_bold;

@@ -324,18 +324,25 @@ FaceCache &FaceCache::shared()
 
 FaceCache::FaceCache(int capacity) : m_capacity(std::max(1, capacity)) {}
 
-FacePtr FaceCache::cachedFace(const FaceKey &key)
+bool FaceCache::touchLocked(const FaceKey &key, FacePtr *face)
 {
-    std::lock_guard guard(m_lock);
     for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
         if (m_slots.at(i).key == key) {
             Slot slot = m_slots.takeAt(i);
-            FacePtr face = slot.face;
+            *face = slot.face;
             m_slots.append(std::move(slot));
-            return face;
+            return true;
         }
     }
-    return {};
+    return false;
+}
+
+FacePtr FaceCache::cachedFace(const FaceKey &key)
+{
+    std::lock_guard guard(m_lock);
+    FacePtr face;
+    touchLocked(key, &face);
+    return face;
 }
 
 bool FaceCache::hasFailed(const FaceKey &key)
@@ -351,14 +358,9 @@ FacePtr FaceCache::face(const FaceKey &key, const std::function<FacePtr()> &load
 {
     {
         std::lock_guard guard(m_lock);
-        for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
-            if (m_slots.at(i).key == key) {
-                Slot slot = m_slots.takeAt(i);
-                FacePtr face = slot.face;
-                m_slots.append(std::move(slot));
-                return face;
-            }
-        }
+        FacePtr face;
+        if (touchLocked(key, &face))
+            return face;
     }
     // Loading reads files: not under the lock, so other threads keep drawing. Two threads
     // may load the same face; the first one stored wins.

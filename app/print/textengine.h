@@ -157,6 +157,8 @@ private:
         bool failed = false;
     };
     void trimLocked();
+    // Moves the key's slot to the most recent end; false when there is none.
+    bool touchLocked(const FaceKey &key, FacePtr *face);
     std::mutex m_lock;
     QList<Slot> m_slots; // most recently used last
     int m_capacity;
