@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kMaximumCachedImages = 600;
 
-double systemLineHeightPerPoint()
-{
-    const TextEngine::FacePtr face = TextEngine::systemFace();
-    return face ? face->metrics(1).lineHeight() : 1.2;
-}
-
 } // namespace
 
 PreviewTableModel::PreviewTableModel(PreviewCellConfig &config, QObject *parent)
@@ -94,7 +88,7 @@ double PreviewTableModel::rowHeight(int row) const
 void PreviewTableModel::recomputeHeights()
 {
     // Stored metrics and flags only: no file is read or looked at here.
-    const double system = systemLineHeightPerPoint();
+    const double system = PreviewCellConfig::systemLineHeightPerPoint();
     m_heights.resize(m_fonts.size());
     for (qsizetype row = 0; row < m_fonts.size(); ++row) {
         const FontPtr &font = m_fonts.at(row);

@@ -9,16 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The system face's metrics at one point.
-double systemLineHeightPerPoint()
+double PreviewCellConfig::systemLineHeightPerPoint()
 {
     const TextEngine::FacePtr face = TextEngine::systemFace();
     return face ? face->metrics(1).lineHeight() : 1.2;
 }
-
-} // namespace
 
 PreviewCellConfig &PreviewCellConfig::sharedConfig()
 {

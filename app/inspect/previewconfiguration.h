@@ -88,6 +88,9 @@ public:
     double previewCellHeight(double faceLineHeightPerPoint, double systemLineHeightPerPoint,
                              bool broken, bool notDownloaded) const;
 
+    // Ascender + descender of the system face at one point.
+    static double systemLineHeightPerPoint();
+
     // Everything the drawing needs, copied for a worker thread.
     struct Snapshot
     {
