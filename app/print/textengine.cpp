@@ -12,12 +12,14 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QThread>
 
 #include <hb-aat.h>
 #include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -37,6 +39,8 @@ QString nameOfFace(hb_face_t *face, hb_ot_name_id_t id)
     hb_ot_name_get_utf16(face, id, HB_LANGUAGE_INVALID, &size, buffer.data());
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer.data()), qsizetype(size));
 }
+
+std::atomic<quint64> nextFaceSerial{1};
 
 bool hasGuiApplication()
 {
@@ -87,6 +91,7 @@ FacePtr Face::fromData(const QByteArray &input, int index, QString *error)
         index = 0;
     }
     std::shared_ptr<Face> face(new Face);
+    face->m_serial = nextFaceSerial++;
     face->m_data = data;
     // The blob reads the face's own copy, which lives as long as the face.
     hb_blob_t *blob = hb_blob_create(face->m_data.constData(), unsigned(face->m_data.size()),
@@ -229,19 +234,68 @@ bool Face::hasTable(const char tag[4]) const
     return present;
 }
 
+namespace {
+
+// Qt's FreeType engines belong to the thread that made them, so each thread keeps its own
+// platform fonts, by face serial and size, most recently used last.
+struct RawFontCache
+{
+    struct Entry
+    {
+        quint64 serial;
+        double size;
+        QRawFont font;
+    };
+    QList<Entry> entries;
+};
+
+struct RawFontCacheHolder
+{
+    RawFontCache *cache = new RawFontCache;
+    ~RawFontCacheHolder()
+    {
+        // The main thread's fonts outlive the application object: left to the process end.
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            delete cache;
+    }
+};
+
+} // namespace
+
 QRawFont Face::rawFont(double pixelSize) const
 {
-    std::lock_guard guard(m_rawLock);
-    if (!m_triedRaw) {
-        m_triedRaw = true;
-        if (hasGuiApplication())
-            m_raw.loadFromData(m_data, 12, QFont::PreferNoHinting);
-    }
-    if (!m_raw.isValid())
+    if (!hasGuiApplication())
         return {};
-    QRawFont copy = m_raw;
-    copy.setPixelSize(std::max(0.01, pixelSize));
-    return copy;
+    pixelSize = std::max(0.01, pixelSize);
+    thread_local RawFontCacheHolder holder;
+    QList<RawFontCache::Entry> &entries = holder.cache->entries;
+    QRawFont base;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        RawFontCache::Entry &entry = entries[i];
+        if (entry.serial != m_serial)
+            continue;
+        if (entry.size == pixelSize) {
+            RawFontCache::Entry found = entries.takeAt(i);
+            entries.append(found);
+            return found.font;
+        }
+        if (!base.isValid())
+            base = entry.font;
+    }
+    if (!base.isValid()) {
+        base.loadFromData(m_data, pixelSize, QFont::PreferNoHinting);
+        if (!base.isValid())
+            return {};
+    }
+    QRawFont sized = base;
+    if (sized.pixelSize() != pixelSize)
+        sized.setPixelSize(pixelSize);
+    entries.append({m_serial, pixelSize, sized});
+    constexpr qsizetype kPerThread = 96;
+    if (entries.size() > kPerThread)
+        entries.remove(0, entries.size() - kPerThread);
+    return sized;
 }
 
 // --- Keys and the cache ---
@@ -270,18 +324,25 @@ FaceCache &FaceCache::shared()
 
 FaceCache::FaceCache(int capacity) : m_capacity(std::max(1, capacity)) {}
 
-FacePtr FaceCache::cachedFace(const FaceKey &key)
+bool FaceCache::touchLocked(const FaceKey &key, FacePtr *face)
 {
-    std::lock_guard guard(m_lock);
     for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
         if (m_slots.at(i).key == key) {
             Slot slot = m_slots.takeAt(i);
-            FacePtr face = slot.face;
+            *face = slot.face;
             m_slots.append(std::move(slot));
-            return face;
+            return true;
         }
     }
-    return {};
+    return false;
+}
+
+FacePtr FaceCache::cachedFace(const FaceKey &key)
+{
+    std::lock_guard guard(m_lock);
+    FacePtr face;
+    touchLocked(key, &face);
+    return face;
 }
 
 bool FaceCache::hasFailed(const FaceKey &key)
@@ -297,14 +358,9 @@ FacePtr FaceCache::face(const FaceKey &key, const std::function<FacePtr()> &load
 {
     {
         std::lock_guard guard(m_lock);
-        for (qsizetype i = m_slots.size() - 1; i >= 0; --i) {
-            if (m_slots.at(i).key == key) {
-                Slot slot = m_slots.takeAt(i);
-                FacePtr face = slot.face;
-                m_slots.append(std::move(slot));
-                return face;
-            }
-        }
+        FacePtr face;
+        if (touchLocked(key, &face))
+            return face;
     }
     // Loading reads files: not under the lock, so other threads keep drawing. Two threads
     // may load the same face; the first one stored wins.

@@ -11,6 +11,7 @@
 // paint code asks `FaceCache::cachedFace` and loads off the paint path.
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QColor>
 #include <QGlyphRun>
 #include <QList>
@@ -112,9 +113,7 @@ private:
     QString m_psName;
     QString m_familyName;
     QString m_fullName;
-    mutable std::mutex m_rawLock;
-    mutable QRawFont m_raw;
-    mutable bool m_triedRaw = false;
+    quint64 m_serial = 0;
 };
 using FacePtr = std::shared_ptr<const Face>;
 
@@ -158,6 +157,8 @@ private:
         bool failed = false;
     };
     void trimLocked();
+    // Moves the key's slot to the most recent end; false when there is none.
+    bool touchLocked(const FaceKey &key, FacePtr *face);
     std::mutex m_lock;
     QList<Slot> m_slots; // most recently used last
     int m_capacity;
@@ -287,6 +288,13 @@ void drawLayout(QPainter &painter, const TextLayout &layout, QPointF topLeft,
 // the low 16 bits above.
 QString characterString(char32_t character);
 
+} // namespace TextEngine
+
+namespace TextEngine {
+inline size_t qHash(const FaceKey &key, size_t seed = 0)
+{
+    return ::qHashMulti(seed, key.containerID, key.faceIndex);
+}
 } // namespace TextEngine
 
 template <>

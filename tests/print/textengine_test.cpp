@@ -1,6 +1,7 @@
 #include "print/textengine.h"
 
 #include "testenv.h"
+#include "../library/modeltestutil.h"
 
 #include <QFile>
 #include <QProcess>
@@ -240,4 +241,41 @@ TEST(TextEngine, SystemFaceIsFontconfigsSansSerif)
         GTEST_SKIP() << "fontconfig has no sans-serif face";
     EXPECT_GT(face->glyphCount(), 0u);
     EXPECT_TRUE(face->hasCharacter(U'A'));
+}
+
+TEST(TextEngine, EnumeratesAATFeatureTypes)
+{
+    const FacePtr face = Face::fromFile(QString::fromStdString(TestPaths::fixture("TypariumAAT-Regular.ttf")));
+    ASSERT_TRUE(face);
+    const QList<AATFeatureType> types = face->aatFeatureTypes();
+    ASSERT_FALSE(types.isEmpty());
+    QList<uint16_t> numbers;
+    for (const AATFeatureType &type : types) {
+        numbers.append(type.type);
+        EXPECT_FALSE(type.selectors.isEmpty()) << type.type;
+    }
+    EXPECT_TRUE(numbers.contains(1)); // ligatures
+    // A face without a feat table has none.
+    EXPECT_TRUE(Face::fromFile(QString::fromLatin1(kDejaVu))->aatFeatureTypes().isEmpty());
+}
+
+// Faces of every container format load from the bytes the library gives: collections cut
+// to the face, suitcases, web fonts and Type 1 programs converted to sfnt.
+TEST(TextEngine, LoadsLibraryFacesOfEveryFormat)
+{
+    createdSharedLibrary();
+    const char *files[] = {"TypariumPair.ttc", "TypariumTest.dfont", "TypariumWeb-Regular.woff",
+                           "TypariumTest-Regular.eot", "TypariumSans-Bold.otf", "TypariumSans-Bold.pfb"};
+    FaceCache cache;
+    for (const char *name : files) {
+        const FontContainerPtr container = importFile(QString::fromStdString(TestPaths::fixture(name)));
+        ASSERT_TRUE(container) << name;
+        for (const FontPtr &font : container->fonts()) {
+            const FacePtr face = cache.faceForFont(font);
+            ASSERT_TRUE(face) << name << " " << font->psName().toStdString();
+            EXPECT_EQ(face->postScriptName(), font->psName()) << name;
+            EXPECT_GT(face->glyphCount(), 1u) << name;
+            EXPECT_EQ(cache.faceForFont(font), face); // cached
+        }
+    }
 }
