@@ -3,6 +3,7 @@
 // same run. Peak memory of one analysis is measured in a child process per face.
 #include "fontfile/fontfilefunctions.h"
 #include "fontfile/purefontcontroller.h"
+#include "peertime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,14 +81,7 @@ double fontToolsMilliseconds(const Face &face)
           + "'); import fonttools_glyphs as g; from fontTools.ttLib import TTFont; "
             "t = time.perf_counter(); g.sfnt_face(TTFont('" + face.path
           + "', fontNumber=0, lazy=True)); print((time.perf_counter() - t) * 1000)\"";
-    FILE *pipe = popen(command.c_str(), "r");
-    double ms = 0;
-    if (pipe) {
-        if (std::fscanf(pipe, "%lf", &ms) != 1)
-            ms = 0;
-        pclose(pipe);
-    }
-    return ms;
+    return peerMilliseconds(command);
 }
 
 void BM_GlyphAnalysis(benchmark::State &state, Face face)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "inspect/previewconfiguration.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class Font;
+
+// Preview pictures of faces: the title band with the face's name and size above its preview
+// drawn with the preview table's settings, one file per face or stacked into one picture.
+// Everything here draws with QPainter into QImage or QPdfWriter only, so it runs on worker
+// threads; the settings are a snapshot taken on the main thread.
+namespace PreviewImages {
+
+enum ImageFormatType { FormatTIFF = 0, FormatGIF = 1, FormatPDF = 2, FormatJPEG = 3, FormatPNG = 4 };
+constexpr int kMaximumStackedPictures = 100;
+
+QString extensionForFormat(int format); // empty for an unknown code
+
+// One face's picture: its size in points and how to draw it.
+struct Picture
+{
+    std::shared_ptr<Font> font;
+    QString title;
+    double width = 200;
+    double height = 0;
+    bool showFooter = false;
+    QImage serverPicture;
+};
+// Measures the face's picture (at least 200 points wide); loads the face (not on the main
+// thread while painting).
+Picture pictureForFont(const std::shared_ptr<Font> &font, const PreviewCellConfig::Snapshot &settings,
+                       double rowHeight, bool showFooter = false, const QImage &serverPicture = {});
+// Draws pictures one under the other, starting at the top left of the painter.
+void drawPictures(QPainter &painter, const QList<Picture> &pictures,
+                  const PreviewCellConfig::Snapshot &settings);
+// The stacked pictures encoded in the format (one pixel per point); empty for an unknown
+// format or a picture that cannot be encoded.
+QByteArray encodePictures(const QList<Picture> &pictures, const PreviewCellConfig::Snapshot &settings,
+                          int format);
+// GIF data of an image (giflib, a 256-colour palette); empty on failure.
+QByteArray gifData(const QImage &image);
+
+// A file name from a face's name that stays inside any folder: leading dots removed, "/",
+// "\" and control characters replaced, at most 200 bytes; "Preview" when nothing is left.
+QString safeFileName(const QString &name);
+// The first free "name.ext", "name 2.ext", ... in the folder; empty when the result would
+// not lie directly in the folder.
+QString uniquePathInFolder(const QString &folder, const QString &name, const QString &extension);
+
+struct ExportResult
+{
+    QStringList written; // only the files whose write succeeded
+    int failed = 0;
+    QString error; // a refusal (too many pictures, unknown format)
+};
+
+// One file per face into the folder, until `stop` turns true. The fonts' row heights come
+// with them (the table's heights), in the same order.
+ExportResult createPreviewImagesForFonts(const QList<std::shared_ptr<Font>> &fonts,
+                                         const QList<double> &rowHeights, const QString &folder,
+                                         int format, const PreviewCellConfig::Snapshot &settings,
+                                         const std::atomic_bool &stop);
+// One stacked picture at the path (the format's extension added when missing); refused for
+// more than 100 faces.
+ExportResult createPreviewImageForFonts(const QList<std::shared_ptr<Font>> &fonts,
+                                        const QList<double> &rowHeights, const QString &path,
+                                        int format, const PreviewCellConfig::Snapshot &settings,
+                                        const std::atomic_bool &stop);
+
+} // namespace PreviewImages

@@ -1,0 +1,304 @@
+#include "browser/previewtablemodel.h"
+
+#include "browser/serverpreviews.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QSize>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaximumCachedImages = 600;
+
+} // namespace
+
+PreviewTableModel::PreviewTableModel(PreviewCellConfig &config, QObject *parent)
+    : QAbstractListModel(parent), m_config(config)
+{
+    // Two threads leave cores for the rest of the application; rows render in milliseconds.
+    m_pool.setMaxThreadCount(2);
+}
+
+PreviewTableModel::~PreviewTableModel()
+{
+    m_alive.reset();
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+bool PreviewTableModel::setupDataForFonts(const QList<FontPtr> &fonts)
+{
+    if (fonts == m_fonts)
+        return false;
+    beginResetModel();
+    m_fonts = fonts;
+    m_serverPictures.clear();
+    recomputeHeights();
+    endResetModel();
+    restartServerPreviews();
+    return true;
+}
+
+FontPtr PreviewTableModel::fontAtRow(int row) const
+{
+    return row >= 0 && row < m_fonts.size() ? m_fonts.at(row) : FontPtr();
+}
+
+int PreviewTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fonts.size());
+}
+
+QVariant PreviewTableModel::data(const QModelIndex &index, int role) const
+{
+    const FontPtr font = fontAtRow(index.row());
+    if (!font)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return font->fullName();
+    case Qt::SizeHintRole:
+        return QSize(-1, int(std::ceil(rowHeight(index.row()))));
+    case FontRole:
+        return QVariant::fromValue(static_cast<void *>(font.get()));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags PreviewTableModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled)
+                           : Qt::NoItemFlags;
+}
+
+double PreviewTableModel::rowHeight(int row) const
+{
+    if (row < 0 || row >= m_heights.size())
+        return m_config.previewCellHeightForFont(nullptr);
+    return m_heights.at(row);
+}
+
+void PreviewTableModel::recomputeHeights()
+{
+    // Stored metrics and flags only: no file is read or looked at here.
+    const double system = PreviewCellConfig::systemLineHeightPerPoint();
+    m_heights.resize(m_fonts.size());
+    for (qsizetype row = 0; row < m_fonts.size(); ++row) {
+        const FontPtr &font = m_fonts.at(row);
+        const bool failed = m_failed.contains(TextEngine::keyForFont(*font));
+        m_heights[row] = m_config.previewCellHeight(font->lineHeightForPointSize(1), system,
+                                                    font->_isBroken() || failed,
+                                                    font->isNotDownloadedFromServer());
+    }
+}
+
+void PreviewTableModel::setServerPreviewQueue(ServerPreviewQueue *queue)
+{
+    if (m_serverQueue)
+        disconnect(m_serverQueue, nullptr, this, nullptr);
+    m_serverQueue = queue;
+    if (queue) {
+        connect(queue, &ServerPreviewQueue::imageArrived, this, [this](int row, const QImage &image) {
+            // An empty answer leaves the explanatory line instead of a picture.
+            if (!image.isNull())
+                setServerPicture(fontAtRow(row), image);
+        });
+    }
+    restartServerPreviews();
+}
+
+void PreviewTableModel::restartServerPreviews()
+{
+    if (!m_serverQueue)
+        return;
+    QList<ServerPreviewQueue::Item> items;
+    items.reserve(m_fonts.size());
+    for (const FontPtr &font : std::as_const(m_fonts)) {
+        const FontContainerPtr owner = font->container();
+        // Type 1 faces are never rendered by a server.
+        const bool typeOne = owner && (owner->formatType() == kFormatPostScriptMac
+                                       || owner->formatType() == kFormatPostScriptWin);
+        items.append({font, font->psName(), !typeOne && font->isNotDownloadedFromServer()});
+    }
+    m_serverPictures.clear();
+    m_serverQueue->restart(items, QString::number(m_config.generation()));
+}
+
+void PreviewTableModel::setVisibleRows(int first, int last)
+{
+    if (m_serverQueue)
+        m_serverQueue->setVisibleRows(first, last);
+}
+
+void PreviewTableModel::configurationChanged()
+{
+    restartServerPreviews();
+    recomputeHeights();
+    if (!m_fonts.isEmpty())
+        emit dataChanged(index(0), index(int(m_fonts.size()) - 1));
+    emit layoutChanged();
+}
+
+void PreviewTableModel::setServerPicture(const FontPtr &font, const QImage &picture)
+{
+    if (!font)
+        return;
+    const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+    if (picture.isNull())
+        m_serverPictures.remove(key);
+    else
+        m_serverPictures.insert(key, picture);
+    m_images.remove(key);
+    const int row = rowOfKey(key);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row));
+}
+
+QImage PreviewTableModel::serverPicture(const FontPtr &font) const
+{
+    return font ? m_serverPictures.value(TextEngine::keyForFont(*font)) : QImage();
+}
+
+TextEngine::PreviewBlock PreviewTableModel::blockForFont(const FontPtr &font,
+                                                         const TextEngine::FacePtr &face,
+                                                         const PreviewCellConfig::Snapshot &settings,
+                                                         const QImage &serverPicture)
+{
+    TextEngine::PreviewBlock block;
+    block.face = face;
+    block.title = font ? font->fullName() : QString();
+    block.fontSize = settings.fontSize;
+    block.color = settings.foreground;
+    block.kerning = settings.kerning;
+    block.trackingEnabled = settings.trackingEnabled;
+    block.tracking = settings.tracking;
+    block.features = settings.features;
+    block.labelWidth = settings.labelWidth;
+    block.labelAscender = settings.labelAscender;
+    block.labelDescender = settings.labelDescender;
+    block.waterfallSizes = settings.waterfallSizes;
+    if (font && font->isNotDownloadedFromServer()) {
+        block.face.reset();
+        if (!serverPicture.isNull())
+            block.serverPicture = serverPicture;
+        else
+            block.lines = {QCoreApplication::translate("PreviewCell", "Generating font preview…")};
+        return block;
+    }
+    if (!face) {
+        block.lines = {QCoreApplication::translate("PreviewCell", "Not Available")};
+        return block;
+    }
+    block.waterfall = settings.displayType == PreviewCellConfig::Waterfall;
+    block.lines = settings.linesForFontName(block.title);
+    return block;
+}
+
+QImage PreviewTableModel::renderRow(const FontPtr &font, const PreviewCellConfig::Snapshot &settings,
+                                    const QImage &serverPicture, int width, double height,
+                                    qreal ratio, bool *faceFailed)
+{
+    TextEngine::FacePtr face;
+    if (font && !font->isNotDownloadedFromServer())
+        face = TextEngine::FaceCache::shared().faceForFont(font);
+    if (faceFailed)
+        *faceFailed = font && !font->isNotDownloadedFromServer() && !face;
+    const TextEngine::PreviewBlock block = blockForFont(font, face, settings, serverPicture);
+    const QSize pixels(std::max(1, int(std::ceil(width * ratio))),
+                       std::max(1, int(std::ceil(height * ratio))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setClipRect(QRectF(0, 0, width, height));
+    TextEngine::drawPreviewBlock(&painter, block, QSizeF(width, height - 18), 18);
+    painter.end();
+    return image;
+}
+
+QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
+{
+    const FontPtr font = fontAtRow(row);
+    if (!font || width <= 0)
+        return {};
+    const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+    if (m_serverQueue && font->isNotDownloadedFromServer())
+        m_serverQueue->requestRows({row});
+    const auto cached = m_images.constFind(key);
+    const quint64 generation = m_config.generation();
+    const bool fresh = cached != m_images.constEnd() && cached->generation == generation
+                       && cached->width == width && qFuzzyCompare(cached->ratio, ratio);
+    if (!fresh && !m_inFlight.contains(key)) {
+        m_inFlight.insert(key);
+        const PreviewCellConfig::Snapshot settings = m_config.snapshot();
+        const QImage picture = m_serverPictures.value(key);
+        const double height = rowHeight(row);
+        QPointer<PreviewTableModel> self(this);
+        std::weak_ptr<int> alive = m_alive;
+        // Rows asked later are the ones on screen now: they go first.
+        static int sequence = 0;
+        m_pool.start([=]() {
+            if (alive.expired())
+                return;
+            bool failed = false;
+            Cached result;
+            result.image = renderRow(font, settings, picture, width, height, ratio, &failed);
+            result.generation = settings.generation;
+            result.width = width;
+            result.ratio = ratio;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, key, result, failed]() {
+                    if (self)
+                        self->finished(key, result, failed);
+                },
+                Qt::QueuedConnection);
+        }, ++sequence);
+    }
+    return cached != m_images.constEnd() ? cached->image : QImage();
+}
+
+void PreviewTableModel::finished(const TextEngine::FaceKey &key, const Cached &result, bool faceFailed)
+{
+    m_inFlight.remove(key);
+    if (m_images.size() >= kMaximumCachedImages && !m_images.contains(key))
+        m_images.erase(m_images.begin());
+    m_images.insert(key, result);
+    const int row = rowOfKey(key);
+    if (faceFailed && !m_failed.contains(key)) {
+        m_failed.insert(key);
+        if (row >= 0) {
+            // The row becomes a broken face's row: its height changes.
+            recomputeHeights();
+            emit layoutChanged();
+        }
+    }
+    if (row >= 0) {
+        emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+        emit rowRendered(row);
+    }
+}
+
+int PreviewTableModel::rowOfKey(const TextEngine::FaceKey &key) const
+{
+    for (qsizetype row = 0; row < m_fonts.size(); ++row)
+        if (TextEngine::keyForFont(*m_fonts.at(row)) == key)
+            return int(row);
+    return -1;
+}
+
+void PreviewTableModel::waitForRenders()
+{
+    m_pool.waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "inspect/previewconfiguration.h"
+#include "print/previewblock.h"
+#include "print/textengine.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSet>
+#include <QThreadPool>
+
+#include <memory>
+
+class Font;
+class ServerPreviewQueue;
+using FontPtr = std::shared_ptr<Font>;
+
+// The rows of the library's preview table: one per face selected in the library list, each
+// drawn in its own face with the shared preview configuration. Rows are rendered on worker
+// threads into images cached by face; painting only looks the image up and asks for a new
+// one when it is missing or stale, so nothing reads a font file while painting.
+class PreviewTableModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles { FontRole = Qt::UserRole + 1 };
+
+    explicit PreviewTableModel(PreviewCellConfig &config = PreviewCellConfig::sharedConfig(),
+                               QObject *parent = nullptr);
+    ~PreviewTableModel() override;
+
+    // Shows these faces; false (and nothing changes) when the list is the same.
+    bool setupDataForFonts(const QList<FontPtr> &fonts);
+    const QList<FontPtr> &previewFonts() const { return m_fonts; }
+    FontPtr fontAtRow(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Row height from the configuration and the face's stored metrics.
+    double rowHeight(int row) const;
+    // The row rendered at this width (title band content, lines or waterfall, transparent
+    // elsewhere), or a null image while it is being rendered. Stale images (older settings or
+    // another width) are answered too while their replacement renders.
+    QImage renderedRow(int row, int width, qreal devicePixelRatio);
+    // The settings changed: heights again, images re-rendered when next painted.
+    void configurationChanged();
+    // A font server's picture of a face that is not downloaded (null to forget it).
+    void setServerPicture(const FontPtr &font, const QImage &picture);
+    QImage serverPicture(const FontPtr &font) const;
+
+    // Renders the row synchronously (exports, tests); the same drawing as the table's.
+    static QImage renderRow(const FontPtr &font, const PreviewCellConfig::Snapshot &settings,
+                            const QImage &serverPicture, int width, double height,
+                            qreal devicePixelRatio, bool *faceFailed = nullptr);
+    // The block the row draws for the face (null face: not available or not downloaded).
+    static TextEngine::PreviewBlock blockForFont(const FontPtr &font,
+                                                const TextEngine::FacePtr &face,
+                                                const PreviewCellConfig::Snapshot &settings,
+                                                const QImage &serverPicture);
+
+    // Fetches server pictures of faces that are not downloaded through the queue (not owned);
+    // restarted whenever the fonts or the settings change.
+    void setServerPreviewQueue(ServerPreviewQueue *queue);
+    // The rows on screen: their server pictures are fetched first (the view calls this once
+    // per paint).
+    void setVisibleRows(int first, int last);
+
+    // Waits for every queued rendering (tests and benchmarks).
+    void waitForRenders();
+    int pendingRenders() const { return int(m_inFlight.size()); }
+
+signals:
+    void rowRendered(int row);
+
+private:
+    struct Cached
+    {
+        QImage image;
+        quint64 generation = 0;
+        int width = 0;
+        qreal ratio = 1;
+    };
+    void recomputeHeights();
+    void restartServerPreviews();
+    void finished(const TextEngine::FaceKey &key, const Cached &result, bool faceFailed);
+    int rowOfKey(const TextEngine::FaceKey &key) const;
+
+    PreviewCellConfig &m_config;
+    QList<FontPtr> m_fonts;
+    QList<double> m_heights;
+    QHash<TextEngine::FaceKey, Cached> m_images;
+    QSet<TextEngine::FaceKey> m_inFlight;
+    QSet<TextEngine::FaceKey> m_failed;
+    QHash<TextEngine::FaceKey, QImage> m_serverPictures;
+    ServerPreviewQueue *m_serverQueue = nullptr;
+    QThreadPool m_pool;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};

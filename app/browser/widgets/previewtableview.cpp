@@ -1,0 +1,138 @@
+#include "browser/widgets/previewtableview.h"
+
+#include "browser/previewtablemodel.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "print/previewblock.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+PreviewCellDelegate::PreviewCellDelegate(PreviewTableModel *model, PreviewCellConfig &config,
+                                         QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model), m_config(config)
+{
+}
+
+QSize PreviewCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(option.rect.width(), int(std::ceil(m_model->rowHeight(index.row()))));
+}
+
+void PreviewCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    const QRect frame = option.rect;
+    QColor background = m_config.backgroundColor();
+    const int bandAlpha = background.alpha();
+    background.setAlphaF(background.alphaF() * m_config.alpha());
+    QColor text = m_config.foregroundColor();
+    const bool focusedSelection = (option.state & QStyle::State_Selected)
+                                  && (option.state & QStyle::State_HasFocus
+                                      || (option.widget && option.widget->hasFocus()));
+    if (focusedSelection)
+        std::swap(background, text);
+    painter->save();
+    painter->fillRect(frame, background);
+    painter->fillRect(QRect(frame.x(), frame.y(), frame.width(), 18), QColor(230, 230, 230, bandAlpha));
+    const QColor grid = option.palette.color(QPalette::Mid);
+    painter->fillRect(QRect(frame.x(), frame.y() + 18, frame.width(), 1), grid);
+    painter->fillRect(QRect(frame.x(), frame.bottom(), frame.width(), 1), grid);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QImage row = m_model->renderedRow(index.row(), frame.width(), ratio);
+    if (row.isNull()) {
+        // Still rendering: the name alone, so the row is not blank.
+        painter->translate(frame.topLeft());
+        TextEngine::drawTitle(*painter, index.data().toString(), QPointF(4, 2), QColor(128, 128, 128));
+    } else {
+        if (focusedSelection) {
+            QPainter recolour(&row);
+            recolour.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            recolour.fillRect(QRectF(QPointF(0, 0), row.deviceIndependentSize()), text);
+        }
+        painter->setClipRect(frame);
+        painter->drawImage(frame.topLeft(), row);
+    }
+    painter->restore();
+}
+
+PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
+    : QListView(parent), m_model(model)
+{
+    setModel(model);
+    setItemDelegate(new PreviewCellDelegate(model, PreviewCellConfig::sharedConfig(), this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(false);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setAccessibleName(tr("Preview"));
+    connect(model, &PreviewTableModel::rowRendered, viewport(), qOverload<>(&QWidget::update));
+}
+
+QList<std::shared_ptr<Font>> PreviewTableView::selectedFonts() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QList<std::shared_ptr<Font>> fonts;
+    for (const int row : rows)
+        if (const FontPtr font = m_model->fontAtRow(row))
+            fonts.append(font);
+    return fonts;
+}
+
+QString PreviewTableView::copiedPathsText() const
+{
+    QStringList paths;
+    for (const FontPtr &font : selectedFonts()) {
+        QStringList candidates;
+        if (const FontContainerPtr owner = font->container())
+            candidates.append(owner->path());
+        candidates.append(font->path());
+        for (const QString &path : candidates)
+            if (!path.isEmpty() && !paths.contains(path))
+                paths.append(path);
+    }
+    QStringList quoted;
+    for (const QString &path : std::as_const(paths))
+        quoted.append(QLatin1Char('"') + path + QLatin1Char('"'));
+    return quoted.join(QLatin1Char('\n'));
+}
+
+void PreviewTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit infoRequested(selectedFonts());
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        QApplication::clipboard()->setText(copiedPathsText());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void PreviewTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (const FontPtr font = m_model->fontAtRow(index.row())) {
+        emit detailedPreviewRequested(font, event->modifiers() & Qt::AltModifier);
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void PreviewTableView::paintEvent(QPaintEvent *event)
+{
+    // Once per paint: the rows on screen are fetched from a server first.
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 2));
+    if (top.isValid())
+        m_model->setVisibleRows(top.row(), bottom.isValid() ? bottom.row() : m_model->rowCount() - 1);
+    QListView::paintEvent(event);
+}

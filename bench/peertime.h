@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Runs a peer's command (fontTools under Debian's Python) that prints the milliseconds its
+// own work took, so that its start-up is not counted; 0 when it printed none.
+inline double peerMilliseconds(const std::string &command)
+{
+    FILE *pipe = popen(command.c_str(), "r");
+    double ms = 0;
+    if (pipe) {
+        if (std::fscanf(pipe, "%lf", &ms) != 1)
+            ms = 0;
+        pclose(pipe);
+    }
+    return ms;
+}
