@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,21 @@ TEST(PreviewTable, KeysAndCopiedPaths)
     EXPECT_EQ(asked, (QList<FontPtr>{fixture.fonts.at(0), fixture.fonts.at(1)}));
     EXPECT_EQ(view.copiedPathsText(), QStringLiteral("\"%1\"\n\"%2\"")
                                           .arg(fixture.fonts.at(0)->path(), fixture.fonts.at(1)->path()));
+    // Copy: the paths and the two pictures stacked, as an image and as PDF.
+    std::unique_ptr<QMimeData> copied(view.copiedData());
+    EXPECT_EQ(copied->text(), view.copiedPathsText());
+    const QImage stacked = qvariant_cast<QImage>(copied->imageData());
+    EXPECT_EQ(stacked.height(), int(model.rowHeight(0) + model.rowHeight(1)));
+    EXPECT_TRUE(copied->data(QStringLiteral("application/pdf")).startsWith("%PDF"));
+    // More than 100 rows: the paths only.
+    QList<FontPtr> many;
+    for (int i = 0; i < 101; ++i)
+        many.append(fixture.fonts.at(i % fixture.fonts.size()));
+    model.setupDataForFonts(many);
+    view.selectAll();
+    std::unique_ptr<QMimeData> tooMany(view.copiedData());
+    EXPECT_FALSE(tooMany->hasImage());
+    EXPECT_FALSE(tooMany->text().isEmpty());
     model.waitForRenders();
 }
 
