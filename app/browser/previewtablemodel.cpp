@@ -91,9 +91,12 @@ void PreviewTableModel::recomputeHeights()
     const double system = PreviewCellConfig::systemLineHeightPerPoint();
     m_heights.resize(m_fonts.size());
     m_notDownloaded.resize(m_fonts.size());
+    m_rowOfKey.clear();
     for (qsizetype row = 0; row < m_fonts.size(); ++row) {
         const FontPtr &font = m_fonts.at(row);
-        const bool failed = m_failed.contains(TextEngine::keyForFont(*font));
+        const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+        m_rowOfKey.insert(key, m_rowOfKey.value(key, int(row)));
+        const bool failed = m_failed.contains(key);
         m_notDownloaded[row] = font->isNotDownloadedFromServer();
         m_heights[row] = m_config.previewCellHeight(font->lineHeightForPointSize(1), system,
                                                     font->_isBroken() || failed,
@@ -292,10 +295,7 @@ void PreviewTableModel::finished(const TextEngine::FaceKey &key, const Cached &r
 
 int PreviewTableModel::rowOfKey(const TextEngine::FaceKey &key) const
 {
-    for (qsizetype row = 0; row < m_fonts.size(); ++row)
-        if (TextEngine::keyForFont(*m_fonts.at(row)) == key)
-            return int(row);
-    return -1;
+    return m_rowOfKey.value(key, -1);
 }
 
 void PreviewTableModel::waitForRenders()

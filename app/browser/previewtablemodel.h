@@ -95,6 +95,7 @@ private:
     QList<double> m_heights;
     // Per row, taken with the heights: painting looks at no file.
     QList<bool> m_notDownloaded;
+    QHash<TextEngine::FaceKey, int> m_rowOfKey; // the first row of each face
     QHash<TextEngine::FaceKey, Cached> m_images;
     QSet<TextEngine::FaceKey> m_inFlight;
     QSet<TextEngine::FaceKey> m_failed;
