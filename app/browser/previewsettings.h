@@ -28,6 +28,7 @@ public:
     // 0 one line (the typed text), 1 several lines, 2 a waterfall (both from the preferences).
     void setDisplayType(int type);
     int displayType() const { return m_displayType; }
+    PreviewCellConfig &config() const { return m_config; }
     bool sampleFieldVisible() const { return m_displayType == 0; }
     bool sizeControlsVisible() const { return m_displayType != 2; }
 

@@ -90,12 +90,17 @@ void PreviewTableModel::recomputeHeights()
     // Stored metrics and flags only: no file is read or looked at here.
     const double system = PreviewCellConfig::systemLineHeightPerPoint();
     m_heights.resize(m_fonts.size());
+    m_notDownloaded.resize(m_fonts.size());
+    m_rowOfKey.clear();
     for (qsizetype row = 0; row < m_fonts.size(); ++row) {
         const FontPtr &font = m_fonts.at(row);
-        const bool failed = m_failed.contains(TextEngine::keyForFont(*font));
+        const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+        m_rowOfKey.insert(key, m_rowOfKey.value(key, int(row)));
+        const bool failed = m_failed.contains(key);
+        m_notDownloaded[row] = font->isNotDownloadedFromServer();
         m_heights[row] = m_config.previewCellHeight(font->lineHeightForPointSize(1), system,
                                                     font->_isBroken() || failed,
-                                                    font->isNotDownloadedFromServer());
+                                                    m_notDownloaded.at(row));
     }
 }
 
@@ -231,7 +236,7 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
     if (!font || width <= 0)
         return {};
     const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
-    if (m_serverQueue && font->isNotDownloadedFromServer())
+    if (m_serverQueue && m_notDownloaded.value(row))
         m_serverQueue->requestRows({row});
     const auto cached = m_images.constFind(key);
     const quint64 generation = m_config.generation();
@@ -290,10 +295,7 @@ void PreviewTableModel::finished(const TextEngine::FaceKey &key, const Cached &r
 
 int PreviewTableModel::rowOfKey(const TextEngine::FaceKey &key) const
 {
-    for (qsizetype row = 0; row < m_fonts.size(); ++row)
-        if (TextEngine::keyForFont(*m_fonts.at(row)) == key)
-            return int(row);
-    return -1;
+    return m_rowOfKey.value(key, -1);
 }
 
 void PreviewTableModel::waitForRenders()

@@ -93,6 +93,9 @@ private:
     PreviewCellConfig &m_config;
     QList<FontPtr> m_fonts;
     QList<double> m_heights;
+    // Per row, taken with the heights: painting looks at no file.
+    QList<bool> m_notDownloaded;
+    QHash<TextEngine::FaceKey, int> m_rowOfKey; // the first row of each face
     QHash<TextEngine::FaceKey, Cached> m_images;
     QSet<TextEngine::FaceKey> m_inFlight;
     QSet<TextEngine::FaceKey> m_failed;

@@ -378,10 +378,17 @@ FacePtr FaceCache::faceForFont(const std::shared_ptr<Font> &font)
 {
     if (!font)
         return {};
+    const FaceKey key = keyForFont(*font);
     // A server face may be downloaded later: not remembered as failed.
     if (font->isNotDownloadedFromServer())
-        return cachedFace(keyForFont(*font));
-    return face(keyForFont(*font), [font]() -> FacePtr {
+        return cachedFace(key);
+    // Row ids of removed containers come back for new ones: a cached face of another name
+    // belongs to the container that had the id before.
+    const FacePtr cached = cachedFace(key);
+    if (cached && !font->psName().isEmpty() && !cached->postScriptName().isEmpty()
+        && cached->postScriptName() != font->psName())
+        remove(key);
+    return face(key, [font]() -> FacePtr {
         const QByteArray data = font->fontDataForWebPreview();
         if (data.isEmpty())
             return {};

@@ -1,5 +1,8 @@
 #include "browser/previewtablemodel.h"
+#include "browser/previewsettings.h"
+#include "browser/widgets/previewsettingsbar.h"
 #include "browser/widgets/previewtableview.h"
+#include "shell/userdefaults.h"
 #include "inspect/previewconfiguration.h"
 
 #include "../library/modeltestutil.h"
@@ -12,6 +15,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -183,5 +191,65 @@ TEST(PreviewTable, KeysAndCopiedPaths)
     EXPECT_EQ(asked, (QList<FontPtr>{fixture.fonts.at(0), fixture.fonts.at(1)}));
     EXPECT_EQ(view.copiedPathsText(), QStringLiteral("\"%1\"\n\"%2\"")
                                           .arg(fixture.fonts.at(0)->path(), fixture.fonts.at(1)->path()));
+    // Copy: the paths and the two pictures stacked, as an image and as PDF.
+    std::unique_ptr<QMimeData> copied(view.copiedData());
+    EXPECT_EQ(copied->text(), view.copiedPathsText());
+    const QImage stacked = qvariant_cast<QImage>(copied->imageData());
+    EXPECT_EQ(stacked.height(), int(model.rowHeight(0) + model.rowHeight(1)));
+    EXPECT_TRUE(copied->data(QStringLiteral("application/pdf")).startsWith("%PDF"));
+    // More than 100 rows: the paths only.
+    QList<FontPtr> many;
+    for (int i = 0; i < 101; ++i)
+        many.append(fixture.fonts.at(i % fixture.fonts.size()));
+    model.setupDataForFonts(many);
+    view.selectAll();
+    std::unique_ptr<QMimeData> tooMany(view.copiedData());
+    EXPECT_FALSE(tooMany->hasImage());
+    EXPECT_FALSE(tooMany->text().isEmpty());
     model.waitForRenders();
+}
+
+TEST(PreviewTable, SettingsBarDrivesTheRows)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    QTemporaryDir prefs;
+    UserDefaults defaults(prefs.filePath(QStringLiteral("defaults.plist")));
+    PreviewCellConfig &config = PreviewCellConfig::sharedConfig();
+    config.setBackgroundColor(Qt::white);
+    config.setForegroundColor(Qt::black);
+    config.setAlpha(1);
+    PreviewSettingsController controller(config, defaults);
+    controller.loadFromPreferences();
+    controller.changePreviewSizeTo(24);
+    PreviewTableModel model(config);
+    model.setupDataForFonts(fixture.fonts);
+    QObject::connect(&controller, &PreviewSettingsController::reloadNeeded, &model,
+                     &PreviewTableModel::configurationChanged);
+    QObject::connect(&controller, &PreviewSettingsController::redrawNeeded, &model,
+                     &PreviewTableModel::configurationChanged);
+    QWidget area;
+    auto *layout = new QVBoxLayout(&area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new PreviewSettingsBar(&controller, {QStringLiteral("Handgloves")}, &area);
+    auto *view = new PreviewTableView(&model, &area);
+    layout->addWidget(bar);
+    layout->addWidget(view);
+    area.resize(760, 320);
+    area.show();
+    QTest::keyClicks(bar->sampleField()->lineEdit(), QStringLiteral("Abc"));
+    EXPECT_EQ(config.lines(), QStringList{"Abc"});
+    bar->sizeField()->setValue(36);
+    EXPECT_EQ(config.fontSize(), 36);
+    bar->displayTypeSelector()->setCurrentIndex(2);
+    emit bar->displayTypeSelector()->activated(2);
+    EXPECT_FALSE(bar->sampleField()->isVisibleTo(&area));
+    EXPECT_EQ(config.displayType(), PreviewCellConfig::Waterfall);
+    emit bar->displayTypeSelector()->activated(0);
+    for (const qreal ratio : {1.0, 2.0}) {
+        renderView(area, ratio);
+        model.waitForRenders();
+        renderView(area, ratio).save(QStringLiteral("/tmp/h13_previewarea_%1x.png").arg(int(ratio)));
+    }
 }

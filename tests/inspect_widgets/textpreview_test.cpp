@@ -1,4 +1,7 @@
+#include "inspect/widgets/opentypefeatureview.h"
 #include "inspect/widgets/textpreviewview.h"
+
+#include <QAbstractButton>
 
 #include "testenv.h"
 
@@ -127,4 +130,37 @@ TEST(TextPreview, ViewTakesTheVisibleWidthAndAsksForCustomisation)
     view.render(&empty);
     empty.save(QStringLiteral("/tmp/h13_textpreview_none.png"));
     EXPECT_EQ(empty.pixelColor(5, 5), QColor(Qt::white));
+}
+
+TEST(OpenTypeFeatureView, ButtonsFollowTheGroup)
+{
+    QVariantMap preferences;
+    auto ligatures = OpenTypeFeatureGroup::make(1, {}, {{2, {}, true}, {4, {}, std::nullopt}}, false,
+                                                0, 0, &preferences);
+    ASSERT_TRUE(ligatures);
+    OpenTypeFeatureView view(*ligatures);
+    view.show();
+    QSignalSpy changed(&view, &OpenTypeFeatureView::featuresChanged);
+    ASSERT_EQ(view.buttons().size(), 2);
+    EXPECT_TRUE(view.buttons().at(0)->isChecked());
+    EXPECT_EQ(view.buttons().at(1)->text(), QStringLiteral("Rare Ligatures"));
+    QTest::mouseClick(view.buttons().at(1), Qt::LeftButton);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(view.group().opentypeFeatureAsCoreTextArray(), (QList<FeatureSelection>{{1, 4}}));
+    EXPECT_EQ(preferences.value(QStringLiteral("check_1_4")).toInt(), 1);
+    // Keyboard: space toggles the focused box.
+    view.buttons().at(0)->setFocus();
+    QTest::keyClick(view.buttons().at(0), Qt::Key_Space);
+    EXPECT_EQ(view.group().opentypeFeatureAsCoreTextArray(), (QList<FeatureSelection>{{1, 3}, {1, 4}}));
+
+    auto numbers = OpenTypeFeatureGroup::make(21, {}, {{0, {}, {}}, {1, {}, {}}, {2, {}, {}}}, true, 0, 2, nullptr);
+    OpenTypeFeatureView radios(*numbers);
+    radios.show();
+    QTest::mouseClick(radios.buttons().at(1), Qt::LeftButton);
+    EXPECT_FALSE(radios.buttons().at(2)->isChecked());
+    EXPECT_EQ(radios.group().opentypeFeatureAsSmartSetPairs(), QStringList{"21=1"});
+    QImage image(radios.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    radios.render(&image);
+    image.save(QStringLiteral("/tmp/h13_featureview_2x.png"));
 }

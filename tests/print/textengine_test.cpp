@@ -279,3 +279,17 @@ TEST(TextEngine, LoadsLibraryFacesOfEveryFormat)
         }
     }
 }
+
+TEST(TextEngine, AReusedContainerIdGetsItsOwnFace)
+{
+    createdSharedLibrary();
+    FaceCache cache;
+    const FontContainerPtr container = importFile(QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf")));
+    ASSERT_TRUE(container);
+    const FontPtr font = container->fonts().constFirst();
+    // Another face cached under the same key, as after a removed container's id came back.
+    cache.insert(keyForFont(*font), Face::fromFile(QString::fromLatin1(kDejaVu)));
+    const FacePtr face = cache.faceForFont(font);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->postScriptName(), font->psName());
+}

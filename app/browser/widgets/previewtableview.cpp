@@ -1,5 +1,6 @@
 #include "browser/widgets/previewtableview.h"
 
+#include "browser/previewimages.h"
 #include "browser/previewtablemodel.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -104,6 +106,29 @@ QString PreviewTableView::copiedPathsText() const
     return quoted.join(QLatin1Char('\n'));
 }
 
+QMimeData *PreviewTableView::copiedData() const
+{
+    auto *data = new QMimeData;
+    data->setText(copiedPathsText());
+    const QList<FontPtr> fonts = selectedFonts();
+    if (fonts.isEmpty() || fonts.size() > PreviewImages::kMaximumStackedPictures)
+        return data;
+    const PreviewCellConfig::Snapshot settings = PreviewCellConfig::sharedConfig().snapshot();
+    QList<PreviewImages::Picture> pictures;
+    for (const FontPtr &font : fonts) {
+        const int row = int(m_model->previewFonts().indexOf(font));
+        pictures.append(PreviewImages::pictureForFont(font, settings, m_model->rowHeight(row), false,
+                                                      m_model->serverPicture(font)));
+    }
+    const QByteArray png = PreviewImages::encodePictures(pictures, settings, PreviewImages::FormatPNG);
+    if (!png.isEmpty())
+        data->setImageData(QImage::fromData(png));
+    const QByteArray pdf = PreviewImages::encodePictures(pictures, settings, PreviewImages::FormatPDF);
+    if (!pdf.isEmpty())
+        data->setData(QStringLiteral("application/pdf"), pdf);
+    return data;
+}
+
 void PreviewTableView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -111,7 +136,7 @@ void PreviewTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        QApplication::clipboard()->setText(copiedPathsText());
+        QApplication::clipboard()->setMimeData(copiedData());
         return;
     }
     QListView::keyPressEvent(event);

@@ -8,6 +8,7 @@
 class Font;
 class PreviewCellConfig;
 class PreviewTableModel;
+class QMimeData;
 
 // Draws one row of the preview table: the grey band, the lines, and the row the model
 // rendered off the paint path. The focused selection is drawn inverted.
@@ -39,6 +40,9 @@ public:
     QList<std::shared_ptr<Font>> selectedFonts() const;
     // The paths "Copy" puts on the clipboard: each container's and face's path once, quoted.
     QString copiedPathsText() const;
+    // What Copy puts on the clipboard: the paths as text and, for at most 100 rows, the
+    // rows' preview pictures stacked (PNG image and PDF).
+    QMimeData *copiedData() const;
 
 signals:
     void infoRequested(const QList<std::shared_ptr<Font>> &fonts);

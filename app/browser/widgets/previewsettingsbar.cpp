@@ -1,0 +1,118 @@
+#include "browser/widgets/previewsettingsbar.h"
+
+#include "browser/previewsettings.h"
+#include "inspect/previewconfiguration.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
+                                       const QStringList &samples, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->setSpacing(6);
+
+    m_displayType = new QComboBox(this);
+    m_displayType->addItems({tr("One Line"), tr("Several Lines"), tr("Waterfall")});
+    m_displayType->setAccessibleName(tr("Display type"));
+    m_sample = new QComboBox(this);
+    m_sample->setEditable(true);
+    m_sample->addItems(samples);
+    m_sample->setEditText(controller->sampleText());
+    m_sample->setMinimumContentsLength(18);
+    m_sample->setAccessibleName(tr("Sample text"));
+    m_size = new QSpinBox(this);
+    m_size->setRange(PreviewCellConfig::kMinimumFontSize, PreviewCellConfig::kMaximumFontSize);
+    m_size->setSuffix(tr(" pt"));
+    m_size->setAccessibleName(tr("Size"));
+    m_foreground = new QPushButton(tr("Text"), this);
+    m_background = new QPushButton(tr("Background"), this);
+    m_opacityEnabled = new QCheckBox(tr("Opacity"), this);
+    m_opacity = new QSpinBox(this);
+    m_opacity->setRange(0, 100);
+    m_opacity->setSuffix(QStringLiteral(" %"));
+    m_kerning = new QCheckBox(tr("Kerning"), this);
+    m_trackingEnabled = new QCheckBox(tr("Tracking"), this);
+    m_tracking = new QSpinBox(this);
+    m_tracking->setRange(-1000, 1000);
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_displayType, m_sample, m_size, m_foreground,
+                                                            m_background, m_opacityEnabled, m_opacity,
+                                                            m_kerning, m_trackingEnabled, m_tracking})
+        layout->addWidget(widget);
+    layout->addStretch(1);
+
+    connect(m_displayType, &QComboBox::activated, this, [this](int type) {
+        m_controller->setDisplayType(type);
+        refresh();
+    });
+    connect(m_sample->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_controller->sampleTextTyped(text, m_serverPreviewsShown);
+    });
+    connect(m_sample, &QComboBox::activated, this, [this](int index) {
+        m_controller->applySampleText(m_sample->itemText(index));
+    });
+    connect(m_controller, &PreviewSettingsController::sampleTextChanged, this, [this](const QString &text) {
+        if (m_sample->currentText() != text)
+            m_sample->setEditText(text);
+    });
+    connect(m_size, &QSpinBox::valueChanged, this, [this](int value) {
+        const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+        if (value != m_controller->previewSize())
+            m_controller->stepSize(value, shift);
+        refresh();
+    });
+    connect(m_foreground, &QPushButton::clicked, this, [this] { chooseColor(true); });
+    connect(m_background, &QPushButton::clicked, this, [this] { chooseColor(false); });
+    connect(m_opacityEnabled, &QCheckBox::toggled, this, [this](bool on) {
+        m_controller->setOpacityEnabled(on);
+        refresh();
+    });
+    connect(m_opacity, &QSpinBox::valueChanged, this, [this](int value) {
+        m_controller->setOpacityValue(value);
+    });
+    connect(m_kerning, &QCheckBox::toggled, m_controller, &PreviewSettingsController::setKerningEnabled);
+    const auto tracking = [this] {
+        m_controller->setTracking(m_trackingEnabled->isChecked(), m_tracking->value());
+        refresh();
+    };
+    connect(m_trackingEnabled, &QCheckBox::toggled, this, tracking);
+    connect(m_tracking, &QSpinBox::valueChanged, this, tracking);
+    refresh();
+}
+
+void PreviewSettingsBar::refresh()
+{
+    const QSignalBlocker sizeBlock(m_size);
+    const QSignalBlocker kerningBlock(m_kerning);
+    const QSignalBlocker opacityBlock(m_opacity);
+    m_opacity->setValue(m_controller->opacityValue());
+    m_displayType->setCurrentIndex(m_controller->displayType());
+    m_sample->setVisible(m_controller->sampleFieldVisible());
+    m_size->setVisible(m_controller->sizeControlsVisible());
+    m_size->setValue(m_controller->previewSize());
+    m_opacity->setEnabled(m_opacityEnabled->isChecked());
+    m_kerning->setChecked(m_controller->kerningEnabled());
+    m_kerning->setEnabled(!m_controller->kerningLocked());
+    m_tracking->setEnabled(m_trackingEnabled->isChecked());
+}
+
+void PreviewSettingsBar::chooseColor(bool foreground)
+{
+    const PreviewCellConfig &config = m_controller->config();
+    const QColor chosen = QColorDialog::getColor(foreground ? config.foregroundColor() : config.backgroundColor(),
+                                                 this, QString(), QColorDialog::ShowAlphaChannel);
+    if (!chosen.isValid())
+        return;
+    if (foreground)
+        m_controller->setForegroundColor(chosen);
+    else
+        m_controller->setBackgroundColor(chosen);
+}
