@@ -1,0 +1,129 @@
+#pragma once
+
+#include "library/librarytypes.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QRawFont>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+
+class LibraryObject;
+
+// The faces the font lists draw names in, by container id, face index and pixel size, least
+// recently used out first. Painting only looks up; a miss queues the face, whose bytes are
+// read on a worker thread, and faceLoaded() tells the lists to repaint.
+class FaceNameCache : public QObject
+{
+    Q_OBJECT
+
+public:
+    static FaceNameCache &sharedCache();
+    explicit FaceNameCache(int capacity = 600, QObject *parent = nullptr);
+    ~FaceNameCache() override;
+
+    // The loaded face, or null (queued when not yet asked for). A face that cannot be read
+    // gives null for good.
+    const QRawFont *fontForFace(const FontPtr &face, int pixelSize);
+    // Loads the faces now, on this thread (benchmarks and tests warm the cache with it).
+    void loadNow(const FontList &faces, int pixelSize);
+    void clear();
+    int pendingCount() const { return int(m_pending.size()); }
+
+signals:
+    void faceLoaded();
+
+private:
+    struct Key {
+        quint64 containerID;
+        int faceIndex;
+        int pixelSize;
+        bool operator==(const Key &other) const
+        {
+            return containerID == other.containerID && faceIndex == other.faceIndex && pixelSize == other.pixelSize;
+        }
+    };
+    friend size_t qHash(const Key &key, size_t seed)
+    {
+        return qHashMulti(seed, key.containerID, key.faceIndex, key.pixelSize);
+    }
+    static Key keyFor(const Font &face, int pixelSize);
+    void insert(const Key &key, const QByteArray &bytes);
+
+    QCache<Key, QRawFont> m_fonts;
+    QSet<Key> m_pending;
+    std::shared_ptr<bool> m_alive;
+};
+
+// The row cell of the font lists: icon, the name (in the row's own face when the preference
+// asks for it), the store-link arrow on the selected row, red for a damaged or missing
+// font and grey for a server font not downloaded.
+class ExtendedCell : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    // What setObjectValue works out for a row; made off the paint path.
+    struct RowState {
+        QString title;
+        QImage image;
+        bool isBroken = false;
+        bool isNimbrel = false;
+        bool containerIsSelectedForWYSIWYG = false;
+        bool notDownloadedServerFont = false;
+        FontPtr wysiwygFont;
+    };
+
+    explicit ExtendedCell(bool limitations = false, QObject *parent = nullptr);
+    static ExtendedCell *cellWithLimitations(QObject *parent = nullptr) { return new ExtendedCell(true, parent); }
+
+    // The row's state as drawn now; computed at once when missing (never call from paint).
+    RowState stateForIndex(const QModelIndex &index);
+    static RowState setObjectValue(const std::shared_ptr<LibraryObject> &object);
+    // Computes the states of the rows queued by painting; the views call it off the paint path
+    // (a zero timer does it otherwise).
+    void prepareQueuedRows();
+    void invalidateRows();
+
+    // Whether the store-link arrow shows on the row; the application supplies whether the
+    // store may be shown now (no server hides it, the mini window closed).
+    bool showStoreLink(const QStyleOptionViewItem &option, const RowState &state) const;
+    static void setStoreAvailability(std::function<bool()> available);
+    QColor textColor(const QStyleOptionViewItem &option, const RowState &state) const;
+    // Pixel size of a name drawn in its own face, for a row of the height.
+    static int wysiwygPixelSize(qreal rowHeight);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+signals:
+    // A click on the store-link arrow ended inside it.
+    void didClickOnLink(const QModelIndex &index);
+    // Queued rows got their state: the views repaint.
+    void rowsPrepared();
+
+private:
+    static QRectF linkRectFor(const QRectF &frame, const QImage &image);
+    const RowState *cachedState(const QModelIndex &index) const;
+
+    bool m_limitations;
+    mutable QHash<const LibraryObject *, std::pair<std::shared_ptr<LibraryObject>, RowState>> m_states;
+    mutable QList<QPersistentModelIndex> m_queued;
+    mutable bool m_prepareScheduled = false;
+    QPersistentModelIndex m_linkTracked;
+    bool m_linkPressed = false;
+};
+
+// The one place that draws a row's name in the row's face.
+void drawNameInFace(QPainter &painter, const QRawFont &font, const QRectF &rect, const QString &text,
+                    const QColor &color);
