@@ -1,0 +1,243 @@
+#include "print/textengine.h"
+
+#include "testenv.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace TextEngine;
+
+namespace {
+
+const char *const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char *const kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char *const kNoto = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+
+struct PeerGlyph
+{
+    uint32_t glyph;
+    int xAdvance;
+    int xOffset;
+    int yOffset;
+};
+
+// hb-shape's glyphs and advances at units per em.
+std::vector<PeerGlyph> peerShape(const QString &path, const QString &text, const QString &features)
+{
+    QProcess peer;
+    QStringList arguments{QStringLiteral("--no-glyph-names"), QStringLiteral("--no-clusters"),
+                          path, text};
+    if (!features.isEmpty())
+        arguments.append(QStringLiteral("--features=") + features);
+    peer.start(QStringLiteral("hb-shape"), arguments);
+    EXPECT_TRUE(peer.waitForFinished(30000));
+    const QString output = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+    std::vector<PeerGlyph> glyphs;
+    static const QRegularExpression item(QStringLiteral("(\\d+)(?:@(-?\\d+),(-?\\d+))?\\+(-?\\d+)"));
+    for (const QString &part : output.mid(1, output.size() - 2).split(QLatin1Char('|'))) {
+        const QRegularExpressionMatch match = item.match(part);
+        if (!match.hasMatch())
+            continue;
+        glyphs.push_back(PeerGlyph{match.captured(1).toUInt(), match.captured(4).toInt(),
+                                   match.captured(2).toInt(), match.captured(3).toInt()});
+    }
+    return glyphs;
+}
+
+} // namespace
+
+TEST(TextEngine, ShapesLikeHarfBuzzsOwnTool)
+{
+    SKIP_WITHOUT_PROGRAM("hb-shape", "libharfbuzz-bin");
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE(kLiberation, "fonts-liberation2");
+    SKIP_WITHOUT_FILE(kNoto, "fonts-noto-core");
+    const QString text = QStringLiteral("office fluffy AVATAR Tō, “quoted” 1/2 ﬁnal");
+    int ligaturesMade = 0;
+    int smallCapFaces = 0;
+    for (const char *path : {kDejaVu, kLiberation, kNoto}) {
+        const FacePtr face = Face::fromFile(QString::fromLatin1(path));
+        ASSERT_TRUE(face) << path;
+        QStringList settings{QString(), QStringLiteral("-liga"), QStringLiteral("-kern")};
+        if (face->openTypeFeatureTags().contains(QStringLiteral("smcp"))) {
+            settings.append(QStringLiteral("smcp"));
+            ++smallCapFaces;
+        }
+        std::optional<size_t> withLigatures;
+        for (const QString &setting : settings) {
+            ShapeOptions options;
+            if (!setting.isEmpty())
+                options.features.append(*parseFeature(setting));
+            const ShapedText shaped = shape(face, text, options);
+            const std::vector<PeerGlyph> peer = peerShape(QString::fromLatin1(path), text, setting);
+            ASSERT_EQ(size_t(shaped.glyphs().size()), peer.size()) << path << " " << qPrintable(setting);
+            for (size_t i = 0; i < peer.size(); ++i) {
+                const ShapedGlyph &glyph = shaped.glyphs().at(qsizetype(i));
+                EXPECT_EQ(glyph.glyph, peer[i].glyph) << path << " " << qPrintable(setting) << " " << i;
+                EXPECT_EQ(glyph.xAdvance, peer[i].xAdvance) << path << " " << i;
+                EXPECT_EQ(glyph.xOffset, peer[i].xOffset) << path << " " << i;
+                EXPECT_EQ(glyph.yOffset, peer[i].yOffset) << path << " " << i;
+            }
+            if (setting.isEmpty())
+                withLigatures = peer.size();
+            else if (setting == QStringLiteral("-liga") && withLigatures && *withLigatures < peer.size())
+                ++ligaturesMade;
+        }
+    }
+    EXPECT_GT(ligaturesMade, 0) << "no face made a ligature: the comparison would not see one";
+    EXPECT_GT(smallCapFaces, 0);
+}
+
+TEST(TextEngine, MarksCharactersTheFaceLacks)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    const FacePtr face = Face::fromFile(QString::fromLatin1(kDejaVu));
+    ASSERT_TRUE(face);
+    // Three CJK characters outside the face (one beyond the BMP), a line end that is no glyph.
+    const QString text = QStringLiteral("a\u4E00\u4E01b\n") + characterString(0x20000);
+    const ShapedText shaped = shape(face, text);
+    QList<uint32_t> missingClusters;
+    for (const ShapedGlyph &glyph : shaped.glyphs())
+        if (glyph.missing)
+            missingClusters.append(glyph.cluster);
+    EXPECT_EQ(missingClusters, (QList<uint32_t>{1, 2, 5}));
+    EXPECT_TRUE(face->hasCharacter(U'a'));
+    EXPECT_FALSE(face->hasCharacter(0x4E00));
+}
+
+TEST(TextEngine, CharacterStrings)
+{
+    EXPECT_EQ(characterString(0x41), QStringLiteral("A"));
+    const QString pair = characterString(0x1F600);
+    ASSERT_EQ(pair.size(), 2);
+    EXPECT_EQ(pair.at(0).unicode(), 0xD83D);
+    EXPECT_EQ(pair.at(1).unicode(), 0xDE00);
+    const QString high = characterString(0x110000);
+    ASSERT_EQ(high.size(), 1);
+    EXPECT_EQ(high.at(0).unicode(), 0);
+}
+
+TEST(TextEngine, FeaturesFromTheFeatureTable)
+{
+    struct Case { uint16_t type; uint16_t selector; const char *tag; int value; };
+    for (const Case c : {Case{1, 2, "liga", 1}, Case{1, 3, "liga", 0}, Case{3, 12, "smcp", 1},
+                         Case{37, 1, "smcp", 1}, Case{6, 0, "tnum", 1}, Case{36, 5, "cswh", 0}}) {
+        const std::optional<FeatureSetting> setting = featureForAATSetting(c.type, c.selector);
+        ASSERT_TRUE(setting) << c.type << ":" << c.selector;
+        EXPECT_EQ(setting->tag, QByteArray(c.tag));
+        EXPECT_EQ(setting->value, uint32_t(c.value));
+    }
+    EXPECT_FALSE(featureForAATSetting(200, 7));
+    // Type 6 is exclusive: selector 1 is proportional numbers, not "tabular off".
+    EXPECT_EQ(featureForAATSetting(6, 1)->tag, QByteArray("pnum"));
+    EXPECT_EQ(parseFeature(QStringLiteral("-liga"))->value, 0u);
+    EXPECT_EQ(parseFeature(QStringLiteral("aalt=2"))->value, 2u);
+    EXPECT_FALSE(parseFeature(QStringLiteral("")));
+}
+
+TEST(TextEngine, EnumeratesFeaturesAndMetrics)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    const FacePtr face = Face::fromFile(QString::fromLatin1(kDejaVu));
+    ASSERT_TRUE(face);
+    const QStringList tags = face->openTypeFeatureTags();
+    EXPECT_TRUE(tags.contains(QStringLiteral("liga")));
+    EXPECT_TRUE(tags.contains(QStringLiteral("kern")));
+    EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end()));
+    EXPECT_EQ(face->postScriptName(), QStringLiteral("DejaVuSans"));
+    EXPECT_EQ(face->unitsPerEm(), 2048u);
+    // DejaVu Sans: hhea ascender 1901, descender -483 at 2048 units.
+    const FaceMetrics metrics = face->metrics(2048);
+    EXPECT_DOUBLE_EQ(metrics.ascent, 1901);
+    EXPECT_DOUBLE_EQ(metrics.descent, 483);
+    EXPECT_GT(metrics.capHeight, 1000);
+}
+
+TEST(TextEngine, RefusesDamagedDataWithAReason)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    QFile file(QString::fromLatin1(kDejaVu));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    struct Case { const char *name; QByteArray data; int index; };
+    for (const Case &c : {Case{"empty", QByteArray(), 0}, Case{"noise", QByteArray(400, 'x'), 0},
+                          Case{"second face of a single font", whole, 1},
+                          Case{"collection header only", QByteArray("ttcf\0\1\0\0\0\0\0\1", 12), 0},
+                          Case{"truncated", whole.left(40), 0}}) {
+        QString error;
+        EXPECT_FALSE(Face::fromData(c.data, c.index, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+    // A face cut short after its directory loads but shapes without crashing.
+    if (const FacePtr cut = Face::fromData(whole.left(whole.size() / 2)))
+        shape(cut, QStringLiteral("office"));
+}
+
+TEST(TextEngine, BreaksLines)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    const FacePtr face = Face::fromFile(QString::fromLatin1(kDejaVu));
+    ASSERT_TRUE(face);
+    const auto lineTexts = [&](const QString &text, double width) {
+        const TextLayout layout = layoutText(shape(face, text), 20, width);
+        QStringList lines;
+        for (const TextLine &line : layout.lines)
+            lines.append(text.mid(line.textStart, line.textLength));
+        return lines;
+    };
+    EXPECT_EQ(lineTexts(QStringLiteral("one\r\ntwo\rthree\nfour"), 0),
+              (QStringList{"one", "two", "three", "four"}));
+    EXPECT_EQ(lineTexts(QStringLiteral("a\n"), 0), (QStringList{"a", ""}));
+    const double word = shape(face, QStringLiteral("alpha")).width(20);
+    const double space = shape(face, QStringLiteral(" ")).width(20);
+    // Two words fit a line of their width, a third goes to the next line.
+    EXPECT_EQ(lineTexts(QStringLiteral("alpha alpha alpha"), 2 * word + space + 1),
+              (QStringList{"alpha alpha ", "alpha"}));
+    // A word wider than the line stands alone.
+    EXPECT_EQ(lineTexts(QStringLiteral("a alphaalpha b"), word),
+              (QStringList{"a ", "alphaalpha ", "b"}));
+    const TextLayout layout = layoutText(shape(face, QStringLiteral("alpha alpha")), 20, word + 1);
+    ASSERT_EQ(layout.lines.size(), 2);
+    EXPECT_NEAR(layout.lines.at(0).width, word, 0.001); // trailing space takes no room
+    EXPECT_EQ(layout.lines.at(1).endGlyph, 11);
+}
+
+TEST(TextEngine, FaceCacheKeepsTheMostRecentlyUsed)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    FaceCache cache(2);
+    int loads = 0;
+    const auto loader = [&loads]() {
+        ++loads;
+        return Face::fromFile(QString::fromLatin1(kDejaVu));
+    };
+    const FaceKey a{1, 0}, b{1, 1}, c{2, 0};
+    EXPECT_FALSE(cache.cachedFace(a));
+    EXPECT_TRUE(cache.face(a, loader));
+    EXPECT_TRUE(cache.face(b, loader));
+    EXPECT_TRUE(cache.face(a, loader)); // cached: a is now the most recent
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(cache.face(c, loader)); // drops b
+    EXPECT_TRUE(cache.cachedFace(a));
+    EXPECT_FALSE(cache.cachedFace(b));
+    EXPECT_EQ(cache.count(), 2);
+    // A face that cannot be loaded is not tried again until removed.
+    int failures = 0;
+    const auto failing = [&failures]() { ++failures; return FacePtr(); };
+    EXPECT_FALSE(cache.face(FaceKey{9, 0}, failing));
+    EXPECT_FALSE(cache.face(FaceKey{9, 0}, failing));
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(cache.hasFailed(FaceKey{9, 0}));
+}
+
+TEST(TextEngine, SystemFaceIsFontconfigsSansSerif)
+{
+    const FacePtr face = systemFace();
+    if (!face)
+        GTEST_SKIP() << "fontconfig has no sans-serif face";
+    EXPECT_GT(face->glyphCount(), 0u);
+    EXPECT_TRUE(face->hasCharacter(U'A'));
+}
