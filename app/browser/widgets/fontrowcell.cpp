@@ -57,37 +57,23 @@ void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
 
 } // namespace
 
-void drawNameInFace(QPainter &painter, const QRawFont &font, const QRectF &rect, const QString &text,
-                    const QColor &color)
+// --- FaceNameCache ---
+
+namespace {
+
+QString keyText(const TextEngine::FaceKey &key)
 {
-    QList<quint32> glyphs = font.glyphIndexesForString(text);
-    QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
-    // Tail truncation: drop glyphs past the width.
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    qreal x = 0;
-    qsizetype count = 0;
-    for (; count < glyphs.size(); ++count) {
-        if (x + advances.at(count).x() > rect.width() && count > 0)
-            break;
-        positions.append(QPointF(x, 0));
-        x += advances.at(count).x();
-    }
-    glyphs.resize(count);
-    QGlyphRun run;
-    run.setRawFont(font);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    const qreal lineHeight = font.ascent() + font.descent();
-    const qreal baseline = rect.top() + (rect.height() - lineHeight) / 2 + font.ascent();
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setPen(color);
-    painter.drawGlyphRun(QPointF(rect.left(), std::round(baseline)), run);
-    painter.restore();
+    return QString::number(key.containerID) + QLatin1Char(':') + QString::number(key.faceIndex);
 }
 
-// --- FaceNameCache ---
+} // namespace
+
+// One name shaped in one face, with the glyph runs made for it so far (by pixel size and
+// the number of glyphs that fit).
+struct FaceNameCache::Shaped {
+    TextEngine::ShapedText text;
+    QHash<qint64, QGlyphRun> runs;
+};
 
 FaceNameCache &FaceNameCache::sharedCache()
 {
@@ -95,8 +81,8 @@ FaceNameCache &FaceNameCache::sharedCache()
     return *cache;
 }
 
-FaceNameCache::FaceNameCache(int capacity, QObject *parent)
-    : QObject(parent), m_fonts(capacity), m_alive(std::make_shared<bool>(true))
+FaceNameCache::FaceNameCache(int runCapacity, QObject *parent)
+    : QObject(parent), m_runs(runCapacity), m_alive(std::make_shared<bool>(true))
 {
 }
 
@@ -105,63 +91,70 @@ FaceNameCache::~FaceNameCache()
     *m_alive = false;
 }
 
-FaceNameCache::Key FaceNameCache::keyFor(const Font &face, int pixelSize)
-{
-    const FontContainerPtr container = face.container();
-    int index = 0;
-    if (container) {
-        const FontList &faces = container->fonts();
-        for (qsizetype i = 0; i < faces.size(); ++i)
-            if (faces.at(i).get() == &face)
-                index = int(i);
-    }
-    return {face.containerID(), index, pixelSize};
-}
-
-void FaceNameCache::insert(const Key &key, const QByteArray &bytes)
-{
-    m_pending.remove(key);
-    auto *font = new QRawFont();
-    if (!bytes.isEmpty())
-        font->loadFromData(bytes, key.pixelSize, QFont::PreferNoHinting);
-    m_fonts.insert(key, font);
-}
-
-const QRawFont *FaceNameCache::fontForFace(const FontPtr &face, int pixelSize)
+TextEngine::FacePtr FaceNameCache::faceForFont(const FontPtr &face)
 {
     if (!face)
-        return nullptr;
-    const Key key = keyFor(*face, pixelSize);
-    if (const QRawFont *font = m_fonts.object(key))
-        return font->isValid() ? font : nullptr;
-    if (m_pending.contains(key))
-        return nullptr;
-    m_pending.insert(key);
-    // The worker reads the bytes; the font is made back here, where the cache lives.
-    QThreadPool::globalInstance()->start([this, alive = m_alive, face, key] {
-        const QByteArray bytes = face->fontDataForWebPreview();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive, key, bytes] {
+        return {};
+    TextEngine::FaceCache &engine = TextEngine::FaceCache::shared();
+    const TextEngine::FaceKey key = TextEngine::keyForFont(*face);
+    if (TextEngine::FacePtr loaded = engine.cachedFace(key))
+        return loaded;
+    const QString text = keyText(key);
+    if (engine.hasFailed(key) || m_pending.contains(text))
+        return {};
+    m_pending.insert(text);
+    QThreadPool::globalInstance()->start([this, alive = m_alive, face, text] {
+        TextEngine::FaceCache::shared().faceForFont(face);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive, text] {
             if (!*alive)
                 return;
-            insert(key, bytes);
+            m_pending.remove(text);
             emit faceLoaded();
         }, Qt::QueuedConnection);
     });
-    return nullptr;
+    return {};
 }
 
-void FaceNameCache::loadNow(const FontList &faces, int pixelSize)
+void FaceNameCache::loadNow(const FontList &faces)
 {
-    for (const FontPtr &face : faces) {
-        const Key key = keyFor(*face, pixelSize);
-        if (!m_fonts.contains(key))
-            insert(key, face->fontDataForWebPreview());
+    for (const FontPtr &face : faces)
+        TextEngine::FaceCache::shared().faceForFont(face);
+}
+
+void FaceNameCache::clearRuns()
+{
+    m_runs.clear();
+}
+
+bool FaceNameCache::drawName(QPainter &painter, const FontPtr &face, const QRectF &rect, const QString &text,
+                             const QColor &color, int pixelSize)
+{
+    const TextEngine::FacePtr loaded = faceForFont(face);
+    if (!loaded)
+        return false;
+    const QString key = keyText(TextEngine::keyForFont(*face)) + QLatin1Char('|') + text;
+    Shaped *shaped = m_runs.object(key);
+    if (!shaped || shaped->text.face() != loaded) {
+        shaped = new Shaped{TextEngine::shape(loaded, text), {}};
+        m_runs.insert(key, shaped);
     }
-}
-
-void FaceNameCache::clear()
-{
-    m_fonts.clear();
+    // Tail truncation: the glyphs that fit the width.
+    const QList<TextEngine::ShapedGlyph> &glyphs = shaped->text.glyphs();
+    int count = int(glyphs.size());
+    while (count > 1 && shaped->text.width(0, count, pixelSize) > rect.width())
+        --count;
+    const qint64 runKey = (qint64(pixelSize) << 32) | count;
+    auto run = shaped->runs.find(runKey);
+    if (run == shaped->runs.end())
+        run = shaped->runs.insert(runKey, TextEngine::glyphRun(shaped->text, pixelSize, QPointF(0, 0), 0, count));
+    const TextEngine::FaceMetrics metrics = loaded->metrics(pixelSize);
+    const qreal baseline = std::round(rect.top() + (rect.height() - metrics.lineHeight()) / 2 + metrics.ascent);
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setPen(color);
+    painter.drawGlyphRun(QPointF(rect.left(), baseline), *run);
+    painter.restore();
+    return true;
 }
 
 // --- ExtendedCell ---
@@ -348,11 +341,9 @@ void ExtendedCell::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     }
     const QColor color = textColor(option, *state);
     if (state->wysiwygFont && !state->isBroken && !m_limitations && preference("WYSIWYGfontList")) {
-        if (const QRawFont *font = FaceNameCache::sharedCache().fontForFace(state->wysiwygFont,
-                                                                           wysiwygPixelSize(frame.height()))) {
-            drawNameInFace(*painter, *font, frame.adjusted(2, 0, 0, 0), state->title, color);
+        if (FaceNameCache::sharedCache().drawName(*painter, state->wysiwygFont, frame.adjusted(2, 0, 0, 0),
+                                                  state->title, color, wysiwygPixelSize(frame.height())))
             return;
-        }
     }
     painter->save();
     painter->setFont(CellSupport::smallSystemFont());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/librarytypes.h"
+#include "print/textengine.h"
 
 #include <QCache>
 #include <QHash>
@@ -16,48 +17,38 @@
 
 class LibraryObject;
 
-// The faces the font lists draw names in, by container id, face index and pixel size, least
-// recently used out first. Painting only looks up; a miss queues the face, whose bytes are
-// read on a worker thread, and faceLoaded() tells the lists to repaint.
+// The names the font lists draw in their own faces. Faces come from the text engine's cache
+// by container id and face index; painting only looks up, a miss queues the face to be read
+// on a worker thread, and faceLoaded() tells the lists to repaint. Shaped names and their
+// glyph runs are kept too, so a warm frame only draws.
 class FaceNameCache : public QObject
 {
     Q_OBJECT
 
 public:
     static FaceNameCache &sharedCache();
-    explicit FaceNameCache(int capacity = 600, QObject *parent = nullptr);
+    explicit FaceNameCache(int runCapacity = 4000, QObject *parent = nullptr);
     ~FaceNameCache() override;
 
-    // The loaded face, or null (queued when not yet asked for). A face that cannot be read
-    // gives null for good.
-    const QRawFont *fontForFace(const FontPtr &face, int pixelSize);
+    // The loaded face, or null (queued when not yet asked for); never reads a file.
+    TextEngine::FacePtr faceForFont(const FontPtr &face);
     // Loads the faces now, on this thread (benchmarks and tests warm the cache with it).
-    void loadNow(const FontList &faces, int pixelSize);
-    void clear();
+    void loadNow(const FontList &faces);
+    // Draws the name in the face's own type, cut at the rect's width; false (nothing drawn)
+    // while the face is not loaded.
+    bool drawName(QPainter &painter, const FontPtr &face, const QRectF &rect, const QString &text,
+                  const QColor &color, int pixelSize);
+    // Forgets the shaped names and glyph runs (the faces stay in the engine's cache).
+    void clearRuns();
     int pendingCount() const { return int(m_pending.size()); }
 
 signals:
     void faceLoaded();
 
 private:
-    struct Key {
-        quint64 containerID;
-        int faceIndex;
-        int pixelSize;
-        bool operator==(const Key &other) const
-        {
-            return containerID == other.containerID && faceIndex == other.faceIndex && pixelSize == other.pixelSize;
-        }
-    };
-    friend size_t qHash(const Key &key, size_t seed)
-    {
-        return qHashMulti(seed, key.containerID, key.faceIndex, key.pixelSize);
-    }
-    static Key keyFor(const Font &face, int pixelSize);
-    void insert(const Key &key, const QByteArray &bytes);
-
-    QCache<Key, QRawFont> m_fonts;
-    QSet<Key> m_pending;
+    struct Shaped;
+    QCache<QString, Shaped> m_runs;
+    QSet<QString> m_pending;
     std::shared_ptr<bool> m_alive;
 };
 
@@ -124,6 +115,3 @@ private:
     bool m_linkPressed = false;
 };
 
-// The one place that draws a row's name in the row's face.
-void drawNameInFace(QPainter &painter, const QRawFont &font, const QRectF &rect, const QString &text,
-                    const QColor &color);

@@ -57,9 +57,13 @@ QRect LabelColorSelectionView::cellRect(int cell)
 
 int LabelColorSelectionView::labelIdForPoint(const QPointF &point)
 {
-    for (int cell = 0; cell < 8; ++cell)
-        if (QRectF(cellRect(cell)).contains(point))
+    // Half-open cells: the point right after a cell lies in the gap.
+    for (int cell = 0; cell < 8; ++cell) {
+        const QRect rect = cellRect(cell);
+        if (point.x() >= rect.left() && point.x() < rect.left() + W && point.y() >= rect.top()
+            && point.y() < rect.top() + H)
             return cell;
+    }
     return -1;
 }
 
