@@ -549,7 +549,7 @@ void ExtendedOutlineView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (current.isValid() && canRenameWithReturn(current))
-            edit(current.siblingAtColumn(0));
+            startRenaming(current.siblingAtColumn(0));
         return;
     case Qt::Key_Home:
     case Qt::Key_End: {
@@ -611,6 +611,12 @@ void ExtendedOutlineView::mouseReleaseEvent(QMouseEvent *event)
     if (m_delegate && m_delegate->showInfoBadges()
         && point.x() > viewport()->width() - m_delegate->badgeWidthForRow(index))
         return;
+    startRenaming(index);
+}
+
+void ExtendedOutlineView::startRenaming(const QModelIndex &index)
+{
+    emit renameRequested(index);
     edit(index);
 }
 

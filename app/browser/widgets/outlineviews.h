@@ -149,6 +149,8 @@ public:
 
 signals:
     void beeped();
+    // Renaming starts on the row (the editor opens where the model allows editing).
+    void renameRequested(const QModelIndex &index);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -162,6 +164,7 @@ private:
     void selectAlone(int row);
     void moveToSelectable(int step);
     void beep();
+    void startRenaming(const QModelIndex &index);
 
     ExtendedOutlineViewDelegate *m_delegate = nullptr;
     QPersistentModelIndex m_pressIndex;
