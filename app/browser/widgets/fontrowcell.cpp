@@ -138,6 +138,10 @@ bool FaceNameCache::drawName(QPainter &painter, const FontPtr &face, const QRect
         shaped = new Shaped{TextEngine::shape(loaded, text), {}};
         m_runs.insert(key, shaped);
     }
+    // A face that cannot show its own name (a script face without Latin letters) leaves the
+    // name to the system font rather than draw gaps.
+    if (shaped->text.missingCount() > 0)
+        return false;
     // Tail truncation: the glyphs that fit the width.
     const QList<TextEngine::ShapedGlyph> &glyphs = shaped->text.glyphs();
     int count = int(glyphs.size());

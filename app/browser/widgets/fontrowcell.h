@@ -35,7 +35,7 @@ public:
     // Loads the faces now, on this thread (benchmarks and tests warm the cache with it).
     void loadNow(const FontList &faces);
     // Draws the name in the face's own type, cut at the rect's width; false (nothing drawn)
-    // while the face is not loaded.
+    // while the face is not loaded or when it lacks characters of the name.
     bool drawName(QPainter &painter, const FontPtr &face, const QRectF &rect, const QString &text,
                   const QColor &color, int pixelSize);
     // Forgets the shaped names and glyph runs (the faces stay in the engine's cache).
