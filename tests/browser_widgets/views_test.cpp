@@ -4,6 +4,7 @@
 #include "browser/widgets/controls.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/sections.h"
+#include "browser/widgets/tablevariants.h"
 #include "shell/userdefaults.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,4 +189,33 @@ TEST(ControlsTest, SwitchLinkAndDropRules)
     EXPECT_TRUE(field.acceptsPaths({folder.filePath("p.png")}));
     field.setEnabled(false);
     EXPECT_FALSE(field.acceptsPaths({folder.filePath("p.png")}));
+}
+
+TEST(TableVariantsTest, DeleteKeysAndPerRowCells)
+{
+    QStandardItemModel model(3, 1);
+    for (int row = 0; row < 3; ++row)
+        model.setItem(row, new QStandardItem(QString::number(row)));
+    DeleteTableView table;
+    table.setModel(&model);
+    table.show();
+    table.setCurrentIndex(model.index(1, 0));
+    // Without a handler: nothing happens, the selection stays.
+    QTest::keyClick(&table, Qt::Key_Delete);
+    EXPECT_EQ(table.currentIndex().row(), 1);
+    int deleted = 0;
+    table.setDeleteHandler([&deleted] { ++deleted; });
+    QTest::keyClick(&table, Qt::Key_Delete);
+    EXPECT_EQ(deleted, 1);
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(table.currentIndex().row(), 2);
+
+    MultipleCellsTableColumn column;
+    EXPECT_EQ(column.dataCellForRow(model.index(0, 0)), nullptr);
+    QStyledItemDelegate special;
+    column.setProvider([&special](const QModelIndex &index) {
+        return index.row() == 2 ? static_cast<QAbstractItemDelegate *>(&special) : nullptr;
+    });
+    EXPECT_EQ(column.dataCellForRow(model.index(0, 0)), nullptr);
+    EXPECT_EQ(column.dataCellForRow(model.index(2, 0)), &special);
 }
