@@ -199,7 +199,7 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
 {
     auto *header = new CustomizationTableHeaderView(this);
     setHeader(header);
-    addScrollBarWidget(new ExtendedCornerView(this), Qt::AlignTop);
+    m_corner = new ExtendedCornerView(this, this);
     connect(header, &QHeaderView::sectionMoved, this, [this] {
         if (!m_applying)
             saveColumnsToPreferences();
@@ -211,6 +211,19 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
         m_ratingCell = new RatingCell(this);
     connect(m_mainCell, &ExtendedCell::rowsPrepared, viewport(), qOverload<>(&QWidget::update));
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SpecialOutlineView::saveColumnsToPreferences);
+}
+
+void SpecialOutlineView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    if (!m_corner)
+        return;
+    // Right of the header, above the vertical scroll bar.
+    const QRect headerRect = header()->geometry();
+    const QScrollBar *bar = verticalScrollBar();
+    m_corner->setVisible(bar->isVisible() && !header()->isHidden());
+    m_corner->setGeometry(headerRect.right() + 1, headerRect.top(), bar->width(), headerRect.height());
+    m_corner->raise();
 }
 
 const PossibleColumn *SpecialOutlineView::_tableColumnWithIdentifier(const QString &identifier) const

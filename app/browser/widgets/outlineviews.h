@@ -100,6 +100,9 @@ public:
 signals:
     void columnsChanged();
 
+protected:
+    void updateGeometries() override;
+
 private:
     void applyColumns(const QStringList &identifiers, const QList<int> &widths);
     void applyColumnLimits();
@@ -111,6 +114,7 @@ private:
     QString m_autosaveName;
     ExtendedCell *m_mainCell = nullptr;
     RatingCell *m_ratingCell = nullptr;
+    ExtendedCornerView *m_corner = nullptr;
     bool m_applying = false;
     QHash<QString, int> m_widths; // the last width of every column shown
 };
