@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleOptionViewItem>
 
 namespace CellSupport {
@@ -78,6 +79,18 @@ QImage rowIcon(const QString &name)
         image.setDevicePixelRatio(image.width() / 16.0);
     icons.insert(name, image);
     return image;
+}
+
+QSizeF logicalSize(const QImage &image)
+{
+    return image.isNull() ? QSizeF() : QSizeF(image.size()) / image.devicePixelRatio();
+}
+
+QScrollArea *enclosingScrollArea(const QWidget *widget)
+{
+    // The content's parent is the scroll area's viewport.
+    const QWidget *viewport = widget ? widget->parentWidget() : nullptr;
+    return qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
 }
 
 } // namespace CellSupport

@@ -2,9 +2,11 @@
 
 #include <QFont>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 
 class QPainter;
+class QScrollArea;
 class QStyleOptionViewItem;
 class QWidget;
 
@@ -21,5 +23,9 @@ bool isSelected(const QStyleOptionViewItem &option);
 // A row icon by name: the bundled image, else the theme's, else a drawn fallback for fonts;
 // kept once made.
 QImage rowIcon(const QString &name);
+// An image's size in points (device pixels over its ratio); empty for a null image.
+QSizeF logicalSize(const QImage &image);
+// The scroll area whose content the widget is, or null.
+QScrollArea *enclosingScrollArea(const QWidget *widget);
 
 } // namespace CellSupport

@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+using CellSupport::logicalSize;
+
 namespace {
 
 std::function<bool()> g_storeAvailable;
@@ -27,11 +29,6 @@ std::function<bool()> g_storeAvailable;
 bool preference(const char *key)
 {
     return UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
-}
-
-QSizeF logicalSize(const QImage &image)
-{
-    return image.isNull() ? QSizeF() : QSizeF(image.size()) / image.devicePixelRatio();
 }
 
 // The store-link arrow: an arrow in a disc, white on the focused selection, pressed darker.

@@ -1,5 +1,7 @@
 #include "browser/widgets/kerningmatrix.h"
 
+#include "browser/widgets/cellsupport.h"
+
 #include <QApplication>
 #include <QGlyphRun>
 #include <QKeyEvent>
@@ -60,7 +62,7 @@ bool VLKerningMatrix::selectCellAt(qint64 row, qint64 column)
         return false;
     m_selectedRow = row;
     m_selectedColumn = column;
-    if (auto *scroll = qobject_cast<QScrollArea *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+    if (auto *scroll = CellSupport::enclosingScrollArea(this))
         scroll->ensureVisible(int(column * kCellSize + kCellSize / 2), int(row * kCellSize + kCellSize / 2),
                               kCellSize / 2, kCellSize / 2);
     update();
@@ -81,7 +83,7 @@ QRect VLKerningMatrix::visibleArea() const
 void VLKerningMatrix::updateFrameSize()
 {
     QSize visible;
-    if (auto *scroll = qobject_cast<QScrollArea *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+    if (auto *scroll = CellSupport::enclosingScrollArea(this))
         visible = scroll->viewport()->size();
     resize(std::max<int>(visible.width(), int(m_columns * kCellSize)),
            std::max<int>(visible.height(), int(m_rows * kCellSize)));

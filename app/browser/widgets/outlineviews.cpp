@@ -27,6 +27,14 @@
 
 namespace {
 
+// Shows the list's column menu at the point and throws it away.
+void popUpCustomizationMenu(SpecialOutlineView *list, const QPoint &globalPosition)
+{
+    QMenu *menu = list->customizationMenu();
+    menu->exec(globalPosition);
+    delete menu;
+}
+
 const QString kIdentifierKey = QStringLiteral("NSOutlineView Identifiers %1");
 const QString kWidthKey = QStringLiteral("NSOutlineView Widths %1");
 
@@ -73,9 +81,7 @@ void CustomizationTableHeaderView::contextMenuEvent(QContextMenuEvent *event)
     auto *list = qobject_cast<SpecialOutlineView *>(parentWidget());
     if (!list)
         return QHeaderView::contextMenuEvent(event);
-    QMenu *menu = list->customizationMenu();
-    menu->exec(event->globalPos());
-    delete menu;
+    popUpCustomizationMenu(list, event->globalPos());
 }
 
 // --- ExtendedCornerView ---
@@ -113,22 +119,14 @@ void ExtendedCornerView::paintEvent(QPaintEvent *)
 
 void ExtendedCornerView::mousePressEvent(QMouseEvent *)
 {
-    auto *list = qobject_cast<SpecialOutlineView *>(m_owner.data());
-    if (!list)
-        return;
-    QMenu *menu = list->customizationMenu();
-    menu->exec(mapToGlobal(QPoint(0, height())));
-    delete menu;
+    if (auto *list = qobject_cast<SpecialOutlineView *>(m_owner.data()))
+        popUpCustomizationMenu(list, mapToGlobal(QPoint(0, height())));
 }
 
 void ExtendedCornerView::contextMenuEvent(QContextMenuEvent *event)
 {
-    auto *list = qobject_cast<SpecialOutlineView *>(m_owner.data());
-    if (!list)
-        return;
-    QMenu *menu = list->customizationMenu();
-    menu->exec(event->globalPos());
-    delete menu;
+    if (auto *list = qobject_cast<SpecialOutlineView *>(m_owner.data()))
+        popUpCustomizationMenu(list, event->globalPos());
 }
 
 // --- SpecialOutlineView ---

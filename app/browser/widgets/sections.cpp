@@ -1,5 +1,6 @@
 #include "browser/widgets/sections.h"
 
+#include "browser/widgets/cellsupport.h"
 #include "shell/userdefaults.h"
 
 #include <QMouseEvent>
@@ -176,7 +177,7 @@ void OrderdSubviewsView::arrangeSubviews()
     }
     int height = total;
     if (!allSized) {
-        auto *scroll = qobject_cast<QScrollArea *>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+        auto *scroll = CellSupport::enclosingScrollArea(this);
         height = scroll ? scroll->viewport()->height() : 0;
     }
     resize(w, height);
@@ -198,12 +199,12 @@ void OrderdSubviewsView::removeAllSubviews()
 
 void OrderdSubviewsView::saveVerticalScrollPosition()
 {
-    if (auto *scroll = qobject_cast<QScrollArea *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+    if (auto *scroll = CellSupport::enclosingScrollArea(this))
         m_savedVerticalScrollPosition = scroll->verticalScrollBar()->value();
 }
 
 void OrderdSubviewsView::restoreVerticalScrollPosition()
 {
-    if (auto *scroll = qobject_cast<QScrollArea *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+    if (auto *scroll = CellSupport::enclosingScrollArea(this))
         scroll->verticalScrollBar()->setValue(m_savedVerticalScrollPosition);
 }

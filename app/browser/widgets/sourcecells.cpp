@@ -16,17 +16,13 @@
 
 using CellSupport::isFocusedSelection;
 using CellSupport::isSelected;
+using CellSupport::logicalSize;
 
 namespace {
 
 const QColor kEngraved = QColor::fromRgbF(0.3843, 0.4314, 0.4941);
 const QColor kBadgeBlue = QColor::fromRgbF(110 / 255.0, 129 / 255.0, 169 / 255.0);
 const QColor kSpecialBlue = QColor::fromRgbF(0.216, 0.624, 0.953);
-
-QSizeF logicalSize(const QImage &image)
-{
-    return image.isNull() ? QSizeF() : QSizeF(image.size()) / image.devicePixelRatio();
-}
 
 // Draws the text in one line at the rect's top-left, clipped to its width.
 void drawLine(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color)
