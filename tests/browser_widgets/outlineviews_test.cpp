@@ -310,3 +310,32 @@ TEST(SourceListViewTest, ReturnAndClickToRenameRules)
     EXPECT_EQ(renamed.count(), 2);
     EXPECT_FALSE(ExtendedOutlineView::canRenameWithClick(fonts));
 }
+
+TEST(ColumnLayoutTest, LabelColoursBehindRowsAndAsADotWhenSelected)
+{
+    LibraryListFixture f;
+    f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+    f.view.show();
+    const FontContainerPtr labelled = f.lib.containerNamed("Liberation Sans");
+    for (const FontPtr &face : labelled->fonts())
+        face->setLabelColorID(5); // blue
+    const QModelIndex row = f.controller.indexForRow(labelled.get());
+    ASSERT_TRUE(row.isValid());
+    const QRect rect = f.view.visualRect(row);
+    const int y = rect.center().y();
+    const int far = f.view.viewport()->width() - 6;
+    const auto blueish = [](const QColor &c) { return c.blue() > c.red() + 40 && c.blue() > 150; };
+
+    QImage image = renderWidget(*f.view.viewport());
+    EXPECT_TRUE(blueish(probe(image, far, y)));
+    const QModelIndex other = f.controller.index((row.row() + 1) % f.controller.rowCount(), 0);
+    EXPECT_FALSE(blueish(probe(image, far, f.view.visualRect(other).center().y())));
+
+    // Selected: the selection shows; the label is a dot left of the name.
+    f.view.selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    image = renderWidget(*f.view.viewport());
+    const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
+    const int dotX = f.view.columnViewportPosition(main) + 2 + rect.height() / 2;
+    EXPECT_TRUE(blueish(probe(image, dotX, y)));
+    saveScreenshot(image, QStringLiteral("font-list-label-selected"));
+}

@@ -1,11 +1,14 @@
 #include "browser/widgets/outlineviews.h"
 
+#include "additions/coloradditions.h"
+#include "additions/drawingadditions.h"
 #include "additions/localization.h"
 #include "browser/browsertypes.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/cellsupport.h"
 #include "browser/widgets/fontrowcell.h"
+#include "browser/widgets/gradient.h"
 #include "browser/widgets/ratingcell.h"
 #include "browser/widgets/sourcecells.h"
 #include "platform/paths.h"
@@ -19,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 
@@ -134,7 +138,6 @@ void ExtendedCornerView::contextMenuEvent(QContextMenuEvent *event)
 SpecialOutlineView::SpecialOutlineView(QWidget *parent) : QTreeView(parent)
 {
     setUniformRowHeights(true);
-    setAlternatingRowColors(true);
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -222,6 +225,47 @@ void SpecialOutlineView::updateGeometries()
     m_corner->setVisible(bar->isVisible() && !header()->isHidden());
     m_corner->setGeometry(headerRect.right() + 1, headerRect.top(), bar->width(), headerRect.height());
     m_corner->raise();
+}
+
+void SpecialOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QColor label;
+    const QVariant object = index.siblingAtColumn(0).data(LibraryController::ObjectRole);
+    int labelID = 0;
+    if (const FontBaseContainerPtr row = Browser::rowFromVariant(object))
+        labelID = row->labelColorID();
+    else if (const FontPtr face = Browser::faceFromVariant(object))
+        labelID = face->labelColorID();
+    const LabelColor colour = colorForLabelColorID(labelID);
+    if (!colour.isNull() && !colour.isMixed())
+        label = colour.color();
+    const bool selected = selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0));
+    const QRectF rowRect(viewport()->rect().left(), option.rect.top(), viewport()->width(), option.rect.height());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (label.isValid() && !selected) {
+        painter->setClipPath(bezierPathWithRoundedRectInRect(rowRect.adjusted(1, 1, -1, -1), 10));
+        VLGradient::gradientWithNegativeBlendedColor(label).drawInClippedRect(*painter, rowRect);
+    } else if (!selected && (index.row() & 1) && !index.parent().isValid()) {
+        // Alternate rows are shaded here, so that a label gradient is never covered.
+        painter->fillRect(rowRect, option.palette.color(QPalette::AlternateBase));
+    }
+    painter->restore();
+    QTreeView::drawRow(painter, option, index);
+    if (label.isValid() && selected) {
+        const int main = int(shownColumnIdentifiers().indexOf(QStringLiteral("main")));
+        if (main < 0)
+            return;
+        const qreal left = columnViewportPosition(header()->logicalIndex(main)) + 2;
+        const QRectF dot = QRectF(left, rowRect.top(), rowRect.height(), rowRect.height()).adjusted(3, 3, -3, -3);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(dot);
+        painter->setClipPath(circle);
+        VLGradient::gradientWithNegativeBlendedColor(label).drawInClippedRect(*painter, rowRect);
+        painter->restore();
+    }
 }
 
 const PossibleColumn *SpecialOutlineView::_tableColumnWithIdentifier(const QString &identifier) const

@@ -102,6 +102,9 @@ signals:
 
 protected:
     void updateGeometries() override;
+    // Label colours: a gradient behind an unselected row, a dot left of the name on a
+    // selected one.
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     void applyColumns(const QStringList &identifiers, const QList<int> &widths);
