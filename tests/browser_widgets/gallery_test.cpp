@@ -44,6 +44,7 @@ TEST(GalleryTest, EveryWidgetRendersAtRatioOneAndTwo)
     sourceList->setModel(&sources);
     sourceList->setItemDelegate(new ExtendedSpecialCell(sourceList));
     sourceList->expandAll();
+    sourceList->setCurrentIndex(sources.indexForItem(sources.fontsSet().get()));
     labelled(0, 0, QStringLiteral("Source list"), sourceList);
 
     auto *fontList = new LibraryOutlineView;

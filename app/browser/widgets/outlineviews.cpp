@@ -522,6 +522,8 @@ ExtendedOutlineView::ExtendedOutlineView(QWidget *parent) : QTreeView(parent)
     // The view's own background colour.
     QPalette colours = palette();
     colours.setColor(QPalette::Base, QColor(214, 221, 229));
+    // Selected rows get their own plate (drawRow).
+    colours.setColor(QPalette::Highlight, Qt::transparent);
     setPalette(colours);
 }
 
@@ -566,14 +568,6 @@ QRect ExtendedOutlineView::titleRectForIndex(const QModelIndex &index) const
     const QRect frame = ExtendedSpecialCell::titleFrameForEditing(cell, row);
     const qreal width = QFontMetricsF(CellSupport::smallSystemFont()).horizontalAdvance(row.title);
     return {frame.left() + 3, cell.top(), int(width), cell.height()};
-}
-
-void ExtendedOutlineView::selectAlone(int row)
-{
-    const QModelIndex index = model()->index(row, 0, QModelIndex());
-    scrollTo(index);
-    if (currentIndex() != index || !selectionModel()->isSelected(index))
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ExtendedOutlineView::moveToSelectable(int step)
@@ -694,6 +688,44 @@ void ExtendedOutlineView::contextMenuEvent(QContextMenuEvent *event)
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (QMenu *menu = m_delegate->menuForRow(index))
         menu->exec(event->globalPos());
+}
+
+void ExtendedOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    if (!selected)
+        return QTreeView::drawRow(painter, option, index);
+    // The colours of the window's state: focused blue, or grey when the window is not key.
+    struct Plate {
+        QColor line, beginning, ending;
+    };
+    static const Plate key{QColor(76, 129, 194), QColor(92, 147, 213), QColor(21, 83, 170)};
+    static const Plate notKey{QColor(151, 151, 151), QColor(181, 181, 181), QColor(138, 138, 138)};
+    const Plate &plate = option.state.testFlag(QStyle::State_Active) ? key : notKey;
+    const QRect rowRect(viewport()->rect().left(), option.rect.top(), viewport()->width(), option.rect.height());
+    // A run of selected rows shares one plate with one top line.
+    const bool runStarts = !selectionModel()->isSelected(indexAbove(index));
+    painter->save();
+    QRect gradient = rowRect;
+    if (runStarts) {
+        painter->fillRect(QRect(rowRect.left(), rowRect.top(), rowRect.width(), 1), plate.line);
+        gradient.setTop(rowRect.top() + 1);
+    }
+    VLGradient(plate.beginning, plate.ending).drawInClippedRect(*painter, gradient);
+    const SourceItemPtr item = sourceItemAt(index);
+    const LabelColor label = item ? colorForLabelColorID(item->labelColorID()) : LabelColor();
+    if (runStarts && !label.isNull() && !label.isMixed()) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF dot = QRectF(visualRect(index).left() + 2, rowRect.top(), rowRect.height(), rowRect.height())
+                               .adjusted(3, 3, -3, -3);
+        QPainterPath circle;
+        circle.addEllipse(dot);
+        painter->setClipPath(circle);
+        VLGradient::gradientWithNegativeBlendedColor(label.color()).drawInClippedRect(*painter, rowRect);
+    }
+    painter->restore();
+    // The cells draw on the plate (the style's own highlight is transparent here).
+    QTreeView::drawRow(painter, option, index);
 }
 
 void ExtendedOutlineView::focusInEvent(QFocusEvent *event)

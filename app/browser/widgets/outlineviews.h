@@ -166,9 +166,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    // Selected rows: a gradient plate with a line on top, and the label colour as a dot.
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    void selectAlone(int row);
     void moveToSelectable(int step);
     void beep();
     void startRenaming(const QModelIndex &index);
