@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QAbstractItemView>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -218,4 +219,29 @@ TEST(TableVariantsTest, DeleteKeysAndPerRowCells)
     });
     EXPECT_EQ(column.dataCellForRow(model.index(0, 0)), nullptr);
     EXPECT_EQ(column.dataCellForRow(model.index(2, 0)), &special);
+}
+
+TEST(ControlsTest, LinkFieldExtentAndPopUpWithOneItem)
+{
+    LinkTextField field(QStringLiteral("Terms"));
+    field.resize(200, 20);
+    field.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QSignalSpy clicked(&field, &LinkTextField::clickedOnLinkTextField);
+    QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(clicked.count(), 0);
+    QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(196, 10));
+    EXPECT_EQ(clicked.count(), 1);
+    field.setEnabled(false);
+    QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(196, 10));
+    EXPECT_EQ(clicked.count(), 1);
+
+    SpecialPopUpButton popUp;
+    popUp.addItem(QStringLiteral("Only"));
+    popUp.show();
+    popUp.showPopup();
+    EXPECT_FALSE(popUp.view()->isVisible());
+    popUp.addItem(QStringLiteral("Second"));
+    popUp.showPopup();
+    EXPECT_TRUE(popUp.view()->isVisible());
+    popUp.hidePopup();
 }

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
 #include <cmath>
@@ -265,4 +266,98 @@ void VLDoubleclickTextField::mouseDoubleClickEvent(QMouseEvent *event)
         setText(m_pageString());
     setFocus(Qt::MouseFocusReason);
     selectAll();
+}
+
+// --- LinkTextField ---
+
+LinkTextField::LinkTextField(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
+    setMouseTracking(true);
+    restyle();
+}
+
+void LinkTextField::restyle()
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, isEnabled() ? QColor(0, 0, 238)
+                                                       : palette().color(QPalette::Disabled, QPalette::WindowText));
+    setPalette(colours);
+}
+
+QRectF LinkTextField::linkExtent() const
+{
+    const qreal w = QFontMetricsF(font()).horizontalAdvance(text());
+    qreal x = 0;
+    if (alignment() & Qt::AlignRight)
+        x = width() - w;
+    else if (alignment() & Qt::AlignHCenter)
+        x = (width() - w) / 2;
+    return {x, 0, w, qreal(height())};
+}
+
+void LinkTextField::mouseMoveEvent(QMouseEvent *event)
+{
+    setCursor(isEnabled() && linkExtent().contains(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QLabel::mouseMoveEvent(event);
+}
+
+void LinkTextField::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (isEnabled() && event->button() == Qt::LeftButton && linkExtent().contains(event->position()))
+        emit clickedOnLinkTextField(this);
+}
+
+void LinkTextField::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        restyle();
+    QLabel::changeEvent(event);
+}
+
+// --- PagerImageView ---
+
+PagerImageView::PagerImageView(QWidget *parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+}
+
+void PagerImageView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && isEnabled())
+        emit clicked();
+}
+
+// --- LabelColorWell ---
+
+LabelColorWell::LabelColorWell(QWidget *parent) : QPushButton(parent)
+{
+    setAccessibleName(tr("Colour"));
+}
+
+void LabelColorWell::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void LabelColorWell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+    const QRectF inside = QRectF(rect()).adjusted(6, 5, -6, -5);
+    VLGradient::gradientWithBlendedColor(m_color).drawInClippedRect(painter, inside);
+    painter.setPen(QColor(0, 0, 0, 90));
+    painter.drawRect(inside.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// --- SpecialPopUpButton ---
+
+void SpecialPopUpButton::showPopup()
+{
+    if (count() >= 2)
+        QComboBox::showPopup();
 }

@@ -3,6 +3,8 @@
 #include "browser/widgets/gradient.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -137,4 +139,66 @@ protected:
 
 private:
     std::function<QString()> m_pageString;
+};
+
+// A text field that looks like a web link and reports clicks on its text only.
+class LinkTextField : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit LinkTextField(const QString &text = QString(), QWidget *parent = nullptr);
+    QRectF linkExtent() const;
+
+signals:
+    void clickedOnLinkTextField(LinkTextField *field);
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+};
+
+// A clickable image of the store's pager: it acts on the press, without tracking.
+class PagerImageView : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit PagerImageView(QWidget *parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// A colour well whose inside shows its colour as the soft label gradient.
+class LabelColorWell : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit LabelColorWell(QWidget *parent = nullptr);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    QSize sizeHint() const override { return {44, 23}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor m_color = Qt::gray;
+};
+
+// A pop-up that does not open with fewer than two items.
+class SpecialPopUpButton : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
 };

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 
 template <typename Base>
 void DeleteKeyView<Base>::keyPressEvent(QKeyEvent *event)
@@ -68,4 +69,49 @@ bool MultipleCellsTableColumn::editorEvent(QEvent *event, QAbstractItemModel *mo
 ViewContainingTableView::ViewContainingTableView(QWidget *parent) : QTableView(parent)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+void QuickLookTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space) {
+        emit quickLookToggled();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void VerticalCenterCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem centred = option;
+    const int natural = sizeHint(option, index).height();
+    if (natural < option.rect.height())
+        centred.rect = QRect(option.rect.left(), option.rect.top() + (option.rect.height() - natural) / 2,
+                             option.rect.width(), natural);
+    QStyledItemDelegate::paint(painter, centred, index);
+}
+
+void ImageCheckboxCell::setImageForOnState(const QImage &on, const QImage &mixed, const QImage &off)
+{
+    m_on = on;
+    m_mixed = mixed;
+    m_off = off;
+}
+
+void ImageCheckboxCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariant state = index.data(Qt::CheckStateRole);
+    const QImage *image = nullptr;
+    if (state.isValid()) {
+        switch (state.value<Qt::CheckState>()) {
+        case Qt::Checked: image = &m_on; break;
+        case Qt::PartiallyChecked: image = &m_mixed; break;
+        case Qt::Unchecked: image = &m_off; break;
+        }
+    }
+    if (!image || image->isNull())
+        return QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setOpacity(option.state.testFlag(QStyle::State_Sunken) ? 0.5 : 1.0);
+    painter->drawImage(option.rect.topLeft(), *image);
+    painter->restore();
 }

@@ -65,3 +65,40 @@ class ViewContainingTableView : public QTableView
 public:
     explicit ViewContainingTableView(QWidget *parent = nullptr);
 };
+
+// A table whose space key toggles the quick look through its owner, with or without
+// modifiers.
+class QuickLookTableView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    using QTableView::QTableView;
+
+signals:
+    void quickLookToggled();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A text cell whose contents sit centred vertically at their natural height.
+class VerticalCenterCell : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// A check box drawn with the owner's images for on, mixed and off; the standard box where an
+// image is missing; half opacity while pressed.
+class ImageCheckboxCell : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setImageForOnState(const QImage &on, const QImage &mixed, const QImage &off);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    QImage m_on, m_mixed, m_off;
+};
