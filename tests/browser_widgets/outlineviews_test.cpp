@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QStandardItemModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -338,4 +340,43 @@ TEST(ColumnLayoutTest, LabelColoursBehindRowsAndAsADotWhenSelected)
     const int dotX = f.view.columnViewportPosition(main) + 2 + rect.height() / 2;
     EXPECT_TRUE(blueish(probe(image, dotX, y)));
     saveScreenshot(image, QStringLiteral("font-list-label-selected"));
+}
+
+namespace {
+
+class RebuiltModel : public QStandardItemModel
+{
+public:
+    void rebuild()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+};
+
+} // namespace
+
+TEST(SourceListViewTest, RenameSurvivesARebuild)
+{
+    RebuiltModel model;
+    for (const char *title : {"Alpha", "Beta", "Gamma"})
+        model.appendRow(new QStandardItem(QString::fromLatin1(title)));
+    ExtendedOutlineView view;
+    view.setModel(&model);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    const QModelIndex beta = model.index(1, 0);
+    view.setCurrentIndex(beta);
+    view.edit(beta);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Betamax"));
+    editor->setCursorPosition(4);
+    model.rebuild();
+    QCoreApplication::processEvents();
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Betamax"));
+    EXPECT_EQ(editor->cursorPosition(), 4);
+    EXPECT_EQ(view.currentIndex().data().toString(), QStringLiteral("Beta"));
 }

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -531,6 +532,63 @@ void ExtendedOutlineView::beep()
 {
     QApplication::beep();
     emit beeped();
+}
+
+void ExtendedOutlineView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    if (model) {
+        // A rebuild of the list keeps a rename in progress: its text and cursor.
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ExtendedOutlineView::rememberRename);
+        connect(model, &QAbstractItemModel::modelReset, this, &ExtendedOutlineView::restoreRename,
+                Qt::QueuedConnection);
+    }
+}
+
+void ExtendedOutlineView::rememberRename()
+{
+    m_pendingRename.reset();
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    const QModelIndex index = currentIndex();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!index.isValid() || !editor || !viewport()->isAncestorOf(editor))
+        return;
+    PendingRename pending;
+    pending.item = sourceItemAt(index);
+    pending.title = index.data().toString();
+    pending.text = editor->text();
+    pending.cursor = editor->cursorPosition();
+    pending.selectionStart = editor->selectionStart();
+    pending.selectionLength = int(editor->selectedText().size());
+    m_pendingRename = pending;
+}
+
+void ExtendedOutlineView::restoreRename()
+{
+    if (!m_pendingRename || !model())
+        return;
+    const PendingRename pending = *std::exchange(m_pendingRename, std::nullopt);
+    QModelIndex index;
+    if (auto *sources = qobject_cast<SourcesController *>(model()); sources && pending.item)
+        index = sources->indexForItem(pending.item.get());
+    else
+        index = model()->match(model()->index(0, 0), Qt::DisplayRole, pending.title, 1,
+                               Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!editor || !viewport()->isAncestorOf(editor))
+        return;
+    editor->setText(pending.text);
+    if (pending.selectionStart >= 0)
+        editor->setSelection(pending.selectionStart, pending.selectionLength);
+    else
+        editor->setCursorPosition(pending.cursor);
 }
 
 bool ExtendedOutlineView::canRenameWithReturn(const QModelIndex &index)

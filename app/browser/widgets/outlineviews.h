@@ -7,6 +7,9 @@
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
+
+#include "sets/sourceitem.h"
 
 class ExtendedCell;
 class LibraryController;
@@ -153,6 +156,7 @@ public:
     static bool canRenameWithReturn(const QModelIndex &index);
     static bool canRenameWithClick(const QModelIndex &index);
     void keyboardSearch(const QString &) override {}
+    void setModel(QAbstractItemModel *model) override;
 
 signals:
     void beeped();
@@ -173,6 +177,19 @@ private:
     void moveToSelectable(int step);
     void beep();
     void startRenaming(const QModelIndex &index);
+
+    // A rename in progress while the model is rebuilt: the item, the typed text and cursor.
+    struct PendingRename {
+        SourceItemPtr item;
+        QString title;
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+    void rememberRename();
+    void restoreRename();
+    std::optional<PendingRename> m_pendingRename;
 
     ExtendedOutlineViewDelegate *m_delegate = nullptr;
     QPersistentModelIndex m_pressIndex;
