@@ -948,6 +948,30 @@ void LibraryOutlineView::setScrollerPosition(double position)
     bar->setValue(bar->minimum() + int(std::lround(position * (bar->maximum() - bar->minimum()))));
 }
 
+// --- ActiveFontsOutlineView ---
+
+ActiveFontsOutlineView::ActiveFontsOutlineView(QWidget *parent) : SpecialOutlineView(parent)
+{
+    setAccessibleName(tr("Fonts"));
+}
+
+void ActiveFontsOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit infoRequested();
+        return;
+    }
+    SpecialOutlineView::keyPressEvent(event);
+}
+
+void ActiveFontsOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        emit doubleClickedRow(index);
+    SpecialOutlineView::mouseDoubleClickEvent(event);
+}
+
 // --- NoSelectionOutlineView ---
 
 NoSelectionOutlineView::NoSelectionOutlineView(QWidget *parent) : QTreeView(parent)

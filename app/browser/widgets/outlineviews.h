@@ -249,6 +249,24 @@ private:
     QElapsedTimer m_elapsed;
 };
 
+// A font list of another window: label colours as in the library list, Return for the
+// information window, double clicks to the owner.
+class ActiveFontsOutlineView : public SpecialOutlineView
+{
+    Q_OBJECT
+
+public:
+    explicit ActiveFontsOutlineView(QWidget *parent = nullptr);
+
+signals:
+    void infoRequested();
+    void doubleClickedRow(const QModelIndex &index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
 // A font list of another window that never selects a row.
 class NoSelectionOutlineView : public QTreeView
 {
