@@ -121,3 +121,39 @@ TEST(FontRowCellTest, TextColourRules)
         EXPECT_EQ(cell.textColor(option, state), c.expected);
     }
 }
+
+TEST(FontRowCellTest, StoreLinkOnlyOnTheSelectedRowAndOnlyReleasedInside)
+{
+    FontRowFixture f;
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showFontStoreLinks"));
+    bool storeShown = true;
+    ExtendedCell::setStoreAvailability([&storeShown] { return storeShown; });
+    ExtendedCell *cell = f.view.mainCell();
+    QSignalSpy linked(cell, &ExtendedCell::didClickOnLink);
+    const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
+    const QModelIndex index = f.controller.index(0, main);
+    f.settledRender();
+    const QRect rect = f.view.visualRect(index);
+    const QPoint arrow(rect.right() - 17 + 3 + 6, rect.center().y());
+
+    // Not selected: no arrow, the click is the list's.
+    QStyleOptionViewItem option;
+    option.rect = rect;
+    option.widget = &f.view;
+    EXPECT_FALSE(cell->showStoreLink(option, cell->stateForIndex(index)));
+    option.state = QStyle::State_Selected;
+    EXPECT_TRUE(cell->showStoreLink(option, cell->stateForIndex(index)));
+    storeShown = false; // the mini window is open, or a server hides the store
+    EXPECT_FALSE(cell->showStoreLink(option, cell->stateForIndex(index)));
+    storeShown = true;
+
+    f.view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QWidget *viewport = f.view.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, arrow + QPoint(-80, 0));
+    EXPECT_EQ(linked.count(), 0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(linked.count(), 1);
+    ExtendedCell::setStoreAvailability({});
+}

@@ -363,9 +363,14 @@ QSize ExtendedCell::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     return size;
 }
 
-bool ExtendedCell::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+bool ExtendedCell::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &given,
                                const QModelIndex &index)
 {
+    // Views hand delegate events an option without the selection state: take it from the view.
+    QStyleOptionViewItem option = given;
+    if (auto *view = qobject_cast<const QAbstractItemView *>(given.widget);
+        view && view->selectionModel() && view->selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
