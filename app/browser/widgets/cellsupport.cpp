@@ -1,0 +1,96 @@
+#include "browser/widgets/cellsupport.h"
+
+#include "additions/drawingadditions.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyleOptionViewItem>
+
+namespace CellSupport {
+
+QFont smallSystemFont(bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 11.0 / 13.0 : 9.0);
+    font.setBold(bold);
+    return font;
+}
+
+QFont boldSystemFont(qreal points)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(qRound(points));
+    font.setBold(true);
+    return font;
+}
+
+bool isSelected(const QStyleOptionViewItem &option)
+{
+    return option.state.testFlag(QStyle::State_Selected);
+}
+
+bool isFocusedSelection(const QStyleOptionViewItem &option)
+{
+    return isSelected(option) && option.state.testFlag(QStyle::State_Active)
+           && option.state.testFlag(QStyle::State_HasFocus);
+}
+
+namespace {
+
+// A 16-point page with a letter, for font rows whose image the bundle lacks.
+QImage drawnFontIcon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(120, 120, 120), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 1.5, 1.5);
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawText(QRectF(2.5, 1.5, 11, 13), Qt::AlignCenter, QStringLiteral("a"));
+    return image;
+}
+
+} // namespace
+
+QImage rowIcon(const QString &name)
+{
+    static QHash<QString, QImage> icons;
+    if (name.isEmpty())
+        return {};
+    auto it = icons.find(name);
+    if (it != icons.end())
+        return *it;
+    QImage image = namedImage(name);
+    if (image.isNull()) {
+        const QIcon themed = QIcon::fromTheme(QStringLiteral("font-x-generic"));
+        image = themed.isNull() ? drawnFontIcon() : themed.pixmap(QSize(16, 16), 2.0).toImage();
+    }
+    if (!image.isNull() && image.devicePixelRatio() == 1.0 && image.width() >= 32)
+        image.setDevicePixelRatio(image.width() / 16.0);
+    icons.insert(name, image);
+    return image;
+}
+
+QSizeF logicalSize(const QImage &image)
+{
+    return image.isNull() ? QSizeF() : QSizeF(image.size()) / image.devicePixelRatio();
+}
+
+QScrollArea *enclosingScrollArea(const QWidget *widget)
+{
+    // The content's parent is the scroll area's viewport.
+    const QWidget *viewport = widget ? widget->parentWidget() : nullptr;
+    return qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
+}
+
+} // namespace CellSupport

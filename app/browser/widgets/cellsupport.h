@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+class QScrollArea;
+class QStyleOptionViewItem;
+class QWidget;
+
+// What the cells of the lists share: the small system font and the focused-selection test.
+namespace CellSupport {
+
+// The system font at the small system size (11 of the regular 13).
+QFont smallSystemFont(bool bold = false);
+// The bold system font at a size in points (one point is one logical pixel here).
+QFont boldSystemFont(qreal points);
+// The row is selected in a focused list of the active window.
+bool isFocusedSelection(const QStyleOptionViewItem &option);
+bool isSelected(const QStyleOptionViewItem &option);
+// A row icon by name: the bundled image, else the theme's, else a drawn fallback for fonts;
+// kept once made.
+QImage rowIcon(const QString &name);
+// An image's size in points (device pixels over its ratio); empty for a null image.
+QSizeF logicalSize(const QImage &image);
+// The scroll area whose content the widget is, or null.
+QScrollArea *enclosingScrollArea(const QWidget *widget);
+
+} // namespace CellSupport

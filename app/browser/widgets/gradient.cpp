@@ -1,0 +1,106 @@
+#include "browser/widgets/gradient.h"
+
+#include "additions/coloradditions.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QWheelEvent>
+
+VLGradient::VLGradient(const QColor &beginning, const QColor &ending)
+    : m_beginning(beginning.toRgb()), m_ending(ending.toRgb())
+{
+}
+
+VLGradient VLGradient::gradientWithBlendedColor(const QColor &color)
+{
+    return {blendedColor(color, 0.1, Qt::black), blendedColor(color, 0.5, Qt::white)};
+}
+
+VLGradient VLGradient::gradientWithNegativeBlendedColor(const QColor &color)
+{
+    return {blendedColor(color, 0.5, Qt::white), blendedColor(color, 0.1, Qt::black)};
+}
+
+void VLGradient::drawInRect(QPainter &painter, const QRectF &rect, bool vertical, bool clip) const
+{
+    painter.save();
+    if (clip)
+        painter.setClipRect(rect, Qt::IntersectClip);
+    QLinearGradient gradient = vertical ? QLinearGradient(rect.right(), 0, rect.left(), 0)
+                                        : QLinearGradient(0, rect.top(), 0, rect.bottom());
+    gradient.setColorAt(0.0, m_beginning);
+    gradient.setColorAt(1.0, m_ending);
+    // Not extended past either end: only the band between the two edges is painted.
+    const QRectF everything(-1e6, -1e6, 2e6, 2e6);
+    const QRectF band = vertical ? QRectF(rect.left(), everything.top(), rect.width(), everything.height())
+                                 : QRectF(everything.left(), rect.top(), everything.width(), rect.height());
+    painter.fillRect(band, gradient);
+    painter.restore();
+}
+
+void GradientView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF bounds = rect();
+    painter.fillRect(QRectF(0, bounds.height() - 1, bounds.width(), 1), QColor::fromRgbF(0.4, 0.4, 0.4));
+    // Light at the top, darker toward the bottom line.
+    VLGradient(QColor::fromRgbF(0.95, 0.95, 0.95), QColor::fromRgbF(0.545, 0.549, 0.549))
+        .drawInClippedRect(painter, QRectF(0, 0, bounds.width(), bounds.height() - 1));
+}
+
+GrayedBackgroundView::GrayedBackgroundView(Line line, QWidget *parent) : QWidget(parent), m_line(line)
+{
+}
+
+void GrayedBackgroundView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromHsvF(0, 0, 0.9));
+    const QColor grey = palette().color(QPalette::Mid);
+    if (m_line == TopLine)
+        painter.fillRect(QRect(0, 0, width(), 1), grey);
+    else if (m_line == BottomLine)
+        painter.fillRect(QRect(0, height() - 1, width(), 1), grey);
+}
+
+void WhiteView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int w = width(), h = height();
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(0, 0, w, 1), palette().color(QPalette::Dark));
+    const QColor edge = QColor::fromHsvF(0, 0, 0.75);
+    painter.fillRect(QRect(0, h - 1, w, 1), edge);
+    painter.fillRect(QRect(0, 1, 1, h - 1), edge);
+    painter.fillRect(QRect(w - 1, 1, 1, h - 1), edge);
+}
+
+void ColoredBackgroundView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_background.isValid())
+        painter.fillRect(rect(), m_background);
+    if (m_bottomBorder.isValid())
+        painter.fillRect(QRect(0, height() - 1, width(), 1), m_bottomBorder);
+}
+
+void InfoWindowCustomizationView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgbF(0.537, 0.537, 0.537));
+}
+
+void VLShadingView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    VLGradient(QColor::fromRgbF(0.83, 0.83, 0.83), QColor::fromRgbF(0.98, 0.98, 0.98))
+        .drawInClippedRect(painter, QRectF(0, 1, width(), height() - 2));
+    painter.fillRect(QRect(0, 0, width(), 1), QColor::fromRgbF(0.66, 0.66, 0.66));
+}
+
+void ExtendedScrollView::wheelEvent(QWheelEvent *event)
+{
+    // Accepted so that no enclosing scroll area moves either.
+    event->accept();
+}

@@ -1,0 +1,980 @@
+#include "browser/widgets/outlineviews.h"
+
+#include "additions/coloradditions.h"
+#include "additions/drawingadditions.h"
+#include "additions/localization.h"
+#include "browser/browsertypes.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "browser/widgets/cellsupport.h"
+#include "browser/widgets/fontrowcell.h"
+#include "browser/widgets/gradient.h"
+#include "browser/widgets/ratingcell.h"
+#include "browser/widgets/sourcecells.h"
+#include "platform/paths.h"
+#include "sets/fontset.h"
+#include "shell/userdefaults.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Shows the list's column menu at the point and throws it away.
+void popUpCustomizationMenu(SpecialOutlineView *list, const QPoint &globalPosition)
+{
+    QMenu *menu = list->customizationMenu();
+    menu->exec(globalPosition);
+    delete menu;
+}
+
+const QString kIdentifierKey = QStringLiteral("NSOutlineView Identifiers %1");
+const QString kWidthKey = QStringLiteral("NSOutlineView Widths %1");
+
+// Columns about the user's own library: no entry in the menu while a server source shows.
+bool isLocalOnlyColumn(const QString &identifier)
+{
+    return LibraryController::localColumnIdentifiers().contains(identifier);
+}
+
+SourceItemPtr sourceItemAt(const QModelIndex &index)
+{
+    return index.data(SourcesController::ItemRole).value<SourceItemPtr>();
+}
+
+} // namespace
+
+QString PossibleColumn::title() const
+{
+    if (identifier == QLatin1String("status"))
+        return QString();
+    return localizedString(name.toUtf8().constData(), "LocalizableSpecial");
+}
+
+// --- CustomizationTableHeaderView ---
+
+CustomizationTableHeaderView::CustomizationTableHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+}
+
+void CustomizationTableHeaderView::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (auto *list = qobject_cast<SpecialOutlineView *>(parentWidget()); list && model())
+        option->text = list->headerTitle(model()->headerData(logicalIndex, Qt::Horizontal,
+                                                             LibraryController::IdentifierRole).toString());
+}
+
+void CustomizationTableHeaderView::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *list = qobject_cast<SpecialOutlineView *>(parentWidget());
+    if (!list)
+        return QHeaderView::contextMenuEvent(event);
+    popUpCustomizationMenu(list, event->globalPos());
+}
+
+// --- ExtendedCornerView ---
+
+ExtendedCornerView::ExtendedCornerView(QWidget *owner, QWidget *parent) : QWidget(parent), m_owner(owner)
+{
+    setAccessibleName(tr("Columns"));
+    setToolTip(tr("Columns"));
+}
+
+QSize ExtendedCornerView::sizeHint() const
+{
+    int height = 16;
+    if (auto *list = qobject_cast<QTreeView *>(m_owner.data()))
+        height = std::max(height, list->header()->sizeHint().height());
+    return {16, height};
+}
+
+void ExtendedCornerView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionHeader option;
+    option.initFrom(this);
+    option.rect = rect();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
+    if (!m_owner)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::WindowText));
+    const qreal y = (height() - 16) / 2.0;
+    for (qreal x : {2.0, 6.0, 10.0})
+        painter.drawEllipse(QRectF(x, y + 6.5, 2.3, 2.3));
+}
+
+void ExtendedCornerView::mousePressEvent(QMouseEvent *)
+{
+    if (auto *list = qobject_cast<SpecialOutlineView *>(m_owner.data()))
+        popUpCustomizationMenu(list, mapToGlobal(QPoint(0, height())));
+}
+
+void ExtendedCornerView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (auto *list = qobject_cast<SpecialOutlineView *>(m_owner.data()))
+        popUpCustomizationMenu(list, event->globalPos());
+}
+
+// --- SpecialOutlineView ---
+
+SpecialOutlineView::SpecialOutlineView(QWidget *parent) : QTreeView(parent)
+{
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+SpecialOutlineView::~SpecialOutlineView()
+{
+    saveColumnsToPreferences();
+}
+
+QList<PossibleColumn> SpecialOutlineView::readPossibleColumns(const QString &resourcePath)
+{
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<PossibleColumn> columns;
+    const QVariantList entries = UserDefaults::propertyListFromData(file.readAll()).toList();
+    for (const QVariant &entry : entries) {
+        const QVariantMap map = entry.toMap();
+        PossibleColumn column;
+        column.identifier = map.value(QStringLiteral("identifier")).toString();
+        if (column.identifier.isEmpty())
+            continue;
+        column.name = map.value(QStringLiteral("name")).toString();
+        const auto number = [&map](const char *key, int fallback) {
+            const QVariant value = map.value(QString::fromLatin1(key));
+            return value.isValid() ? int(value.toDouble()) : fallback;
+        };
+        column.maxWidth = number("maxWidth", 1000);
+        column.minWidth = number("minWidth", 50);
+        column.width = number("width", 100);
+        // The rating column keeps one width.
+        if (column.identifier == QLatin1String("rating"))
+            column.minWidth = column.maxWidth = column.width;
+        columns.append(column);
+    }
+    return columns;
+}
+
+void SpecialOutlineView::setPossibleColumns(const QList<PossibleColumn> &columns, const QStringList &defaults)
+{
+    m_possibleColumns = columns;
+    m_defaultColumnIdentifiers = defaults;
+}
+
+void SpecialOutlineView::setupPossibleLibraryTableColumns()
+{
+    setPossibleColumns(readPossibleColumns(Paths::resourcePath(QStringLiteral("tableColumns.plist"))),
+                       LibraryController::defaultColumnIdentifiers());
+}
+
+void SpecialOutlineView::setupPossibleConflictTableColumns()
+{
+    setPossibleColumns(readPossibleColumns(Paths::resourcePath(QStringLiteral("tableColumns.plist"))),
+                       {QStringLiteral("status"), QStringLiteral("main"), QStringLiteral("formatNameShort"),
+                        QStringLiteral("path")});
+}
+
+void SpecialOutlineView::setupHeaderViewAndCornerView()
+{
+    auto *header = new CustomizationTableHeaderView(this);
+    setHeader(header);
+    m_corner = new ExtendedCornerView(this, this);
+    connect(header, &QHeaderView::sectionMoved, this, [this] {
+        if (!m_applying)
+            saveColumnsToPreferences();
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) { applyColumnLimits(); });
+    if (!m_mainCell)
+        m_mainCell = new ExtendedCell(false, this);
+    if (!m_ratingCell)
+        m_ratingCell = new RatingCell(this);
+    connect(m_mainCell, &ExtendedCell::rowsPrepared, viewport(), qOverload<>(&QWidget::update));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SpecialOutlineView::saveColumnsToPreferences);
+}
+
+void SpecialOutlineView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    if (!m_corner)
+        return;
+    // Right of the header, above the vertical scroll bar.
+    const QRect headerRect = header()->geometry();
+    const QScrollBar *bar = verticalScrollBar();
+    m_corner->setVisible(bar->isVisible() && !header()->isHidden());
+    m_corner->setGeometry(headerRect.right() + 1, headerRect.top(), bar->width(), headerRect.height());
+    m_corner->raise();
+}
+
+void SpecialOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QColor label;
+    const QVariant object = index.siblingAtColumn(0).data(LibraryController::ObjectRole);
+    int labelID = 0;
+    if (const FontBaseContainerPtr row = Browser::rowFromVariant(object))
+        labelID = row->labelColorID();
+    else if (const FontPtr face = Browser::faceFromVariant(object))
+        labelID = face->labelColorID();
+    const LabelColor colour = colorForLabelColorID(labelID);
+    if (!colour.isNull() && !colour.isMixed())
+        label = colour.color();
+    const bool selected = selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0));
+    const QRectF rowRect(viewport()->rect().left(), option.rect.top(), viewport()->width(), option.rect.height());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (label.isValid() && !selected) {
+        painter->setClipPath(bezierPathWithRoundedRectInRect(rowRect.adjusted(1, 1, -1, -1), 10));
+        VLGradient::gradientWithNegativeBlendedColor(label).drawInClippedRect(*painter, rowRect);
+    } else if (!selected && (index.row() & 1) && !index.parent().isValid()) {
+        // Alternate rows are shaded here, so that a label gradient is never covered.
+        painter->fillRect(rowRect, option.palette.color(QPalette::AlternateBase));
+    }
+    painter->restore();
+    QTreeView::drawRow(painter, option, index);
+    if (label.isValid() && selected) {
+        const int main = int(shownColumnIdentifiers().indexOf(QStringLiteral("main")));
+        if (main < 0)
+            return;
+        const qreal left = columnViewportPosition(header()->logicalIndex(main)) + 2;
+        const QRectF dot = QRectF(left, rowRect.top(), rowRect.height(), rowRect.height()).adjusted(3, 3, -3, -3);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(dot);
+        painter->setClipPath(circle);
+        VLGradient::gradientWithNegativeBlendedColor(label).drawInClippedRect(*painter, rowRect);
+        painter->restore();
+    }
+}
+
+const PossibleColumn *SpecialOutlineView::_tableColumnWithIdentifier(const QString &identifier) const
+{
+    for (const PossibleColumn &column : m_possibleColumns)
+        if (column.identifier == identifier)
+            return &column;
+    return nullptr;
+}
+
+LibraryController *SpecialOutlineView::libraryController() const
+{
+    return qobject_cast<LibraryController *>(model());
+}
+
+bool SpecialOutlineView::sourceIsServer() const
+{
+    const LibraryController *controller = libraryController();
+    return controller && Browser::isServerSource(controller->sourceType()) && controller->sourceType() != 122;
+}
+
+void SpecialOutlineView::setAutosaveName(const QString &name)
+{
+    m_autosaveName = name;
+    loadColumnsFromPreferences();
+}
+
+QString SpecialOutlineView::identifiersDefaultsKey() const
+{
+    return kIdentifierKey.arg(m_autosaveName);
+}
+
+QString SpecialOutlineView::widthsDefaultsKey() const
+{
+    return kWidthKey.arg(m_autosaveName);
+}
+
+QString SpecialOutlineView::headerTitle(const QString &identifier) const
+{
+    if (identifier == QLatin1String("importDateAsString"))
+        return sourceIsServer() ? localizedString("Download Date") : localizedString("Import Date");
+    if (const PossibleColumn *column = _tableColumnWithIdentifier(identifier))
+        return column->title();
+    return identifier;
+}
+
+QStringList SpecialOutlineView::shownColumnIdentifiers() const
+{
+    QStringList identifiers;
+    if (!model())
+        return identifiers;
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int logical = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(logical))
+            identifiers.append(
+                model()->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString());
+    }
+    return identifiers;
+}
+
+int SpecialOutlineView::columnWidthFor(const QString &identifier) const
+{
+    if (!model())
+        return -1;
+    for (int logical = 0; logical < header()->count(); ++logical)
+        if (model()->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString() == identifier)
+            return header()->sectionSize(logical);
+    return -1;
+}
+
+bool SpecialOutlineView::isColumnVisible(const QString &identifier) const
+{
+    return shownColumnIdentifiers().contains(identifier);
+}
+
+void SpecialOutlineView::applyColumnLimits()
+{
+    if (m_applying || !model())
+        return;
+    m_applying = true;
+    for (int logical = 0; logical < header()->count(); ++logical) {
+        const QString identifier =
+            model()->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString();
+        const PossibleColumn *column = _tableColumnWithIdentifier(identifier);
+        if (!column)
+            continue;
+        const int size = header()->sectionSize(logical);
+        const int bounded = std::clamp(size, column->minWidth, std::max(column->minWidth, column->maxWidth));
+        if (bounded != size)
+            header()->resizeSection(logical, bounded);
+        m_widths.insert(identifier, bounded);
+        const bool fixed = column->minWidth == column->maxWidth;
+        header()->setSectionResizeMode(logical, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+    }
+    m_applying = false;
+}
+
+void SpecialOutlineView::applyColumns(const QStringList &requested, const QList<int> &widths)
+{
+    QStringList identifiers;
+    QList<int> sizes;
+    for (qsizetype i = 0; i < requested.size(); ++i) {
+        const PossibleColumn *column = _tableColumnWithIdentifier(requested.at(i));
+        // Saved identifiers the resource does not hold are skipped.
+        if (!column || identifiers.contains(column->identifier))
+            continue;
+        identifiers.append(column->identifier);
+        sizes.append(i < widths.size() ? widths.at(i) : column->width);
+    }
+    for (qsizetype i = 0; i < identifiers.size(); ++i)
+        m_widths.insert(identifiers.at(i), sizes.at(i));
+    m_applying = true;
+    if (LibraryController *controller = libraryController())
+        controller->setColumnIdentifiers(identifiers);
+    m_applying = false;
+    reapplyColumnPresentation();
+}
+
+void SpecialOutlineView::reapplyColumnPresentation()
+{
+    if (!model() || m_applying)
+        return;
+    m_applying = true;
+    for (int logical = 0; logical < header()->count(); ++logical) {
+        const QString identifier =
+            model()->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString();
+        // Sections back in model order.
+        header()->moveSection(header()->visualIndex(logical), logical);
+        const PossibleColumn *column = _tableColumnWithIdentifier(identifier);
+        header()->resizeSection(logical, m_widths.value(identifier, column ? column->width : 100));
+        QAbstractItemDelegate *cell = nullptr;
+        if (identifier == QLatin1String("main"))
+            cell = m_mainCell;
+        else if (identifier == QLatin1String("rating"))
+            cell = m_ratingCell;
+        setItemDelegateForColumn(logical, cell);
+        if (identifier == QLatin1String("main"))
+            header()->setSortIndicator(logical, Qt::AscendingOrder);
+    }
+    header()->setSortIndicatorShown(true);
+    m_applying = false;
+    applyColumnLimits();
+    emit columnsChanged();
+}
+
+void SpecialOutlineView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    if (model) {
+        // The controller changes its columns itself (server sources): widths and cells follow.
+        connect(model, &QAbstractItemModel::modelReset, this, &SpecialOutlineView::reapplyColumnPresentation);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            if (m_mainCell)
+                m_mainCell->invalidateRows();
+        });
+    }
+}
+
+void SpecialOutlineView::loadColumnsFromPreferences()
+{
+    if (m_autosaveName.isEmpty() || !model())
+        return;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    QStringList identifiers;
+    for (const QVariant &value : defaults.arrayForKey(identifiersDefaultsKey()))
+        identifiers.append(value.toString());
+    QList<int> widths;
+    for (const QVariant &value : defaults.arrayForKey(widthsDefaultsKey()))
+        widths.append(int(value.toDouble()));
+    // A damaged or foreign layout: the defaults at their resource widths.
+    if (identifiers.size() < 2 || identifiers.size() != widths.size()) {
+        identifiers = m_defaultColumnIdentifiers;
+        widths.clear();
+    }
+    applyColumns(identifiers, widths);
+}
+
+void SpecialOutlineView::saveColumnsToPreferences()
+{
+    if (m_autosaveName.isEmpty() || !model())
+        return;
+    QVariantList identifiers, widths;
+    for (const QString &identifier : shownColumnIdentifiers()) {
+        identifiers.append(identifier);
+        widths.append(double(columnWidthFor(identifier)));
+    }
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setObject(identifiers, identifiersDefaultsKey());
+    defaults.setObject(widths, widthsDefaultsKey());
+}
+
+void SpecialOutlineView::toggleColumnVisibility(const QString &identifier)
+{
+    const PossibleColumn *column = _tableColumnWithIdentifier(identifier);
+    if (!column || identifier == QLatin1String("status") || identifier == QLatin1String("main"))
+        return;
+    QStringList identifiers = shownColumnIdentifiers();
+    QList<int> widths;
+    for (const QString &shown : std::as_const(identifiers))
+        widths.append(columnWidthFor(shown));
+    const qsizetype at = identifiers.indexOf(identifier);
+    if (at < 0) {
+        identifiers.append(identifier);
+        widths.append(column->width);
+    } else {
+        // The list sorts by name before its sort column goes.
+        LibraryController *controller = libraryController();
+        if (controller && controller->sortSelector() == identifier)
+            controller->didClickTableColumn(QStringLiteral("main"));
+        identifiers.removeAt(at);
+        widths.removeAt(at);
+    }
+    applyColumns(identifiers, widths);
+    saveColumnsToPreferences();
+    if (at < 0 && model())
+        scrollTo(model()->index(0, int(identifiers.size()) - 1), QAbstractItemView::EnsureVisible);
+}
+
+QMenu *SpecialOutlineView::customizationMenu()
+{
+    auto *menu = new QMenu(this);
+    const bool server = sourceIsServer();
+    for (const PossibleColumn &column : std::as_const(m_possibleColumns)) {
+        if (server && isLocalOnlyColumn(column.identifier))
+            continue;
+        QString title = column.identifier == QLatin1String("status") ? localizedString("Status")
+                                                                      : headerTitle(column.identifier);
+        QAction *action = menu->addAction(title);
+        action->setCheckable(true);
+        const QString identifier = column.identifier;
+        if (identifier == QLatin1String("status") || identifier == QLatin1String("main")) {
+            // Always shown.
+            action->setChecked(true);
+            action->setEnabled(false);
+            continue;
+        }
+        action->setChecked(isColumnVisible(identifier));
+        connect(action, &QAction::triggered, this, [this, identifier] { toggleColumnVisibility(identifier); });
+    }
+    return menu;
+}
+
+// --- ExtendedOutlineView ---
+
+ExtendedOutlineView::ExtendedOutlineView(QWidget *parent) : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+    setAccessibleName(tr("Sources"));
+    // The view's own background colour.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, QColor(214, 221, 229));
+    // Selected rows get their own plate (drawRow).
+    colours.setColor(QPalette::Highlight, Qt::transparent);
+    setPalette(colours);
+}
+
+void ExtendedOutlineView::beep()
+{
+    QApplication::beep();
+    emit beeped();
+}
+
+void ExtendedOutlineView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    if (model) {
+        // A rebuild of the list keeps a rename in progress: its text and cursor.
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ExtendedOutlineView::rememberRename);
+        connect(model, &QAbstractItemModel::modelReset, this, &ExtendedOutlineView::restoreRename,
+                Qt::QueuedConnection);
+    }
+}
+
+void ExtendedOutlineView::rememberRename()
+{
+    m_pendingRename.reset();
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    const QModelIndex index = currentIndex();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!index.isValid() || !editor || !viewport()->isAncestorOf(editor))
+        return;
+    PendingRename pending;
+    pending.item = sourceItemAt(index);
+    pending.title = index.data().toString();
+    pending.text = editor->text();
+    pending.cursor = editor->cursorPosition();
+    pending.selectionStart = editor->selectionStart();
+    pending.selectionLength = int(editor->selectedText().size());
+    m_pendingRename = pending;
+}
+
+void ExtendedOutlineView::restoreRename()
+{
+    if (!m_pendingRename || !model())
+        return;
+    const PendingRename pending = *std::exchange(m_pendingRename, std::nullopt);
+    QModelIndex index;
+    if (auto *sources = qobject_cast<SourcesController *>(model()); sources && pending.item)
+        index = sources->indexForItem(pending.item.get());
+    else
+        index = model()->match(model()->index(0, 0), Qt::DisplayRole, pending.title, 1,
+                               Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!editor || !viewport()->isAncestorOf(editor))
+        return;
+    editor->setText(pending.text);
+    if (pending.selectionStart >= 0)
+        editor->setSelection(pending.selectionStart, pending.selectionLength);
+    else
+        editor->setCursorPosition(pending.cursor);
+}
+
+bool ExtendedOutlineView::canRenameWithReturn(const QModelIndex &index)
+{
+    const SourceItemPtr item = sourceItemAt(index);
+    if (!item)
+        return false;
+    const int type = item->type();
+    if (!dynamic_cast<FontSet *>(item.get()) && type != 6)
+        return false;
+    if (type == 32 || type == 33 || type == 51 || type == 52)
+        return false;
+    if (type >= 120 && type <= 122)
+        return item->hasWritePermissions();
+    return true;
+}
+
+bool ExtendedOutlineView::canRenameWithClick(const QModelIndex &index)
+{
+    const SourceItemPtr item = sourceItemAt(index);
+    if (!item || !dynamic_cast<FontSet *>(item.get()))
+        return false;
+    static const QList<int> excluded{6, 31, 32, 33, 51, 52, 120, 121, 122};
+    return !excluded.contains(item->type());
+}
+
+QRect ExtendedOutlineView::titleRectForIndex(const QModelIndex &index) const
+{
+    const QRect cell = visualRect(index);
+    ExtendedSpecialCell::Row row;
+    if (auto *cellDelegate = qobject_cast<ExtendedSpecialCell *>(itemDelegateForIndex(index)))
+        row = cellDelegate->rowForIndex(index);
+    else
+        row.title = index.data().toString();
+    const QRect frame = ExtendedSpecialCell::titleFrameForEditing(cell, row);
+    const qreal width = QFontMetricsF(CellSupport::smallSystemFont()).horizontalAdvance(row.title);
+    return {frame.left() + 3, cell.top(), int(width), cell.height()};
+}
+
+void ExtendedOutlineView::moveToSelectable(int step)
+{
+    // Rows in display order, expanded children included.
+    QModelIndex index = currentIndex();
+    while (true) {
+        index = step < 0 ? indexAbove(index) : indexBelow(index);
+        if (!index.isValid())
+            return; // the end is reached: nothing changes
+        if (index.flags() & Qt::ItemIsSelectable) {
+            scrollTo(index);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    }
+}
+
+void ExtendedOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    switch (event->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (m_delegate)
+            m_delegate->tryToDeleteSelection();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current.isValid() && canRenameWithReturn(current))
+            startRenaming(current.siblingAtColumn(0));
+        return;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        QModelIndex target = model() ? model()->index(0, 0) : QModelIndex();
+        if (event->key() == Qt::Key_End)
+            while (indexBelow(target).isValid())
+                target = indexBelow(target);
+        if (target.isValid()) {
+            scrollTo(target);
+            if (currentIndex() != target)
+                selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        return;
+    }
+    case Qt::Key_Up:
+        moveToSelectable(-1);
+        return;
+    case Qt::Key_Down:
+        moveToSelectable(1);
+        return;
+    case Qt::Key_Left:
+        if (current.isValid() && isExpanded(current))
+            collapse(current);
+        return;
+    case Qt::Key_Right:
+        if (current.isValid() && model()->hasChildren(current) && !isExpanded(current))
+            expand(current);
+        return;
+    default:
+        if (event->text().isEmpty() && event->key() >= Qt::Key_Shift && event->key() <= Qt::Key_ScrollLock)
+            return QTreeView::keyPressEvent(event);
+        // No type-to-select in the source list.
+        beep();
+        return;
+    }
+}
+
+void ExtendedOutlineView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressIndex = indexAt(event->position().toPoint());
+    m_pressPoint = event->position().toPoint();
+    m_pressWasOnSelectedRow = m_pressIndex.isValid() && selectionModel()
+                              && selectionModel()->isSelected(m_pressIndex.sibling(m_pressIndex.row(), 0));
+    QTreeView::mousePressEvent(event);
+}
+
+void ExtendedOutlineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    const bool dragged = (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance();
+    if (event->button() != Qt::LeftButton || !index.isValid() || index != m_pressIndex || dragged
+        || !m_pressWasOnSelectedRow || state() == QAbstractItemView::EditingState || !canRenameWithClick(index))
+        return;
+    const QRect title = titleRectForIndex(index);
+    if (point.x() < title.left() || point.x() > title.right())
+        return;
+    if (m_delegate && m_delegate->showInfoBadges()
+        && point.x() > viewport()->width() - m_delegate->badgeWidthForRow(index))
+        return;
+    startRenaming(index);
+}
+
+void ExtendedOutlineView::startRenaming(const QModelIndex &index)
+{
+    emit renameRequested(index);
+    edit(index);
+}
+
+void ExtendedOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool selected = index.isValid() && index == currentIndex();
+    if (m_delegate && m_delegate->doubleClickedRow(index.isValid() ? index.row() : -1, selected))
+        return;
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void ExtendedOutlineView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    const SourceItemPtr item = sourceItemAt(index);
+    if (!index.isValid() || !m_delegate || (item && ExtendedSpecialCell::isGroupHeaderType(item->type())))
+        return;
+    setFocus(Qt::MouseFocusReason);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (QMenu *menu = m_delegate->menuForRow(index))
+        menu->exec(event->globalPos());
+}
+
+void ExtendedOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    if (!selected)
+        return QTreeView::drawRow(painter, option, index);
+    // The colours of the window's state: focused blue, or grey when the window is not key.
+    struct Plate {
+        QColor line, beginning, ending;
+    };
+    static const Plate key{QColor(76, 129, 194), QColor(92, 147, 213), QColor(21, 83, 170)};
+    static const Plate notKey{QColor(151, 151, 151), QColor(181, 181, 181), QColor(138, 138, 138)};
+    const Plate &plate = option.state.testFlag(QStyle::State_Active) ? key : notKey;
+    const QRect rowRect(viewport()->rect().left(), option.rect.top(), viewport()->width(), option.rect.height());
+    // A run of selected rows shares one plate with one top line.
+    const bool runStarts = !selectionModel()->isSelected(indexAbove(index));
+    painter->save();
+    QRect gradient = rowRect;
+    if (runStarts) {
+        painter->fillRect(QRect(rowRect.left(), rowRect.top(), rowRect.width(), 1), plate.line);
+        gradient.setTop(rowRect.top() + 1);
+    }
+    VLGradient(plate.beginning, plate.ending).drawInClippedRect(*painter, gradient);
+    const SourceItemPtr item = sourceItemAt(index);
+    const LabelColor label = item ? colorForLabelColorID(item->labelColorID()) : LabelColor();
+    if (runStarts && !label.isNull() && !label.isMixed()) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF dot = QRectF(visualRect(index).left() + 2, rowRect.top(), rowRect.height(), rowRect.height())
+                               .adjusted(3, 3, -3, -3);
+        QPainterPath circle;
+        circle.addEllipse(dot);
+        painter->setClipPath(circle);
+        VLGradient::gradientWithNegativeBlendedColor(label.color()).drawInClippedRect(*painter, rowRect);
+    }
+    painter->restore();
+    // The cells draw on the plate (the style's own highlight is transparent here).
+    QTreeView::drawRow(painter, option, index);
+}
+
+void ExtendedOutlineView::focusInEvent(QFocusEvent *event)
+{
+    if (m_delegate && event->reason() != Qt::MouseFocusReason)
+        m_delegate->updateInfoArea();
+    QTreeView::focusInEvent(event);
+}
+
+// --- LibraryOutlineView ---
+
+LibraryOutlineView::LibraryOutlineView(QWidget *parent) : SpecialOutlineView(parent)
+{
+    m_elapsed.start();
+    m_clock = [this] { return m_elapsed.elapsed(); };
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(kPreviewDelayMs);
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
+        m_canPreview = true;
+        emit previewDelayElapsed();
+    });
+    setAccessibleName(tr("Fonts"));
+    setupPossibleLibraryTableColumns();
+    setupHeaderViewAndCornerView();
+}
+
+void LibraryOutlineView::schedulePreviewTimer()
+{
+    m_previewTimer.start();
+}
+
+bool LibraryOutlineView::typeToSelect()
+{
+    LibraryController *controller = libraryController();
+    if (!controller)
+        return false;
+    const QString identifier = controller->sortSelector();
+    if (identifier.isEmpty() || identifier == QLatin1String("status") || identifier == QLatin1String("store")
+        || identifier == QLatin1String("lastActivated"))
+        return false;
+    int expected = controller->sortDescending() ? -1 : 1;
+    // Ratings sort highest first when ascending.
+    if (identifier == QLatin1String("rating"))
+        expected = -expected;
+    for (int row = 0; row < controller->rowCount(); ++row) {
+        const QModelIndex index = controller->index(row, 0);
+        const QVariant value = controller->valueForColumn(index, identifier);
+        if (!value.isValid() || value.isNull())
+            return false;
+        const QString text = value.toString();
+        const qsizetype length = std::min(m_typedLetters.size(), text.size());
+        const int order = QString::compare(text.left(length), m_typedLetters.left(length), Qt::CaseInsensitive);
+        const int sign = order < 0 ? -1 : (order > 0 ? 1 : 0);
+        if (sign == 0 || sign == expected) {
+            scrollTo(index);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LibraryOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_statusViewVisible)
+        return;
+    m_canPreview = true;
+    const QString text = event->text();
+    const int key = event->key();
+    switch (key) {
+    case Qt::Key_Space:
+        emit quickLookRequested();
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return SpecialOutlineView::keyPressEvent(event);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit infoRequested();
+        return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        emit deleteRequested();
+        return;
+    case Qt::Key_Home:
+        if (model() && model()->rowCount())
+            scrollTo(model()->index(0, 0));
+        return;
+    case Qt::Key_End:
+        if (model() && model()->rowCount())
+            scrollTo(model()->index(model()->rowCount() - 1, 0));
+        return;
+    default:
+        break;
+    }
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down;
+    if (!arrow && text.isEmpty())
+        return SpecialOutlineView::keyPressEvent(event);
+    // Type-to-select state.
+    const qint64 now = m_clock();
+    if (now - m_timeTypedFirstLetter > kTypeResetMs)
+        m_typedLetters = text;
+    else
+        m_typedLetters += text;
+    m_timeTypedFirstLetter = now;
+    m_previewTimer.stop();
+    m_canPreview = false;
+    if (arrow) {
+        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("doNotUsePreviewDelayOnArrowUpOrDown")))
+            m_canPreview = true;
+        else
+            schedulePreviewTimer();
+        return SpecialOutlineView::keyPressEvent(event);
+    }
+    const bool matched = typeToSelect();
+    schedulePreviewTimer();
+    if (!matched) {
+        QApplication::beep();
+        emit beeped();
+    }
+}
+
+void LibraryOutlineView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    QModelIndex firstSelected;
+    for (const QModelIndex &each : selected)
+        if (!firstSelected.isValid() || visualRect(each).top() < visualRect(firstSelected).top())
+            firstSelected = each;
+    const QString identifier = index.isValid() && model()
+                                   ? model()->headerData(index.column(), Qt::Horizontal, LibraryController::IdentifierRole).toString()
+                                   : QString();
+    m_allowDrag = identifier != QLatin1String("rating");
+    const bool modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool onFirstSelected = index.isValid() && firstSelected.isValid() && index.siblingAtColumn(0) == firstSelected.siblingAtColumn(0);
+    if (index.isValid() && !modifiers && !onFirstSelected
+        && (QApplication::applicationState() != Qt::ApplicationActive || identifier == QLatin1String("rating"))) {
+        // A click that activates the application, or lands on another row's rating, only selects.
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+    SpecialOutlineView::mousePressEvent(event);
+}
+
+double LibraryOutlineView::scrollerPosition() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() <= bar->minimum())
+        return 0.0;
+    return std::clamp(double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum()), 0.0, 1.0);
+}
+
+void LibraryOutlineView::setScrollerPosition(double position)
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() <= bar->minimum())
+        return;
+    position = std::clamp(position, 0.0, 1.0);
+    bar->setValue(bar->minimum() + int(std::lround(position * (bar->maximum() - bar->minimum()))));
+}
+
+// --- ActiveFontsOutlineView ---
+
+ActiveFontsOutlineView::ActiveFontsOutlineView(QWidget *parent) : SpecialOutlineView(parent)
+{
+    setAccessibleName(tr("Fonts"));
+}
+
+void ActiveFontsOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit infoRequested();
+        return;
+    }
+    SpecialOutlineView::keyPressEvent(event);
+}
+
+void ActiveFontsOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        emit doubleClickedRow(index);
+    SpecialOutlineView::mouseDoubleClickEvent(event);
+}
+
+// --- NoSelectionOutlineView ---
+
+NoSelectionOutlineView::NoSelectionOutlineView(QWidget *parent) : QTreeView(parent)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+}

@@ -1,0 +1,277 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+#include <optional>
+
+#include "sets/sourceitem.h"
+
+class ExtendedCell;
+class LibraryController;
+class QMenu;
+class RatingCell;
+
+// A column a configurable list can show, from the "tableColumns" resource.
+struct PossibleColumn {
+    QString identifier;
+    QString name; // key of the title in the "LocalizableSpecial" table
+    int width = 100;
+    int minWidth = 50;
+    int maxWidth = 1000;
+    QString title() const;
+};
+
+// The header of a configurable list: titles from the possible columns, and the column menu
+// on a right click.
+class CustomizationTableHeaderView : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit CustomizationTableHeaderView(QWidget *parent = nullptr);
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+};
+
+// The corner above the vertical scroll bar: three dots; a click opens the column menu.
+class ExtendedCornerView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ExtendedCornerView(QWidget *owner, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
+// The base of the font lists whose columns the user chooses: the possible columns, the
+// column menu, and the layout saved under "NSOutlineView Identifiers %@" and
+// "NSOutlineView Widths %@" for the autosave name.
+class SpecialOutlineView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit SpecialOutlineView(QWidget *parent = nullptr);
+    ~SpecialOutlineView() override;
+
+    static QList<PossibleColumn> readPossibleColumns(const QString &resourcePath);
+    void setupPossibleLibraryTableColumns();
+    void setupPossibleConflictTableColumns();
+    void setupHeaderViewAndCornerView();
+    // Uses the possible columns given (tests and other lists); `defaults` are shown first.
+    void setPossibleColumns(const QList<PossibleColumn> &columns, const QStringList &defaults);
+    const QList<PossibleColumn> &possibleColumns() const { return m_possibleColumns; }
+    const PossibleColumn *_tableColumnWithIdentifier(const QString &identifier) const;
+
+    QString autosaveName() const { return m_autosaveName; }
+    // Sets the name, then loads the layout saved under it.
+    void setAutosaveName(const QString &name);
+    QString identifiersDefaultsKey() const;
+    QString widthsDefaultsKey() const;
+    void loadColumnsFromPreferences();
+    void saveColumnsToPreferences();
+
+    // The identifiers shown, in display order.
+    QStringList shownColumnIdentifiers() const;
+    int columnWidthFor(const QString &identifier) const;
+    bool isColumnVisible(const QString &identifier) const;
+    void toggleColumnVisibility(const QString &identifier);
+    // A new menu for showing and hiding columns; the caller owns it.
+    QMenu *customizationMenu();
+    // The title a column shows in the header.
+    QString headerTitle(const QString &identifier) const;
+
+    LibraryController *libraryController() const;
+    void setModel(QAbstractItemModel *model) override;
+    ExtendedCell *mainCell() const { return m_mainCell; }
+
+signals:
+    void columnsChanged();
+
+protected:
+    void updateGeometries() override;
+    // Label colours: a gradient behind an unselected row, a dot left of the name on a
+    // selected one.
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    void applyColumns(const QStringList &identifiers, const QList<int> &widths);
+    void applyColumnLimits();
+    void reapplyColumnPresentation();
+    bool sourceIsServer() const;
+
+    QList<PossibleColumn> m_possibleColumns;
+    QStringList m_defaultColumnIdentifiers;
+    QString m_autosaveName;
+    ExtendedCell *m_mainCell = nullptr;
+    RatingCell *m_ratingCell = nullptr;
+    ExtendedCornerView *m_corner = nullptr;
+    bool m_applying = false;
+    QHash<QString, int> m_widths; // the last width of every column shown
+};
+
+// What the source list asks of its owner; every answer has a harmless default.
+class ExtendedOutlineViewDelegate
+{
+public:
+    virtual ~ExtendedOutlineViewDelegate() = default;
+    // True when the double click was handled.
+    virtual bool doubleClickedRow(int, bool) { return false; }
+    virtual void tryToDeleteSelection() {}
+    virtual void updateInfoArea() {}
+    virtual QMenu *menuForRow(const QModelIndex &) { return nullptr; }
+    // The preference "showInfoBadges" and the badge width of a row's container count.
+    virtual bool showInfoBadges() const { return false; }
+    virtual qreal badgeWidthForRow(const QModelIndex &) const { return 0; }
+};
+
+// The source list's outline view: its own keys (no type-to-select), click-to-rename on the
+// title of an already selected set, and a context menu from the delegate.
+class ExtendedOutlineView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit ExtendedOutlineView(QWidget *parent = nullptr);
+    void setOutlineDelegate(ExtendedOutlineViewDelegate *delegate) { m_delegate = delegate; }
+
+    // The rectangle of a row's title text, where a click renames.
+    QRect titleRectForIndex(const QModelIndex &index) const;
+    // Whether Return may start renaming the item of the row.
+    static bool canRenameWithReturn(const QModelIndex &index);
+    static bool canRenameWithClick(const QModelIndex &index);
+    void keyboardSearch(const QString &) override {}
+    void setModel(QAbstractItemModel *model) override;
+
+signals:
+    void beeped();
+    // Renaming starts on the row (the editor opens where the model allows editing).
+    void renameRequested(const QModelIndex &index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    // Selected rows: a gradient plate with a line on top, and the label colour as a dot.
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    void moveToSelectable(int step);
+    void beep();
+    void startRenaming(const QModelIndex &index);
+
+    // A rename in progress while the model is rebuilt: the item, the typed text and cursor.
+    struct PendingRename {
+        SourceItemPtr item;
+        QString title;
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+    void rememberRename();
+    void restoreRename();
+    std::optional<PendingRename> m_pendingRename;
+
+    ExtendedOutlineViewDelegate *m_delegate = nullptr;
+    QPersistentModelIndex m_pressIndex;
+    QPoint m_pressPoint;
+    bool m_pressWasOnSelectedRow = false;
+};
+
+// The library font list: its keys (type-to-select on the sort column, Return for
+// information, Space for the quick look), the delay that keeps the previews from following
+// arrow keys, the rating column's click rule and the remembered scroll position.
+class LibraryOutlineView : public SpecialOutlineView
+{
+    Q_OBJECT
+
+public:
+    explicit LibraryOutlineView(QWidget *parent = nullptr);
+
+    bool canPreviewSelection() const { return m_canPreview; }
+    void setCanPreviewSelection(bool can) { m_canPreview = can; }
+    // While the activity badge shows, keys are ignored.
+    void setStatusViewVisible(bool visible) { m_statusViewVisible = visible; }
+    const QString &typedLetters() const { return m_typedLetters; }
+    bool previewTimerIsPending() const { return m_previewTimer.isActive(); }
+    static constexpr int kPreviewDelayMs = 500;
+    static constexpr qint64 kTypeResetMs = 1000;
+    // Milliseconds since some start; tests replace it.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+    double scrollerPosition() const;
+    void setScrollerPosition(double position);
+    bool allowDragAndDropForLastClick() const { return m_allowDrag; }
+    void keyboardSearch(const QString &) override {}
+
+signals:
+    // The delay ran out: the previews follow the selection now.
+    void previewDelayElapsed();
+    void infoRequested();
+    void quickLookRequested();
+    void deleteRequested();
+    void beeped();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void schedulePreviewTimer();
+    bool typeToSelect();
+
+    QString m_typedLetters;
+    qint64 m_timeTypedFirstLetter = -1000000;
+    QTimer m_previewTimer;
+    bool m_canPreview = true;
+    bool m_statusViewVisible = false;
+    bool m_allowDrag = true;
+    std::function<qint64()> m_clock;
+    QElapsedTimer m_elapsed;
+};
+
+// A font list of another window: label colours as in the library list, Return for the
+// information window, double clicks to the owner.
+class ActiveFontsOutlineView : public SpecialOutlineView
+{
+    Q_OBJECT
+
+public:
+    explicit ActiveFontsOutlineView(QWidget *parent = nullptr);
+
+signals:
+    void infoRequested();
+    void doubleClickedRow(const QModelIndex &index);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// A font list of another window that never selects a row.
+class NoSelectionOutlineView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit NoSelectionOutlineView(QWidget *parent = nullptr);
+};

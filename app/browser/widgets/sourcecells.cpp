@@ -1,0 +1,332 @@
+#include "browser/widgets/sourcecells.h"
+
+#include "additions/coloradditions.h"
+#include "additions/drawingadditions.h"
+#include "browser/sourcescontroller.h"
+#include "browser/widgets/cellsupport.h"
+#include "browser/widgets/gradient.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+using CellSupport::isFocusedSelection;
+using CellSupport::isSelected;
+using CellSupport::logicalSize;
+
+namespace {
+
+const QColor kEngraved = QColor::fromRgbF(0.3843, 0.4314, 0.4941);
+const QColor kBadgeBlue = QColor::fromRgbF(110 / 255.0, 129 / 255.0, 169 / 255.0);
+const QColor kSpecialBlue = QColor::fromRgbF(0.216, 0.624, 0.953);
+
+// Draws the text in one line at the rect's top-left, clipped to its width.
+void drawLine(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color)
+{
+    painter.setPen(color);
+    const QFontMetricsF metrics(painter.font());
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     metrics.elidedText(text, Qt::ElideRight, rect.width()));
+}
+
+} // namespace
+
+// --- ExtendedSpecialCell ---
+
+ExtendedSpecialCell::ExtendedSpecialCell(QObject *parent) : QStyledItemDelegate(parent) {}
+
+bool ExtendedSpecialCell::isGroupHeaderType(int type)
+{
+    return type == 0 || type == 12 || type == 13 || type == 14 || type == 18 || type == 100;
+}
+
+ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &index) const
+{
+    Row row;
+    row.title = index.data(Qt::DisplayRole).toString();
+    const SourceItemPtr item = index.data(SourcesController::ItemRole).value<SourceItemPtr>();
+    if (item) {
+        row.type = item->type();
+        const QImage image = sourceItemImageForType(row.type);
+        row.image = image.isNull() && !item->image().isEmpty() ? namedImage(item->image()) : image;
+        row.alternateImage = row.image;
+        const LabelColor label = colorForLabelColorID(item->labelColorID());
+        if (!label.isNull() && !label.isMixed())
+            row.labelColor = label.color();
+    }
+    if (m_provider)
+        m_provider(index, row);
+    return row;
+}
+
+qreal ExtendedSpecialCell::badgeWidthForString(const QString &text)
+{
+    return QFontMetricsF(CellSupport::boldSystemFont(10)).horizontalAdvance(text) + 12;
+}
+
+std::pair<QImage, QImage> ExtendedSpecialCell::generateInfoImageWithString(const QString &text,
+                                                                           bool specialColors,
+                                                                           qreal devicePixelRatio)
+{
+    const QFont font = CellSupport::boldSystemFont(10);
+    const QFontMetricsF metrics(font);
+    const int width = int(std::lround(metrics.horizontalAdvance(text))) + 12;
+    const auto draw = [&](const QColor &textColor, const QColor &fill) {
+        QImage image(QSize(std::ceil(width * devicePixelRatio), std::ceil(14 * devicePixelRatio)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(bezierPathWithRoundedRectInRect(QRectF(0, 0, width, 14), 10), fill);
+        painter.setFont(font);
+        painter.setPen(textColor);
+        painter.drawText(QRectF(6, 0, width - 6, 14), Qt::AlignLeft | Qt::AlignVCenter, text);
+        return image;
+    };
+    const QImage normal = specialColors ? draw(kSpecialBlue, Qt::white) : draw(Qt::white, kBadgeBlue);
+    bool isNumber = false;
+    text.toLongLong(&isNumber);
+    if (!isNumber)
+        return {normal, normal};
+    return {normal, specialColors ? draw(kSpecialBlue, Qt::white) : draw(kBadgeBlue, Qt::white)};
+}
+
+QRect ExtendedSpecialCell::titleFrameForEditing(const QRect &frame, const Row &row)
+{
+    QRectF f = frame;
+    const qreal slice = logicalSize(row.image).width() + 3;
+    f.setLeft(f.left() + slice);
+    if (!row.infoImage.isNull())
+        f.setWidth(f.width() - logicalSize(row.infoImage).width() - 5);
+    f.translate(0, 1);
+    return f.toAlignedRect();
+}
+
+void ExtendedSpecialCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
+{
+    Row row = rowForIndex(index);
+    const bool highlighted = isSelected(option);
+    const bool keyWindow = option.state.testFlag(QStyle::State_Active);
+    QRectF frame = option.rect;
+    const qreal rowHeight = frame.height();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    // 1. Background.
+    if (row.labelColor.isValid() && !highlighted) {
+        QColor label = row.labelColor;
+        if (row.highlightCell)
+            label = blendedColor(label, 0.25, Qt::black);
+        painter->save();
+        painter->setClipPath(bezierPathWithRoundedRectInRect(frame, 10));
+        VLGradient::gradientWithNegativeBlendedColor(label).drawInClippedRect(*painter, frame);
+        painter->restore();
+    } else if (row.highlightCell && !highlighted && keyWindow) {
+        painter->fillPath(bezierPathWithRoundedRectInRect(frame, 8), QColor::fromRgbF(1.0, 0.949, 0.498));
+    }
+
+    // 2. Icon and badge: no badge without an icon.
+    if (!row.image.isNull()) {
+        const QSizeF icon = logicalSize(row.image);
+        const QRectF iconSlice(frame.left(), frame.top(), icon.width() + 4, frame.height());
+        frame.setLeft(frame.left() + icon.width() + 4);
+        if (!row.infoImage.isNull()) {
+            const qreal badgeWidth = logicalSize(row.infoImage).width();
+            const QRectF badgeSlice(frame.right() - badgeWidth - 5 + 1, frame.top(), badgeWidth + 5, frame.height());
+            frame.setWidth(frame.width() - badgeWidth - 5);
+            const QImage &badge = highlighted ? row.alternateInfoImage : row.infoImage;
+            const qreal badgeY = badgeSlice.top() + std::ceil((rowHeight - logicalSize(badge).height()) / 2);
+            painter->drawImage(QPointF(badgeSlice.left() + 4, badgeY), badge);
+        }
+        const QImage &shown = isFocusedSelection(option) && !row.alternateImage.isNull() ? row.alternateImage
+                                                                                         : row.image;
+        painter->drawImage(QPointF(iconSlice.left() + 3,
+                                   iconSlice.top() + std::ceil((rowHeight - icon.height()) / 2)),
+                           shown);
+    }
+
+    // 3. Title.
+    QString title = row.title;
+    if (isGroupHeaderType(row.type)) {
+        painter->setFont(CellSupport::smallSystemFont(true));
+        title = title.toUpper();
+        const qreal h = QFontMetricsF(painter->font()).height();
+        const QRectF text(frame.left() + 3, frame.top() + (rowHeight - h) / 2 + 1, frame.width() - 3, h);
+        if (highlighted) {
+            drawLine(*painter, text.translated(0, -1), title, Qt::white);
+        } else {
+            drawLine(*painter, text, title, Qt::white);
+            drawLine(*painter, text.translated(0, -1), title, kEngraved);
+        }
+    } else {
+        title.replace(QLatin1Char('\n'), QLatin1String(", ")).replace(QLatin1Char('\r'), QLatin1String(", "));
+        painter->setFont(CellSupport::smallSystemFont(highlighted));
+        const qreal h = QFontMetricsF(painter->font()).height();
+        const QRectF text(frame.left() + 3, frame.top() + (rowHeight - h) / 2, frame.width() - 3, h);
+        if (highlighted) {
+            drawLine(*painter, text.translated(0, 1), title, Qt::darkGray);
+            drawLine(*painter, text, title, Qt::white);
+        } else {
+            drawLine(*painter, text, title, option.palette.color(QPalette::Text));
+        }
+    }
+    painter->restore();
+}
+
+QSize ExtendedSpecialCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Row row = rowForIndex(index);
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rwidth() += int(logicalSize(row.image).width()) + 3;
+    if (!row.infoImage.isNull())
+        size.rwidth() += int(logicalSize(row.infoImage).width());
+    return size;
+}
+
+void ExtendedSpecialCell::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                               const QModelIndex &index) const
+{
+    editor->setGeometry(titleFrameForEditing(option.rect, rowForIndex(index)));
+}
+
+// --- SourceItemCell ---
+
+void SourceItemCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    QRectF frame = QRectF(option.rect).translated(-16, 0);
+    painter->save();
+    if (!image.isNull()) {
+        const QSizeF icon = logicalSize(image);
+        frame.translate(-10, 0);
+        const QRectF strip(frame.left(), frame.top(), icon.width() + 4, frame.height());
+        frame.setLeft(frame.left() + icon.width() + 4);
+        painter->drawImage(QPointF(strip.left() + 3, strip.top() + std::ceil((frame.height() - icon.height()) / 2)),
+                           image);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (image.isNull()) {
+        painter->setFont(CellSupport::smallSystemFont(true));
+        const qreal h = QFontMetricsF(painter->font()).height();
+        const QRectF rect(frame.left() + 3, frame.top() + (frame.height() - h) / 2 + 2, frame.width(), h);
+        drawLine(*painter, rect, text.toUpper(), Qt::white);
+        drawLine(*painter, rect.translated(0, -1), text.toUpper(), kEngraved);
+    } else {
+        painter->setFont(CellSupport::smallSystemFont());
+        const qreal h = QFontMetricsF(painter->font()).height();
+        const QColor color = isSelected(option) ? option.palette.color(QPalette::HighlightedText)
+                                                : option.palette.color(QPalette::Text);
+        drawLine(*painter, QRectF(frame.left() + 3, frame.top() + (frame.height() - h) / 2, frame.width(), h),
+                 text, color);
+    }
+    painter->restore();
+}
+
+QSize SourceItemCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    size.rwidth() += 3 + (image.isNull() ? 0 : int(logicalSize(image).width()));
+    return size;
+}
+
+void SourceItemCell::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index) const
+{
+    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+    QRect frame = option.rect;
+    frame.setLeft(frame.left() + int(logicalSize(image).width()) + 3);
+    editor->setGeometry(frame.translated(0, 1));
+}
+
+// --- ExtendedProgressIndicator ---
+
+namespace {
+double g_degrees = 24.0;
+} // namespace
+
+ExtendedProgressIndicator::ExtendedProgressIndicator(QWidget *parent) : QWidget(parent)
+{
+    g_degrees = 24.0;
+    setAccessibleName(tr("Progress"));
+}
+
+double ExtendedProgressIndicator::sharedAngle() { return g_degrees; }
+
+void ExtendedProgressIndicator::setIndeterminate(bool indeterminate)
+{
+    g_degrees = 24.0;
+    if (m_indeterminate == indeterminate)
+        return;
+    m_indeterminate = indeterminate;
+    repaint();
+}
+
+void ExtendedProgressIndicator::setDoubleValue(double value)
+{
+    m_value = value;
+    update();
+}
+
+void ExtendedProgressIndicator::setMaxValue(double value)
+{
+    m_max = value;
+    update();
+}
+
+void ExtendedProgressIndicator::startAnimation()
+{
+    if (!m_indeterminate || m_animating)
+        return;
+    m_animating = true;
+    delete m_timer;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(50);
+    connect(m_timer, &QTimer::timeout, this, [this] { repaint(); });
+    m_timer->start();
+}
+
+void ExtendedProgressIndicator::stopAnimation()
+{
+    delete m_timer;
+    m_timer = nullptr;
+    m_animating = false;
+}
+
+void ExtendedProgressIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    const qreal side = std::min(bounds.width(), bounds.height());
+    const qreal m = side / 2;
+    const QRectF ring = QRectF(0, 0, side, side).adjusted(1, 1, -1, -1);
+    const QColor focus = palette().color(QPalette::Highlight);
+    painter.setBrush(Qt::white);
+    painter.setPen(QPen(focus, m_indeterminate && m_small ? 1.0 : 2.0));
+    painter.drawEllipse(ring);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(focus);
+    const QRectF pie(1, 1, 2 * (m - 1), 2 * (m - 1));
+    if (m_indeterminate) {
+        // Qt counts angles counter-clockwise in sixteenths of a degree.
+        for (int k = 0; k < 5; ++k)
+            painter.drawPie(pie, int((g_degrees + 72 * k) * 16), 36 * 16);
+        if (m_animating)
+            g_degrees += 12.0;
+        return;
+    }
+    const double fraction = m_max == 0 ? 0 : m_value / m_max;
+    if (fraction >= 1) {
+        painter.drawEllipse(ring);
+    } else if (fraction > 0) {
+        // From the bottom, counter-clockwise on screen: a half pie fills the right half.
+        painter.drawPie(pie, 270 * 16, int(std::lround(360 * fraction * 16)));
+    }
+}

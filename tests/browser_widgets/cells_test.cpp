@@ -1,0 +1,294 @@
+#include "widgettestutil.h"
+
+#include "browser/widgets/cellsupport.h"
+#include "browser/widgets/labelcolorpicker.h"
+#include "browser/widgets/ratingcell.h"
+#include "browser/widgets/sourcecells.h"
+#include "shell/userdefaults.h"
+
+#include <QFontMetricsF>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(SourceListCellTest, BadgeWidthIsTextWidthPlus12AndOnlyNumbersInvert)
+{
+    const QFontMetricsF metrics(CellSupport::boldSystemFont(10));
+    for (const QString text : {QStringLiteral("7"), QStringLiteral("1234"), QStringLiteral("Start")}) {
+        EXPECT_DOUBLE_EQ(ExtendedSpecialCell::badgeWidthForString(text), metrics.horizontalAdvance(text) + 12);
+        const auto [normal, alternate] = ExtendedSpecialCell::generateInfoImageWithString(text, false, 1.0);
+        EXPECT_EQ(normal.width(), std::lround(metrics.horizontalAdvance(text)) + 12) << text.toStdString();
+        EXPECT_EQ(normal.height(), 14);
+    }
+    EXPECT_DOUBLE_EQ(ExtendedSpecialCell::badgeWidthForNumber(7), ExtendedSpecialCell::badgeWidthForString("7"));
+    // A number inverts on a selected row: blue fill becomes white.
+    const auto [zero, zeroSelected] = ExtendedSpecialCell::generateInfoImageWithNumber(0);
+    EXPECT_NE(zero, zeroSelected);
+    EXPECT_LT(probe(zero, 3, 7).red(), 140);
+    EXPECT_TRUE(isWhite(probe(zeroSelected, 3, 7)));
+    const auto [word, wordSelected] = ExtendedSpecialCell::generateInfoImageWithString("Start", false);
+    EXPECT_EQ(word, wordSelected);
+}
+
+namespace {
+
+// A source-list-like model of one row with the cell's row data supplied directly.
+struct SourceRowFixture {
+    QStandardItemModel model;
+    QTreeView view;
+    ExtendedSpecialCell *cell = new ExtendedSpecialCell(&view);
+    ExtendedSpecialCell::Row row;
+
+    SourceRowFixture()
+    {
+        model.appendRow(new QStandardItem(QStringLiteral("Row")));
+        view.setModel(&model);
+        view.setHeaderHidden(true);
+        view.setRootIsDecorated(false);
+        view.setItemDelegate(cell);
+        view.resize(200, 60);
+        cell->setRowProvider([this](const QModelIndex &, ExtendedSpecialCell::Row &r) { r = row; });
+        row.type = 7;
+    }
+    QImage render()
+    {
+        view.show();
+        return renderWidget(*view.viewport());
+    }
+};
+
+} // namespace
+
+TEST(SourceListCellTest, LabelGradientYellowHighlightAndBadgeNeedsIcon)
+{
+    SourceRowFixture f;
+    f.row.title = QStringLiteral("Set");
+    const QRect rowRect = f.view.visualRect(f.model.index(0, 0));
+    const qreal midY = rowRect.center().y();
+
+    // A label colour fills the row's rounded rect; white toward the top blends from it.
+    f.row.labelColor = QColor(255, 0, 0);
+    QImage image = f.render();
+    QColor middle = probe(image, 150, midY);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 160);
+
+    // A set holding the selected font with a label: the gradient darkened, not yellow.
+    f.row.highlightCell = true;
+    image = f.render();
+    const QColor darker = probe(image, 150, midY);
+    EXPECT_LT(darker.red(), middle.red());
+    EXPECT_LT(darker.green(), 120);
+
+    // Without a label: the light yellow plate, only while the list's window is active.
+    f.row.labelColor = QColor();
+    image = f.render();
+    EXPECT_TRUE(isWhite(probe(image, 150, midY)));
+    QApplication::setActiveWindow(&f.view);
+    image = f.render();
+    const QColor plate = probe(image, 150, midY);
+    EXPECT_GT(plate.red(), 240);
+    EXPECT_GT(plate.green(), 230);
+    EXPECT_LT(plate.blue(), 160);
+
+    // A badge without an icon shows neither.
+    f.row.highlightCell = false;
+    const auto [badge, selected] = ExtendedSpecialCell::generateInfoImageWithNumber(12);
+    f.row.infoImage = badge;
+    f.row.alternateInfoImage = selected;
+    image = f.render();
+    for (int x = 150; x < 198; ++x)
+        EXPECT_TRUE(isWhite(probe(image, x, midY)) || probe(image, x, midY).blue() > 200) << x;
+    f.row.image = QImage(16, 16, QImage::Format_ARGB32);
+    f.row.image.fill(Qt::black);
+    image = f.render();
+    saveScreenshot(image, QStringLiteral("source-list-cell"));
+    int badgeBlue = 0;
+    for (int x = 150; x < 198; ++x) {
+        const QColor c = probe(image, x, midY);
+        badgeBlue += c.blue() > c.red() + 30;
+    }
+    EXPECT_GT(badgeBlue, 10);
+}
+
+TEST(ProgressIndicatorTest, PieAtZeroHalfAndFull)
+{
+    ExtendedProgressIndicator pie;
+    pie.resize(40, 40);
+    pie.setMaxValue(100);
+    const QColor fill = pie.palette().color(QPalette::Highlight);
+    const auto filled = [&fill](const QColor &c) {
+        return std::abs(c.red() - fill.red()) < 30 && std::abs(c.blue() - fill.blue()) < 30;
+    };
+    struct Case { double value; double max; bool left; bool right; };
+    const Case cases[] = {{0, 100, false, false}, {50, 100, false, true}, {100, 100, true, true},
+                          {150, 100, true, true}, {5, 0, false, false}};
+    for (const Case &c : cases) {
+        pie.setMaxValue(c.max);
+        pie.setDoubleValue(c.value);
+        for (qreal ratio : {1.0, 2.0}) {
+            const QImage image = renderWidget(pie, ratio);
+            saveScreenshot(image, QStringLiteral("pie-%1-%2x").arg(c.value).arg(ratio));
+            EXPECT_EQ(filled(probe(image, 10, 20)), c.left) << c.value << " at " << ratio;
+            EXPECT_EQ(filled(probe(image, 30, 20)), c.right) << c.value << " at " << ratio;
+        }
+    }
+}
+
+TEST(ProgressIndicatorTest, AnimationOnlyWhenIndeterminateWithOneTimer)
+{
+    ExtendedProgressIndicator pie;
+    pie.startAnimation();
+    EXPECT_FALSE(pie.isAnimating());
+    EXPECT_EQ(pie.animationTimer(), nullptr);
+    pie.setIndeterminate(true);
+    pie.startAnimation();
+    const QTimer *first = pie.animationTimer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->interval(), 50);
+    pie.startAnimation();
+    EXPECT_EQ(pie.animationTimer(), first);
+    EXPECT_EQ(pie.findChildren<QTimer *>().size(), 1);
+    // Each redraw turns the shared wedges 12 degrees; a new indicator puts them back.
+    pie.resize(20, 20);
+    renderWidget(pie);
+    EXPECT_DOUBLE_EQ(ExtendedProgressIndicator::sharedAngle(), 36.0);
+    ExtendedProgressIndicator other;
+    EXPECT_DOUBLE_EQ(ExtendedProgressIndicator::sharedAngle(), 24.0);
+    pie.stopAnimation();
+    EXPECT_FALSE(pie.isAnimating());
+    EXPECT_EQ(pie.animationTimer(), nullptr);
+}
+
+TEST(RatingCellTest, HitTestAndDrawing)
+{
+    const QRectF frame(0, 0, 100, 16);
+    const qreal first = frame.x() + 2;
+    struct Case { qreal x; int rating; };
+    const Case cases[] = {{first + 1, 1}, {first + 3 * 13 - 0.5, 3}, {first - 3, 0}, {first, 0},
+                          {first + 13, 1}, {first + 13.5, 2}, {99, 5}, {400, 5}};
+    for (const Case &c : cases)
+        EXPECT_EQ(RatingCell::ratingForPoint(QPointF(c.x, 8), frame), c.rating) << c.x;
+
+    const auto render = [](const QVariant &value, RatingCell::Style style, qreal width = 100) {
+        QImage image(int(width), 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        RatingCell::drawStars(painter, QRectF(0, 0, width, 16), value, style);
+        return image;
+    };
+    const auto starCentre = [](int i) { return 2 + i * 13 + 6; };
+    const QImage two = render(2, {});
+    EXPECT_FALSE(isWhite(probe(two, starCentre(1), 8)));
+    EXPECT_TRUE(isWhite(probe(two, starCentre(3), 8))); // no placeholders
+    const QImage disabled = render(-3, {});
+    const QColor light = probe(disabled, starCentre(2), 8);
+    EXPECT_GT(light.red(), 150);
+    EXPECT_FALSE(isWhite(light));
+    EXPECT_TRUE(isWhite(probe(render(-10, {}), starCentre(0), 8)));
+    EXPECT_TRUE(isWhite(probe(render(QVariant(), {}), starCentre(0), 8)));
+    RatingCell::Style black;
+    black.useBlackStar = true;
+    EXPECT_LT(probe(render(1, black), starCentre(0), 8).red(), 30);
+    // A narrow column cuts the stars at its edge.
+    const QImage narrow = render(5, {}, 30);
+    EXPECT_EQ(narrow.width(), 30);
+}
+
+TEST(RatingCellTest, ControlDragsAndSendsOnce)
+{
+    RatingControl control(RatingControl::SmartSetInfo);
+    control.resize(control.sizeHint());
+    control.show();
+    QSignalSpy changed(&control, &RatingControl::ratingChanged);
+    const int y = control.height() / 2;
+    QTest::mousePress(&control, Qt::LeftButton, {}, QPoint(2 + 6, y));
+    EXPECT_EQ(control.value().toInt(), 1);
+    QMouseEvent move(QEvent::MouseMove, QPointF(2 + 3 * 13 + 6, y), control.mapToGlobal(QPointF(2 + 3 * 13 + 6, y)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&control, &move);
+    EXPECT_EQ(control.value().toInt(), 4);
+    EXPECT_EQ(changed.count(), 0);
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, QPoint(2 + 3 * 13 + 6, y));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(control.focusPolicy(), Qt::NoFocus);
+
+    control.setValue(-3);
+    QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(2 + 6, y));
+    EXPECT_EQ(control.value().toInt(), -3);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(LabelPickerTest, PressOnOneColourReleaseOnAnother)
+{
+    LabelColorSelectionView picker;
+    picker.resize(picker.sizeHint());
+    picker.show();
+    QSignalSpy changed(&picker, &LabelColorSelectionView::labelColorDidChange);
+    const auto centre = [](int cell) { return LabelColorSelectionView::cellRect(cell).center(); };
+
+    QTest::mousePress(&picker, Qt::LeftButton, {}, centre(1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre(5)), picker.mapToGlobal(QPointF(centre(5))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&picker, &move);
+    EXPECT_EQ(picker.highlightedLabelType(), 5);
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, centre(5));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 5);
+    EXPECT_EQ(picker.selectedLabelColorID(), 5);
+
+    // Releasing in the gaps (4 points after cell 0, 1 point after a colour) changes nothing.
+    for (const int gapX : {LabelColorSelectionView::cellRect(0).right() + 2,
+                           LabelColorSelectionView::cellRect(3).right() + 1}) {
+        EXPECT_EQ(LabelColorSelectionView::labelIdForPoint(QPointF(gapX + 0.5, 5)), -1) << gapX;
+        QTest::mousePress(&picker, Qt::LeftButton, {}, centre(2));
+        QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(gapX, 5));
+    }
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(picker.selectedLabelColorID(), 5);
+
+    // The same cell again still tells the owner.
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, centre(5));
+    EXPECT_EQ(changed.count(), 2);
+
+    // Disabled: half-opacity images, no selection frame, clicks ignored.
+    const QImage enabledImage = renderWidget(picker, 2.0);
+    saveScreenshot(enabledImage, QStringLiteral("label-picker-2x"));
+    picker.setEnabled(false);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, centre(3));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(picker.selectedLabelColorID(), 5);
+    const QImage disabledImage = renderWidget(picker);
+    // The selected cell's frame area looks like an unselected cell's.
+    EXPECT_EQ(probe(disabledImage, LabelColorSelectionView::cellRect(5).left() + 1, 9),
+              probe(disabledImage, LabelColorSelectionView::cellRect(6).left() + 1, 9));
+    EXPECT_NE(probe(enabledImage, LabelColorSelectionView::cellRect(5).left() + 1, 9),
+              probe(enabledImage, LabelColorSelectionView::cellRect(6).left() + 1, 9));
+    EXPECT_GT(probe(disabledImage, centre(1).x(), centre(1).y()).green(), 90); // red at half opacity
+}
+
+TEST(ColorChooserTest, ColourDataAndDefaults)
+{
+    VLColorChooser chooser;
+    EXPECT_EQ(chooser.color(), QColor(Qt::black));
+    EXPECT_EQ(chooser.size(), QSize(20, 20));
+    chooser.setColorData(UserDefaults::archivedColor(QColor(0, 128, 255)));
+    EXPECT_EQ(chooser.color().rgb(), QColor(0, 128, 255).rgb());
+    chooser.setColorData(QVariant());
+    EXPECT_EQ(chooser.color(), QColor(Qt::black));
+    // The background square sits lower right, the foreground upper left.
+    chooser.setColor(Qt::red);
+    QImage image = renderWidget(chooser);
+    EXPECT_EQ(probe(image, 8, 8).rgb(), QColor(Qt::red).rgb());
+    chooser.setIsBackground(true);
+    image = renderWidget(chooser, 2.0);
+    saveScreenshot(image, QStringLiteral("colour-chooser-2x"));
+    EXPECT_EQ(probe(image, 14, 14).rgb(), QColor(Qt::red).rgb());
+    EXPECT_NE(probe(image, 4, 4).rgb(), QColor(Qt::red).rgb());
+}

@@ -1,0 +1,159 @@
+#include "../browser/browsertestlibrary.h"
+#include "widgettestutil.h"
+
+#include "browser/widgets/fontrowcell.h"
+#include "browser/widgets/outlineviews.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Pixels of the name area that are clearly red, and that are dark (text) at all.
+struct Ink {
+    int red = 0;
+    int dark = 0;
+};
+
+Ink inkIn(const QImage &image, const QRect &area)
+{
+    Ink ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = probe(image, x, y);
+            ink.red += c.red() > 180 && c.green() < 120 && c.blue() < 120;
+            ink.dark += c.lightness() < 160;
+        }
+    return ink;
+}
+
+struct FontRowFixture {
+    QTemporaryDir folder;
+    FontContainerPtr serif;
+    LibraryController controller;
+    LibraryOutlineView view;
+
+    FontRowFixture()
+    {
+        registerApplicationDefaults();
+        createdSharedLibrary();
+        const QString copy = folder.filePath(QStringLiteral("LiberationSerif-Regular.ttf"));
+        QFile::copy(QString::fromStdString(TestPaths::fontCorpus()) + "/truetype/liberation2/LiberationSerif-Regular.ttf",
+                    copy);
+        serif = importFile(copy);
+        controller.setRootItem({serif}, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+        view.setModel(&controller);
+        view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+        view.resize(500, 120);
+        view.show();
+    }
+    QRect nameArea() const
+    {
+        const int main = int(view.shownColumnIdentifiers().indexOf("main"));
+        const QRect cell = view.visualRect(controller.index(0, main));
+        return cell.adjusted(22, 1, -2, -1);
+    }
+    // Renders until the cell's row state and face are in: painting itself loads nothing.
+    QImage settledRender()
+    {
+        renderWidget(*view.viewport());
+        for (int i = 0; i < 50 && FaceNameCache::sharedCache().pendingCount() > 0; ++i)
+            QTest::qWait(20);
+        QCoreApplication::processEvents();
+        return renderWidget(*view.viewport());
+    }
+};
+
+} // namespace
+
+TEST(FontRowCellTest, NameInItsOwnFaceAndMissingFileInRed)
+{
+    FontRowFixture f;
+    ASSERT_TRUE(f.serif);
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("WYSIWYGfontList"));
+    const QImage plain = f.settledRender();
+    const Ink plainInk = inkIn(plain, f.nameArea());
+    EXPECT_GT(plainInk.dark, 20);
+    EXPECT_EQ(plainInk.red, 0);
+
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("WYSIWYGfontList"));
+    const QImage own = f.settledRender();
+    saveScreenshot(own, QStringLiteral("font-row-own-face"));
+    EXPECT_EQ(FaceNameCache::sharedCache().pendingCount(), 0);
+    EXPECT_NE(plain.copy(f.nameArea()), own.copy(f.nameArea()));
+    EXPECT_GT(inkIn(own, f.nameArea()).dark, 20);
+
+    // The file goes away: red, in the system font, once the row is looked at again.
+    QFile::remove(f.serif->path());
+    f.view.mainCell()->invalidateRows();
+    const QImage missing = f.settledRender();
+    saveScreenshot(missing, QStringLiteral("font-row-missing"));
+    EXPECT_GT(inkIn(missing, f.nameArea()).red, 20);
+    const ExtendedCell::RowState state = f.view.mainCell()->stateForIndex(f.controller.index(0, 0));
+    EXPECT_TRUE(state.isBroken);
+}
+
+TEST(FontRowCellTest, TextColourRules)
+{
+    ExtendedCell cell;
+    QStyleOptionViewItem option;
+    option.palette.setColor(QPalette::Text, Qt::black);
+    option.palette.setColor(QPalette::HighlightedText, Qt::white);
+    struct Case {
+        bool broken, notDownloaded, container, focusedSelection;
+        QColor expected;
+    };
+    const Case cases[] = {{true, false, false, true, Qt::red},
+                          {false, true, false, false, Qt::gray},
+                          {false, false, true, false, Qt::gray},
+                          {false, true, false, true, Qt::white},
+                          {false, false, false, false, Qt::black}};
+    for (const Case &c : cases) {
+        ExtendedCell::RowState state;
+        state.isBroken = c.broken;
+        state.notDownloadedServerFont = c.notDownloaded;
+        state.containerIsSelectedForWYSIWYG = c.container;
+        option.state = c.focusedSelection ? QStyle::State_Selected | QStyle::State_Active | QStyle::State_HasFocus
+                                          : QStyle::State_None;
+        EXPECT_EQ(cell.textColor(option, state), c.expected);
+    }
+}
+
+TEST(FontRowCellTest, StoreLinkOnlyOnTheSelectedRowAndOnlyReleasedInside)
+{
+    FontRowFixture f;
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showFontStoreLinks"));
+    bool storeShown = true;
+    ExtendedCell::setStoreAvailability([&storeShown] { return storeShown; });
+    ExtendedCell *cell = f.view.mainCell();
+    QSignalSpy linked(cell, &ExtendedCell::didClickOnLink);
+    const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
+    const QModelIndex index = f.controller.index(0, main);
+    f.settledRender();
+    const QRect rect = f.view.visualRect(index);
+    const QPoint arrow(rect.right() - 17 + 3 + 6, rect.center().y());
+
+    // Not selected: no arrow, the click is the list's.
+    QStyleOptionViewItem option;
+    option.rect = rect;
+    option.widget = &f.view;
+    EXPECT_FALSE(cell->showStoreLink(option, cell->stateForIndex(index)));
+    option.state = QStyle::State_Selected;
+    EXPECT_TRUE(cell->showStoreLink(option, cell->stateForIndex(index)));
+    storeShown = false; // the mini window is open, or a server hides the store
+    EXPECT_FALSE(cell->showStoreLink(option, cell->stateForIndex(index)));
+    storeShown = true;
+
+    f.view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QWidget *viewport = f.view.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, arrow + QPoint(-80, 0));
+    EXPECT_EQ(linked.count(), 0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(linked.count(), 1);
+    ExtendedCell::setStoreAvailability({});
+}

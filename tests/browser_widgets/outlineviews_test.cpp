@@ -1,0 +1,406 @@
+#include "../browser/browsertestlibrary.h"
+#include "widgettestutil.h"
+
+#include "browser/sourcescontroller.h"
+#include "browser/widgets/outlineviews.h"
+#include "browser/widgets/sourcecells.h"
+#include "sets/smartgroupcontroller.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kIdentifiers = QStringLiteral("NSOutlineView Identifiers VLLibraryOutlineView");
+const QString kWidths = QStringLiteral("NSOutlineView Widths VLLibraryOutlineView");
+
+struct LibraryListFixture {
+    BrowserTestLibrary lib;
+    LibraryController controller;
+    LibraryOutlineView view;
+    qint64 now = 0;
+
+    LibraryListFixture()
+    {
+        controller.setRootItem(lib.containers, lib.fonts);
+        view.setModel(&controller);
+        view.setClock([this] { return now; });
+        view.resize(700, 400);
+    }
+    void type(const QString &letters)
+    {
+        for (const QChar letter : letters)
+            QTest::keyClick(&view, letter.toLatin1());
+    }
+    QString selectedTitle() const
+    {
+        const QModelIndexList rows = view.selectionModel()->selectedRows();
+        const FontBaseContainerPtr row = rows.size() == 1 ? controller.rowAt(rows.first()) : nullptr;
+        return row ? row->title() : QString();
+    }
+    QStringList menuTitles()
+    {
+        QMenu *menu = view.customizationMenu();
+        QStringList titles;
+        for (QAction *action : menu->actions())
+            titles.append(action->text());
+        delete menu;
+        return titles;
+    }
+};
+
+} // namespace
+
+TEST(ColumnLayoutTest, DefaultsSavedLayoutsAndMismatchedCounts)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    {
+        LibraryListFixture f;
+        f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+        EXPECT_EQ(f.view.shownColumnIdentifiers(), (QStringList{"status", "main", "formatNameShort", "style"}));
+        EXPECT_EQ(f.view.columnWidthFor("main"), f.view._tableColumnWithIdentifier("main")->width);
+    }
+    struct Case {
+        QStringList identifiers;
+        QVariantList widths;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        // 5 identifiers with 4 widths: the defaults.
+        {{"status", "main", "style", "rating", "comment"}, {22, 300, 90, 72}, {"status", "main", "formatNameShort", "style"}},
+        // Fewer than two identifiers: the defaults.
+        {{"main"}, {300}, {"status", "main", "formatNameShort", "style"}},
+        // Identifiers the resource lacks are skipped.
+        {{"status", "main", "nonsense", "path"}, {22, 300, 80, 240}, {"status", "main", "path"}},
+    };
+    for (const Case &c : cases) {
+        defaults.setObject(QVariant(c.identifiers), kIdentifiers);
+        defaults.setObject(c.widths, kWidths);
+        LibraryListFixture f;
+        f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+        EXPECT_EQ(f.view.shownColumnIdentifiers(), c.shown) << c.identifiers.join(',').toStdString();
+    }
+    // A valid layout comes back in its order and widths, and is saved as shown.
+    defaults.setObject(QVariant(QStringList{"main", "status", "rating", "path"}), kIdentifiers);
+    defaults.setObject(QVariantList{310.0, 22.0, 72.0, 250.0}, kWidths);
+    LibraryListFixture f;
+    f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+    EXPECT_EQ(f.view.shownColumnIdentifiers(), (QStringList{"main", "status", "rating", "path"}));
+    EXPECT_EQ(f.view.columnWidthFor("main"), 310);
+    EXPECT_EQ(f.view.columnWidthFor("path"), 250);
+    // The rating column keeps its width.
+    const int rating = int(f.view.shownColumnIdentifiers().indexOf("rating"));
+    EXPECT_EQ(f.view.header()->sectionResizeMode(rating), QHeaderView::Fixed);
+    f.view.header()->resizeSection(rating, 140);
+    EXPECT_EQ(f.view.columnWidthFor("rating"), 72);
+    f.view.toggleColumnVisibility("comment");
+    EXPECT_EQ(defaults.arrayForKey(kIdentifiers).size(), 5);
+    EXPECT_EQ(defaults.arrayForKey(kIdentifiers).last().toString(), QStringLiteral("comment"));
+    EXPECT_EQ(defaults.arrayForKey(kWidths).first().toDouble(), 310.0);
+}
+
+TEST(ColumnLayoutTest, MenuHidingTheSortColumnAndServerSources)
+{
+    LibraryListFixture f;
+    f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+    QStringList titles = f.menuTitles();
+    EXPECT_TRUE(titles.contains("Rating"));
+    EXPECT_TRUE(titles.contains("Import Date"));
+    EXPECT_TRUE(titles.contains("Status"));
+
+    f.controller.sortEntriesWithSelector(QStringLiteral("style"), false);
+    ASSERT_EQ(f.controller.sortSelector(), QStringLiteral("style"));
+    f.view.toggleColumnVisibility("style");
+    EXPECT_EQ(f.controller.sortSelector(), QStringLiteral("main"));
+    EXPECT_FALSE(f.view.isColumnVisible("style"));
+    // "status" and "main" always stay.
+    f.view.toggleColumnVisibility("main");
+    EXPECT_TRUE(f.view.isColumnVisible("main"));
+
+    f.view.toggleColumnVisibility("rating");
+    f.view.toggleColumnVisibility("importDateAsString");
+    auto server = SpecialSet::specialSetWithTitle(QStringLiteral("Server"), 112);
+    f.controller.setRootItem({}, server);
+    titles = f.menuTitles();
+    for (const char *local : {"Rating", "Label", "Comment", "Activations", "Usages"})
+        EXPECT_FALSE(titles.contains(local)) << local;
+    EXPECT_TRUE(titles.contains("Download Date"));
+    EXPECT_EQ(f.view.headerTitle("importDateAsString"), QStringLiteral("Download Date"));
+    // The controller dropped the rating column; the widths and cells follow its columns.
+    EXPECT_FALSE(f.view.isColumnVisible("rating"));
+    EXPECT_EQ(f.view.columnWidthFor("main"), f.view._tableColumnWithIdentifier("main")->width);
+}
+
+TEST(LibraryListKeysTest, TypeToSelectResetsAfterOneSecond)
+{
+    LibraryListFixture f;
+    f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+    f.view.show();
+    f.type("li");
+    EXPECT_EQ(f.view.typedLetters(), QStringLiteral("li"));
+    EXPECT_TRUE(f.selectedTitle().startsWith("Liberation")) << f.selectedTitle().toStdString();
+    f.now += 1500;
+    f.type("d");
+    EXPECT_EQ(f.view.typedLetters(), QStringLiteral("d"));
+    EXPECT_TRUE(f.selectedTitle().startsWith("DejaVu")) << f.selectedTitle().toStdString();
+    // No row starts with "m": the first that sorts after it.
+    f.now += 1500;
+    f.type("m");
+    EXPECT_TRUE(f.selectedTitle().startsWith("Typarium")) << f.selectedTitle().toStdString();
+    // Descending: the first that sorts before it.
+    f.controller.sortEntriesWithSelector(QStringLiteral("main"), true);
+    f.now += 1500;
+    f.type("m");
+    EXPECT_TRUE(f.selectedTitle().startsWith("Liberation")) << f.selectedTitle().toStdString();
+    // Within a second the letters add up.
+    f.now += 900;
+    f.type("x");
+    EXPECT_EQ(f.view.typedLetters(), QStringLiteral("mx"));
+}
+
+TEST(LibraryListKeysTest, PreviewDelayAndBlockedKeys)
+{
+    LibraryListFixture f;
+    f.view.show();
+    f.view.setCurrentIndex(f.controller.index(0, 0));
+    QSignalSpy elapsed(&f.view, &LibraryOutlineView::previewDelayElapsed);
+    QTest::keyClick(&f.view, Qt::Key_Down);
+    EXPECT_FALSE(f.view.canPreviewSelection());
+    EXPECT_TRUE(f.view.previewTimerIsPending());
+    EXPECT_EQ(f.view.currentIndex().row(), 1);
+    QTest::keyClick(&f.view, Qt::Key_Down);
+    EXPECT_TRUE(elapsed.wait(2000));
+    EXPECT_EQ(elapsed.count(), 1);
+    EXPECT_TRUE(f.view.canPreviewSelection());
+
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("doNotUsePreviewDelayOnArrowUpOrDown"));
+    QTest::keyClick(&f.view, Qt::Key_Down);
+    EXPECT_TRUE(f.view.canPreviewSelection());
+    EXPECT_FALSE(f.view.previewTimerIsPending());
+
+    QSignalSpy deleted(&f.view, &LibraryOutlineView::deleteRequested);
+    QSignalSpy info(&f.view, &LibraryOutlineView::infoRequested);
+    f.view.setStatusViewVisible(true);
+    QTest::keyClick(&f.view, Qt::Key_Delete);
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    EXPECT_EQ(deleted.count(), 0);
+    EXPECT_EQ(info.count(), 0);
+    f.view.setStatusViewVisible(false);
+    QTest::keyClick(&f.view, Qt::Key_Backspace);
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_EQ(info.count(), 1);
+}
+
+TEST(LibraryListKeysTest, ScrollPositionRestoresToTheBottom)
+{
+    LibraryListFixture f;
+    f.view.resize(300, 120);
+    f.view.show();
+    EXPECT_DOUBLE_EQ(f.view.scrollerPosition(), 0.0);
+    f.view.setScrollerPosition(1.0);
+    EXPECT_DOUBLE_EQ(f.view.scrollerPosition(), 1.0);
+    f.view.setScrollerPosition(7.0);
+    EXPECT_DOUBLE_EQ(f.view.scrollerPosition(), 1.0);
+}
+
+namespace {
+
+struct SourceListFixture {
+    BrowserTestLibrary lib;
+    FontSet::Ptr plain;
+    LibraryController list;
+    std::unique_ptr<SourcesController> sources;
+    ExtendedOutlineView view;
+
+    SourceListFixture()
+    {
+        auto root = SpecialSet::specialSetWithTitle(QString(), -1);
+        auto sets = SpecialSet::specialSetWithTitle(QStringLiteral("Sets"), 13);
+        root->addSpecialSet(sets);
+        SmartGroupController::sharedController().setSourceItems(sets, nullptr);
+        plain = FontSet::setWithTitle(QStringLiteral("Plain"), {lib.containerNamed("Liberation Sans")}, sets.get());
+        sets->addSubSet(plain);
+        SmartGroupController::sharedController().setSourceItems(nullptr, nullptr);
+        sources = std::make_unique<SourcesController>(&list);
+        view.setModel(sources.get());
+        view.setItemDelegate(new ExtendedSpecialCell(&view));
+        view.expandAll();
+        view.resize(240, 500);
+        view.show();
+    }
+    QModelIndex indexTitled(const QString &title) const
+    {
+        const QModelIndexList found =
+            sources->match(sources->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.value(0);
+    }
+    void select(const QModelIndex &index)
+    {
+        view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+};
+
+} // namespace
+
+TEST(SourceListViewTest, ArrowsSkipUnselectableRowsAndLettersBeep)
+{
+    SourceListFixture f;
+    const QModelIndex fonts = f.indexTitled("Fonts");
+    ASSERT_TRUE(fonts.isValid());
+    f.select(fonts);
+    // Above "Fonts" only the "Library" heading: nothing changes.
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    EXPECT_EQ(f.view.currentIndex(), fonts);
+    QModelIndex previous = fonts;
+    int moves = 0;
+    while (true) {
+        QTest::keyClick(&f.view, Qt::Key_Down);
+        const QModelIndex now = f.view.currentIndex();
+        if (now == previous)
+            break;
+        EXPECT_TRUE(now.flags() & Qt::ItemIsSelectable) << now.data().toString().toStdString();
+        EXPECT_FALSE(ExtendedSpecialCell::isGroupHeaderType(now.data(SourcesController::TypeRole).toInt()));
+        previous = now;
+        ++moves;
+    }
+    EXPECT_GT(moves, 1);
+    // Down on the last selectable row leaves it selected.
+    EXPECT_TRUE(f.view.selectionModel()->isSelected(previous));
+
+    QSignalSpy beeped(&f.view, &ExtendedOutlineView::beeped);
+    QTest::keyClick(&f.view, Qt::Key_P);
+    EXPECT_EQ(beeped.count(), 1);
+    EXPECT_EQ(f.view.currentIndex(), previous);
+}
+
+TEST(SourceListViewTest, ReturnAndClickToRenameRules)
+{
+    SourceListFixture f;
+    QSignalSpy renamed(&f.view, &ExtendedOutlineView::renameRequested);
+    const QModelIndex plain = f.indexTitled("Plain");
+    const QModelIndex fonts = f.indexTitled("Fonts");
+    ASSERT_TRUE(plain.isValid());
+    f.select(fonts);
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    EXPECT_EQ(renamed.count(), 0);
+    f.select(plain);
+    QTest::keyClick(&f.view, Qt::Key_Return);
+    EXPECT_EQ(renamed.count(), 1);
+
+    const QRect title = f.view.titleRectForIndex(plain);
+    const int y = title.center().y();
+    QWidget *viewport = f.view.viewport();
+    // Not selected before the click: only selects.
+    f.select(fonts);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(title.left() + 2, y));
+    EXPECT_EQ(renamed.count(), 1);
+    EXPECT_EQ(f.view.currentIndex(), plain);
+    // Already selected, on the title: renames.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(title.left() + 2, y));
+    EXPECT_EQ(renamed.count(), 2);
+    // Left of the title, right of its end, or a drag: no.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(title.left() - 3, y));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(title.right() + 4, y));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(title.left() + 2, y));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(title.left() + 2 + 3 * QApplication::startDragDistance(), y));
+    EXPECT_EQ(renamed.count(), 2);
+    EXPECT_FALSE(ExtendedOutlineView::canRenameWithClick(fonts));
+}
+
+TEST(ColumnLayoutTest, LabelColoursBehindRowsAndAsADotWhenSelected)
+{
+    LibraryListFixture f;
+    f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
+    f.view.show();
+    const FontContainerPtr labelled = f.lib.containerNamed("Liberation Sans");
+    for (const FontPtr &face : labelled->fonts())
+        face->setLabelColorID(5); // blue
+    const QModelIndex row = f.controller.indexForRow(labelled.get());
+    ASSERT_TRUE(row.isValid());
+    const QRect rect = f.view.visualRect(row);
+    const int y = rect.center().y();
+    const int far = f.view.viewport()->width() - 6;
+    const auto blueish = [](const QColor &c) { return c.blue() > c.red() + 40 && c.blue() > 150; };
+
+    QImage image = renderWidget(*f.view.viewport());
+    EXPECT_TRUE(blueish(probe(image, far, y)));
+    const QModelIndex other = f.controller.index((row.row() + 1) % f.controller.rowCount(), 0);
+    EXPECT_FALSE(blueish(probe(image, far, f.view.visualRect(other).center().y())));
+
+    // Selected: the selection shows; the label is a dot left of the name.
+    f.view.selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    image = renderWidget(*f.view.viewport());
+    const int main = int(f.view.shownColumnIdentifiers().indexOf("main"));
+    const int dotX = f.view.columnViewportPosition(main) + 2 + rect.height() / 2;
+    EXPECT_TRUE(blueish(probe(image, dotX, y)));
+    saveScreenshot(image, QStringLiteral("font-list-label-selected"));
+}
+
+namespace {
+
+class RebuiltModel : public QStandardItemModel
+{
+public:
+    void rebuild()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+};
+
+} // namespace
+
+TEST(SourceListViewTest, RenameSurvivesARebuild)
+{
+    RebuiltModel model;
+    for (const char *title : {"Alpha", "Beta", "Gamma"})
+        model.appendRow(new QStandardItem(QString::fromLatin1(title)));
+    ExtendedOutlineView view;
+    view.setModel(&model);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    const QModelIndex beta = model.index(1, 0);
+    view.setCurrentIndex(beta);
+    view.edit(beta);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Betamax"));
+    editor->setCursorPosition(4);
+    model.rebuild();
+    QCoreApplication::processEvents();
+    editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Betamax"));
+    EXPECT_EQ(editor->cursorPosition(), 4);
+    EXPECT_EQ(view.currentIndex().data().toString(), QStringLiteral("Beta"));
+}
+
+TEST(SourceListViewTest, OtherFontListsReturnAndNoSelection)
+{
+    QStandardItemModel model;
+    for (const char *title : {"Alpha", "Beta"})
+        model.appendRow(new QStandardItem(QString::fromLatin1(title)));
+    ActiveFontsOutlineView active;
+    active.setModel(&model);
+    active.show();
+    QSignalSpy info(&active, &ActiveFontsOutlineView::infoRequested);
+    QSignalSpy doubled(&active, &ActiveFontsOutlineView::doubleClickedRow);
+    QTest::keyClick(&active, Qt::Key_Return);
+    EXPECT_EQ(info.count(), 1);
+    QTest::mouseDClick(active.viewport(), Qt::LeftButton, {}, active.visualRect(model.index(1, 0)).center());
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.at(0).at(0).toModelIndex().row(), 1);
+
+    NoSelectionOutlineView none;
+    none.setModel(&model);
+    none.show();
+    QTest::mouseClick(none.viewport(), Qt::LeftButton, {}, none.visualRect(model.index(0, 0)).center());
+    none.selectAll();
+    EXPECT_TRUE(none.selectionModel()->selectedIndexes().isEmpty());
+}
