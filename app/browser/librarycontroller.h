@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // The rows of the library list for the selected source: containers, or family / OpenType
 // grouping rows, with their faces as children. Searching, sorting, the selection and the
@@ -168,14 +169,20 @@ private:
         int child = -1; // -1: the top-level row itself
     };
 
-    bool hideBroken() const;
+    // The "hide broken" preference as the current rows were built with it: read once per
+    // rebuild, not per row the list asks for.
+    bool hideBroken() const { return m_hideBroken; }
+    bool readHideBroken();
     void reload();
     void invalidateIndex();
     void ensureIndex() const;
+    // Grouping rows by title: only a remembered grouping row needs them.
+    void ensureGroupingTitles() const;
     QModelIndex indexForPosition(const RowPosition &position) const;
-    FontList childFaces(const FontBaseContainer &row) const;
+    const FontList &childFaces(const FontBaseContainer &row) const;
     bool rowShowsChildren(const FontBaseContainer &row) const;
-    void rebuildRows(const std::optional<QSet<QString>> &words);
+    // True when the rows came out in order already (no sort needed).
+    bool rebuildRows(const std::optional<QSet<QString>> &words);
     // countInFamilyTitle: the "familyViewCount" default, read once for many rows.
     static FontBaseContainerPtr groupingRow(FontList &faces, int kind, bool countInFamilyTitle);
     void hideLocalColumns();
@@ -202,14 +209,31 @@ private:
     bool m_sortDescending = false;
     QString m_searchSelector = QStringLiteral("fullName");
     QString m_searchText;
-    // The containers the last search kept. A keystroke that only narrows the words searches
-    // among them instead of the whole source.
-    FontContainerList m_lastMatches;
+    // The containers the last search kept (positions in m_backup). A keystroke that only
+    // narrows the words searches among them instead of the whole source.
+    std::vector<qsizetype> m_lastMatches;
     std::optional<QSet<QString>> m_lastWords;
     QString m_lastSelector;
     bool m_lastMatchesValid = false;
     bool m_narrowSearch = false;
+    // The rows are the last matches in the fonts view, sorted.
+    bool m_rowsAreLastMatches = false;
+    // The case-folded texts the search looks at, for every container of m_backup and every
+    // face of it, made on the first search after the rows were given and reused by every
+    // keystroke after it.
+    struct SearchTexts {
+        bool valid = false;
+        QString selector;
+        std::vector<QString> containers;
+        // Faces of container i (in its fonts() order): faces[firstFace[i] .. firstFace[i + 1]).
+        std::vector<qsizetype> firstFace;
+        std::vector<QString> faces;
+    };
+    SearchTexts m_searchTexts;
+    const SearchTexts &searchTexts();
+    void removeFromSearchTexts(const std::vector<bool> &removed);
 
+    bool m_hideBroken = false;
     QModelIndexList m_selection;
     QSet<const FontBaseContainer *> m_expanded;
     FontList m_selectedFonts;
@@ -223,6 +247,7 @@ private:
     // Grouping rows by kind and title, to match remembered rows after a rebuild.
     mutable QHash<QPair<int, QString>, int> m_groupingRowsByTitle;
 
+    bool m_familyCountValid = false;
     quint64 m_numberOfFonts = 0;
     quint64 m_numberOfFamilies = 0;
     quint64 m_numberOfContainers = 0;

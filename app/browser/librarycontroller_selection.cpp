@@ -38,7 +38,16 @@ void LibraryController::refreshSelectedFontsAndContainers()
     UniqueList<FontPtr> fonts;
     UniqueList<FontContainerPtr> containers;
     const bool withoutBroken = hideBroken();
+    fonts.items.reserve(m_selection.size());
+    fonts.seen.reserve(m_selection.size());
+    // The selection is in row order, a row before its faces: a face of a selected row is
+    // already in.
+    int selectedTop = -1;
     for (const QModelIndex &index : std::as_const(m_selection)) {
+        if (index.internalId() == 0)
+            selectedTop = index.row();
+        else if (int(index.internalId() - 1) == selectedTop)
+            continue;
         if (const FontPtr face = faceAt(index)) {
             fonts.add(face);
             containers.add(face->container());
@@ -145,6 +154,8 @@ void LibraryController::loadSelectionState()
         const int kind = groupingRows.constFirst()->baseContainerType();
         const bool sameGrouping = (familyView && !openTypeView && kind == BaseContainerTypeFamily)
                                   || (openTypeView && !familyView && kind == BaseContainerTypeWindowsFamily);
+        if (sameGrouping)
+            ensureGroupingTitles();
         for (const FontBaseContainerPtr &row : std::as_const(groupingRows)) {
             if (sameGrouping) {
                 const auto it = m_groupingRowsByTitle.constFind({row->baseContainerType(), row->title()});
@@ -163,12 +174,18 @@ void LibraryController::loadSelectionState()
         }
     }
 
+    rows.reserve(rows.size() + objects.size());
+    const FontBaseContainer *lastExpanded = nullptr;
     for (const QVariant &value : std::as_const(objects)) {
         QModelIndex index;
         if (const FontPtr face = Browser::faceFromVariant(value)) {
             index = indexForFace(face.get());
-            if (index.isValid())
-                m_expanded.insert(m_rows.at(index.parent().row()).get());
+            // Faces of one row mostly follow each other.
+            const FontBaseContainer *row = index.isValid() ? m_rows.at(index.internalId() - 1).get() : nullptr;
+            if (row && row != lastExpanded) {
+                m_expanded.insert(row);
+                lastExpanded = row;
+            }
         } else if (const FontBaseContainerPtr row = Browser::rowFromVariant(value)) {
             index = indexForRow(row.get());
         }
