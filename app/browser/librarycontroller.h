@@ -125,6 +125,16 @@ public:
     bool someNonServerFontsAreSelected() const;
     bool somePrintableFontsAreSelected() const;
 
+    // --- Information area, classification panel, double-clicks ---
+    // What the information area shows: with one selected row, a grouping row's faces when it
+    // has one, else that container or face alone; otherwise the selected faces.
+    QList<std::shared_ptr<LibraryObject>> itemsForInfoArea() const;
+    void updateInfoArea();
+    // A double-click in the column at `column`: nothing in "status" (its check box takes the
+    // clicks), a beep with no selected face, else the information window for the selected
+    // faces, on "summary" with the Option key held and on "detailedPreview" without.
+    void didDoubleClickOnColumn(int column, bool optionKeyHeld);
+
     // --- Remembered selection ---
     void loadSelectionState();
     QVariantList selectedLibraryObjects() const { return m_selectedLibraryObjects; }
@@ -162,6 +172,13 @@ signals:
     void scrollToIndex(const QModelIndex &index);
     void beep();
     void errorOccurred(const QString &message);
+    // For the information area, after every selection change.
+    void infoForItemsRequested(const QList<std::shared_ptr<LibraryObject>> &items);
+    // The classification panel follows the selection of a local source, shown only when it
+    // is already visible, and without taking the focus.
+    void classificationPanelRequested(const FontList &fonts, bool onlyIfAlreadyVisible, bool makeKey);
+    // The information window for the faces, starting at `startingAt`.
+    void infoWindowRequested(const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt);
 
 private:
     struct RowPosition {

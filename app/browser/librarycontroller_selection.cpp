@@ -105,6 +105,50 @@ void LibraryController::outlineViewSelectionDidChange()
     if (m_source && !m_ignoreNextSelectionChange)
         writeRememberedSelection();
     m_ignoreNextSelectionChange = false;
+    updateInfoArea();
+    if (!Browser::isServerSource(m_sourceType))
+        emit classificationPanelRequested(m_selectedFonts, true, false);
+}
+
+QList<std::shared_ptr<LibraryObject>> LibraryController::itemsForInfoArea() const
+{
+    QList<std::shared_ptr<LibraryObject>> items;
+    if (m_selection.size() == 1) {
+        const QModelIndex &index = m_selection.constFirst();
+        if (const FontPtr face = faceAt(index))
+            return {face};
+        if (const FontBaseContainerPtr row = rowAt(index)) {
+            if (row->type() != FontObjectTypeGroupingRow)
+                return {row};
+            if (row->count() == 1) {
+                for (const FontPtr &face : row->fonts())
+                    items.append(face);
+                return items;
+            }
+        }
+    }
+    items.reserve(m_selectedFonts.size());
+    for (const FontPtr &face : m_selectedFonts)
+        items.append(face);
+    return items;
+}
+
+void LibraryController::updateInfoArea()
+{
+    emit infoForItemsRequested(itemsForInfoArea());
+}
+
+void LibraryController::didDoubleClickOnColumn(int column, bool optionKeyHeld)
+{
+    if (column >= 0 && column < m_columns.size() && m_columns.at(column) == QLatin1String("status"))
+        return;
+    if (m_selectedFonts.isEmpty()) {
+        emit beep();
+        return;
+    }
+    emit infoWindowRequested(m_selectedFonts,
+                             optionKeyHeld ? QStringLiteral("summary") : QStringLiteral("detailedPreview"),
+                             true, 0);
 }
 
 void LibraryController::applySelection(QModelIndexList rows)
