@@ -80,22 +80,15 @@ FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind,
                                                    bool countInFamilyTitle)
 {
     // The row sorts its faces by insertion, which is quadratic on large families unless they
-    // come in order already. Most families have one face: no sort, and no copy of the list.
-    const auto less = [](const FontPtr &a, const FontPtr &b) {
-        // Font::compare() collates the full names; the same name needs no collation.
-        if (a->_isBroken() == b->_isBroken() && !a->fullName().isEmpty() && a->fullName() == b->fullName())
-            return false;
-        return a->compare(*b) < 0;
-    };
-    // Short lists by insertion, in place: stable_sort would allocate a buffer per row.
-    if (faces.size() > 16) {
-        std::stable_sort(faces.begin(), faces.end(), less);
-    } else {
-        FontPtr *data = faces.data();
-        for (qsizetype i = 1; i < faces.size(); ++i)
-            for (qsizetype j = i; j > 0 && less(data[j], data[j - 1]); --j)
-                std::swap(data[j], data[j - 1]);
-    }
+    // come in order already; short lists it sorts as fast as anything (most families have
+    // one to four faces).
+    if (faces.size() > 16)
+        std::stable_sort(faces.begin(), faces.end(), [](const FontPtr &a, const FontPtr &b) {
+            // Font::compare() collates the full names; the same name needs no collation.
+            if (a->_isBroken() == b->_isBroken() && !a->fullName().isEmpty() && a->fullName() == b->fullName())
+                return false;
+            return a->compare(*b) < 0;
+        });
     return FontBaseContainer::baseContainerWithFonts(faces, kind, countInFamilyTitle);
 }
 

@@ -56,10 +56,16 @@ void LibraryController::refreshSelectedFontsAndContainers()
         const FontBaseContainerPtr row = rowAt(index);
         if (!row)
             continue;
+        const FontContainer *lastContainer = nullptr;
         for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
             fonts.add(face);
-            if (row->type() == FontObjectTypeGroupingRow)
-                containers.add(face->container());
+            if (row->type() != FontObjectTypeGroupingRow)
+                continue;
+            // Faces of one file mostly sit side by side: lock and hash their container once.
+            const FontContainerPtr container = face->container();
+            if (container.get() != lastContainer)
+                containers.add(container);
+            lastContainer = container.get();
         }
         if (row->type() == FontObjectTypeContainer)
             containers.add(std::static_pointer_cast<FontContainer>(row));
@@ -83,6 +89,7 @@ void LibraryController::setSelectedRows(const QModelIndexList &rows)
 void LibraryController::writeRememberedSelection()
 {
     m_selectedLibraryObjects.clear();
+    m_selectedLibraryObjects.reserve(m_selection.size());
     for (const QModelIndex &index : std::as_const(m_selection)) {
         if (const FontPtr face = faceAt(index)) {
             m_selectedLibraryObjects.append(Browser::variantForFace(face));
@@ -179,19 +186,45 @@ void LibraryController::loadSelectionState()
         return;
     }
     ensureIndex();
-    QVariantList objects;
+    QModelIndexList rows;
+    rows.reserve(m_selectedLibraryObjects.size());
+    const FontBaseContainer *lastExpanded = nullptr;
+    const auto selectFace = [&](const Font *face) {
+        const QModelIndex index = indexForFace(face);
+        if (!index.isValid())
+            return;
+        // Faces of one row mostly follow each other.
+        const FontBaseContainer *row = m_rows.at(index.internalId() - 1).get();
+        if (row != lastExpanded) {
+            m_expanded.insert(row);
+            lastExpanded = row;
+        }
+        rows.append(index);
+    };
+    const auto selectRow = [&](const FontBaseContainer *row) {
+        const QModelIndex index = indexForRow(row);
+        if (index.isValid())
+            rows.append(index);
+    };
+
     QList<FontBaseContainerPtr> groupingRows;
     for (const QVariant &value : std::as_const(m_selectedLibraryObjects)) {
-        const FontBaseContainerPtr row = Browser::rowFromVariant(value);
-        if (row && row->type() == FontObjectTypeGroupingRow)
-            groupingRows.append(row);
-        else
-            objects.append(value);
+        if (const FontPtr face = Browser::faceFromVariant(value)) {
+            selectFace(face.get());
+        } else if (const FontBaseContainerPtr row = Browser::rowFromVariant(value)) {
+            if (row->type() == FontObjectTypeGroupingRow)
+                groupingRows.append(row);
+            else
+                selectRow(row.get());
+        }
     }
 
-    QModelIndexList rows;
     if (!groupingRows.isEmpty()) {
-        m_selectedLibraryObjects = objects;
+        // The grouping rows leave the remembered list; those found again come back below.
+        m_selectedLibraryObjects.removeIf([](const QVariant &value) {
+            const FontBaseContainerPtr row = Browser::rowFromVariant(value);
+            return row && row->type() == FontObjectTypeGroupingRow;
+        });
         const UserDefaults &defaults = UserDefaults::standardUserDefaults();
         const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
         const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
@@ -209,32 +242,14 @@ void LibraryController::loadSelectionState()
                     m_selectedLibraryObjects.append(Browser::variantForRow(row));
                 continue;
             }
+            // Another grouping: the row's faces, and the containers of a single face.
             for (const FontPtr &face : row->fonts()) {
-                objects.append(Browser::variantForFace(face));
+                selectFace(face.get());
                 const FontContainerPtr container = face->container();
                 if (container && container->count() == 1)
-                    objects.append(Browser::variantForRow(container));
+                    selectRow(container.get());
             }
         }
-    }
-
-    rows.reserve(rows.size() + objects.size());
-    const FontBaseContainer *lastExpanded = nullptr;
-    for (const QVariant &value : std::as_const(objects)) {
-        QModelIndex index;
-        if (const FontPtr face = Browser::faceFromVariant(value)) {
-            index = indexForFace(face.get());
-            // Faces of one row mostly follow each other.
-            const FontBaseContainer *row = index.isValid() ? m_rows.at(index.internalId() - 1).get() : nullptr;
-            if (row && row != lastExpanded) {
-                m_expanded.insert(row);
-                lastExpanded = row;
-            }
-        } else if (const FontBaseContainerPtr row = Browser::rowFromVariant(value)) {
-            index = indexForRow(row.get());
-        }
-        if (index.isValid())
-            rows.append(index);
     }
     applySelection(rows);
 }
