@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // The rows of the library list for the selected source: containers, or family / OpenType
@@ -241,10 +242,18 @@ private:
     struct SearchTexts {
         bool valid = false;
         QString selector;
-        std::vector<QString> containers;
-        // Faces of container i (in its fonts() order): faces[firstFace[i] .. firstFace[i + 1]).
-        std::vector<qsizetype> firstFace;
-        std::vector<QString> faces;
+        // All texts back to back: container i's own text is number first[i], its faces
+        // (in fonts() order) follow up to first[i + 1]; text t is units[offsets[t] ..
+        // offsets[t + 1]).
+        std::u16string units;
+        std::vector<quint32> offsets;
+        std::vector<qsizetype> first;
+
+        QStringView text(qsizetype number) const
+        {
+            const quint32 begin = offsets[size_t(number)];
+            return QStringView(units.data() + begin, qsizetype(offsets[size_t(number) + 1] - begin));
+        }
     };
     SearchTexts m_searchTexts;
     const SearchTexts &searchTexts();

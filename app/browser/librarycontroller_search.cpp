@@ -412,12 +412,33 @@ QStringList foldedWords(const QSet<QString> &words)
     return folded;
 }
 
-bool containsAll(const QString &foldedText, const QStringList &foldedWords)
+bool containsAll(QStringView foldedText, const QStringList &foldedWords)
 {
     for (const QString &word : foldedWords)
         if (!foldedText.contains(word, Qt::CaseSensitive))
             return false;
     return true;
+}
+
+// Appends the text case-folded as QString::toCaseFolded() folds it (simple folding per code
+// point), without a string of its own per text.
+void appendFolded(std::u16string &units, const QString &text)
+{
+    const qsizetype n = text.size();
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (c < 0x80) {
+            units.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(data[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, data[i + 1]));
+            units.push_back(QChar::highSurrogate(folded));
+            units.push_back(QChar::lowSurrogate(folded));
+            ++i;
+        } else {
+            units.push_back(QChar::toCaseFolded(c));
+        }
+    }
 }
 
 } // namespace
@@ -428,18 +449,27 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     if (texts.valid && texts.selector == m_searchSelector)
         return texts;
     texts.selector = m_searchSelector;
-    texts.containers.clear();
-    texts.firstFace.clear();
-    texts.faces.clear();
-    texts.containers.reserve(size_t(m_backup.size()));
-    texts.firstFace.reserve(size_t(m_backup.size()) + 1);
+    texts.units.clear();
+    texts.offsets.clear();
+    texts.first.clear();
+    size_t count = size_t(m_backup.size());
+    for (const FontContainerPtr &container : std::as_const(m_backup))
+        count += size_t(container->fonts().size());
+    texts.offsets.reserve(count + 1);
+    texts.first.reserve(size_t(m_backup.size()) + 1);
+    texts.units.reserve(count * 32);
+    const auto add = [&texts](const QString &text) {
+        texts.offsets.push_back(quint32(texts.units.size()));
+        appendFolded(texts.units, text);
+    };
     for (const FontContainerPtr &container : std::as_const(m_backup)) {
-        texts.containers.push_back(container->sortableValueForColumnIdentifier(m_searchSelector).toCaseFolded());
-        texts.firstFace.push_back(qsizetype(texts.faces.size()));
+        texts.first.push_back(qsizetype(texts.offsets.size()));
+        add(container->sortableValueForColumnIdentifier(m_searchSelector));
         for (const FontPtr &face : container->fonts())
-            texts.faces.push_back(face->sortableValueForColumnIdentifier(m_searchSelector).toCaseFolded());
+            add(face->sortableValueForColumnIdentifier(m_searchSelector));
     }
-    texts.firstFace.push_back(qsizetype(texts.faces.size()));
+    texts.first.push_back(qsizetype(texts.offsets.size()));
+    texts.offsets.push_back(quint32(texts.units.size()));
     texts.valid = true;
     // Positions of the last matches stay valid: the texts are of the same rows.
     return texts;
@@ -465,17 +495,21 @@ void LibraryController::removeFromSearchTexts(const std::vector<bool> &removed)
     SearchTexts compacted;
     compacted.valid = true;
     compacted.selector = texts.selector;
-    compacted.containers.reserve(size_t(kept));
-    compacted.firstFace.reserve(size_t(kept) + 1);
+    compacted.units.reserve(texts.units.size());
+    compacted.offsets.reserve(texts.offsets.size());
+    compacted.first.reserve(size_t(kept) + 1);
     for (size_t i = 0; i < removed.size(); ++i) {
         if (removed[i])
             continue;
-        compacted.containers.push_back(std::move(texts.containers[i]));
-        compacted.firstFace.push_back(qsizetype(compacted.faces.size()));
-        for (qsizetype face = texts.firstFace[i]; face < texts.firstFace[i + 1]; ++face)
-            compacted.faces.push_back(std::move(texts.faces[size_t(face)]));
+        compacted.first.push_back(qsizetype(compacted.offsets.size()));
+        for (qsizetype number = texts.first[i]; number < texts.first[i + 1]; ++number) {
+            compacted.offsets.push_back(quint32(compacted.units.size()));
+            const QStringView text = texts.text(number);
+            compacted.units.append(reinterpret_cast<const char16_t *>(text.data()), size_t(text.size()));
+        }
     }
-    compacted.firstFace.push_back(qsizetype(compacted.faces.size()));
+    compacted.first.push_back(qsizetype(compacted.offsets.size()));
+    compacted.offsets.push_back(quint32(compacted.units.size()));
     texts = std::move(compacted);
 }
 
@@ -529,7 +563,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 const FontPtr &face = faces.at(i);
                 if (filtered) {
                     const bool match = textsLineUp
-                        ? containsAll(texts->faces[size_t(texts->firstFace[size_t(position)] + i)], folded)
+                        ? containsAll(texts->text(texts->first[size_t(position)] + 1 + i), folded)
                         : containsAll(face->sortableValueForColumnIdentifier(m_searchSelector).toCaseFolded(), folded);
                     if (!match)
                         continue;
@@ -574,11 +608,10 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         m_lastMatchesValid = false;
     } else {
         const auto containerMatches = [&](qsizetype position) {
-            if (containsAll(texts->containers[size_t(position)], folded))
-                return true;
-            for (qsizetype face = texts->firstFace[size_t(position)];
-                 face < texts->firstFace[size_t(position) + 1]; ++face)
-                if (containsAll(texts->faces[size_t(face)], folded))
+            // The container's own text, then its faces'.
+            for (qsizetype number = texts->first[size_t(position)];
+                 number < texts->first[size_t(position) + 1]; ++number)
+                if (containsAll(texts->text(number), folded))
                     return true;
             return false;
         };

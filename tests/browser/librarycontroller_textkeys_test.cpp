@@ -1,5 +1,6 @@
 #include "browsertestlibrary.h"
 
+#include "additions/notificationcenter.h"
 #include "additions/stringadditions.h"
 
 #include <algorithm>
@@ -52,6 +53,11 @@ TEST(LibraryControllerTextKeysTest, FoldedSearchTextsFollowCaseRemovalsAndTheSor
     EXPECT_EQ(rowTitles(list), QStringList{"TypariumPair"});
     list.setSearchText(QString::fromUtf8("STRA\xc3\x9f" "E"));
     EXPECT_EQ(rowTitles(list), QStringList{"TypariumPair"});
+    // Letters outside the basic plane fold as pairs (DESERET CAPITAL and SMALL LONG I).
+    lib.containerNamed("DejaVu Sans")->setComment(QString::fromUtf8("\xf0\x90\x90\x80\xf0\x90\x90\xa8 deseret"));
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("userCommentChanged"));
+    list.setSearchText(QString::fromUtf8("\xf0\x90\x90\xa8\xf0\x90\x90\xa8"));
+    EXPECT_EQ(rowTitles(list), QStringList{"DejaVu Sans"});
 
     // Narrowing after a removal and under a sort of its own gives what a fresh search gives.
     list.changeSearchMode(0);
