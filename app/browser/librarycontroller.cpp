@@ -23,12 +23,13 @@ LibraryController::LibraryController(QObject *parent)
         center.addObserver(this, QString::fromLatin1(name),
                            [this, column = QString::fromLatin1(column),
                             searched = QString::fromLatin1(searched)](const QVariant &, const QVariantMap &) {
-                               // The searched texts changed: fold them anew.
-                               if (!searched.isEmpty() && m_searchSelector == searched) {
+                               // Texts a search looks at changed: fold them anew when used.
+                               if (!searched.isEmpty() && m_searchTexts.selector == searched) {
                                    m_searchTexts.valid = false;
                                    m_lastMatchesValid = false;
-                                   search();
                                }
+                               if (!searched.isEmpty() && m_searchSelector == searched)
+                                   search();
                                else if (m_sortSelector == column)
                                    sortEntriesWithSelector(QString(), m_sortDescending);
                                else if (m_columns.contains(column) && !m_rows.isEmpty())

@@ -53,9 +53,13 @@ TEST(LibraryControllerTextKeysTest, FoldedSearchTextsFollowCaseRemovalsAndTheSor
     EXPECT_EQ(rowTitles(list), QStringList{"TypariumPair"});
     list.setSearchText(QString::fromUtf8("STRA\xc3\x9f" "E"));
     EXPECT_EQ(rowTitles(list), QStringList{"TypariumPair"});
-    // Letters outside the basic plane fold as pairs (DESERET CAPITAL and SMALL LONG I).
+    // Letters outside the basic plane fold as pairs (DESERET CAPITAL and SMALL LONG I). The
+    // comment changes while another field is searched.
+    list.setSearchText(QString());
+    list.changeSearchMode(0);
     lib.containerNamed("DejaVu Sans")->setComment(QString::fromUtf8("\xf0\x90\x90\x80\xf0\x90\x90\xa8 deseret"));
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("userCommentChanged"));
+    list.changeSearchMode(9);
     list.setSearchText(QString::fromUtf8("\xf0\x90\x90\xa8\xf0\x90\x90\xa8"));
     EXPECT_EQ(rowTitles(list), QStringList{"DejaVu Sans"});
 
