@@ -519,14 +519,14 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         families.insert(*family);
     };
     quint64 familyRows = 0;
+    // Faces of one file mostly sit side by side, in one row or in rows that follow each other.
+    const FontContainer *previous = nullptr;
+    bool previousActive = false;
     for (const FontBaseContainerPtr &row : std::as_const(m_rows)) {
         if (row->type() == FontObjectTypeGroupingRow) {
             const bool familyRow = row->baseContainerType() == BaseContainerTypeFamily;
-            const FontContainer *previous = nullptr;
-            bool previousActive = false;
             for (const FontPtr &face : row->fonts()) {
                 const FontContainerPtr container = face->container();
-                // Faces of one file mostly sit side by side.
                 if (container.get() != previous) {
                     groupedContainers.insert(container.get());
                     previous = container.get();
