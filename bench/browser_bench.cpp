@@ -167,6 +167,26 @@ void BM_SearchKeystroke(benchmark::State &state)
            library.faces);
 }
 
+// The first keystroke on a source: it also folds the search texts of every row once, which
+// the keystrokes after it reuse.
+void BM_FirstKeystroke(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(int(state.range(0)));
+    const QString text = QStringLiteral("s");
+    state.SetLabel(text.toStdString());
+    double best = 1e9;
+    for (auto _ : state) {
+        LibraryController list;
+        list.setRootItem(library.containers, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+        const auto start = Clock::now();
+        list.setSearchText(text);
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    report(state, best, peerSearchSeconds(library.containers, {text}), library.faces);
+}
+
 const char *const kSortSelectors[] = {"main",           "status",           "rating",
                                       "formatName",     "formatNameShort",  "importDateAsString",
                                       "lastActivated",  "activationCount",  "vendorName"};
@@ -269,6 +289,8 @@ BENCHMARK(BM_SearchKeystroke)->Apply([](auto *b) {
         for (const int words : {1, 3})
             b->Args({faces, words});
 })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstKeystroke)->Arg(15000)->Arg(50000)->Arg(150000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Sort)->Apply([](auto *b) { sizes(b, 9); })->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_SelectAllAndRegroup)->Arg(15000)->Arg(50000)->Arg(150000)->UseManualTime()

@@ -137,6 +137,8 @@ bool readDesktopEntry(const QString &path, const QString &id, DesktopEntry *entr
             tryExec = value;
         else if (key == QLatin1String("Categories"))
             result.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        else if (key == QLatin1String("MimeType"))
+            result.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         else if (key == QLatin1String("NoDisplay"))
             result.noDisplay = value == QLatin1String("true");
         else if (key == QLatin1String("Hidden"))

@@ -16,6 +16,7 @@ struct DesktopEntry
     QString name;
     QString executable;  // Exec's program resolved through PATH; empty when it cannot be found
     QStringList categories;
+    QStringList mimeTypes;  // the document types it opens
     bool noDisplay = false;
     bool hidden = false;
 };

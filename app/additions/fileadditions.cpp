@@ -4,15 +4,18 @@
 #include "additions/stringadditions.h"
 #include "fontfile/resourcefork.h"
 #include "platform/paths.h"
+#include "platform/workspace.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -461,7 +464,36 @@ QString advancedNetworkPath(const QString &path)
 
 bool QuarkXPressIsInstalled() { return false; }
 bool isInDesignServerPlugInInstalled() { return false; }
-QStringList applicationsNamed(const QString &, const QString &) { return {}; }
+QStringList applicationsNamed(const QString &namePart, const QString &extension)
+{
+    // The types a document with the extension has; programs that declare no proper type
+    // for it name it "application/x-extension-<ext>".
+    QSet<QString> types;
+    if (!extension.isEmpty()) {
+        const QString file = QStringLiteral("document.") + extension;
+        for (const QMimeType &type : QMimeDatabase().mimeTypesForFileName(file)) {
+            types.insert(type.name());
+            for (const QString &alias : type.aliases())
+                types.insert(alias);
+        }
+        types.insert(QStringLiteral("application/x-extension-") + extension.toLower());
+    }
+    QStringList paths;
+    for (const Workspace::DesktopEntry &entry : Workspace::desktopEntries()) {
+        if (entry.hidden || entry.executable.isEmpty() || paths.contains(entry.executable))
+            continue;
+        // The program's file name, or the name the desktop shows for it.
+        if (!QFileInfo(entry.executable).fileName().contains(namePart, Qt::CaseInsensitive)
+            && !entry.name.contains(namePart, Qt::CaseInsensitive))
+            continue;
+        if (!extension.isEmpty()
+            && std::none_of(entry.mimeTypes.cbegin(), entry.mimeTypes.cend(),
+                            [&types](const QString &type) { return types.contains(type); }))
+            continue;
+        paths.append(entry.executable);
+    }
+    return paths;
+}
 
 // --- Unique paths ---
 

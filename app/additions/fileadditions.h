@@ -81,6 +81,8 @@ QString advancedNetworkPath(const QString &path);
 
 bool QuarkXPressIsInstalled();
 bool isInDesignServerPlugInInstalled();
+// The programs of the desktop entries whose program file or shown name contains `namePart`
+// (any case) and that open documents with the extension (any program without one).
 QStringList applicationsNamed(const QString &namePart, const QString &extension);
 
 // --- Unique paths: the first candidate that does not exist yet, numbered from 2 ---

@@ -23,6 +23,11 @@ LibraryController::LibraryController(QObject *parent)
         center.addObserver(this, QString::fromLatin1(name),
                            [this, column = QString::fromLatin1(column),
                             searched = QString::fromLatin1(searched)](const QVariant &, const QVariantMap &) {
+                               // Texts a search looks at changed: fold them anew when used.
+                               if (!searched.isEmpty() && m_searchTexts.selector == searched) {
+                                   m_searchTexts.valid = false;
+                                   m_lastMatchesValid = false;
+                               }
                                if (!searched.isEmpty() && m_searchSelector == searched)
                                    search();
                                else if (m_sortSelector == column)
@@ -47,9 +52,10 @@ LibraryController::LibraryController(QObject *parent)
 
 LibraryController::~LibraryController() = default;
 
-bool LibraryController::hideBroken() const
+bool LibraryController::readHideBroken()
 {
-    return UserDefaults::standardUserDefaults().boolForKey(kHideBroken);
+    m_hideBroken = UserDefaults::standardUserDefaults().boolForKey(kHideBroken);
+    return m_hideBroken;
 }
 
 // --- Columns ---
@@ -135,7 +141,7 @@ bool LibraryController::rowShowsChildren(const FontBaseContainer &row) const
     return row.countWithoutBrokenFonts(hideBroken()) > 1;
 }
 
-FontList LibraryController::childFaces(const FontBaseContainer &row) const
+const FontList &LibraryController::childFaces(const FontBaseContainer &row) const
 {
     return hideBroken() ? row.nonBrokenFonts() : row.fonts();
 }
@@ -169,7 +175,8 @@ FontPtr LibraryController::faceAt(const QModelIndex &index) const
     const int top = int(index.internalId() - 1);
     if (top >= m_rows.size())
         return nullptr;
-    return childFaces(*m_rows.at(top)).value(index.row());
+    const FontList &faces = childFaces(*m_rows.at(top));
+    return index.row() < faces.size() ? faces.at(index.row()) : FontPtr();
 }
 
 QVariant LibraryController::valueForColumn(const QModelIndex &index, const QString &identifier) const
@@ -320,7 +327,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
 
     m_backup.clear();
     m_backup.reserve(containers.size());
-    const bool withoutBroken = hideBroken();
+    const bool withoutBroken = readHideBroken();
     for (const FontContainerPtr &container : containers)
         if (container && (!withoutBroken || container->nonBrokenCount() > 0))
             m_backup.append(container);
@@ -328,6 +335,8 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_selection.clear();
     m_expanded.clear();
     m_lastMatchesValid = false;
+    m_rowsAreLastMatches = false;
+    m_searchTexts.valid = false;
     invalidateIndex();
     endResetModel();
 
@@ -337,6 +346,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
 void LibraryController::reload()
 {
     beginResetModel();
+    readHideBroken();
     m_selection.clear();
     invalidateIndex();
     endResetModel();
@@ -352,10 +362,15 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
         return removed.contains(static_cast<FontContainer *>(
             row->type() == FontObjectTypeContainer ? row.get() : nullptr));
     };
+    // The folded search texts and the last matches follow the unfiltered rows by position.
+    std::vector<bool> removedAt(size_t(m_backup.size()));
+    for (qsizetype i = 0; i < m_backup.size(); ++i)
+        removedAt[size_t(i)] = isRemoved(m_backup.at(i));
     m_backup.removeIf(isRemoved);
-    m_lastMatches.removeIf(isRemoved);
+    removeFromSearchTexts(removedAt);
 
     beginResetModel();
+    readHideBroken();
     m_rows.removeIf(isRemoved);
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
@@ -404,6 +419,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
 void LibraryController::invalidateIndex()
 {
     m_indexValid = false;
+    m_familyCountValid = false;
     m_positions.clear();
     m_groupingRowsByTitle.clear();
 }
@@ -416,15 +432,24 @@ void LibraryController::ensureIndex() const
     for (int top = 0; top < m_rows.size(); ++top) {
         const FontBaseContainer &row = *m_rows.at(top);
         m_positions.insert(&row, {top, -1});
-        if (row.type() == FontObjectTypeGroupingRow)
-            m_groupingRowsByTitle.insert({row.baseContainerType(), row.title()}, top);
         if (!rowShowsChildren(row))
             continue;
-        const FontList faces = childFaces(row);
+        const FontList &faces = childFaces(row);
         for (int child = 0; child < faces.size(); ++child)
             m_positions.insert(faces.at(child).get(), {top, child});
     }
     m_indexValid = true;
+}
+
+void LibraryController::ensureGroupingTitles() const
+{
+    if (!m_groupingRowsByTitle.isEmpty())
+        return;
+    for (int top = 0; top < m_rows.size(); ++top) {
+        const FontBaseContainer &row = *m_rows.at(top);
+        if (row.type() == FontObjectTypeGroupingRow)
+            m_groupingRowsByTitle.insert({row.baseContainerType(), row.title()}, top);
+    }
 }
 
 QModelIndex LibraryController::indexForPosition(const RowPosition &position) const
@@ -468,33 +493,60 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     // A container is either a row of its own or among the faces of grouping rows, never both,
     // so only the latter need a set.
     quint64 containerRows = 0, activeContainerRows = 0;
-    QSet<QString> families;
     QSet<const FontContainer *> groupedContainers, activeGroupedContainers;
-    // Grown once, not rehashed step by step on large lists.
-    families.reserve(m_rows.size());
-    QString lastFamily;
-    const auto addFamily = [&](const QString &family) {
+    // The families change only with the rows, not with activations or the selection, which
+    // recount too.
+    const bool countFamilies = !m_familyCountValid;
+    // Family rows are made one per family name, so while every row is one they count the
+    // families without hashing any name.
+    const bool onlyFamilyRows = std::all_of(m_rows.cbegin(), m_rows.cend(), [](const FontBaseContainerPtr &row) {
+        return row->type() == FontObjectTypeGroupingRow && row->baseContainerType() == BaseContainerTypeFamily;
+    });
+    QSet<QString> families;
+    if (countFamilies && !onlyFamilyRows)
+        families.reserve(m_rows.size() * 2);
+    if (onlyFamilyRows)
+        groupedContainers.reserve(m_rows.size());
+    const QString *lastFamily = nullptr;
+    // The family of a face of `container`, as Font::family() finds it, without a copy.
+    const auto addFamily = [&](const Font &face, const FontContainer *container) {
+        const QString &own = face._familyNameValue();
+        const QString *family = !own.isEmpty() ? &own : (container ? &container->family() : nullptr);
         // Faces of one file mostly share their family: skip the hash for a repeat.
-        if (family.constData() == lastFamily.constData() && family.size() == lastFamily.size())
+        if (!family || family == lastFamily || (lastFamily && *family == *lastFamily))
             return;
         lastFamily = family;
-        families.insert(family);
+        families.insert(*family);
     };
+    quint64 familyRows = 0;
+    // Faces of one file mostly sit side by side, in one row or in rows that follow each other.
+    const FontContainer *previous = nullptr;
+    bool previousActive = false;
     for (const FontBaseContainerPtr &row : std::as_const(m_rows)) {
         if (row->type() == FontObjectTypeGroupingRow) {
             const bool familyRow = row->baseContainerType() == BaseContainerTypeFamily;
             for (const FontPtr &face : row->fonts()) {
                 const FontContainerPtr container = face->container();
-                groupedContainers.insert(container.get());
+                if (container.get() != previous) {
+                    groupedContainers.insert(container.get());
+                    previous = container.get();
+                    previousActive = false;
+                }
                 if (!withoutBroken || !face->_isBroken())
                     ++fonts;
                 if (face->isActive()) {
-                    activeGroupedContainers.insert(container.get());
+                    if (!previousActive)
+                        activeGroupedContainers.insert(container.get());
+                    previousActive = true;
                     ++activeFonts;
                 }
+                if (!countFamilies)
+                    continue;
                 // The faces of a family row share its family.
-                if (!familyRow || &face == &row->fonts().constFirst())
-                    addFamily(face->family());
+                if (onlyFamilyRows)
+                    familyRows += &face == &row->fonts().constFirst() && !face->family().isEmpty() ? 1 : 0;
+                else if (!familyRow || &face == &row->fonts().constFirst())
+                    addFamily(*face, container.get());
             }
             continue;
         }
@@ -505,13 +557,17 @@ void LibraryController::refreshNumberOfContainersAndFonts()
             ++activeContainerRows;
             activeFonts += quint64(container->numberOfActiveFonts());
         }
-        for (const FontPtr &face : container->fonts())
-            addFamily(face->family());
+        if (countFamilies)
+            for (const FontPtr &face : container->fonts())
+                addFamily(*face, container);
     }
-    families.remove(QString());
+    if (countFamilies) {
+        families.remove(QString());
+        m_numberOfFamilies = onlyFamilyRows ? familyRows : quint64(families.size());
+        m_familyCountValid = true;
+    }
     m_numberOfFonts = fonts;
     m_numberOfActiveFonts = activeFonts;
-    m_numberOfFamilies = quint64(families.size());
     m_numberOfContainers = containerRows + quint64(groupedContainers.size());
     m_numberOfActiveContainers = activeContainerRows + quint64(activeGroupedContainers.size());
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 // The rows of the library list for the selected source: containers, or family / OpenType
 // grouping rows, with their faces as children. Searching, sorting, the selection and the
@@ -124,6 +126,16 @@ public:
     bool someNonServerFontsAreSelected() const;
     bool somePrintableFontsAreSelected() const;
 
+    // --- Information area, classification panel, double-clicks ---
+    // What the information area shows: with one selected row, a grouping row's faces when it
+    // has one, else that container or face alone; otherwise the selected faces.
+    QList<std::shared_ptr<LibraryObject>> itemsForInfoArea() const;
+    void updateInfoArea();
+    // A double-click in the column at `column`: nothing in "status" (its check box takes the
+    // clicks), a beep with no selected face, else the information window for the selected
+    // faces, on "summary" with the Option key held and on "detailedPreview" without.
+    void didDoubleClickOnColumn(int column, bool optionKeyHeld);
+
     // --- Remembered selection ---
     void loadSelectionState();
     QVariantList selectedLibraryObjects() const { return m_selectedLibraryObjects; }
@@ -161,6 +173,13 @@ signals:
     void scrollToIndex(const QModelIndex &index);
     void beep();
     void errorOccurred(const QString &message);
+    // For the information area, after every selection change.
+    void infoForItemsRequested(const QList<std::shared_ptr<LibraryObject>> &items);
+    // The classification panel follows the selection of a local source, shown only when it
+    // is already visible, and without taking the focus.
+    void classificationPanelRequested(const FontList &fonts, bool onlyIfAlreadyVisible, bool makeKey);
+    // The information window for the faces, starting at `startingAt`.
+    void infoWindowRequested(const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt);
 
 private:
     struct RowPosition {
@@ -168,14 +187,20 @@ private:
         int child = -1; // -1: the top-level row itself
     };
 
-    bool hideBroken() const;
+    // The "hide broken" preference as the current rows were built with it: read once per
+    // rebuild, not per row the list asks for.
+    bool hideBroken() const { return m_hideBroken; }
+    bool readHideBroken();
     void reload();
     void invalidateIndex();
     void ensureIndex() const;
+    // Grouping rows by title: only a remembered grouping row needs them.
+    void ensureGroupingTitles() const;
     QModelIndex indexForPosition(const RowPosition &position) const;
-    FontList childFaces(const FontBaseContainer &row) const;
+    const FontList &childFaces(const FontBaseContainer &row) const;
     bool rowShowsChildren(const FontBaseContainer &row) const;
-    void rebuildRows(const std::optional<QSet<QString>> &words);
+    // True when the rows came out in order already (no sort needed).
+    bool rebuildRows(const std::optional<QSet<QString>> &words);
     // countInFamilyTitle: the "familyViewCount" default, read once for many rows.
     static FontBaseContainerPtr groupingRow(FontList &faces, int kind, bool countInFamilyTitle);
     void hideLocalColumns();
@@ -202,14 +227,39 @@ private:
     bool m_sortDescending = false;
     QString m_searchSelector = QStringLiteral("fullName");
     QString m_searchText;
-    // The containers the last search kept. A keystroke that only narrows the words searches
-    // among them instead of the whole source.
-    FontContainerList m_lastMatches;
+    // The containers the last search kept (positions in m_backup). A keystroke that only
+    // narrows the words searches among them instead of the whole source.
+    std::vector<qsizetype> m_lastMatches;
     std::optional<QSet<QString>> m_lastWords;
     QString m_lastSelector;
     bool m_lastMatchesValid = false;
     bool m_narrowSearch = false;
+    // The rows are the last matches in the fonts view, sorted.
+    bool m_rowsAreLastMatches = false;
+    // The case-folded texts the search looks at, for every container of m_backup and every
+    // face of it, made on the first search after the rows were given and reused by every
+    // keystroke after it.
+    struct SearchTexts {
+        bool valid = false;
+        QString selector;
+        // All texts back to back: container i's own text is number first[i], its faces
+        // (in fonts() order) follow up to first[i + 1]; text t is units[offsets[t] ..
+        // offsets[t + 1]).
+        std::u16string units;
+        std::vector<quint32> offsets;
+        std::vector<qsizetype> first;
 
+        QStringView text(qsizetype number) const
+        {
+            const quint32 begin = offsets[size_t(number)];
+            return QStringView(units.data() + begin, qsizetype(offsets[size_t(number) + 1] - begin));
+        }
+    };
+    SearchTexts m_searchTexts;
+    const SearchTexts &searchTexts();
+    void removeFromSearchTexts(const std::vector<bool> &removed);
+
+    bool m_hideBroken = false;
     QModelIndexList m_selection;
     QSet<const FontBaseContainer *> m_expanded;
     FontList m_selectedFonts;
@@ -223,6 +273,7 @@ private:
     // Grouping rows by kind and title, to match remembered rows after a rebuild.
     mutable QHash<QPair<int, QString>, int> m_groupingRowsByTitle;
 
+    bool m_familyCountValid = false;
     quint64 m_numberOfFonts = 0;
     quint64 m_numberOfFamilies = 0;
     quint64 m_numberOfContainers = 0;

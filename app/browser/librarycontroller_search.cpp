@@ -7,6 +7,8 @@
 #include "shell/userdefaults.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -78,14 +80,15 @@ FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind,
                                                    bool countInFamilyTitle)
 {
     // The row sorts its faces by insertion, which is quadratic on large families unless they
-    // come in order already. Most families have one face: no sort, and no copy of the list.
-    if (faces.size() > 1)
+    // come in order already; short lists it sorts as fast as anything (most families have
+    // one to four faces).
+    if (faces.size() > 16)
         std::stable_sort(faces.begin(), faces.end(), [](const FontPtr &a, const FontPtr &b) {
-        // Font::compare() collates the full names; the same name needs no collation.
-        if (a->_isBroken() == b->_isBroken() && !a->fullName().isEmpty() && a->fullName() == b->fullName())
-            return false;
-        return a->compare(*b) < 0;
-    });
+            // Font::compare() collates the full names; the same name needs no collation.
+            if (a->_isBroken() == b->_isBroken() && !a->fullName().isEmpty() && a->fullName() == b->fullName())
+                return false;
+            return a->compare(*b) < 0;
+        });
     return FontBaseContainer::baseContainerWithFonts(faces, kind, countInFamilyTitle);
 }
 
@@ -111,7 +114,62 @@ struct SortEntry {
     quint64 rep2;
     const FontBaseContainer *row;
     qsizetype position;
+    // The text's key in `TextKeys`, for runs that tie on the integers.
+    quint32 keyOffset = 0;
+    quint32 keyLength = 0;
 };
+
+// compareNumerically() as plain code units, built once per row instead of once per
+// comparison: case-folded characters, and each digit run as '0', its length without leading
+// zeros, then those digits. Runs tie on long shared prefixes (families of one foundry), where
+// the collation per comparison was most of the sort.
+struct TextKeys {
+    std::u16string units;
+
+    // False when the text cannot be keyed (a digit run too long for one code unit).
+    bool append(const QString &text, SortEntry &entry)
+    {
+        entry.keyOffset = quint32(units.size());
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n;) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') {
+                units.push_back(c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c)
+                                         : QChar::toCaseFolded(c));
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < n && text[end].unicode() >= u'0' && text[end].unicode() <= u'9')
+                ++end;
+            while (i < end - 1 && text[i] == u'0')
+                ++i;
+            if (end - i > 0xffff)
+                return false;
+            units.push_back(u'0');
+            units.push_back(char16_t(end - i));
+            for (; i < end; ++i)
+                units.push_back(text[i].unicode());
+        }
+        entry.keyLength = quint32(units.size() - entry.keyOffset);
+        return true;
+    }
+
+    std::u16string_view key(const SortEntry &entry) const
+    {
+        return std::u16string_view(units).substr(entry.keyOffset, entry.keyLength);
+    }
+};
+
+// The order of compareUsingInteger() after the integers: FontContainer::compare(), the title,
+// then the higher container id first.
+int rowOrder(const SortEntry &a, const SortEntry &b)
+{
+    if (a.row->type() == FontObjectTypeContainer && b.row->type() == FontObjectTypeContainer
+        && a.row->title() == b.row->title() && a.row->containerID() != b.row->containerID())
+        return a.row->containerID() > b.row->containerID() ? -1 : 1;
+    return a.row->compare(*b.row);
+}
 
 // The order of compareUsingInteger(), with the text and title collation skipped where the
 // texts are the same: clones and families of one name meet there all the time.
@@ -128,11 +186,69 @@ int textOrder(const SortEntry &a, const SortEntry &b)
             if (const int order = compareNumerically(textA, textB))
                 return order;
     }
-    // FontContainer::compare(): the title, then the higher container id first.
-    if (a.row->type() == FontObjectTypeContainer && b.row->type() == FontObjectTypeContainer
-        && a.row->title() == b.row->title() && a.row->containerID() != b.row->containerID())
-        return a.row->containerID() > b.row->containerID() ? -1 : 1;
-    return a.row->compare(*b.row);
+    return rowOrder(a, b);
+}
+
+// Sorts a run that ties on the integers with texts that need the full comparison.
+void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>::iterator end)
+{
+    // Copies of one font tie on the whole text, and containers of one title then go by id.
+    const QString &firstText = run->row->currentCompareString();
+    const QString &firstTitle = run->row->title();
+    bool sameText = true;
+    bool sameContainerTitle = true;
+    for (auto it = run + 1; it != end && sameText; ++it) {
+        sameText = it->row->currentCompareString() == firstText;
+        sameContainerTitle = sameContainerTitle && it->row->type() == FontObjectTypeContainer
+                             && it->row->title() == firstTitle;
+    }
+    if (sameText) {
+        if (sameContainerTitle && run->row->type() == FontObjectTypeContainer) {
+            for (auto it = run; it != end; ++it)
+                it->rank = ~quint64(it->row->containerID()); // the higher id first
+            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) {
+                return a.rank != b.rank ? a.rank < b.rank : a.row->compare(*b.row) < 0;
+            });
+        } else {
+            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return rowOrder(a, b) < 0; });
+        }
+        return;
+    }
+    TextKeys keys;
+    for (auto it = run; it != end; ++it)
+        if (!keys.append(it->row->currentCompareString(), *it)) {
+            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+            return;
+        }
+    // The keys of a run share a prefix (16 characters at least, mostly more): the four units
+    // after it go into `rank`, which the run no longer needs, and decide most comparisons.
+    const std::u16string_view first = keys.key(*run);
+    size_t common = first.size();
+    for (auto it = run + 1; it != end && common > 0; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        size_t same = 0;
+        while (same < common && same < key.size() && key[same] == first[same])
+            ++same;
+        common = same;
+    }
+    for (auto it = run; it != end; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        quint64 packed = 0;
+        for (size_t i = common; i < common + 4; ++i)
+            packed = (packed << 16) | (i < key.size() ? quint64(key[i]) : 0);
+        it->rank = packed;
+    }
+    std::stable_sort(run, end, [&keys](const SortEntry &a, const SortEntry &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (const int order = keys.key(a).compare(keys.key(b)))
+            return order < 0;
+        const QString &textA = a.row->currentCompareString();
+        const QString &textB = b.row->currentCompareString();
+        if (textA != textB)
+            return QString::compare(textA, textB, Qt::CaseSensitive) < 0;
+        return rowOrder(a, b) < 0;
+    });
 }
 
 } // namespace
@@ -163,8 +279,12 @@ void LibraryController::sort()
         const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
             return keysLess(*run, entry);
         });
-        if (end - run > 1) // ties by title, never reversed
-            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+        if (end - run > 1) { // ties by title, never reversed
+            if (run->rep != 0 && run->rep2 != 0)
+                sortRunByText(run, end);
+            else
+                std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+        }
         run = end;
     }
     if (mode == SortText && m_sortDescending)
@@ -257,8 +377,9 @@ void LibraryController::setSearchText(const QString &text)
 void LibraryController::search()
 {
     beginResetModel();
-    rebuildRows(preparedSearchStringSet(m_searchText));
-    sort();
+    const bool sorted = rebuildRows(preparedSearchStringSet(m_searchText));
+    if (!sorted)
+        sort();
     m_selection.clear();
     invalidateIndex();
     endResetModel();
@@ -278,18 +399,136 @@ void LibraryController::setGroupOpenTypeFonts()
     search();
 }
 
-void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
+namespace {
+
+// The search words folded like the texts, so that a case-sensitive search finds what a
+// case-insensitive one would.
+QStringList foldedWords(const QSet<QString> &words)
 {
+    QStringList folded;
+    for (const QString &word : words)
+        if (!word.isEmpty())
+            folded.append(word.toCaseFolded());
+    return folded;
+}
+
+bool containsAll(QStringView foldedText, const QStringList &foldedWords)
+{
+    for (const QString &word : foldedWords)
+        if (!foldedText.contains(word, Qt::CaseSensitive))
+            return false;
+    return true;
+}
+
+// Appends the text case-folded as QString::toCaseFolded() folds it (simple folding per code
+// point), without a string of its own per text.
+void appendFolded(std::u16string &units, const QString &text)
+{
+    const qsizetype n = text.size();
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (c < 0x80) {
+            units.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(data[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, data[i + 1]));
+            units.push_back(QChar::highSurrogate(folded));
+            units.push_back(QChar::lowSurrogate(folded));
+            ++i;
+        } else {
+            units.push_back(QChar::toCaseFolded(c));
+        }
+    }
+}
+
+} // namespace
+
+const LibraryController::SearchTexts &LibraryController::searchTexts()
+{
+    SearchTexts &texts = m_searchTexts;
+    if (texts.valid && texts.selector == m_searchSelector)
+        return texts;
+    texts.selector = m_searchSelector;
+    texts.units.clear();
+    texts.offsets.clear();
+    texts.first.clear();
+    size_t count = size_t(m_backup.size());
+    for (const FontContainerPtr &container : std::as_const(m_backup))
+        count += size_t(container->fonts().size());
+    texts.offsets.reserve(count + 1);
+    texts.first.reserve(size_t(m_backup.size()) + 1);
+    texts.units.reserve(count * 32);
+    const auto add = [&texts](const QString &text) {
+        texts.offsets.push_back(quint32(texts.units.size()));
+        appendFolded(texts.units, text);
+    };
+    for (const FontContainerPtr &container : std::as_const(m_backup)) {
+        texts.first.push_back(qsizetype(texts.offsets.size()));
+        add(container->sortableValueForColumnIdentifier(m_searchSelector));
+        for (const FontPtr &face : container->fonts())
+            add(face->sortableValueForColumnIdentifier(m_searchSelector));
+    }
+    texts.first.push_back(qsizetype(texts.offsets.size()));
+    texts.offsets.push_back(quint32(texts.units.size()));
+    texts.valid = true;
+    // Positions of the last matches stay valid: the texts are of the same rows.
+    return texts;
+}
+
+void LibraryController::removeFromSearchTexts(const std::vector<bool> &removed)
+{
+    std::vector<qsizetype> newPosition(removed.size(), -1);
+    qsizetype kept = 0;
+    for (size_t i = 0; i < removed.size(); ++i)
+        if (!removed[i])
+            newPosition[i] = kept++;
+    std::vector<qsizetype> matches;
+    matches.reserve(m_lastMatches.size());
+    for (const qsizetype position : m_lastMatches)
+        if (newPosition[size_t(position)] >= 0)
+            matches.push_back(newPosition[size_t(position)]);
+    m_lastMatches = std::move(matches);
+
+    SearchTexts &texts = m_searchTexts;
+    if (!texts.valid)
+        return;
+    SearchTexts compacted;
+    compacted.valid = true;
+    compacted.selector = texts.selector;
+    compacted.units.reserve(texts.units.size());
+    compacted.offsets.reserve(texts.offsets.size());
+    compacted.first.reserve(size_t(kept) + 1);
+    for (size_t i = 0; i < removed.size(); ++i) {
+        if (removed[i])
+            continue;
+        compacted.first.push_back(qsizetype(compacted.offsets.size()));
+        for (qsizetype number = texts.first[i]; number < texts.first[i + 1]; ++number) {
+            compacted.offsets.push_back(quint32(compacted.units.size()));
+            const QStringView text = texts.text(number);
+            compacted.units.append(reinterpret_cast<const char16_t *>(text.data()), size_t(text.size()));
+        }
+    }
+    compacted.first.push_back(qsizetype(compacted.offsets.size()));
+    compacted.offsets.push_back(quint32(compacted.units.size()));
+    texts = std::move(compacted);
+}
+
+bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
+{
+    // The rows of the last search, sorted, for a narrowing keystroke in the fonts view.
+    const bool previousAreLastMatches = m_rowsAreLastMatches;
+    m_rowsAreLastMatches = false;
+    QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
     m_expanded.clear();
+    const bool withoutBroken = readHideBroken();
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
     const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
     const bool countInFamilyTitle = defaults.boolForKey(QStringLiteral("familyViewCount"));
     const bool filtered = words && !words->isEmpty();
-    const auto containerMatches = [&](const FontContainer &container) {
-        return !filtered || container.containerOrFontContainsAllStrings(*words, m_searchSelector);
-    };
+    const QStringList folded = filtered ? foldedWords(*words) : QStringList();
+    const SearchTexts *texts = filtered ? &searchTexts() : nullptr;
 
     if (familyView) {
         m_lastMatchesValid = false;
@@ -301,32 +540,64 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 matchesAll = set->smartGroupMustMatchAllCriterias();
             }
         }
-        const bool withoutBroken = hideBroken();
+        // Every shown face with its family's number; the faces of a file mostly share their
+        // family, so the name is hashed once per run of them.
+        struct Member {
+            const FontPtr *face;
+            qsizetype family;
+        };
+        std::vector<Member> members;
+        members.reserve(size_t(m_backup.size()) * 3);
+        std::vector<qsizetype> familySizes;
         QHash<QString, qsizetype> familyIndex;
-        QList<FontList> families;
-        for (const FontContainerPtr &container : std::as_const(m_backup)) {
-            for (const FontPtr &face : withoutBroken ? container->nonBrokenFonts() : container->fonts()) {
-                if (filtered
-                    && !containsAllStringsInSet(face->sortableValueForColumnIdentifier(m_searchSelector),
-                                                *words))
-                    continue;
+        familyIndex.reserve(m_backup.size());
+        QString lastFamily;
+        qsizetype lastIndex = -1;
+        for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            const FontContainerPtr &container = m_backup.at(position);
+            const FontList &faces = withoutBroken ? container->nonBrokenFonts() : container->fonts();
+            // The folded texts are in fonts() order; without the damaged faces they line up
+            // only when there are none.
+            const bool textsLineUp = faces.size() == container->fonts().size();
+            for (qsizetype i = 0; i < faces.size(); ++i) {
+                const FontPtr &face = faces.at(i);
+                if (filtered) {
+                    const bool match = textsLineUp
+                        ? containsAll(texts->text(texts->first[size_t(position)] + 1 + i), folded)
+                        : containsAll(face->sortableValueForColumnIdentifier(m_searchSelector).toCaseFolded(), folded);
+                    if (!match)
+                        continue;
+                }
                 if (rules && !SmartGroupController::fontMatchesAll(*face, *container, matchesAll, *rules))
                     continue;
-                const QString family = face->family();
+                // Font::family() without its copy: the face's own name, else its file's.
+                const QString &own = face->_familyNameValue();
+                const QString &family = own.isEmpty() ? container->family() : own;
                 if (family.isEmpty())
                     continue;
-                auto it = familyIndex.find(family);
-                if (it == familyIndex.end()) {
-                    it = familyIndex.insert(family, families.size());
-                    families.append(FontList());
+                if (lastIndex < 0 || family != lastFamily) {
+                    // One hash lookup: a new name finds 0, a known one its number + 1.
+                    qsizetype &slot = familyIndex[family];
+                    if (slot == 0) {
+                        familySizes.push_back(0);
+                        slot = qsizetype(familySizes.size());
+                    }
+                    lastFamily = family;
+                    lastIndex = slot - 1;
                 }
-                families[*it].append(face);
+                members.push_back({&face, lastIndex});
+                ++familySizes[size_t(lastIndex)];
             }
         }
-        m_rows.reserve(families.size());
+        std::vector<FontList> families(familySizes.size());
+        for (size_t family = 0; family < families.size(); ++family)
+            families[family].reserve(familySizes[family]);
+        for (const Member &member : members)
+            families[size_t(member.family)].append(*member.face);
+        m_rows.reserve(qsizetype(families.size()));
         for (FontList &faces : families)
             m_rows.append(groupingRow(faces, BaseContainerTypeFamily, countInFamilyTitle));
-        return;
+        return false;
     }
 
     // The containers that match, in source order; a narrowing keystroke looks only at the
@@ -336,26 +607,62 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         matches = m_backup;
         m_lastMatchesValid = false;
     } else {
-        const FontContainerList &candidates = m_narrowSearch ? m_lastMatches : m_backup;
-        for (const FontContainerPtr &container : candidates)
-            if (containerMatches(*container))
-                matches.append(container);
-        m_lastMatches = matches;
+        const auto containerMatches = [&](qsizetype position) {
+            // The container's own text, then its faces'.
+            for (qsizetype number = texts->first[size_t(position)];
+                 number < texts->first[size_t(position) + 1]; ++number)
+                if (containsAll(texts->text(number), folded))
+                    return true;
+            return false;
+        };
+        std::vector<qsizetype> kept;
+        if (m_narrowSearch) {
+            for (const qsizetype position : m_lastMatches)
+                if (containerMatches(position))
+                    kept.push_back(position);
+        } else {
+            for (qsizetype position = 0; position < m_backup.size(); ++position)
+                if (containerMatches(position))
+                    kept.push_back(position);
+        }
+        matches.reserve(qsizetype(kept.size()));
+        for (const qsizetype position : kept)
+            matches.append(m_backup.at(position));
+        m_lastMatches = std::move(kept);
         m_lastWords = words;
         m_lastSelector = m_searchSelector;
         m_lastMatchesValid = true;
     }
 
     if (!openTypeView) {
+        m_rowsAreLastMatches = filtered;
+        if (filtered && m_narrowSearch && previousAreLastMatches) {
+            // A subset of rows already in order keeps that order: no sort.
+            QSet<const FontBaseContainer *> kept;
+            kept.reserve(matches.size());
+            for (const FontContainerPtr &container : std::as_const(matches))
+                kept.insert(container.get());
+            m_rows.reserve(matches.size());
+            for (FontBaseContainerPtr &row : previous)
+                if (kept.contains(row.get()))
+                    m_rows.append(std::move(row));
+            return true;
+        }
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());
-        return;
+        return false;
     }
 
     // OpenType grouping: one row per Windows family; formats that hold whole families on
-    // their own stay single rows.
+    // their own stay single rows. Most families are one file: a list is made only for a
+    // family that gets a second one.
+    struct Group {
+        qsizetype row;
+        FontContainerList members;
+    };
     QHash<QString, qsizetype> groupIndex;
-    QList<FontContainerList> groups;
-    QList<qsizetype> rowForGroup;
+    groupIndex.reserve(matches.size());
+    std::vector<Group> groups;
+    m_rows.reserve(matches.size());
     for (const FontContainerPtr &container : std::as_const(matches)) {
         const int format = container->formatType();
         const QString &family = container->windowsFamily();
@@ -364,22 +671,25 @@ void LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             m_rows.append(container);
             continue;
         }
-        auto it = groupIndex.find(family);
-        if (it == groupIndex.end()) {
-            it = groupIndex.insert(family, groups.size());
-            groups.append(FontContainerList());
-            rowForGroup.append(m_rows.size());
+        qsizetype &slot = groupIndex[family]; // 0 for a new name, else its number + 1
+        if (slot == 0) {
+            groups.push_back({m_rows.size(), {}});
+            slot = qsizetype(groups.size());
             m_rows.append(container);
+            continue;
         }
-        groups[*it].append(container);
+        Group &group = groups[size_t(slot - 1)];
+        if (group.members.isEmpty())
+            group.members.append(std::static_pointer_cast<FontContainer>(m_rows.at(group.row)));
+        group.members.append(container);
     }
-    for (qsizetype group = 0; group < groups.size(); ++group) {
-        const FontContainerList &members = groups.at(group);
-        if (members.size() < 2)
+    for (const Group &group : groups) {
+        if (group.members.size() < 2)
             continue;
         FontList faces;
-        for (const FontContainerPtr &container : members)
+        for (const FontContainerPtr &container : group.members)
             faces.append(container->fonts());
-        m_rows[rowForGroup.at(group)] = groupingRow(faces, BaseContainerTypeWindowsFamily, countInFamilyTitle);
+        m_rows[group.row] = groupingRow(faces, BaseContainerTypeWindowsFamily, countInFamilyTitle);
     }
+    return false;
 }

@@ -38,7 +38,16 @@ void LibraryController::refreshSelectedFontsAndContainers()
     UniqueList<FontPtr> fonts;
     UniqueList<FontContainerPtr> containers;
     const bool withoutBroken = hideBroken();
+    fonts.items.reserve(m_selection.size());
+    fonts.seen.reserve(m_selection.size());
+    // The selection is in row order, a row before its faces: a face of a selected row is
+    // already in.
+    int selectedTop = -1;
     for (const QModelIndex &index : std::as_const(m_selection)) {
+        if (index.internalId() == 0)
+            selectedTop = index.row();
+        else if (int(index.internalId() - 1) == selectedTop)
+            continue;
         if (const FontPtr face = faceAt(index)) {
             fonts.add(face);
             containers.add(face->container());
@@ -47,10 +56,16 @@ void LibraryController::refreshSelectedFontsAndContainers()
         const FontBaseContainerPtr row = rowAt(index);
         if (!row)
             continue;
+        const FontContainer *lastContainer = nullptr;
         for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
             fonts.add(face);
-            if (row->type() == FontObjectTypeGroupingRow)
-                containers.add(face->container());
+            if (row->type() != FontObjectTypeGroupingRow)
+                continue;
+            // Faces of one file mostly sit side by side: lock and hash their container once.
+            const FontContainerPtr container = face->container();
+            if (container.get() != lastContainer)
+                containers.add(container);
+            lastContainer = container.get();
         }
         if (row->type() == FontObjectTypeContainer)
             containers.add(std::static_pointer_cast<FontContainer>(row));
@@ -74,6 +89,7 @@ void LibraryController::setSelectedRows(const QModelIndexList &rows)
 void LibraryController::writeRememberedSelection()
 {
     m_selectedLibraryObjects.clear();
+    m_selectedLibraryObjects.reserve(m_selection.size());
     for (const QModelIndex &index : std::as_const(m_selection)) {
         if (const FontPtr face = faceAt(index)) {
             m_selectedLibraryObjects.append(Browser::variantForFace(face));
@@ -96,6 +112,50 @@ void LibraryController::outlineViewSelectionDidChange()
     if (m_source && !m_ignoreNextSelectionChange)
         writeRememberedSelection();
     m_ignoreNextSelectionChange = false;
+    updateInfoArea();
+    if (!Browser::isServerSource(m_sourceType))
+        emit classificationPanelRequested(m_selectedFonts, true, false);
+}
+
+QList<std::shared_ptr<LibraryObject>> LibraryController::itemsForInfoArea() const
+{
+    QList<std::shared_ptr<LibraryObject>> items;
+    if (m_selection.size() == 1) {
+        const QModelIndex &index = m_selection.constFirst();
+        if (const FontPtr face = faceAt(index))
+            return {face};
+        if (const FontBaseContainerPtr row = rowAt(index)) {
+            if (row->type() != FontObjectTypeGroupingRow)
+                return {row};
+            if (row->count() == 1) {
+                for (const FontPtr &face : row->fonts())
+                    items.append(face);
+                return items;
+            }
+        }
+    }
+    items.reserve(m_selectedFonts.size());
+    for (const FontPtr &face : m_selectedFonts)
+        items.append(face);
+    return items;
+}
+
+void LibraryController::updateInfoArea()
+{
+    emit infoForItemsRequested(itemsForInfoArea());
+}
+
+void LibraryController::didDoubleClickOnColumn(int column, bool optionKeyHeld)
+{
+    if (column >= 0 && column < m_columns.size() && m_columns.at(column) == QLatin1String("status"))
+        return;
+    if (m_selectedFonts.isEmpty()) {
+        emit beep();
+        return;
+    }
+    emit infoWindowRequested(m_selectedFonts,
+                             optionKeyHeld ? QStringLiteral("summary") : QStringLiteral("detailedPreview"),
+                             true, 0);
 }
 
 void LibraryController::applySelection(QModelIndexList rows)
@@ -126,25 +186,53 @@ void LibraryController::loadSelectionState()
         return;
     }
     ensureIndex();
-    QVariantList objects;
+    QModelIndexList rows;
+    rows.reserve(m_selectedLibraryObjects.size());
+    const FontBaseContainer *lastExpanded = nullptr;
+    const auto selectFace = [&](const Font *face) {
+        const QModelIndex index = indexForFace(face);
+        if (!index.isValid())
+            return;
+        // Faces of one row mostly follow each other.
+        const FontBaseContainer *row = m_rows.at(index.internalId() - 1).get();
+        if (row != lastExpanded) {
+            m_expanded.insert(row);
+            lastExpanded = row;
+        }
+        rows.append(index);
+    };
+    const auto selectRow = [&](const FontBaseContainer *row) {
+        const QModelIndex index = indexForRow(row);
+        if (index.isValid())
+            rows.append(index);
+    };
+
     QList<FontBaseContainerPtr> groupingRows;
     for (const QVariant &value : std::as_const(m_selectedLibraryObjects)) {
-        const FontBaseContainerPtr row = Browser::rowFromVariant(value);
-        if (row && row->type() == FontObjectTypeGroupingRow)
-            groupingRows.append(row);
-        else
-            objects.append(value);
+        if (const FontPtr face = Browser::faceFromVariant(value)) {
+            selectFace(face.get());
+        } else if (const FontBaseContainerPtr row = Browser::rowFromVariant(value)) {
+            if (row->type() == FontObjectTypeGroupingRow)
+                groupingRows.append(row);
+            else
+                selectRow(row.get());
+        }
     }
 
-    QModelIndexList rows;
     if (!groupingRows.isEmpty()) {
-        m_selectedLibraryObjects = objects;
+        // The grouping rows leave the remembered list; those found again come back below.
+        m_selectedLibraryObjects.removeIf([](const QVariant &value) {
+            const FontBaseContainerPtr row = Browser::rowFromVariant(value);
+            return row && row->type() == FontObjectTypeGroupingRow;
+        });
         const UserDefaults &defaults = UserDefaults::standardUserDefaults();
         const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
         const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
         const int kind = groupingRows.constFirst()->baseContainerType();
         const bool sameGrouping = (familyView && !openTypeView && kind == BaseContainerTypeFamily)
                                   || (openTypeView && !familyView && kind == BaseContainerTypeWindowsFamily);
+        if (sameGrouping)
+            ensureGroupingTitles();
         for (const FontBaseContainerPtr &row : std::as_const(groupingRows)) {
             if (sameGrouping) {
                 const auto it = m_groupingRowsByTitle.constFind({row->baseContainerType(), row->title()});
@@ -154,26 +242,14 @@ void LibraryController::loadSelectionState()
                     m_selectedLibraryObjects.append(Browser::variantForRow(row));
                 continue;
             }
+            // Another grouping: the row's faces, and the containers of a single face.
             for (const FontPtr &face : row->fonts()) {
-                objects.append(Browser::variantForFace(face));
+                selectFace(face.get());
                 const FontContainerPtr container = face->container();
                 if (container && container->count() == 1)
-                    objects.append(Browser::variantForRow(container));
+                    selectRow(container.get());
             }
         }
-    }
-
-    for (const QVariant &value : std::as_const(objects)) {
-        QModelIndex index;
-        if (const FontPtr face = Browser::faceFromVariant(value)) {
-            index = indexForFace(face.get());
-            if (index.isValid())
-                m_expanded.insert(m_rows.at(index.parent().row()).get());
-        } else if (const FontBaseContainerPtr row = Browser::rowFromVariant(value)) {
-            index = indexForRow(row.get());
-        }
-        if (index.isValid())
-            rows.append(index);
     }
     applySelection(rows);
 }

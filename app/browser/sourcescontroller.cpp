@@ -2,6 +2,7 @@
 
 #include "activation/fontcontroller.h"
 #include "activation/nimbrelcontroller.h"
+#include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "browser/librarycontroller.h"
 #include "server/connection/vlservercontroller.h"
@@ -142,6 +143,50 @@ void SourcesController::buildTree()
     };
     expandFolders(m_sets);
     expandFolders(m_applicationRoot);
+
+    // Offered once: the preference is set whether or not any program was found.
+    if (!pref("standardApplicationSetsInstalled")) {
+        addStandardApplicationSets();
+        defaults().setBool(true, QStringLiteral("standardApplicationSetsInstalled"));
+    }
+}
+
+void SourcesController::updateInfoArea()
+{
+    emit infoForSourceItemRequested(selectedSet());
+}
+
+void SourcesController::addStandardApplicationSets()
+{
+    addStandardApplicationSet(QStringLiteral("Quark XPress"), QStringLiteral("XPress"), QString());
+    addStandardApplicationSet(QStringLiteral("Apple Pages"), QStringLiteral("Pages"), QStringLiteral("pages"));
+    addStandardApplicationSet(QStringLiteral("Adobe InDesign"), QStringLiteral("InDesign"), QStringLiteral("indd"));
+    addStandardApplicationSet(QStringLiteral("Adobe Illustrator"), QStringLiteral("Illustrator"), QStringLiteral("ai"));
+    m_root->_sortRootItem();
+}
+
+void SourcesController::addStandardApplicationSet(const QString &title, const QString &applicationName,
+                                                  const QString &extension)
+{
+    QSet<QString> taken;
+    for (const SourceItemPtr &child : m_applicationRoot->subSets())
+        if (const auto set = std::dynamic_pointer_cast<FontSet>(child))
+            for (const QString &path : set->applicationPaths())
+                taken.insert(path);
+    QStringList paths;
+    for (const QString &path : FileManager::applicationsNamed(applicationName, extension))
+        if (!taken.contains(path))
+            paths.append(path);
+    if (paths.isEmpty())
+        return;
+    QString free = title;
+    for (int number = 2; m_applicationRoot->titleIsInUse(free); ++number)
+        free = QStringLiteral("%1 %2").arg(title).arg(number);
+    const FontSet::Ptr set = FontSet::applicationSetWithTitle(free);
+    if (!set)
+        return;
+    m_applicationRoot->addSubSet(set);
+    set->setApplicationPaths(paths);
 }
 
 // --- Item model ---
@@ -604,6 +649,7 @@ void SourcesController::outlineViewSelectionDidChange()
         emit switchToView(LibraryView);
         break;
     }
+    updateInfoArea();
     selectedStore(type == 2 || type == 9 || type == 10 || type == 11);
     updateAddButton(item);
     if (m_fontList)

@@ -98,6 +98,8 @@ public:
     void saveSelectedSet();
     void reselectSavedSelectedSet();
     void refreshLibraryOutline();
+    // Asks the information area to show the selected item.
+    void updateInfoArea();
     bool addButtonEnabled() const { return m_addButtonEnabled; }
     const QString &addButtonToolTip() const { return m_addButtonToolTip; }
 
@@ -117,6 +119,11 @@ public:
     void toggleInformation();
     bool toggleInformationEnabled() const { return !m_storeIsSelected; }
     void selectedStore(bool selected);
+
+    // --- Application sets ---
+    // One application set for each of the well-known layout programs found on the machine
+    // that are in no application set yet; none found adds nothing.
+    void addStandardApplicationSets();
 
     // --- Servers ---
     // Adds a server's item under Servers; false when it is there already. The server whose
@@ -143,6 +150,8 @@ signals:
     void scrollFontListTo(double position);
     void beep();
     void selectionChanged();
+    // For the information area.
+    void infoForSourceItemRequested(const SourceItemPtr &item);
 
 private:
     struct OptionalItem {
@@ -154,6 +163,8 @@ private:
     };
     void setShowItem(const OptionalItem &entry, bool show);
     void buildTree();
+    void addStandardApplicationSet(const QString &title, const QString &applicationName,
+                                   const QString &extension);
     void addStoreChildren();
     void selectRowOfItem(const SourceItemPtr &item);
     void selectStoreChild(int type);

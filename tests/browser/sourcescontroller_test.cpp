@@ -4,6 +4,11 @@
 #include "browser/sourcescontroller.h"
 #include "sets/smartgroupcontroller.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+
 namespace {
 
 void setPrefs(std::initializer_list<std::pair<const char *, bool>> values)
@@ -308,4 +313,85 @@ TEST(SourcesControllerTest, ServersComeAndGo)
     EXPECT_EQ(sources.selectedSet(), sources.fontsSet());
     sources.removeServer(server.get());
     EXPECT_FALSE(sources.isShown(server.get()));
+}
+
+namespace {
+
+// Programs with desktop entries in the private data home; the system's entries are out of
+// sight while it lives.
+struct DesktopPrograms
+{
+    QTemporaryDir programs;
+    QByteArray savedDataDirs = qgetenv("XDG_DATA_DIRS");
+    QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+
+    DesktopPrograms()
+    {
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(programs.filePath(QStringLiteral("none"))));
+        QDir().mkpath(applications);
+    }
+    ~DesktopPrograms() { qputenv("XDG_DATA_DIRS", savedDataDirs); }
+
+    QString add(const QString &id, const QString &name, const QString &program, const QString &mimeTypes,
+                bool hidden = false)
+    {
+        const QString path = programs.filePath(program);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile entry(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"));
+        EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %F\nMimeType=%3\n%4")
+                        .arg(name, path, mimeTypes, hidden ? QStringLiteral("Hidden=true\n") : QString())
+                        .toUtf8());
+        return path;
+    }
+};
+
+QMap<QString, QStringList> applicationSets(const SourcesController &sources)
+{
+    QMap<QString, QStringList> sets;
+    for (const SourceItemPtr &child : sources.applicationRootSet()->subSets())
+        if (const auto set = std::dynamic_pointer_cast<FontSet>(child))
+            sets.insert(set->title(), set->applicationPaths());
+    return sets;
+}
+
+} // namespace
+
+TEST(SourcesControllerTest, StandardApplicationSetsFromTheDesktopEntries)
+{
+    BrowserTestLibrary lib;
+    DesktopPrograms desktop;
+    const QString xpress = desktop.add("xpress", "XPress Layout", "xpresslayout", "");
+    const QString indesign = desktop.add("layout", "Layout Tool", "InDesignTool", "application/x-extension-indd;");
+    // The document type as the MIME database names it (only the private name when it has none).
+    const QList<QMimeType> aiTypes = QMimeDatabase().mimeTypesForFileName("document.ai");
+    const QString aiType = aiTypes.isEmpty() ? QStringLiteral("application/x-extension-ai") : aiTypes.first().name();
+    const QString illustrator = desktop.add("vectors", "Illustrator", "vectors", "image/png;" + aiType + ";");
+    // Named right but opening other documents, or deleted by the user.
+    desktop.add("pages", "Pages Viewer", "pagesviewer", "text/plain;");
+    desktop.add("old", "InDesign Old", "indesign-old", "application/x-extension-indd;", true);
+    setPrefs({{"standardApplicationSetsInstalled", false}, {"showApplicationSets", true}});
+
+    LibraryController list;
+    {
+        SourcesController sources(&list);
+        const QMap<QString, QStringList> expected{{"Quark XPress", {xpress}},
+                                                  {"Adobe InDesign", {indesign}},
+                                                  {"Adobe Illustrator", {illustrator}}};
+        EXPECT_EQ(applicationSets(sources), expected);
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey("standardApplicationSetsInstalled"));
+
+        // Programs already in a set are left out; a new one gets the next free title.
+        const QString server = desktop.add("server", "Layout Server", "indesign-server", "application/x-extension-indd;");
+        sources.addStandardApplicationSets();
+        EXPECT_EQ(applicationSets(sources).value("Adobe InDesign 2"), QStringList{server});
+        EXPECT_EQ(applicationSets(sources).size(), 4);
+    }
+    // Stored, and offered only once.
+    SourcesController again(&list);
+    EXPECT_EQ(applicationSets(again).size(), 4);
 }
