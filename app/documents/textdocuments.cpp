@@ -137,16 +137,18 @@ ParseResult fontsInEps(QByteArrayView data)
     forEachLine(text, [&](QByteArrayView line) {
         if (line.front() != '%')
             return;
-        if (list != List::None) {
-            if (!line.startsWith("%%+")) {
-                list = List::None;
-                return;
-            }
+        // A list ends at the first line that does not continue it; that line is read as any
+        // other, since headers follow one another ("%%DocumentNeededFonts:" and then
+        // "%%DocumentSuppliedFonts:", for example).
+        if (list != List::None && line.startsWith("%%+")) {
             if (list == List::Fonts)
                 cleanFontName(lastWord(trimmedRight(line)), result.fonts);
             else
                 addResourceFonts(line.sliced(3));
-        } else if (line.startsWith("%%DocumentNeededFonts:") || line.startsWith("%%DocumentFonts:")) {
+            return;
+        }
+        list = List::None;
+        if (line.startsWith("%%DocumentNeededFonts:") || line.startsWith("%%DocumentFonts:")) {
             cleanFontName(lastWord(trimmedRight(line)), result.fonts);
             list = List::Fonts;
         } else if (line.startsWith("%%DocumentNeededResources:")) {
