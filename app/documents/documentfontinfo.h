@@ -1,6 +1,7 @@
 #pragma once
 // What the document parsers find: per font name, the details the document recorded.
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 
 namespace DocumentFonts {
@@ -31,3 +32,5 @@ constexpr int kMaxPdfDepth = 100;
 constexpr qint64 kMaxPdfObjects = 2'000'000;
 
 } // namespace DocumentFonts
+
+Q_DECLARE_METATYPE(DocumentFonts::ParseResult)
