@@ -1,7 +1,6 @@
 // The scan over documents and folders, the models of the document fonts window over a real
 // library, the set made of the found fonts and the report.
-#include "../activation/fontconfigview.h"
-#include "../activation/importtestsupport.h"
+#include "documenttestlibrary.h"
 #include "documentbuilders.h"
 #include "documents/documentfontreport.h"
 #include "documents/documentfontscontroller.h"
@@ -54,25 +53,6 @@ FaceLookup noFaces()
 {
     return [](const QString &) { return FontList(); };
 }
-
-// A library with the OpenType and Type 1 forms of one face and a TrueType face.
-struct DocumentTestLibrary : ImportTestLibrary
-{
-    ScriptedPrompt prompt;
-    QTemporaryDir folder{QDir::homePath() + QStringLiteral("/import-XXXXXX")};
-
-    DocumentTestLibrary()
-    {
-        for (const char *name : {"TypariumSans-Bold.otf", "TypariumSans-Bold.pfb",
-                                 "TypariumSans-Bold.afm", "TypariumSans-Bold.pfm",
-                                 "TypariumTest-Regular.ttf"})
-            EXPECT_TRUE(QFile::copy(fixturePath(name), folder.filePath(name))) << name;
-        UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("activateWhileImporting"));
-        FontController::ImportArguments args;
-        args.folders = {folder.path()};
-        FontController::sharedController()._importFontsInThreadWithArgs(args);
-    }
-};
 
 } // namespace
 
