@@ -36,6 +36,7 @@ bool DocumentFontsController::infoForFilesInArray(const QStringList &paths)
 {
     if (!m_scanner.start(paths))
         return false;
+    m_scanErrors.clear();
     emit scanStarted();
     return true;
 }
@@ -43,6 +44,8 @@ bool DocumentFontsController::infoForFilesInArray(const QStringList &paths)
 void DocumentFontsController::onDocumentScanned(const QString &path,
                                                 const DocumentFonts::ParseResult &result)
 {
+    if (!result.ok())
+        m_scanErrors << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), result.error);
     const bool wasSelected = m_selectedPaths.contains(path);
     const int row = m_documents.setResult(path, result.fonts);
     if (row >= 0) {

@@ -43,6 +43,9 @@ public:
     // documents, named after the document when only one is selected.
     SetResult createSet(const SourceItemPtr &parent);
 
+    // "file name: reason" for each document of the last scan that could not be read.
+    const QStringList &scanErrors() const { return m_scanErrors; }
+
     // Forgets every document (the window closed).
     void clear();
 
@@ -62,4 +65,5 @@ private:
     DocumentListModel m_documents;
     FoundFontsModel m_fonts;
     QStringList m_selectedPaths;
+    QStringList m_scanErrors;
 };

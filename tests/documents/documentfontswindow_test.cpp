@@ -76,6 +76,8 @@ TEST(DocumentScan, WalksFoldersAndPackagesAndReplacesEarlierRecords)
     // Sorted by file name, numbers by value; the package once, through its text.
     EXPECT_EQ(documentNames(controller), (QStringList{"Letter.rtfd", "Page 9.rtf", "Page 10.rtf"}));
     EXPECT_EQ(files.size(), 5); // every accepted document, packages as one
+    ASSERT_EQ(controller.scanErrors().size(), 1);
+    EXPECT_TRUE(controller.scanErrors().first().startsWith("Broken.pdf: The PDF document cannot be read"));
     // The last record found is the selected one.
     ASSERT_TRUE(controller.currentDocument());
     EXPECT_EQ(controller.fonts()->rowCount(), 1);

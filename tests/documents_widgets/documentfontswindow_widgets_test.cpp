@@ -178,3 +178,20 @@ TEST(DocumentFontsWindow, ListsFontsWithTheirStateActivatesAndReports)
     window.close();
     EXPECT_EQ(documents->model()->rowCount(), 0);
 }
+
+TEST(DocumentFontsWindow, ADocumentWithoutFontsWarnsWithTheReasonAndCloses)
+{
+    DocumentTestLibrary library;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Broken.pdf"), "%PDF-1.4\n1 0 obj <<");
+    DocumentFontsController controller;
+    DocumentFontsWindow window(&controller);
+    window.infoForFilesInArray({dir.filePath("Broken.pdf")});
+    ASSERT_TRUE(window.isVisible());
+    ASSERT_TRUE(waitForScan(controller));
+    const QList<ScriptedPrompt::Asked> asked = library.prompt.askedAlerts();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].message.startsWith("No fonts found in the selected document(s)."));
+    EXPECT_TRUE(asked[0].message.contains("Broken.pdf: The PDF document cannot be read"));
+    EXPECT_FALSE(window.isVisible());
+}

@@ -359,12 +359,14 @@ DocumentFontsWindow::DocumentFontsWindow(DocumentFontsController *controller,
             m_documentsView->setFocus();
             return;
         }
-        Prompt::current().alert(
-            tr("Warning"),
-            tr("No fonts found in the selected document(s).\n\nPlease note that Typarium can "
-               "neither detect fonts in Microsoft Office \"rtf\" documents nor in Adobe "
-               "InDesign CS1 documents."),
-            {tr("OK")});
+        QString message = tr("No fonts found in the selected document(s).\n\nPlease note that "
+                             "Typarium can neither detect fonts in Microsoft Office \"rtf\" "
+                             "documents nor in Adobe InDesign CS1 documents.");
+        // Documents that could not be read say why.
+        const QStringList errors = m_controller->scanErrors();
+        if (!errors.isEmpty())
+            message += QStringLiteral("\n\n") + errors.mid(0, 5).join(u'\n');
+        Prompt::current().alert(tr("Warning"), message, {tr("OK")});
         close();
     });
     connect(m_cancelButton, &QPushButton::clicked, m_controller,
