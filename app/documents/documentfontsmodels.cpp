@@ -4,6 +4,7 @@
 #include "additions/stringadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -13,7 +14,13 @@
 FaceLookup libraryFaceLookup()
 {
     return [](const QString &psName) {
-        return FontController::sharedController().fontsWithPsName(psName);
+        FontList faces = FontController::sharedController().fontsWithPsName(psName);
+        // While a server hides the local library, only its faces match; else local ones first.
+        if (!ServerListener::sharedController().showLibrary())
+            faces.removeIf([](const FontPtr &face) { return !face->isOnServer(); });
+        std::stable_partition(faces.begin(), faces.end(),
+                              [](const FontPtr &face) { return !face->isOnServer(); });
+        return faces;
     };
 }
 
