@@ -12,14 +12,14 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
   # libraries
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
-  libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev
+  libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev libqpdf-dev
   qt6-image-formats-plugins
   # keyboard layouts: xkbcommon with its layout data and the Compose tables (dead keys)
   libxkbcommon-dev xkb-data libx11-data
   # test tools
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
   sqlite3 fontconfig dbus unicode-data python3-gi
-  libharfbuzz-bin poppler-utils
+  libharfbuzz-bin poppler-utils qpdf
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs

@@ -1,0 +1,41 @@
+#pragma once
+// The scan of documents and folders on a worker thread. The worker owns nothing the GUI
+// thread reads: each document's result travels to the GUI thread by a queued signal, and the
+// stop flag is the only state they share.
+#include "documents/documentfontinfo.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <thread>
+
+class DocumentScanner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DocumentScanner(QObject *parent = nullptr);
+    ~DocumentScanner() override; // stops the scan and waits for the worker
+
+    // False while a scan runs (the caller beeps).
+    bool start(const QStringList &paths);
+    // The scan stops after the document in progress.
+    void cancel();
+    bool isRunning() const { return m_running; }
+
+signals:
+    void fileStarted(const QString &fileName);
+    // One per accepted document; fonts may be empty (the document's earlier record goes).
+    void documentScanned(const QString &path, const DocumentFonts::ParseResult &result);
+    void finished();
+
+private:
+    void run(const QStringList &paths);
+    void processFile(const QString &path);
+    void joinWorker();
+
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false; // GUI thread only
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The parsers of documents read as text: RTF font tables, EPS comments, SVG font families and
+// the XML of Pages and Keynote documents. Each takes the document's bytes.
+#include "documents/documentfontinfo.h"
+
+#include <QByteArrayView>
+
+namespace DocumentFonts {
+
+// The name cleaning of RTF, EPS and SVG: the first run of ASCII letters and "-", kept when it
+// has at least five characters.
+void cleanFontName(QByteArrayView raw, FontInfos &infos);
+
+ParseResult fontsInRtf(QByteArrayView data);
+ParseResult fontsInEps(QByteArrayView data);
+ParseResult fontsInSvg(QByteArrayView data);
+ParseResult fontsInXml(QByteArrayView data);
+
+// UTF-16 and UTF-32 texts (by their byte order mark) as UTF-8; anything else as it is, since
+// every name the text parsers keep is ASCII or taken as UTF-8.
+QByteArray textBytes(QByteArrayView data);
+
+} // namespace DocumentFonts

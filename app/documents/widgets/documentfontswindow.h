@@ -1,0 +1,94 @@
+#pragma once
+// The document fonts window: the scanned documents above, the fonts of the selected one
+// below with the library faces that carry them, and the report dialog.
+#include "documents/documentfontscontroller.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListView;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTableView;
+
+class DocumentFontReportDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DocumentFontReportDialog(QList<DocumentRecord> documents, FaceLookup lookup,
+                             QWidget *parent = nullptr);
+
+    QString reportText() const;
+    // Writes the report; false after telling the user why it failed.
+    bool saveTo(const QString &path);
+
+public slots:
+    void reportOptionsChanged();
+    void saveReportToFile();
+    void printReport();
+
+private:
+    QList<DocumentRecord> m_documents;
+    FaceLookup m_lookup;
+    QComboBox *m_groupBy;
+    QComboBox *m_format;
+    QCheckBox *m_showLocal;
+    QCheckBox *m_onlyMatching;
+    QCheckBox *m_full;
+    QPlainTextEdit *m_text;
+};
+
+class DocumentFontsWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // setsParent answers where a new set goes (the source list's selected item).
+    explicit DocumentFontsWindow(DocumentFontsController *controller,
+                                 std::function<SourceItemPtr()> setsParent = {},
+                                 QWidget *parent = nullptr);
+
+    QListView *documentsView() const { return m_documentsView; }
+    QTableView *fontsView() const { return m_fontsView; }
+    QPushButton *openButton() const { return m_openButton; }
+    QPushButton *reportButton() const { return m_reportButton; }
+    QPushButton *createSetButton() const { return m_createSetButton; }
+    QWidget *statusPanel() const { return m_statusPanel; }
+
+public slots:
+    void infoForFilesInArray(const QStringList &paths);
+    void createSet();
+    void createReport();
+    void openDocument();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void updateButtons();
+    void showSelectedDocumentInFolder();
+
+    DocumentFontsController *m_controller;
+    std::function<SourceItemPtr()> m_setsParent;
+    QSplitter *m_splitter;
+    QListView *m_documentsView;
+    QTableView *m_fontsView;
+    QPushButton *m_openButton;
+    QPushButton *m_reportButton;
+    QPushButton *m_createSetButton;
+    QWidget *m_statusPanel;
+    QProgressBar *m_statusBar;
+    QLabel *m_statusFileName;
+    QLabel *m_statusCount;
+    QPushButton *m_cancelButton;
+};

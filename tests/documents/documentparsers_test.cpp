@@ -1,0 +1,325 @@
+// The parsers find exactly the fonts a document names, and refuse hostile documents with a
+// reason instead of crashing, hanging or unpacking without bound.
+#include "documentbuilders.h"
+#include "documents/documentfonts.h"
+#include "documents/pdffonts.h"
+#include "documents/textdocuments.h"
+#include "documents/xmpfonts.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace DocumentFonts;
+using namespace DocumentBuilders;
+
+namespace {
+
+std::string names(const QStringList &list)
+{
+    return list.join(u',').toStdString();
+}
+
+std::string names(const ParseResult &result)
+{
+    return names(result.fonts.keys());
+}
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    return path;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+const QList<QByteArray> kPageTree = {
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 4 0 R >>",
+};
+
+} // namespace
+
+TEST(TextDocumentParsers, FindExactlyTheNamedFonts)
+{
+    struct Case
+    {
+        const char *what;
+        ParseResult (*parser)(QByteArrayView);
+        QByteArray document;
+        QStringList expected;
+    };
+    const QByteArray eps = "%!PS-Adobe-3.0 EPSF-3.0\n"
+                           "%%DocumentNeededFonts: Quenby-Bold\n"
+                           "%%+ Tessel-Italic\n"
+                           "  %%+ Marlow-Roman\n"
+                           "%%DocumentFonts: Alpha-One Beta-Two\n"
+                           "%%IncludeResource: font Gamma-Three\n"
+                           "%%BeginResource: font Delta-Four\n"
+                           "%ADOBeginSubsetFont: Epsil-Five Subset\n"
+                           "%%DocumentNeededResources: font Zeta-Six Eta-Seven\n"
+                           "%%+ procset Adobe_Stuff 1.0 0\n"
+                           "%%+ font Theta-Eight\n"
+                           "%%EndComments\n"
+                           "%%+ Not-Listed\n"
+                           "/Iota-Nine findfont 12 scalefont setfont\n";
+    QByteArray epsCr = eps;
+    epsCr.replace('\n', '\r');
+    const QStringList epsFonts = {"Beta-Two", "Delta-Four", "Epsil-Five", "Eta-Seven",
+                                  "Gamma-Three", "Iota-Nine", "Marlow-Roman", "Quenby-Bold",
+                                  "Tessel-Italic", "Theta-Eight", "Zeta-Six"};
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
+                           "<text x=\"1\" font-family=\"Quenby Sans\">a</text>\n"
+                           "<text font-family='Tessel'>b</text>\n"
+                           "<text style=\"fill:red; font-family: 'Marlow Serif', serif\">c</text>\n"
+                           "<style>.a { font-family:Arnold-Bold }</style>\n"
+                           "<text font-size=\"9\">no family</text>\n</svg>\n";
+    QByteArray svgUtf16 = QByteArray("\xff\xfe", 2);
+    const QString svgText = QString::fromUtf8(svg);
+    svgUtf16.append(reinterpret_cast<const char *>(svgText.utf16()), svgText.size() * 2);
+    const QStringList svgFonts = {"Arnold-Bold", "Marlow", "Quenby", "Tessel"};
+
+    const Case cases[] = {
+        {"rtf font table", fontsInRtf,
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Quenby;}{\\f1\\froman\\FCHARSET0 Tessel "
+         "Serif;}{\\f2\\fcharset0 Arno;}{\\f3\\fswiss\\fcharset128 Marlow-Bold;}}\\f0 text}",
+         {"Marlow-Bold", "Quenby", "Tessel"}},
+        {"rtf without a closing semicolon", fontsInRtf, "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Quenby",
+         {}},
+        {"eps comments", fontsInEps, eps, epsFonts},
+        {"eps with CR line ends", fontsInEps, epsCr, epsFonts},
+        {"eps (atend)", fontsInEps, "%%DocumentFonts: (atend)\n", {"atend"}},
+        {"svg attributes and style", fontsInSvg, svg, svgFonts},
+        {"svg in UTF-16", fontsInSvg, svgUtf16, svgFonts},
+        {"pages and keynote xml", fontsInXml,
+         "<sf:fontName><sf:string sfa:string=\"Quenby-Bold\"/></sf:fontName>"
+         "<font key=\"NSFont\" name=\"Tessel Italic\" size=\"12\"/><font key=\"NSFont\" name=\"",
+         {"Quenby-Bold", "Tessel Italic"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult result = c.parser(c.document);
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(names(result), names(c.expected));
+        for (const QString &name : result.fonts.keys())
+            EXPECT_EQ(result.fonts[name], (FontInfo{{kPostScriptName, name}}));
+    }
+}
+
+TEST(XmpFontList, KeepsTheFullerEntrySkipsCompositesAndResolvesReferences)
+{
+    const QByteArray packet = xmpPacket({
+        {"Quenby-Bold", "Quenby", "Bold", "OpenTypeCFF", "Version 2.001", "Quenby-Bold.otf"},
+        {"Quenby-Bold", "Quenby", QString(), QString(), QString(), QString()},
+        {"Tessel&#x2D;Italic", "Tessel &amp; Co", "Italic", "TrueType", QString(), QString()},
+        {"Composite-Font", "Composite", "Regular", "Type1", QString(), QString(), true},
+        {QString(), "Nameless", "Regular", "Type1", QString(), QString()},
+    });
+    // The packet is found among the bytes of a binary document.
+    const QByteArray indd = QByteArray(4096, '\x06') + packet + QByteArray(512, '\0');
+    const ParseResult result = fontsInXmp(indd);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(names(result), "Quenby-Bold,Tessel-Italic");
+    EXPECT_EQ(result.fonts["Quenby-Bold"],
+              (FontInfo{{kPostScriptName, "Quenby-Bold"}, {kFamilyName, "Quenby"},
+                        {kStyleName, "Bold"}, {kFormatName, "OpenTypeCFF"},
+                        {kVersion, "Version 2.001"}, {kFileName, "Quenby-Bold.otf"}}));
+    EXPECT_EQ(result.fonts["Tessel-Italic"][kFamilyName], "Tessel & Co");
+
+    // Older documents use the "xap" prefix.
+    EXPECT_EQ(names(fontsInXmp(xmpPacket({{"Marlow-Roman", "Marlow", "Roman", "Type1", {}, {}}},
+                                         "xapTPg"))),
+              "Marlow-Roman");
+    // A bag that never ends gives nothing.
+    QByteArray open = packet;
+    open.truncate(packet.indexOf("</xmpTPg:Fonts>"));
+    EXPECT_TRUE(fontsInXmp(open).fonts.isEmpty());
+}
+
+TEST(PdfFonts, FindsEmbeddedReferencedNestedAndAnnotationFonts)
+{
+    const QByteArray fontFile = fileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    QList<QByteArray> objects = kPageTree;
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources 4 0 R "
+                 "/Annots [9 0 R] >>";
+    objects += {
+        /* 4 */ "<< /Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Fm1 8 0 R >> >>",
+        /* 5 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Quenby-Bold >>",
+        /* 6 */ "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+DejaVuSans-Bold "
+                "/Encoding /Identity-H /DescendantFonts [7 0 R] >>",
+        /* 7 */ "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+DejaVuSans-Bold "
+                "/FontDescriptor 11 0 R >>",
+        /* 8 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << "
+                       "/F3 << /Type /Font /Subtype /Type1 /basefont /Marlow-Italic >> >> >>",
+                       "BT /F3 12 Tf (a) Tj ET"),
+        /* 9 */ "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /P 3 0 R /AP << /N 10 0 R >> >>",
+        /* 10 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << "
+                        "/F4 << /BaseFont /A+B >> /F5 << /BaseFont /Arnold-Roman >> >> >>",
+                        "BT /F5 9 Tf (b) Tj ET"),
+        /* 11 */ "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans-Bold /FontFile2 12 0 R >>",
+        /* 12 */ stream("", fontFile),
+    };
+    const QByteArray document = pdf(objects);
+    const QStringList expected = {"Arnold-Roman", "DejaVuSans-Bold", "Marlow-Italic",
+                                  "Quenby-Bold"};
+    const ParseResult plain = fontsInPdf(document);
+    ASSERT_TRUE(plain.ok()) << plain.error.toStdString();
+    EXPECT_EQ(names(plain), names(expected));
+
+    // The same document rewritten by qpdf with compressed object streams.
+    if (!TestProbe::hasProgram("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    QTemporaryDir dir;
+    const QString in = write(dir, "in.pdf", document);
+    const QString out = dir.filePath("out.pdf");
+    ASSERT_EQ(QProcess::execute("qpdf", {"--object-streams=generate", "--compress-streams=y",
+                                         in, out}),
+              0);
+    const QByteArray rewritten = fileBytes(out);
+    ASSERT_FALSE(rewritten.contains("/Quenby-Bold")); // the names are compressed now
+    const std::optional<ParseResult> result = fontInfosForFile(out);
+    ASSERT_TRUE(result && result->ok());
+    EXPECT_EQ(names(*result), names(expected));
+}
+
+TEST(PdfFonts, HostileDocumentsEndWithAReasonOrTheReachableFonts)
+{
+    // A reference loop among the resources.
+    QList<QByteArray> loop = kPageTree;
+    loop += {"<< /Font 5 0 R >>",
+             "<< /F1 6 0 R /Self 5 0 R /Next 7 0 R >>",
+             "<< /Type /Font /BaseFont /Quenby-Bold /Back 5 0 R /Loop [5 0 R 7 0 R] >>",
+             "<< /Back 5 0 R /F2 << /BaseFont /Tessel-Italic /Up 7 0 R >> >>"};
+    const ParseResult looped = fontsInPdf(pdf(loop));
+    EXPECT_TRUE(looped.ok()) << looped.error.toStdString();
+    EXPECT_EQ(names(looped), "Quenby-Bold,Tessel-Italic");
+
+    // A chain of objects far deeper than any real document, and deeply nested arrays.
+    QList<QByteArray> deep = kPageTree;
+    deep += "<< /Font << /F1 << /BaseFont /Shallow-Font >> >> /Nest 5 0 R /Chain 6 0 R >>";
+    deep += QByteArray(100000, '[') + QByteArray(100000, ']');
+    const int chain = 20000;
+    for (int i = 0; i < chain; ++i)
+        deep += "<< /Next " + QByteArray::number(7 + i) + " 0 R >>";
+    deep += "<< /BaseFont /Deep-Font >>";
+    const ParseResult deepResult = fontsInPdf(pdf(deep));
+    EXPECT_TRUE(deepResult.fonts.contains("Shallow-Font"));
+    EXPECT_FALSE(deepResult.fonts.contains("Deep-Font"));
+
+    // Truncated and empty files.
+    const QByteArray whole = pdf(loop);
+    for (const qsizetype size : {qsizetype(0), qsizetype(9), qsizetype(30)}) {
+        SCOPED_TRACE(size);
+        const ParseResult truncated = fontsInPdf(QByteArrayView(whole).first(size));
+        EXPECT_FALSE(truncated.ok());
+        EXPECT_TRUE(truncated.fonts.isEmpty());
+    }
+    fontsInPdf(QByteArrayView(whole).first(whole.size() / 2)); // whatever it finds, it returns
+}
+
+TEST(DocumentDispatch, ReadsPackagesAndArchivesInMemory)
+{
+    QTemporaryDir dir;
+    const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Quenby-Bold;}}}";
+    const QByteArray iworkXml = "<sf:fontName><sf:string sfa:string=\"Tessel-Italic\"/>";
+    const QByteArray metadata = xmpPacket({{"Marlow-Roman", "Marlow", "Roman", "OpenTypeCFF", {}, {}}});
+    write(dir, "Letter.rtfd/TXT.rtf", rtf);
+    write(dir, "Logo.svgz", gzip("<text x=\"0\" font-family=\"Arnold-Bold\"/>"));
+    write(dir, "Zipped.pages", zip({{"index.xml", iworkXml}}));
+    write(dir, "Package.pages/index.xml.gz", gzip(iworkXml));
+    write(dir, "Talk.key/index.apxl.gz", gzip(iworkXml));
+    write(dir, "Old.key/presentation.apxl", iworkXml);
+    write(dir, "Brochure.idml",
+          zip({{"mimetype", "application/vnd.adobe.indesign-idml-package"},
+               {"designmap.xml", "<Document/>"},
+               {"META-INF/metadata.xml", metadata}}));
+    write(dir, "Layout.indd", QByteArray(100, '\x01') + metadata);
+
+    const struct
+    {
+        const char *name;
+        QStringList expected;
+    } cases[] = {
+        {"Letter.rtfd", {"Quenby-Bold"}},   {"Logo.svgz", {"Arnold-Bold"}},
+        {"Zipped.pages", {"Tessel-Italic"}}, {"Package.pages", {"Tessel-Italic"}},
+        {"Talk.key", {"Tessel-Italic"}},     {"Old.key", {"Tessel-Italic"}},
+        {"Brochure.idml", {"Marlow-Roman"}}, {"Layout.indd", {"Marlow-Roman"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ParseResult> result = fontInfosForFile(dir.filePath(c.name));
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->ok()) << result->error.toStdString();
+        EXPECT_EQ(names(*result), names(c.expected));
+    }
+    EXPECT_FALSE(fontInfosForFile(write(dir, "notes.txt", rtf)));
+    EXPECT_EQ(dir.path(), QDir(dir.path()).canonicalPath()); // nothing was unpacked beside them
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+              9);
+}
+
+TEST(DocumentDispatch, HostileArchivesAndFilesGiveAReason)
+{
+    QTemporaryDir dir;
+    // 80 MB of metadata packs into a few hundred kilobytes.
+    const QByteArray bomb = zip({{"META-INF/metadata.xml", QByteArray(80 << 20, ' ')}});
+    ASSERT_LT(bomb.size(), 1 << 20);
+    const QString bombPath = write(dir, "Bomb.idml", bomb);
+    const QString gzBombPath = write(dir, "Bomb.svgz", gzip(QByteArray(80 << 20, ' ')));
+    const QByteArray idml = zip({{"META-INF/metadata.xml", xmpPacket({{"Marlow-Roman", {}, {}, {}, {}, {}}})}});
+    const struct
+    {
+        const char *what;
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {"zip bomb", bombPath, "larger than 64 MB"},
+        {"gzip bomb", gzBombPath, "larger than 64 MB"},
+        {"idml without metadata", write(dir, "Empty.idml", zip({{"designmap.xml", "<D/>"}})),
+         "holds no \"META-INF/metadata.xml\""},
+        {"truncated idml", write(dir, "Cut.idml", idml.first(idml.size() / 2)), ""},
+        {"not a zip", write(dir, "Text.idml", "just text"), ""},
+        {"truncated svgz", write(dir, "Cut.svgz", gzip("<text font-family=\"Quenby\"/>").first(8)), ""},
+        {"missing file", dir.filePath("Missing.pdf"), "cannot be read"},
+        {"package without its text", dir.filePath("Empty.rtfd"), "cannot be read"},
+    };
+    QDir().mkpath(dir.filePath("Empty.rtfd"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ParseResult> result = fontInfosForFile(c.path);
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->ok());
+        EXPECT_TRUE(result->fonts.isEmpty());
+        EXPECT_TRUE(result->error.contains(QLatin1String(c.reason))) << result->error.toStdString();
+    }
+}
