@@ -2,6 +2,7 @@
 #include "activation/fontcontroller.h"
 
 #include "activation/importactivation.h"
+#include "shell/migrationtool.h"
 #include "activation/importalertcontroller.h"
 #include "activation/importupdatetarget.h"
 #include "additions/fileadditions.h"
@@ -497,6 +498,11 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     EngineBridge::onMainThread([target = run.target] { target->startImportingSomeFonts(); }, false);
     int numberOfFiles = args.numberOfFilesToImport;
     QVariantMap structure = args.folderStructureWithFontPaths;
+    // Another font manager's library brings its set structure along.
+    if (structure.isEmpty() && args.folders.size() == 1
+        && MigrationTool::sharedController().isMigratableFile(args.folders.first()))
+        structure = MigrationTool::sharedController().folderStructureWithFontPathsForFilesInMigratableFile(
+            args.folders.first(), &numberOfFiles);
     if (structure.isEmpty())
         structure = FileManager::folderStructureWithFontPathsForFiles(args.folders, &numberOfFiles);
     if (structure.isEmpty()) {
