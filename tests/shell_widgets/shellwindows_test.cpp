@@ -2,9 +2,11 @@
 #include "shell/feedbackcontroller.h"
 #include "shell/updatecontroller.h"
 #include "shell/widgets/aboutwindow.h"
+#include "shell/widgets/backupsheet.h"
 #include "shell/widgets/feedbackwindow.h"
 #include "shell/widgets/updatewindow.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -82,4 +84,22 @@ TEST(UpdateWindow, ShowsTheOfferWithItsButtons)
     EXPECT_FALSE(window.updateButton()->isVisible());
     EXPECT_EQ(window.skipButton()->text(), "Ignore This Version");
     EXPECT_EQ(window.notesView()->toPlainText(), "Error");
+}
+
+TEST(BackupSheet, FontsNeedTheContentsAndMakeAFullBackup)
+{
+    BackupSheet sheet;
+    sheet.show();
+    EXPECT_TRUE(sheet.backupButton()->isEnabled());
+    sheet.fontsBox()->setChecked(true);
+    BackupController::Options options = sheet.options("/backups");
+    EXPECT_TRUE(options.configBackup);
+    EXPECT_TRUE(options.fullBackup);
+    QTest::mouseClick(sheet.contentsBox(), Qt::LeftButton);
+    EXPECT_FALSE(sheet.contentsBox()->isChecked());
+    EXPECT_FALSE(sheet.backupButton()->isEnabled());
+    EXPECT_FALSE(sheet.fontsBox()->isEnabled());
+    EXPECT_FALSE(sheet.options("/backups").fullBackup);
+    sheet.contentsBox()->setChecked(true);
+    saveShot(sheet, "backup");
 }
