@@ -1,5 +1,7 @@
 #include "inspect/unicodenames.h"
 
+#include "additions/unicodedata.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char kUnicodeDataPath[] = "/usr/share/unicode/UnicodeData.txt";
 
 struct NameTable
 {
@@ -41,38 +41,20 @@ QString generatedPrefix(QByteArrayView rangeName)
 NameTable loadTable()
 {
     NameTable table;
-    QFile file(QString::fromLatin1(kUnicodeDataPath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Character names not available: %s is missing", kUnicodeDataPath);
-        return table;
-    }
-    table.names = file.readAll();
-    const QByteArray &data = table.names;
+    table.names = UnicodeData::readFile();
     char32_t rangeFirst = 0;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        const QByteArrayView line(data.constData() + start, end - start);
-        const qsizetype first = line.indexOf(';');
-        const qsizetype second = first > 0 ? line.indexOf(';', first + 1) : -1;
-        bool ok = false;
-        const uint code = second > 0 ? line.first(first).toUInt(&ok, 16) : 0;
-        if (ok && code <= 0x10FFFF) {
-            const QByteArrayView name = line.sliced(first + 1, second - first - 1);
-            if (name.endsWith(", First>")) {
-                rangeFirst = code;
-            } else if (name.endsWith(", Last>")) {
-                const QString prefix = generatedPrefix(name.sliced(1));
-                if (!prefix.isEmpty() && rangeFirst <= code)
-                    table.ranges.push_back({rangeFirst, char32_t(code), prefix});
-            } else if (!name.startsWith('<')) {
-                table.entries.push_back({char32_t(code), uint32_t(start + first + 1)});
-            }
+    UnicodeData::forEachEntry(table.names, [&](char32_t code, QByteArrayView name, QByteArrayView,
+                                               qsizetype) {
+        if (name.endsWith(", First>")) {
+            rangeFirst = code;
+        } else if (name.endsWith(", Last>")) {
+            const QString prefix = generatedPrefix(name.sliced(1));
+            if (!prefix.isEmpty() && rangeFirst <= code)
+                table.ranges.push_back({rangeFirst, code, prefix});
+        } else if (!name.startsWith('<')) {
+            table.entries.push_back({code, uint32_t(name.data() - table.names.constData())});
         }
-        start = end + 1;
-    }
+    });
     // The file is sorted; a damaged copy must not break the search.
     std::stable_sort(table.entries.begin(), table.entries.end(),
                      [](const auto &a, const auto &b) { return a.character < b.character; });

@@ -4,6 +4,7 @@
 
 #include "activation/fontquerycontroller.h"
 #include "additions/systeminfo.h"
+#include "additions/unicodedata.h"
 #include "library/fontlanguagecontroller.h"
 #include "platform/paths.h"
 #include "shell/userdefaults.h"
@@ -29,18 +30,13 @@ QString readResource(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
-// Debian's copy of the Unicode character database.
-constexpr char kUnicodeDataPath[] = "/usr/share/unicode/UnicodeData.txt";
-
 // Fills charinfo.unicodeName from the Unicode character database; the HTML entity names
 // come with "DatabaseInit". One prepared statement in the running transaction.
 void fillCharacterNames(sqlite3 *db)
 {
-    QFile file(QString::fromLatin1(kUnicodeDataPath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Character names not available: %s is missing", kUnicodeDataPath);
+    const QByteArray data = UnicodeData::readFile();
+    if (data.isEmpty())
         return;
-    }
     SqlStatement insert(db, QStringLiteral(
         "INSERT INTO charinfo (character, unicodeName, htmlName) VALUES (?, ?, '') "
         "ON CONFLICT(character) DO UPDATE SET unicodeName = excluded.unicodeName;"));
@@ -49,48 +45,31 @@ void fillCharacterNames(sqlite3 *db)
                  qPrintable(insert.error().toString()));
         return;
     }
-    const QByteArray data = file.readAll();
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        const QByteArrayView line(data.constData() + start, end - start);
-        start = end + 1;
-        // code;name;category;...;unicode 1 name (field 10);...
-        const qsizetype first = line.indexOf(';');
-        if (first <= 0)
-            continue;
-        const qsizetype second = line.indexOf(';', first + 1);
-        if (second < 0)
-            continue;
-        bool ok = false;
-        const qint64 code = line.first(first).toLongLong(&ok, 16);
-        if (!ok)
-            continue;
-        QByteArrayView name = line.sliced(first + 1, second - first - 1);
+    // code;name;category;...;unicode 1 name (field 10);...
+    UnicodeData::forEachEntry(data, [&](char32_t code, QByteArrayView name, QByteArrayView line,
+                                        qsizetype) {
         if (name.startsWith('<')) {
             // Ranges and controls have no name of their own; a control keeps its old name.
             if (name != QByteArrayView("<control>"))
-                continue;
-            qsizetype field = second;
+                return;
+            qsizetype field = line.indexOf(';', line.indexOf(';') + 1);
             for (int i = 2; i < 10 && field >= 0; ++i)
                 field = line.indexOf(';', field + 1);
             if (field < 0)
-                continue;
+                return;
             const qsizetype fieldEnd = line.indexOf(';', field + 1);
             if (fieldEnd < 0)
-                continue;
+                return;
             name = line.sliced(field + 1, fieldEnd - field - 1);
             if (name.isEmpty())
-                continue;
+                return;
         }
-        insert.bind(1, code);
+        insert.bind(1, qint64(code));
         insert.bind(2, QString::fromLatin1(name));
         if (insert.step() != SQLITE_DONE)
             qWarning("Character name not written: %s", qPrintable(insert.lastError().toString()));
         insert.reset();
-    }
+    });
 }
 
 // Keys of an unattended installation that belong to this computer, not to the file.
