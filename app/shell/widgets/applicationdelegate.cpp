@@ -1,5 +1,6 @@
 #include "shell/widgets/applicationdelegate.h"
 
+#include "activation/fontquerycontroller.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
 #include "browser/librarycontroller.h"
@@ -210,6 +211,8 @@ void ApplicationDelegate::loadControllers()
         m_mainWindow->stopProgress();
         m_mainWindow->setEnabled(true);
     };
+    // Other programs' requests for missing fonts are answered from now on.
+    FontQueryController::sharedController().startHandlingQueries();
 }
 
 void ApplicationDelegate::finishStartup()
