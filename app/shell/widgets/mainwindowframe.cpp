@@ -127,6 +127,11 @@ void MainWindowFrame::buildViews()
     m_fontView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_fontView->setAlternatingRowColors(true);
     m_fontView->header()->setStretchLastSection(true);
+    // The name column takes the room; the others keep the header's default.
+    for (int column = 0; column < m_library->columnCount(); ++column)
+        if (m_library->headerData(column, Qt::Horizontal, LibraryController::IdentifierRole)
+                == QLatin1String("main"))
+            m_fontView->setColumnWidth(column, 360);
 
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
