@@ -58,9 +58,8 @@ size_t appendNumber(char *buffer, size_t at, size_t size, unsigned long long val
 
 // A new file of its own in the reports folder; O_EXCL and O_NOFOLLOW keep it from being a
 // file somebody placed there. Async-signal-safe.
-int openNewReport()
+int openNewReport(char (&path)[sizeof(g_folder) + 64])
 {
-    char path[sizeof(g_folder) + 64];
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         size_t at = appendText(path, 0, sizeof(path), g_folder);
         at = appendText(path, at, sizeof(path), "/Typarium_");
@@ -91,7 +90,8 @@ void writeAll(int fd, const char *text, size_t length)
 void fatalSignal(int sig)
 {
     if (!g_reporting.exchange(true)) {
-        const int fd = openNewReport();
+        char path[sizeof(g_folder) + 64];
+        const int fd = openNewReport(path);
         if (fd >= 0) {
             char line[128];
             size_t at = appendText(line, 0, sizeof(line), "Error Name: Signal ");
@@ -171,20 +171,17 @@ void install()
 
 QString writeReport(const QString &description)
 {
-    if (!g_folder[0])
-        ::strncpy(g_folder, QFile::encodeName(reportsFolder()).constData(), sizeof(g_folder) - 1);
+    // The folder follows the environment of the moment (the handlers keep the one of install()).
+    ::strncpy(g_folder, QFile::encodeName(reportsFolder()).constData(), sizeof(g_folder) - 1);
     Paths::ensureDirectory(reportsFolder(), 0700);
-    const int fd = openNewReport();
+    char path[sizeof(g_folder) + 64];
+    const int fd = openNewReport(path);
     if (fd < 0)
         return {};
     const QByteArray text = reportText(description).toUtf8();
     writeAll(fd, text.constData(), size_t(text.size()));
     ::close(fd);
-    // The newest file of this process is the one just made.
-    QDir dir(reportsFolder());
-    const QStringList mine = dir.entryList(
-        {QStringLiteral("Typarium_*_%1_*.crash").arg(::getpid())}, QDir::Files, QDir::Time);
-    return mine.isEmpty() ? QString() : dir.filePath(mine.first());
+    return QFile::decodeName(path);
 }
 
 QStringList pendingReports()

@@ -90,7 +90,7 @@ int ApplicationDelegate::run(const Options &options)
     m_quit = std::make_unique<QuitController>();
     connect(m_quit.get(), &QuitController::quitRequested, this, &ApplicationDelegate::requestQuit);
     connect(m_quit.get(), &QuitController::quitConfirmed, this, &ApplicationDelegate::finishQuit);
-    connect(&m_app, &TPXApplication::restartRequested, this, [this] {
+    connect(&m_app.exceptionHandler(), &ExceptionHandler::restartRequested, this, [this] {
         m_quit->prepareUpdate();
         requestQuit();
     });
