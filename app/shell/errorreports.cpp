@@ -32,6 +32,8 @@ const QString kOfferedSuffix = QStringLiteral(".offered");
 char g_folder[4096];
 char g_header[512];
 std::atomic_bool g_reporting{false};
+// Numbers the reports of this process, so that a name is never used twice, offered or not.
+std::atomic_uint g_sequence{0};
 std::terminate_handler g_previousTerminate = nullptr;
 
 size_t appendText(char *buffer, size_t at, size_t size, const char *text)
@@ -60,14 +62,14 @@ size_t appendNumber(char *buffer, size_t at, size_t size, unsigned long long val
 // file somebody placed there. Async-signal-safe.
 int openNewReport(char (&path)[sizeof(g_folder) + 64])
 {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         size_t at = appendText(path, 0, sizeof(path), g_folder);
         at = appendText(path, at, sizeof(path), "/Typarium_");
         at = appendNumber(path, at, sizeof(path), static_cast<unsigned long long>(::time(nullptr)));
         at = appendText(path, at, sizeof(path), "_");
         at = appendNumber(path, at, sizeof(path), static_cast<unsigned long long>(::getpid()));
         at = appendText(path, at, sizeof(path), "_");
-        at = appendNumber(path, at, sizeof(path), attempt);
+        at = appendNumber(path, at, sizeof(path), g_sequence++);
         appendText(path, at, sizeof(path), ".crash");
         const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)

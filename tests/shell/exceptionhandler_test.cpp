@@ -60,6 +60,7 @@ TEST(ExceptionHandler, OneQuestionAtATimeWithTheReasonShownAsItStands)
     EXPECT_EQ(prompt.titles.size(), 2);
     EXPECT_FALSE(handler.handlingExceptionAlready());
     // Answered reports are kept but not offered at the next start.
-    EXPECT_TRUE(ErrorReports::pendingReports().isEmpty());
+    EXPECT_TRUE(ErrorReports::pendingReports().isEmpty())
+        << ErrorReports::pendingReports().join(QLatin1Char(' ')).toStdString();
     Prompt::setCurrent(nullptr);
 }
