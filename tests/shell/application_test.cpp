@@ -69,7 +69,12 @@ public:
         m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
-    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    void signal(int number)
+    {
+        // Never kill(0): that would be the test's own process group.
+        if (m_process.processId() > 0)
+            ::kill(pid_t(m_process.processId()), number);
+    }
     const QString &errors() const { return m_stderr; }
 
 private:
