@@ -79,8 +79,8 @@ double secondsToReady(const QString &program, const QProcessEnvironment &environ
     if (process.state() == QProcess::Running && process.processId() > 0)
         ::kill(pid_t(process.processId()), SIGTERM);
     process.waitForFinished(120000);
-    if (seconds < 0)
-        std::fprintf(stderr, "%s did not get ready:\n%s\n", qPrintable(program), errors.constData());
+    if (seconds < 0 || qEnvironmentVariableIsSet("BENCH_STARTUP_VERBOSE"))
+        std::fprintf(stderr, "%s:\n%s\n", qPrintable(program), errors.constData());
     return seconds;
 }
 

@@ -19,6 +19,7 @@
 #include "shell/widgets/widgetprompt.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +48,11 @@ void ApplicationDelegate::marker(const QString &text) const
 {
     if (!m_options.automation)
         return;
-    std::fprintf(stderr, "typarium: %s\n", text.toLocal8Bit().constData());
+    static QElapsedTimer sinceStart;
+    if (!sinceStart.isValid())
+        sinceStart.start();
+    std::fprintf(stderr, "typarium: %s (%lld ms)\n", text.toLocal8Bit().constData(),
+                 static_cast<long long>(sinceStart.elapsed()));
     std::fflush(stderr);
 }
 
@@ -129,6 +134,8 @@ int ApplicationDelegate::run(const Options &options)
     m_loader = std::make_unique<StartupLoader>();
     connect(m_loader.get(), &StartupLoader::statusChanged, m_splash.get(),
             &SplashWindow::setStatus);
+    connect(m_loader.get(), &StartupLoader::statusChanged, this,
+            [this](const QString &status) { marker(QStringLiteral("status ") + status); });
     connect(m_loader.get(), &StartupLoader::finished, this, &ApplicationDelegate::finishStartup);
     StartupLoader::Options loaderOptions;
     loaderOptions.optimizeDatabase = options.optimizeDatabase;
