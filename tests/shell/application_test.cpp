@@ -128,6 +128,20 @@ TEST(Application, FirstStartShowsTheLibraryAndASecondStartHandsOverItsFile)
     EXPECT_TRUE(first.saw(QStringLiteral("quit")));
 }
 
+TEST(Application, AQuitDuringStartUpWaitsForItAndThenEnds)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    Typarium app;
+    ASSERT_TRUE(app.waitForMarker(QStringLiteral("library open"))) << app.errors().toStdString();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(kStartTimeoutMs), 0) << app.errors().toStdString();
+    // The library was loaded to its end before the quit.
+    EXPECT_LT(app.errors().indexOf(QStringLiteral("typarium: ready")),
+              app.errors().indexOf(QStringLiteral("typarium: quit")));
+    EXPECT_TRUE(app.saw(QStringLiteral("ready")));
+}
+
 TEST(Application, QuittingRemovesTheFontsActivatedUntilQuit)
 {
     PrivateBus bus;

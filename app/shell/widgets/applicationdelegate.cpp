@@ -271,8 +271,9 @@ void ApplicationDelegate::requestQuit()
 {
     if (m_quitting)
         return;
-    if (m_loader && m_loader->isRunning()) {
-        // The loader ends first; then the quit asks nothing.
+    if (AppController::sharedController().isStartingUp() || (m_loader && m_loader->isRunning())) {
+        // Start-up ends first (the event loop may not even run yet); then the quit asks
+        // nothing.
         m_quitAfterStartup = true;
         return;
     }
