@@ -122,22 +122,13 @@ void DocumentOpener::openFiles(const QStringList &paths)
                      {localizedString("OK")}, Prompt::Style::Critical);
         return;
     case OpenFilesAction::ImportConfiguration:
-        if (importConfiguration)
-            importConfiguration(paths.first());
-        else
-            refuseKind(paths.first());
+        handOver(importConfiguration, paths.first());
         return;
     case OpenFilesAction::LoadBackup:
-        if (loadBackup)
-            loadBackup(paths.first());
-        else
-            refuseKind(paths.first());
+        handOver(loadBackup, paths.first());
         return;
     case OpenFilesAction::ImportPrintTemplate:
-        if (importPrintTemplate)
-            importPrintTemplate(paths.first());
-        else
-            refuseKind(paths.first());
+        handOver(importPrintTemplate, paths.first());
         return;
     case OpenFilesAction::Import:
         break;
@@ -147,8 +138,13 @@ void DocumentOpener::openFiles(const QStringList &paths)
     importFontsToNewSet(paths, ImportIntoNewSets, nullptr, true);
 }
 
-void DocumentOpener::refuseKind(const QString &path)
+void DocumentOpener::handOver(const std::function<void(const QString &)> &window,
+                              const QString &path)
 {
+    if (window) {
+        window(path);
+        return;
+    }
     // The window that takes this kind of file is not part of this build.
     Prompt::current().alert(
         localizedString("Error"),

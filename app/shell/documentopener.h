@@ -86,7 +86,8 @@ signals:
     void raiseMainWindow();
 
 private:
-    void refuseKind(const QString &path);
+    // The window that takes this kind of file, or a refusal when there is none.
+    void handOver(const std::function<void(const QString &)> &window, const QString &path);
 
     SourcesController *m_sources = nullptr;
     LibraryController *m_library = nullptr;
