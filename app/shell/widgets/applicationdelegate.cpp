@@ -12,6 +12,7 @@
 #include "shell/documentopener.h"
 #include "shell/errorreports.h"
 #include "shell/quitcontroller.h"
+#include "shell/startuppreferences.h"
 #include "shell/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
@@ -23,17 +24,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QUrl>
 
 #include <cstdio>
-
-namespace {
-
-// Seconds from 1 January 1970 to 1 January 2001, the reference date of "PreferencesId".
-constexpr double kReferenceDateOffset = 978307200.0;
-
-} // namespace
 
 ApplicationDelegate::ApplicationDelegate(TPXApplication &app) : m_app(app) {}
 
@@ -149,14 +142,7 @@ int ApplicationDelegate::run(const Options &options)
 void ApplicationDelegate::normalizePreferences()
 {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    const QString identifierKey = QStringLiteral("PreferencesId");
-    if (defaults.objectForKey(identifierKey).typeId() != QMetaType::QString) {
-        const double seconds =
-            QDateTime::currentMSecsSinceEpoch() / 1000.0 - kReferenceDateOffset;
-        defaults.setString(QString::asprintf("%f-%u", seconds,
-                                             QRandomGenerator::global()->bounded(0x7fffffffU)),
-                           identifierKey);
-    }
+    prepareStartupPreferences(defaults);
     // The organized fonts folder exists while fonts are managed.
     if (defaults.boolForKey(QStringLiteral("manageFonts"))) {
         const QString folder =
