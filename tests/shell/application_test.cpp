@@ -1,5 +1,4 @@
 // The built application, started in a private home on a private session bus, offscreen.
-#include "../library/modeltestutil.h"
 #include "eventloop.h"
 #include "privatebus.h"
 #include "testenv.h"
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sqlite3.h>
 
 namespace {
 
@@ -90,14 +90,29 @@ bool fcListShows(const QString &postScriptName)
     return QString::fromUtf8(list.readAllStandardOutput()).contains(postScriptName);
 }
 
+// Read while the application writes: a busy library is waited for, never an error.
 bool libraryHoldsPath(const QString &path)
 {
-    const QString database = Paths::libraryDatabasePath();
-    return QFileInfo::exists(database)
-           && sqliteLines(database, QStringLiteral("SELECT COUNT(*) FROM containers WHERE "
-                                                   "path = '%1';")
-                                        .arg(path))
-                  == QStringList{QStringLiteral("1")};
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(Paths::libraryDatabasePath()).constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt *statement = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM containers WHERE path = ?;", -1, &statement,
+                           nullptr)
+        == SQLITE_OK) {
+        const QByteArray bytes = path.toUtf8();
+        sqlite3_bind_text(statement, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        found = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return found;
 }
 
 #define SKIP_WITHOUT_BUS(bus)                                                              \
