@@ -84,6 +84,17 @@ double secondsToReady(const QString &program, const QProcessEnvironment &environ
     return seconds;
 }
 
+// Our time beside the peer's, as counters and as one line with the ratio and its goal.
+void report(benchmark::State &state, const QString &what, double typarium,
+            const char *peerName, double peer, double goal)
+{
+    state.counters["typarium_ms"] = typarium * 1000;
+    state.counters[peerName] = peer * 1000;
+    state.counters["ratio"] = typarium / peer;
+    std::printf("%s: Typarium %.0f ms, %s %.0f, ratio %.2f (goal <= %.1f)\n", qPrintable(what),
+                typarium * 1000, peerName, peer * 1000, typarium / peer, goal);
+}
+
 QString scratchRoot(const char *name)
 {
     const QString root = SyntheticLibrary::workDir->filePath(QString::fromLatin1(name));
@@ -139,13 +150,8 @@ void BM_StartupWithLibrary(benchmark::State &state)
         typarium = std::min(typarium, seconds);
         state.SetIterationTime(seconds);
     }
-    state.counters["typarium_ms"] = typarium * 1000;
-    state.counters["engine_load_ms"] = load * 1000;
-    state.counters["ratio"] = typarium / load;
-    std::printf("library of %lld containers: Typarium %.0f ms, engine load %.0f ms, ratio %.2f "
-                "(goal <= 1.3)\n",
-                static_cast<long long>(state.range(0)), typarium * 1000, load * 1000,
-                typarium / load);
+    report(state, QStringLiteral("library of %1 containers").arg(state.range(0)), typarium,
+           "engine_load_ms", load, 1.3);
 }
 
 void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
@@ -165,12 +171,7 @@ void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
         typarium = std::min(typarium, seconds);
         state.SetIterationTime(seconds);
     }
-    state.counters["typarium_ms"] = typarium * 1000;
-    state.counters["empty_window_ms"] = peer * 1000;
-    state.counters["ratio"] = typarium / peer;
-    std::printf("first start: Typarium %.0f ms, empty main window %.0f ms, ratio %.2f "
-                "(goal <= 2)\n",
-                typarium * 1000, peer * 1000, typarium / peer);
+    report(state, QStringLiteral("first start"), typarium, "empty_window_ms", peer, 2);
 }
 
 } // namespace
