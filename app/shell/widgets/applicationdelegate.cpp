@@ -120,19 +120,22 @@ int ApplicationDelegate::run(const Options &options)
     }
     marker(QStringLiteral("library open"));
 
-    m_splash = std::make_unique<SplashWindow>();
-    m_splash->centerOnScreen();
-    m_splash->show();
-    emit splashShown();
+    // The loader starts first: the splash's first text makes Qt read the font list, and the
+    // library need not wait for that. Its status texts arrive once the event loop runs.
     m_loader = std::make_unique<StartupLoader>();
-    connect(m_loader.get(), &StartupLoader::statusChanged, m_splash.get(),
-            &SplashWindow::setStatus);
     connect(m_loader.get(), &StartupLoader::statusChanged, this,
             [this](const QString &status) { marker(QStringLiteral("status ") + status); });
     connect(m_loader.get(), &StartupLoader::finished, this, &ApplicationDelegate::finishStartup);
     StartupLoader::Options loaderOptions;
     loaderOptions.optimizeDatabase = options.optimizeDatabase;
     m_loader->start(loaderOptions, [this] { loadControllers(); });
+
+    m_splash = std::make_unique<SplashWindow>();
+    connect(m_loader.get(), &StartupLoader::statusChanged, m_splash.get(),
+            &SplashWindow::setStatus);
+    m_splash->centerOnScreen();
+    m_splash->show();
+    emit splashShown();
 
     const int status = m_app.exec();
     m_loader->join();
