@@ -20,6 +20,8 @@ PACKAGES=(
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
   sqlite3 fontconfig dbus unicode-data python3-gi
   libharfbuzz-bin poppler-utils qpdf
+  # checks of the desktop entry and metainfo; the icon's PNG sizes
+  desktop-file-utils appstream librsvg2-bin
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs

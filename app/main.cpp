@@ -1,0 +1,57 @@
+// The process entry of Typarium.
+#include "platform/paths.h"
+#include "shell/errorreports.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/tpxapplication.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QIcon applicationIcon()
+{
+    QIcon fallback;
+    const QString folder = Paths::resourcePath(QStringLiteral("desktop/icons"));
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        fallback.addFile(QStringLiteral("%1/com.velmora.Typarium-%2.png").arg(folder).arg(size));
+    return QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The restart helper needs no display and no library: it only waits and starts again.
+    if (argc == 3 && std::strcmp(argv[1], Relauncher::kOption) == 0)
+        return Relauncher::runHelper(std::atoll(argv[2]),
+                                     QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+
+    TPXApplication app(argc, argv);
+    app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
+    app.setWindowIcon(applicationIcon());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Organize, preview and activate your fonts."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption optimize(
+        QStringLiteral("optimize-database"),
+        QStringLiteral("Compact the library database while starting."));
+    parser.addOption(optimize);
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Font files, folders or tpx: addresses to open."),
+                                 QStringLiteral("[FILE...]"));
+    parser.process(app);
+
+    ApplicationDelegate::Options options;
+    options.arguments = parser.positionalArguments();
+    options.optimizeDatabase = parser.isSet(optimize);
+    options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
+    ApplicationDelegate delegate(app);
+    return delegate.run(options);
+}

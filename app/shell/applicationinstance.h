@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+// One Typarium per user. The first start owns the bus name "com.velmora.Typarium" (the
+// endpoint of the host plug-ins) and serves this object beside it; a later start hands its
+// files and addresses to it and ends before it touches the library. A lock file beside the
+// library keeps a second start away from the database where no session bus exists.
+class ApplicationInstance : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.velmora.Typarium.Application")
+public:
+    enum Role { Primary, Secondary, Refused };
+
+    static QString objectPath() { return QStringLiteral("/com/velmora/Typarium/Application"); }
+    static QString interfaceName() { return QStringLiteral("com.velmora.Typarium.Application"); }
+
+    explicit ApplicationInstance(QObject *parent = nullptr);
+    ~ApplicationInstance() override;
+
+    // Claims the bus name and the library lock. Secondary: another instance runs and
+    // answers on the bus; Refused: another instance holds the library without a bus.
+    Role claim();
+    // Hands the arguments to the running instance; false with the reason when it fails.
+    static bool forward(const QStringList &arguments, QString *error = nullptr);
+    // Command-line arguments as the running instance takes them: absolute paths (also from
+    // "file:" addresses) and "tpx:" addresses; anything else is dropped.
+    static QStringList normalizedArguments(const QStringList &arguments,
+                                           const QString &workingDirectory);
+    // Splits normalized arguments into file paths and "tpx:" addresses.
+    static void splitArguments(const QStringList &arguments, QStringList *paths,
+                               QStringList *addresses);
+
+public slots:
+    // From a later start: its normalized arguments; none asks to show the main window.
+    void Open(const QStringList &arguments);
+
+signals:
+    void openRequested(const QStringList &paths, const QStringList &addresses);
+
+private:
+    bool m_registered = false;
+    std::unique_ptr<QLockFile> m_lock;
+};

@@ -1,0 +1,76 @@
+#include "shell/startuploader.h"
+
+#include "activation/fontcontroller.h"
+#include "activation/importupdatetarget.h"
+#include "additions/localization.h"
+#include "library/dbcontroller.h"
+#include "library/fontlanguagecontroller.h"
+#include "shell/userdefaults.h"
+
+#include <QMetaObject>
+
+StartupLoader::StartupLoader(QObject *parent) : QObject(parent) {}
+
+StartupLoader::~StartupLoader()
+{
+    join();
+}
+
+void StartupLoader::start(const Options &options, std::function<void()> loadControllers)
+{
+    if (m_thread.joinable())
+        return;
+    m_running = true;
+    m_thread = std::thread([this, options, load = std::move(loadControllers)] {
+        run(options, load);
+    });
+}
+
+void StartupLoader::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void StartupLoader::setStatus(const char *status)
+{
+    const QString text = localizedString(status);
+    QMetaObject::invokeMethod(this, [this, text] { emit statusChanged(text); },
+                              Qt::QueuedConnection);
+}
+
+void StartupLoader::run(const Options &options, const std::function<void()> &loadControllers)
+{
+    FontController &engine = FontController::sharedController();
+    DBController &db = DBController::sharedController();
+    setStatus("Loading Fonts...");
+    if (engine.numberOfContainers() == 0) {
+        db._loadAllFontsFromDB(&engine);
+        setStatus("Checking Activated Fonts...");
+        engine.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
+    }
+    if (options.optimizeDatabase) {
+        setStatus("Optimizing Database...");
+        db.executeSqlQuery(QStringLiteral("VACUUM"));
+    }
+    if (db.needsReindexForSpotlight()) {
+        setStatus("Reindex for Spotlight...");
+        engine.reindexForSpotlight();
+    }
+    setStatus("Loading Resources...");
+    engine._loadLastImportedPaths();
+    if (loadControllers)
+        EngineBridge::onMainThread(loadControllers, true);
+
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QStringLiteral("crashedWhileLoadingFonts"))) {
+        defaults.setBool(false, QStringLiteral("crashedWhileLoadingFonts"));
+        defaults.synchronize();
+    }
+    setStatus("Analyzing Fonts for features...");
+    FontLanguageController::sharedController()
+        .updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer();
+
+    m_running = false;
+    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+}

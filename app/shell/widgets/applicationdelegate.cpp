@@ -1,0 +1,288 @@
+#include "shell/widgets/applicationdelegate.h"
+
+#include "activation/fontquerycontroller.h"
+#include "additions/localization.h"
+#include "additions/prompt.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "library/dbcontroller.h"
+#include "platform/paths.h"
+#include "shell/appcontroller.h"
+#include "shell/applicationinstance.h"
+#include "shell/documentopener.h"
+#include "shell/errorreports.h"
+#include "shell/quitcontroller.h"
+#include "shell/startuppreferences.h"
+#include "shell/userdefaults.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/splashwindow.h"
+#include "shell/widgets/tpxapplication.h"
+#include "shell/widgets/widgetprompt.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cstdio>
+
+ApplicationDelegate::ApplicationDelegate(TPXApplication &app) : m_app(app) {}
+
+ApplicationDelegate::~ApplicationDelegate()
+{
+    if (m_loader)
+        m_loader->join();
+    Prompt::setCurrent(nullptr);
+}
+
+void ApplicationDelegate::marker(const QString &text) const
+{
+    if (!m_options.automation)
+        return;
+    static QElapsedTimer sinceStart;
+    if (!sinceStart.isValid())
+        sinceStart.start();
+    std::fprintf(stderr, "typarium: %s (%lld ms)\n", text.toLocal8Bit().constData(),
+                 static_cast<long long>(sinceStart.elapsed()));
+    std::fflush(stderr);
+}
+
+int ApplicationDelegate::run(const Options &options)
+{
+    m_options = options;
+    const QStringList arguments =
+        ApplicationInstance::normalizedArguments(options.arguments, QDir::currentPath());
+
+    // Another instance answers for this user: hand it the arguments before anything here
+    // opens the library.
+    m_instance = std::make_unique<ApplicationInstance>();
+    switch (m_instance->claim()) {
+    case ApplicationInstance::Secondary: {
+        QString error;
+        if (!ApplicationInstance::forward(arguments, &error)) {
+            std::fprintf(stderr, "typarium: the running Typarium did not answer: %s\n",
+                         error.toLocal8Bit().constData());
+            return 1;
+        }
+        marker(QStringLiteral("forwarded"));
+        return 0;
+    }
+    case ApplicationInstance::Refused:
+        std::fprintf(stderr, "typarium: Typarium is already running for this user.\n");
+        return 1;
+    case ApplicationInstance::Primary:
+        break;
+    }
+
+    ErrorReports::install();
+    if (!options.automation) {
+        m_prompt = std::make_unique<WidgetPrompt>();
+        Prompt::setCurrent(m_prompt.get());
+    }
+    m_app.setQuitOnLastWindowClosed(false);
+    normalizePreferences();
+    offerPendingReports();
+
+    m_quit = std::make_unique<QuitController>();
+    connect(m_quit.get(), &QuitController::quitRequested, this, &ApplicationDelegate::requestQuit);
+    connect(m_quit.get(), &QuitController::quitConfirmed, this, &ApplicationDelegate::finishQuit);
+    connect(&m_app.exceptionHandler(), &ExceptionHandler::restartRequested, this, [this] {
+        m_quit->prepareUpdate();
+        requestQuit();
+    });
+    m_quit->watchSystemShutdown();
+    QuitController::installSignalHandlers([this] {
+        m_quit->preparePowerOff();
+        requestQuit();
+    });
+
+    m_opener = std::make_unique<DocumentOpener>();
+    connect(m_instance.get(), &ApplicationInstance::openRequested, this,
+            &ApplicationDelegate::openRequested);
+    {
+        QStringList paths;
+        QStringList addresses;
+        ApplicationInstance::splitArguments(arguments, &paths, &addresses);
+        if (!paths.isEmpty())
+            m_opener->openFiles(paths);
+        for (const QString &address : addresses)
+            AppController::sharedController().handleURLEvent(address);
+    }
+
+    AppController::sharedController()._setIsStartingUp(true);
+    const DBController::FirstStartResult opened = DBController::sharedController().checkIfIsFirstStart();
+    if (opened.road == DBController::FirstStartResult::Refused) {
+        Prompt::current().alert(opened.alertTitle, opened.alertMessage, {localizedString("Quit")},
+                                Prompt::Style::Critical);
+        return opened.exitCode ? opened.exitCode : 1;
+    }
+    marker(QStringLiteral("library open"));
+
+    // The loader starts first: the splash's first text makes Qt read the font list, and the
+    // library need not wait for that. Its status texts arrive once the event loop runs.
+    m_loader = std::make_unique<StartupLoader>();
+    connect(m_loader.get(), &StartupLoader::statusChanged, this,
+            [this](const QString &status) { marker(QStringLiteral("status ") + status); });
+    connect(m_loader.get(), &StartupLoader::finished, this, &ApplicationDelegate::finishStartup);
+    StartupLoader::Options loaderOptions;
+    loaderOptions.optimizeDatabase = options.optimizeDatabase;
+    m_loader->start(loaderOptions, [this] { loadControllers(); });
+
+    m_splash = std::make_unique<SplashWindow>();
+    connect(m_loader.get(), &StartupLoader::statusChanged, m_splash.get(),
+            &SplashWindow::setStatus);
+    m_splash->centerOnScreen();
+    m_splash->show();
+    emit splashShown();
+
+    const int status = m_app.exec();
+    m_loader->join();
+    return status;
+}
+
+void ApplicationDelegate::normalizePreferences()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    prepareStartupPreferences(defaults);
+    // The organized fonts folder exists while fonts are managed.
+    if (defaults.boolForKey(QStringLiteral("manageFonts"))) {
+        const QString folder =
+            Paths::expandTilde(defaults.stringForKey(QStringLiteral("fontFolderLocation")));
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !Paths::ensureDirectory(folder))
+            Prompt::current().alert(
+                localizedString("Error"),
+                localizedString("The Organized Fonts Folder could not be created or you do not "
+                                "have access permission. You can change the location in the "
+                                "Advanced panel of your Typarium Preferences.\nThe current "
+                                "location is:\n\n%1")
+                    .arg(folder),
+                {localizedString("OK")}, Prompt::Style::Critical);
+    }
+}
+
+void ApplicationDelegate::offerPendingReports()
+{
+    const QStringList reports = ErrorReports::pendingReports();
+    if (reports.isEmpty())
+        return;
+    const QString newest = reports.first();
+    marker(QStringLiteral("report offered %1").arg(newest));
+    const int answer = Prompt::current().alert(
+        localizedString("Bug Discovered"),
+        localizedString("Typarium quit unexpectedly the last time it ran.\n\n%1\n\nWould you "
+                        "like to submit a bug report?")
+            .arg(ErrorReports::summaryOfReport(newest)),
+        {localizedString("Submit Report..."), localizedString("Continue")},
+        Prompt::Style::Critical);
+    // Each report is offered once.
+    for (const QString &report : reports)
+        ErrorReports::markOffered(report);
+    if (answer == 0 && !m_options.automation)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ErrorReports::reportsFolder()));
+}
+
+void ApplicationDelegate::loadControllers()
+{
+    m_library = std::make_unique<LibraryController>();
+    m_sources = std::make_unique<SourcesController>(m_library.get());
+    m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
+    m_mainWindow->restoreSourceSelection();
+    m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
+            &ApplicationDelegate::requestQuit);
+    m_opener->setLists(m_sources.get(), m_library.get());
+    connect(m_opener.get(), &DocumentOpener::raiseMainWindow, m_mainWindow.get(), [this] {
+        m_mainWindow->show();
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    });
+    m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
+    m_quit->startProgressSheet = [this](const QString &message) {
+        m_mainWindow->showProgress(message);
+        m_mainWindow->setEnabled(false);
+    };
+    m_quit->stopProgressSheet = [this] {
+        m_mainWindow->stopProgress();
+        m_mainWindow->setEnabled(true);
+    };
+    // Other programs' requests for missing fonts are answered from now on.
+    FontQueryController::sharedController().startHandlingQueries();
+}
+
+void ApplicationDelegate::finishStartup()
+{
+    m_loader->join();
+    m_splash->hide();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, QStringLiteral("wasTerminatedByLogoutOrShutdown"));
+    if (defaults.boolForKey(QStringLiteral("startedFromInternalLauncher")))
+        defaults.setBool(false, QStringLiteral("startedFromInternalLauncher"));
+    else if (!defaults.boolForKey(QStringLiteral("hideMainWindow")))
+        m_mainWindow->show();
+    AppController::sharedController()._setIsStartingUp(false);
+    m_mainWindow->validateAll();
+    marker(QStringLiteral("ready"));
+    emit startupDone();
+    if (m_quitAfterStartup) {
+        // A quit asked for during start-up asks nothing.
+        m_quit->preparePowerOff();
+        requestQuit();
+        return;
+    }
+    m_opener->startupDone();
+    AppController &app = AppController::sharedController();
+    const QString address = app._urlToProcessAfterStartUp();
+    if (!address.isEmpty() && m_opener->queuedFiles().isEmpty()) {
+        m_mainWindow->show();
+        app._setURLToHandleAfterStartup(QString());
+        emit app.storeURLRequested(address);
+    }
+}
+
+void ApplicationDelegate::openRequested(const QStringList &paths, const QStringList &addresses)
+{
+    for (const QString &address : addresses)
+        AppController::sharedController().handleURLEvent(address);
+    if (!paths.isEmpty()) {
+        m_opener->openFiles(paths);
+    } else if (addresses.isEmpty() && m_mainWindow
+               && !AppController::sharedController().isStartingUp()) {
+        // A start without arguments reopens the main window.
+        m_mainWindow->show();
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    }
+}
+
+void ApplicationDelegate::requestQuit()
+{
+    if (m_quitting)
+        return;
+    if (AppController::sharedController().isStartingUp() || (m_loader && m_loader->isRunning())) {
+        // Start-up ends first (the event loop may not even run yet); then the quit asks
+        // nothing.
+        m_quitAfterStartup = true;
+        return;
+    }
+    switch (m_quit->applicationShouldTerminate()) {
+    case QuitController::Cancel:
+        return;
+    case QuitController::QuitNow:
+        finishQuit();
+        return;
+    case QuitController::QuitLater:
+        m_quitting = true;
+        return;
+    }
+}
+
+void ApplicationDelegate::finishQuit()
+{
+    m_quitting = true;
+    m_quit->applicationWillTerminate();
+    marker(QStringLiteral("quit"));
+    // exit(), not quit(): quit() asks the windows, and the main window leaves that to us.
+    QCoreApplication::exit(0);
+}

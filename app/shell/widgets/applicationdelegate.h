@@ -1,0 +1,75 @@
+#pragma once
+
+#include "shell/startuploader.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class ApplicationInstance;
+class DocumentOpener;
+class LibraryController;
+class MainWindowFrame;
+class QuitController;
+class SourcesController;
+class SplashWindow;
+class TPXApplication;
+class WidgetPrompt;
+
+// The life of the application from its start to its quit: the one-instance claim, the
+// library database, the splash window while the library loads, the main window, files and
+// addresses handed to it, and the quit path.
+class ApplicationDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QStringList arguments;       // files, folders and "tpx:" addresses
+        bool optimizeDatabase = false;
+        // Questions are answered headless and the steps are written to stderr
+        // ("typarium: ready"), for tests and tools that drive the program.
+        bool automation = false;
+    };
+
+    explicit ApplicationDelegate(TPXApplication &app);
+    ~ApplicationDelegate() override;
+
+    // Runs the application; answers the exit status.
+    int run(const Options &options);
+
+    MainWindowFrame *mainWindow() const { return m_mainWindow.get(); }
+    SplashWindow *splashWindow() const { return m_splash.get(); }
+    DocumentOpener *documentOpener() const { return m_opener.get(); }
+
+    // Every way of quitting comes here: the menu, the window's close button, signals, logind.
+    void requestQuit();
+
+signals:
+    void splashShown();
+    void startupDone();
+
+private:
+    void offerPendingReports();
+    void normalizePreferences();
+    void loadControllers();
+    void finishStartup();
+    void finishQuit();
+    void openRequested(const QStringList &paths, const QStringList &addresses);
+    void marker(const QString &text) const;
+
+    TPXApplication &m_app;
+    Options m_options;
+    std::unique_ptr<WidgetPrompt> m_prompt;
+    std::unique_ptr<ApplicationInstance> m_instance;
+    std::unique_ptr<QuitController> m_quit;
+    std::unique_ptr<DocumentOpener> m_opener;
+    std::unique_ptr<StartupLoader> m_loader;
+    std::unique_ptr<SplashWindow> m_splash;
+    std::unique_ptr<LibraryController> m_library;
+    std::unique_ptr<SourcesController> m_sources;
+    std::unique_ptr<MainWindowFrame> m_mainWindow;
+    bool m_quitAfterStartup = false;
+    bool m_quitting = false;
+};

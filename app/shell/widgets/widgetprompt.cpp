@@ -1,0 +1,48 @@
+#include "shell/widgets/widgetprompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+int WidgetPrompt::alert(const QString &title, const QString &message, const QStringList &buttons,
+                        Style style)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QStringLiteral("Typarium"));
+    box.setIcon(style == Style::Critical        ? QMessageBox::Critical
+                : style == Style::Informational ? QMessageBox::Information
+                                                : QMessageBox::Warning);
+    // Texts are shown as they stand, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(title);
+    box.setInformativeText(message);
+    const QStringList names = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
+    QList<QPushButton *> pushButtons;
+    for (const QString &name : names)
+        pushButtons.append(box.addButton(name, QMessageBox::ActionRole));
+    box.setDefaultButton(pushButtons.first());
+    box.setEscapeButton(pushButtons.size() > 1 ? pushButtons.at(1) : pushButtons.first());
+    box.exec();
+    const int index = pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return index < 0 ? (pushButtons.size() > 1 ? 1 : 0) : index;
+}
+
+void WidgetPrompt::beep()
+{
+    QApplication::beep();
+}
+
+QString WidgetPrompt::chooseFolder(const QString &title, const QString &message,
+                                   const QString &prompt, const QString &startFolder)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (!message.isEmpty())
+        dialog.setToolTip(message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}

@@ -1,0 +1,187 @@
+// Time from exec to the main window shown, each beside its peer in the same run:
+//  - Library: Typarium on the synthetic library of 50,000 containers (150,000 faces), beside
+//    the engine's own load of that library in this process;
+//  - FirstStart: Typarium's first start on an empty library with every corpus font installed
+//    (fontconfig sees the corpus), beside a minimal Qt program showing an empty main window.
+// Both programs run offscreen in a private home and print "typarium: ready" once shown.
+#include "syntheticlibrary.h"
+
+#include "activation/fontcontroller.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <chrono>
+#include <csignal>
+
+namespace {
+
+// A private home of its own for every run of a program; FONTCONFIG_FILE names its fonts.
+QProcessEnvironment privateEnvironment(const QString &root, bool withCorpus)
+{
+    QDir().mkpath(root + QStringLiteral("/runtime"));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile conf(root + QStringLiteral("/fonts.conf"));
+    if (conf.open(QIODevice::WriteOnly)) {
+        const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
+        const QString corpusDir =
+            QString::fromUtf8(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS);
+        conf.write(QStringLiteral(
+                       "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:"
+                       "fonts.dtd\"><fontconfig>%1<dir prefix=\"xdg\">fonts</dir>"
+                       "<cachedir>%2/cache/fontconfig</cachedir></fontconfig>\n")
+                       .arg(withCorpus ? QStringLiteral("<dir>%1</dir>").arg(corpusDir) : QString(),
+                            root)
+                       .toUtf8());
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("HOME"), root);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"), root + QStringLiteral("/fonts.conf"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
+    // No session bus: one instance is then kept by the lock file alone.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
+    return environment;
+}
+
+// Seconds from the start of the program to its "ready" line; negative when it never came.
+double secondsToReady(const QString &program, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    QByteArray errors;
+    double seconds = -1;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable()) {
+        process.waitForReadyRead(50);
+        errors += process.readAllStandardError();
+        if (errors.contains("typarium: ready")) {
+            seconds = timer.nsecsElapsed() / 1e9;
+            break;
+        }
+        if (timer.elapsed() > 600000)
+            break;
+    }
+    // Never kill(0): that would be this whole process group.
+    if (process.state() == QProcess::Running && process.processId() > 0)
+        ::kill(pid_t(process.processId()), SIGTERM);
+    process.waitForFinished(120000);
+    if (seconds < 0 || qEnvironmentVariableIsSet("BENCH_STARTUP_VERBOSE"))
+        std::fprintf(stderr, "%s:\n%s\n", qPrintable(program), errors.constData());
+    return seconds;
+}
+
+// Our time beside the peer's, as counters and as one line with the ratio and its goal.
+void report(benchmark::State &state, const QString &what, double typarium,
+            const char *peerName, double peer, double goal)
+{
+    state.counters["typarium_ms"] = typarium * 1000;
+    state.counters[peerName] = peer * 1000;
+    state.counters["ratio"] = typarium / peer;
+    std::printf("%s: Typarium %.0f ms, %s %.0f, ratio %.2f (goal <= %.1f)\n", qPrintable(what),
+                typarium * 1000, peerName, peer * 1000, typarium / peer, goal);
+}
+
+QString scratchRoot(const char *name)
+{
+    const QString root = SyntheticLibrary::workDir->filePath(QString::fromLatin1(name));
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    return root;
+}
+
+// A library database as the application makes it, holding the synthetic rows.
+QString applicationLibrary(const QString &synthetic)
+{
+    const QString path = synthetic + QStringLiteral(".application");
+    if (QFile::exists(path))
+        return path;
+    DBController db(path);
+    db.checkIfIsFirstStart();
+    if (db.transactionIsRunning())
+        db.commitTransaction();
+    db.executeSqlQuery(QStringLiteral("ATTACH DATABASE '%1' AS synthetic;").arg(synthetic));
+    db.executeSqlQueryByAddingTransaction(
+        QStringLiteral("INSERT INTO containers SELECT * FROM synthetic.containers;"
+                       "INSERT INTO fonts SELECT * FROM synthetic.fonts;"));
+    db.executeSqlQuery(QStringLiteral("DETACH DATABASE synthetic;"));
+    return path;
+}
+
+void BM_StartupWithLibrary(benchmark::State &state)
+{
+    const QString library = applicationLibrary(SyntheticLibrary::library(int(state.range(0))));
+    double typarium = 1e9;
+    double load = 1e9;
+    for (auto _ : state) {
+        {
+            // The peer: the engine's own load of the same file.
+            auto engine = std::make_unique<FontController>();
+            DBController db(library);
+            const auto start = std::chrono::steady_clock::now();
+            db._loadAllFontsFromDB(engine.get());
+            load = std::min(load, std::chrono::duration<double>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+        }
+        const QString root = scratchRoot("startup-library");
+        const QString folder = root + QStringLiteral("/data/Velmora/Typarium");
+        QDir().mkpath(folder);
+        QFile::copy(library, folder + QStringLiteral("/Typarium.tpxdb"));
+        const double seconds =
+            secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root, false));
+        if (seconds < 0) {
+            state.SkipWithError("Typarium did not start");
+            return;
+        }
+        typarium = std::min(typarium, seconds);
+        state.SetIterationTime(seconds);
+    }
+    report(state, QStringLiteral("library of %1 containers").arg(state.range(0)), typarium,
+           "engine_load_ms", load, 1.3);
+}
+
+void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
+{
+    double typarium = 1e9;
+    double peer = 1e9;
+    for (auto _ : state) {
+        // Both read the corpus through fontconfig, each with a cold cache of its own.
+        peer = std::min(peer, secondsToReady(QStringLiteral(STARTUP_PEER_EXECUTABLE),
+                                             privateEnvironment(scratchRoot("startup-peer"), true)));
+        const double seconds = secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE),
+                                              privateEnvironment(scratchRoot("startup-first"), true));
+        if (seconds < 0 || peer < 0) {
+            state.SkipWithError("a program did not start");
+            return;
+        }
+        typarium = std::min(typarium, seconds);
+        state.SetIterationTime(seconds);
+    }
+    report(state, QStringLiteral("first start"), typarium, "empty_window_ms", peer, 2);
+}
+
+} // namespace
+
+BENCHMARK(BM_StartupWithLibrary)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_FirstStartBesideEmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    return SyntheticLibrary::runOverSyntheticLibraries(argc, argv);
+}

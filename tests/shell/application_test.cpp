@@ -1,0 +1,261 @@
+// The built application, started in a private home on a private session bus, offscreen.
+#include "eventloop.h"
+#include "privatebus.h"
+#include "testenv.h"
+
+#include "platform/paths.h"
+#include "shell/applicationinstance.h"
+#include "shell/errorreports.h"
+#include "shell/userdefaults.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sqlite3.h>
+
+namespace {
+
+// Generous: the first start reads every system font into the new library.
+constexpr int kStartTimeoutMs = 180000;
+
+class Typarium
+{
+public:
+    explicit Typarium(const QStringList &arguments = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(TYPARIUM_EXECUTABLE), arguments);
+    }
+    ~Typarium()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    // Waits for a line "typarium: <marker>..." on the program's stderr.
+    bool waitForMarker(const QString &marker, int timeoutMs = kStartTimeoutMs)
+    {
+        const QString line = QStringLiteral("typarium: ") + marker;
+        return turnEventLoopUntil(
+            [&] {
+                m_process.waitForReadyRead(50);
+                m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
+                return m_stderr.contains(line) || m_process.state() == QProcess::NotRunning;
+            },
+            timeoutMs)
+               && m_stderr.contains(line);
+    }
+    bool saw(const QString &marker) const
+    {
+        return m_stderr.contains(QStringLiteral("typarium: ") + marker);
+    }
+    // The exit status, or -1 when the program still runs or crashed.
+    int waitForExit(int timeoutMs = 60000)
+    {
+        if (!m_process.waitForFinished(timeoutMs))
+            return -1;
+        m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    void signal(int number)
+    {
+        // Never kill(0): that would be the test's own process group.
+        if (m_process.processId() > 0)
+            ::kill(pid_t(m_process.processId()), number);
+    }
+    const QString &errors() const { return m_stderr; }
+
+private:
+    QProcess m_process;
+    QString m_stderr;
+};
+
+bool fcListShows(const QString &postScriptName)
+{
+    QProcess list;
+    list.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("postscriptname")});
+    list.waitForFinished(60000);
+    return QString::fromUtf8(list.readAllStandardOutput()).contains(postScriptName);
+}
+
+// Read while the application writes: a busy library is waited for, never an error.
+bool libraryHoldsPath(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(Paths::libraryDatabasePath()).constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt *statement = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM containers WHERE path = ?;", -1, &statement,
+                           nullptr)
+        == SQLITE_OK) {
+        const QByteArray bytes = path.toUtf8();
+        sqlite3_bind_text(statement, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        found = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return found;
+}
+
+#define SKIP_WITHOUT_BUS(bus)                                                              \
+    SKIP_WITHOUT_PROGRAM("dbus-daemon", "dbus");                                           \
+    if ((bus).address().isEmpty())                                                         \
+    GTEST_SKIP() << "the private session bus did not start"
+
+} // namespace
+
+TEST(Application, FirstStartShowsTheLibraryAndASecondStartHandsOverItsFile)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QString font = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf"));
+    Typarium first;
+    ASSERT_TRUE(first.waitForMarker(QStringLiteral("ready"))) << first.errors().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Paths::libraryDatabasePath()));
+
+    Typarium second({font});
+    EXPECT_EQ(second.waitForExit(), 0) << second.errors().toStdString();
+    EXPECT_TRUE(second.saw(QStringLiteral("forwarded")));
+    // The second start never opened the library.
+    EXPECT_FALSE(second.saw(QStringLiteral("library open")));
+    EXPECT_TRUE(turnEventLoopUntil([&] { return libraryHoldsPath(font); }, 60000));
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
+    EXPECT_TRUE(first.saw(QStringLiteral("quit")));
+}
+
+TEST(Application, AQuitDuringStartUpWaitsForItAndThenEnds)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    Typarium app;
+    ASSERT_TRUE(app.waitForMarker(QStringLiteral("library open"))) << app.errors().toStdString();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(kStartTimeoutMs), 0) << app.errors().toStdString();
+    // The library was loaded to its end before the quit.
+    EXPECT_LT(app.errors().indexOf(QStringLiteral("typarium: ready")),
+              app.errors().indexOf(QStringLiteral("typarium: quit")));
+    EXPECT_TRUE(app.saw(QStringLiteral("ready")));
+}
+
+TEST(Application, QuittingRemovesTheFontsActivatedUntilQuit)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    SKIP_WITHOUT_PROGRAM("fc-list", "fontconfig");
+    {
+        // Requests of other programs activate a matching library font at once, until quit.
+        UserDefaults defaults(Paths::preferencesFilePath(QStringLiteral("com.velmora.Typarium")));
+        for (const char *key : {"fontRequestsEnabled", "fontRequestsAllowOther",
+                                "fontRequestsAutoActivate"})
+            defaults.setBool(true, QString::fromLatin1(key));
+        defaults.setInteger(2, QStringLiteral("activationStyle"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const QString font = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf"));
+    Typarium app({font});
+    ASSERT_TRUE(app.waitForMarker(QStringLiteral("ready"))) << app.errors().toStdString();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return libraryHoldsPath(font); }, 60000));
+    ASSERT_FALSE(fcListShows(QStringLiteral("TypariumSans-Bold")));
+
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("application-test"));
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("com.velmora.Typarium"), QStringLiteral("/com/velmora/Typarium"),
+        QStringLiteral("com.velmora.Typarium"), QStringLiteral("RequestFonts"));
+    request << QStringLiteral("TypariumSans-Bold") << QString();
+    const QDBusMessage reply = connection.call(request, QDBus::Block, 120000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("application-test"));
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(turnEventLoopUntil([] { return fcListShows(QStringLiteral("TypariumSans-Bold")); },
+                                   60000));
+
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
+    EXPECT_FALSE(fcListShows(QStringLiteral("TypariumSans-Bold")));
+}
+
+TEST(Application, ACrashLeavesAReportThatTheNextStartOffers)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    {
+        Typarium crashing;
+        ASSERT_TRUE(crashing.waitForMarker(QStringLiteral("ready")))
+            << crashing.errors().toStdString();
+        crashing.signal(SIGSEGV);
+        EXPECT_EQ(crashing.waitForExit(), -1);
+    }
+    const QStringList reports = ErrorReports::pendingReports();
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(reports.first());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("PreferencesId: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Error Reason: Segmentation fault")));
+    EXPECT_TRUE(text.contains(QStringLiteral("typarium"))); // frames of the program
+
+    Typarium next;
+    ASSERT_TRUE(next.waitForMarker(QStringLiteral("report offered"))) << next.errors().toStdString();
+    EXPECT_TRUE(next.errors().contains(reports.first()));
+    ASSERT_TRUE(next.waitForMarker(QStringLiteral("ready")));
+    // Offered once.
+    EXPECT_TRUE(ErrorReports::pendingReports().isEmpty());
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.waitForExit(), 0);
+}
+
+TEST(Application, DesktopEntryAndMetainfoValidate)
+{
+    SKIP_WITHOUT_PROGRAM("desktop-file-validate", "desktop-file-utils");
+    SKIP_WITHOUT_PROGRAM("appstreamcli", "appstream");
+    const QString folder = QStringLiteral(TYPARIUM_DESKTOP_DIR);
+    QProcess desktop;
+    desktop.start(QStringLiteral("desktop-file-validate"),
+                  {folder + QStringLiteral("/com.velmora.Typarium.desktop")});
+    ASSERT_TRUE(desktop.waitForFinished(60000));
+    EXPECT_EQ(desktop.exitCode(), 0) << desktop.readAll().toStdString();
+    EXPECT_TRUE(desktop.readAll().isEmpty());
+    QProcess metainfo;
+    metainfo.start(QStringLiteral("appstreamcli"),
+                   {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                    folder + QStringLiteral("/com.velmora.Typarium.metainfo.xml")});
+    ASSERT_TRUE(metainfo.waitForFinished(60000));
+    EXPECT_EQ(metainfo.exitCode(), 0) << metainfo.readAll().toStdString();
+}
+
+TEST(ApplicationInstance, ArgumentsAreHandedOverAsAbsolutePathsAndAddresses)
+{
+    const QStringList normalized = ApplicationInstance::normalizedArguments(
+        {QStringLiteral("fonts/a.otf"), QStringLiteral("file:///tmp/b%20c.ttf"),
+         QStringLiteral("tpx://store/item"), QStringLiteral("https://example.org/x.otf"),
+         QStringLiteral("/abs/../d.otf"), QString()},
+        QStringLiteral("/home/user"));
+    EXPECT_EQ(normalized, (QStringList{QStringLiteral("/home/user/fonts/a.otf"),
+                                       QStringLiteral("/tmp/b c.ttf"),
+                                       QStringLiteral("tpx://store/item"),
+                                       QStringLiteral("/d.otf")}));
+    QStringList files, addresses;
+    ApplicationInstance::splitArguments(normalized, &files, &addresses);
+    EXPECT_EQ(addresses, QStringList{QStringLiteral("tpx://store/item")});
+    EXPECT_EQ(files.size(), 3);
+}
