@@ -40,7 +40,10 @@ KeychainStore::Status runJob(QKeychain::Job &job, const QString &account)
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return statusOf(job);
+    const KeychainStore::Status status = statusOf(job);
+    if (status == KeychainStore::Status::Error)
+        qWarning().noquote() << "Keyring:" << job.errorString();
+    return status;
 }
 
 } // namespace
@@ -67,6 +70,11 @@ KeychainStore::Status SecretServiceKeychainStore::write(const QString &service,
 KeychainStore::Status SecretServiceKeychainStore::remove(const QString &service,
                                                           const QString &account)
 {
+    // The keyring answers a deletion of nothing with success; a deletion counts only when
+    // there was an item.
+    const Status found = read(service, account, nullptr);
+    if (found != Status::Ok)
+        return found;
     QKeychain::DeletePasswordJob job(service);
     return runJob(job, account);
 }
