@@ -128,13 +128,20 @@ MoveResult moveOrCopyNow()
     return result;
 }
 
+Refusal storeFolderRefusal(const QString &chosen)
+{
+    const QString path = cleaned(chosen);
+    const Refusal refusal = check(path, cleaned(prefs().stringForKey(kStore)));
+    if (refusal == Refusal::None && QDir::cleanPath(prefs().stringForKey(kManaged)) == path)
+        return Refusal::IsManagedFolder;
+    return refusal;
+}
+
 Refusal setStoreFolder(const QString &chosen, bool moveContents, MoveResult *result)
 {
     const QString oldFolder = cleaned(prefs().stringForKey(kStore));
     const QString path = cleaned(chosen);
-    Refusal refusal = check(path, oldFolder);
-    if (refusal == Refusal::None && QDir::cleanPath(prefs().stringForKey(kManaged)) == path)
-        refusal = Refusal::IsManagedFolder;
+    const Refusal refusal = storeFolderRefusal(chosen);
     if (refusal != Refusal::None)
         return refusal;
     prefs().setString(path, kStore);

@@ -41,6 +41,8 @@ MoveResult moveOrCopyNow();
 // True when "Move Now" is the title ("manageFontsOption" non-zero).
 bool movesFonts();
 
+// Why the path cannot become the store download folder; None when it can.
+Refusal storeFolderRefusal(const QString &path);
 // Records a new store download folder. With `moveContents` the old folder's items follow:
 // its containers first (each whole, rows rewritten), then every other item by name. An item
 // that cannot be moved stays in the old folder and is reported in the result.
