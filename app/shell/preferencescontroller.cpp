@@ -70,9 +70,14 @@ Setting grouped(Setting s, const char *group)
     return s;
 }
 
-// Extensions of the files the application opens as fonts.
-const char *const kFontExtensions[] = {"dfont", "otf", "ttf", "ttc", "suit", "bmap", "t1",
-                                       "woff", "eot", "pfb", "pfm", "woff2", "otc", "pfa"};
+// The types of the font files the application opens (TrueType, OpenType, collections, web
+// fonts, Type 1, suitcases), named as the shared MIME database names them. Named rather than
+// looked up by extension: ".otf" also names an office template.
+const char *const kFontMimeTypes[] = {"font/ttf", "font/otf", "font/collection", "font/woff",
+                                      "font/woff2", "application/vnd.ms-fontobject",
+                                      "application/x-font-type1", "application/x-font-afm",
+                                      "application/x-dfont", "application/x-font-ttf",
+                                      "application/x-font-otf"};
 
 QString mimeappsPath() { return Paths::configHome() + QStringLiteral("/mimeapps.list"); }
 
@@ -186,7 +191,7 @@ QList<Setting> settingsOfPane(Pane pane)
         return {};
     case Pane::Import:
         return {
-            grouped(check("manageFonts", "Manage imported fonts in the font folder"), "Font folder"),
+            grouped(check("manageFonts", "Manage imported fonts in the font folder"), "Managing"),
             choice("manageFontsOption", "Imported fonts are", {"Copied into the font folder", "Moved into the font folder"}),
             grouped(check("activateWhileImporting", "Activate fonts while importing"), "Importing"),
             check("globalShowReportAfterFontImport", "Show a report after each import"),
@@ -371,12 +376,12 @@ QString PreferencesController::desktopEntryName()
 
 QStringList PreferencesController::fontMimeTypes()
 {
+    // Aliases resolve to their canonical names; types the database lacks are left out.
     QMimeDatabase db;
     QStringList types;
-    for (const char *extension : kFontExtensions) {
-        const QMimeType type =
-            db.mimeTypeForFile(QStringLiteral("font.") + QLatin1String(extension), QMimeDatabase::MatchExtension);
-        if (type.isValid() && !type.isDefault() && !types.contains(type.name()))
+    for (const char *name : kFontMimeTypes) {
+        const QMimeType type = db.mimeTypeForName(QLatin1String(name));
+        if (type.isValid() && !types.contains(type.name()))
             types << type.name();
     }
     return types;

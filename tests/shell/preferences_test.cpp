@@ -90,7 +90,8 @@ TEST(Preferences, DefaultHandlerGoesThroughXdgMimeIntoThePrivateFolders)
         GTEST_SKIP() << "xdg-mime is not installed";
     PreferencesController controller;
     const QStringList types = PreferencesController::fontMimeTypes();
-    ASSERT_TRUE(types.contains("font/ttf")) << types.join(' ').toStdString();
+    ASSERT_TRUE(types.contains("font/ttf") && types.contains("font/otf")) << types.join(' ').toStdString();
+    EXPECT_FALSE(types.join(' ').contains("opendocument"));
     const QString mimeapps = Paths::configHome() + "/mimeapps.list";
     QDir().mkpath(Paths::configHome());
     QFile other(mimeapps);

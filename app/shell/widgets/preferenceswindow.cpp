@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +74,19 @@ QIcon swatch(const QColor &color)
     return QIcon(pixmap);
 }
 
+// The desktop theme's icon, else the style's own for the pane.
+QIcon paneIcon(const Preferences::PaneInfo &info)
+{
+    const QIcon themed = QIcon::fromTheme(info.iconName);
+    if (!themed.isNull())
+        return themed;
+    static const QStyle::StandardPixmap fallback[] = {
+        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogContentsView, QStyle::SP_DialogApplyButton,
+        QStyle::SP_ArrowDown, QStyle::SP_ArrowUp, QStyle::SP_FileDialogInfoView, QStyle::SP_ComputerIcon,
+        QStyle::SP_DirHomeIcon, QStyle::SP_FileDialogListView, QStyle::SP_DriveNetIcon, QStyle::SP_BrowserReload};
+    return QApplication::style()->standardIcon(fallback[int(info.pane)]);
+}
+
 void explainRefusal(FontFolderLocations::Refusal refusal)
 {
     using FontFolderLocations::Refusal;
@@ -92,7 +106,7 @@ PreferencesWindow::PreferencesWindow(PreferencesController &controller, QWidget 
     : QMainWindow(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("Preferences"));
-    auto *toolbar = new QToolBar(this);
+    auto *toolbar = m_toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("TypariumToolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
@@ -105,7 +119,7 @@ PreferencesWindow::PreferencesWindow(PreferencesController &controller, QWidget 
     setCentralWidget(m_stack);
     int shortcut = 1;
     for (const Preferences::PaneInfo &info : Preferences::panes()) {
-        QAction *action = toolbar->addAction(QIcon::fromTheme(info.iconName), info.label);
+        QAction *action = toolbar->addAction(paneIcon(info), info.label);
         action->setObjectName(info.identifier);
         action->setCheckable(true);
         if (shortcut <= 9)
@@ -136,11 +150,19 @@ void PreferencesWindow::updateEnabling()
 void PreferencesWindow::showSelectedPane(Pane pane)
 {
     m_actions.value(int(pane))->setChecked(true);
-    m_stack->setCurrentWidget(m_panes.value(int(pane)));
+    QWidget *page = m_panes.value(int(pane));
+    // Only the shown pane counts for the size: the window takes the pane's size (never
+    // narrower than its toolbar), keeping its top edge where it is.
+    for (QWidget *other : std::as_const(m_panes))
+        other->setSizePolicy(other == page ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                             other == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_stack->setCurrentWidget(page);
     setWindowTitle(Preferences::paneInfo(pane).label);
-    // The window takes the size of the pane shown, keeping its top edge.
-    m_stack->setMinimumSize(m_panes.value(int(pane))->sizeHint());
-    adjustSize();
+    const QSize hint = page->sizeHint().expandedTo(page->minimumSizeHint()).expandedTo(page->minimumSize());
+    const QSize size(std::max(hint.width(), m_toolbar->sizeHint().width()),
+                     m_toolbar->sizeHint().height() + hint.height());
+    setMinimumSize(size);
+    resize(size);
 }
 
 void PreferencesWindow::showPreviewConfigForDisplayType(int displayType)

@@ -37,6 +37,7 @@ private:
     void updateEnabling();
 
     PreferencesController &m_controller;
+    class QToolBar *m_toolbar;
     QStackedWidget *m_stack;
     QHash<int, QAction *> m_actions;
     QHash<int, QWidget *> m_panes;
