@@ -177,13 +177,13 @@ QList<Setting> settingsOfPane(Pane pane)
     switch (pane) {
     case Pane::General:
         return {
-            check("showSystemFontsInLibrary", "Show system fonts in the library"),
+            grouped(check("showSystemFontsInLibrary", "Show system fonts in the library"), "Library"),
             check("showConflicts", "Show conflicts in the source list"),
             check("showInfoBadges", "Show information badges"),
             check("showFontStoreLinks", "Show store links"),
-            check("detectOtherManagementApplications", "Warn when another font manager is running"),
+            grouped(check("detectOtherManagementApplications", "Warn when another font manager is running"), "Warnings"),
             check("confirmQuit", "Confirm before quitting"),
-            check("useNotificationService", "Show notices through the desktop's notification service"),
+            grouped(check("useNotificationService", "Show notices through the desktop's notification service"), "Notices"),
         };
     case Pane::Preview:
         return {check("showOpenTypeFeatures", "Apply OpenType features to previews")};
@@ -230,7 +230,7 @@ QList<Setting> settingsOfPane(Pane pane)
         };
     case Pane::Advanced:
         return {
-            grouped(choice("activationStyle", "Activate fonts", {"Permanently", "Until log-out"}), "Activation"),
+            choice("activationStyle", "Activate fonts", {"Permanently", "Until log-out"}),
             check("alwaysActivateSuitcase", "Activate every font of a suitcase together"),
             check("deactivateAfterRemove", "Deactivate fonts removed from the library"),
             check("warnBeforeActivatingEnabled", "Warn before activating more than"),

@@ -193,8 +193,6 @@ QWidget *PreferencesWindow::makePane(Pane pane)
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
-    if (pane == Pane::General)
-        layout->addWidget(makeGeneralSection());
     if (pane == Pane::Labels)
         layout->addWidget(makeLabelsSection());
     if (pane == Pane::Import)
@@ -202,8 +200,12 @@ QWidget *PreferencesWindow::makePane(Pane pane)
     if (pane == Pane::Store)
         layout->addWidget(makeStoreSection());
     const QList<Preferences::Setting> settings = Preferences::settingsOfPane(pane);
-    if (!settings.isEmpty())
-        layout->addWidget(PreferenceBindings::formFor(settings, m_controller, page));
+    if (!settings.isEmpty()) {
+        QWidget *form = PreferenceBindings::formFor(settings, m_controller, page);
+        if (pane == Pane::General) // its own rows on top, in the same columns
+            makeGeneralSection(static_cast<QFormLayout *>(form->layout()));
+        layout->addWidget(form);
+    }
     if (pane == Pane::Update) {
         auto *check = new QPushButton(localizedString("Check Now"), page);
         check->setObjectName(QStringLiteral("checkForUpdatesNow"));
@@ -217,11 +219,9 @@ QWidget *PreferencesWindow::makePane(Pane pane)
     return page;
 }
 
-QWidget *PreferencesWindow::makeGeneralSection()
+void PreferencesWindow::makeGeneralSection(QFormLayout *form)
 {
-    auto *box = new QWidget(this);
-    auto *form = new QFormLayout(box);
-    form->setContentsMargins(0, 0, 0, 0);
+    QWidget *box = form->parentWidget();
 
     auto *login = new QCheckBox(localizedString("Open Typarium at log-in"), box);
     login->setObjectName(QStringLiteral("openAtLogin"));
@@ -233,7 +233,7 @@ QWidget *PreferencesWindow::makeGeneralSection()
             login->setChecked(prefs().boolForKey(key));
         }
     });
-    form->addRow(localizedString("Start:"), login);
+    form->insertRow(0, localizedString("Start:"), login);
 
     auto *handler = new QCheckBox(localizedString("Open font files with Typarium"), box);
     handler->setObjectName(QStringLiteral("defaultHandler"));
@@ -244,7 +244,7 @@ QWidget *PreferencesWindow::makeGeneralSection()
             handler->setChecked(PreferencesController::isDefaultHandlerForFontFiles());
         }
     });
-    form->addRow(localizedString("Font files:"), handler);
+    form->insertRow(1, localizedString("Font files:"), handler);
 
     // The global hot key, where the desktop lets applications have one.
     auto *hotKeyBox = new QWidget(box);
@@ -270,8 +270,7 @@ QWidget *PreferencesWindow::makeGeneralSection()
         why->setEnabled(false);
         hotKeyLayout->addWidget(why);
     }
-    form->addRow(localizedString("Show Typarium:"), hotKeyBox);
-    return box;
+    form->insertRow(2, localizedString("Show Typarium:"), hotKeyBox);
 }
 
 QWidget *PreferencesWindow::makeLabelsSection()
@@ -403,7 +402,10 @@ QWidget *PreferencesWindow::makeStoreSection()
     lost->setEnabled(StoreAccountSettings::canRequestNewPassword());
     form->addRow(localizedString("E-mail:"), email);
     form->addRow(localizedString("Password:"), password);
-    form->addRow(QString(), lost);
+    auto *lostRow = new QHBoxLayout;
+    lostRow->addWidget(lost);
+    lostRow->addStretch();
+    form->addRow(QString(), lostRow);
     connect(email, &QLineEdit::textEdited, this, [account, password](const QString &text) {
         account->setEmail(text);
         password->setText(account->password());

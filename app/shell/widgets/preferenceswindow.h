@@ -29,7 +29,7 @@ protected:
 
 private:
     QWidget *makePane(Preferences::Pane pane);
-    QWidget *makeGeneralSection();
+    void makeGeneralSection(class QFormLayout *form);
     QWidget *makeLabelsSection();
     QWidget *makeManagedFolderSection();
     QWidget *makeStoreSection();
