@@ -259,5 +259,21 @@ TEST(PreferencesWindow, EveryPaneRendersSharplyAtBothRatios)
                                .arg(int(ratio)));
         }
     }
+    // The preview pane's other tabs.
+    window.paneAction(Pane::Preview)->trigger();
+    QTabWidget *tabs = window.previewPane()->tabs();
+    for (int tab = 1; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        for (QWidget *child : tabs->currentWidget()->findChildren<QWidget *>()) {
+            if (child->isVisible())
+                EXPECT_TRUE(window.rect().contains(QRect(child->mapTo(&window, QPoint()), child->size())))
+                    << tab << " " << child->metaObject()->className();
+        }
+        if (!folder.isEmpty())
+            render(window, 2).save(QStringLiteral("%1/preferences-preview-tab%2@2x.png")
+                                       .arg(QString::fromLocal8Bit(folder))
+                                       .arg(tab));
+    }
     Keychain::setStore(nullptr);
 }
