@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,37 +109,68 @@ TEST(Keychain, MissingItemsAreQuietAndFailuresNeverLogTheSecret)
 }
 
 // A gnome-keyring of the test's own, on a bus of the test's own, unlocked with an empty
-// password: the real Secret Service path without touching the user's keyring.
+// password: the real Secret Service path without touching the user's keyring. Both live
+// until the process ends, since the keyring library's bus connection ends the process when
+// its bus goes away.
+struct PrivateKeyring
+{
+    PrivateBus *bus = nullptr;
+    QProcess *daemon = nullptr;
+    bool ready = false;
+
+    static PrivateKeyring &shared()
+    {
+        static PrivateKeyring keyring;
+        return keyring;
+    }
+
+private:
+    PrivateKeyring()
+    {
+        const QString program = QStandardPaths::findExecutable("gnome-keyring-daemon");
+        if (program.isEmpty() || QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+            return;
+        bus = new PrivateBus;
+        if (bus->address().isEmpty())
+            return;
+        daemon = new QProcess;
+        daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The daemon wants a runtime folder of its own making.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", QDir::homePath() + "/keyring-runtime");
+        daemon->setProcessEnvironment(environment);
+        daemon->start(program, {"--foreground", "--components=secrets", "--unlock"});
+        if (!daemon->waitForStarted(5000))
+            return;
+        daemon->write("\n"); // the empty password of the new login keyring
+        daemon->waitForBytesWritten(2000);
+        daemon->closeWriteChannel();
+        // The daemon owns its name once it is ready.
+        for (int i = 0; i < 100 && daemon->state() == QProcess::Running && !ready; ++i) {
+            QProcess probe;
+            probe.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                      "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                      "string:org.freedesktop.secrets"});
+            probe.waitForFinished(2000);
+            ready = probe.readAllStandardOutput().contains("true");
+            if (!ready)
+                QThread::msleep(50);
+        }
+        static const qint64 daemonPid = daemon->processId();
+        static const qint64 busPid = bus->daemonPid();
+        std::atexit([] {
+            ::kill(pid_t(daemonPid), SIGTERM);
+            ::kill(pid_t(busPid), SIGTERM);
+        });
+    }
+};
+
 TEST(Keychain, RoundTripThroughTheSecretService)
 {
-    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
-    if (daemon.isEmpty() || QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+    if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()
+        || QStandardPaths::findExecutable("dbus-daemon").isEmpty())
         GTEST_SKIP() << "gnome-keyring-daemon or dbus-daemon is not installed";
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-    QProcess keyring;
-    keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The daemon wants a runtime folder of its own making.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", QDir::homePath() + "/keyring-runtime");
-    keyring.setProcessEnvironment(environment);
-    keyring.start(daemon, {"--foreground", "--components=secrets", "--unlock"});
-    ASSERT_TRUE(keyring.waitForStarted(5000));
-    keyring.write("\n"); // the empty password of the new login keyring
-    keyring.waitForBytesWritten(2000);
-    keyring.closeWriteChannel();
-    // The daemon owns its name once it is ready.
-    for (int i = 0; i < 100 && keyring.state() == QProcess::Running; ++i) {
-        QProcess probe;
-        probe.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                  "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                  "string:org.freedesktop.secrets"});
-        probe.waitForFinished(2000);
-        if (probe.readAllStandardOutput().contains("true"))
-            break;
-        QThread::msleep(50);
-    }
-    ASSERT_EQ(keyring.state(), QProcess::Running);
+    ASSERT_TRUE(PrivateKeyring::shared().ready);
 
     const QString server = QStringLiteral("café-01");
     EXPECT_EQ(Keychain::getPasswordForServer(server), QString());
@@ -150,7 +184,4 @@ TEST(Keychain, RoundTripThroughTheSecretService)
     EXPECT_EQ(Keychain::getPasswordForServer(server), QString());
     EXPECT_FALSE(Keychain::deletePasswordForServer(server));
     EXPECT_TRUE(Keychain::removePasswordFromKeychainForEmail("käthe@example.org"));
-
-    keyring.terminate();
-    keyring.waitForFinished(3000);
 }
