@@ -282,27 +282,18 @@ void PreviewSettings::setFeatureSelected(int type, int selector, bool on)
     storeFeatures();
 }
 
-void PreviewSettings::selectAllFeatures()
-{
-    for (const FeatureGroup &group : featureGroups()) {
-        if (group.exclusive) {
-            m_features.insert(radioKey(group.type), qint64(group.selectAllSelector));
-        } else {
-            for (int selector : group.selectors)
-                m_features.insert(checkKey(group.type, selector), qint64(1));
-        }
-    }
-    storeFeatures();
-}
+void PreviewSettings::selectAllFeatures() { setAllFeatures(true); }
 
-void PreviewSettings::selectNoFeatures()
+void PreviewSettings::selectNoFeatures() { setAllFeatures(false); }
+
+void PreviewSettings::setAllFeatures(bool on)
 {
     for (const FeatureGroup &group : featureGroups()) {
         if (group.exclusive) {
-            m_features.insert(radioKey(group.type), qint64(group.selectNoneSelector));
+            m_features.insert(radioKey(group.type), qint64(on ? group.selectAllSelector : group.selectNoneSelector));
         } else {
             for (int selector : group.selectors)
-                m_features.insert(checkKey(group.type, selector), qint64(0));
+                m_features.insert(checkKey(group.type, selector), qint64(on ? 1 : 0));
         }
     }
     storeFeatures();

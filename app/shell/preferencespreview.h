@@ -78,6 +78,7 @@ public:
 private:
     void storeSizes();
     void storeFeatures();
+    void setAllFeatures(bool on);
 
     QStringList m_samples;
     QList<int> m_sizes;

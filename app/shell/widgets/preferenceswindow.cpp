@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using Preferences::Pane;
 
 namespace {
@@ -60,6 +62,26 @@ QLineEdit *folderField(const QString &key, QWidget *parent)
             refresh();
     });
     return field;
+}
+
+// The folder field with its "Choose…" and "Reset" buttons; a chosen folder goes to `chosen`.
+QHBoxLayout *folderRow(const QString &key, QWidget *parent, std::function<void(const QString &)> chosen,
+                       std::function<void()> reset)
+{
+    auto *row = new QHBoxLayout;
+    auto *choose = new QPushButton(localizedString("Choose…"), parent);
+    auto *resetButton = new QPushButton(localizedString("Reset"), parent);
+    row->addWidget(folderField(key, parent), 1);
+    row->addWidget(choose);
+    row->addWidget(resetButton);
+    QObject::connect(choose, &QPushButton::clicked, parent, [key, chosen] {
+        const QString path = Prompt::current().chooseFolder(localizedString("Select Folder"), QString(),
+                                                            localizedString("Select"), prefs().stringForKey(key));
+        if (!path.isEmpty())
+            chosen(path);
+    });
+    QObject::connect(resetButton, &QPushButton::clicked, parent, reset);
+    return row;
 }
 
 QIcon swatch(const QColor &color)
@@ -329,14 +351,10 @@ QWidget *PreferencesWindow::makeLabelsSection()
 QWidget *PreferencesWindow::makeManagedFolderSection()
 {
     auto *box = section(localizedString("Font Folder"), this);
-    auto *row = new QHBoxLayout;
-    QLineEdit *field = folderField(QStringLiteral("fontFolderLocation"), box);
-    auto *choose = new QPushButton(localizedString("Choose…"), box);
-    auto *reset = new QPushButton(localizedString("Reset"), box);
-    row->addWidget(field, 1);
-    row->addWidget(choose);
-    row->addWidget(reset);
-    static_cast<QVBoxLayout *>(box->layout())->addLayout(row);
+    static_cast<QVBoxLayout *>(box->layout())->addLayout(folderRow(
+        QStringLiteral("fontFolderLocation"), box,
+        [](const QString &path) { explainRefusal(FontFolderLocations::setManagedFolder(path)); },
+        [] { FontFolderLocations::resetManagedFolder(); }));
     auto *nowRow = new QHBoxLayout;
     auto *now = new QPushButton(box);
     now->setObjectName(QStringLiteral("fontManageCopyNow"));
@@ -356,14 +374,6 @@ QWidget *PreferencesWindow::makeManagedFolderSection()
         if (key == QLatin1String("manageFontsOption"))
             retitle();
     });
-    connect(choose, &QPushButton::clicked, this, [] {
-        const QString path = Prompt::current().chooseFolder(localizedString("Select Folder"), QString(),
-                                                            localizedString("Select"),
-                                                            prefs().stringForKey(QStringLiteral("fontFolderLocation")));
-        if (!path.isEmpty())
-            explainRefusal(FontFolderLocations::setManagedFolder(path));
-    });
-    connect(reset, &QPushButton::clicked, this, [] { FontFolderLocations::resetManagedFolder(); });
     connect(now, &QPushButton::clicked, this, [now, progress] {
         FontFolderLocations::createManagedFolder();
         const bool move = FontFolderLocations::movesFonts();
@@ -413,14 +423,6 @@ QWidget *PreferencesWindow::makeStoreSection()
     connect(password, &QLineEdit::textEdited, this, [account](const QString &text) { account->setPassword(text); });
     connect(lost, &QPushButton::clicked, this, [account] { account->requestNewPassword(); });
 
-    auto *folderRow = new QHBoxLayout;
-    QLineEdit *folder = folderField(QStringLiteral("storeFontFolder"), box);
-    auto *choose = new QPushButton(localizedString("Choose…"), box);
-    auto *reset = new QPushButton(localizedString("Reset"), box);
-    folderRow->addWidget(folder, 1);
-    folderRow->addWidget(choose);
-    folderRow->addWidget(reset);
-    form->addRow(localizedString("Downloads:"), folderRow);
     const auto change = [](const QString &path) {
         const FontFolderLocations::Refusal refusal = FontFolderLocations::storeFolderRefusal(path);
         if (refusal != FontFolderLocations::Refusal::None) {
@@ -441,13 +443,8 @@ QWidget *PreferencesWindow::makeStoreSection()
                                         + result.failed.join(QLatin1Char('\n')),
                                     {localizedString("OK")});
     };
-    connect(choose, &QPushButton::clicked, this, [change] {
-        const QString path = Prompt::current().chooseFolder(localizedString("Select Folder"), QString(),
-                                                            localizedString("Select"),
-                                                            prefs().stringForKey(QStringLiteral("storeFontFolder")));
-        if (!path.isEmpty())
-            change(path);
-    });
-    connect(reset, &QPushButton::clicked, this, [change] { change(FontFolderLocations::defaultStoreFolder()); });
+    form->addRow(localizedString("Downloads:"),
+                 folderRow(QStringLiteral("storeFontFolder"), box, change,
+                           [change] { change(FontFolderLocations::defaultStoreFolder()); }));
     return box;
 }
