@@ -12,12 +12,14 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
   # libraries
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
-  libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev qtkeychain-qt6-dev
+  libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev qtkeychain-qt6-dev libx11-dev
   # default handler for font files
   xdg-utils
   # test tools
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
   sqlite3 fontconfig dbus unicode-data python3-gi gnome-keyring
+  # the global hot key test: a private X server and key presses sent to it
+  xvfb xdotool
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs

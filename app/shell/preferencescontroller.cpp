@@ -4,6 +4,7 @@
 #include "additions/notificationcenter.h"
 #include "additions/prompt.h"
 #include "platform/paths.h"
+#include "shell/globalhotkey.h"
 #include "shell/loginitemscontroller.h"
 #include "shell/updatecontroller.h"
 #include "shell/userdefaults.h"
@@ -263,12 +264,11 @@ QList<Setting> settingsOfPane(Pane pane)
 
 GlobalHotKeySupport GlobalHotKeySupport::decide(bool portalHasGlobalShortcuts, const QString &platformName)
 {
-    if (portalHasGlobalShortcuts)
-        return {Backend::Portal, QString()};
     if (platformName == QLatin1String("xcb"))
         return {Backend::X11, QString()};
-    return {Backend::None,
-            localizedString("This desktop offers no global shortcuts to applications.")};
+    if (portalHasGlobalShortcuts)
+        return {Backend::None, localizedString("Global shortcuts are available in X11 sessions only.")};
+    return {Backend::None, localizedString("This desktop offers no global shortcuts to applications.")};
 }
 
 GlobalHotKeySupport GlobalHotKeySupport::probe()
@@ -529,6 +529,20 @@ void PreferencesController::setHotKeyText(const QString &portableText)
     prefs().setObject(QVariantMap{{QStringLiteral("keyCode"), qint64(combination.key())},
                                   {QStringLiteral("modifiers"), qint64(flags)}},
                       QStringLiteral("hotKey2"));
+}
+
+bool PreferencesController::initHotKey()
+{
+    if (!m_hotKey) {
+        m_hotKey = new GlobalHotKey(this);
+        connect(m_hotKey, &GlobalHotKey::activated, this, &PreferencesController::hotKeyPressed);
+    }
+    const QString text = hotKeyText();
+    if (text.isEmpty()) {
+        m_hotKey->unregisterKey();
+        return false;
+    }
+    return m_hotKey->registerKey(QKeySequence(text, QKeySequence::PortableText));
 }
 
 void PreferencesController::settingDidChange(const QString &key)

@@ -61,11 +61,12 @@ QList<Setting> settingsOfPane(Pane pane);
 // How the global hot key can be had on this desktop.
 struct GlobalHotKeySupport
 {
-    enum class Backend { Portal, X11, None };
+    enum class Backend { X11, None };
     Backend backend = Backend::None;
     QString reason; // one line, shown under the disabled option when none exists
 
-    // The decision alone: the portal's GlobalShortcuts first, else X11, else none.
+    // The decision alone: an X11 key grab where the session runs on X11; elsewhere none,
+    // with the reason (the portal's shortcuts are not taken up).
     static GlobalHotKeySupport decide(bool portalHasGlobalShortcuts, const QString &platformName);
     // Asks the session bus for the portal and the GUI for its platform.
     static GlobalHotKeySupport probe();
@@ -126,6 +127,10 @@ public:
     // "hotKey2" as a Qt key sequence text ("Ctrl+Alt+F"); empty for none.
     static QString hotKeyText();
     static void setHotKeyText(const QString &portableText);
+    // (Re)registers the combination stored under "hotKey2"; false when none is stored or the
+    // desktop refused it.
+    bool initHotKey();
+
 
     // --- Side effects of bound settings ---
     // Called after a bound control stored its key: runs what the key's change asks for.
@@ -136,6 +141,8 @@ signals:
     void paneEnablingChanged();
     // Other windows refresh: the source list, the library list and its previews.
     void libraryDisplayChanged(const QString &key);
+    // The global hot key was pressed: the main window comes to the front.
+    void hotKeyPressed();
 
 private:
     static PreferencesController *s_shared;
@@ -144,4 +151,5 @@ private:
     bool m_disableClientUpdates = false;
     int m_serverCount = 0;
     bool m_duplicateWarningShown = false;
+    class GlobalHotKey *m_hotKey = nullptr;
 };

@@ -150,11 +150,13 @@ TEST(Preferences, HotKeyIsStoredInTheDictionaryForm)
     EXPECT_EQ(PreferencesController::hotKeyText(), QString());
 
     using Backend = GlobalHotKeySupport::Backend;
-    EXPECT_EQ(GlobalHotKeySupport::decide(true, "wayland").backend, Backend::Portal);
+    EXPECT_EQ(GlobalHotKeySupport::decide(true, "xcb").backend, Backend::X11);
     EXPECT_EQ(GlobalHotKeySupport::decide(false, "xcb").backend, Backend::X11);
-    const GlobalHotKeySupport none = GlobalHotKeySupport::decide(false, "wayland");
-    EXPECT_EQ(none.backend, Backend::None);
-    EXPECT_FALSE(none.reason.isEmpty());
+    for (bool portal : {true, false}) {
+        const GlobalHotKeySupport none = GlobalHotKeySupport::decide(portal, "wayland");
+        EXPECT_EQ(none.backend, Backend::None);
+        EXPECT_FALSE(none.reason.isEmpty());
+    }
 }
 
 TEST(PreviewSettings, SamplesRejectBlankAndDuplicateTextAndStoreEveryChange)

@@ -277,21 +277,25 @@ void PreferencesWindow::makeGeneralSection(QFormLayout *form)
     recorder->setClearButtonEnabled(true);
     recorder->setMaximumWidth(220);
     hotKeyLayout->addWidget(recorder);
-    connect(recorder, &QKeySequenceEdit::editingFinished, this, [recorder] {
+    auto *why = new QLabel(hotKeyBox);
+    why->setObjectName(QStringLiteral("hotKeyReason"));
+    why->setEnabled(false);
+    hotKeyLayout->addWidget(why);
+    const auto store = [this, recorder, why] {
         PreferencesController::setHotKeyText(recorder->keySequence().toString(QKeySequence::PortableText));
-    });
-    connect(recorder, &QKeySequenceEdit::keySequenceChanged, this, [recorder](const QKeySequence &sequence) {
+        const bool taken = !m_controller.initHotKey() && !recorder->keySequence().isEmpty();
+        why->setText(taken ? localizedString("Another program uses this shortcut.") : QString());
+        why->setVisible(taken);
+    };
+    connect(recorder, &QKeySequenceEdit::editingFinished, this, store);
+    connect(recorder, &QKeySequenceEdit::keySequenceChanged, this, [store](const QKeySequence &sequence) {
         if (sequence.isEmpty())
-            PreferencesController::setHotKeyText(QString());
+            store();
     });
     const GlobalHotKeySupport support = GlobalHotKeySupport::probe();
-    if (support.backend == GlobalHotKeySupport::Backend::None) {
-        recorder->setEnabled(false);
-        auto *why = new QLabel(support.reason, hotKeyBox);
-        why->setObjectName(QStringLiteral("hotKeyReason"));
-        why->setEnabled(false);
-        hotKeyLayout->addWidget(why);
-    }
+    recorder->setEnabled(support.backend != GlobalHotKeySupport::Backend::None);
+    why->setText(support.reason);
+    why->setVisible(!support.reason.isEmpty());
     form->insertRow(2, localizedString("Show Typarium:"), hotKeyBox);
 }
 
