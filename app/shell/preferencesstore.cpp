@@ -30,9 +30,8 @@ QString StoreAccountSettings::password() const
 
 void StoreAccountSettings::setEmail(const QString &email)
 {
-    // Clearing the field forgets the account it named, never another one.
-    if (email.size() < 2 && m_email.size() >= 2)
-        Keychain::removePasswordFromKeychainForEmail(m_email);
+    // Editing the address forgets nothing: each address keeps its own item, and only
+    // emptying the password field removes one.
     m_email = email;
     UserDefaults::standardUserDefaults().setString(email, kEmail);
 }

@@ -14,11 +14,10 @@ public:
     QString email() const { return m_email; }
     // The password stored for the address; empty when there is none.
     QString password() const;
-    // A new address: shortening it below two characters removes the password of the address
-    // it had (and only that one); the shown password is then the new address's.
+    // A new address; the shown password is then the new address's.
     void setEmail(const QString &email);
-    // Stores the password for the current address; false without an address or when the
-    // keychain refuses.
+    // Stores the password for the current address (an empty one removes its item); false
+    // without an address or when the keychain refuses.
     bool setPassword(const QString &password);
 
     // The store client's request for a new password; while none is installed the pane's

@@ -249,8 +249,14 @@ TEST(StoreAccount, PasswordLivesInTheKeychainUnderTheAddress)
 
     StoreAccountSettings again;
     EXPECT_EQ(again.password(), "pw");
+    // Retyping the address forgets no account's password.
     again.setEmail("m");
     EXPECT_EQ(again.password(), QString());
+    EXPECT_EQ(Keychain::getPasswordFromKeychainForEmail("me@example.org"), "pw");
+    EXPECT_EQ(Keychain::getPasswordFromKeychainForEmail("other@example.org"), "keep");
+    // Emptying the password field removes the address's item, and only that one.
+    again.setEmail("me@example.org");
+    EXPECT_TRUE(again.setPassword(QString()));
     EXPECT_EQ(Keychain::getPasswordFromKeychainForEmail("me@example.org"), QString());
     EXPECT_EQ(Keychain::getPasswordFromKeychainForEmail("other@example.org"), "keep");
     Keychain::setStore(nullptr);
