@@ -215,3 +215,36 @@ TEST(FontFolderLocations, StoreFolderMoveRewritesOnlyWhatMoved)
     EXPECT_TRUE(QFileInfo::exists(newStore + "/Family/TypariumTest-Regular.ttf"));
     expectRowsAndFilesAgree();
 }
+
+// An item of the same name already in the new folder is never overwritten: the font stays
+// in the old folder with its row, and is reported.
+TEST(FontFolderLocations, StoreFolderMoveNeverOverwritesTheNewFoldersItems)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir root;
+    const QString oldStore = root.path() + "/Downloads";
+    const QString newStore = root.path() + "/Elsewhere";
+    QDir().mkpath(oldStore);
+    QDir().mkpath(newStore);
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumTest-Regular.ttf"), oldStore + "/TypariumTest-Regular.ttf"));
+    QFile theirs(newStore + "/TypariumTest-Regular.ttf");
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write("someone else's file");
+    theirs.close();
+    FontController::ImportArguments args;
+    args.folders = {oldStore};
+    args.fontSet = library.sets;
+    engine()._importSubFolderStructuredFonts(args);
+    ASSERT_EQ(engine().allContainers().size(), 1);
+    UserDefaults::standardUserDefaults().setString(oldStore, "storeFontFolder");
+
+    MoveResult result;
+    ASSERT_EQ(setStoreFolder(newStore, true, &result), Refusal::None);
+    EXPECT_EQ(result.placed, 0);
+    EXPECT_FALSE(result.failed.isEmpty());
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "someone else's file");
+    EXPECT_EQ(engine().allContainers().first()->path(), oldStore + "/TypariumTest-Regular.ttf");
+    expectRowsAndFilesAgree();
+}
