@@ -13,15 +13,19 @@ PACKAGES=(
   # libraries
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev libqpdf-dev
-  qt6-image-formats-plugins
+  qtkeychain-qt6-dev libx11-dev qt6-image-formats-plugins
   # keyboard layouts: xkbcommon with its layout data and the Compose tables (dead keys)
   libxkbcommon-dev xkb-data libx11-data
+  # default handler for font files
+  xdg-utils
   # test tools
   python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils
-  sqlite3 fontconfig dbus unicode-data python3-gi
+  sqlite3 fontconfig dbus unicode-data python3-gi gnome-keyring
   libharfbuzz-bin poppler-utils qpdf
   # checks of the desktop entry and metainfo; the icon's PNG sizes
   desktop-file-utils appstream librsvg2-bin
+  # the global hot key test: a private X server and key presses sent to it
+  xvfb xdotool
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs

@@ -46,6 +46,7 @@ public:
         m_daemon.waitForFinished(2000);
     }
     const QString &address() const { return m_address; }
+    qint64 daemonPid() const { return m_daemon.processId(); }
 
 private:
     QProcess m_daemon;
