@@ -4,6 +4,7 @@
 #include "additions/localization.h"
 #include "additions/prompt.h"
 #include "shell/errorreports.h"
+#include "shell/feedbackcontroller.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -38,8 +39,7 @@ void ExceptionHandler::handleException(const QString &name, const QString &reaso
          localizedString("Restart")},
         Prompt::Style::Critical);
     if (answer == 0) {
-        // No feedback form in this build: the report is shown where it lies.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ErrorReports::reportsFolder()));
+        FeedbackController::sharedController().runForException(reason, description);
     } else if (answer == 2 && Relauncher::relaunchAfterQuit()) {
         emit restartRequested();
     }

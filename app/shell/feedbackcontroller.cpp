@@ -82,13 +82,18 @@ bool FeedbackController::startupCheck()
     const QString log = QString::fromUtf8(file.read(4 * 1024 * 1024));
     if (log.isEmpty())
         return false;
+    showReport(log);
+    return true;
+}
+
+void FeedbackController::showReport(const QString &log)
+{
     categoryIndex = kCrashCategoryIndex;
     title = localizedString("Crash Report");
     description = localizedString("<Please describe what you were doing before Typarium crashed>");
     report = log;
     emit formChanged();
     emit showRequested();
-    return true;
 }
 
 void FeedbackController::runForException(const QString &exceptionName, const QString &text)

@@ -46,6 +46,8 @@ public:
 
     // Offers a crash log of the last run; true when the window is to be shown.
     bool startupCheck();
+    // A report of the last run's crash: the form filled for it, without a restart offer.
+    void showReport(const QString &log);
     // An error of this run: the form filled for it, with a restart offer.
     void runForException(const QString &exceptionName, const QString &description);
     // Back to an empty form.

@@ -97,8 +97,6 @@ const Row kRows[] = {
     {307, M::Tools, "Reindex Search Metadata", "", "reindexForSpotlight:"},
     {304, M::Tools, "Remove Font Caches...", "", "removeFontCaches:", true},
     {309, M::Tools, "Remove Application Font Caches...", "", "removeApplicationFontCaches:"},
-    {320, M::Tools, "Disable System Font Protection...", "", "disableSystemFontProtection:", true},
-    {321, M::Tools, "Enable System Font Protection...", "", "enableSystemFontProtection:"},
     {305, M::Tools, "Manage Plug-ins...", "", "managePlugins:", true},
 
     {999, M::Store, "Show Store", "", "storeShow:"},
@@ -155,7 +153,7 @@ bool inRange(int tag, int low, int high) { return tag >= low && tag <= high; }
 // Tags that stay subject to their rule while a server hides the local library.
 bool allowedWithoutLocalLibrary(int tag)
 {
-    static const QSet<int> single = {303, 304, 305, 308, 309, 320, 321, 398, 402, 414,
+    static const QSet<int> single = {303, 304, 305, 308, 309, 398, 402, 414,
                                      420, 509, 580, 590, 595, 4061, 4091, 999999};
     return single.contains(tag) || inRange(tag, 100, 199) || inRange(tag, 406, 412)
            || inRange(tag, 800, 899) || inRange(tag, 1001, 1004) || inRange(tag, 9000, 9099);
@@ -304,8 +302,6 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 303: return enabled(!s.miniShown && !serverItem);
     case 305: return enabled(s.mainVisible);
     case 306: return enabled(!serverItem && s.mainVisible && s.hasFontsActivatedButNotImported);
-    case 320: return enabled(s.canDisableSystemFontProtection);
-    case 321: return enabled(s.canEnableSystemFontProtection);
     case 398: case 403: return enabled(s.mainVisible);
     case 402:
         return titled(s.mainVisible, s.pref("hideSourceList"), "Show Source List",

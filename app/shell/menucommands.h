@@ -82,8 +82,6 @@ struct MenuState
     bool somePrintableFontsAreSelected = false;
     bool targetExpandsItems = false;
     // Elsewhere.
-    bool canDisableSystemFontProtection = false;
-    bool canEnableSystemFontProtection = false;
     bool hasFontsActivatedButNotImported = false;
     bool fontListHasSelectedContainers = false;
     bool infoPaneVisible = false;

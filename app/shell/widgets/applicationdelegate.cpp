@@ -8,6 +8,8 @@
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
+#include "shell/backupcontroller.h"
+#include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
 #include "shell/documentopener.h"
 #include "shell/errorreports.h"
@@ -15,12 +17,14 @@
 #include "shell/startuppreferences.h"
 #include "shell/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/shellcommands.h"
 #include "shell/widgets/splashwindow.h"
 #include "shell/widgets/tpxapplication.h"
 #include "shell/widgets/widgetprompt.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +81,8 @@ int ApplicationDelegate::run(const Options &options)
     }
 
     ErrorReports::install();
+    // Preferences a restore left for this start take the place of the old ones first.
+    BackupController::applyPendingPreferences();
     if (!options.automation) {
         m_prompt = std::make_unique<WidgetPrompt>();
         Prompt::setCurrent(m_prompt.get());
@@ -179,8 +185,11 @@ void ApplicationDelegate::offerPendingReports()
     // Each report is offered once.
     for (const QString &report : reports)
         ErrorReports::markOffered(report);
-    if (answer == 0 && !m_options.automation)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(ErrorReports::reportsFolder()));
+    if (answer == 0 && !m_options.automation) {
+        QFile file(newest);
+        if (file.open(QIODevice::ReadOnly))
+            FeedbackController::sharedController().showReport(QString::fromUtf8(file.read(4 * 1024 * 1024)));
+    }
 }
 
 void ApplicationDelegate::loadControllers()
@@ -189,6 +198,19 @@ void ApplicationDelegate::loadControllers()
     m_sources = std::make_unique<SourcesController>(m_library.get());
     m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
     m_mainWindow->restoreSourceSelection();
+    ShellCommands::Context shell;
+    shell.mainWindow = m_mainWindow.get();
+    shell.setHandler = [this](const QString &action, std::function<void()> handler) {
+        m_mainWindow->setHandler(action, std::move(handler));
+    };
+    shell.restart = [this] {
+        if (Relauncher::relaunchAfterQuit()) {
+            m_quit->prepareUpdate();
+            requestQuit();
+        }
+    };
+    shell.setsParent = [this] { return m_sources->selectedSet(); };
+    m_shellCommands = std::make_unique<ShellCommands>(shell);
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
             &ApplicationDelegate::requestQuit);
@@ -232,6 +254,7 @@ void ApplicationDelegate::finishStartup()
         return;
     }
     m_opener->startupDone();
+    m_shellCommands->startupDone();
     AppController &app = AppController::sharedController();
     const QString address = app._urlToProcessAfterStartUp();
     if (!address.isEmpty() && m_opener->queuedFiles().isEmpty()) {

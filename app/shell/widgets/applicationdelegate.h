@@ -12,6 +12,7 @@ class DocumentOpener;
 class LibraryController;
 class MainWindowFrame;
 class QuitController;
+class ShellCommands;
 class SourcesController;
 class SplashWindow;
 class TPXApplication;
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<LibraryController> m_library;
     std::unique_ptr<SourcesController> m_sources;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
+    std::unique_ptr<ShellCommands> m_shellCommands;
     bool m_quitAfterStartup = false;
     bool m_quitting = false;
 };

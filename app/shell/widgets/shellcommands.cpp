@@ -1,0 +1,141 @@
+#include "shell/widgets/shellcommands.h"
+
+#include "additions/localization.h"
+#include "additions/prompt.h"
+#include "documents/documentfontscontroller.h"
+#include "documents/widgets/documentfontswindow.h"
+#include "maintenance/maintenancecontroller.h"
+#include "maintenance/widgets/maintenancesheets.h"
+#include "shell/backupcontroller.h"
+#include "shell/feedbackcontroller.h"
+#include "shell/preferencescontroller.h"
+#include "shell/updatecontroller.h"
+#include "shell/widgets/aboutwindow.h"
+#include "shell/widgets/backupsheet.h"
+#include "shell/widgets/feedbackwindow.h"
+#include "shell/widgets/preferenceswindow.h"
+#include "shell/widgets/updatewindow.h"
+
+#include <QFileDialog>
+
+ShellCommands::ShellCommands(Context context, QObject *parent)
+    : QObject(parent), m_context(std::move(context))
+{
+    // Windows that open themselves when their controller asks: made now, hidden.
+    m_feedback = new FeedbackWindow(m_context.mainWindow);
+    m_feedback->setWindowFlag(Qt::Window);
+    m_update = new UpdateWindow(m_context.mainWindow);
+    m_update->setWindowFlag(Qt::Window);
+    FeedbackController::sharedController().setRestartHandler(m_context.restart);
+
+    BackupController &backups = BackupController::sharedController();
+    connect(&backups, &BackupController::backupRestored, this,
+            [this](const BackupController::Result &result) {
+                if (!result.ok) {
+                    Prompt::current().alert(localizedString("Error"), result.error,
+                                            {localizedString("OK")}, Prompt::Style::Critical);
+                    return;
+                }
+                Prompt::current().alert(localizedString("Warning"),
+                                        localizedString("A restart of Typarium is required for all "
+                                                        "changes to apply."),
+                                        {localizedString("Restart")});
+                if (m_context.restart)
+                    m_context.restart();
+            });
+
+    const auto &set = m_context.setHandler;
+    set(QStringLiteral("showAboutPanel:"), [this] { showAbout(); });
+    set(QStringLiteral("showPreferences:"), [this] { showPreferences(); });
+    set(QStringLiteral("checkForUpdates:"), [] { UpdateController::sharedController().check(); });
+    set(QStringLiteral("submitBugOrFeedback:"), [this] { showFeedback(); });
+    set(QStringLiteral("saveBackup:"), [this] { saveBackup(); });
+    set(QStringLiteral("loadBackup:"), [this] { loadBackup(); });
+    set(QStringLiteral("examineDocuments:"), [this] { examineDocuments(); });
+    set(QStringLiteral("optimizeDatabase:"), [] { CleanController::sharedController().optimizeDatabase(); });
+    set(QStringLiteral("cleanManageFolder:"), [] { CleanController::sharedController().cleanManageFolder(); });
+    set(QStringLiteral("relocateMovedFonts:"), [] { CleanController::sharedController().relocateMovedFonts(); });
+    set(QStringLiteral("reindexForSpotlight:"), [] { CleanController::sharedController().reindexForSpotlight(); });
+    set(QStringLiteral("removeFontCaches:"),
+        [this] { MaintenanceSheets::removeFontCaches(m_context.mainWindow); });
+    set(QStringLiteral("retoreFontsAfterCleanInstall:"),
+        [this] { MaintenanceSheets::retoreFontsAfterCleanInstall(m_context.mainWindow); });
+}
+
+ShellCommands::~ShellCommands()
+{
+    delete m_preferences;
+    delete m_feedback;
+    delete m_update;
+    delete m_documents;
+}
+
+void ShellCommands::startupDone()
+{
+    UpdateController::sharedController().startupCheck();
+}
+
+void ShellCommands::showAbout()
+{
+    AboutWindow about(m_context.mainWindow);
+    about.exec();
+}
+
+void ShellCommands::showPreferences()
+{
+    if (!m_preferences) {
+        m_preferences = new PreferencesWindow(PreferencesController::sharedController(), m_context.mainWindow);
+        m_preferences->setWindowFlag(Qt::Window);
+    }
+    m_preferences->show();
+    m_preferences->raise();
+    m_preferences->activateWindow();
+}
+
+void ShellCommands::showFeedback()
+{
+    FeedbackController &feedback = FeedbackController::sharedController();
+    if (!m_feedback->isVisible())
+        feedback.clean();
+    m_feedback->show();
+    m_feedback->raise();
+    m_feedback->activateWindow();
+}
+
+void ShellCommands::saveBackup()
+{
+    BackupSheet sheet(m_context.mainWindow);
+    sheet.exec();
+}
+
+void ShellCommands::loadBackup()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        m_context.mainWindow, localizedString("Load Backup"), QString(),
+        localizedString("Typarium Backups (*.tpxbackup)"));
+    if (file.isEmpty())
+        return;
+    const QString destination = QFileDialog::getExistingDirectory(
+        m_context.mainWindow, localizedString("Select Destination Folder"), QString(),
+        QFileDialog::ShowDirsOnly);
+    if (destination.isEmpty())
+        return;
+    auto *status = new BackupStatusSheet(m_context.mainWindow);
+    status->setAttribute(Qt::WA_DeleteOnClose);
+    connect(&BackupController::sharedController(), &BackupController::backupRestored, status,
+            &QWidget::close);
+    BackupController::sharedController().restoreBackup(file, destination);
+}
+
+void ShellCommands::examineDocuments()
+{
+    if (!m_documents) {
+        m_documentsController = std::make_unique<DocumentFontsController>();
+        m_documents = new DocumentFontsWindow(m_documentsController.get(), m_context.setsParent,
+                                              m_context.mainWindow);
+        m_documents->setWindowFlag(Qt::Window);
+    }
+    m_documents->show();
+    m_documents->raise();
+    m_documents->activateWindow();
+}
