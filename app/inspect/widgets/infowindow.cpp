@@ -6,6 +6,7 @@
 #include "inspect/widgets/charactergridview.h"
 #include "inspect/widgets/enlargedglyphview.h"
 #include "inspect/widgets/informationpanel.h"
+#include "inspect/widgets/kerningmatrixview.h"
 #include "inspect/widgets/kerningpairview.h"
 #include "inspect/widgets/textpreviewview.h"
 #include "library/font.h"
@@ -225,32 +226,38 @@ QWidget *InfoWindow::buildKerningTab()
     m_kerningFilter->setPlaceholderText(tr("Filter"));
     m_kerningFilter->setClearButtonEnabled(true);
     m_kerningCount = new QLabel(page);
+    m_kerningCount->setMinimumWidth(m_kerningCount->fontMetrics().horizontalAdvance(QStringLiteral("00000 of 00000")));
+    m_kerningCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     controls->addWidget(m_kerningFilter, 1);
     controls->addWidget(m_kerningCount);
     layout->addLayout(controls);
     auto *split = new QSplitter(Qt::Vertical, page);
+    auto *matrices = new QSplitter(Qt::Horizontal, split);
     m_kerningModel = new KerningGlyphModel(&m_kerning, KerningGlyphModel::Side::Left, this);
-    m_kerningTable = new QTableView(split);
-    m_kerningTable->setModel(m_kerningModel);
-    m_kerningTable->horizontalHeader()->hide();
-    m_kerningTable->verticalHeader()->hide();
-    m_kerningTable->horizontalHeader()->setDefaultSectionSize(48);
+    m_kerningRightModel = new KerningGlyphModel(&m_kerning, KerningGlyphModel::Side::Right, this);
+    m_kerningTable = new KerningMatrixView(matrices);
+    m_kerningTable->setGlyphModel(m_kerningModel);
+    m_kerningRight = new KerningMatrixView(matrices);
+    m_kerningRight->setGlyphModel(m_kerningRightModel);
+    m_kerningTable->setSynchronizedScrollView(m_kerningRight);
+    m_kerningRight->setSynchronizedScrollView(m_kerningTable);
     m_kerningView = new KerningPairView(split);
     m_kerningView->setMinimumHeight(160);
-    split->addWidget(m_kerningTable);
+    split->addWidget(matrices);
     split->addWidget(m_kerningView);
     layout->addWidget(split, 1);
+    for (KerningMatrixView *matrix : {m_kerningTable, m_kerningRight}) {
+        connect(matrix, &KerningMatrixView::cellSelected, this, [this](int row, int column) {
+            if (const auto pair = m_kerning.pairAt(row, column))
+                m_kerningView->showPair(pair->left, pair->right, pair->value, 96);
+        });
+    }
     connect(m_kerningFilter, &QLineEdit::textChanged, this, [this](const QString &filter) {
         m_kerning.applyFilter(filter);
         m_kerningModel->reload();
+        m_kerningRightModel->reload();
         m_kerningCount->setText(m_kerning.countText());
     });
-    connect(m_kerningTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                const auto pair = m_kerning.pairAt(current.row(), current.column());
-                if (pair)
-                    m_kerningView->showPair(pair->left, pair->right, pair->value, 96);
-            });
     return page;
 }
 
@@ -353,7 +360,10 @@ void InfoWindow::prepareCharactersAndKerning()
     m_kerning.setAnalysis(analysis);
     m_kerning.applyFilter(m_kerningFilter->text());
     m_kerningModel->reload();
+    m_kerningRightModel->reload();
     m_kerningCount->setText(m_kerning.countText());
+    m_kerningTable->setFace(face);
+    m_kerningRight->setFace(face);
     m_kerningView->setFace(face, m_kerning.unitsPerEm());
 }
 

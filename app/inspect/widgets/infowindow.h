@@ -15,7 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTableView;
+class KerningMatrixView;
 class KerningGlyphModel;
 class EnlargedGlyphView;
 class QPushButton;
@@ -58,7 +58,6 @@ public:
     const KerningPairList &kerningPairs() const { return m_kerning; }
     KerningPairView *kerningView() const { return m_kerningView; }
     QLineEdit *kerningFilter() const { return m_kerningFilter; }
-    QTableView *kerningTable() const { return m_kerningTable; }
     QLabel *characterHtmlField() const { return m_characterHtml; }
     QLabel *characterNameField() const { return m_characterName; }
     WaterfallSizes &waterfallSizes() { return m_waterfall; }
@@ -105,8 +104,10 @@ private:
     QLineEdit *m_previewText;
     KerningPairList m_kerning;
     QLineEdit *m_kerningFilter;
-    QTableView *m_kerningTable;
+    KerningMatrixView *m_kerningTable;
+    KerningMatrixView *m_kerningRight;
     KerningGlyphModel *m_kerningModel;
+    KerningGlyphModel *m_kerningRightModel;
     EnlargedGlyphView *m_enlarged;
     QLabel *m_kerningCount;
     KerningPairView *m_kerningView;
