@@ -128,3 +128,65 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
         font.isOnServer() ? tr("Download Date") : tr("Import Date"), font.importDateAsString())));
     return rows;
 }
+
+QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds)
+{
+    QList<InformationRow> rows;
+    const bool onServer = font.isOnServer();
+    for (const QVariant &entry : infoIds) {
+        const QVariantMap description = entry.toMap();
+        if (!description.value(QStringLiteral("visible")).toBool())
+            continue;
+        const QString selector = description.value(QStringLiteral("selector")).toString();
+        if (selector == QLatin1String("fontIdAsString") || selector == QLatin1String("fullName"))
+            continue;
+        const auto add = [&](const QString &title, const QVariant &value) {
+            rows.append(InformationRow(InformationRow::content(title, value)));
+        };
+        if (selector == QLatin1String("rating")) {
+            if (!onServer)
+                add(tr("Rating"), int(font.rating()));
+            continue;
+        }
+        if (selector == QLatin1String("label")) {
+            if (!onServer)
+                add(tr("Label"), font.labelColorID());
+            continue;
+        }
+        if (selector == QLatin1String("importDate")) {
+            add(onServer ? tr("Download Date") : tr("Import Date"), font.importDateAsString());
+            continue;
+        }
+        QString value;
+        if (selector == QLatin1String("activationCount")) {
+            if (onServer)
+                continue;
+            value = font.activationCount() < 0 ? QString() : QString::number(font.activationCount());
+        } else if (selector == QLatin1String("style")) value = font.style();
+        else if (selector == QLatin1String("family")) value = font.family();
+        else if (selector == QLatin1String("psName")) value = font.psName();
+        else if (selector == QLatin1String("formatName")) value = font.formatName();
+        else if (selector == QLatin1String("version")) value = font.version();
+        else if (selector == QLatin1String("designer")) value = font.designer();
+        else if (selector == QLatin1String("manufacturer")) value = font.manufacturer();
+        else if (selector == QLatin1String("copyright")) value = font.copyright();
+        else if (selector == QLatin1String("trademark")) value = font.trademark();
+        else if (selector == QLatin1String("path")) value = font.path();
+        else if (selector == QLatin1String("supportedLanguages")) value = font.supportedLanguagesAsString();
+        else if (selector == QLatin1String("taggingUsagesAsString")) value = font.taggingUsagesAsString();
+        else if (selector == QLatin1String("taggingThemesAsString")) value = font.taggingThemesAsString();
+        else if (selector == QLatin1String("taggingCategoriesAsString")) value = font.taggingCategoriesAsString();
+        const bool required = description.value(QStringLiteral("required")).toBool();
+        if (value.isEmpty() || value == tr("Unknown")) {
+            if (!required)
+                continue;
+            value = tr("Not Available");
+        }
+        add(tr(description.value(QStringLiteral("title")).toString().toUtf8().constData()), value);
+    }
+    if (font._isBroken() && !font.brokenDescription().isEmpty())
+        rows.append(InformationRow(InformationRow::content(tr("Conflict Type"), font.brokenDescription())));
+    if (!onServer)
+        rows.append(InformationRow(InformationRow::content(tr("Comment"), font.comment())));
+    return rows;
+}

@@ -52,3 +52,7 @@ class Font;
 // The rows of the summary tab for one face, in their order; empty values are left out
 // except where "Not Available" stands in.
 QList<InformationRow> summaryRowsForFont(const Font &font);
+
+// The rows of the information pane for one face: the visible entries of the row list
+// ("infoIds") in their order, then a conflict row when broken and the comment.
+QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds);

@@ -131,6 +131,22 @@ QList<int> InfoRowCustomisation::moveRows(QList<int> rows, int dropRow)
     return selection;
 }
 
+bool InfoRowCustomisation::applyOrder(const QList<int> &order)
+{
+    QList<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < sorted.size(); ++i)
+        if (sorted[i] != i)
+            return false;
+    if (sorted.size() != m_rows.size())
+        return false;
+    QVariantList reordered;
+    for (int index : order)
+        reordered.append(m_rows.at(index));
+    m_rows = reordered;
+    return true;
+}
+
 void InfoRowCustomisation::reset()
 {
     m_rows = m_defaults.initialValueForKey(preferenceKey()).toList();

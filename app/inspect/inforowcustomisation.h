@@ -34,6 +34,9 @@ public:
     // Moves the rows, in their present order, directly before the row at dropRow (the end
     // when dropRow is the count or beyond); the rows' new indexes, to be selected.
     QList<int> moveRows(QList<int> rows, int dropRow);
+    // Puts the rows into the order of their present indexes; anything but a permutation of
+    // the rows is refused.
+    bool applyOrder(const QList<int> &order);
     // The registered defaults; nothing is written.
     void reset();
     // Writes the working copy to disk at once and closes.

@@ -198,7 +198,7 @@ QWidget *InformationPanel::makeValueWidget(const InformationRow &row)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setText(row.kind() == InformationRow::Kind::Licence
                        ? QString::number(row.content().value(QStringLiteral("content")).toInt())
-                       : row.text());
+                       : row.text().trimmed());
     label->setContextMenuPolicy(Qt::NoContextMenu);
     return label;
 }

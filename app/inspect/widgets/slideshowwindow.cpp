@@ -65,6 +65,7 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     layout->addLayout(bar);
     m_text = new QPlainTextEdit(this);
     m_text->setMaximumHeight(64);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QString stored = m_defaults.stringForKey(kTextKey);
     m_text->setPlainText(stored.isEmpty() ? tr("Enter your custom text here…") : stored);
     layout->addWidget(m_text);
