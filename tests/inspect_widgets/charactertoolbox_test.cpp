@@ -2,6 +2,7 @@
 #include "../library/modeltestutil.h"
 #include "../inspect/inspectsupport.h"
 #include "testenv.h"
+#include "rendersupport.h"
 #include "inspect/widgets/charactertoolbox.h"
 
 #include <QDir>
@@ -50,13 +51,7 @@ TEST(CharacterToolbox, CoverageAndBaseColumnsOnRealFaces)
     EXPECT_TRUE(toolbox.table()->item(other, 3)->font().bold());
 
     toolbox.table()->selectRow(base);
-    for (qreal ratio : {1.0, 2.0}) {
-        QImage image(toolbox.size() * ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(ratio);
-        toolbox.render(&image);
-        if (const QString folder = qEnvironmentVariable("TYPARIUM_SAVE_RENDERS"); !folder.isEmpty())
-            image.save(QDir(folder).filePath(QStringLiteral("toolbox@%1x.png").arg(ratio)));
-    }
+    saveRenders(toolbox, "toolbox");
 }
 
 } // namespace

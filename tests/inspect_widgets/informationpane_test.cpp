@@ -3,6 +3,7 @@
 #include "../library/modeltestutil.h"
 #include "../inspect/inspectsupport.h"
 #include "testenv.h"
+#include "rendersupport.h"
 #include "inspect/inforowcustomisation.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
@@ -64,11 +65,7 @@ TEST(InformationPane, RowsFollowTheUserOrderAndTheDialog)
     ASSERT_EQ(titles(*pane.panel()).first(), "Copyright");
     EXPECT_EQ(pane.panel()->itemWithTitle("Copyright")->text(), face->copyright());
 
-    QImage image(pane.size() * 2, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(2);
-    pane.render(&image);
-    if (const QString folder = qEnvironmentVariable("TYPARIUM_SAVE_RENDERS"); !folder.isEmpty())
-        image.save(QDir(folder).filePath("informationpane@2x.png"));
+    saveRenders(pane, "informationpane");
 
     pane.showInfoForItems({face, face});
     EXPECT_TRUE(pane.panel()->isHidden());

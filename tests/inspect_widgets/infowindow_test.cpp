@@ -3,6 +3,7 @@
 #include "../library/modeltestutil.h"
 #include "../inspect/inspectsupport.h"
 #include "testenv.h"
+#include "rendersupport.h"
 #include "fontfile/fontfilefunctions.h"
 #include "fontfile/fontfileinfowrapper.h"
 #include "inspect/inforowcustomisation.h"
@@ -25,20 +26,6 @@
 using namespace InspectTest;
 
 namespace {
-
-void saveRender(QWidget &widget, const char *name)
-{
-    for (qreal ratio : {1.0, 2.0}) {
-        QImage image(widget.size() * ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::white);
-        widget.render(&image);
-        EXPECT_FALSE(image.isNull());
-        const QString folder = qEnvironmentVariable("TYPARIUM_SAVE_RENDERS");
-        if (!folder.isEmpty())
-            image.save(QDir(folder).filePath(QStringLiteral("%1@%2x.png").arg(name).arg(ratio)));
-    }
-}
 
 class InfoWindowTest : public testing::Test
 {
@@ -107,7 +94,7 @@ TEST_F(InfoWindowTest, TabsShowTheModelAndTheGlyphAnalysis)
         EXPECT_EQ(shown->text(), row.value) << row.title;
     }
     EXPECT_TRUE(summary->copyText().contains("PostScript Name: " + face->psName()));
-    saveRender(*info, "infowindow-summary");
+    saveRenders(*info, "infowindow-summary");
 
     // Glyph ids of the Basic Latin characters, from fontTools.
     QHash<uint32_t, int> expected;
@@ -131,7 +118,7 @@ for c in range(0x20, 0x7F):
             shown.insert(cell.character, cell.glyph);
     }
     EXPECT_EQ(shown, expected);
-    saveRender(*info, "infowindow-characters");
+    saveRenders(*info, "infowindow-characters");
 
     info->selectTab("kerning");
     const std::unique_ptr<FontFileInfoWrapper> analysis =
@@ -142,7 +129,7 @@ for c in range(0x20, 0x7F):
     EXPECT_GT(info->kerningPairs().totalCount(), 0u);
     info->kerningFilter()->setText("AV");
     EXPECT_GE(info->kerningPairs().listedCount(), 1u);
-    saveRender(*info, "infowindow-kerning");
+    saveRenders(*info, "infowindow-kerning");
 
     info->selectTab("detailedPreview");
     info->setPreviewSize(5000);
@@ -150,7 +137,7 @@ for c in range(0x20, 0x7F):
     EXPECT_EQ(info->preview()->layout().fontSize(), 1000);
     info->setPreviewSize(48);
     EXPECT_EQ(info->preview()->layout().fontSize(), 48);
-    saveRender(*info, "infowindow-preview");
+    saveRenders(*info, "infowindow-preview");
 }
 
 TEST_F(InfoWindowTest, TypingACommentWritesOnceAndOtherWindowsFollow)

@@ -2,6 +2,7 @@
 #include "../library/modeltestutil.h"
 #include "../inspect/inspectsupport.h"
 #include "testenv.h"
+#include "rendersupport.h"
 #include "inspect/quickpreview.h"
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
@@ -18,19 +19,6 @@
 using namespace InspectTest;
 
 namespace {
-
-void saveRenders(QWidget &widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("TYPARIUM_SAVE_RENDERS");
-    for (qreal ratio : {1.0, 2.0}) {
-        QImage image(widget.size() * ratio, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::white);
-        widget.render(&image);
-        if (!folder.isEmpty())
-            image.save(QDir(folder).filePath(QStringLiteral("%1@%2x.png").arg(name).arg(ratio)));
-    }
-}
 
 TEST(SlideshowWindow, KeysStepAndPlayOnRealFaces)
 {

@@ -35,21 +35,7 @@ InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
     layout->addWidget(m_message, 1);
     layout->addWidget(m_panel, 1);
 
-    auto &edits = UserEditCoalescer::shared();
-    connect(m_panel, &InformationPanel::commentEdited, this,
-            [this, &edits](const QString &text) { edits.setComment(currentItem(), text); });
-    connect(m_panel, &InformationPanel::ratingEdited, this,
-            [this, &edits](int rating) { edits.setRating(currentItem(), rating); });
-    connect(m_panel, &InformationPanel::labelEdited, this,
-            [this, &edits](int label) { edits.setLabelColorID(currentItem(), label); });
-    for (auto signal : {&UserEditCoalescer::commentsWritten, &UserEditCoalescer::ratingsWritten,
-                        &UserEditCoalescer::labelsWritten}) {
-        connect(&edits, signal, this, [this] {
-            if (const FontPtr font = currentItem())
-                m_panel->showUserValues(int(font->rating()), font->labelColorID(),
-                                        font->comment(), !font->isOnServer());
-        });
-    }
+    m_panel->routeEditsTo([this] { return currentItem(); });
     refreshAllInfoForCurrent();
 }
 
@@ -78,8 +64,7 @@ void InformationPane::refreshAllInfoForCurrent()
     m_message->hide();
     m_panel->show();
     m_panel->setRows(paneRowsForFont(*font, m_defaults.arrayForKey(InfoRowCustomisation::preferenceKey())));
-    m_panel->showUserValues(int(font->rating()), font->labelColorID(), font->comment(),
-                            !font->isOnServer());
+    m_panel->showUserValuesOf(*font);
 }
 
 void InformationPane::customiseRows()

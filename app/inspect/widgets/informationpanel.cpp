@@ -1,6 +1,8 @@
 #include "inspect/widgets/informationpanel.h"
 
 #include "browser/widgets/labelcolorpicker.h"
+#include "inspect/usereditcoalescer.h"
+#include "library/font.h"
 #include "browser/widgets/ratingcell.h"
 
 #include <QApplication>
@@ -261,6 +263,31 @@ void InformationPanel::showUserValues(int rating, int labelColorID, const QStrin
         }
     }
     m_updating = false;
+}
+
+void InformationPanel::showUserValuesOf(const Font &font)
+{
+    const bool editable = !font.isOnServer();
+    showUserValues(editable ? int(font.rating()) : -10, font.labelColorID(), font.comment(),
+                   editable);
+}
+
+void InformationPanel::routeEditsTo(std::function<FontPtr()> currentFont)
+{
+    auto &edits = UserEditCoalescer::shared();
+    connect(this, &InformationPanel::commentEdited, this,
+            [&edits, currentFont](const QString &text) { edits.setComment(currentFont(), text); });
+    connect(this, &InformationPanel::ratingEdited, this,
+            [&edits, currentFont](int rating) { edits.setRating(currentFont(), rating); });
+    connect(this, &InformationPanel::labelEdited, this,
+            [&edits, currentFont](int label) { edits.setLabelColorID(currentFont(), label); });
+    for (auto written : {&UserEditCoalescer::commentsWritten, &UserEditCoalescer::ratingsWritten,
+                         &UserEditCoalescer::labelsWritten}) {
+        connect(&edits, written, this, [this, currentFont] {
+            if (const FontPtr font = currentFont())
+                showUserValuesOf(*font);
+        });
+    }
 }
 
 QString InformationPanel::copyText() const

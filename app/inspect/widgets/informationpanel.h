@@ -2,8 +2,12 @@
 
 #include "inspect/informationrow.h"
 
+#include "library/librarytypes.h"
+
 #include <QList>
 #include <QScrollArea>
+
+#include <functional>
 
 class QGridLayout;
 class QPlainTextEdit;
@@ -27,6 +31,11 @@ public:
     void setString(const QString &title, const QString &value);
     // Rating, label and comment rows follow the face without announcing an edit.
     void showUserValues(int rating, int labelColorID, const QString &comment, bool editable);
+    // The face's rating, label and comment (server faces read-only).
+    void showUserValuesOf(const Font &font);
+    // Sends rating, label and comment edits through the shared coalescer for the face the
+    // function names, and shows that face's values again once they are written.
+    void routeEditsTo(std::function<FontPtr()> currentFont);
     const QList<InformationRow> &rows() const { return m_rows; }
     QString copyText() const;
     QWidget *valueWidget(const QString &title) const;

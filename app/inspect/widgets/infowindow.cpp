@@ -113,10 +113,6 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
         if (index == 2)
             rebuildPreview();
     });
-    auto &edits = UserEditCoalescer::shared();
-    connect(&edits, &UserEditCoalescer::commentsWritten, this, &InfoWindow::refreshUserValues);
-    connect(&edits, &UserEditCoalescer::ratingsWritten, this, &InfoWindow::refreshUserValues);
-    connect(&edits, &UserEditCoalescer::labelsWritten, this, &InfoWindow::refreshUserValues);
 
     if (!frame.isNull())
         setGeometry(QRect(frame.topLeft(), frame.size().expandedTo(minimumSize())));
@@ -136,13 +132,7 @@ InfoWindowManager::WindowFactory InfoWindow::factory(UserDefaults &defaults)
 QWidget *InfoWindow::buildSummaryTab()
 {
     m_summary = new InformationPanel(this);
-    auto &edits = UserEditCoalescer::shared();
-    connect(m_summary, &InformationPanel::commentEdited, this,
-            [this, &edits](const QString &text) { edits.setComment(currentFont(), text); });
-    connect(m_summary, &InformationPanel::ratingEdited, this,
-            [this, &edits](int rating) { edits.setRating(currentFont(), rating); });
-    connect(m_summary, &InformationPanel::labelEdited, this,
-            [this, &edits](int label) { edits.setLabelColorID(currentFont(), label); });
+    m_summary->routeEditsTo([this] { return currentFont(); });
     return m_summary;
 }
 
@@ -322,13 +312,11 @@ void InfoWindow::showCurrentFont(bool raise)
     setWindowTitle(font->fullName());
 
     QList<InformationRow> rows = summaryRowsForFont(*font);
-    const bool editable = !font->isOnServer();
     rows.append(InformationRow(InformationRow::content(tr("Rating"), int(font->rating()))));
     rows.append(InformationRow(InformationRow::content(tr("Label"), font->labelColorID())));
     rows.append(InformationRow(InformationRow::content(tr("Comment"), font->comment())));
     m_summary->setRows(rows);
-    m_summary->showUserValues(editable ? int(font->rating()) : -10, font->labelColorID(),
-                              font->comment(), editable);
+    m_summary->showUserValuesOf(*font);
 
     m_prepared = false;
     const int tab = m_tabs->currentIndex();
@@ -399,15 +387,6 @@ void InfoWindow::setPreviewSize(double size)
 }
 
 double InfoWindow::previewSize() const { return m_previewSize->value(); }
-
-void InfoWindow::refreshUserValues()
-{
-    if (const FontPtr font = currentFont()) {
-        const bool editable = !font->isOnServer();
-        m_summary->showUserValues(editable ? int(font->rating()) : -10, font->labelColorID(),
-                                  font->comment(), editable);
-    }
-}
 
 void InfoWindow::saveFrame()
 {

@@ -79,7 +79,6 @@ private:
     void prepareCharactersAndKerning();
     void rebuildPreview();
     void showKerningPair(int listedRow);
-    void refreshUserValues();
     void saveFrame();
 
     UserDefaults &m_defaults;
