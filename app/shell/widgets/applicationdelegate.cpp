@@ -1,5 +1,7 @@
 #include "shell/widgets/applicationdelegate.h"
 
+#include "inspect/widgets/inspectwindows.h"
+
 #include "activation/fontquerycontroller.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
@@ -190,6 +192,8 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
     m_mainWindow->restoreSourceSelection();
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    // Owned by the main window.
+    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
             &ApplicationDelegate::requestQuit);
     m_opener->setLists(m_sources.get(), m_library.get());
