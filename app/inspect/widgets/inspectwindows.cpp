@@ -9,6 +9,7 @@
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
 #include "library/font.h"
+#include "library/fontcontainer.h"
 #include "shell/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -25,13 +26,13 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
     WaterfallSizes::registerDefaults(defaults);
     m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults));
     frame.setHandler(QStringLiteral("fontGetInfo:"), [this] {
-        m_infoWindows->getInfosForFonts(m_library.selectedFonts(), QStringLiteral("summary"),
+        m_infoWindows->getInfosForFonts(selectedFaces(), QStringLiteral("summary"),
                                         true, 0);
     });
     frame.setHandler(QStringLiteral("showSlideShow:"), [this] {
         if (!m_slideshow)
             m_slideshow = std::make_unique<SlideshowWindow>(m_defaults);
-        m_slideshow->startWithFonts(m_library.selectedFonts());
+        m_slideshow->startWithFonts(selectedFaces());
     });
     QuickPreviewController &preview = QuickPreviewController::shared();
     m_quickPreview = std::make_unique<QuickPreviewWindow>(preview);
@@ -50,10 +51,20 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
 
 InspectWindows::~InspectWindows() = default;
 
+FontList InspectWindows::selectedFaces() const
+{
+    FontList faces = m_library.selectedFonts();
+    for (const FontContainerPtr &container : m_library.selectedContainers())
+        for (const FontPtr &face : container->fonts())
+            if (!faces.contains(face))
+                faces.append(face);
+    return faces;
+}
+
 QStringList InspectWindows::selectedPaths() const
 {
     QStringList paths;
-    for (const FontPtr &font : m_library.selectedFonts()) {
+    for (const FontPtr &font : selectedFaces()) {
         const QString path = font->path();
         if (!path.isEmpty() && !paths.contains(path))
             paths.append(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/librarytypes.h"
+
 #include <QObject>
 
 #include <memory>
@@ -22,6 +24,9 @@ public:
     ~InspectWindows() override;
 
     InfoWindowManager &infoWindows() { return *m_infoWindows; }
+    // The faces of the list's selection: selected faces, and the faces of selected rows
+    // that stand for a whole file.
+    FontList selectedFaces() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
