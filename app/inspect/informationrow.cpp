@@ -2,6 +2,7 @@
 
 #include "additions/stringadditions.h"
 #include "library/font.h"
+#include "library/fontcontainer.h"
 
 #include <QCoreApplication>
 
@@ -121,8 +122,12 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
     unlessEmpty("Vendor", font.vendorName());
     unlessEmpty("Languages", font.supportedLanguagesAsString());
     if (!font.isOnServer()) {
-        rows.append(InformationRow(
-            InformationRow::content(tr("Activated"), QString::number(font.activationCount()))));
+        if (const FontContainerPtr container = font.container()) {
+            rows.append(InformationRow(
+                InformationRow::content(tr("Activated"), container->activationCountAsString())));
+            rows.append(InformationRow(InformationRow::content(
+                tr("Last Activated"), container->lastActivatedAsString())));
+        }
     }
     rows.append(InformationRow(InformationRow::content(
         font.isOnServer() ? tr("Download Date") : tr("Import Date"), font.importDateAsString())));
@@ -158,10 +163,14 @@ QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &info
             continue;
         }
         QString value;
-        if (selector == QLatin1String("activationCount")) {
-            if (onServer)
+        const FontContainerPtr container = font.container();
+        if (selector == QLatin1String("activationCount")
+            || selector == QLatin1String("lastActivated")) {
+            if (onServer || !container)
                 continue;
-            value = font.activationCount() < 0 ? QString() : QString::number(font.activationCount());
+            value = selector == QLatin1String("activationCount")
+                        ? container->activationCountAsString()
+                        : container->lastActivatedAsString();
         } else if (selector == QLatin1String("style")) value = font.style();
         else if (selector == QLatin1String("family")) value = font.family();
         else if (selector == QLatin1String("psName")) value = font.psName();
