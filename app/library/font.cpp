@@ -245,9 +245,15 @@ void Font::setComment(const QString &comment, QString *appendToQuery)
     if (isOnServer() || comment == _comment)
         return;
     _comment = comment.isNull() ? emptyText() : comment;
-    const QString statement = QStringLiteral("UPDATE fonts SET comment = '%1' WHERE %2;")
-                                  .arg(sqlString(_comment), SqlWhereQuery());
-    writeUserValue(statement + QLatin1Char('\n'), statement, appendToQuery);
+    if (appendToQuery) {
+        appendToQuery->append(QStringLiteral("UPDATE fonts SET comment = '%1' WHERE %2;\n")
+                                  .arg(sqlString(_comment), SqlWhereQuery()));
+    } else {
+        // User text goes in as a bound value.
+        DBController::sharedController().executeSqlQuery(
+            QStringLiteral("UPDATE fonts SET comment = ? WHERE %1;").arg(SqlWhereQuery()),
+            QVariantList{_comment});
+    }
     const FontContainerPtr owner = container();
     if (owner && owner->count() == 1)
         owner->setComment(_comment, appendToQuery);

@@ -555,7 +555,10 @@ void FontContainer::setComment(const QString &comment, QString *appendToQuery)
     if (appendToQuery)
         appendToQuery->append(statement + QStringLiteral(";\n"));
     else
-        DBController::sharedController().executeSqlQuery(statement);
+        DBController::sharedController().executeSqlQuery(
+            QStringLiteral("UPDATE containers SET comment = ? WHERE containerID = %1")
+                .arg(_containerID),
+            QVariantList{_comment});
     // The only face shows the same comment; its own setter stops at the unchanged text.
     if (_fonts.size() == 1)
         _fonts.constFirst()->setComment(_comment, appendToQuery);

@@ -8,6 +8,19 @@
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
 #include "shell/widgets/tpxapplication.h"
+#include "inspect/quickpreview.h"
+#include "inspect/widgets/charactertoolbox.h"
+#include "inspect/widgets/informationpane.h"
+#include "inspect/widgets/infowindow.h"
+#include "inspect/widgets/inspectwindows.h"
+#include "inspect/widgets/quickpreviewwindow.h"
+#include "inspect/widgets/slideshowwindow.h"
+#include "library/font.h"
+#include "shell/userdefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTabWidget>
 
 #include <QDir>
 #include <QIcon>
@@ -26,6 +39,51 @@ void save(QWidget *window, const QString &folder, const QString &name)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+template<typename Window>
+Window *topLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// The inspection windows for the selected fonts: each information tab, the pane, the
+// slideshow, the toolbox and the quick preview.
+void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
+{
+    auto *windows = frame->findChild<InspectWindows *>();
+    const FontList fonts = windows ? windows->selectedFaces() : FontList();
+    if (fonts.isEmpty())
+        return;
+    frame->actionNamed(QStringLiteral("fontGetInfo:"))->trigger();
+    if (InfoWindow *info = topLevel<InfoWindow>()) {
+        const QStringList tabs{QStringLiteral("summary"), QStringLiteral("characters"),
+                               QStringLiteral("detailedPreview"), QStringLiteral("kerning")};
+        for (const QString &tab : tabs) {
+            info->selectTab(tab);
+            save(info, output, QStringLiteral("info-") + tab);
+        }
+    }
+    InformationPane pane(UserDefaults::standardUserDefaults());
+    pane.resize(260, 460);
+    pane.showInfoForItems({fonts.first()});
+    save(&pane, output, QStringLiteral("informationpane"));
+    frame->actionNamed(QStringLiteral("showSlideShow:"))->trigger();
+    if (SlideshowWindow *slideshow = topLevel<SlideshowWindow>())
+        save(slideshow, output, QStringLiteral("slideshow"));
+    CharacterToolbox toolbox;
+    toolbox.setFonts(fonts);
+    toolbox.show();
+    while (toolbox.isScanning())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    save(&toolbox, output, QStringLiteral("charactertoolbox"));
+    QuickPreviewController::shared().showForPaths({fonts.first()->path()});
+    if (QuickPreviewWindow *preview = topLevel<QuickPreviewWindow>())
+        save(preview, output, QStringLiteral("quickpreview"));
 }
 
 } // namespace
@@ -64,6 +122,7 @@ int main(int argc, char **argv)
             window->validateAll();
             QTimer::singleShot(200, &delegate, [&] {
                 save(delegate.mainWindow(), output, QStringLiteral("mainwindow"));
+                saveInspectionWindows(delegate.mainWindow(), output);
                 delegate.requestQuit();
             });
         });

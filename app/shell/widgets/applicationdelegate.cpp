@@ -1,5 +1,7 @@
 #include "shell/widgets/applicationdelegate.h"
 
+#include "inspect/widgets/inspectwindows.h"
+
 #include "activation/fontquerycontroller.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
@@ -212,6 +214,8 @@ void ApplicationDelegate::loadControllers()
     shell.setsParent = [this] { return m_sources->selectedSet(); };
     m_shellCommands = std::make_unique<ShellCommands>(shell);
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    // Owned by the main window.
+    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
             &ApplicationDelegate::requestQuit);
     m_opener->setLists(m_sources.get(), m_library.get());

@@ -1,0 +1,201 @@
+#include "inspect/informationrow.h"
+
+#include "additions/stringadditions.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString tr(const char *text) { return QCoreApplication::translate("InformationRow", text); }
+} // namespace
+
+QVariantMap InformationRow::content(const QString &title, const QVariant &value)
+{
+    QVariantMap map{{QStringLiteral("title"), title}};
+    if (value.isValid())
+        map.insert(QStringLiteral("content"), value);
+    return map;
+}
+
+QString InformationRow::placeholderText() { return tr("None - Click here to change"); }
+
+InformationRow::Kind InformationRow::kindForTitle(const QString &title)
+{
+    if (title == tr("Rating"))
+        return Kind::Rating;
+    if (title == tr("Label"))
+        return Kind::Label;
+    if (title == tr("Licenses"))
+        return Kind::Licence;
+    if (title == tr("Comment"))
+        return Kind::Comment;
+    return Kind::Text;
+}
+
+void InformationRow::setContent(const QVariantMap &content)
+{
+    m_content = content;
+    const Kind kind = kindForTitle(title());
+    if (kind != Kind::Text)
+        m_kind = kind;
+}
+
+void InformationRow::setString(const QString &value)
+{
+    QVariantMap changed = m_content;
+    changed.insert(QStringLiteral("content"), value);
+    setContent(changed);
+}
+
+QString InformationRow::text() const
+{
+    return m_content.value(QStringLiteral("content")).toString();
+}
+
+QString InformationRow::sizingText() const
+{
+    const QString shown = text();
+    return shown.isEmpty() ? placeholderText() : shown;
+}
+
+int InformationRow::rating() const
+{
+    return m_content.value(QStringLiteral("content")).toInt();
+}
+
+int InformationRow::labelColorID() const
+{
+    return m_content.value(QStringLiteral("content")).toInt();
+}
+
+QString InformationRow::keyAndValue() const
+{
+    QString line = title() + QStringLiteral(": ");
+    switch (m_kind) {
+    case Kind::Rating: {
+        const int stars = rating();
+        line += QStringLiteral("%1 %2").arg(stars).arg(stars == 1 ? tr("Star") : tr("Stars"));
+        break;
+    }
+    case Kind::Label:
+        line += colorNameForLabelColorID(labelColorID());
+        break;
+    case Kind::Licence:
+        line += QString::number(m_content.value(QStringLiteral("content")).toInt());
+        break;
+    case Kind::Text:
+    case Kind::Comment:
+        if (text() != placeholderText())
+            line += text();
+        break;
+    }
+    return line;
+}
+
+QList<InformationRow> summaryRowsForFont(const Font &font)
+{
+    QList<InformationRow> rows;
+    const QString notAvailable = tr("Not Available");
+    const auto always = [&](const char *title, const QString &value) {
+        rows.append(InformationRow(
+            InformationRow::content(tr(title), value.isEmpty() ? notAvailable : value)));
+    };
+    const auto unlessEmpty = [&](const char *title, const QString &value) {
+        if (!value.isEmpty())
+            rows.append(InformationRow(InformationRow::content(tr(title), value)));
+    };
+    always("Name", font.fullName());
+    always("Family Name", font.family());
+    always("PostScript Name", font.psName());
+    always("Style", font.style());
+    unlessEmpty("Unique Name", font.uniqueName());
+    rows.append(InformationRow(InformationRow::content(tr("Format"), font.formatNameShort())));
+    rows.append(InformationRow(InformationRow::content(tr("Format (detailed)"), font.formatName())));
+    unlessEmpty("Path", font.path());
+    unlessEmpty("Version", font.version());
+    unlessEmpty("Copyright", font.copyright());
+    unlessEmpty("Description", font.description_());
+    unlessEmpty("Designer", font.designer());
+    unlessEmpty("Manufacturer", font.manufacturer());
+    unlessEmpty("Trademark", font.trademark());
+    unlessEmpty("Vendor", font.vendorName());
+    unlessEmpty("Languages", font.supportedLanguagesAsString());
+    if (!font.isOnServer()) {
+        if (const FontContainerPtr container = font.container()) {
+            rows.append(InformationRow(
+                InformationRow::content(tr("Activated"), container->activationCountAsString())));
+            rows.append(InformationRow(InformationRow::content(
+                tr("Last Activated"), container->lastActivatedAsString())));
+        }
+    }
+    rows.append(InformationRow(InformationRow::content(
+        font.isOnServer() ? tr("Download Date") : tr("Import Date"), font.importDateAsString())));
+    return rows;
+}
+
+QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds)
+{
+    QList<InformationRow> rows;
+    const bool onServer = font.isOnServer();
+    for (const QVariant &entry : infoIds) {
+        const QVariantMap description = entry.toMap();
+        if (!description.value(QStringLiteral("visible")).toBool())
+            continue;
+        const QString selector = description.value(QStringLiteral("selector")).toString();
+        if (selector == QLatin1String("fontIdAsString") || selector == QLatin1String("fullName"))
+            continue;
+        const auto add = [&](const QString &title, const QVariant &value) {
+            rows.append(InformationRow(InformationRow::content(title, value)));
+        };
+        if (selector == QLatin1String("rating")) {
+            if (!onServer)
+                add(tr("Rating"), int(font.rating()));
+            continue;
+        }
+        if (selector == QLatin1String("label")) {
+            if (!onServer)
+                add(tr("Label"), font.labelColorID());
+            continue;
+        }
+        if (selector == QLatin1String("importDate")) {
+            add(onServer ? tr("Download Date") : tr("Import Date"), font.importDateAsString());
+            continue;
+        }
+        QString value;
+        const FontContainerPtr container = font.container();
+        if (selector == QLatin1String("activationCount")
+            || selector == QLatin1String("lastActivated")) {
+            if (onServer || !container)
+                continue;
+            value = selector == QLatin1String("activationCount")
+                        ? container->activationCountAsString()
+                        : container->lastActivatedAsString();
+        } else if (selector == QLatin1String("style")) value = font.style();
+        else if (selector == QLatin1String("family")) value = font.family();
+        else if (selector == QLatin1String("psName")) value = font.psName();
+        else if (selector == QLatin1String("formatName")) value = font.formatName();
+        else if (selector == QLatin1String("version")) value = font.version();
+        else if (selector == QLatin1String("designer")) value = font.designer();
+        else if (selector == QLatin1String("manufacturer")) value = font.manufacturer();
+        else if (selector == QLatin1String("copyright")) value = font.copyright();
+        else if (selector == QLatin1String("trademark")) value = font.trademark();
+        else if (selector == QLatin1String("path")) value = font.path();
+        else if (selector == QLatin1String("supportedLanguages")) value = font.supportedLanguagesAsString();
+        else if (selector == QLatin1String("taggingUsagesAsString")) value = font.taggingUsagesAsString();
+        else if (selector == QLatin1String("taggingThemesAsString")) value = font.taggingThemesAsString();
+        else if (selector == QLatin1String("taggingCategoriesAsString")) value = font.taggingCategoriesAsString();
+        const bool required = description.value(QStringLiteral("required")).toBool();
+        if (value.isEmpty() || value == tr("Unknown")) {
+            if (!required)
+                continue;
+            value = tr("Not Available");
+        }
+        add(tr(description.value(QStringLiteral("title")).toString().toUtf8().constData()), value);
+    }
+    if (font._isBroken() && !font.brokenDescription().isEmpty())
+        rows.append(InformationRow(InformationRow::content(tr("Conflict Type"), font.brokenDescription())));
+    if (!onServer)
+        rows.append(InformationRow(InformationRow::content(tr("Comment"), font.comment())));
+    return rows;
+}

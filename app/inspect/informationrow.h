@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QList>
+
+// One row of an information panel: a title and one value. The title decides the kind of
+// control that shows the value; the row knows its copy line and its placeholder.
+class InformationRow
+{
+public:
+    enum class Kind { Text, Comment, Rating, Label, Licence };
+
+    InformationRow() = default;
+    // A content dictionary: "title" and, optionally, "content".
+    explicit InformationRow(const QVariantMap &content) { setContent(content); }
+    static QVariantMap content(const QString &title, const QVariant &value = {});
+
+    static QString placeholderText();
+    static Kind kindForTitle(const QString &title);
+
+    // The kind is decided by the first content given and never changes back to text.
+    void setContent(const QVariantMap &content);
+    const QVariantMap &content() const { return m_content; }
+    // Replaces the value, keeping the title.
+    void setString(const QString &value);
+
+    QString title() const { return m_content.value(QStringLiteral("title")).toString(); }
+    Kind kind() const { return m_kind; }
+    bool isComment() const { return m_kind == Kind::Comment; }
+    bool isEditable() const { return m_kind == Kind::Comment || m_kind == Kind::Rating
+                                     || m_kind == Kind::Label; }
+
+    // What a text or comment row shows; empty for a missing value.
+    QString text() const;
+    // The text whose height sizes the row: the placeholder when the value is empty.
+    QString sizingText() const;
+    int rating() const;
+    int labelColorID() const;
+
+    // The row as one line of the panel's copy.
+    QString keyAndValue() const;
+
+private:
+    QVariantMap m_content;
+    Kind m_kind = Kind::Text;
+};
+
+class Font;
+
+// The rows of the summary tab for one face, in their order; empty values are left out
+// except where "Not Available" stands in.
+QList<InformationRow> summaryRowsForFont(const Font &font);
+
+// The rows of the information pane for one face: the visible entries of the row list
+// ("infoIds") in their order, then a conflict row when broken and the comment.
+QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds);

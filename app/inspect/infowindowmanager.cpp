@@ -1,0 +1,149 @@
+#include "inspect/infowindowmanager.h"
+
+#include "shell/userdefaults.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+
+InfoWindowManager::InfoWindowManager(UserDefaults &defaults, WindowFactory factory)
+    : m_defaults(defaults), m_factory(std::move(factory))
+{
+    if (!m_defaults.hasUserValueForKey(QStringLiteral("infoDrawerSelectedTabV4"))) {
+        const qint64 page = m_defaults.integerForKey(QStringLiteral("infoDrawerSelectedTab"));
+        m_defaults.setInteger(page >= 2 ? 1 : std::max<qint64>(page, 0),
+                              QStringLiteral("infoDrawerSelectedTabV4"));
+    }
+    m_frame = rectFromString(m_defaults.stringForKey(frameKey()));
+    const QVariant oldOptions = m_defaults.objectForKey(QStringLiteral("infoWindowUnicodeOptions"));
+    if (oldOptions.isValid()) {
+        saveHiddenUnicodeRanges(oldOptions.toList());
+        m_defaults.removeObjectForKey(QStringLiteral("infoWindowUnicodeOptions"));
+    }
+}
+
+InfoWindowManager::~InfoWindowManager() = default;
+
+void InfoWindowManager::getInfosForFonts(const FontList &fonts, const QString &, bool inNewWindow,
+                                         int startIndex)
+{
+    if (fonts.isEmpty())
+        return;
+    const QString tab = m_defaults.stringForKey(selectedTabKey());
+    if (!inNewWindow && !m_windows.empty()) {
+        m_windows.front()->showFonts(fonts, tab, startIndex);
+        return;
+    }
+    if (fonts.size() == 1) {
+        for (const auto &window : m_windows) {
+            if (window->currentFont() == fonts.front()) {
+                window->raiseWindow();
+                return;
+            }
+        }
+    }
+    QRect frame = m_frame;
+    if (!frame.isNull() && !m_windows.empty())
+        frame.translate(kCascadeOffset, kCascadeOffset);
+    if (!m_factory)
+        return;
+    std::unique_ptr<InfoWindowHandle> window = m_factory(frame, *this);
+    if (!window)
+        return;
+    InfoWindowHandle *shown = window.get();
+    m_windows.push_back(std::move(window));
+    shown->showFonts(fonts, tab, startIndex);
+    saveWindow(shown);
+}
+
+void InfoWindowManager::setLastUsedFrame(const QRect &frame)
+{
+    m_frame = frame;
+    m_defaults.setString(stringFromRect(frame), frameKey());
+}
+
+void InfoWindowManager::saveWindow(InfoWindowHandle *window)
+{
+    if (window)
+        setLastUsedFrame(window->windowFrame());
+}
+
+void InfoWindowManager::infoWindowDidClose(InfoWindowHandle *window)
+{
+    const auto found = std::find_if(m_windows.begin(), m_windows.end(),
+                                    [window](const auto &held) { return held.get() == window; });
+    if (found != m_windows.end())
+        m_windows.erase(found);
+}
+
+QList<InfoWindowHandle *> InfoWindowManager::windows() const
+{
+    QList<InfoWindowHandle *> list;
+    for (const auto &window : m_windows)
+        list.append(window.get());
+    return list;
+}
+
+void InfoWindowManager::saveHiddenUnicodeRanges(const QVariantList &collections)
+{
+    QVariantList hidden;
+    for (const QVariant &entry : collections) {
+        const QVariantMap collection = entry.toMap();
+        const QString range = collection.value(QStringLiteral("range")).toString();
+        if (!range.isEmpty() && !collection.value(QStringLiteral("visible")).toBool())
+            hidden.append(range);
+    }
+    m_defaults.setObject(hidden, hiddenRangesKey());
+    m_defaults.synchronize();
+}
+
+void InfoWindowManager::didDownloadServerFont(const FontContainerPtr &container)
+{
+    // The list changes only on the main thread, so the walk happens there.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [this, container] { didDownloadServerFont(container); },
+                                  Qt::BlockingQueuedConnection);
+        return;
+    }
+    for (InfoWindowHandle *window : windows())
+        window->didDownloadServerFont(container);
+}
+
+QString InfoWindowManager::htmlForCharacter(char32_t character, const EntityLookup &entity)
+{
+    if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z')
+        || (character >= '0' && character <= '9'))
+        return QString(QChar(char16_t(character)));
+    return htmlTagForCharacter(character, entity);
+}
+
+QString InfoWindowManager::htmlTagForCharacter(char32_t character, const EntityLookup &entity)
+{
+    const QString name = entity ? entity(character) : QString();
+    if (!name.isEmpty())
+        return QStringLiteral("&%1;").arg(name);
+    return QStringLiteral("&#%1;").arg(quint32(character));
+}
+
+QRect InfoWindowManager::rectFromString(const QString &text)
+{
+    static const QRegularExpression kNumbers(QStringLiteral("-?\\d+(?:\\.\\d+)?"));
+    QList<double> values;
+    for (auto it = kNumbers.globalMatch(text); it.hasNext();)
+        values.append(it.next().captured().toDouble());
+    if (values.size() != 4 || values[2] <= 0 || values[3] <= 0)
+        return {};
+    return QRect(qRound(values[0]), qRound(values[1]), qRound(values[2]), qRound(values[3]));
+}
+
+QString InfoWindowManager::stringFromRect(const QRect &rect)
+{
+    if (rect.isNull())
+        return QStringLiteral("{{0, 0}, {0, 0}}");
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "library/librarytypes.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class UserDefaults;
+
+// What the manager needs of one information window.
+class InfoWindowHandle
+{
+public:
+    virtual ~InfoWindowHandle() = default;
+    // Shows the fonts on the tab, starting at the index, and raises the window.
+    virtual void showFonts(const FontList &fonts, const QString &tab, int startIndex) = 0;
+    virtual void raiseWindow() = 0;
+    virtual FontPtr currentFont() const = 0;
+    // The window's frame in screen coordinates (y down).
+    virtual QRect windowFrame() const = 0;
+    // The container's files were downloaded; refresh when the shown font belongs to it.
+    virtual void didDownloadServerFont(const FontContainerPtr &container) = 0;
+};
+
+// The single owner of the information windows: decides whether a window is reused or a new
+// one opened, and cascades new windows from the last frame a window reported.
+class InfoWindowManager
+{
+public:
+    // Makes a window at the frame (a null rectangle: the window's own placement).
+    using WindowFactory =
+        std::function<std::unique_ptr<InfoWindowHandle>(const QRect &frame, InfoWindowManager &)>;
+
+    static constexpr int kCascadeOffset = 20;
+    static QString selectedTabKey() { return QStringLiteral("infoWindowSelectedTab"); }
+    static QString frameKey() { return QStringLiteral("infoWindowFrame"); }
+    static QString hiddenRangesKey() { return QStringLiteral("infoWindowHiddenUnicodeRanges"); }
+
+    InfoWindowManager(UserDefaults &defaults, WindowFactory factory);
+    ~InfoWindowManager();
+
+    // The tab argument is not consulted: every window shows the tab the user chose last.
+    void getInfosForFonts(const FontList &fonts, const QString &tab, bool inNewWindow,
+                          int startIndex);
+    void setLastUsedFrame(const QRect &frame);
+    QRect lastUsedFrame() const { return m_frame; }
+    // The window reports its frame.
+    void saveWindow(InfoWindowHandle *window);
+    // Drops the closed window (its controller goes with it).
+    void infoWindowDidClose(InfoWindowHandle *window);
+    bool isSomeWindowVisible() const { return !m_windows.empty(); }
+    QList<InfoWindowHandle *> windows() const;
+
+    // Stores the "range" text of every collection switched off, in collection order.
+    void saveHiddenUnicodeRanges(const QVariantList &collections);
+    // Passed on to every open window (any thread: the walk runs on the main thread).
+    void didDownloadServerFont(const FontContainerPtr &container);
+
+    // HTML text of a character: letters and digits as themselves, else the named entity,
+    // else the decimal reference. The entity lookup may be left empty.
+    using EntityLookup = std::function<QString(char32_t)>;
+    static QString htmlForCharacter(char32_t character, const EntityLookup &entity = {});
+    // The HTML field of the characters tab: a letter gets the numeric reference too.
+    static QString htmlTagForCharacter(char32_t character, const EntityLookup &entity = {});
+
+private:
+    static QRect rectFromString(const QString &text);
+    static QString stringFromRect(const QRect &rect);
+
+    UserDefaults &m_defaults;
+    WindowFactory m_factory;
+    QRect m_frame;
+    std::vector<std::unique_ptr<InfoWindowHandle>> m_windows;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "library/librarytypes.h"
+
+#include <QObject>
+#include <QTimer>
+
+class UserDefaults;
+
+// The slideshow's order of faces and its timer: while running, each change of face
+// schedules one single-shot wait for the next; nothing repeats by itself.
+class Slideshow : public QObject
+{
+    Q_OBJECT
+public:
+    static QString intervalKey() { return QStringLiteral("slideshowInterval"); }
+    static QString loopKey() { return QStringLiteral("slideshowLoopEnabled"); }
+    static constexpr double kMinimumInterval = 0.5;
+    static constexpr double kMaximumInterval = 3600;
+
+    explicit Slideshow(UserDefaults &defaults, QObject *parent = nullptr);
+
+    // False (nothing changes) for an empty list. Keeps the running state.
+    bool start(const FontList &fonts);
+    const FontList &fonts() const { return m_fonts; }
+    int position() const { return m_position; }
+    FontPtr currentFont() const { return m_fonts.value(m_position); }
+    bool isRunning() const { return m_running; }
+    bool canNavigate() const { return m_fonts.size() >= 2; }
+    bool timerIsPending() const { return m_timer.isActive(); }
+    // The wait in milliseconds from the stored interval, kept within bounds.
+    int intervalMs() const;
+
+    void nextFont();
+    void previousFont();
+    void pauseOrContinue();
+    // After a change of the interval: a running slideshow starts its wait again.
+    void refreshTimer();
+    // The windows closed: no further change until resumed.
+    void stopTimer() { m_timer.stop(); }
+
+signals:
+    // A face is to be shown (also the same one again after a loop of one).
+    void fontChanged(const FontPtr &font);
+    void runningChanged(bool running);
+
+private:
+    void setupFont();
+
+    UserDefaults &m_defaults;
+    FontList m_fonts;
+    int m_position = 0;
+    bool m_running = false;
+    QTimer m_timer;
+};
+
+// The display options of the slideshow, read from their preferences and written back within
+// their bounds.
+namespace SlideshowOptions {
+int opacity(UserDefaults &defaults);        // 0..100
+int fontSize(UserDefaults &defaults);       // 1..1000
+// Fixed pitch in points (>= 0) when the point kind is chosen, else a factor.
+struct Leading { bool fixed; double value; };
+Leading leading(UserDefaults &defaults);
+} // namespace SlideshowOptions

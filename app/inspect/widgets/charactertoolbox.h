@@ -1,0 +1,54 @@
+#pragma once
+
+#include "inspect/coveragescan.h"
+#include "library/librarytypes.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class TextPreviewView;
+
+// Compares faces for one input text: the distinct characters each covers, and the ink and
+// advance of their glyphs against a base face chosen per column (double-click a cell).
+class CharacterToolbox : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CharacterToolbox(QWidget *parent = nullptr);
+    ~CharacterToolbox() override;
+
+    // Adds the faces and scans them; faces given while a scan runs wait for the next one.
+    void setFonts(const FontList &fonts);
+    void startOrStopScan();
+    bool isScanning() const { return m_scanner.isRunning(); }
+    const CoverageScanResult &result() const { return m_result; }
+    QTableWidget *table() const { return m_table; }
+    QPlainTextEdit *input() const { return m_input; }
+    QLabel *distinctField() const { return m_distinct; }
+    void setInkBase(int row);
+    void setAdvanceBase(int row);
+
+private:
+    void updateCounts();
+    void showResult(const CoverageScanResult &result);
+    void fillTable();
+    void showPreview();
+
+    FontList m_fonts;
+    FontList m_waiting;
+    CoverageScanner m_scanner;
+    CoverageScanResult m_result;
+    int m_inkBase = -1;
+    int m_advanceBase = -1;
+    QPlainTextEdit *m_input;
+    QLabel *m_counts;
+    QLabel *m_distinct;
+    QPushButton *m_scanButton;
+    QProgressBar *m_progress;
+    QTableWidget *m_table;
+    TextPreviewView *m_preview;
+};

@@ -1,0 +1,144 @@
+#include "inspect/widgets/informationpane.h"
+
+#include "inspect/inforowcustomisation.h"
+#include "inspect/informationrow.h"
+#include "inspect/usereditcoalescer.h"
+#include "inspect/widgets/informationpanel.h"
+#include "library/font.h"
+#include "shell/userdefaults.h"
+
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
+    : QWidget(parent), m_defaults(defaults)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    m_header = new QLabel(this);
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    m_header->setFont(bold);
+    m_header->setContentsMargins(8, 0, 8, 0);
+    m_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message = new QLabel(this);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    m_panel = new InformationPanel(this);
+    layout->addWidget(m_header);
+    layout->addWidget(m_message, 1);
+    layout->addWidget(m_panel, 1);
+
+    m_panel->routeEditsTo([this] { return currentItem(); });
+    refreshAllInfoForCurrent();
+}
+
+void InformationPane::showInfoForItems(const FontList &fonts)
+{
+    if (fonts == m_fonts)
+        return;
+    m_fonts = fonts;
+    refreshAllInfoForCurrent();
+}
+
+void InformationPane::refreshAllInfoForCurrent()
+{
+    UserEditCoalescer::shared().flush();
+    m_panel->removeAllItems();
+    if (m_fonts.size() != 1) {
+        m_header->clear();
+        m_message->setText(m_fonts.isEmpty() ? tr("No Selection")
+                                             : tr("%n Fonts selected", nullptr, int(m_fonts.size())));
+        m_message->show();
+        m_panel->hide();
+        return;
+    }
+    const FontPtr font = m_fonts.first();
+    m_header->setText(font->fullName());
+    m_message->hide();
+    m_panel->show();
+    m_panel->setRows(paneRowsForFont(*font, m_defaults.arrayForKey(InfoRowCustomisation::preferenceKey())));
+    m_panel->showUserValuesOf(*font);
+}
+
+void InformationPane::customiseRows()
+{
+    InfoRowCustomisation sheet(m_defaults);
+    sheet.begin();
+    InfoRowCustomisationDialog dialog(sheet, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        dialog.takeOverList();
+        sheet.accept();
+        refreshAllInfoForCurrent();
+    } else {
+        sheet.cancel();
+    }
+}
+
+void InformationPane::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(tr("Customize…"), this, &InformationPane::customiseRows);
+    menu.exec(event->globalPos());
+}
+
+InfoRowCustomisationDialog::InfoRowCustomisationDialog(InfoRowCustomisation &sheet, QWidget *parent)
+    : QDialog(parent), m_sheet(sheet)
+{
+    setWindowTitle(tr("Customize Information"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Choose the rows to show and drag them into order:"), this));
+    m_list = new QListWidget(this);
+    m_list->setDragDropMode(QAbstractItemView::InternalMove);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(m_list, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                             | QDialogButtonBox::Reset, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Reset), &QPushButton::clicked, this, [this] {
+        if (QMessageBox::warning(this, tr("Warning"), tr("Do you really want to reset the settings?"),
+                                 QMessageBox::Reset | QMessageBox::Cancel, QMessageBox::Reset)
+            != QMessageBox::Reset)
+            return;
+        m_sheet.reset();
+        fill();
+    });
+    fill();
+    resize(360, 440);
+}
+
+void InfoRowCustomisationDialog::fill()
+{
+    m_list->clear();
+    for (int row = 0; row < m_sheet.count(); ++row) {
+        const QVariantMap description = m_sheet.rows().at(row).toMap();
+        auto *item = new QListWidgetItem(description.value(QStringLiteral("title")).toString(), m_list);
+        item->setData(Qt::UserRole, row);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+        if (!m_sheet.isRequired(row))
+            flags |= Qt::ItemIsUserCheckable;
+        item->setFlags(flags);
+        item->setCheckState(m_sheet.isVisible(row) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void InfoRowCustomisationDialog::takeOverList()
+{
+    QList<int> order;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QListWidgetItem *item = m_list->item(i);
+        const int row = item->data(Qt::UserRole).toInt();
+        if (m_sheet.isVisible(row) != (item->checkState() == Qt::Checked))
+            m_sheet.toggleVisibility(row);
+        order.append(row);
+    }
+    m_sheet.applyOrder(order);
+}

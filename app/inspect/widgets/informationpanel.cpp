@@ -1,0 +1,316 @@
+#include "inspect/widgets/informationpanel.h"
+
+#include "browser/widgets/labelcolorpicker.h"
+#include "inspect/usereditcoalescer.h"
+#include "library/font.h"
+#include "browser/widgets/ratingcell.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+namespace {
+
+QFont smallFont(const QWidget *widget)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
+    return font;
+}
+
+// A comment editor that reports each change and grows with its text.
+class CommentEdit : public QPlainTextEdit
+{
+public:
+    explicit CommentEdit(QWidget *parent) : QPlainTextEdit(parent)
+    {
+        setPlaceholderText(InformationRow::placeholderText());
+        setTabChangesFocus(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override
+    {
+        const int lines = std::max(1, int(document()->size().height()));
+        return {200, lines * fontMetrics().lineSpacing() + 8};
+    }
+    QSize minimumSizeHint() const override { return {50, sizeHint().height()}; }
+};
+
+} // namespace
+
+RatingStarsControl::RatingStarsControl(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(tr("Rating"));
+}
+
+void RatingStarsControl::setRating(int rating)
+{
+    if (rating == m_rating)
+        return;
+    m_rating = rating;
+    update();
+}
+
+QSize RatingStarsControl::sizeHint() const
+{
+    return {int(5 * (RatingCell::kStarSize + 1) + 4), int(RatingCell::kStarSize + 4)};
+}
+
+void RatingStarsControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    RatingCell::Style style;
+    style.displayPlaceholders = true;
+    const int shown = isEnabled() ? m_rating : (m_rating > 0 ? -m_rating : -10);
+    RatingCell::drawStars(painter, rect(), shown, style);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().highlight(), 1));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void RatingStarsControl::mousePressEvent(QMouseEvent *event)
+{
+    if (!isEnabled())
+        return;
+    int chosen = RatingCell::ratingForPoint(event->position(), rect());
+    if (chosen == m_rating)
+        chosen = 0;
+    setRating(chosen);
+    emit ratingChosen(chosen);
+}
+
+void RatingStarsControl::keyPressEvent(QKeyEvent *event)
+{
+    int chosen = m_rating;
+    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_5)
+        chosen = event->key() - Qt::Key_0;
+    else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Up)
+        chosen = std::min(5, m_rating + 1);
+    else if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Down)
+        chosen = std::max(0, m_rating - 1);
+    else
+        return QWidget::keyPressEvent(event);
+    if (chosen != m_rating) {
+        setRating(chosen);
+        emit ratingChosen(chosen);
+    }
+}
+
+InformationPanel::InformationPanel(QWidget *parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget;
+    m_grid = new QGridLayout(m_content);
+    m_grid->setContentsMargins(8, 8, 8, 8);
+    m_grid->setHorizontalSpacing(8);
+    m_grid->setVerticalSpacing(4);
+    m_grid->setColumnStretch(1, 1);
+    m_grid->setRowStretch(0, 1);
+    setWidget(m_content);
+}
+
+void InformationPanel::removeAllItems()
+{
+    while (QLayoutItem *item = m_grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rows.clear();
+    m_values.clear();
+}
+
+void InformationPanel::setRows(const QList<InformationRow> &rows)
+{
+    removeAllItems();
+    for (const InformationRow &row : rows)
+        addItem(row);
+}
+
+void InformationPanel::addItem(const InformationRow &row)
+{
+    const int index = int(m_rows.size());
+    m_grid->setRowStretch(index, 0);
+    auto *title = new QLabel(row.title(), m_content);
+    title->setFont(smallFont(this));
+    title->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    title->setForegroundRole(QPalette::PlaceholderText);
+    QWidget *value = makeValueWidget(row);
+    title->setBuddy(value);
+    m_grid->addWidget(title, index, 0, Qt::AlignRight | Qt::AlignTop);
+    m_grid->addWidget(value, index, 1, Qt::AlignTop);
+    m_grid->setRowStretch(index + 1, 1);
+    m_rows.append(row);
+    m_values.append(value);
+}
+
+QWidget *InformationPanel::makeValueWidget(const InformationRow &row)
+{
+    switch (row.kind()) {
+    case InformationRow::Kind::Rating: {
+        auto *stars = new RatingStarsControl(m_content);
+        stars->setRating(row.rating());
+        connect(stars, &RatingStarsControl::ratingChosen, this, [this](int rating) {
+            if (!m_updating)
+                emit ratingEdited(rating);
+        });
+        return stars;
+    }
+    case InformationRow::Kind::Label: {
+        auto *picker = new LabelColorSelectionView(m_content);
+        picker->setSelectedLabelColorID(row.labelColorID());
+        connect(picker, &LabelColorSelectionView::labelColorDidChange, this, [this](int id) {
+            if (!m_updating)
+                emit labelEdited(id);
+        });
+        return picker;
+    }
+    case InformationRow::Kind::Comment: {
+        auto *edit = new CommentEdit(m_content);
+        edit->setFont(smallFont(this));
+        edit->setPlainText(row.text());
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
+            if (!m_updating)
+                emit commentEdited(edit->toPlainText());
+        });
+        return edit;
+    }
+    case InformationRow::Kind::Licence:
+    case InformationRow::Kind::Text:
+        break;
+    }
+    auto *label = new QLabel(m_content);
+    label->setFont(smallFont(this));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setText(row.kind() == InformationRow::Kind::Licence
+                       ? QString::number(row.content().value(QStringLiteral("content")).toInt())
+                       : row.text().trimmed());
+    label->setContextMenuPolicy(Qt::NoContextMenu);
+    return label;
+}
+
+const InformationRow *InformationPanel::itemWithTitle(const QString &title) const
+{
+    for (const InformationRow &row : m_rows)
+        if (row.title() == title)
+            return &row;
+    return nullptr;
+}
+
+QWidget *InformationPanel::valueWidget(const QString &title) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].title() == title)
+            return m_values[i];
+    return nullptr;
+}
+
+void InformationPanel::setString(const QString &title, const QString &value)
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].title() != title)
+            continue;
+        m_rows[i].setString(value);
+        if (auto *label = qobject_cast<QLabel *>(m_values[i]))
+            label->setText(value);
+        return;
+    }
+}
+
+void InformationPanel::showUserValues(int rating, int labelColorID, const QString &comment,
+                                      bool editable)
+{
+    m_updating = true;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        QWidget *value = m_values[i];
+        switch (m_rows[i].kind()) {
+        case InformationRow::Kind::Rating:
+            m_rows[i].setContent(InformationRow::content(m_rows[i].title(), rating));
+            static_cast<RatingStarsControl *>(value)->setRating(rating);
+            value->setEnabled(editable);
+            break;
+        case InformationRow::Kind::Label:
+            m_rows[i].setContent(InformationRow::content(m_rows[i].title(), labelColorID));
+            static_cast<LabelColorSelectionView *>(value)->setSelectedLabelColorID(labelColorID);
+            value->setEnabled(editable);
+            break;
+        case InformationRow::Kind::Comment: {
+            m_rows[i].setString(comment);
+            auto *edit = static_cast<QPlainTextEdit *>(value);
+            if (edit->toPlainText() != comment && !edit->hasFocus())
+                edit->setPlainText(comment);
+            edit->setReadOnly(!editable);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    m_updating = false;
+}
+
+void InformationPanel::showUserValuesOf(const Font &font)
+{
+    const bool editable = !font.isOnServer();
+    showUserValues(editable ? int(font.rating()) : -10, font.labelColorID(), font.comment(),
+                   editable);
+}
+
+void InformationPanel::routeEditsTo(std::function<FontPtr()> currentFont)
+{
+    auto &edits = UserEditCoalescer::shared();
+    connect(this, &InformationPanel::commentEdited, this,
+            [&edits, currentFont](const QString &text) { edits.setComment(currentFont(), text); });
+    connect(this, &InformationPanel::ratingEdited, this,
+            [&edits, currentFont](int rating) { edits.setRating(currentFont(), rating); });
+    connect(this, &InformationPanel::labelEdited, this,
+            [&edits, currentFont](int label) { edits.setLabelColorID(currentFont(), label); });
+    for (auto written : {&UserEditCoalescer::commentsWritten, &UserEditCoalescer::ratingsWritten,
+                         &UserEditCoalescer::labelsWritten}) {
+        connect(&edits, written, this, [this, currentFont] {
+            if (const FontPtr font = currentFont())
+                showUserValuesOf(*font);
+        });
+    }
+}
+
+QString InformationPanel::copyText() const
+{
+    QStringList lines;
+    for (const InformationRow &row : m_rows)
+        lines.append(row.keyAndValue());
+    return lines.join(QLatin1Char('\n'));
+}
+
+void InformationPanel::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(tr("Copy all Information"), this,
+                   [this] { QApplication::clipboard()->setText(copyText()); });
+    menu.exec(event->globalPos());
+}
+
+void InformationPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        QApplication::clipboard()->setText(copyText());
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "inspect/informationrow.h"
+
+#include "library/librarytypes.h"
+
+#include <QList>
+#include <QScrollArea>
+
+#include <functional>
+
+class QGridLayout;
+class QPlainTextEdit;
+class LabelColorSelectionView;
+class RatingStarsControl;
+
+// The information rows of a face, one title and one value control per row, stacked; the
+// rows grow with their text. Copy without a selection copies every row.
+class InformationPanel : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit InformationPanel(QWidget *parent = nullptr);
+
+    void removeAllItems();
+    void addItem(const InformationRow &row);
+    void setRows(const QList<InformationRow> &rows);
+    // The first row with the title, else null.
+    const InformationRow *itemWithTitle(const QString &title) const;
+    // Replaces a row's value in place.
+    void setString(const QString &title, const QString &value);
+    // Rating, label and comment rows follow the face without announcing an edit.
+    void showUserValues(int rating, int labelColorID, const QString &comment, bool editable);
+    // The face's rating, label and comment (server faces read-only).
+    void showUserValuesOf(const Font &font);
+    // Sends rating, label and comment edits through the shared coalescer for the face the
+    // function names, and shows that face's values again once they are written.
+    void routeEditsTo(std::function<FontPtr()> currentFont);
+    const QList<InformationRow> &rows() const { return m_rows; }
+    QString copyText() const;
+    QWidget *valueWidget(const QString &title) const;
+
+signals:
+    void ratingEdited(int rating);
+    void labelEdited(int labelColorID);
+    void commentEdited(const QString &comment);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *makeValueWidget(const InformationRow &row);
+
+    QWidget *m_content;
+    QGridLayout *m_grid;
+    QList<InformationRow> m_rows;
+    QList<QWidget *> m_values;
+    bool m_updating = false;
+};
+
+// Five stars; a click sets the rating (clicking the shown rating clears it).
+class RatingStarsControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RatingStarsControl(QWidget *parent = nullptr);
+    int rating() const { return m_rating; }
+    void setRating(int rating);
+    QSize sizeHint() const override;
+
+signals:
+    void ratingChosen(int rating);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int m_rating = 0;
+};

@@ -1,0 +1,84 @@
+#include "inspect/widgets/inspectwindows.h"
+
+#include "browser/librarycontroller.h"
+#include "inspect/infowindowmanager.h"
+#include "inspect/inforowcustomisation.h"
+#include "inspect/quickpreview.h"
+#include "inspect/waterfallsizes.h"
+#include "inspect/widgets/infowindow.h"
+#include "inspect/widgets/quickpreviewwindow.h"
+#include "inspect/widgets/slideshowwindow.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "shell/userdefaults.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QTreeView>
+
+InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &library,
+                               UserDefaults &defaults)
+    : QObject(&frame), m_frame(frame), m_library(library), m_defaults(defaults)
+{
+    InfoRowCustomisation::registerDefaults(defaults);
+    WaterfallSizes::registerDefaults(defaults);
+    m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults));
+    frame.setHandler(QStringLiteral("fontGetInfo:"), [this] {
+        m_infoWindows->getInfosForFonts(selectedFaces(), QStringLiteral("summary"),
+                                        true, 0);
+    });
+    frame.setHandler(QStringLiteral("showSlideShow:"), [this] {
+        if (!m_slideshow)
+            m_slideshow = std::make_unique<SlideshowWindow>(m_defaults);
+        m_slideshow->startWithFonts(selectedFaces());
+    });
+    QuickPreviewController &preview = QuickPreviewController::shared();
+    m_quickPreview = std::make_unique<QuickPreviewWindow>(preview);
+    if (QTreeView *list = frame.fontView()) {
+        list->installEventFilter(this);
+        if (QItemSelectionModel *selection = list->selectionModel()) {
+            // Queued: the library list takes the new selection first.
+            connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    QuickPreviewController::shared().selectionChanged(selectedPaths());
+                });
+            });
+        }
+    }
+}
+
+InspectWindows::~InspectWindows() = default;
+
+FontList InspectWindows::selectedFaces() const
+{
+    FontList faces = m_library.selectedFonts();
+    for (const FontContainerPtr &container : m_library.selectedContainers())
+        for (const FontPtr &face : container->fonts())
+            if (!faces.contains(face))
+                faces.append(face);
+    return faces;
+}
+
+QStringList InspectWindows::selectedPaths() const
+{
+    QStringList paths;
+    for (const FontPtr &font : selectedFaces()) {
+        const QString path = font->path();
+        if (!path.isEmpty() && !paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+bool InspectWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        QuickPreviewController::shared().toggleForPaths(selectedPaths());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

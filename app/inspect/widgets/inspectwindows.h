@@ -1,0 +1,41 @@
+#pragma once
+
+#include "library/librarytypes.h"
+
+#include <QObject>
+
+#include <memory>
+
+class InfoWindowManager;
+class LibraryController;
+class MainWindowFrame;
+class QuickPreviewWindow;
+class SlideshowWindow;
+class CharacterToolbox;
+class UserDefaults;
+
+// The inspection windows of the application, opened from the main window's commands: Get
+// Info, Slideshow, and the quick preview on Space in the font list.
+class InspectWindows : public QObject
+{
+    Q_OBJECT
+public:
+    InspectWindows(MainWindowFrame &frame, LibraryController &library, UserDefaults &defaults);
+    ~InspectWindows() override;
+
+    InfoWindowManager &infoWindows() { return *m_infoWindows; }
+    // The faces of the list's selection: selected faces, and the faces of selected rows
+    // that stand for a whole file.
+    FontList selectedFaces() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QStringList selectedPaths() const;
+
+    MainWindowFrame &m_frame;
+    LibraryController &m_library;
+    UserDefaults &m_defaults;
+    std::unique_ptr<InfoWindowManager> m_infoWindows;
+    std::unique_ptr<SlideshowWindow> m_slideshow;
+    std::unique_ptr<QuickPreviewWindow> m_quickPreview;
+};

@@ -1,0 +1,157 @@
+#include "inspect/widgets/slideshowwindow.h"
+
+#include "inspect/widgets/textpreviewview.h"
+#include "library/font.h"
+#include "print/textengine.h"
+#include "shell/userdefaults.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTextKey = QStringLiteral("slideshowText");
+}
+
+SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_defaults(defaults), m_slideshow(defaults)
+{
+    setWindowTitle(tr("Slideshow"));
+    setMinimumSize(640, 420);
+    auto *layout = new QVBoxLayout(this);
+    m_preview = new TextPreviewView(this);
+    m_preview->setFocusPolicy(Qt::NoFocus);
+    m_name = new QLabel(this);
+    m_name->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_preview, 1);
+    layout->addWidget(m_name);
+
+    auto *bar = new QHBoxLayout;
+    m_prev = new QToolButton(this);
+    m_prev->setArrowType(Qt::LeftArrow);
+    m_prev->setToolTip(tr("Previous Font"));
+    m_play = new QToolButton(this);
+    m_play->setText(tr("Play"));
+    m_next = new QToolButton(this);
+    m_next->setArrowType(Qt::RightArrow);
+    m_next->setToolTip(tr("Next Font"));
+    m_interval = new QSpinBox(this);
+    m_interval->setRange(1, int(Slideshow::kMaximumInterval));
+    m_interval->setValue(m_slideshow.intervalMs() / 1000);
+    m_interval->setPrefix(tr("Next Font every "));
+    m_interval->setSuffix(tr(" seconds"));
+    m_loop = new QCheckBox(tr("Loop"), this);
+    m_loop->setChecked(m_defaults.boolForKey(Slideshow::loopKey()));
+    m_size = new QSpinBox(this);
+    m_size->setRange(1, 1000);
+    m_size->setSuffix(tr(" pt"));
+    m_size->setValue(SlideshowOptions::fontSize(m_defaults));
+    bar->addWidget(m_prev);
+    bar->addWidget(m_play);
+    bar->addWidget(m_next);
+    bar->addSpacing(12);
+    bar->addWidget(m_interval);
+    bar->addWidget(m_loop);
+    bar->addStretch(1);
+    bar->addWidget(m_size);
+    layout->addLayout(bar);
+    m_text = new QPlainTextEdit(this);
+    m_text->setMaximumHeight(64);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QString stored = m_defaults.stringForKey(kTextKey);
+    m_text->setPlainText(stored.isEmpty() ? tr("Enter your custom text here…") : stored);
+    layout->addWidget(m_text);
+
+    connect(m_prev, &QToolButton::clicked, &m_slideshow, &Slideshow::previousFont);
+    connect(m_next, &QToolButton::clicked, &m_slideshow, &Slideshow::nextFont);
+    connect(m_play, &QToolButton::clicked, &m_slideshow, &Slideshow::pauseOrContinue);
+    connect(&m_slideshow, &Slideshow::fontChanged, this, &SlideshowWindow::showFont);
+    connect(&m_slideshow, &Slideshow::runningChanged, this,
+            [this](bool running) { m_play->setText(running ? tr("Pause") : tr("Play")); });
+    connect(m_interval, &QSpinBox::valueChanged, this, [this](int seconds) {
+        m_defaults.setDouble(seconds, Slideshow::intervalKey());
+        m_slideshow.refreshTimer();
+    });
+    connect(m_loop, &QCheckBox::toggled, this,
+            [this](bool on) { m_defaults.setBool(on, Slideshow::loopKey()); });
+    connect(m_size, &QSpinBox::valueChanged, this, [this](int size) {
+        m_defaults.setInteger(size, QStringLiteral("slideshowFontSize"));
+        applyOptions();
+    });
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        m_defaults.setString(m_text->toPlainText(), kTextKey);
+        showFont(m_slideshow.currentFont());
+    });
+    applyOptions();
+    resize(900, 600);
+}
+
+void SlideshowWindow::startWithFonts(const FontList &fonts)
+{
+    if (!m_slideshow.start(fonts)) {
+        QApplication::beep();
+        return;
+    }
+    const bool several = m_slideshow.canNavigate();
+    for (QWidget *control : {static_cast<QWidget *>(m_prev), static_cast<QWidget *>(m_play),
+                             static_cast<QWidget *>(m_next), static_cast<QWidget *>(m_interval),
+                             static_cast<QWidget *>(m_loop)})
+        control->setEnabled(several);
+    show();
+    raise();
+}
+
+void SlideshowWindow::showFont(const FontPtr &font)
+{
+    if (!font)
+        return;
+    m_name->setText(font->fullName());
+    m_preview->setFont(TextEngine::FaceCache::shared().faceForFont(font), m_text->toPlainText(),
+                       false, {});
+}
+
+void SlideshowWindow::applyOptions()
+{
+    TextPreviewLayout &layout = m_preview->layout();
+    layout.setFontSize(SlideshowOptions::fontSize(m_defaults));
+    const SlideshowOptions::Leading leading = SlideshowOptions::leading(m_defaults);
+    if (leading.fixed && leading.value > 0)
+        layout.setLineHeight(leading.value);
+    else
+        layout.setLineHeightFactor(leading.fixed ? 1.0 : leading.value);
+    layout.setKerning(m_defaults.boolForKey(QStringLiteral("slideshowKerningEnabled")));
+    m_preview->reloadAndDisplay();
+}
+
+void SlideshowWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (m_text->hasFocus())
+        return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Space:
+        m_slideshow.pauseOrContinue();
+        return;
+    case Qt::Key_Right:
+        m_slideshow.nextFont();
+        return;
+    case Qt::Key_Left:
+        m_slideshow.previousFont();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void SlideshowWindow::closeEvent(QCloseEvent *event)
+{
+    m_slideshow.stopTimer();
+    event->accept();
+}
