@@ -1,0 +1,149 @@
+#include "browsertestlibrary.h"
+#include "desktopprograms.h"
+
+#include "browser/applicationseteditor.h"
+#include "browser/sourcescontroller.h"
+#include "library/dbcontroller.h"
+
+namespace {
+
+struct EditorFixture
+{
+    BrowserTestLibrary lib;
+    DesktopPrograms desktop;
+    LibraryController list;
+    std::unique_ptr<SourcesController> sources;
+    std::unique_ptr<ApplicationSetEditor> editor;
+    QStringList warnings;
+    int beeps = 0;
+
+    EditorFixture()
+    {
+        UserDefaults::standardUserDefaults().setBool(true, "standardApplicationSetsInstalled");
+        UserDefaults::standardUserDefaults().setBool(true, "showApplicationSets");
+        sources = std::make_unique<SourcesController>(&list);
+        sources->selectFirstSelectableItem();
+        editor = std::make_unique<ApplicationSetEditor>(sources.get());
+        QObject::connect(editor.get(), &ApplicationSetEditor::warning,
+                         [this](const QString &text) { warnings.append(text); });
+        QObject::connect(editor.get(), &ApplicationSetEditor::beep, [this] { ++beeps; });
+    }
+
+    QStringList chosen() const
+    {
+        QStringList names;
+        for (const auto &application : editor->applications())
+            names.append(application.name);
+        return names;
+    }
+
+    QStringList storedRows() const
+    {
+        return sqliteLines(DBController::sharedController().databasePath(),
+                           "SELECT s.title || '|' || p.path FROM sourceItems s JOIN "
+                           "applicationSetPaths p USING (serialID) WHERE s.type = 31 "
+                           "ORDER BY s.title, p.rowid;");
+    }
+};
+
+} // namespace
+
+TEST(ApplicationSetEditorTest, ChoosingProgramsAndSaving)
+{
+    EditorFixture f;
+    f.desktop.add("org.example.Layout", "Layout InDesign", "layouttool", "application/x-extension-indd;");
+    f.desktop.add("org.example.Writer", "Writer", "writer", "text/plain;");
+    const QString own = f.desktop.add("com.velmora.Typarium", "Typarium", "typarium", "");
+    const QString writer = f.desktop.entryPath("org.example.Writer");
+
+    f.editor->runWithSourceItem(nullptr);
+    EXPECT_TRUE(f.editor->isCreating());
+    EXPECT_EQ(f.editor->saveButtonTitle(), QStringLiteral("Create"));
+    EXPECT_EQ(f.editor->title(), QStringLiteral("New Application Set"));
+
+    // Types are offered only when they find a program; tags 1 and 2 both open "indd".
+    const auto items = f.editor->chooserItems();
+    ASSERT_EQ(items.size(), 7);
+    EXPECT_FALSE(items.at(1).enabled); // InCopy
+    EXPECT_TRUE(items.at(2).enabled);  // InDesign
+    EXPECT_FALSE(items.at(4).enabled);
+    f.editor->addApplication(2);
+    EXPECT_EQ(f.beeps, 0);
+    f.editor->addApplication(2);
+    EXPECT_EQ(f.beeps, 1); // nothing new the second time
+
+    // Files: a desktop entry, a folder and our own entry; only the first is taken.
+    EXPECT_FALSE(f.editor->acceptDrop({f.desktop.programs.path(), own,
+                                       f.desktop.entryPath("com.velmora.Typarium")}));
+    EXPECT_TRUE(f.editor->acceptDrop({writer, writer}));
+    EXPECT_EQ(f.chosen(), (QStringList{"layouttool", "Writer"}));
+    f.editor->generateSetName();
+    EXPECT_EQ(f.editor->title(), QStringLiteral("layouttool, Writer"));
+
+    // Save checks, in order.
+    f.editor->removeApplications({});
+    EXPECT_EQ(f.beeps, 2);
+    f.editor->removeApplications({0, 1});
+    EXPECT_FALSE(f.editor->save());
+    f.editor->acceptDrop({writer});
+    f.editor->setTitle("  ");
+    EXPECT_FALSE(f.editor->save());
+    f.editor->setTitle("Writer's fonts"); // an apostrophe in the stored text
+    ASSERT_TRUE(f.editor->save());
+    EXPECT_FALSE(f.editor->isOpen());
+    EXPECT_EQ(f.warnings, (QStringList{"No application selected.", "The title can't be empty."}));
+    EXPECT_EQ(f.storedRows(), QStringList{"Writer's fonts|" + writer});
+    const SourceItemPtr created = f.sources->selectedSet();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->title(), QStringLiteral("Writer's fonts"));
+
+    // The same programs again, and a taken title.
+    f.editor->runWithSourceItem(nullptr);
+    EXPECT_EQ(f.editor->title(), QStringLiteral("New Application Set"));
+    f.editor->acceptDrop({writer});
+    EXPECT_FALSE(f.editor->save());
+    EXPECT_EQ(f.warnings.last(), QStringLiteral("The Set named \"Writer's fonts\" contains the same applications."));
+    f.editor->removeApplications({0});
+    f.editor->addApplication(2);
+    f.editor->acceptDrop({writer});
+    f.editor->setTitle("WRITER'S FONTS");
+    EXPECT_FALSE(f.editor->save());
+    EXPECT_EQ(f.warnings.last(), QStringLiteral("The title for this Application Set is already in use."));
+    f.editor->setTitle("Layout");
+    ASSERT_TRUE(f.editor->save());
+
+    // Order matters for duplicates; renaming in another case is allowed.
+    f.editor->runWithSourceItem(std::dynamic_pointer_cast<FontSet>(created));
+    EXPECT_EQ(f.editor->saveButtonTitle(), QStringLiteral("Save"));
+    EXPECT_EQ(f.chosen(), QStringList{"Writer"});
+    f.editor->addApplication(2);
+    f.editor->setTitle("writer's FONTS");
+    ASSERT_TRUE(f.editor->save()) << f.warnings.last().toStdString();
+    const QString layout = f.desktop.programs.filePath("layouttool");
+    EXPECT_EQ(f.storedRows(), (QStringList{"Layout|" + layout, "Layout|" + writer,
+                                           "writer's FONTS|" + writer, "writer's FONTS|" + layout}));
+
+    // New titles count up past the taken ones.
+    for (const char *title : {"New Application Set", "new application set 2"})
+        f.sources->applicationRootSet()->addSubSet(FontSet::applicationSetWithTitle(title));
+    f.editor->runWithSourceItem(nullptr);
+    EXPECT_EQ(f.editor->title(), QStringLiteral("New Application Set 3"));
+}
+
+TEST(ApplicationSetEditorTest, LaunchedProgramsJoinTheChooserOnce)
+{
+    EditorFixture f;
+    f.desktop.add("org.example.Viewer", "Viewer", "viewer", "");
+    const QString program = f.desktop.programs.filePath("viewer");
+    f.editor->applicationWillLaunch(program, "org.example.Viewer");
+    f.editor->applicationWillLaunch(program, "org.example.Viewer");
+    f.editor->applicationWillLaunch("/usr/bin/typarium", "com.velmora.Typarium");
+    const auto items = f.editor->chooserItems();
+    ASSERT_EQ(items.size(), 9);
+    EXPECT_TRUE(items.at(7).separator);
+    EXPECT_EQ(items.at(8).title, QStringLiteral("Viewer"));
+    EXPECT_EQ(items.at(8).path, f.desktop.entryPath("org.example.Viewer"));
+    f.editor->runWithSourceItem(nullptr);
+    f.editor->addApplication(8);
+    EXPECT_EQ(f.chosen(), QStringList{"Viewer"});
+}
