@@ -107,6 +107,7 @@ TEST(MiniWindowTest, SetViewFromTheKeyboardActivatesASet)
     const QModelIndex inner = f.setRow(f.inner.get(), MiniSetModel::MainColumn);
     ASSERT_TRUE(inner.isValid());
     view->setFocus();
+    view->expand(inner.parent().siblingAtColumn(0));
     view->setCurrentIndex(inner);
     EXPECT_EQ(f.controller->selectedSet(), f.inner);
     const QModelIndex box = f.setRow(f.inner.get(), MiniSetModel::StatusColumn);
@@ -115,6 +116,7 @@ TEST(MiniWindowTest, SetViewFromTheKeyboardActivatesASet)
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_EQ(fcFaces(), (QStringList{"TypariumPair-Italic", "TypariumPair-Regular"}));
     EXPECT_EQ(f.setRow(f.inner.get(), MiniSetModel::StatusColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(view->isExpanded(f.setRow(f.folder.get(), 0))); // the reload keeps the folder open
 
     for (qreal ratio : {1.0, 2.0})
         saveScreenshot(renderWidget(*f.window, ratio), QStringLiteral("miniwindow-sets@%1x").arg(ratio));

@@ -127,6 +127,7 @@ MiniWindow::MiniWindow(MiniController *controller, LibraryController *fontList, 
     radioLayout->addStretch();
 
     m_list = new MiniOutlineView(this);
+    m_list->setIndentation(14);
     m_list->setItemDelegateForColumn(MiniSetModel::MainColumn, new ExtendedSpecialCell(m_list));
 
     auto *grip = new QSizeGrip(this);
@@ -186,11 +187,6 @@ MiniWindow::MiniWindow(MiniController *controller, LibraryController *fontList, 
         m_actionPanel->raise();
     });
     connect(controller, &MiniController::sheetFinished, m_actionPanel, &QWidget::hide);
-    connect(m_setModel, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_list->model() == m_setModel)
-            m_list->expandToDepth(0);
-    });
-
     controller->changeMode();
     applyMode();
 }
@@ -207,6 +203,12 @@ void MiniWindow::applyMode()
     QAbstractItemModel *model = fontView ? static_cast<QAbstractItemModel *>(m_fontModel) : m_setModel;
     if (m_list->model() != model) {
         m_list->setModel(model);
+        // After the view's own handlers, which forget what was expanded.
+        disconnect(m_setModel, nullptr, this, nullptr);
+        if (model == m_setModel) {
+            connect(m_setModel, &QAbstractItemModel::modelAboutToBeReset, this, &MiniWindow::saveExpansion);
+            connect(m_setModel, &QAbstractItemModel::modelReset, this, &MiniWindow::restoreExpansion);
+        }
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             if (m_list->model() == m_setModel) {
                 const QModelIndexList rows = m_list->selectionModel()->selectedRows(MiniSetModel::MainColumn);
@@ -235,7 +237,7 @@ void MiniWindow::applyMode()
         header->setSectionResizeMode(MiniSetModel::MainColumn, QHeaderView::Stretch);
         m_list->setTreePosition(MiniSetModel::MainColumn);
         m_list->setMainColumn(MiniSetModel::MainColumn);
-        m_list->expandToDepth(0);
+        m_list->expand(m_setModel->index(0, 0));
     }
     m_sourceBar->setVisible(m_controller->sourceBarVisible());
     m_radioBar->setVisible(m_controller->radioButtonsVisible());
@@ -244,6 +246,29 @@ void MiniWindow::applyMode()
     (m_controller->isLocalSetSelected() ? m_localRadio : m_serverRadio)->setChecked(true);
     updateWysiwyg();
     m_list->clearSelection();
+}
+
+// Reloads after every activation must not fold the tree the user opened.
+void MiniWindow::saveExpansion()
+{
+    m_expandedSets.clear();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < m_setModel->rowCount(parent); ++row) {
+            const QModelIndex index = m_setModel->index(row, 0, parent);
+            if (m_list->isExpanded(index)) {
+                m_expandedSets.insert(m_setModel->itemAt(index).get());
+                walk(index);
+            }
+        }
+    };
+    walk({});
+}
+
+void MiniWindow::restoreExpansion()
+{
+    m_list->expand(m_setModel->index(0, 0));
+    for (const SourceItem *item : std::as_const(m_expandedSets))
+        m_list->expand(m_setModel->indexForItem(item, 0));
 }
 
 void MiniWindow::rebuildSourceMenu()

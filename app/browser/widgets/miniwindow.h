@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
+
+class SourceItem;
 
 class LibraryController;
 class MiniController;
@@ -47,6 +50,8 @@ private:
     void rebuildSourceMenu();
     void updateWysiwyg();
     void reportState();
+    void saveExpansion();
+    void restoreExpansion();
 
     MiniController *m_controller;
     LibraryController *m_fontList;
@@ -72,4 +77,5 @@ private:
     MiniOutlineView *m_list;
     QFrame *m_actionPanel;
     QLabel *m_actionLabel;
+    QSet<const SourceItem *> m_expandedSets;
 };
