@@ -21,13 +21,10 @@ bool typeIn(int type, std::initializer_list<int> types)
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
+// Containers as the selection the activation questions take.
 LibrarySelection selectionOf(const FontContainerList &containers)
 {
-    LibrarySelection selection;
-    selection.reserve(containers.size());
-    for (const FontContainerPtr &container : containers)
-        selection.append(container);
-    return selection;
+    return LibrarySelection(containers.cbegin(), containers.cend());
 }
 
 MiniMenuEntry label(const QString &title)
