@@ -1,9 +1,18 @@
 #include "browsertestlibrary.h"
 #include "desktopprograms.h"
+#include "../activation/fontconfigview.h"
+#include "eventloop.h"
+
+#include "activation/fontcontroller.h"
+#include "activation/hostactivation.h"
 
 #include "browser/applicationseteditor.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace {
 
@@ -146,4 +155,37 @@ TEST(ApplicationSetEditorTest, LaunchedProgramsJoinTheChooserOnce)
     f.editor->runWithSourceItem(nullptr);
     f.editor->addApplication(8);
     EXPECT_EQ(f.chosen(), QStringList{"Viewer"});
+}
+
+TEST(ApplicationSetEditorTest, TheSavedSetFollowsItsProgram)
+{
+    EditorFixture f;
+    // A real program behind the desktop entry, so that /proc shows it running.
+    const QString program = f.desktop.add("org.example.Cat", "Cat", "typecat", "");
+    QFile::remove(program);
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("cat"), program));
+    f.editor->runWithSourceItem(nullptr);
+    ASSERT_TRUE(f.editor->acceptDrop({f.desktop.entryPath("org.example.Cat")}));
+    ASSERT_TRUE(f.editor->save());
+    const auto set = std::dynamic_pointer_cast<FontSet>(f.sources->applicationRootSet()->subSets().first());
+    ASSERT_TRUE(set);
+    // Its "Autoactivate" and "Autodeactivate" sets hold the pair.
+    for (const SourceItemPtr &child : set->subSets())
+        if (const auto sub = std::dynamic_pointer_cast<FontSet>(child); sub)
+            sub->addContainers({f.lib.containerNamed("TypariumPair")});
+
+    // The application hands its source list to the engine at start-up.
+    FontController::sharedController().setSourceListRoot(f.sources->rootItem());
+    const auto release = qScopeGuard([] { FontController::sharedController().setSourceListRoot(nullptr); });
+    ASSERT_EQ(HostActivation::applicationSets().size(), 1);
+    ASSERT_EQ(HostActivation::applicationSets().first().autoactivateContainers.size(), 1);
+    HostActivation::startWatchingApplicationLaunches(50);
+    QProcess running;
+    running.start(program, {});
+    ASSERT_TRUE(running.waitForStarted());
+    EXPECT_TRUE(turnEventLoopUntil([] { return fcFaces().size() == 2; }));
+    // Its end takes them away again.
+    running.closeWriteChannel();
+    running.waitForFinished();
+    EXPECT_TRUE(turnEventLoopUntil([] { return fcFaces().isEmpty(); }));
 }
