@@ -157,6 +157,24 @@ TEST(ApplicationSetEditorTest, LaunchedProgramsJoinTheChooserOnce)
     EXPECT_EQ(f.chosen(), QStringList{"Viewer"});
 }
 
+TEST(ApplicationSetEditorTest, TypesFollowTheUsersAssociations)
+{
+    EditorFixture f;
+    // Neither entry declares Word documents; the user's mimeapps.list gives them one and
+    // takes the declared one away from the other.
+    const QString editor = f.desktop.add("org.example.WordEdit", "WordEdit", "wordedit", "text/plain;");
+    f.desktop.add("org.example.WordView", "WordView", "wordview", "application/x-extension-doc;");
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QDir().mkpath(config);
+    QFile list(config + "/mimeapps.list");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Added Associations]\napplication/x-extension-doc=org.example.WordEdit.desktop;\n"
+               "[Removed Associations]\napplication/x-extension-doc=org.example.WordView.desktop;\n");
+    list.close();
+    EXPECT_EQ(ApplicationSetEditor::applicationPathsForApplicationType(4), QStringList{editor});
+    list.remove();
+}
+
 TEST(ApplicationSetEditorTest, TheSavedSetFollowsItsProgram)
 {
     EditorFixture f;
