@@ -10,9 +10,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -464,6 +466,50 @@ QString advancedNetworkPath(const QString &path)
 
 bool QuarkXPressIsInstalled() { return false; }
 bool isInDesignServerPlugInInstalled() { return false; }
+namespace {
+
+// The desktop-entry ids that mimeapps.list files add to the document types (true) or remove
+// from them (false); the user's files come first and win.
+QHash<QString, bool> associatedDesktopIds(const QSet<QString> &types)
+{
+    QStringList files;
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        files.append(dir + QStringLiteral("/mimeapps.list"));
+    for (const QString &dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        files.append(dir + QStringLiteral("/mimeapps.list"));
+    QHash<QString, bool> associations;
+    for (const QString &path : std::as_const(files)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QString group;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                group = line;
+                continue;
+            }
+            const qsizetype equals = line.indexOf(QLatin1Char('='));
+            if (equals <= 0 || !types.contains(line.left(equals).trimmed()))
+                continue;
+            const bool adds = group == QLatin1String("[Added Associations]")
+                              || group == QLatin1String("[Default Applications]");
+            if (!adds && group != QLatin1String("[Removed Associations]"))
+                continue;
+            for (QString id : line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                id = id.trimmed();
+                if (id.endsWith(QLatin1String(".desktop")))
+                    id.chop(8);
+                if (!associations.contains(id))
+                    associations.insert(id, adds);
+            }
+        }
+    }
+    return associations;
+}
+
+} // namespace
+
 QStringList applicationsNamed(const QString &namePart, const QString &extension)
 {
     // The types a document with the extension has; programs that declare no proper type
@@ -478,6 +524,8 @@ QStringList applicationsNamed(const QString &namePart, const QString &extension)
         }
         types.insert(QStringLiteral("application/x-extension-") + extension.toLower());
     }
+    const QHash<QString, bool> associations =
+        extension.isEmpty() ? QHash<QString, bool>() : associatedDesktopIds(types);
     QStringList paths;
     for (const Workspace::DesktopEntry &entry : Workspace::desktopEntries()) {
         if (entry.hidden || entry.executable.isEmpty() || paths.contains(entry.executable))
@@ -486,7 +534,10 @@ QStringList applicationsNamed(const QString &namePart, const QString &extension)
         if (!QFileInfo(entry.executable).fileName().contains(namePart, Qt::CaseInsensitive)
             && !entry.name.contains(namePart, Qt::CaseInsensitive))
             continue;
-        if (!extension.isEmpty()
+        const auto association = associations.constFind(entry.id);
+        if (association != associations.cend() && !*association)
+            continue;
+        if (!extension.isEmpty() && association == associations.cend()
             && std::none_of(entry.mimeTypes.cbegin(), entry.mimeTypes.cend(),
                             [&types](const QString &type) { return types.contains(type); }))
             continue;

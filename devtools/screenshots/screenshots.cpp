@@ -3,7 +3,12 @@
 //   typarium_screenshots OUTPUT_FOLDER FONT_FOLDER
 // Run it through the script beside it, which makes the private home and both scales.
 #include "activation/fontcontroller.h"
+#include "browser/applicationseteditor.h"
 #include "browser/librarycontroller.h"
+#include "browser/minicontroller.h"
+#include "browser/sourcescontroller.h"
+#include "browser/widgets/applicationseteditorwindow.h"
+#include "browser/widgets/miniwindow.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
@@ -121,8 +126,26 @@ int main(int argc, char **argv)
                 fonts->setCurrentIndex(fonts->model()->index(0, 0));
             window->validateAll();
             QTimer::singleShot(200, &delegate, [&] {
-                save(delegate.mainWindow(), output, QStringLiteral("mainwindow"));
-                saveInspectionWindows(delegate.mainWindow(), output);
+                MainWindowFrame *main = delegate.mainWindow();
+                save(main, output, QStringLiteral("mainwindow"));
+                saveInspectionWindows(main, output);
+                // The mini window and the application-set editor over the same controllers.
+                auto *list = qobject_cast<LibraryController *>(main->fontView()->model());
+                auto *sources = qobject_cast<SourcesController *>(main->sourceView()->model());
+                if (list && sources) {
+                    auto *mini = new MiniController(sources, list, &delegate);
+                    auto *miniWindow = new MiniWindow(mini, list, main);
+                    miniWindow->show();
+                    auto *editor = new ApplicationSetEditor(sources, &delegate);
+                    auto *editorWindow = new ApplicationSetEditorWindow(editor, main);
+                    editor->runWithSourceItem(nullptr);
+                    QTimer::singleShot(1000, &delegate, [&, miniWindow, editorWindow] {
+                        save(miniWindow, output, QStringLiteral("miniwindow"));
+                        save(editorWindow, output, QStringLiteral("applicationseteditor"));
+                        delegate.requestQuit();
+                    });
+                    return;
+                }
                 delegate.requestQuit();
             });
         });

@@ -1,4 +1,5 @@
 #include "browsertestlibrary.h"
+#include "desktopprograms.h"
 
 #include "browser/sourcelistconfiguration.h"
 #include "browser/sourcescontroller.h"
@@ -316,39 +317,6 @@ TEST(SourcesControllerTest, ServersComeAndGo)
 }
 
 namespace {
-
-// Programs with desktop entries in the private data home; the system's entries are out of
-// sight while it lives.
-struct DesktopPrograms
-{
-    QTemporaryDir programs;
-    QByteArray savedDataDirs = qgetenv("XDG_DATA_DIRS");
-    QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
-
-    DesktopPrograms()
-    {
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(programs.filePath(QStringLiteral("none"))));
-        QDir().mkpath(applications);
-    }
-    ~DesktopPrograms() { qputenv("XDG_DATA_DIRS", savedDataDirs); }
-
-    QString add(const QString &id, const QString &name, const QString &program, const QString &mimeTypes,
-                bool hidden = false)
-    {
-        const QString path = programs.filePath(program);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile entry(applications + QLatin1Char('/') + id + QStringLiteral(".desktop"));
-        EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %F\nMimeType=%3\n%4")
-                        .arg(name, path, mimeTypes, hidden ? QStringLiteral("Hidden=true\n") : QString())
-                        .toUtf8());
-        return path;
-    }
-};
 
 QMap<QString, QStringList> applicationSets(const SourcesController &sources)
 {
