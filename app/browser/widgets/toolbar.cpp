@@ -281,7 +281,13 @@ void MainToolbar::runCustomizationSheet()
     auto *sheet = new ToolbarCustomizationDialog(m_identifiers, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::accepted, this, [this, sheet] { setIdentifiers(sheet->identifiers()); });
-    sheet->open();
+    if (m_presentSheet) {
+        if (!m_presentSheet(sheet))
+            return;
+    } else {
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+    }
     emit customizationSheetOpened(sheet);
 }
 

@@ -61,6 +61,8 @@ public:
     void validateVisibleItems();
     QAction *itemAction(const QString &identifier) const;
     void runCustomizationSheet();
+    // Who shows the sheet; it may refuse while another is open.
+    void setSheetPresenter(std::function<bool(QDialog *)> present) { m_presentSheet = std::move(present); }
 
 signals:
     void customizationSheetOpened(QDialog *sheet);
@@ -71,6 +73,7 @@ private:
 
     std::function<void(const QString &)> m_trigger;
     std::function<bool(int, const QString &)> m_validate;
+    std::function<bool(QDialog *)> m_presentSheet;
     QStringList m_identifiers;
     QHash<QString, QAction *> m_items;
 };

@@ -5,6 +5,7 @@
 #include "additions/localization.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
+#include "browser/widgets/batcheditsheet.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/sourcecells.h"
@@ -15,6 +16,7 @@
 #include "shell/userdefaults.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -398,6 +400,34 @@ void MainWindowFrame::saveWindowState()
                                                    kFrameKey);
 }
 
+bool MainWindowFrame::beginSheet(QDialog *sheet)
+{
+    if (m_sheet) {
+        QApplication::beep();
+        sheet->deleteLater();
+        return false;
+    }
+    m_sheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+    validateAll();
+    return true;
+}
+
+void MainWindowFrame::openBatchSheet(int section)
+{
+    BatchEdit::FontList fonts;
+    for (const FontPtr &font : m_library->selectedFonts())
+        if (!font->isOnServer())
+            fonts.append(font);
+    if (fonts.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    beginSheet(new BatchEditSheet(fonts, BatchEditSheet::Section(section), this));
+}
+
 void MainWindowFrame::runHandler(const QString &action)
 {
     QAction *command = actionNamed(action);
@@ -498,6 +528,7 @@ void MainWindowFrame::buildToolBar()
             return validateMenuItem(tag, m_toolbarState ? *m_toolbarState : currentState(true)).enabled;
         },
         this);
+    m_toolBar->setSheetPresenter([this](QDialog *sheet) { return beginSheet(sheet); });
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     m_toolBar->loadConfiguration();
 }
@@ -577,6 +608,9 @@ void MainWindowFrame::installOwnHandlers()
         if (auto *view = qobject_cast<QTreeView *>(QApplication::focusWidget()))
             view->collapseAll();
     });
+    setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
+    setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
+    setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
     auto selectedObjects = [this] {
         ActivationObjectList objects;
         for (const FontContainerPtr &container : m_library->selectedContainers())
@@ -633,6 +667,8 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
                 state.someNonServerFontsAreSelected = true;
         }
         state.someFontsAreSelected = !m_library->selectedFonts().isEmpty() || !containers.isEmpty();
+        // Only files of the library itself can leave it.
+        state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
     } else if (QApplication::focusWidget() == m_sourceView) {
         state.targetExpandsItems = true;
     }
@@ -666,9 +702,7 @@ void MainWindowFrame::validateAll()
     };
     for (QAction *action : std::as_const(m_actionsByName))
         apply(action, menuState, true);
-    m_toolbarState = currentState(true);
     validateToolbarItems();
-    m_toolbarState.reset();
     if (QAction *server = actionWithTag(800))
         server->setEnabled(validateMenuItem(800, menuState).enabled);
 }
@@ -744,7 +778,7 @@ void MainWindowFrame::hideEvent(QHideEvent *event)
 
 bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_splitter->handle(1) && event->type() == QEvent::MouseButtonDblClick) {
+    if (m_splitter && watched == m_splitter->handle(1) && event->type() == QEvent::MouseButtonDblClick) {
         UserDefaults::standardUserDefaults().setBool(true, kHideSourceList);
         showOrHideSourceList();
         return true;

@@ -2,8 +2,10 @@
 
 #include "shell/menucommands.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@ class ExtendedSplitView;
 class LibraryController;
 class LibraryOutlineView;
 class MainToolbar;
+
 class QLabel;
 class QToolBar;
 class QTreeView;
@@ -74,6 +77,12 @@ public:
     void showOrHideSourceList();
     bool sourceListCollapsed() const;
     void validateToolbarItems();
+    // Opens the dialog as the window's sheet; with one already open it beeps, deletes the
+    // dialog and answers false.
+    bool beginSheet(QDialog *sheet);
+    QDialog *attachedSheet() const { return m_sheet; }
+    // The batch sheet for the selected faces that are not on a server.
+    void openBatchSheet(int section);
     // The frame and the split position go to the user defaults.
     void saveWindowState();
 
@@ -126,6 +135,7 @@ private:
     MainToolbar *m_toolBar = nullptr;
     QLabel *m_status = nullptr;
     int m_lastSourceWidth = 0;
+    QPointer<QDialog> m_sheet;
     std::optional<MenuState> m_toolbarState; // one snapshot for all toolbar items
     QHash<int, QAction *> m_actionsByTag;
     QHash<QString, QAction *> m_actionsByName;
