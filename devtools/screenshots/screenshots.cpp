@@ -4,6 +4,7 @@
 // Run it through the script beside it, which makes the private home and both scales.
 #include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
+#include "browser/widgets/toolbar.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
@@ -62,9 +63,37 @@ int main(int argc, char **argv)
             if (fonts->model()->rowCount() > 0)
                 fonts->setCurrentIndex(fonts->model()->index(0, 0));
             window->validateAll();
-            QTimer::singleShot(200, &delegate, [&] {
-                save(delegate.mainWindow(), output, QStringLiteral("mainwindow"));
-                delegate.requestQuit();
+            // The list plain, grouped by families, then with style linking, then with a sheet.
+            QTimer::singleShot(200, &delegate, [&, window] {
+                save(window, output, QStringLiteral("mainwindow"));
+                window->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
+                QTimer::singleShot(200, &delegate, [&, window] {
+                    save(window, output, QStringLiteral("mainwindow-families"));
+                    window->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
+                    window->actionNamed(QStringLiteral("toggleGroupOpenTypeFonts:"))->trigger();
+                    QTimer::singleShot(200, &delegate, [&, window] {
+                        save(window, output, QStringLiteral("mainwindow-linked"));
+                        window->actionNamed(QStringLiteral("toggleGroupOpenTypeFonts:"))->trigger();
+                        QTreeView *list = window->fontView();
+                        list->setFocus();
+                        list->selectAll();
+                        window->openBatchSheet(0);
+                        QTimer::singleShot(200, &delegate, [&, window] {
+                            if (QDialog *sheet = window->attachedSheet()) {
+                                save(sheet, output, QStringLiteral("batchsheet"));
+                                sheet->reject();
+                            }
+                            window->mainToolbar()->runCustomizationSheet();
+                            QTimer::singleShot(200, &delegate, [&, window] {
+                                if (QDialog *sheet = window->attachedSheet()) {
+                                    save(sheet, output, QStringLiteral("toolbarsheet"));
+                                    sheet->reject();
+                                }
+                                delegate.requestQuit();
+                            });
+                        });
+                    });
+                });
             });
         });
         poll->start(100);
