@@ -5,9 +5,11 @@
 #include "widgettestutil.h"
 
 #include "activation/fontcontroller.h"
+#include "activation/importupdatetarget.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/panels.h"
+#include "browser/widgets/progresssheet.h"
 #include "browser/widgets/toolbar.h"
 #include "shell/appcontroller.h"
 #include "shell/userdefaults.h"
@@ -15,13 +17,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -292,6 +299,56 @@ TEST_F(MainWindowTest, RendersSharplyAtRatioTwo)
     EXPECT_EQ(two.width(), one.width() * 2);
     saveScreenshot(one, QStringLiteral("mainwindow@1"));
     saveScreenshot(two, QStringLiteral("mainwindow@2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, SheetsFollowAWorkerAndASecondSheetIsRefused)
+{
+    MainWindowFrame &window = open();
+    ImportUpdateTarget *target = FontController::sharedController().mainWindowController();
+    ASSERT_TRUE(target);
+    // The import worker reaches the window through calls queued on the main thread.
+    std::thread worker([target] {
+        auto onMain = [](std::function<void()> call) {
+            QMetaObject::invokeMethod(qApp, std::move(call), Qt::BlockingQueuedConnection);
+        };
+        onMain([target] { target->startImportingSomeFonts(); });
+        onMain([target] { target->startImportingCountedFonts(2); });
+        onMain([target] { target->setLoadingFontNamed(QStringLiteral("One.otf")); });
+    });
+    while (!window.importSheet() || window.importSheet()->progressBar()->value() < 1)
+        QTest::qWait(10);
+    worker.join();
+    ProgressSheet *sheet = window.importSheet();
+    EXPECT_EQ(sheet->subInfoLabel()->text(), QStringLiteral("One.otf"));
+    EXPECT_EQ(sheet->progressBar()->maximum(), 2);
+    EXPECT_TRUE(sheet->cancelButton()->isEnabled());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(window.attachedSheet(), sheet);
+
+    // Nothing else opens over it, and stopping the general sheet leaves it alone.
+    EXPECT_FALSE(window.startSomeActionAsSheet(QStringLiteral("Removing Fonts...")));
+    window.openBatchSheet(0);
+    EXPECT_EQ(window.attachedSheet(), sheet);
+    window.stopSomeSheetAction();
+    EXPECT_EQ(window.attachedSheet(), sheet);
+
+    // Cancel stops the import and ends the sheet; the general sheet may open now.
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QTest::qWait(0);
+    EXPECT_EQ(window.attachedSheet(), nullptr);
+    ASSERT_TRUE(window.startSomeActionAsSheet(QStringLiteral("Removing Fonts...")));
+    QDialog *progress = window.attachedSheet();
+    ASSERT_TRUE(progress);
+    // Escape does not close a sheet without Cancel.
+    QTest::keyClick(progress, Qt::Key_Escape);
+    EXPECT_EQ(window.attachedSheet(), progress);
+    window.stopSomeSheetAction();
+    QTest::qWait(0);
+    EXPECT_EQ(window.attachedSheet(), nullptr);
 }
 
 } // namespace

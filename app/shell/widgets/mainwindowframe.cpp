@@ -8,6 +8,7 @@
 #include "browser/widgets/batcheditsheet.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/panels.h"
+#include "browser/widgets/progresssheet.h"
 #include "browser/widgets/sourcecells.h"
 #include "browser/widgets/toolbar.h"
 #include "browser/sourcescontroller.h"
@@ -67,16 +68,26 @@ public:
     bool isMainWindowController() const override { return true; }
     bool startSomeActionAsSheetWithMessage(const QString &message) override
     {
-        m_frame->showProgress(message);
-        return true;
+        return m_frame->startSomeActionAsSheet(message);
     }
-    void stopSomeSheetAction() override { m_frame->stopProgress(); }
-    void startImportingSomeFonts() override
+    void stopSomeSheetAction() override { m_frame->stopSomeSheetAction(); }
+    void startImportingSomeFonts() override { m_frame->startImportSheet(); }
+    void startImportingCountedFonts(int count) override
     {
-        m_frame->showProgress(localizedString("Importing Fonts..."));
+        if (ProgressSheet *sheet = m_frame->importSheet())
+            sheet->startCounting(count);
     }
-    void analyzingFontsFinished() override { m_frame->stopProgress(); }
-    void importCancel() override { m_frame->stopProgress(); }
+    void setLoadingFontNamed(const QString &fileName) override
+    {
+        if (ProgressSheet *sheet = m_frame->importSheet())
+            sheet->advance(fileName);
+    }
+    void analyzingFontsFinished() override { m_frame->endImportSheet(); }
+    void importCancel() override
+    {
+        m_sources->reloadData();
+        m_frame->endImportSheet();
+    }
     std::shared_ptr<SourceItem> selectedSourceItem() const override
     {
         return m_sources->selectedSet();
@@ -751,14 +762,48 @@ void MainWindowFrame::saveSourceListState()
     saveWindowState();
 }
 
-void MainWindowFrame::showProgress(const QString &message)
+void MainWindowFrame::showProgress(const QString &message) { startSomeActionAsSheet(message); }
+
+void MainWindowFrame::stopProgress() { stopSomeSheetAction(); }
+
+bool MainWindowFrame::startSomeActionAsSheet(const QString &message)
 {
-    statusBar()->showMessage(message);
+    if (m_sheet)
+        return false;
+    if (!isVisible())
+        show();
+    auto *sheet = new ProgressSheet(message, this);
+    m_progressSheet = sheet;
+    return beginSheet(sheet);
 }
 
-void MainWindowFrame::stopProgress()
+void MainWindowFrame::stopSomeSheetAction()
 {
-    statusBar()->clearMessage();
+    // Another sheet in front stays; only the progress sheet ends here.
+    if (m_progressSheet && m_sheet == m_progressSheet)
+        m_progressSheet->done(QDialog::Accepted);
+    validateAll();
+}
+
+void MainWindowFrame::startImportSheet()
+{
+    if (m_sheet)
+        return;
+    auto *sheet = new ProgressSheet(localizedString("Preparing..."), this);
+    sheet->showCounting();
+    connect(sheet, &ProgressSheet::cancelRequested, this, [this] {
+        FontController::sharedController().stopLoadingThread();
+        m_sources->reloadData();
+        endImportSheet();
+    });
+    m_importSheet = sheet;
+    beginSheet(sheet);
+}
+
+void MainWindowFrame::endImportSheet()
+{
+    if (m_importSheet)
+        m_importSheet->done(QDialog::Accepted);
     validateAll();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/widgets/progresssheet.h"
 #include "shell/menucommands.h"
 
 #include <QDialog>
@@ -16,6 +17,7 @@ class ExtendedSplitView;
 class LibraryController;
 class LibraryOutlineView;
 class MainToolbar;
+
 
 class QLabel;
 class QToolBar;
@@ -96,6 +98,14 @@ public:
     void saveSourceListState();
     void showProgress(const QString &message);
     void stopProgress();
+    // The general progress sheet: refused (false) while another sheet is attached; callers
+    // start their work only on true.
+    bool startSomeActionAsSheet(const QString &message);
+    void stopSomeSheetAction();
+    // The import sheet: counting, then counting up; Cancel stops the loading thread.
+    void startImportSheet();
+    ProgressSheet *importSheet() const { return m_importSheet; }
+    void endImportSheet();
 
 signals:
     // The window's close button: the application decides whether to quit.
@@ -136,6 +146,8 @@ private:
     QLabel *m_status = nullptr;
     int m_lastSourceWidth = 0;
     QPointer<QDialog> m_sheet;
+    QPointer<ProgressSheet> m_progressSheet;
+    QPointer<ProgressSheet> m_importSheet;
     std::optional<MenuState> m_toolbarState; // one snapshot for all toolbar items
     QHash<int, QAction *> m_actionsByTag;
     QHash<QString, QAction *> m_actionsByName;
