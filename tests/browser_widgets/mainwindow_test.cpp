@@ -8,6 +8,7 @@
 #include "activation/importupdatetarget.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
+#include "library/fontimportreportinfo.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
 #include "browser/widgets/toolbar.h"
@@ -349,6 +350,25 @@ TEST_F(MainWindowTest, SheetsFollowAWorkerAndASecondSheetIsRefused)
     window.stopSomeSheetAction();
     QTest::qWait(0);
     EXPECT_EQ(window.attachedSheet(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheImportReportIsShownOnceWhenWanted)
+{
+    MainWindowFrame &window = open();
+    window.setFontImportReportInfo(std::make_shared<FontImportReportInfo>());
+    EXPECT_FALSE(window.showImportReport()); // not asked for
+    window.setShowReportAfterImport(true);
+    window.setFontImportReportInfo(std::make_shared<FontImportReportInfo>());
+    ASSERT_TRUE(window.showImportReport());
+    QDialog *report = window.attachedSheet();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->objectName(), QStringLiteral("importReportWindow"));
+    report->reject();
+    EXPECT_FALSE(window.showImportReport()); // the wish lasted one import
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
 #include "browser/widgets/batcheditsheet.h"
+#include "browser/widgets/importreportsheet.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
 #include "browser/widgets/sourcecells.h"
 #include "browser/widgets/toolbar.h"
 #include "browser/sourcescontroller.h"
+#include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/userdefaults.h"
@@ -87,6 +89,11 @@ public:
     {
         m_sources->reloadData();
         m_frame->endImportSheet();
+        m_frame->showImportReport();
+    }
+    void setFontImportReportInfo(const std::shared_ptr<FontImportReportInfo> &info) override
+    {
+        m_frame->setFontImportReportInfo(info);
     }
     std::shared_ptr<SourceItem> selectedSourceItem() const override
     {
@@ -411,9 +418,15 @@ void MainWindowFrame::saveWindowState()
                                                    kFrameKey);
 }
 
+QDialog *MainWindowFrame::attachedSheet() const
+{
+    // A sheet that was ended is gone even while its deletion is pending.
+    return m_sheet && m_sheet->isVisible() ? m_sheet.data() : nullptr;
+}
+
 bool MainWindowFrame::beginSheet(QDialog *sheet)
 {
-    if (m_sheet) {
+    if (attachedSheet()) {
         QApplication::beep();
         sheet->deleteLater();
         return false;
@@ -768,7 +781,7 @@ void MainWindowFrame::stopProgress() { stopSomeSheetAction(); }
 
 bool MainWindowFrame::startSomeActionAsSheet(const QString &message)
 {
-    if (m_sheet)
+    if (attachedSheet())
         return false;
     if (!isVisible())
         show();
@@ -780,14 +793,14 @@ bool MainWindowFrame::startSomeActionAsSheet(const QString &message)
 void MainWindowFrame::stopSomeSheetAction()
 {
     // Another sheet in front stays; only the progress sheet ends here.
-    if (m_progressSheet && m_sheet == m_progressSheet)
+    if (m_progressSheet && attachedSheet() == m_progressSheet)
         m_progressSheet->done(QDialog::Accepted);
     validateAll();
 }
 
 void MainWindowFrame::startImportSheet()
 {
-    if (m_sheet)
+    if (attachedSheet())
         return;
     auto *sheet = new ProgressSheet(localizedString("Preparing..."), this);
     sheet->showCounting();
@@ -795,6 +808,7 @@ void MainWindowFrame::startImportSheet()
         FontController::sharedController().stopLoadingThread();
         m_sources->reloadData();
         endImportSheet();
+        showImportReport();
     });
     m_importSheet = sheet;
     beginSheet(sheet);
@@ -804,7 +818,24 @@ void MainWindowFrame::endImportSheet()
 {
     if (m_importSheet)
         m_importSheet->done(QDialog::Accepted);
+    m_importSheet = nullptr;
     validateAll();
+}
+
+void MainWindowFrame::setFontImportReportInfo(std::shared_ptr<FontImportReportInfo> info)
+{
+    m_importReport = std::move(info);
+}
+
+bool MainWindowFrame::showImportReport()
+{
+    const bool wanted = m_showReportAfterImport && m_importReport;
+    m_showReportAfterImport = false;
+    if (!wanted)
+        return false;
+    auto *sheet = new ImportReportSheet(m_importReport->attributedTextReport(), this);
+    connect(sheet, &QDialog::finished, this, [this] { m_importReport.reset(); });
+    return beginSheet(sheet);
 }
 
 void MainWindowFrame::closeEvent(QCloseEvent *event)

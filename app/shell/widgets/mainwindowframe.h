@@ -14,6 +14,7 @@
 
 class ExtendedOutlineView;
 class ExtendedSplitView;
+class FontImportReportInfo;
 class LibraryController;
 class LibraryOutlineView;
 class MainToolbar;
@@ -82,7 +83,7 @@ public:
     // Opens the dialog as the window's sheet; with one already open it beeps, deletes the
     // dialog and answers false.
     bool beginSheet(QDialog *sheet);
-    QDialog *attachedSheet() const { return m_sheet; }
+    QDialog *attachedSheet() const;
     // The batch sheet for the selected faces that are not on a server.
     void openBatchSheet(int section);
     // The frame and the split position go to the user defaults.
@@ -106,6 +107,11 @@ public:
     void startImportSheet();
     ProgressSheet *importSheet() const { return m_importSheet; }
     void endImportSheet();
+    // The report of the running import, and whether the user wants it shown at the end.
+    void setFontImportReportInfo(std::shared_ptr<FontImportReportInfo> info);
+    void setShowReportAfterImport(bool show) { m_showReportAfterImport = show; }
+    // Shows the report once when wanted and held; the wish lasts one import.
+    bool showImportReport();
 
 signals:
     // The window's close button: the application decides whether to quit.
@@ -148,6 +154,8 @@ private:
     QPointer<QDialog> m_sheet;
     QPointer<ProgressSheet> m_progressSheet;
     QPointer<ProgressSheet> m_importSheet;
+    std::shared_ptr<FontImportReportInfo> m_importReport;
+    bool m_showReportAfterImport = false;
     std::optional<MenuState> m_toolbarState; // one snapshot for all toolbar items
     QHash<int, QAction *> m_actionsByTag;
     QHash<QString, QAction *> m_actionsByName;
