@@ -11,6 +11,7 @@
 #include "library/fontimportreportinfo.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
+#include "browser/widgets/sourcelistconfigurationwindow.h"
 #include "browser/widgets/toolbar.h"
 #include "shell/appcontroller.h"
 #include "shell/userdefaults.h"
@@ -26,6 +27,7 @@
 #include <QSplitterHandle>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,48 @@ TEST_F(MainWindowTest, TheImportReportIsShownOnceWhenWanted)
     EXPECT_EQ(report->objectName(), QStringLiteral("importReportWindow"));
     report->reject();
     EXPECT_FALSE(window.showImportReport()); // the wish lasted one import
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, SourceListConfigurationAppliesClicksAndResetUndoesThem)
+{
+    MainWindowFrame &window = open();
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("showConflicts"));
+    defaults.setBool(false, QStringLiteral("showApplicationSets"));
+    defaults.setBool(false, QStringLiteral("showFontRequests"));
+    defaults.setBool(true, QStringLiteral("showActiveFonts"));
+    window.actionNamed(QStringLiteral("configureSourceList:"))->trigger();
+    auto *sheet = qobject_cast<SourceListConfigurationWindow *>(window.attachedSheet());
+    ASSERT_TRUE(sheet);
+
+    // Library's box is on and cannot be clicked; Activation Control is mixed.
+    QTreeWidgetItem *library = sheet->rowOfType(0);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->checkState(1), Qt::Checked);
+    EXPECT_FALSE(library->flags() & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(sheet->rowOfType(14));
+    EXPECT_EQ(sheet->rowOfType(14)->checkState(1), Qt::PartiallyChecked);
+
+    // A click on a box takes effect at once.
+    QTreeWidgetItem *conflicts = sheet->rowOfType(3);
+    ASSERT_TRUE(conflicts);
+    conflicts->setCheckState(1, Qt::Unchecked);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("showConflicts")));
+    sheet->rowOfType(14)->setCheckState(1, Qt::Checked);
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("showApplicationSets")));
+    EXPECT_EQ(sheet->rowOfType(14)->checkState(1), Qt::Checked);
+
+    // Escape undoes every click since the opening.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("showConflicts")));
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("showApplicationSets")));
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("showFontRequests")));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("showActiveFonts")));
+    EXPECT_EQ(window.attachedSheet(), nullptr);
 }
 
 } // namespace

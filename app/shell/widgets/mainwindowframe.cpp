@@ -11,6 +11,7 @@
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
 #include "browser/widgets/sourcecells.h"
+#include "browser/widgets/sourcelistconfigurationwindow.h"
 #include "browser/widgets/toolbar.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontimportreportinfo.h"
@@ -631,6 +632,10 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("collapseOutlineTree:"), [] {
         if (auto *view = qobject_cast<QTreeView *>(QApplication::focusWidget()))
             view->collapseAll();
+    });
+    setHandler(QStringLiteral("configureSourceList:"), [this] {
+        beginSheet(new SourceListConfigurationWindow(*m_sources,
+                                                     ServerListener::sharedController()._showFontStore(), this));
     });
     setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
     setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
