@@ -33,8 +33,9 @@ SourceListConfigurationWindow::SourceListConfigurationWindow(SourcesController &
         const auto *item = static_cast<const SourceItem *>(row->data(0, kItemRole).value<void *>());
         if (item)
             m_configuration.toggleVisibleItem(*item);
-        // The boxes show the preferences again (also for an item without an action).
-        reload();
+        // The boxes show the preferences again (also for an item without an action); the
+        // rows stay, as the click is still being delivered to one of them.
+        refreshStates();
     });
 
     auto *buttons = new QDialogButtonBox(this);
@@ -65,14 +66,29 @@ void SourceListConfigurationWindow::addChildren(const SourceItem *parent, QTreeW
         row->setText(0, item->title());
         row->setData(0, kItemRole, QVariant::fromValue(static_cast<void *>(item.get())));
         row->setData(0, Qt::UserRole, item->type());
-        const int state = m_configuration.checkboxState(*item);
-        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-        if (m_configuration.checkboxEnabled(*item))
-            flags |= Qt::ItemIsUserCheckable;
-        row->setFlags(flags);
-        row->setCheckState(1, state == 1 ? Qt::Checked : state < 0 ? Qt::PartiallyChecked : Qt::Unchecked);
+        showState(row, *item);
         addChildren(item.get(), row);
     }
+}
+
+void SourceListConfigurationWindow::showState(QTreeWidgetItem *row, const SourceItem &item)
+{
+    const int state = m_configuration.checkboxState(item);
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (m_configuration.checkboxEnabled(item))
+        flags |= Qt::ItemIsUserCheckable;
+    row->setFlags(flags);
+    row->setCheckState(1, state == 1 ? Qt::Checked : state < 0 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+void SourceListConfigurationWindow::refreshStates()
+{
+    const bool wasReloading = m_reloading;
+    m_reloading = true;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if (const auto *item = static_cast<const SourceItem *>((*it)->data(0, kItemRole).value<void *>()))
+            showState(*it, *item);
+    m_reloading = wasReloading;
 }
 
 void SourceListConfigurationWindow::reload()

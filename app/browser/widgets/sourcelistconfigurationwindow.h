@@ -23,6 +23,8 @@ public:
 
 private:
     void reload();
+    void refreshStates();
+    void showState(QTreeWidgetItem *row, const SourceItem &item);
     void addChildren(const SourceItem *parent, QTreeWidgetItem *into);
 
     SourceListConfiguration m_configuration;
