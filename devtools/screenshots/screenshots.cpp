@@ -9,6 +9,12 @@
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniwindow.h"
+#include "browser/widgets/toolbar.h"
+#include "shell/preferencescontroller.h"
+#include "shell/widgets/aboutwindow.h"
+#include "shell/widgets/backupsheet.h"
+#include "shell/widgets/feedbackwindow.h"
+#include "shell/widgets/preferenceswindow.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
@@ -91,6 +97,44 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
         save(preview, output, QStringLiteral("quickpreview"));
 }
 
+// The inspection windows, the shell's own windows, the mini window and the application-set
+// editor; then the application quits.
+void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
+{
+    saveInspectionWindows(main, output);
+    {
+        AboutWindow about(main);
+        about.show();
+        save(&about, output, QStringLiteral("about"));
+        FeedbackWindow feedback(main);
+        feedback.show();
+        save(&feedback, output, QStringLiteral("feedback"));
+        BackupSheet backup(main);
+        backup.show();
+        save(&backup, output, QStringLiteral("backup"));
+        PreferencesWindow preferences(PreferencesController::sharedController(), main);
+        preferences.show();
+        save(&preferences, output, QStringLiteral("preferences"));
+    }
+    auto *list = qobject_cast<LibraryController *>(main->fontView()->model());
+    auto *sources = qobject_cast<SourcesController *>(main->sourceView()->model());
+    if (!list || !sources) {
+        delegate.requestQuit();
+        return;
+    }
+    auto *mini = new MiniController(sources, list, &delegate);
+    auto *miniWindow = new MiniWindow(mini, list, main);
+    miniWindow->show();
+    auto *editor = new ApplicationSetEditor(sources, &delegate);
+    auto *editorWindow = new ApplicationSetEditorWindow(editor, main);
+    editor->runWithSourceItem(nullptr);
+    QTimer::singleShot(1000, &delegate, [&delegate, miniWindow, editorWindow, output] {
+        save(miniWindow, output, QStringLiteral("miniwindow"));
+        save(editorWindow, output, QStringLiteral("applicationseteditor"));
+        delegate.requestQuit();
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,28 +169,37 @@ int main(int argc, char **argv)
             if (fonts->model()->rowCount() > 0)
                 fonts->setCurrentIndex(fonts->model()->index(0, 0));
             window->validateAll();
-            QTimer::singleShot(200, &delegate, [&] {
-                MainWindowFrame *main = delegate.mainWindow();
-                save(main, output, QStringLiteral("mainwindow"));
-                saveInspectionWindows(main, output);
-                // The mini window and the application-set editor over the same controllers.
-                auto *list = qobject_cast<LibraryController *>(main->fontView()->model());
-                auto *sources = qobject_cast<SourcesController *>(main->sourceView()->model());
-                if (list && sources) {
-                    auto *mini = new MiniController(sources, list, &delegate);
-                    auto *miniWindow = new MiniWindow(mini, list, main);
-                    miniWindow->show();
-                    auto *editor = new ApplicationSetEditor(sources, &delegate);
-                    auto *editorWindow = new ApplicationSetEditorWindow(editor, main);
-                    editor->runWithSourceItem(nullptr);
-                    QTimer::singleShot(1000, &delegate, [&, miniWindow, editorWindow] {
-                        save(miniWindow, output, QStringLiteral("miniwindow"));
-                        save(editorWindow, output, QStringLiteral("applicationseteditor"));
-                        delegate.requestQuit();
+            // The list plain, grouped by families, then with style linking, then with a sheet.
+            QTimer::singleShot(200, &delegate, [&, window] {
+                save(window, output, QStringLiteral("mainwindow"));
+                window->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
+                QTimer::singleShot(200, &delegate, [&, window] {
+                    save(window, output, QStringLiteral("mainwindow-families"));
+                    window->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
+                    window->actionNamed(QStringLiteral("toggleGroupOpenTypeFonts:"))->trigger();
+                    QTimer::singleShot(200, &delegate, [&, window] {
+                        save(window, output, QStringLiteral("mainwindow-linked"));
+                        window->actionNamed(QStringLiteral("toggleGroupOpenTypeFonts:"))->trigger();
+                        QTreeView *list = window->fontView();
+                        list->setFocus();
+                        list->selectAll();
+                        window->openBatchSheet(0);
+                        QTimer::singleShot(200, &delegate, [&, window] {
+                            if (QDialog *sheet = window->attachedSheet()) {
+                                save(sheet, output, QStringLiteral("batchsheet"));
+                                sheet->reject();
+                            }
+                            window->mainToolbar()->runCustomizationSheet();
+                            QTimer::singleShot(200, &delegate, [&, window] {
+                                if (QDialog *sheet = window->attachedSheet()) {
+                                    save(sheet, output, QStringLiteral("toolbarsheet"));
+                                    sheet->reject();
+                                }
+                                saveOtherWindows(delegate, window, output);
+                            });
+                        });
                     });
-                    return;
-                }
-                delegate.requestQuit();
+                });
             });
         });
         poll->start(100);

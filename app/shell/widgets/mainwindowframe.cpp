@@ -4,26 +4,54 @@
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
 #include "browser/librarycontroller.h"
+#include "browser/librarylayout.h"
+#include "browser/widgets/batcheditsheet.h"
+#include "browser/widgets/importreportsheet.h"
+#include "browser/widgets/outlineviews.h"
+#include "browser/widgets/panels.h"
+#include "browser/widgets/progresssheet.h"
+#include "browser/widgets/sourcecells.h"
+#include "browser/widgets/sourcelistconfigurationwindow.h"
+#include "browser/widgets/toolbar.h"
 #include "browser/sourcescontroller.h"
+#include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/userdefaults.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenuBar>
-#include <QSplitter>
+#include <QScreen>
+#include <QSplitterHandle>
+#include <QVBoxLayout>
 #include <QStatusBar>
 #include <QStyle>
-#include <QToolBar>
 #include <QTreeView>
 
 namespace {
 
 constexpr const char *kTagProperty = "tag";
+const QString kFrameKey = QStringLiteral("NSWindow Frame Typarium Main Window");
+const QString kSplitKey = QStringLiteral("NSSplitView Subview Frames MainWindowSplitView");
+const QString kOldSplitKey = QStringLiteral("RBSplitView V Main");
+const QString kHideSourceList = QStringLiteral("hideSourceList");
+
+// A subview's frame as the split view saves it: "x, y, width, height, hidden, NO".
+QString subviewFrameString(const QRect &rect, bool hidden)
+{
+    return QStringLiteral("%1, %2, %3, %4, %5, NO")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(hidden ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
 
 const char *const kPreferencesReadByValidation[] = {
     "manageFonts", "hideSourceList", "informationVisible", "previewVisible", "showInfoBadges",
@@ -43,16 +71,31 @@ public:
     bool isMainWindowController() const override { return true; }
     bool startSomeActionAsSheetWithMessage(const QString &message) override
     {
-        m_frame->showProgress(message);
-        return true;
+        return m_frame->startSomeActionAsSheet(message);
     }
-    void stopSomeSheetAction() override { m_frame->stopProgress(); }
-    void startImportingSomeFonts() override
+    void stopSomeSheetAction() override { m_frame->stopSomeSheetAction(); }
+    void startImportingSomeFonts() override { m_frame->startImportSheet(); }
+    void startImportingCountedFonts(int count) override
     {
-        m_frame->showProgress(localizedString("Importing Fonts..."));
+        if (ProgressSheet *sheet = m_frame->importSheet())
+            sheet->startCounting(count);
     }
-    void analyzingFontsFinished() override { m_frame->stopProgress(); }
-    void importCancel() override { m_frame->stopProgress(); }
+    void setLoadingFontNamed(const QString &fileName) override
+    {
+        if (ProgressSheet *sheet = m_frame->importSheet())
+            sheet->advance(fileName);
+    }
+    void analyzingFontsFinished() override { m_frame->endImportSheet(); }
+    void importCancel() override
+    {
+        m_sources->reloadData();
+        m_frame->endImportSheet();
+        m_frame->showImportReport();
+    }
+    void setFontImportReportInfo(const std::shared_ptr<FontImportReportInfo> &info) override
+    {
+        m_frame->setFontImportReportInfo(info);
+    }
     std::shared_ptr<SourceItem> selectedSourceItem() const override
     {
         return m_sources->selectedSet();
@@ -81,13 +124,17 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Typarium"));
     setAccessibleName(QStringLiteral("Typarium"));
-    resize(1100, 700);
     m_importTarget = std::make_unique<FrameImportTarget>(this, sources);
     FontController::sharedController().setMainWindowController(m_importTarget.get());
     buildViews();
     buildMenus();
     buildToolBar();
     installOwnHandlers();
+    restoreWindowFrame();
+    restoreSplitPosition();
+    showOrHideSourceList();
+    adjustMinimumWindowWidth();
+    m_fontView->setFocus();
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAll(); });
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this,
             [this] { validateAll(); });
@@ -104,45 +151,74 @@ MainWindowFrame::~MainWindowFrame()
         engine.setMainWindowController(nullptr);
 }
 
+QTreeView *MainWindowFrame::sourceView() const { return m_sourceView; }
+QTreeView *MainWindowFrame::fontView() const { return m_fontView; }
+QToolBar *MainWindowFrame::toolBar() const { return m_toolBar; }
+
 void MainWindowFrame::buildViews()
 {
-    m_sourceView = new QTreeView;
+    m_sourceView = new ExtendedOutlineView;
     m_sourceView->setObjectName(QStringLiteral("sourceList"));
     m_sourceView->setAccessibleName(localizedString("Source List"));
     m_sourceView->setModel(m_sources);
+    m_sourceView->setItemDelegate(new ExtendedSpecialCell(m_sourceView));
     m_sourceView->setHeaderHidden(true);
-    m_sourceView->setUniformRowHeights(true);
     m_sourceView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sourceView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sourceView->setFrameShape(QFrame::NoFrame);
     for (int column = 1; column < m_sources->columnCount(); ++column)
         m_sourceView->hideColumn(column);
 
-    m_fontView = new QTreeView;
+    m_fontView = new LibraryOutlineView;
     m_fontView->setObjectName(QStringLiteral("fontList"));
     m_fontView->setAccessibleName(localizedString("Font List"));
     m_fontView->setModel(m_library);
+    m_fontView->setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
     m_fontView->setUniformRowHeights(true);
     m_fontView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_fontView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_fontView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_fontView->setAlternatingRowColors(true);
-    m_fontView->header()->setStretchLastSection(true);
-    // The name column takes the room; the others keep the header's default.
-    for (int column = 0; column < m_library->columnCount(); ++column)
-        if (m_library->headerData(column, Qt::Horizontal, LibraryController::IdentifierRole)
-                == QLatin1String("main"))
-            m_fontView->setColumnWidth(column, 360);
+    m_fontView->setFrameShape(QFrame::NoFrame);
+    m_fontView->installEventFilter(this);
+    m_sourceView->installEventFilter(this);
 
-    m_splitter = new QSplitter(Qt::Horizontal);
-    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
-    m_splitter->addWidget(m_sourceView);
-    m_splitter->addWidget(m_fontView);
+    // The library view: the font list under the information strip of the content.
+    m_libraryView = new QWidget;
+    m_libraryView->setObjectName(QStringLiteral("libraryView"));
+    auto *libraryLayout = new QVBoxLayout(m_libraryView);
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    libraryLayout->setSpacing(0);
+    libraryLayout->addWidget(m_fontView);
+
+    m_sourcesContainer = new QWidget;
+    m_sourcesContainer->setObjectName(QStringLiteral("sourcesContainerView"));
+    auto *sourcesLayout = new QVBoxLayout(m_sourcesContainer);
+    sourcesLayout->setContentsMargins(0, 0, 0, 0);
+    sourcesLayout->addWidget(m_sourceView);
+    m_sourcesContainer->setMinimumWidth(int(kSourceListMinimum));
+    m_sourcesContainer->setMaximumWidth(int(kSourceListMaximum));
+
+    m_contentContainer = new QWidget;
+    m_contentContainer->setObjectName(QStringLiteral("mainContentContainerView"));
+    auto *contentLayout = new QVBoxLayout(m_contentContainer);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_parkedViews = new QWidget(this);
+    m_parkedViews->hide();
+
+    m_splitter = new ExtendedSplitView(Qt::Horizontal);
+    m_splitter->setObjectName(QStringLiteral("MainWindowSplitView"));
+    m_splitter->setDividerThickness(1);
+    m_splitter->addWidget(m_sourcesContainer);
+    m_splitter->addWidget(m_contentContainer);
+    m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({240, 860});
-    m_splitter->setChildrenCollapsible(false);
+    // Only the source list collapses, by dragging it small or a double click on the divider.
+    m_splitter->setCollapsible(0, true);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->handle(1)->installEventFilter(this);
+    connect(m_splitter, &QSplitter::splitterMoved, this, &MainWindowFrame::splitViewDidResize);
     setCentralWidget(m_splitter);
-    m_sourceView->setVisible(
-        !UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("hideSourceList")));
+    switchToView(MainContentViewKind::Library);
 
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("statusText"));
@@ -176,10 +252,214 @@ void MainWindowFrame::buildViews()
                 m_syncing = false;
                 m_fontView->scrollTo(index);
             });
+    connect(m_fontView, &LibraryOutlineView::infoRequested, this,
+            [this] { runHandler(QStringLiteral("fontGetInfo:")); });
+    connect(m_fontView, &LibraryOutlineView::deleteRequested, this,
+            [this] { runHandler(QStringLiteral("remove:")); });
     connect(m_library, &LibraryController::statusTextChanged, m_status, &QLabel::setText);
     connect(m_library, &LibraryController::beep, this, [] { QApplication::beep(); });
     connect(m_sources, &SourcesController::beep, this, [] { QApplication::beep(); });
+    connect(m_fontView, &LibraryOutlineView::beeped, this, [] { QApplication::beep(); });
+    connect(m_sourceView, &ExtendedOutlineView::beeped, this, [] { QApplication::beep(); });
     applyExpansion({});
+}
+
+MainContentViewKind MainWindowFrame::contentKindForSourceType(int type)
+{
+    switch (type) {
+    case 2: case 9: case 10: case 11: return MainContentViewKind::Store;
+    case 3: return MainContentViewKind::Conflicts;
+    case 101: return MainContentViewKind::ServerOverview;
+    case 110: return MainContentViewKind::ServerAccounts;
+    case 112: case 120: case 121: return MainContentViewKind::ServerFonts;
+    case 199: return MainContentViewKind::ConnectPlaceholder;
+    default: return MainContentViewKind::Library;
+    }
+}
+
+void MainWindowFrame::setContentProvider(MainContentViewKind kind, std::function<QWidget *()> provider)
+{
+    m_contentProviders.insert(int(kind), std::move(provider));
+}
+
+void MainWindowFrame::switchToView(MainContentViewKind kind)
+{
+    auto viewOf = [this](MainContentViewKind wanted) -> QWidget * {
+        if (wanted == MainContentViewKind::Library)
+            return m_libraryView;
+        const auto provider = m_contentProviders.value(int(wanted));
+        return provider ? provider() : nullptr;
+    };
+    QWidget *view = viewOf(kind);
+    // Account management needs a connection; without one the overview stands in.
+    if (!view && kind == MainContentViewKind::ServerAccounts)
+        view = viewOf(MainContentViewKind::ServerOverview);
+    if (view == m_contentView)
+        return;
+    // The previous view is only taken out; its owner keeps it for the next switch.
+    if (m_contentView) {
+        m_contentContainer->layout()->removeWidget(m_contentView);
+        m_contentView->hide();
+        if (m_contentView->parentWidget() == m_contentContainer)
+            m_contentView->setParent(m_parkedViews);
+    }
+    m_contentView = view;
+    if (view) {
+        m_contentContainer->layout()->addWidget(view);
+        view->show();
+    }
+}
+
+bool MainWindowFrame::showsLibraryView() const { return m_contentView == m_libraryView; }
+
+double MainWindowFrame::minWindowWidth() const
+{
+    const int preview = int(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("previewVisible")));
+    return m_splitter->dividerThickness() + kSourceListMaximum
+        + LibraryLayout::libraryMinimumWidth(preview, 1.0, kMainContentMinimumWidth);
+}
+
+void MainWindowFrame::adjustMinimumWindowWidth()
+{
+    const int minimum = int(std::ceil(minWindowWidth()));
+    setMinimumWidth(minimum);
+    if (width() < minimum)
+        resize(minimum, height());
+}
+
+bool MainWindowFrame::sourceListCollapsed() const
+{
+    return m_sourcesContainer->isHidden() || m_splitter->sizes().value(0) == 0;
+}
+
+void MainWindowFrame::showOrHideSourceList()
+{
+    const bool hide = UserDefaults::standardUserDefaults().boolForKey(kHideSourceList);
+    if (hide && !m_sourcesContainer->isHidden()) {
+        if (m_splitter->sizes().value(0) > 0)
+            m_lastSourceWidth = m_splitter->sizes().value(0);
+        m_sourcesContainer->hide();
+    } else if (!hide && sourceListCollapsed()) {
+        m_sourcesContainer->show();
+        const int width = qBound(int(kSourceListMinimum), m_lastSourceWidth, int(kSourceListMaximum));
+        const int total = m_splitter->width() - m_splitter->handleWidth();
+        m_splitter->setSizes({width, qMax(0, total - width)});
+    }
+}
+
+void MainWindowFrame::splitViewDidResize()
+{
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.value(0) == 0 && !m_sourcesContainer->isHidden()) {
+        // Dragged below its minimum: the pane collapses as by a double click.
+        m_sourcesContainer->hide();
+    } else if (sizes.value(0) > 0) {
+        m_lastSourceWidth = sizes.value(0);
+    }
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(sourceListCollapsed(), kHideSourceList);
+    defaults.setObject(QStringList{subviewFrameString(m_sourcesContainer->geometry(), sourceListCollapsed()),
+                                   subviewFrameString(m_contentContainer->geometry(), false)},
+                       kSplitKey);
+}
+
+void MainWindowFrame::restoreWindowFrame()
+{
+    const QStringList saved = UserDefaults::standardUserDefaults().stringForKey(kFrameKey).split(QLatin1Char(' '));
+    if (saved.size() >= 4) {
+        const QRect frame(saved[0].toInt(), saved[1].toInt(), saved[2].toInt(), saved[3].toInt());
+        if (frame.width() > 0 && frame.height() > 0) {
+            resize(frame.size());
+            move(frame.topLeft());
+            return;
+        }
+    }
+    // First start: centred at the size the layout was made for.
+    resize(kFirstStartWidth, kFirstStartHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect centred(QPoint(), size());
+        centred.moveCenter(screen->availableGeometry().center());
+        move(centred.topLeft());
+    }
+}
+
+void MainWindowFrame::restoreSplitPosition()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    int width = 0;
+    const QStringList frames = defaults.objectForKey(kSplitKey).toStringList();
+    if (!frames.isEmpty()) {
+        const QStringList fields = frames.first().split(QStringLiteral(", "));
+        width = fields.value(2).toInt();
+    } else {
+        // The position an earlier version saved: "collapsed position ..." split at blanks.
+        const QStringList fields = defaults.stringForKey(kOldSplitKey).split(QLatin1Char(' '));
+        const double position = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
+        if (position > 0)
+            width = int(std::lround(position));
+    }
+    m_lastSourceWidth = qBound(int(kSourceListMinimum), width > 0 ? width : 200, int(kSourceListMaximum));
+    m_splitter->setSizes({m_lastSourceWidth, qMax(1, this->width() - m_lastSourceWidth)});
+}
+
+void MainWindowFrame::saveWindowState()
+{
+    const QRect frame = geometry();
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect();
+    UserDefaults::standardUserDefaults().setString(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())
+                                                       .arg(screen.x())
+                                                       .arg(screen.y())
+                                                       .arg(screen.width())
+                                                       .arg(screen.height()),
+                                                   kFrameKey);
+}
+
+QDialog *MainWindowFrame::attachedSheet() const
+{
+    // A sheet that was ended is gone even while its deletion is pending.
+    return m_sheet && m_sheet->isVisible() ? m_sheet.data() : nullptr;
+}
+
+bool MainWindowFrame::beginSheet(QDialog *sheet)
+{
+    if (attachedSheet()) {
+        QApplication::beep();
+        sheet->deleteLater();
+        return false;
+    }
+    m_sheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+    validateAll();
+    return true;
+}
+
+void MainWindowFrame::openBatchSheet(int section)
+{
+    BatchEdit::FontList fonts;
+    for (const FontPtr &font : m_library->selectedFonts())
+        if (!font->isOnServer())
+            fonts.append(font);
+    if (fonts.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    beginSheet(new BatchEditSheet(fonts, BatchEditSheet::Section(section), this));
+}
+
+void MainWindowFrame::runHandler(const QString &action)
+{
+    QAction *command = actionNamed(action);
+    if (command && command->isEnabled())
+        command->trigger();
+    else if (const auto handler = m_handlers.value(action); handler && !command)
+        handler();
 }
 
 void MainWindowFrame::applyExpansion(const QModelIndex &parent)
@@ -197,6 +477,8 @@ void MainWindowFrame::applyExpansion(const QModelIndex &parent)
 void MainWindowFrame::syncSourceSelection()
 {
     const SourceItemPtr selected = m_sources->selectedSet();
+    if (selected)
+        switchToView(contentKindForSourceType(selected->type()));
     const QModelIndex index = selected ? m_sources->indexForItem(selected.get()) : QModelIndex();
     m_syncing = true;
     if (index.isValid()) {
@@ -258,29 +540,29 @@ void MainWindowFrame::buildMenus()
 
 void MainWindowFrame::buildToolBar()
 {
-    m_toolBar = addToolBar(localizedString("Toolbar"));
-    m_toolBar->setObjectName(QStringLiteral("mainToolbar"));
-    m_toolBar->setMovable(false);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    struct Item { int tag; const char *theme; QStyle::StandardPixmap fallback; };
-    const Item items[] = {
-        {501, "folder-new", QStyle::SP_FileDialogNewFolder},
-        {507, "document-open", QStyle::SP_DialogOpenButton},
-        {101, "media-playback-start", QStyle::SP_DialogApplyButton},
-        {102, "media-playback-stop", QStyle::SP_DialogCancelButton},
-        {103, "dialog-information", QStyle::SP_MessageBoxInformation},
-        {406, "view-sidebar", QStyle::SP_FileDialogDetailedView},
-        {407, "view-preview", QStyle::SP_FileDialogContentsView},
-    };
-    for (const Item &item : items) {
-        QAction *action = actionWithTag(item.tag);
-        if (!action)
-            continue;
-        action->setIcon(QIcon::fromTheme(QString::fromLatin1(item.theme),
-                                         style()->standardIcon(item.fallback)));
-        m_toolBar->addAction(action);
-        m_toolbarActions.append(action);
-    }
+    // Toolbar items run the menu command of the same action, validated as toolbar items.
+    m_toolBar = new MainToolbar(
+        [this](const QString &action) {
+            if (const auto handler = m_handlers.value(action))
+                handler();
+            validateAll();
+        },
+        [this](int tag, const QString &action) {
+            if (!m_handlers.contains(action))
+                return false;
+            return validateMenuItem(tag, m_toolbarState ? *m_toolbarState : currentState(true)).enabled;
+        },
+        this);
+    m_toolBar->setSheetPresenter([this](QDialog *sheet) { return beginSheet(sheet); });
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->loadConfiguration();
+}
+
+void MainWindowFrame::validateToolbarItems()
+{
+    m_toolbarState = currentState(true);
+    m_toolBar->validateVisibleItems();
+    m_toolbarState.reset();
 }
 
 void MainWindowFrame::flipPreference(const char *key)
@@ -311,8 +593,7 @@ void MainWindowFrame::installOwnHandlers()
     });
     setHandler(QStringLiteral("showOrHideSourceList:"), [this] {
         flipPreference("hideSourceList");
-        m_sourceView->setVisible(
-            !UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("hideSourceList")));
+        showOrHideSourceList();
     });
     setHandler(QStringLiteral("toggleGroupFonts:"), [this] {
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
@@ -352,6 +633,13 @@ void MainWindowFrame::installOwnHandlers()
         if (auto *view = qobject_cast<QTreeView *>(QApplication::focusWidget()))
             view->collapseAll();
     });
+    setHandler(QStringLiteral("configureSourceList:"), [this] {
+        beginSheet(new SourceListConfigurationWindow(*m_sources,
+                                                     ServerListener::sharedController()._showFontStore(), this));
+    });
+    setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
+    setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
+    setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
     auto selectedObjects = [this] {
         ActivationObjectList objects;
         for (const FontContainerPtr &container : m_library->selectedContainers())
@@ -408,6 +696,8 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
                 state.someNonServerFontsAreSelected = true;
         }
         state.someFontsAreSelected = !m_library->selectedFonts().isEmpty() || !containers.isEmpty();
+        // Only files of the library itself can leave it.
+        state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
     } else if (QApplication::focusWidget() == m_sourceView) {
         state.targetExpandsItems = true;
     }
@@ -428,7 +718,6 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
 void MainWindowFrame::validateAll()
 {
     const MenuState menuState = currentState(false);
-    const MenuState toolbarState = currentState(true);
     auto apply = [this](QAction *action, const MenuState &state, bool menuItem) {
         const int tag = action->property(kTagProperty).toInt();
         const QString name = action->objectName();
@@ -441,10 +730,8 @@ void MainWindowFrame::validateAll()
             action->setChecked(result.state == 1);
     };
     for (QAction *action : std::as_const(m_actionsByName))
-        if (!m_toolbarActions.contains(action))
-            apply(action, menuState, true);
-    for (QAction *action : std::as_const(m_toolbarActions))
-        apply(action, toolbarState, true);
+        apply(action, menuState, true);
+    validateToolbarItems();
     if (QAction *server = actionWithTag(800))
         server->setEnabled(validateMenuItem(800, menuState).enabled);
 }
@@ -490,17 +777,70 @@ void MainWindowFrame::saveSourceListState()
         defaults.setInteger(row, QStringLiteral("indexOfSelectedItem"));
     // Local items belong to no server.
     defaults.removeObjectForKey(QStringLiteral("databaseIdentifierOfSelectedItem"));
+    saveWindowState();
 }
 
-void MainWindowFrame::showProgress(const QString &message)
+void MainWindowFrame::showProgress(const QString &message) { startSomeActionAsSheet(message); }
+
+void MainWindowFrame::stopProgress() { stopSomeSheetAction(); }
+
+bool MainWindowFrame::startSomeActionAsSheet(const QString &message)
 {
-    statusBar()->showMessage(message);
+    if (attachedSheet())
+        return false;
+    if (!isVisible())
+        show();
+    auto *sheet = new ProgressSheet(message, this);
+    m_progressSheet = sheet;
+    return beginSheet(sheet);
 }
 
-void MainWindowFrame::stopProgress()
+void MainWindowFrame::stopSomeSheetAction()
 {
-    statusBar()->clearMessage();
+    // Another sheet in front stays; only the progress sheet ends here.
+    if (m_progressSheet && attachedSheet() == m_progressSheet)
+        m_progressSheet->done(QDialog::Accepted);
     validateAll();
+}
+
+void MainWindowFrame::startImportSheet()
+{
+    if (attachedSheet())
+        return;
+    auto *sheet = new ProgressSheet(localizedString("Preparing..."), this);
+    sheet->showCounting();
+    connect(sheet, &ProgressSheet::cancelRequested, this, [this] {
+        FontController::sharedController().stopLoadingThread();
+        m_sources->reloadData();
+        endImportSheet();
+        showImportReport();
+    });
+    m_importSheet = sheet;
+    beginSheet(sheet);
+}
+
+void MainWindowFrame::endImportSheet()
+{
+    if (m_importSheet)
+        m_importSheet->done(QDialog::Accepted);
+    m_importSheet = nullptr;
+    validateAll();
+}
+
+void MainWindowFrame::setFontImportReportInfo(std::shared_ptr<FontImportReportInfo> info)
+{
+    m_importReport = std::move(info);
+}
+
+bool MainWindowFrame::showImportReport()
+{
+    const bool wanted = m_showReportAfterImport && m_importReport;
+    m_showReportAfterImport = false;
+    if (!wanted)
+        return false;
+    auto *sheet = new ImportReportSheet(m_importReport->attributedTextReport(), this);
+    connect(sheet, &QDialog::finished, this, [this] { m_importReport.reset(); });
+    return beginSheet(sheet);
 }
 
 void MainWindowFrame::closeEvent(QCloseEvent *event)
@@ -508,4 +848,36 @@ void MainWindowFrame::closeEvent(QCloseEvent *event)
     // The quit path decides; it may ask or refuse.
     event->ignore();
     emit closeRequested();
+}
+
+void MainWindowFrame::hideEvent(QHideEvent *event)
+{
+    if (!isMinimized())
+        saveWindowState();
+    QMainWindow::hideEvent(event);
+}
+
+bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_splitter && watched == m_splitter->handle(1) && event->type() == QEvent::MouseButtonDblClick) {
+        UserDefaults::standardUserDefaults().setBool(true, kHideSourceList);
+        showOrHideSourceList();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && (watched == m_fontView || watched == m_sourceView)) {
+        // Ctrl+Delete removes the selection from the library, with Shift it goes to the
+        // trash; plain Delete is the list's own.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool deleteKey = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+        if (deleteKey && (key->modifiers() & Qt::ControlModifier)) {
+            if (key->modifiers() & Qt::ShiftModifier) {
+                if (const auto handler = m_handlers.value(QStringLiteral("moveSelectedFontsToTrash:")))
+                    handler();
+            } else {
+                runHandler(QStringLiteral("removeFromTPX:"));
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -1,24 +1,46 @@
 #pragma once
 
+#include "browser/widgets/progresssheet.h"
 #include "shell/menucommands.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class ExtendedOutlineView;
+class ExtendedSplitView;
+class FontImportReportInfo;
 class LibraryController;
+class LibraryOutlineView;
+class MainToolbar;
+
+
 class QLabel;
-class QSplitter;
 class QToolBar;
 class QTreeView;
 class SourcesController;
 class FrameImportTarget;
 
-// The main window's frame: the full menu bar from the command table, the toolbar, the
-// status bar and the source list beside the font list. Items are enabled by the one
-// validation; commands without a handler here stay present and disabled.
+// What the content area shows; the source list's selection chooses it.
+enum class MainContentViewKind {
+    Library = 0,
+    Store = 1,
+    Conflicts = 2,
+    ServerOverview = 3,
+    ServerAccounts = 4,
+    ServerFonts = 5,
+    ConnectPlaceholder = 6,
+};
+
+// The main window: the full menu bar from the command table, the customisable toolbar, the
+// source list beside an exchangeable content area in a split view whose position and the
+// window frame are saved, and the status bar. Items are enabled by the one validation;
+// commands without a handler here stay present and disabled.
 class MainWindowFrame : public QMainWindow
 {
     Q_OBJECT
@@ -31,9 +53,41 @@ public:
     void setHandler(const QString &action, std::function<void()> handler);
     QAction *actionWithTag(int tag) const;
     QAction *actionNamed(const QString &action) const;
-    QTreeView *sourceView() const { return m_sourceView; }
-    QTreeView *fontView() const { return m_fontView; }
-    QToolBar *toolBar() const { return m_toolBar; }
+    QTreeView *sourceView() const;
+    QTreeView *fontView() const;
+    QToolBar *toolBar() const;
+    MainToolbar *mainToolbar() const { return m_toolBar; }
+    ExtendedSplitView *splitView() const { return m_splitter; }
+    QWidget *sourcesContainerView() const { return m_sourcesContainer; }
+    QWidget *mainContentContainerView() const { return m_contentContainer; }
+
+    // The content kind for a source item type.
+    static MainContentViewKind contentKindForSourceType(int type);
+    // Who gives the view of a kind; the library font list is built in.
+    void setContentProvider(MainContentViewKind kind, std::function<QWidget *()> provider);
+    void switchToView(MainContentViewKind kind);
+    QWidget *contentView() const { return m_contentView; }
+    bool showsLibraryView() const;
+
+    static constexpr double kSourceListMinimum = 170.0;
+    static constexpr double kSourceListMaximum = 350.0;
+    static constexpr double kMainContentMinimumWidth = 720.0;
+    static constexpr int kFirstStartWidth = 1071;
+    static constexpr int kFirstStartHeight = 646;
+    double minWindowWidth() const;
+    void adjustMinimumWindowWidth();
+    // Applies "hideSourceList" to the split view.
+    void showOrHideSourceList();
+    bool sourceListCollapsed() const;
+    void validateToolbarItems();
+    // Opens the dialog as the window's sheet; with one already open it beeps, deletes the
+    // dialog and answers false.
+    bool beginSheet(QDialog *sheet);
+    QDialog *attachedSheet() const;
+    // The batch sheet for the selected faces that are not on a server.
+    void openBatchSheet(int section);
+    // The frame and the split position go to the user defaults.
+    void saveWindowState();
 
     // The snapshot the validation reads.
     MenuState currentState(bool toolbarItem = false) const;
@@ -45,6 +99,19 @@ public:
     void saveSourceListState();
     void showProgress(const QString &message);
     void stopProgress();
+    // The general progress sheet: refused (false) while another sheet is attached; callers
+    // start their work only on true.
+    bool startSomeActionAsSheet(const QString &message);
+    void stopSomeSheetAction();
+    // The import sheet: counting, then counting up; Cancel stops the loading thread.
+    void startImportSheet();
+    ProgressSheet *importSheet() const { return m_importSheet; }
+    void endImportSheet();
+    // The report of the running import, and whether the user wants it shown at the end.
+    void setFontImportReportInfo(std::shared_ptr<FontImportReportInfo> info);
+    void setShowReportAfterImport(bool show) { m_showReportAfterImport = show; }
+    // Shows the report once when wanted and held; the wish lasts one import.
+    bool showImportReport();
 
 signals:
     // The window's close button: the application decides whether to quit.
@@ -52,11 +119,17 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
     void buildToolBar();
     void buildViews();
+    void restoreWindowFrame();
+    void restoreSplitPosition();
+    void splitViewDidResize();
+    void runHandler(const QString &action);
     void installOwnHandlers();
     void syncSourceSelection();
     void applyExpansion(const QModelIndex &parent);
@@ -66,15 +139,27 @@ private:
     SourcesController *m_sources;
     LibraryController *m_library;
     std::unique_ptr<FrameImportTarget> m_importTarget;
-    QTreeView *m_sourceView = nullptr;
-    QTreeView *m_fontView = nullptr;
-    QSplitter *m_splitter = nullptr;
-    QToolBar *m_toolBar = nullptr;
+    ExtendedOutlineView *m_sourceView = nullptr;
+    LibraryOutlineView *m_fontView = nullptr;
+    QWidget *m_libraryView = nullptr;
+    ExtendedSplitView *m_splitter = nullptr;
+    QWidget *m_sourcesContainer = nullptr;
+    QWidget *m_contentContainer = nullptr;
+    QWidget *m_contentView = nullptr;
+    QWidget *m_parkedViews = nullptr; // views taken out of the content area stay alive here
+    QHash<int, std::function<QWidget *()>> m_contentProviders;
+    MainToolbar *m_toolBar = nullptr;
     QLabel *m_status = nullptr;
+    int m_lastSourceWidth = 0;
+    QPointer<QDialog> m_sheet;
+    QPointer<ProgressSheet> m_progressSheet;
+    QPointer<ProgressSheet> m_importSheet;
+    std::shared_ptr<FontImportReportInfo> m_importReport;
+    bool m_showReportAfterImport = false;
+    std::optional<MenuState> m_toolbarState; // one snapshot for all toolbar items
     QHash<int, QAction *> m_actionsByTag;
     QHash<QString, QAction *> m_actionsByName;
     QHash<QString, std::function<void()>> m_handlers;
-    QList<QAction *> m_toolbarActions;
     bool m_syncing = false;
     bool m_otGroupingActive = false;
 };
