@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QPaintEngine>
+#include <QRawFont>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPageSize>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 using namespace PrintConfig;
 using namespace TextEngine;
@@ -41,11 +45,61 @@ double lineHeightWithLeading(const PrintFace &face, double size)
     return face.face ? face.face->metrics(size).lineHeightWithGap() : 0;
 }
 
+// A platform font of the face registered as an application font. A PDF embeds only fonts
+// the font database knows; fonts made from bytes alone come out as outlines without text.
+QRawFont registeredRawFont(const FacePtr &face, double size)
+{
+    static std::mutex lock;
+    static QHash<const Face *, std::pair<FacePtr, QFont>> fonts; // keeps the face alive
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = fonts.find(face.get());
+    if (it == fonts.end()) {
+        QFont font;
+        bool usable = false;
+        const int id = QFontDatabase::addApplicationFontFromData(face->data());
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (!families.isEmpty()) {
+            hb_blob_t *blob = hb_face_reference_table(face->hbFace(), HB_TAG('n', 'a', 'm', 'e'));
+            unsigned length = 0;
+            const char *data = hb_blob_get_data(blob, &length);
+            const QByteArray names(data, int(length));
+            hb_blob_destroy(blob);
+            for (const QString &style : QFontDatabase::styles(families.first())) {
+                font = QFontDatabase::font(families.first(), style, 12);
+                if (QRawFont::fromFont(font).fontTable("name") == names) {
+                    usable = true;
+                    break;
+                }
+            }
+        }
+        it = fonts.insert(face.get(), {face, usable ? font : QFont(QStringLiteral("-"))});
+    }
+    if (it->second.family() == QLatin1String("-"))
+        return {};
+    QFont font = it->second;
+    font.setPixelSize(std::max(1, qRound(size)));
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(size);
+    return raw;
+}
+
 void drawShaped(QPainter &painter, const ShapedText &shaped, double size, QPointF baseline,
                 int from = 0, int to = -1)
 {
     if (!shaped.face() || shaped.isEmpty())
         return;
+    if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf) {
+        QGlyphRun run = glyphRun(shaped, size, baseline, from, to);
+        const QRawFont raw = registeredRawFont(shaped.face(), size);
+        if (raw.isValid() && !run.glyphIndexes().isEmpty()) {
+            run.setRawFont(raw);
+            painter.save();
+            painter.setPen(Qt::black);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            painter.restore();
+            return;
+        }
+    }
     drawGlyphs(painter, shaped, size, baseline, DrawOptions{}, from, to);
 }
 
