@@ -70,7 +70,7 @@ TEST(PrintWindow, PreviewFollowsTemplatePaperAndMargins)
     left->setFocus();
     left->selectAll();
     QTest::keyClicks(left, QStringLiteral("0"));
-    QTest::keyClick(left, Qt::Key_Return);
+    QTest::keyClick(left, Qt::Key_Tab);
     EXPECT_NEAR(PageSetup::displayToPoints(left->value()), 10, 0.2);
 
     // The font book and its PDF.

@@ -276,7 +276,12 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     resize(1000, 760);
 }
 
-PrintWindow::~PrintWindow() = default;
+PrintWindow::~PrintWindow()
+{
+    // Hiding moves the focus, which finishes a margin edit after the controller is gone.
+    for (QDoubleSpinBox *box : m_margins)
+        box->disconnect(this);
+}
 
 void PrintWindow::fillTemplates()
 {
