@@ -53,6 +53,7 @@ public:
     SpecialSet::Ptr storeSet() const { return m_storeBrowse; }
     SpecialSet::Ptr advancedSet() const { return m_advanced; }
     SpecialSet::Ptr applicationRootSet() const { return m_applicationRoot; }
+    SpecialSet::Ptr collectionsSet() const { return m_collections; }
     SpecialSet::Ptr fontRequestsSet() const { return m_fontRequests; }
     SpecialSet::Ptr globalFontRequestsSet() const { return m_globalRequests; }
     SpecialSet::Ptr pluginFontRequestsSet() const { return m_pluginRequests; }
