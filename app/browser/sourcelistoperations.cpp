@@ -6,6 +6,7 @@
 #include "additions/stringadditions.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
 #include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
 
@@ -61,6 +62,54 @@ QList<SourceItemPtr> SourceListOperations::visibleRows() const
     };
     walk(*m_sources.rootItem());
     return rows;
+}
+
+// --- Highlighting ---
+
+namespace {
+
+// Whether the item or anything under it holds the container, by each set's own index.
+bool holds(const SourceItem &item, const FontContainer *container)
+{
+    if (const auto *set = dynamic_cast<const FontSet *>(&item); set && set->containsContainer(container))
+        return true;
+    if (SourceItemTypes::isLeafType(item.type()))
+        return false;
+    for (const SourceItemPtr &child : item.subSets())
+        if (child && holds(*child, container))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<SourceItemList> SourceListOperations::setsToHighlight(const FontContainerList &selected) const
+{
+    static const QList<int> storeTypes{2, 9, 10, 11, 12};
+    if (storeTypes.contains(m_sources.selectedSet()->type()))
+        return SourceItemList{};
+    if (selected.size() > 1)
+        return std::nullopt;
+    SourceItemList marked;
+    if (selected.isEmpty() || !selected.first())
+        return marked;
+    const FontContainer *container = selected.first().get();
+    std::function<void(const SourceItemPtr &)> visit = [&](const SourceItemPtr &item) {
+        if (m_sources.isExpanded(item.get())) {
+            for (int row = 0; row < item->count(); ++row)
+                if (const SourceItemPtr child = item->itemAtIndex(row))
+                    visit(child);
+        } else if (holds(*item, container)) {
+            marked.append(item);
+        }
+    };
+    const SourceItem *start = container->isOnServer() && container->serverItem()
+                                  ? static_cast<const SourceItem *>(container->serverItem())
+                                  : m_sources.rootItem().get();
+    for (int row = 0; row < start->count(); ++row)
+        if (const SourceItemPtr child = start->itemAtIndex(row))
+            visit(child);
+    return marked;
 }
 
 // --- Creation ---

@@ -3,6 +3,7 @@
 #include "sets/fontset.h"
 
 #include <functional>
+#include <optional>
 
 class Prompt;
 class SourcesController;
@@ -61,6 +62,12 @@ public:
     // `removeFromLibrary` (the engine's removal when none is given).
     bool deleteSelectionFromLibrary(Prompt &prompt,
                                     const std::function<void(const FontContainerList &)> &removeFromLibrary = {});
+
+    // --- Highlighting ---
+    // The visible items that hold the one selected container: a collapsed item stands for
+    // what it holds, an expanded one lets its children answer. Nothing for no container or a
+    // store source; no answer (the marks stay) for several containers.
+    std::optional<SourceItemList> setsToHighlight(const FontContainerList &selected) const;
 
     // The rows of the list as shown, headings included.
     QList<SourceItemPtr> visibleRows() const;

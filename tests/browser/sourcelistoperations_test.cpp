@@ -282,3 +282,23 @@ TEST(SourceListOperationsTest, DeletingFromTheLibraryKeepsSharedFonts)
     EXPECT_EQ(removed, FontContainerList{f.lib.containerNamed("TypariumPair")});
     EXPECT_EQ(f.prompt.messages.last(), "Do you really want to remove the contained fonts from all sets and from Typarium?");
 }
+
+TEST(SourceListOperationsTest, HighlightsTheVisibleSetsOfOneFont)
+{
+    Fixture f;
+    const auto pair = f.lib.containerNamed("TypariumPair");
+    auto titles = [](const std::optional<SourceItemList> &items) {
+        QStringList result;
+        for (const SourceItemPtr &item : items.value_or(SourceItemList{}))
+            result << item->title();
+        return result;
+    };
+    // Folder is expanded, so Inner answers for it.
+    EXPECT_EQ(titles(f.ops->setsToHighlight({pair})), (QStringList{"Inner", "Plain"}));
+    f.sources->setExpanded(f.item("Folder"), false);
+    EXPECT_EQ(titles(f.ops->setsToHighlight({pair})), (QStringList{"Folder", "Plain"}));
+    EXPECT_EQ(titles(f.ops->setsToHighlight({f.lib.containerNamed("Liberation Sans")})), QStringList{"Plain"});
+    // Several fonts keep the marks; none clears them.
+    EXPECT_FALSE(f.ops->setsToHighlight({pair, f.lib.containerNamed("Liberation Sans")}).has_value());
+    EXPECT_TRUE(f.ops->setsToHighlight({})->isEmpty());
+}
