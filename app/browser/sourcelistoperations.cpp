@@ -49,19 +49,7 @@ SourceListOperations::SourceListOperations(SourcesController &sources) : m_sourc
 
 QList<SourceItemPtr> SourceListOperations::visibleRows() const
 {
-    QList<SourceItemPtr> rows;
-    std::function<void(const SourceItem &)> walk = [&](const SourceItem &item) {
-        for (int row = 0; row < item.count(); ++row) {
-            const SourceItemPtr child = item.itemAtIndex(row);
-            if (!child)
-                continue;
-            rows.append(child);
-            if (m_sources.isExpanded(child.get()))
-                walk(*child);
-        }
-    };
-    walk(*m_sources.rootItem());
-    return rows;
+    return m_sources.visibleRows();
 }
 
 // --- Highlighting ---
@@ -341,15 +329,22 @@ void SourceListOperations::removeAndMoveSelection(const SourceItemPtr &item, con
     m_sources.updateInfoArea();
 }
 
+FontSet::Ptr SourceListOperations::deletableSelection() const
+{
+    // The two parts of an application set live and die with it.
+    const FontSet::Ptr set = asFontSet(m_sources.selectedSet());
+    if (!set || set->type() == SourceItemTypeAutoactivate || set->type() == SourceItemTypeAutodeactivate)
+        return nullptr;
+    return set;
+}
+
 bool SourceListOperations::deleteSelection(Prompt &prompt)
 {
-    const SourceItemPtr item = m_sources.selectedSet();
-    const FontSet::Ptr set = asFontSet(item);
+    const FontSet::Ptr set = deletableSelection();
     if (!set)
         return false;
+    const SourceItemPtr item = set;
     const int type = set->type();
-    if (type == SourceItemTypeAutoactivate || type == SourceItemTypeAutodeactivate)
-        return false;
     if (SourceItemTypes::isServerType(type)) {
         // Server items belong to their server, which removes them itself.
         prompt.beep();
@@ -418,13 +413,11 @@ QString SourceListOperations::deleteFromLibraryQuestion(const SourceItemPtr &ite
 bool SourceListOperations::deleteSelectionFromLibrary(Prompt &prompt,
                                                       const std::function<void(const FontContainerList &)> &removeFromLibrary)
 {
-    const SourceItemPtr item = m_sources.selectedSet();
-    const FontSet::Ptr set = asFontSet(item);
+    const FontSet::Ptr set = deletableSelection();
     if (!set)
         return false;
+    const SourceItemPtr item = set;
     const int type = set->type();
-    if (type == SourceItemTypeAutoactivate || type == SourceItemTypeAutodeactivate)
-        return false;
     // Smart sets and collections only leave the list; server items are their server's.
     if (type == SourceItemTypeSmartSet || type == SourceItemTypeCollection || SourceItemTypes::isServerType(type))
         return deleteSelection(prompt);

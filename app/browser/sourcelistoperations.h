@@ -73,6 +73,7 @@ public:
     QList<SourceItemPtr> visibleRows() const;
 
 private:
+    FontSet::Ptr deletableSelection() const;
     bool confirm(Prompt &prompt, const QString &message, const QString &button) const;
     // Removes the item and lets the selection fall on the row that followed it, or else on
     // the row above.

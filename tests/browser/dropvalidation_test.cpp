@@ -28,11 +28,6 @@ struct Fixture
     }
 };
 
-QStringList memberCount(const FontSet &set)
-{
-    return sqliteLines(DBController::sharedController().databasePath(),
-                       QStringLiteral("SELECT COUNT(*) FROM setContainers WHERE serialID = %1;").arg(set.serialID()));
-}
 
 } // namespace
 
@@ -87,8 +82,8 @@ TEST(SourceListDropsTest, AcceptedDropsChangeTheStoredSets)
     Request move{Kind::Fonts, f.plain, -1, f.other, {}, true};
     EXPECT_EQ(acceptFonts(f.sources, f.ops, move, validate(f.sources, move), {test}), f.plain);
     EXPECT_EQ(f.plain->numberOfContainers(), 2);
-    EXPECT_EQ(memberCount(*f.plain), QStringList{"2"});
-    EXPECT_EQ(memberCount(*f.other), QStringList{"0"});
+    EXPECT_EQ(storedMemberCount(*f.plain), QStringList{"2"});
+    EXPECT_EQ(storedMemberCount(*f.other), QStringList{"0"});
 
     // Below the rows: a new set named after the one font.
     Request below{Kind::Fonts, nullptr, -1, f.sources.fontsSet()};
@@ -96,7 +91,7 @@ TEST(SourceListDropsTest, AcceptedDropsChangeTheStoredSets)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->title(), test->title());
     EXPECT_EQ(made->parent(), f.sources.normalSetsSet().get());
-    EXPECT_EQ(memberCount(*std::dynamic_pointer_cast<FontSet>(made)), QStringList{"1"});
+    EXPECT_EQ(storedMemberCount(*std::dynamic_pointer_cast<FontSet>(made)), QStringList{"1"});
 
     // "inner" moved into the folder that holds "Inner" takes the next free number.
     Request into{Kind::SourceItem, f.folder, -1, {}, f.other};

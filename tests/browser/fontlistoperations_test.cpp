@@ -55,11 +55,6 @@ struct Fixture
     }
 };
 
-QStringList memberRows(const FontSet &set)
-{
-    return sqliteLines(DBController::sharedController().databasePath(),
-                       QStringLiteral("SELECT COUNT(*) FROM setContainers WHERE serialID = %1;").arg(set.serialID()));
-}
 
 } // namespace
 
@@ -75,7 +70,7 @@ TEST(FontListOperationsTest, RemovingFromTheSetKeepsTheLibrary)
     EXPECT_EQ(set->numberOfContainers(), 2);
     EXPECT_TRUE(f.ops.softRemove(f.prompt));
     EXPECT_EQ(set->containers(), FontContainerList{f.lib.containerNamed("TypariumPair")});
-    EXPECT_EQ(memberRows(*set), QStringList{"1"});
+    EXPECT_EQ(storedMemberCount(*set), QStringList{"1"});
     EXPECT_EQ(rowTitles(f.list), QStringList{"TypariumPair"});
     EXPECT_TRUE(f.list.selectedContainers().isEmpty());
 
