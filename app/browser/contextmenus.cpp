@@ -1,5 +1,6 @@
 #include "browser/contextmenus.h"
 
+#include "additions/collectionadditions.h"
 #include "additions/localization.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
@@ -200,3 +201,119 @@ DoubleClick doubleClick(int type)
 }
 
 } // namespace SourceListMenus
+
+namespace FontListMenus {
+
+namespace {
+
+template <typename Value>
+int common(const FontContainerList &containers, Value value)
+{
+    if (containers.isEmpty())
+        return -1;
+    const qint64 first = value(*containers.first());
+    for (const FontContainerPtr &container : containers)
+        if (value(*container) != first)
+            return -1;
+    return int(first);
+}
+
+// The "Add to Set" entries: sets take the fonts, folders open onto their own items; the shown
+// set stays disabled.
+MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring)
+{
+    MenuEntries entries;
+    for (const SourceItemPtr &item : items) {
+        if (item->type() == SourceItemTypeFolder) {
+            MenuEntry folder{item->title(), QString()};
+            folder.submenu = addToSetEntries(item->subSets(), ignoring);
+            folder.enabled = !folder.submenu.isEmpty();
+            entries << folder;
+        } else if (item->type() == SourceItemTypeSet) {
+            MenuEntry set{item->title(), QStringLiteral("menuAddSelectionToSet")};
+            set.enabled = item.get() != ignoring;
+            entries << set;
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+int commonLabel(const FontContainerList &containers)
+{
+    return common(containers, [](const FontContainer &c) { return qint64(c.labelColorID()); });
+}
+
+int commonRating(const FontContainerList &containers)
+{
+    return common(containers, [](const FontContainer &c) { return c.rating(); });
+}
+
+MenuEntries contextMenu(const Input &input)
+{
+    const int t = input.source ? input.source->type() : 0;
+    bool allSystem = true, allProtected = true, allStreaming = true;
+    for (const FontContainerPtr &c : input.containers) {
+        allSystem = allSystem && c->isSystemFont() && !c->_isBrokenValue();
+        allProtected = allProtected && c->isInSystemFolder() && !c->_isBrokenValue()
+                       && !c->path().startsWith(QLatin1String("/Users/"));
+        allStreaming = allStreaming && c->isNimbrel();
+    }
+    MenuEntries menu;
+    if (allSystem)
+        menu << entry("This is a Non-Changeable System Font", "", false) << MenuEntry::separator();
+    menu << entry("Activate", "activateSelectedFonts", canActivateContainedFonts(input.faces))
+         << entry("Deactivate", "deactivateSelectedFonts", canDeactivateContainedFonts(input.faces))
+         << MenuEntry::separator() << entry("Information...", "info");
+    MenuEntry label = entry("Label", "labelColorMenu", true, commonLabel(input.containers));
+    MenuEntry rating = entry("Rating", "ratingStars", true, commonRating(input.containers));
+    menu << label << rating << entry("Change Comment...", "batchComment") << MenuEntry::separator()
+         << entry("Classify Fonts...", "classifyFonts");
+    if (input.singleObject && input.containers.size() == 1 && input.containers.first()->_isBrokenValue())
+        menu << MenuEntry::separator() << entry("Go to Conflicts", "menuGoToConflicts");
+    if (!input.rootSets.isEmpty()) {
+        MenuEntry add = entry("Add to Set", "");
+        add.submenu = addToSetEntries(input.rootSets, input.source.get());
+        add.enabled = !add.submenu.isEmpty();
+        menu << MenuEntry::separator() << add;
+    }
+    if (t != SourceItemTypeCollectionsGroup) {
+        const bool recorded = std::dynamic_pointer_cast<FontSet>(input.source) != nullptr;
+        const char *soft = t == 7    ? "Remove from Set"
+                           : t == 8  ? "Remove from Folder"
+                           : t == 21 ? "Remove from Collection"
+                           : t == 32 ? "Remove from Autoactivate Set"
+                           : t == 33 ? "Remove from Autodeactivate Set"
+                           : t == 52 && recorded ? "Remove from Plug-In Requests Set"
+                           : t == 51 && recorded ? "Remove from Global Requests Set"
+                                                 : nullptr;
+        menu << MenuEntry::separator();
+        if (soft)
+            menu << entry(soft, "shouldSoftDeleteSelectedRows");
+        if (t != SourceItemTypeCollection) {
+            bool removable = false;
+            for (const FontContainerPtr &c : input.containers)
+                removable = removable || (!c->isNonRemovableNimbrel() && (!c->isInSystemFolder() || c->_isBrokenValue()));
+            menu << entry("Remove from Typarium", "shouldHardDeleteSelectedRows", removable);
+        }
+    }
+    if (!allProtected && !allStreaming && !allSystem && t != SourceItemTypeNimbrel) {
+        MenuEntry files = entry("Delete Font Files", "");
+        files.submenu << entry("Move Files to Trash...", "menuMoveToTrash") << MenuEntry::separator()
+                      << entry("Delete Files Immediately...", "menuDelete");
+        menu << MenuEntry::separator() << files;
+    }
+    menu << MenuEntry::separator() << entry("Export...", "menuExportSelectedFonts") << MenuEntry::separator()
+         << entry("Reveal in File Manager", "revealInFinder", input.canReveal);
+    if (input.singleObject)
+        menu << entry("Copy Path to Clipboard", "copy", !allStreaming && !input.fileMissing);
+    else
+        menu << entry("Copy Paths to Clipboard", "copy", !allStreaming);
+    const bool printable = !input.faces.isEmpty() && !input.fileMissing;
+    menu << MenuEntry::separator() << entry("Print...", "menuPrintSelectedFonts", printable)
+         << entry("Character Toolbox...", "menuCheckCharacterCoverageAndInkUsageForSelectedSet", printable);
+    return menu;
+}
+
+} // namespace FontListMenus

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/libraryobject.h"
 #include "sets/sourceitem.h"
 
 #include <QList>
@@ -36,4 +37,23 @@ MenuEntries addMenu(const SourceItemPtr &item, const Options &options);
 // What a double click on a row of this type does.
 enum class DoubleClick { NotHandled, ToggleExpansion, EditSmartSet, EditApplicationSet, ServerItem };
 DoubleClick doubleClick(int type);
+}
+
+// What the font list's context menu holds for the selection and the shown source.
+namespace FontListMenus {
+struct Input
+{
+    SourceItemPtr source;
+    FontContainerList containers; // the selected containers
+    QList<std::shared_ptr<LibraryObject>> faces; // the selected faces or containers
+    bool singleObject = false;   // one row standing for one face or container
+    bool fileMissing = false;    // that object's file is gone
+    bool canReveal = false;
+    SourceItemList rootSets;     // the user's top-level sets, folders and smart sets
+};
+// The check marks of the Label and Rating submenus: a common value, or -1.
+int commonLabel(const FontContainerList &containers);
+int commonRating(const FontContainerList &containers);
+// The local form; server sources are their server's.
+MenuEntries contextMenu(const Input &input);
 }

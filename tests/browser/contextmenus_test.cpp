@@ -85,3 +85,68 @@ TEST(SourceListMenusTest, DoubleClickByType)
     for (const auto &[type, outcome] : cases)
         EXPECT_EQ(SourceListMenus::doubleClick(type), outcome) << type;
 }
+
+TEST(FontListMenusTest, EntriesFollowTheSourceAndTheSelection)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    SourcesController sources(&list);
+    SourceListOperations ops(sources);
+    const auto shown = ops.addSet("Shown", sources.normalSetsSet(), false).item;
+    const auto folder = ops.addFolder("Folder", sources.normalSetsSet(), false).item;
+    ops.addSet("Inside", folder, false);
+    const auto emptyFolder = ops.addFolder("Bare", sources.normalSetsSet(), false).item;
+    const FontContainerPtr pair = lib.containerNamed("TypariumPair");
+    const FontContainerPtr dejavu = lib.containerNamed("DejaVu Sans");
+
+    auto titles = [](const MenuEntries &menu) {
+        QStringList result;
+        for (const MenuEntry &e : menu)
+            if (!e.isSeparator())
+                result << (e.enabled ? QString() : QStringLiteral("-")) + e.title;
+        return result;
+    };
+    FontListMenus::Input input{shown, {pair}, {pair}, true, false, true, {shown, folder, emptyFolder}};
+    const MenuEntries inSet = FontListMenus::contextMenu(input);
+    const QStringList setTitles = titles(inSet);
+    EXPECT_TRUE(setTitles.contains("Remove from Set"));
+    EXPECT_TRUE(setTitles.contains("Remove from Typarium"));
+    EXPECT_TRUE(setTitles.contains("Delete Font Files"));
+    EXPECT_TRUE(setTitles.contains("Copy Path to Clipboard"));
+    // The shown set is disabled in "Add to Set"; sets in folders are reached through them.
+    const auto add = std::find_if(inSet.begin(), inSet.end(), [](const MenuEntry &e) { return e.title == "Add to Set"; });
+    ASSERT_NE(add, inSet.end());
+    EXPECT_EQ(titles(add->submenu), (QStringList{"-Shown", "Folder", "-Bare"}));
+    EXPECT_EQ(titles(add->submenu.at(1).submenu), QStringList{"Inside"});
+
+    // Only a moved-away file disables the path and print entries.
+    input.fileMissing = true;
+    const QStringList missing = titles(FontListMenus::contextMenu(input));
+    EXPECT_TRUE(missing.contains("-Copy Path to Clipboard") && missing.contains("-Print..."));
+
+    // A collection has its own removal and no library removal; System Collections none.
+    const auto collection = FontSet::collectionWithTitle("Posters", {pair});
+    input = {collection, {pair}, {pair}, false};
+    const QStringList inCollection = titles(FontListMenus::contextMenu(input));
+    EXPECT_TRUE(inCollection.contains("Remove from Collection"));
+    EXPECT_FALSE(inCollection.contains("Remove from Typarium"));
+    input.source = sources.collectionsSet();
+    const QStringList inGroup = titles(FontListMenus::contextMenu(input));
+    EXPECT_FALSE(inGroup.contains("Remove from Collection") || inGroup.contains("Remove from Typarium"));
+
+    // Fonts of the system folders cannot be removed or deleted.
+    if (dejavu->isInSystemFolder() && !dejavu->_isBrokenValue()) {
+        input = {sources.fontsSet(), {dejavu}, {dejavu}, true};
+        const QStringList system = titles(FontListMenus::contextMenu(input));
+        EXPECT_TRUE(system.contains("-Remove from Typarium"));
+        EXPECT_FALSE(system.contains("Delete Font Files"));
+    }
+
+    // Check marks: a common value, or none.
+    EXPECT_EQ(FontListMenus::commonRating({pair}), int(pair->rating()));
+    pair->setRating(3);
+    lib.containerNamed("Typarium Test Regular")->setRating(3);
+    pair->setLabelColorID(2);
+    EXPECT_EQ(FontListMenus::commonRating({pair, lib.containerNamed("Typarium Test Regular")}), 3);
+    EXPECT_EQ(FontListMenus::commonLabel({pair, lib.containerNamed("Typarium Test Regular")}), -1);
+}

@@ -34,5 +34,5 @@ TEST(ContextMenuWidgetsTest, EntriesBecomeActionsThatReportTheirCommand)
             checked = tagOfItem(color);
     EXPECT_EQ(checked, 3);
     colors->actions().last()->trigger();
-    EXPECT_EQ(chosen, (QStringList{"menuDeleteSet/0", "setLabelColor/7"}));
+    EXPECT_EQ(chosen, (QStringList{"menuDeleteSet/0", "changeLabelColorForSelection/7"}));
 }

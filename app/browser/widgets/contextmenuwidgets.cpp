@@ -13,8 +13,9 @@ void fill(QMenu *menu, const MenuEntries &entries, const std::function<void(cons
             menu->addSeparator();
             continue;
         }
-        if (entry.action == QLatin1String("labelColorMenu")) {
-            QMenu *colors = labelColorMenuForTarget(nullptr, menu);
+        const bool labels = entry.action == QLatin1String("labelColorMenu");
+        if (labels || entry.action == QLatin1String("ratingStars")) {
+            QMenu *colors = labels ? labelColorMenuForTarget(nullptr, menu) : ratingStarsMenuForTarget(nullptr, menu);
             colors->setTitle(entry.title);
             for (QAction *color : colors->actions()) {
                 if (color->isSeparator())
@@ -22,7 +23,9 @@ void fill(QMenu *menu, const MenuEntries &entries, const std::function<void(cons
                 const int tag = tagOfItem(color);
                 color->setCheckable(true);
                 color->setChecked(tag == entry.tag);
-                QObject::connect(color, &QAction::triggered, menu, [chosen, tag] { chosen(QStringLiteral("setLabelColor"), tag); });
+                QObject::connect(color, &QAction::triggered, menu, [chosen, tag, labels] { chosen(labels ? QStringLiteral("changeLabelColorForSelection")
+                                                                                      : QStringLiteral("setRatingForSelection"),
+                                                                               tag); });
             }
             menu->addMenu(colors);
             continue;
