@@ -216,11 +216,17 @@ TEST(SourceListOperationsTest, DeletingAsksOnlyForFullSetsAndMovesTheSelection)
     EXPECT_FALSE(storedTitles(7).contains("Plain"));
 
     // A folder takes its sets with it; the selection skips their rows.
+    f.ops->addSet("zz after", f.sources->normalSetsSet(), false);
+    f.sources->reloadData();
     f.sources->selectItem(f.item("Folder"));
+    const QList<SourceItemPtr> before = f.ops->visibleRows();
+    ASSERT_EQ(before.at(before.indexOf(f.item("Folder")) + 1)->title(), "Inner");
+    const SourceItemPtr following = before.at(before.indexOf(f.item("Inner")) + 1);
     EXPECT_TRUE(f.ops->deleteSelection(f.prompt));
     EXPECT_FALSE(storedTitles(7).contains("Inner"));
-    EXPECT_TRUE(f.sources->isShown(f.sources->selectedSet().get()));
-    EXPECT_NE(f.sources->selectedSet()->title(), "Inner");
+    EXPECT_EQ(f.sources->selectedSet(), following) << following->title().toStdString();
+    std::dynamic_pointer_cast<FontSet>(following)->deleteFromParentAndDB(false);
+    f.sources->reloadData();
 
     // The last set under Sets leaves the selection on the row above.
     const auto above = f.ops->addSet("aaa first", {}, false).item;
