@@ -8,6 +8,9 @@
 // Printed per case: the best time, the peer's, their ratio and the cost per face.
 #include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
+#include "browser/sourcelistoperations.h"
+#include "browser/sourcescontroller.h"
+#include "sets/fontset.h"
 #include "sets/specialset.h"
 #include "shell/userdefaults.h"
 #include "syntheticlibrary.h"
@@ -273,6 +276,95 @@ void BM_Remove1000Containers(benchmark::State &state)
     setGrouping(0);
 }
 
+// A source list whose Sets hold one set of 10,000 fonts and 500 sets of 200 fonts each,
+// kept for the whole run.
+struct SetsTree {
+    std::unique_ptr<SourcesController> sources;
+    std::unique_ptr<SourceListOperations> operations;
+    FontSet::Ptr big;
+};
+
+SetsTree &setsTree(const LoadedLibrary &library)
+{
+    static SetsTree tree;
+    if (!tree.sources) {
+        tree.sources = std::make_unique<SourcesController>(nullptr);
+        tree.operations = std::make_unique<SourceListOperations>(*tree.sources);
+        const SpecialSet::Ptr sets = tree.sources->normalSetsSet();
+        tree.big = FontSet::setWithTitle(QStringLiteral("Big"), library.containers.mid(0, 10000), sets.get());
+        sets->addSubSetWithoutSorting(tree.big);
+        for (int i = 0; i < 500; ++i) {
+            const auto set = FontSet::setWithTitle(QStringLiteral("Set %1").arg(i),
+                                                   library.containers.mid((i * 97) % 9800, 200), sets.get());
+            sets->addSubSetWithoutSorting(set);
+        }
+        tree.sources->reloadData();
+    }
+    return tree;
+}
+
+// The peer: one hash of every membership of the other sets, then a lookup per font.
+double peerDeletableSeconds(const SetsTree &tree)
+{
+    const auto start = Clock::now();
+    QSet<const FontContainer *> held;
+    for (const SourceItemPtr &set : tree.sources->normalSetsSet()->subSets())
+        if (set != tree.big)
+            for (const FontContainerPtr &container : set->containers())
+                held.insert(container.get());
+    qsizetype free = 0;
+    for (const FontContainerPtr &container : tree.big->containers())
+        free += !held.contains(container.get());
+    benchmark::DoNotOptimize(free);
+    return secondsSince(start);
+}
+
+// Which fonts of a 10,000-font set may leave the library with it, among 500 other sets.
+void BM_DeletableFromLibrary(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(150000);
+    SetsTree &tree = setsTree(library);
+    const FontContainerList held = tree.big->containers();
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const FontContainerList deletable = tree.operations->containersDeletableFromLibrary(tree.big, held);
+        const double seconds = secondsSince(start);
+        benchmark::DoNotOptimize(deletable.size());
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    double peer = 1e9;
+    for (int i = 0; i < 3; ++i)
+        peer = std::min(peer, peerDeletableSeconds(tree));
+    report(state, best, peer, library.faces);
+}
+
+// The sets to mark for one selected font among 500 sets.
+void BM_HighlightSets(benchmark::State &state)
+{
+    const LoadedLibrary &library = libraryWithFaces(150000);
+    SetsTree &tree = setsTree(library);
+    tree.sources->setExpanded(tree.sources->normalSetsSet(), true);
+    const FontContainerList one{library.containers.at(150)};
+    double best = 1e9;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto marked = tree.operations->setsToHighlight(one);
+        const double seconds = secondsSince(start);
+        benchmark::DoNotOptimize(marked->size());
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    // The peer: one hash lookup per set.
+    const auto start = Clock::now();
+    qsizetype hits = 0;
+    for (const SourceItemPtr &set : tree.sources->normalSetsSet()->subSets())
+        hits += std::static_pointer_cast<FontSet>(set)->containsContainer(one.first().get());
+    benchmark::DoNotOptimize(hits);
+    report(state, best, secondsSince(start), library.faces);
+}
+
 void sizes(benchmark::internal::Benchmark *bench, int second)
 {
     for (const int faces : {15000, 50000, 150000})
@@ -297,6 +389,8 @@ BENCHMARK(BM_SelectAllAndRegroup)->Arg(15000)->Arg(50000)->Arg(150000)->UseManua
     ->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Remove1000Containers)->Apply([](auto *b) { sizes(b, 3); })->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DeletableFromLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HighlightSets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -53,10 +53,13 @@ public:
     SpecialSet::Ptr storeSet() const { return m_storeBrowse; }
     SpecialSet::Ptr advancedSet() const { return m_advanced; }
     SpecialSet::Ptr applicationRootSet() const { return m_applicationRoot; }
+    SpecialSet::Ptr collectionsSet() const { return m_collections; }
     SpecialSet::Ptr fontRequestsSet() const { return m_fontRequests; }
     SpecialSet::Ptr globalFontRequestsSet() const { return m_globalRequests; }
     SpecialSet::Ptr pluginFontRequestsSet() const { return m_pluginRequests; }
     SpecialSet::Ptr activeFontsSet() const { return m_activeFonts; }
+    // The rows as shown: every item whose ancestors are all expanded, headings included.
+    QList<SourceItemPtr> visibleRows() const;
     // Whether the item is part of the tree now.
     bool isShown(const SourceItem *item) const;
 
@@ -171,7 +174,6 @@ private:
     bool storeChildSelected(int type) const;
     void showItemsContainers(const SourceItemPtr &item, bool scroll, double position);
     void updateAddButton(const SourceItemPtr &item);
-    QList<SourceItemPtr> visibleRows() const;
     void indexTree() const;
     void expandWithDescendants(const SourceItemPtr &item, bool expand);
 

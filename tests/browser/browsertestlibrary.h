@@ -4,6 +4,7 @@
 #include "testenv.h"
 
 #include "browser/librarycontroller.h"
+#include "library/dbcontroller.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"
 #include "shell/userdefaults.h"
@@ -89,4 +90,11 @@ inline QStringList faceNames(const FontList &faces)
     for (const FontPtr &face : faces)
         names.append(face->fullName());
     return names;
+}
+
+// How many membership rows the library database holds for the set.
+inline QStringList storedMemberCount(const FontSet &set)
+{
+    return sqliteLines(DBController::sharedController().databasePath(),
+                       QStringLiteral("SELECT COUNT(*) FROM setContainers WHERE serialID = %1;").arg(set.serialID()));
 }

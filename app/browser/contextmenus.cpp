@@ -1,0 +1,319 @@
+#include "browser/contextmenus.h"
+
+#include "additions/collectionadditions.h"
+#include "additions/localization.h"
+#include "library/fontcontainer.h"
+#include "sets/fontset.h"
+
+namespace {
+
+MenuEntry entry(const char *title, const char *action, bool enabled = true, int tag = 0)
+{
+    MenuEntry e;
+    e.title = localizedString(title);
+    e.action = QString::fromLatin1(action);
+    e.enabled = enabled;
+    e.tag = tag;
+    return e;
+}
+
+bool anyActivatable(const FontContainerList &containers, bool activate)
+{
+    for (const FontContainerPtr &container : containers)
+        if (container && container->canActivateOrDeactivateContainedFonts()
+            && container->stateForContainerActivity() != (activate ? 1 : 0))
+            return true;
+    return false;
+}
+
+void addPrintEntries(MenuEntries &menu, const SourceListMenus::Options &options)
+{
+    menu << entry("Print...", "menuPrintSelectedSet", options.printableFontsSelected)
+         << entry("Character Toolbox...", "menuCheckCharacterCoverageAndInkUsageForSelectedSet",
+                  options.printableFontsSelected);
+}
+
+// The colours come from the shared label menu; the entry carries the item's colour as its
+// tag so that the widget can check it.
+MenuEntry labelMenu(int selectedColor)
+{
+    return entry("Label", "labelColorMenu", true, selectedColor);
+}
+
+} // namespace
+
+namespace SourceListMenus {
+
+MenuEntries contextMenu(const SourceItemPtr &item, int row, const Options &options)
+{
+    if (!item)
+        return {};
+    const int t = item->type();
+    static const QList<int> headings{0, 12, 13, 14, 18, 100};
+    if (t == 110 || (row >= 0 && headings.contains(t)))
+        return {};
+    const bool server = SourceItemTypes::isServerType(t) || t == 101 || t == 111 || t == 112;
+    const FontContainerList containers = item->containers();
+    const bool holdsFonts = !containers.isEmpty();
+    const auto set = std::dynamic_pointer_cast<FontSet>(item);
+    MenuEntries menu;
+    if (row >= 0) {
+        static const QList<int> activatable{4, 5, 6, 7, 8, 20, 21, 40, 70, 120, 121, 122};
+        if (activatable.contains(t))
+            menu << entry("Activate", "activateSelectedFonts", anyActivatable(containers, true))
+                 << entry("Deactivate", "deactivateSelectedFonts", anyActivatable(containers, false))
+                 << MenuEntry::separator();
+        const bool parentWrites = item->parent() && item->parent()->hasWritePermissions();
+        switch (t) {
+        case 21:
+            menu << entry("Remove Collection", "outlineViewShouldDeleteSelection") << MenuEntry::separator();
+            break;
+        case 6:
+            menu << entry("Edit Smart Set...", "menuEditSmartGroup") << entry("Remove Smart Set", "menuDeleteSet")
+                 << MenuEntry::separator();
+            break;
+        case 8:
+            menu << entry("Remove Folder", "menuDeleteSet")
+                 << entry("Remove Folder and Contained Sets and Fonts", "menuDeleteSetFromTyparium", holdsFonts)
+                 << MenuEntry::separator();
+            break;
+        case 31:
+            menu << entry("Edit Application Set...", "menuEditApplicationSet")
+                 << entry("Remove Application Set", "menuDeleteSet")
+                 << entry("Remove Application Set and Contained Fonts", "menuDeleteSetFromTyparium", holdsFonts)
+                 << MenuEntry::separator();
+            break;
+        case 7:
+            menu << entry("Remove Set", "menuDeleteSet")
+                 << entry("Remove Set and Contained Fonts", "menuDeleteSetFromTyparium", holdsFonts)
+                 << MenuEntry::separator();
+            break;
+        case 51:
+        case 52:
+            if (set)
+                menu << entry("Remove Font Request Set", "menuDeleteSet")
+                     << entry("Remove Font Request Set and Contained Fonts", "menuDeleteSetFromTyparium", holdsFonts)
+                     << MenuEntry::separator();
+            break;
+        case 120:
+            menu << entry("Remove Server Set", "menuDeleteSet", parentWrites) << MenuEntry::separator();
+            break;
+        case 121:
+            menu << entry("Remove Server Folder", "menuDeleteSet", parentWrites) << MenuEntry::separator();
+            break;
+        default:
+            break;
+        }
+        if (t == 6)
+            menu << entry("Duplicate Smart Set", "menu_duplicateSourceItem") << MenuEntry::separator();
+        else if (t == 8)
+            menu << entry("Duplicate Folder", "menu_duplicateSourceItem") << MenuEntry::separator();
+        else if (t == 7)
+            menu << entry("Duplicate Set", "menu_duplicateSourceItem") << MenuEntry::separator();
+        if (!server) {
+            menu << entry("Export...", "fontExport", holdsFonts, 105) << MenuEntry::separator();
+            if (t != 70)
+                menu << entry(containers.size() < 2 ? "Copy Path to Clipboard" : "Copy Paths to Clipboard", "copy",
+                              holdsFonts)
+                     << MenuEntry::separator();
+        }
+    }
+    if (server) {
+        const SourceItem *writer = (t == 120 || t == 122) ? item->parent() : item.get();
+        const bool writes = writer && writer->hasWritePermissions();
+        if (t == 101)
+            menu << entry("Reload Sources", "server_reloadSources", true, 810) << MenuEntry::separator();
+        menu << entry("New Server Set", "server_addNewSet", writes, 820)
+             << entry("New Server Folder", "server_addNewFolder", writes, 821)
+             << entry("New Server Smart Set...", "server_addNewSmartSet", true, 822) << MenuEntry::separator();
+        bool downloadable = false;
+        if (row >= 0)
+            for (const FontContainerPtr &container : containers)
+                downloadable = downloadable || (container && container->isOnServer()
+                                                && !container->isDownloadedFromServer());
+        menu << entry("Download All Fonts", "server_downloadAllFonts", downloadable, 830);
+        if (t == 101 || t == 120 || t == 121 || t == 122)
+            menu << MenuEntry::separator() << entry("Export...", "fontExport", holdsFonts, 105);
+        menu << MenuEntry::separator();
+        if (t == 101)
+            menu << entry("Log out", "server_logOut", true, 841) << MenuEntry::separator()
+                 << entry("Hide Server", "server_hideServer", true, 851)
+                 << entry("Remove Server", "server_removeServer", true, 850);
+        else
+            addPrintEntries(menu, options);
+        menu << MenuEntry::separator() << entry("Show Hidden Servers", "server_unhideServers", true, 860);
+        return menu;
+    }
+    menu << entry("New Set", "addNewSet") << entry("New Folder", "addNewFolder")
+         << entry("New Smart Set...", "addNewSmartGroup");
+    if (options.showCollections)
+        menu << entry("New Collection", "addNewCollection");
+    if (options.showApplicationSets)
+        menu << entry("New Application Set...", "addNewApplicationSet");
+    if (t == 6 || t == 7 || t == 8)
+        menu << MenuEntry::separator() << labelMenu(item->labelColorID());
+    static const QList<int> noPrint{2, 3, 9, 10, 11, 12, 18};
+    if (!noPrint.contains(t)) {
+        menu << MenuEntry::separator();
+        addPrintEntries(menu, options);
+    }
+    if (row < 0)
+        menu << MenuEntry::separator() << entry("Show Hidden Servers", "server_unhideServers", true, 860);
+    return menu;
+}
+
+MenuEntries addMenu(const SourceItemPtr &item, const Options &options)
+{
+    const int t = item ? item->type() : SourceItemTypeSetsGroup;
+    MenuEntries menu;
+    static const QList<int> serverTypes{101, 111, 112, 120, 121, 122};
+    if (t != 100 && t != 110 && !serverTypes.contains(t)) {
+        menu << entry("New Smart Set...", "addNewSmartGroup") << entry("New Folder", "addNewFolder");
+        if (options.showCollections)
+            menu << entry("New Collection", "addNewCollection");
+        if (options.showApplicationSets)
+            menu << entry("New Application Set...", "addNewApplicationSet");
+    }
+    if (serverTypes.contains(t)) {
+        const bool writes = item->hasWritePermissions();
+        menu << entry("New Server Set", "server_addNewSet", writes, 820)
+             << entry("New Server Folder", "server_addNewFolder", writes, 821)
+             << entry("New Server Smart Set...", "server_addNewSmartSet", true, 822);
+    }
+    return menu;
+}
+
+DoubleClick doubleClick(int type)
+{
+    switch (type) {
+    case 4: case 12: case 13: case 14: case 18: case 20: case 30: case 50: case 51: case 52: case 66:
+    case 100: case 101:
+        return DoubleClick::ToggleExpansion;
+    case 6:
+        return DoubleClick::EditSmartSet;
+    case 31:
+        return DoubleClick::EditApplicationSet;
+    case 120: case 121: case 122:
+        return DoubleClick::ServerItem;
+    default:
+        return DoubleClick::NotHandled;
+    }
+}
+
+} // namespace SourceListMenus
+
+namespace FontListMenus {
+
+namespace {
+
+template <typename Value>
+int common(const FontContainerList &containers, Value value)
+{
+    if (containers.isEmpty())
+        return -1;
+    const qint64 first = value(*containers.first());
+    for (const FontContainerPtr &container : containers)
+        if (value(*container) != first)
+            return -1;
+    return int(first);
+}
+
+// The "Add to Set" entries: sets take the fonts, folders open onto their own items; the shown
+// set stays disabled.
+MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring)
+{
+    MenuEntries entries;
+    for (const SourceItemPtr &item : items) {
+        if (item->type() == SourceItemTypeFolder) {
+            MenuEntry folder{item->title(), QString()};
+            folder.submenu = addToSetEntries(item->subSets(), ignoring);
+            folder.enabled = !folder.submenu.isEmpty();
+            entries << folder;
+        } else if (item->type() == SourceItemTypeSet) {
+            MenuEntry set{item->title(), QStringLiteral("menuAddSelectionToSet")};
+            set.enabled = item.get() != ignoring;
+            entries << set;
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+int commonLabel(const FontContainerList &containers)
+{
+    return common(containers, [](const FontContainer &c) { return qint64(c.labelColorID()); });
+}
+
+int commonRating(const FontContainerList &containers)
+{
+    return common(containers, [](const FontContainer &c) { return c.rating(); });
+}
+
+MenuEntries contextMenu(const Input &input)
+{
+    const int t = input.source ? input.source->type() : 0;
+    bool allSystem = true, allProtected = true, allStreaming = true;
+    for (const FontContainerPtr &c : input.containers) {
+        allSystem = allSystem && c->isSystemFont() && !c->_isBrokenValue();
+        allProtected = allProtected && c->isInSystemFolder() && !c->_isBrokenValue()
+                       && !c->path().startsWith(QLatin1String("/Users/"));
+        allStreaming = allStreaming && c->isNimbrel();
+    }
+    MenuEntries menu;
+    if (allSystem)
+        menu << entry("This is a Non-Changeable System Font", "", false) << MenuEntry::separator();
+    menu << entry("Activate", "activateSelectedFonts", canActivateContainedFonts(input.faces))
+         << entry("Deactivate", "deactivateSelectedFonts", canDeactivateContainedFonts(input.faces))
+         << MenuEntry::separator() << entry("Information...", "info");
+    MenuEntry label = entry("Label", "labelColorMenu", true, commonLabel(input.containers));
+    MenuEntry rating = entry("Rating", "ratingStars", true, commonRating(input.containers));
+    menu << label << rating << entry("Change Comment...", "batchComment") << MenuEntry::separator()
+         << entry("Classify Fonts...", "classifyFonts");
+    if (input.singleObject && input.containers.size() == 1 && input.containers.first()->_isBrokenValue())
+        menu << MenuEntry::separator() << entry("Go to Conflicts", "menuGoToConflicts");
+    if (!input.rootSets.isEmpty()) {
+        MenuEntry add = entry("Add to Set", "");
+        add.submenu = addToSetEntries(input.rootSets, input.source.get());
+        add.enabled = !add.submenu.isEmpty();
+        menu << MenuEntry::separator() << add;
+    }
+    if (t != SourceItemTypeCollectionsGroup) {
+        const bool recorded = std::dynamic_pointer_cast<FontSet>(input.source) != nullptr;
+        const char *soft = t == 7    ? "Remove from Set"
+                           : t == 8  ? "Remove from Folder"
+                           : t == 21 ? "Remove from Collection"
+                           : t == 32 ? "Remove from Autoactivate Set"
+                           : t == 33 ? "Remove from Autodeactivate Set"
+                           : t == 52 && recorded ? "Remove from Plug-In Requests Set"
+                           : t == 51 && recorded ? "Remove from Global Requests Set"
+                                                 : nullptr;
+        menu << MenuEntry::separator();
+        if (soft)
+            menu << entry(soft, "shouldSoftDeleteSelectedRows");
+        if (t != SourceItemTypeCollection) {
+            bool removable = false;
+            for (const FontContainerPtr &c : input.containers)
+                removable = removable || (!c->isNonRemovableNimbrel() && (!c->isInSystemFolder() || c->_isBrokenValue()));
+            menu << entry("Remove from Typarium", "shouldHardDeleteSelectedRows", removable);
+        }
+    }
+    if (!allProtected && !allStreaming && !allSystem && t != SourceItemTypeNimbrel) {
+        MenuEntry files = entry("Delete Font Files", "");
+        files.submenu << entry("Move Files to Trash...", "menuMoveToTrash") << MenuEntry::separator()
+                      << entry("Delete Files Immediately...", "menuDelete");
+        menu << MenuEntry::separator() << files;
+    }
+    menu << MenuEntry::separator() << entry("Export...", "menuExportSelectedFonts") << MenuEntry::separator()
+         << entry("Reveal in File Manager", "revealInFinder", input.canReveal);
+    if (input.singleObject)
+        menu << entry("Copy Path to Clipboard", "copy", !allStreaming && !input.fileMissing);
+    else
+        menu << entry("Copy Paths to Clipboard", "copy", !allStreaming);
+    const bool printable = !input.faces.isEmpty() && !input.fileMissing;
+    menu << MenuEntry::separator() << entry("Print...", "menuPrintSelectedFonts", printable)
+         << entry("Character Toolbox...", "menuCheckCharacterCoverageAndInkUsageForSelectedSet", printable);
+    return menu;
+}
+
+} // namespace FontListMenus

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "activation/fontcontroller.h"
+#include "library/libraryobject.h"
+#include "sets/sourceitem.h"
+
+#include <functional>
+
+class LibraryController;
+class Prompt;
+class SourcesController;
+
+// What the user does to the fonts of the library list: taking them out of the shown set or
+// out of the library, and activating or deactivating them.
+class FontListOperations
+{
+public:
+    FontListOperations(LibraryController &list, SourcesController &sources);
+
+    // --- Removal ---
+    // Whether the selection may leave the library: not from a server source, and only
+    // fonts outside the system folders (damaged ones excepted) and not locked by streaming.
+    bool canRemoveFontsFromLibrary() const;
+    static bool isRemovableFromLibrary(const FontContainer &container);
+    // Takes the selected fonts out of the shown set; they stay in the library. False when
+    // nothing was removed (refused with a beep, cancelled, or nothing to do).
+    bool softRemove(Prompt &prompt);
+    // Takes the selected fonts out of every set and out of the library (`removeFromLibrary`,
+    // the engine's removal when none is given). In a collection only the collection loses them.
+    bool hardRemove(Prompt &prompt, const std::function<void(const FontContainerList &)> &removeFromLibrary = {});
+
+    // --- Activation ---
+    enum class Toggle { Activate, Deactivate };
+    // A click on a row's check box: its state decides, Alt turning a mixed row off.
+    static Toggle toggleDirection(int rowState, bool altHeld);
+    // The objects the engine may be asked about; server fonts are left to their server.
+    static ActivationObjectList activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
+    bool activateSelected();
+    void deactivateSelected();
+    void toggle(int rowState, bool altHeld);
+
+private:
+    SourceItemPtr source() const;
+
+    LibraryController &m_list;
+    SourcesController &m_sources;
+};

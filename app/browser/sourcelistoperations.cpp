@@ -1,0 +1,437 @@
+#include "browser/sourcelistoperations.h"
+
+#include "activation/fontcontroller.h"
+#include "additions/localization.h"
+#include "additions/prompt.h"
+#include "additions/stringadditions.h"
+#include "browser/sourcescontroller.h"
+#include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
+#include "sets/smartgroupcontroller.h"
+#include "shell/userdefaults.h"
+
+#include <functional>
+
+namespace {
+
+bool defaultsBool(const char *key)
+{
+    return UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
+}
+
+FontSet::Ptr asFontSet(const SourceItemPtr &item)
+{
+    return std::dynamic_pointer_cast<FontSet>(item);
+}
+
+SourceItemPtr shared(SourceItem *item)
+{
+    return item ? item->sharedItem() : nullptr;
+}
+
+bool isDescendant(const SourceItem *item, const SourceItem *ancestor)
+{
+    for (const SourceItem *p = item ? item->parent() : nullptr; p; p = p->parent())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+QString filled(const char *format, const QString &title)
+{
+    // The title is inserted once and never read as a format.
+    return localizedString(format).replace(QLatin1String("%@"), title);
+}
+
+} // namespace
+
+SourceListOperations::SourceListOperations(SourcesController &sources) : m_sources(sources) {}
+
+QList<SourceItemPtr> SourceListOperations::visibleRows() const
+{
+    return m_sources.visibleRows();
+}
+
+// --- Highlighting ---
+
+namespace {
+
+// Whether the item or anything under it holds the container, by each set's own index.
+bool holds(const SourceItem &item, const FontContainer *container)
+{
+    if (const auto *set = dynamic_cast<const FontSet *>(&item); set && set->containsContainer(container))
+        return true;
+    if (SourceItemTypes::isLeafType(item.type()))
+        return false;
+    for (const SourceItemPtr &child : item.subSets())
+        if (child && holds(*child, container))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<SourceItemList> SourceListOperations::setsToHighlight(const FontContainerList &selected) const
+{
+    static const QList<int> storeTypes{2, 9, 10, 11, 12};
+    if (storeTypes.contains(m_sources.selectedSet()->type()))
+        return SourceItemList{};
+    if (selected.size() > 1)
+        return std::nullopt;
+    SourceItemList marked;
+    if (selected.isEmpty() || !selected.first())
+        return marked;
+    const FontContainer *container = selected.first().get();
+    std::function<void(const SourceItemPtr &)> visit = [&](const SourceItemPtr &item) {
+        if (m_sources.isExpanded(item.get())) {
+            for (int row = 0; row < item->count(); ++row)
+                if (const SourceItemPtr child = item->itemAtIndex(row))
+                    visit(child);
+        } else if (holds(*item, container)) {
+            marked.append(item);
+        }
+    };
+    const SourceItem *start = container->isOnServer() && container->serverItem()
+                                  ? static_cast<const SourceItem *>(container->serverItem())
+                                  : m_sources.rootItem().get();
+    for (int row = 0; row < start->count(); ++row)
+        if (const SourceItemPtr child = start->itemAtIndex(row))
+            visit(child);
+    return marked;
+}
+
+// --- Creation ---
+
+SourceItemPtr SourceListOperations::parentForNewItem(const SourceItemPtr &proposed) const
+{
+    const SourceItemPtr item = proposed ? proposed : m_sources.selectedSet();
+    const FontSet::Ptr set = asFontSet(item);
+    static const QList<int> foreign{21, 30, 31, 32, 33, 51, 52};
+    if (set && !set->_serverItem() && !foreign.contains(set->type())) {
+        if (set->type() == SourceItemTypeFolder)
+            return set;
+        if (SourceItemPtr parent = shared(set->parent()))
+            return parent;
+    }
+    return m_sources.normalSetsSet();
+}
+
+void SourceListOperations::showNewItem(const SourceItemPtr &item, const SourceItemPtr &parent)
+{
+    m_sources.reloadData();
+    if (parent && parent->isItemExpandable() && !m_sources.isExpanded(parent.get()))
+        m_sources.setExpanded(parent, true);
+    m_sources.selectItem(item);
+}
+
+SourceListOperations::Created SourceListOperations::addSet(const QString &title, const SourceItemPtr &parent,
+                                                           bool select, const FontContainerList &containers)
+{
+    const SourceItemPtr owner = parentForNewItem(parent);
+    const QString wanted = title.isEmpty() ? localizedString("Untitled Set") : title;
+    const FontSet::Ptr set = FontSet::setWithTitle(owner->validatedTitle(wanted), containers, owner.get());
+    owner->addSubSet(set);
+    if (!select)
+        return {set};
+    showNewItem(set, owner);
+    m_sources.updateInfoArea();
+    return {set, title.isEmpty()};
+}
+
+SourceListOperations::Created SourceListOperations::addFolder(const QString &title, const SourceItemPtr &parent,
+                                                              bool select)
+{
+    const SourceItemPtr owner = parentForNewItem(parent);
+    const QString wanted = title.isEmpty() ? localizedString("Untitled Folder") : title;
+    const FontSet::Ptr folder = FontSet::folderWithTitle(owner->validatedTitle(wanted), {}, owner.get());
+    owner->addSubSet(folder);
+    if (!select)
+        return {folder};
+    showNewItem(folder, owner);
+    m_sources.refreshLibraryOutline();
+    return {folder, title.isEmpty()};
+}
+
+SourceListOperations::Created SourceListOperations::addSetWithContainers(const QString &title,
+                                                                         const FontContainerList &containers)
+{
+    Created created = addSet(title, {}, true, containers);
+    m_sources.refreshLibraryOutline();
+    created.startEditing = true;
+    return created;
+}
+
+FontSet::Ptr SourceListOperations::addContainersToTemporarySet(const FontContainerList &containers)
+{
+    const SpecialSet::Ptr sets = m_sources.normalSetsSet();
+    FontSet::Ptr temporary;
+    for (const SourceItemPtr &child : sets->subSets())
+        if (const FontSet::Ptr set = asFontSet(child); set && set->isAdHocSet()) {
+            temporary = set;
+            break;
+        }
+    if (!temporary)
+        temporary = addSet(localizedString("Ad hoc Set"), sets, false).item;
+    temporary->addContainers(containers);
+    m_sources.reloadData();
+    if (m_sources.selectedSet() == temporary) {
+        m_sources.refreshLibraryOutline();
+        m_sources.updateInfoArea();
+    }
+    SmartGroupController::sharedController().refreshSmartGroupsAfterSetManipulation();
+    return temporary;
+}
+
+SourceListOperations::Created SourceListOperations::addCollection(const QString &title)
+{
+    const SpecialSet::Ptr collections = m_sources.collectionsSet();
+    const QString wanted = title.isEmpty() ? localizedString("New Collection") : title;
+    const QString unique = collections->validatedTitle(wanted);
+    const FontSet::Ptr collection = FontSet::collectionWithTitle(unique, {});
+    collections->addSubSet(collection);
+    m_sources.rootItem()->sort();
+    showNewItem(collection, collections);
+    return {collection, title.isEmpty()};
+}
+
+SourceListOperations::Created SourceListOperations::addApplicationSet(const QString &title)
+{
+    const SpecialSet::Ptr root = m_sources.applicationRootSet();
+    const FontSet::Ptr set = FontSet::applicationSetWithTitle(root->validatedTitle(title));
+    root->addSubSet(set);
+    m_sources.rootItem()->sort();
+    showNewItem(set, root);
+    m_sources.setExpanded(set, true);
+    m_sources.reloadData();
+    return {set};
+}
+
+SourceListOperations::Created SourceListOperations::duplicate(const SourceItemPtr &item)
+{
+    const FontSet::Ptr set = asFontSet(item);
+    if (!set || (set->type() != 6 && set->type() != 7 && set->type() != 8))
+        return {};
+    const SourceItemPtr parent = shared(set->parent());
+    const FontSet::Ptr copy = set->duplicateToParent(parent.get(), true);
+    if (!copy)
+        return {};
+    showNewItem(copy, parent);
+    m_sources.refreshLibraryOutline();
+    SmartGroupController::sharedController().refreshSmartGroups();
+    const bool smart = set->type() == SourceItemTypeSmartSet;
+    return {copy, !smart, smart};
+}
+
+// --- Renaming ---
+
+QString SourceListOperations::titleInUseMessage(const QString &title)
+{
+    return filled("The title \"%@\" is already in use. Please select another one.", title);
+}
+
+SourceListOperations::RenameOutcome SourceListOperations::rename(const SourceItemPtr &item, const QString &title)
+{
+    const FontSet::Ptr set = asFontSet(item);
+    if (!set)
+        return RenameOutcome::Ignored;
+    if (title.isEmpty())
+        return RenameOutcome::Beep;
+    if (title == set->title())
+        return RenameOutcome::Unchanged;
+    const bool caseOnly = isEqualCaseInsensitive(title, set->title());
+    switch (set->type()) {
+    case SourceItemTypeCollection:
+    case SourceItemTypeSmartSet:
+    case SourceItemTypeSet:
+    case SourceItemTypeFolder:
+    case SourceItemTypeApplicationSet: {
+        const SourceItem *parent = set->type() == SourceItemTypeCollection ? m_sources.collectionsSet().get()
+                                                                          : set->parent();
+        if (!caseOnly && parent && parent->titleIsInUse(title))
+            return RenameOutcome::TitleInUse;
+        break;
+    }
+    case SourceItemTypeServerSet:
+    case SourceItemTypeServerFolder:
+    case SourceItemTypeServerSmartSet:
+        // The server's own source controller renames these.
+        return RenameOutcome::Ignored;
+    default:
+        break;
+    }
+    set->setTitle(title);
+    m_sources.rootItem()->sort();
+    if (SourceItem *parent = set->parent())
+        parent->sort();
+    m_sources.reloadData();
+    m_sources.selectItem(set);
+    return RenameOutcome::Renamed;
+}
+
+// --- Deletion ---
+
+bool SourceListOperations::confirm(Prompt &prompt, const QString &message, const QString &button) const
+{
+    if (message.isEmpty() || !defaultsBool("confirmDelete"))
+        return true;
+    return prompt.alert(localizedString("Proceed?"), message, {button, localizedString("Cancel")},
+                        Prompt::Style::Critical) == 0;
+}
+
+QString SourceListOperations::deleteQuestion(const SourceItemPtr &item) const
+{
+    if (!item)
+        return {};
+    const bool holdsFonts = item->numberOfContainers() > 0;
+    switch (item->type()) {
+    case SourceItemTypeCollection:
+        return holdsFonts ? filled("Do you really want to remove the Collection \"%@\"?", item->title()) : QString();
+    case SourceItemTypeApplicationSet:
+        return filled("Do you really want to remove the Application Set \"%@\"?", item->title());
+    case SourceItemTypeGlobalRequests:
+    case SourceItemTypePluginRequests:
+        return filled("Do you really want to remove the Font Request Set \"%@\"?", item->title());
+    case SourceItemTypeSmartSet:
+        return holdsFonts ? filled("Do you really want to remove the Smart Set \"%@\"?", item->title()) : QString();
+    case SourceItemTypeSet:
+        return holdsFonts ? filled("Do you really want to remove the Set \"%@\"?", item->title()) : QString();
+    case SourceItemTypeFolder:
+        return holdsFonts ? filled("Do you really want to remove the Folder \"%@\"?", item->title()) : QString();
+    default:
+        return {};
+    }
+}
+
+void SourceListOperations::removeAndMoveSelection(const SourceItemPtr &item, const std::function<void()> &remove)
+{
+    const QList<SourceItemPtr> rows = visibleRows();
+    const qsizetype r = rows.indexOf(item);
+    SourceItemPtr next;
+    if (r >= 0) {
+        // The first row after the item's own sub-rows is the one that takes its place.
+        for (qsizetype i = r + 1; i < rows.size(); ++i)
+            if (!isDescendant(rows.at(i).get(), item.get())) {
+                if (rows.at(i)->isItemSelectable())
+                    next = rows.at(i);
+                break;
+            }
+        if (!next && r > 0 && rows.at(r - 1)->isItemSelectable())
+            next = rows.at(r - 1);
+    }
+    remove();
+    m_sources.reloadData();
+    if (next)
+        m_sources.selectItem(next);
+    else
+        m_sources.selectFirstSelectableItem();
+    m_sources.refreshLibraryOutline();
+    SmartGroupController::sharedController().refreshSmartGroupsAfterSetManipulation();
+    m_sources.updateInfoArea();
+}
+
+FontSet::Ptr SourceListOperations::deletableSelection() const
+{
+    // The two parts of an application set live and die with it.
+    const FontSet::Ptr set = asFontSet(m_sources.selectedSet());
+    if (!set || set->type() == SourceItemTypeAutoactivate || set->type() == SourceItemTypeAutodeactivate)
+        return nullptr;
+    return set;
+}
+
+bool SourceListOperations::deleteSelection(Prompt &prompt)
+{
+    const FontSet::Ptr set = deletableSelection();
+    if (!set)
+        return false;
+    const SourceItemPtr item = set;
+    const int type = set->type();
+    if (SourceItemTypes::isServerType(type)) {
+        // Server items belong to their server, which removes them itself.
+        prompt.beep();
+        return false;
+    }
+    if (!confirm(prompt, deleteQuestion(item), localizedString("Remove")))
+        return false;
+    if (type == SourceItemTypeCollection) {
+        const QString title = set->title();
+        removeAndMoveSelection(item, [&] {
+            m_sources.collectionsSet()->removeFontSet(set.get());
+            DBController::sharedController().executeSqlQuery(
+                QStringLiteral("DELETE FROM sourceItems WHERE type = 21 AND title = ?;"), {title});
+        });
+        return true;
+    }
+    removeAndMoveSelection(item, [&] { set->deleteFromParentAndDB(true); });
+    return true;
+}
+
+FontContainerList SourceListOperations::containersDeletableFromLibrary(const SourceItemPtr &set,
+                                                                       const FontContainerList &containers) const
+{
+    if (defaultsBool("deleteInAllSets"))
+        return containers;
+    // One walk of the tree for all containers, not one per container.
+    QHash<const FontContainer *, int> counts = m_sources.holdingSetCounts(set.get());
+    for (const SourceItemPtr &collection : m_sources.collectionsSet()->subSets())
+        if (collection != set)
+            for (const FontContainerPtr &container : collection->containers())
+                ++counts[container.get()];
+    FontContainerList deletable;
+    for (const FontContainerPtr &container : containers)
+        if (container && counts.value(container.get()) == 0)
+            deletable.append(container);
+    return deletable;
+}
+
+QString SourceListOperations::deleteFromLibraryQuestion(const SourceItemPtr &item, const FontContainerList &deletable,
+                                                        QString *button) const
+{
+    *button = localizedString("Remove");
+    const qsizetype held = item->containers().size();
+    if (deletable.size() < held) {
+        *button = localizedString("Continue");
+        return localizedString("Some of the contained fonts were found in other Sets, Folders or Collections. "
+                               "These will not be removed from Typarium.");
+    }
+    switch (item->type()) {
+    case SourceItemTypeApplicationSet:
+        return filled("Do you really want to remove the Application Set \"%@\" and the contained fonts from all sets "
+                      "and from Typarium?",
+                      item->title());
+    case SourceItemTypeGlobalRequests:
+    case SourceItemTypePluginRequests:
+        return filled("Do you really want to remove the Font Request Set \"%@\" and the contained fonts from all "
+                      "sets and from Typarium?",
+                      item->title());
+    default:
+        return held > 0 ? localizedString("Do you really want to remove the contained fonts from all sets and from "
+                                          "Typarium?")
+                        : QString();
+    }
+}
+
+bool SourceListOperations::deleteSelectionFromLibrary(Prompt &prompt,
+                                                      const std::function<void(const FontContainerList &)> &removeFromLibrary)
+{
+    const FontSet::Ptr set = deletableSelection();
+    if (!set)
+        return false;
+    const SourceItemPtr item = set;
+    const int type = set->type();
+    // Smart sets and collections only leave the list; server items are their server's.
+    if (type == SourceItemTypeSmartSet || type == SourceItemTypeCollection || SourceItemTypes::isServerType(type))
+        return deleteSelection(prompt);
+    const FontContainerList deletable = containersDeletableFromLibrary(item, set->containers());
+    QString button;
+    const QString question = deleteFromLibraryQuestion(item, deletable, &button);
+    if (!confirm(prompt, question, button))
+        return false;
+    removeAndMoveSelection(item, [&] { set->deleteFromParentAndDB(true); });
+    if (deletable.isEmpty())
+        return true;
+    if (removeFromLibrary)
+        removeFromLibrary(deletable);
+    else
+        FontController::sharedController().removeContainers(deletable);
+    return true;
+}

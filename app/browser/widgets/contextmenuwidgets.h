@@ -1,0 +1,13 @@
+#pragma once
+
+#include "browser/contextmenus.h"
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+// Builds a QMenu from the decided entries; choosing an entry calls `chosen` with its action
+// name and tag. The label entry gets the shared label-colour menu with its colour checked.
+QMenu *menuFromEntries(const MenuEntries &entries, const std::function<void(const QString &, int)> &chosen,
+                       QWidget *parent = nullptr);
