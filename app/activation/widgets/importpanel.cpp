@@ -110,6 +110,7 @@ ImportPanel::ImportPanel(int sourceType, QWidget *parent)
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(m_accessory, grid->rowCount(), 0, 1, grid->columnCount());
     loadFormatBoxes();
+    resize(760, 560);
     // The panel enables its button after each selection change; the formats have the last word.
     connect(this, &QFileDialog::currentChanged, this, [this] {
         QTimer::singleShot(0, this, &ImportPanel::selectionChanged);

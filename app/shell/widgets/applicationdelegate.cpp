@@ -1,6 +1,7 @@
 #include "shell/widgets/applicationdelegate.h"
 
 #include "activation/fontquerycontroller.h"
+#include "activation/widgets/importpanel.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
 #include "browser/librarycontroller.h"
@@ -190,6 +191,12 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
     m_mainWindow->restoreSourceSelection();
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
+        const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
+        if (chosen)
+            m_opener->importFontsToNewSet(chosen->paths, chosen->importType,
+                                          &chosen->formatFilter, false);
+    });
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
             &ApplicationDelegate::requestQuit);
     m_opener->setLists(m_sources.get(), m_library.get());
