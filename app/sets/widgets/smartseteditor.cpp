@@ -387,6 +387,7 @@ CriteriaRow *SmartSetEditor::addRowAfter(CriteriaRow *after, const SmartGroupRul
     const int index = after ? int(m_rows.indexOf(after)) + 1 : int(m_rows.size());
     m_rows.insert(index, row);
     m_rowLayout->insertWidget(index, row);
+    row->setVisible(true);
     connect(row, &CriteriaRow::addRequested, this, [this](CriteriaRow *asking) {
         if (CriteriaRow *added = addRowAfter(asking))
             added->textField()->setFocus();
@@ -394,6 +395,9 @@ CriteriaRow *SmartSetEditor::addRowAfter(CriteriaRow *after, const SmartGroupRul
     connect(row, &CriteriaRow::removeRequested, this, &SmartSetEditor::removeRow);
     connect(row, &CriteriaRow::baseChanged, this, &SmartSetEditor::updateRows);
     updateRows();
+    // The sheet grows by the new row; its width stays.
+    layout()->activate();
+    resize(width(), sizeHint().height());
     return row;
 }
 
@@ -405,7 +409,8 @@ void SmartSetEditor::removeRow(CriteriaRow *row)
     row->hide();
     row->deleteLater();
     updateRows();
-    adjustSize();
+    layout()->activate();
+    resize(width(), sizeHint().height());
 }
 
 void SmartSetEditor::updateRows()
