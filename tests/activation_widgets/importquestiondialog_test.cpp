@@ -92,12 +92,10 @@ TEST(ImportQuestionDialog, TheImportWorkerWaitsForTheWindowAndKeepsTheAnswerForT
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setInteger(0, QStringLiteral("samePath_importingAdjustments"));
     QTemporaryDir folder;
-    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf", "TypariumPair.ttc"})
-        ASSERT_TRUE(QFile::copy(fixturePath(name), folder.filePath(QString::fromLatin1(name))));
+    importFixtureCopies(folder.path(), {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf", "TypariumPair.ttc"});
     FontController &engine = FontController::sharedController();
     FontController::ImportArguments args;
     args.folders = {folder.path()};
-    engine._importFontsInThreadWithArgs(args);
     ASSERT_EQ(engine.allContainers().size(), 3);
     const QStringList before = [&] {
         QStringList ids;

@@ -32,11 +32,7 @@ TEST(ClassificationOutlines, MixedSelectionIsTaggedAndUntaggedAsOne)
     ImportTestLibrary library;
     ScriptedPrompt prompt;
     QTemporaryDir folder;
-    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
-        ASSERT_TRUE(QFile::copy(fixturePath(name), folder.filePath(QString::fromLatin1(name))));
-    FontController::ImportArguments args;
-    args.folders = {folder.path()};
-    FontController::sharedController()._importFontsInThreadWithArgs(args);
+    importFixtureCopies(folder.path(), {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"});
     const FontList faces = FontController::sharedController().allFonts();
     ASSERT_EQ(faces.size(), 2);
 

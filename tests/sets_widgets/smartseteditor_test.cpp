@@ -29,11 +29,7 @@ struct EditorLibrary
 
     EditorLibrary()
     {
-        for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf", "TypariumPair.ttc"})
-            EXPECT_TRUE(QFile::copy(fixturePath(name), folder.filePath(QString::fromLatin1(name))));
-        FontController::ImportArguments args;
-        args.folders = {folder.path()};
-        engine()._importFontsInThreadWithArgs(args);
+        importFixtureCopies(folder.path(), {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf", "TypariumPair.ttc"});
         EXPECT_EQ(engine().allContainers().size(), 3);
         SmartGroupController::sharedController().setSourceItems(library.sets, nullptr);
         SmartGroupController::sharedController().setFontController(&engine());
