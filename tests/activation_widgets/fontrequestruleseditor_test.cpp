@@ -1,4 +1,5 @@
 #include "../activation/importtestsupport.h"
+#include "widgetrenders.h"
 
 #include "activation/fontrequestrulesmodel.h"
 #include "activation/widgets/fontrequestruleseditor.h"
@@ -39,12 +40,7 @@ TEST(FontRequestRulesEditor, TheSheetAddsARuleOrStaysOpenWithItsRefusal)
     EXPECT_EQ(editor.model()->rowCount(), 3);
     EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM fontRequestRules WHERE app = 'Mail' AND ignore = 1;")), 1);
 
-    for (qreal ratio : {1.0, 2.0}) {
-        QImage image(editor.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        editor.render(&image);
-        image.save(QStringLiteral("/tmp/h23-requestrules-%1x.png").arg(ratio));
-    }
+    saveRenders(editor, QStringLiteral("/tmp/h23-requestrules"));
     // Selecting every row and removing keeps "All Others".
     editor.table()->selectAll();
     editor.removeSelectedRules();

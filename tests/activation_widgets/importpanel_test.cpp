@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "widgetrenders.h"
 
 #include "activation/importpaneloptions.h"
 #include "activation/widgets/importpanel.h"
@@ -96,12 +97,7 @@ TEST(ImportPanel, FormatTabsStayInStepAndDecideTheFilter)
     defaults().setBool(true, QStringLiteral("fontImportDialogBasicWeb"));
     panel.formatTabs()->setCurrentIndex(0);
     EXPECT_TRUE(panel.canImport());
-    for (qreal ratio : {1.0, 2.0}) {
-        QImage image(panel.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        panel.render(&image);
-        image.save(QStringLiteral("/tmp/h23-importpanel-%1x.png").arg(ratio));
-    }
+    saveRenders(panel, QStringLiteral("/tmp/h23-importpanel"));
 }
 
 TEST(ImportPanel, AFolderIsImportedNotEntered)

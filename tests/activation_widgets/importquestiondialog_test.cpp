@@ -1,4 +1,5 @@
 #include "../activation/importtestsupport.h"
+#include "widgetrenders.h"
 #include "eventloop.h"
 
 #include "activation/widgets/importquestiondialog.h"
@@ -75,13 +76,7 @@ TEST(ImportQuestionDialog, ChoicesFollowTheQuestion)
         EXPECT_EQ(dialog.answer().choice, c.checked);
         EXPECT_FALSE(dialog.answer().forThisImport);
         if (c.kind == K::SameFont && !c.replaceAllowed)
-            for (qreal ratio : {1.0, 2.0}) {
-                QImage image(dialog.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(ratio);
-                image.fill(Qt::white);
-                dialog.render(&image);
-                image.save(QStringLiteral("/tmp/h23-samefont-%1x.png").arg(ratio));
-            }
+            saveRenders(dialog, QStringLiteral("/tmp/h23-samefont"));
     }
 }
 

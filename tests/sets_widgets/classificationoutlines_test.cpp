@@ -1,4 +1,5 @@
 #include "../activation/importtestsupport.h"
+#include "widgetrenders.h"
 
 #include "library/font.h"
 #include "sets/classificationcontroller.h"
@@ -96,10 +97,5 @@ TEST(ClassificationOutlines, MixedSelectionIsTaggedAndUntaggedAsOne)
     EXPECT_FALSE(carries(faces.at(1), first));
     EXPECT_EQ(prompt.alerts.count(QStringLiteral("Warning:")), 2);
 
-    for (qreal ratio : {1.0, 2.0}) {
-        QImage image(outlines.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        outlines.render(&image);
-        image.save(QStringLiteral("/tmp/h23-classification-%1x.png").arg(ratio));
-    }
+    saveRenders(outlines, QStringLiteral("/tmp/h23-classification"));
 }

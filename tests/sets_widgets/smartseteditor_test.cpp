@@ -1,4 +1,5 @@
 #include "../activation/importtestsupport.h"
+#include "widgetrenders.h"
 
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
@@ -119,12 +120,7 @@ TEST(SmartSetEditor, RowsOfEachKindAreSavedAsRulesAndTheSetMatchesTheEngine)
     EXPECT_FALSE(model->item(text->baseBox()->findData(100))->isEnabled());
     EXPECT_TRUE(model->item(text->baseBox()->findData(400))->isEnabled());
 
-    for (qreal ratio : {1.0, 2.0}) {
-        QImage image(editor.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        editor.render(&image);
-        image.save(QStringLiteral("/tmp/h23-smartset-%1x.png").arg(ratio));
-    }
+    saveRenders(editor, QStringLiteral("/tmp/h23-smartset"));
     editor.matchModeBox()->setCurrentIndex(1);
     clickOk(editor);
     ASSERT_TRUE(lib.prompt.alerts.isEmpty()) << lib.prompt.alerts.join(',').toStdString();
