@@ -77,3 +77,13 @@ inline QMap<QString, QByteArray> filesWithDigests(const QString &folder)
     }
     return files;
 }
+
+// Copies the fixtures into the folder and imports it through the engine.
+inline void importFixtureCopies(const QString &folder, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        QFile::copy(fixturePath(name), folder + QLatin1Char('/') + QString::fromLatin1(name));
+    FontController::ImportArguments args;
+    args.folders = {folder};
+    FontController::sharedController()._importFontsInThreadWithArgs(args);
+}

@@ -3,6 +3,7 @@
 #include "inspect/widgets/inspectwindows.h"
 
 #include "activation/fontquerycontroller.h"
+#include "activation/widgets/importpanel.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
 #include "browser/librarycontroller.h"
@@ -216,6 +217,12 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     // Owned by the main window.
     new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
+    m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
+        const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
+        if (chosen)
+            m_opener->importFontsToNewSet(chosen->paths, chosen->importType,
+                                          &chosen->formatFilter, false);
+    });
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
             &ApplicationDelegate::requestQuit);
     m_opener->setLists(m_sources.get(), m_library.get());

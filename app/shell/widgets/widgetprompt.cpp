@@ -1,5 +1,7 @@
 #include "shell/widgets/widgetprompt.h"
 
+#include "activation/widgets/importquestiondialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -45,4 +47,9 @@ QString WidgetPrompt::chooseFolder(const QString &title, const QString &message,
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
+}
+
+Prompt::ImportAnswer WidgetPrompt::importQuestion(const ImportQuestion &question)
+{
+    return ImportQuestionDialog::ask(question);
 }

@@ -9,6 +9,8 @@ public:
     int alert(const QString &title, const QString &message, const QStringList &buttons,
               Style style = Style::Warning) override;
     void beep() override;
+    // Asked from an import worker; the window runs on the main thread while the worker waits.
+    ImportAnswer importQuestion(const ImportQuestion &question) override;
     QString chooseFolder(const QString &title, const QString &message, const QString &prompt,
                          const QString &startFolder) override;
 };

@@ -1,0 +1,91 @@
+#include "sets/smartseteditormodel.h"
+
+#include "additions/localization.h"
+#include "sets/smartgroupcontroller.h"
+
+namespace SmartSetEditorModel {
+
+namespace {
+
+bool hasNumbers(const QVariant &value)
+{
+    for (const QString &piece : value.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (piece.toUInt() != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int neededHeightForBaseCriteria(int base)
+{
+    return (base >= 1000 && base <= 1002) || base == 1100 || base == 1200 ? kListRowHeight
+                                                                          : kRowHeight;
+}
+
+QString ruleWarning(const SmartGroupRuleDicts &rules)
+{
+    for (const SmartGroupRuleDict &rule : rules) {
+        const int base = rule.value(QStringLiteral("BaseCriteria")).toInt();
+        const int sub = rule.value(QStringLiteral("SubCriteria")).toInt();
+        const QVariant value = rule.value(QStringLiteral("Value"));
+        const QString text = value.toString();
+        if (base == 400 && sub == 3 && value.toInt() == 0)
+            return localizedString("The rule \"Rating is less than zero stars\" you created makes no sense. Please change it.");
+        if (base == 400 && sub == 2 && value.toInt() == 5)
+            return localizedString("The rule \"Rating is greater than 5 stars\" you created makes no sense. Please change it.");
+        if (base == 500 && value.toLongLong() == 0)
+            return localizedString("Please select a Set, Smart Set or Folder for the rule \"Contained in\".");
+        if (base == 501 && value.toLongLong() == 0)
+            return localizedString("Please select a Set, Smart Set or Folder for the rule \"Not contained in\".");
+        if (base <= 99 && text.isEmpty() && sub >= 2)
+            return localizedString("One or more necessary fields are empty. Please check the specified rules again.");
+        if ((base == 701 || base == 800) && sub < 4 && text.isEmpty())
+            return localizedString("Please enter a valid date.");
+        if (base == 1100 && !hasNumbers(value))
+            return localizedString("Please select at least one language.");
+        if (base >= 1000 && base <= 1002 && (sub == 6 || sub == 7) && !hasNumbers(value))
+            return localizedString("Please select at least one classification.");
+        if (base == 1200 && text.isEmpty())
+            return localizedString("Please select at least one OpenType feature.");
+    }
+    return {};
+}
+
+QString titleWarning(const QString &title, const SourceItem &destination, const FontSet *editing)
+{
+    if (title.isEmpty())
+        return localizedString("The title can't be empty.");
+    const bool keepsOwnTitle = editing && editing->title().compare(title, Qt::CaseInsensitive) == 0;
+    if (destination.titleIsInUse(title) && !keepsOwnTitle)
+        return localizedString("The title for this Smart Set is already in use.");
+    return {};
+}
+
+QString warning(const QString &title, const SmartGroupRuleDicts &rules,
+                const SourceItem &destination, const FontSet *editing)
+{
+    QString text = titleWarning(title, destination, editing);
+    if (text.isEmpty())
+        text = ruleWarning(rules);
+    if (text.isEmpty() && SmartGroupController::sharedController().endlessLoppForSmartGroupRules(rules))
+        text = localizedString("This Smart Set is already part of a rule of a Smart Set you selected as rule, which would result in an endless loop. Please review the rules.");
+    return text;
+}
+
+FontSet::Ptr save(const QString &title, const SmartGroupRuleDicts &rules, bool mustMatchAll,
+                  SourceItem &destination, const FontSet::Ptr &editing)
+{
+    FontSet::Ptr set = editing;
+    if (!set) {
+        set = FontSet::smartSetWithTitle(title, &destination);
+        set->setSmartGroupRules(rules, title, mustMatchAll, false);
+        destination.addSubSet(set);
+    } else {
+        set->setSmartGroupRules(rules, title, mustMatchAll, false);
+    }
+    SmartGroupController::sharedController().refreshSmartGroups();
+    return set;
+}
+
+} // namespace SmartSetEditorModel

@@ -1,0 +1,462 @@
+#include "sets/widgets/smartseteditor.h"
+
+#include "additions/localization.h"
+#include "additions/prompt.h"
+#include "sets/smartgroupcontroller.h"
+#include "sets/smartseteditormodel.h"
+#include "shell/userdefaults.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kBase = QStringLiteral("BaseCriteria");
+const QString kSub = QStringLiteral("SubCriteria");
+const QString kValue = QStringLiteral("Value");
+
+enum Page { NoValue, TextValue, RatingValue, CountValue, DateValue, LabelValue, KeptValue };
+
+struct Item
+{
+    int tag;
+    const char *title;
+};
+
+// The criteria the rows offer; -1 is a separator.
+const QList<Item> kBaseItems = {
+    {0, "Name"}, {1, "PostScript Name"}, {4, "Family"}, {5, "Style"}, {3, "Path"},
+    {6, "Copyright"}, {7, "Version"}, {8, "Trademark"}, {9, "Manufacturer"}, {11, "Designer"},
+    {12, "Description"}, {10, "Comment"}, {-1, nullptr}, {100, "Activated"},
+    {101, "In Conflict"}, {102, "In System Folder"}, {105, "System Font"}, {-1, nullptr},
+    {200, "Format"}, {400, "Rating"}, {600, "Label"}, {900, "Embedding"}, {-1, nullptr},
+    {500, "Contained in"}, {501, "Not contained in"}, {-1, nullptr},
+    {700, "Activation Count"}, {701, "Last Activated"}, {702, "Last Activated Fonts"},
+    {800, "Import Date"}, {801, "Last Imported Fonts"}};
+
+const QList<Item> kTextMenu = {{0, "is equal to"}, {1, "is not equal to"}, {2, "ends with"},
+                               {3, "does not end with"}, {4, "begins with"},
+                               {5, "does not begin with"}, {6, "contains"},
+                               {7, "does not contain"}};
+const QList<Item> kBoolMenu = {{1, "is"}, {0, "is not"}};
+const QList<Item> kFormatMenu = {
+    {1, "TrueType (Mac)"}, {2, "PostScript Type 1 (Mac)"}, {3, "OpenType (PS)"},
+    {4, "OpenType (TT)"}, {5, "TrueType (PC)"}, {6, "Data Fork Suitcase"}, {7, "TrueType (AAT)"},
+    {8, "TrueType Collection"}, {9, "PostScript Type 1 (Win)"}, {10, "WOFF"}, {11, "EOT"},
+    {12, "SVG"}};
+const QList<Item> kNumberMenu = {{0, "is"}, {1, "is not"}, {2, "is greater than"}, {3, "is less than"}};
+const QList<Item> kLabelMenu = {{0, "is"}, {1, "is not"}};
+const QList<Item> kDateMenu = {{0, "is"}, {1, "is not"}, {2, "is after"}, {3, "is before"},
+                               {4, "is today"}, {5, "is yesterday"}, {6, "is this week"},
+                               {7, "is this month"}, {8, "is last week"}, {9, "is last month"}};
+const QList<Item> kEmbeddingMenu = {{0, "undefined"}, {1, "allows preview and print embedding"},
+                                    {2, "allows no embedding"}};
+const QList<Item> kLastMenu = {{0, "fonts"}};
+const char *const kLabels[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
+
+bool isSingleUse(int base)
+{
+    switch (base) {
+    case 100: case 101: case 102: case 105: case 106: case 702: case 801: case 900: case 1300: case 1400:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOffered(int base)
+{
+    for (const Item &item : kBaseItems)
+        if (item.tag == base)
+            return true;
+    return false;
+}
+
+void fill(QComboBox *box, const QList<Item> &items)
+{
+    box->clear();
+    for (const Item &item : items)
+        box->addItem(localizedString(item.title), item.tag);
+}
+
+// Reference rules offer every set, smart set and folder below the "Sets" item.
+void addSets(QComboBox *box, const SourceItem *item, int depth, const FontSet *editing)
+{
+    for (const SourceItemPtr &child : item->subSets()) {
+        box->addItem(QString(depth * 3, QLatin1Char(' ')) + child->title(),
+                     QVariant::fromValue(qint64(child->serialID())));
+        // The smart set being edited cannot refer to itself.
+        if (child.get() == editing)
+            qobject_cast<QStandardItemModel *>(box->model())->item(box->count() - 1)->setEnabled(false);
+        addSets(box, child.get(), depth + 1, editing);
+    }
+}
+
+const QDateTime &referenceDate()
+{
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return date;
+}
+
+} // namespace
+
+// --- CriteriaRow ---
+
+CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
+    : QWidget(editor), m_editor(editor)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_base = new QComboBox(this);
+    for (const Item &item : kBaseItems) {
+        if (item.tag < 0)
+            m_base->insertSeparator(m_base->count());
+        else
+            m_base->addItem(localizedString(item.title), item.tag);
+    }
+    m_second = new QComboBox(this);
+    m_values = new QStackedWidget(this);
+    m_values->addWidget(new QWidget(m_values));
+    m_text = new QLineEdit(m_values);
+    m_values->addWidget(m_text);
+    m_rating = new QSpinBox(m_values);
+    m_rating->setRange(0, 5);
+    m_rating->setSuffix(localizedString(" stars"));
+    m_values->addWidget(m_rating);
+    m_count = new QSpinBox(m_values);
+    m_count->setRange(0, 999999);
+    m_values->addWidget(m_count);
+    m_date = new QDateEdit(QDate::currentDate(), m_values);
+    m_date->setCalendarPopup(true);
+    m_values->addWidget(m_date);
+    m_label = new QComboBox(m_values);
+    for (int id = 0; id < 8; ++id)
+        m_label->addItem(localizedString(kLabels[id]), id);
+    m_values->addWidget(m_label);
+    m_kept = new QLabel(m_values);
+    m_values->addWidget(m_kept);
+    m_add = new QToolButton(this);
+    m_add->setText(QStringLiteral("+"));
+    m_add->setToolTip(localizedString("Add a rule"));
+    m_remove = new QToolButton(this);
+    m_remove->setText(QStringLiteral("\u2212"));
+    m_remove->setToolTip(localizedString("Remove this rule"));
+    layout->addWidget(m_base);
+    layout->addWidget(m_second);
+    layout->addWidget(m_values, 1);
+    layout->addWidget(m_add);
+    layout->addWidget(m_remove);
+    setMinimumHeight(SmartSetEditorModel::kRowHeight);
+
+    const int base = rule.isEmpty() ? 0 : rule.value(kBase).toInt();
+    if (!rule.isEmpty() && !isOffered(base)) {
+        m_keptRule = rule;
+        m_base->addItem(localizedString("Other Rule"), base);
+    }
+    setBaseCriteria(base);
+    if (!rule.isEmpty() && m_keptRule.isEmpty()) {
+        const int sub = rule.value(kSub).toInt();
+        const QVariant value = rule.value(kValue);
+        if (base <= 99) {
+            setSecondTag(sub);
+            m_text->setText(value.toString());
+        } else if (base == 400) {
+            setSecondTag(sub);
+            m_rating->setValue(value.toInt());
+        } else if (base == 600) {
+            setSecondTag(sub);
+            m_label->setCurrentIndex(qBound(0, value.toInt(), 7));
+        } else if (base == 700 || base == 702 || base == 801) {
+            setSecondTag(sub);
+            m_count->setValue(value.toInt());
+        } else if (base == 701 || base == 800) {
+            setSecondTag(sub);
+            m_date->setDate(referenceDate().addSecs(qint32(value.toLongLong())).toLocalTime().date());
+        } else {
+            setSecondTag(value.toInt());
+        }
+    }
+    updateDateVisibility();
+    connect(m_base, &QComboBox::activated, this, [this] {
+        criteriaChanged();
+        emit baseChanged();
+    });
+    connect(m_second, &QComboBox::currentIndexChanged, this, &CriteriaRow::updateDateVisibility);
+    connect(m_add, &QToolButton::clicked, this, [this] { emit addRequested(this); });
+    connect(m_remove, &QToolButton::clicked, this, [this] { emit removeRequested(this); });
+}
+
+int CriteriaRow::baseCriteria() const
+{
+    return m_base->currentData().toInt();
+}
+
+void CriteriaRow::setBaseCriteria(int base)
+{
+    const int index = m_base->findData(base);
+    m_base->setCurrentIndex(index < 0 ? 0 : index);
+    criteriaChanged();
+}
+
+void CriteriaRow::setSecondTag(int tag)
+{
+    const int index = m_second->findData(tag);
+    if (index >= 0)
+        m_second->setCurrentIndex(index);
+}
+
+void CriteriaRow::criteriaChanged()
+{
+    const int base = baseCriteria();
+    // Switching between the two reference rules keeps the chosen set.
+    const bool keepSets = (base == 500 || base == 501) && m_second->property("sets").toBool();
+    if (!keepSets)
+        m_second->setProperty("sets", false);
+    Page page = NoValue;
+    if (!m_keptRule.isEmpty() && base == m_keptRule.value(kBase).toInt()) {
+        m_second->clear();
+        m_kept->setText(SmartGroupController::sharedController().descriptionForCriteria(m_keptRule, true));
+        page = KeptValue;
+    } else if (base <= 99) {
+        fill(m_second, kTextMenu);
+        page = TextValue;
+    } else if (base < 200) {
+        fill(m_second, kBoolMenu);
+    } else if (base == 200) {
+        fill(m_second, kFormatMenu);
+    } else if (base == 400) {
+        fill(m_second, kNumberMenu);
+        page = RatingValue;
+    } else if (base == 500 || base == 501) {
+        if (!keepSets) {
+            m_second->clear();
+            m_second->addItem(localizedString("Nothing Selected"), QVariant::fromValue(qint64(0)));
+            m_second->insertSeparator(1);
+            if (m_editor->setsItem())
+                addSets(m_second, m_editor->setsItem(), 0, m_editor->editedSet());
+            m_second->setProperty("sets", true);
+        }
+    } else if (base == 600) {
+        fill(m_second, kLabelMenu);
+        page = LabelValue;
+    } else if (base == 700) {
+        fill(m_second, kNumberMenu);
+        page = CountValue;
+    } else if (base == 701 || base == 800) {
+        fill(m_second, kDateMenu);
+        page = DateValue;
+    } else if (base == 702 || base == 801) {
+        fill(m_second, kLastMenu);
+        page = CountValue;
+    } else if (base == 900) {
+        fill(m_second, kEmbeddingMenu);
+    }
+    m_values->setCurrentIndex(page);
+    m_second->setVisible(page != KeptValue);
+    m_second->setEnabled(m_second->count() > 1);
+    updateDateVisibility();
+}
+
+void CriteriaRow::updateDateVisibility()
+{
+    const int base = baseCriteria();
+    if (base == 701 || base == 800)
+        m_date->setVisible(m_second->currentData().toInt() <= 3);
+}
+
+void CriteriaRow::setRemoveButtonEnabled(bool enabled)
+{
+    m_remove->setEnabled(enabled);
+}
+
+void CriteriaRow::setUsedElsewhere(const QSet<int> &bases)
+{
+    const bool systemFonts = UserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("showSystemFontsInSmartGroups"));
+    auto *model = qobject_cast<QStandardItemModel *>(m_base->model());
+    for (int index = 0; index < m_base->count(); ++index) {
+        const QVariant data = m_base->itemData(index);
+        if (!data.isValid())
+            continue;
+        const int base = data.toInt();
+        bool enabled = !isSingleUse(base) || !bases.contains(base);
+        if ((base == 102 || base == 105) && !systemFonts)
+            enabled = false;
+        model->item(index)->setEnabled(enabled || index == m_base->currentIndex());
+    }
+}
+
+SmartGroupRuleDict CriteriaRow::criteria() const
+{
+    const int base = baseCriteria();
+    if (!m_keptRule.isEmpty() && base == m_keptRule.value(kBase).toInt())
+        return m_keptRule;
+    SmartGroupRuleDict rule{{kBase, base}};
+    const QVariant tag = m_second->currentData();
+    const auto withSub = [&](const QVariant &value) {
+        rule.insert(kSub, tag.toInt());
+        rule.insert(kValue, value);
+    };
+    if (base <= 99)
+        withSub(m_text->text());
+    else if (base == 400)
+        withSub(QString::number(m_rating->value()));
+    else if (base == 600)
+        withSub(QString::number(m_label->currentData().toInt()));
+    else if (base == 700 || base == 702 || base == 801)
+        withSub(QString::number(m_count->value()));
+    else if (base == 701 || base == 800)
+        withSub(QString::number(referenceDate().secsTo(m_date->date().startOfDay())));
+    else if (base == 500 || base == 501)
+        rule.insert(kValue, QString::number(tag.toLongLong())); // a serial id needs all 64 bits
+    else
+        rule.insert(kValue, tag.toLongLong());
+    return rule;
+}
+
+// --- SmartSetEditor ---
+
+SmartSetEditor::SmartSetEditor(SourceItem *sets, SourceItem *destination,
+                               const FontSet::Ptr &editing, QWidget *parent)
+    : QDialog(parent), m_sets(sets), m_destination(destination), m_editing(editing)
+{
+    setWindowTitle(editing ? localizedString("Edit Smart Set") : localizedString("New Smart Set"));
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QFormLayout;
+    auto *nameRow = new QHBoxLayout;
+    m_name = new QLineEdit(this);
+    auto *propose = new QPushButton(localizedString("Propose Name"), this);
+    propose->setAutoDefault(false);
+    nameRow->addWidget(m_name, 1);
+    nameRow->addWidget(propose);
+    top->addRow(localizedString("Name:"), nameRow);
+    m_matchMode = new QComboBox(this);
+    m_matchMode->addItem(localizedString("any"));
+    m_matchMode->addItem(localizedString("all"));
+    auto *matchRow = new QHBoxLayout;
+    matchRow->addWidget(new QLabel(localizedString("Match"), this));
+    matchRow->addWidget(m_matchMode);
+    matchRow->addWidget(new QLabel(localizedString("of the following rules:"), this));
+    matchRow->addStretch();
+    layout->addLayout(top);
+    layout->addLayout(matchRow);
+    m_rowLayout = new QVBoxLayout;
+    m_rowLayout->setSpacing(2);
+    layout->addLayout(m_rowLayout);
+    layout->addStretch();
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SmartSetEditor::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(propose, &QPushButton::clicked, this, &SmartSetEditor::generateName);
+
+    if (editing) {
+        m_name->setText(editing->title());
+        m_matchMode->setCurrentIndex(editing->smartGroupMustMatchAllCriterias() ? 1 : 0);
+        for (const SmartGroupRuleDict &rule : editing->smartGroupRules())
+            addRowAfter(nullptr, rule);
+    } else {
+        if (destination)
+            m_name->setText(destination->validatedTitle(localizedString("Untitled Smart Set")));
+    }
+    if (m_rows.isEmpty())
+        addRowAfter(nullptr);
+    setMinimumWidth(640);
+}
+
+CriteriaRow *SmartSetEditor::addRowAfter(CriteriaRow *after, const SmartGroupRuleDict &rule)
+{
+    if (m_rows.size() >= SmartSetEditorModel::kMaximumRules) {
+        Prompt::current().alert(localizedString("Warning"),
+                                localizedString("You can't add more then 20 rules to a Smart Set!"),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+        return nullptr;
+    }
+    auto *row = new CriteriaRow(rule, this);
+    const int index = after ? int(m_rows.indexOf(after)) + 1 : int(m_rows.size());
+    m_rows.insert(index, row);
+    m_rowLayout->insertWidget(index, row);
+    row->setVisible(true);
+    connect(row, &CriteriaRow::addRequested, this, [this](CriteriaRow *asking) {
+        if (CriteriaRow *added = addRowAfter(asking))
+            added->textField()->setFocus();
+    });
+    connect(row, &CriteriaRow::removeRequested, this, &SmartSetEditor::removeRow);
+    connect(row, &CriteriaRow::baseChanged, this, &SmartSetEditor::updateRows);
+    updateRows();
+    // The sheet grows by the new row; its width stays.
+    layout()->activate();
+    resize(width(), sizeHint().height());
+    return row;
+}
+
+void SmartSetEditor::removeRow(CriteriaRow *row)
+{
+    if (m_rows.size() <= 1 || !m_rows.contains(row))
+        return;
+    m_rows.removeOne(row);
+    row->hide();
+    row->deleteLater();
+    updateRows();
+    layout()->activate();
+    resize(width(), sizeHint().height());
+}
+
+void SmartSetEditor::updateRows()
+{
+    for (CriteriaRow *row : m_rows) {
+        row->setRemoveButtonEnabled(m_rows.size() > 1);
+        QSet<int> others;
+        for (CriteriaRow *other : m_rows)
+            if (other != row)
+                others.insert(other->baseCriteria());
+        row->setUsedElsewhere(others);
+    }
+}
+
+SmartGroupRuleDicts SmartSetEditor::criterias() const
+{
+    SmartGroupRuleDicts rules;
+    for (const CriteriaRow *row : m_rows)
+        rules.append(row->criteria());
+    return rules;
+}
+
+bool SmartSetEditor::mustMatchAll() const
+{
+    return m_matchMode->currentIndex() == 1;
+}
+
+void SmartSetEditor::generateName()
+{
+    m_name->setText(SmartGroupController::sharedController().descriptionForCriterias(
+        criterias(), mustMatchAll(), false));
+}
+
+void SmartSetEditor::accept()
+{
+    SourceItem *destination = m_editing && m_editing->parent() ? m_editing->parent() : m_destination;
+    if (!destination)
+        return;
+    const QString title = m_name->text();
+    const SmartGroupRuleDicts rules = criterias();
+    const QString warning = SmartSetEditorModel::warning(title, rules, *destination, m_editing.get());
+    if (!warning.isEmpty()) {
+        Prompt::current().alert(localizedString("Warning"), warning, {localizedString("OK")},
+                                Prompt::Style::Critical);
+        return;
+    }
+    m_saved = SmartSetEditorModel::save(title, rules, mustMatchAll(), *destination, m_editing);
+    QDialog::accept();
+}
