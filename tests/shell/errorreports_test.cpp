@@ -84,6 +84,8 @@ TEST(Relauncher, StartsTheApplicationOnlyAfterTheOldProcessEnded)
         QFile file(QStringLiteral("/proc/%1/cmdline").arg(helper.processId()));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
+    // The parent learns of the exec before the new program's arguments are in place.
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !commandLine().isEmpty(); }, 10000));
     EXPECT_TRUE(commandLine().contains(Relauncher::kOption));
     EXPECT_TRUE(helper.readAllStandardError().isEmpty());
 
