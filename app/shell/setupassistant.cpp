@@ -486,6 +486,46 @@ void SetupAssistantImportPage::finishImport()
     emit buttonsChanged();
 }
 
+// --- Folder table ---
+
+SetupAssistantFolderModel::SetupAssistantFolderModel(SetupAssistantImportPage *page, QObject *parent)
+    : QAbstractListModel(parent), m_page(page)
+{
+    connect(page, &SetupAssistantImportPage::rowsChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int SetupAssistantFolderModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_page->paths().size());
+}
+
+QVariant SetupAssistantFolderModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_page->paths().size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return m_page->paths().at(index.row());
+    case StateRole:
+        return int(m_page->rowState(index.row()));
+    case SystemRole:
+        return m_page->isSystemRow(index.row());
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SetupAssistantFolderModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return m_page->rowsSelectable() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+}
+
 // --- The assistant ---
 
 SetupAssistant::SetupAssistant(QObject *parent) : QObject(parent) {}

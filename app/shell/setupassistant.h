@@ -2,6 +2,7 @@
 
 #include "activation/importupdatetarget.h"
 
+#include <QAbstractListModel>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -203,6 +204,22 @@ private:
     QString m_loadingFontName;
     std::shared_ptr<SpecialSet> m_userSets;
     std::thread m_worker;
+};
+
+// The import page's folders for its table: the path, gray for the system folders, and the
+// row's import state (`StateRole`) for its folder icon.
+class SetupAssistantFolderModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum { StateRole = Qt::UserRole + 1, SystemRole };
+    explicit SetupAssistantFolderModel(SetupAssistantImportPage *page, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    SetupAssistantImportPage *m_page;
 };
 
 // The chain of pages shown on the first start, before the normal start-up.

@@ -73,7 +73,7 @@ TEST(SetupAssistantImport, ImportsEveryFolderAndMakesUserFoldersSets)
     firstStart();
     DBController &db = DBController::sharedController();
     const QString system = folderWithFixtures("sys", {"TypariumTest-Regular.ttf"});
-    const QString user = folderWithFixtures("Fonts", {"TypariumPair.ttc", "TypariumTest-Bold.ttf"});
+    const QString user = folderWithFixtures("Fonts", {"TypariumPair.ttc", "TypariumSans-Bold.otf"});
     // A set of the folder's name exists: the new one takes a unique variant.
     db.executeSqlQuery("INSERT INTO sourceItems (serialID, type, title, parentSerialID) "
                        "VALUES (77, 7, 'Fonts', 0);");
