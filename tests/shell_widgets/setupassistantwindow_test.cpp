@@ -100,7 +100,7 @@ TEST(SetupAssistantWindow, WalksThePagesAndImportsFromTheKeyboard)
     EXPECT_EQ(window.continueButton()->text(), "Continue");
     EXPECT_FALSE(window.removeFolderButton()->isEnabled());
     EXPECT_EQ(sqliteLines(DBController::sharedController().databasePath(),
-                          "SELECT count(*) FROM containers;"),
+                          "SELECT count(*) FROM containers WHERE path LIKE '" + Paths::homeDirectory() + "/%';"),
               QStringList{"2"});
     saveShots(window, "setup-import-done");
 

@@ -10,6 +10,7 @@
 #include "shell/userdefaults.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
