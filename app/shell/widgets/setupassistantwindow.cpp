@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -194,6 +195,17 @@ void SetupAssistantWindow::closeEvent(QCloseEvent *event)
     // Closing the window is Cancel; the window goes when the assistant ends.
     event->ignore();
     m_assistant->cancelButtonClicked();
+}
+
+void SetupAssistantWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter press the default button, as in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (m_continue->isEnabled() && m_continue->isVisible())
+            m_continue->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QWidget *SetupAssistantWindow::buildPage(SetupAssistantPage *page)
