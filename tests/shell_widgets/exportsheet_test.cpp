@@ -80,9 +80,9 @@ TEST_F(ExportSheetTest, TabsFollowTheSelection)
     sheet.selectTab(ExportController::FilesTab);
     EXPECT_EQ(sheet.suggestedFileName(), "Client.zip");
     sheet.show();
-    sheet.tabs()->setCurrentIndex(1);
     const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR");
     for (int ratio : {1, 2}) {
+        sheet.tabs()->setCurrentIndex(ratio - 1);
         QPixmap pixmap(sheet.size() * ratio);
         pixmap.setDevicePixelRatio(ratio);
         sheet.render(&pixmap);

@@ -91,7 +91,8 @@ ExportSheet::ExportSheet(QWidget *parent) : QDialog(parent)
     infoLayout->addStretch();
 
     auto *buttons = new QDialogButtonBox;
-    buttons->addButton(localizedString("Cancel"), QDialogButtonBox::RejectRole);
+    // Only Export answers Return, whichever button has the focus.
+    buttons->addButton(localizedString("Cancel"), QDialogButtonBox::RejectRole)->setAutoDefault(false);
     QPushButton *exportButton = buttons->addButton(localizedString("Export"), QDialogButtonBox::AcceptRole);
     exportButton->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

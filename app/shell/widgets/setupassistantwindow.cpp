@@ -117,6 +117,7 @@ SetupAssistantWindow::SetupAssistantWindow(const QStringList &systemFolders, QWi
     contentLayout->addWidget(m_stack);
     for (SetupAssistantPage *page : m_assistant->pages()) {
         QWidget *widget = buildPage(page);
+        widget->layout()->setContentsMargins(0, 0, 0, 0);
         m_stack->addWidget(widget);
         m_pageWidgets.append({page, widget});
     }
