@@ -12,11 +12,13 @@
 #include "shell/appcontroller.h"
 #include "shell/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 namespace {
 
@@ -233,6 +235,10 @@ QString SetupAssistantImportPage::adobeFontsFolder()
 
 void SetupAssistantImportPage::waitForWorker()
 {
+    // The worker's last steps run on the main thread; keep serving them while waiting.
+    while (m_workerActive && QCoreApplication::instance()
+           && QThread::currentThread() == QCoreApplication::instance()->thread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -375,7 +381,11 @@ void SetupAssistantImportPage::analyzeFolders()
     emit rowsChanged();
     emit buttonsChanged();
     waitForWorker();
-    m_worker = std::thread([this] { importFontsInThread(); });
+    m_workerActive = true;
+    m_worker = std::thread([this] {
+        importFontsInThread();
+        m_workerActive = false;
+    });
 }
 
 QList<SetupAssistantImportPage::Job> SetupAssistantImportPage::analyze(int *total)

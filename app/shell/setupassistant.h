@@ -198,6 +198,7 @@ private:
     bool m_done = false;
     std::atomic_bool m_importingThreadIsRunning{false};
     std::atomic_bool m_loadingThreadShouldStop{false};
+    std::atomic_bool m_workerActive{false};
     int m_progressMaximum = 0;
     int m_progressValue = 0;
     QString m_progressText;

@@ -42,10 +42,18 @@ template <typename Sender, typename Signal> std::shared_ptr<int> counter(Sender 
     return count;
 }
 
+// The assistant leaves the application's setup flag set until it ends; the next test
+// starts without it.
+struct ClearSetupFlag
+{
+    ~ClearSetupFlag() { AppController::sharedController().setSetupIsRunning(false); }
+};
+
 } // namespace
 
 TEST(SetupAssistantImport, FolderListKeepsTheSystemFoldersFirst)
 {
+    ClearSetupFlag clearSetupFlag;
     const QStringList system{home() + "/sys/a", home() + "/sys/b", home() + "/sys/c"};
     // A managed folder that holds only Finder's leftovers counts as empty.
     const QString managed = home() + "/Managed";
@@ -76,6 +84,7 @@ TEST(SetupAssistantImport, FolderListKeepsTheSystemFoldersFirst)
 
 TEST(SetupAssistantImport, ImportsEveryFolderAndMakesUserFoldersSets)
 {
+    ClearSetupFlag clearSetupFlag;
     ScriptedPrompt prompt;
     firstStart();
     DBController &db = DBController::sharedController();
@@ -128,6 +137,7 @@ TEST(SetupAssistantImport, ImportsEveryFolderAndMakesUserFoldersSets)
 
 TEST(SetupAssistantImport, CancelDuringTheImportDeletesTheLibrary)
 {
+    ClearSetupFlag clearSetupFlag;
     ScriptedPrompt prompt;
     firstStart();
     const QString system = folderWithFixtures("sys", {"TypariumTest-Regular.ttf"});
@@ -153,6 +163,7 @@ TEST(SetupAssistantImport, CancelDuringTheImportDeletesTheLibrary)
 
 TEST(SetupAssistant, PagesAndButtons)
 {
+    ClearSetupFlag clearSetupFlag;
     ScriptedPrompt prompt;
     firstStart();
     SetupAssistant assistant;
@@ -201,6 +212,7 @@ TEST(SetupAssistant, PagesAndButtons)
 // The next start finds no library and begins the setup again.
 TEST(SetupAssistant, CancelQuitsAndDiscardsTheNewLibrary)
 {
+    ClearSetupFlag clearSetupFlag;
     firstStart();
     const QString path = DBController::sharedController().databasePath();
     SetupAssistant assistant;
@@ -216,6 +228,7 @@ TEST(SetupAssistant, CancelQuitsAndDiscardsTheNewLibrary)
 
 TEST(SetupAssistant, AgreementLanguage)
 {
+    ClearSetupFlag clearSetupFlag;
     const struct { QStringList languages; int expected; } cases[] = {
         {{"fr-FR", "en"}, 2}, {{"de"}, 1}, {{"ja", "it"}, 0}, {{}, 0}, {{"ja", "de-AT"}, 1}};
     for (const auto &c : cases)

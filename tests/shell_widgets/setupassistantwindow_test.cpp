@@ -4,6 +4,7 @@
 #include "testenv.h"
 
 #include "platform/paths.h"
+#include "shell/appcontroller.h"
 #include "shell/setupassistant.h"
 #include "shell/widgets/setupassistantwindow.h"
 
@@ -45,10 +46,18 @@ QString folderWithFixtures(const QString &name, const QStringList &fixtures)
     return folder;
 }
 
+// The assistant leaves the application's setup flag set until it ends; the next test
+// starts without it.
+struct ClearSetupFlag
+{
+    ~ClearSetupFlag() { AppController::sharedController().setSetupIsRunning(false); }
+};
+
 } // namespace
 
 TEST(SetupAssistantWindow, WalksThePagesAndImportsFromTheKeyboard)
 {
+    ClearSetupFlag clearSetupFlag;
     ScriptedPrompt prompt;
     ASSERT_EQ(DBController::sharedController().checkIfIsFirstStart().road,
               DBController::FirstStartResult::Created);
