@@ -36,6 +36,19 @@ bool askAboutServerFonts(bool anyNotDownloaded, const char *message)
            == 0;
 }
 
+// Server fonts not on disk cannot go out as files; false when the user stops.
+bool leaveOutNotDownloaded(FontContainerList &containers)
+{
+    bool anyNotDownloaded = false;
+    for (const FontContainerPtr &container : std::as_const(containers))
+        anyNotDownloaded = anyNotDownloaded || container->isNotDownloadedFromServer();
+    if (!askAboutServerFonts(anyNotDownloaded, "Server fonts must be downloaded in order to export as "
+                                               "file. Do you want to download the font(s) now?"))
+        return false;
+    containers.removeIf([](const FontContainerPtr &c) { return c->isNotDownloadedFromServer(); });
+    return true;
+}
+
 QWidget *formTab(QFormLayout **form)
 {
     auto *tab = new QWidget;
@@ -227,13 +240,8 @@ bool ExportSheet::exportFiles(const QString &destination)
 {
     ExportController::Choice choice =
         ExportController::containersToExport(m_selection, true, m_maintainStructure->isChecked());
-    bool anyNotDownloaded = false;
-    for (const FontContainerPtr &container : std::as_const(choice.containers))
-        anyNotDownloaded = anyNotDownloaded || container->isNotDownloadedFromServer();
-    if (!askAboutServerFonts(anyNotDownloaded, "Server fonts must be downloaded in order to export as "
-                                               "file. Do you want to download the font(s) now?"))
+    if (!leaveOutNotDownloaded(choice.containers))
         return false;
-    choice.containers.removeIf([](const FontContainerPtr &c) { return c->isNotDownloadedFromServer(); });
     if (choice.containsNimbrel
         && Prompt::current().alert(localizedString("Warning"),
                                    localizedString("Some of the selected fonts are Nimbrel and cannot be "
@@ -297,13 +305,8 @@ bool ExportSheet::exportInformation(const QString &destination)
 {
     ExportController::Choice choice =
         ExportController::containersToExport(m_selection, false, false);
-    bool anyNotDownloaded = false;
-    for (const FontContainerPtr &container : std::as_const(choice.containers))
-        anyNotDownloaded = anyNotDownloaded || container->isNotDownloadedFromServer();
-    if (!askAboutServerFonts(anyNotDownloaded, "Server fonts must be downloaded in order to export as "
-                                               "file. Do you want to download the font(s) now?"))
+    if (!leaveOutNotDownloaded(choice.containers))
         return false;
-    choice.containers.removeIf([](const FontContainerPtr &c) { return c->isNotDownloadedFromServer(); });
     if (!ExportController::writeInformation(choice.containers, destination)) {
         // A failed write is told, not passed over.
         Prompt::current().alert(localizedString("Error"),
