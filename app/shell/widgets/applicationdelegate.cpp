@@ -19,8 +19,10 @@
 #include "shell/quitcontroller.h"
 #include "shell/startuppreferences.h"
 #include "shell/userdefaults.h"
+#include "shell/setupassistant.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/shellcommands.h"
+#include "shell/widgets/setupassistantwindow.h"
 #include "shell/widgets/splashwindow.h"
 #include "shell/widgets/tpxapplication.h"
 #include "shell/widgets/widgetprompt.h"
@@ -129,6 +131,25 @@ int ApplicationDelegate::run(const Options &options)
     }
     marker(QStringLiteral("library open"));
 
+    // A new library is set up by the assistant first; the normal start-up follows it.
+    if (opened.road == DBController::FirstStartResult::Created && !options.automation) {
+        m_assistant = std::make_unique<SetupAssistantWindow>();
+        connect(&m_assistant->assistant(), &SetupAssistant::finished, this,
+                [this] { startNormalStartup(); });
+        connect(&m_assistant->assistant(), &SetupAssistant::quitRequested, this,
+                [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        m_assistant->startAssistant();
+    } else {
+        startNormalStartup();
+    }
+    const int status = m_app.exec();
+    if (m_loader)
+        m_loader->join();
+    return status;
+}
+
+void ApplicationDelegate::startNormalStartup()
+{
     // The loader starts first: the splash's first text makes Qt read the font list, and the
     // library need not wait for that. Its status texts arrive once the event loop runs.
     m_loader = std::make_unique<StartupLoader>();
@@ -136,7 +157,7 @@ int ApplicationDelegate::run(const Options &options)
             [this](const QString &status) { marker(QStringLiteral("status ") + status); });
     connect(m_loader.get(), &StartupLoader::finished, this, &ApplicationDelegate::finishStartup);
     StartupLoader::Options loaderOptions;
-    loaderOptions.optimizeDatabase = options.optimizeDatabase;
+    loaderOptions.optimizeDatabase = m_options.optimizeDatabase;
     m_loader->start(loaderOptions, [this] { loadControllers(); });
 
     m_splash = std::make_unique<SplashWindow>();
@@ -145,10 +166,6 @@ int ApplicationDelegate::run(const Options &options)
     m_splash->centerOnScreen();
     m_splash->show();
     emit splashShown();
-
-    const int status = m_app.exec();
-    m_loader->join();
-    return status;
 }
 
 void ApplicationDelegate::normalizePreferences()

@@ -13,6 +13,7 @@ class LibraryController;
 class MainWindowFrame;
 class QuitController;
 class ShellCommands;
+class SetupAssistantWindow;
 class SourcesController;
 class SplashWindow;
 class TPXApplication;
@@ -54,6 +55,7 @@ signals:
 private:
     void offerPendingReports();
     void normalizePreferences();
+    void startNormalStartup();
     void loadControllers();
     void finishStartup();
     void finishQuit();
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<DocumentOpener> m_opener;
     std::unique_ptr<StartupLoader> m_loader;
     std::unique_ptr<SplashWindow> m_splash;
+    std::unique_ptr<SetupAssistantWindow> m_assistant;
     std::unique_ptr<LibraryController> m_library;
     std::unique_ptr<SourcesController> m_sources;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
