@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
@@ -624,6 +625,17 @@ void SetupAssistant::finish()
     AppController::sharedController().setSetupIsRunning(false);
     m_canQuit = true;
     emit finished();
+}
+
+void SetupAssistant::quitNow()
+{
+    auto *import = page<SetupAssistantImportPage>();
+    if (import && import->isImporting()) {
+        import->requestStop();
+        QTimer::singleShot(100, this, [this] { quitNow(); });
+        return;
+    }
+    discardLibraryAndQuit();
 }
 
 void SetupAssistant::discardLibraryAndQuit()

@@ -165,6 +165,9 @@ public:
     bool validateInfos() override;
     void willBeAddedToAssistant() override;
     QString stopImportingFonts() override;
+    // For a quit that asks nothing: whether the import still runs, and stopping it.
+    bool isImporting() const { return m_importingThreadIsRunning || m_inProgress; }
+    void requestStop() { m_loadingThreadShouldStop = true; }
 
     // --- ImportUpdateTarget ---
     bool isSetupAssistantPage() const override { return true; }
@@ -264,6 +267,9 @@ public:
     void finish();
     // Throws away the half-made library and asks to quit.
     void discardLibraryAndQuit();
+    // A quit from outside (a signal, the session's end): stops the import without asking,
+    // then throws the half-made library away.
+    void quitNow();
 
 signals:
     void subViewSwitched(SetupAssistantPage *page);

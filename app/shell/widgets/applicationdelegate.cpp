@@ -311,6 +311,12 @@ void ApplicationDelegate::requestQuit()
 {
     if (m_quitting)
         return;
+    // During the setup the library is only half made: it is thrown away, as Cancel would.
+    if (m_assistant && AppController::sharedController().setupIsRunning()) {
+        m_quitting = true;
+        m_assistant->assistant().quitNow();
+        return;
+    }
     if (AppController::sharedController().isStartingUp() || (m_loader && m_loader->isRunning())) {
         // Start-up ends first (the event loop may not even run yet); then the quit asks
         // nothing.
