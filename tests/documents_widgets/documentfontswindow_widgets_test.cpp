@@ -3,6 +3,7 @@
 #include "../documents/documenttestlibrary.h"
 #include "documents/pdffonts.h"
 #include "documents/widgets/documentfontswindow.h"
+#include "widgetrenders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,15 +50,6 @@ bool waitForScan(DocumentFontsController &controller)
 {
     QSignalSpy finished(&controller, &DocumentFontsController::scanFinished);
     return finished.wait(30000);
-}
-
-QImage render(QWidget &widget, qreal ratio)
-{
-    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    widget.render(&image);
-    return image;
 }
 
 } // namespace

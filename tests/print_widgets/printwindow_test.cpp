@@ -2,6 +2,7 @@
 
 #include "shell/userdefaults.h"
 #include "testenv.h"
+#include "widgetrenders.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -30,15 +31,6 @@ public:
     }
     QString defaultPaperIdentifier() const override { return QStringLiteral("A4"); }
 };
-
-QImage render(QWidget &widget, qreal ratio)
-{
-    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    widget.render(&image);
-    return image;
-}
 
 } // namespace
 
