@@ -2,8 +2,10 @@
 
 #include "maintenance/otherfontmanagers.h"
 #include "platform/paths.h"
+#include "platform/workspace.h"
 #include "shell/userdefaults.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,7 +30,10 @@ struct FakeManager
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         process.start(program, arguments);
         EXPECT_TRUE(process.waitForStarted());
-        QThread::msleep(50); // until /proc shows the new program
+        // /proc shows the new program a moment after the start is reported.
+        const QDeadlineTimer deadline(10000);
+        while (Workspace::programPathOfProcess(process.processId()) != program && !deadline.hasExpired())
+            QThread::msleep(5);
     }
     ~FakeManager()
     {

@@ -1,4 +1,5 @@
 #include "../activation/scriptedprompt.h"
+#include "eventloop.h"
 #include "testenv.h"
 
 #include "maintenance/widgets/otherfontmanagersdialog.h"
@@ -25,7 +26,6 @@ TEST(OtherFontManagersDialog, ProceedsWithTheTickedItemsAndReportsTheOutcome)
     QProcess process;
     process.start(bin + QStringLiteral("/fontbase"), {QStringLiteral("30")});
     ASSERT_TRUE(process.waitForStarted());
-    QThread::msleep(50);
     const QString autostart = Paths::configHome() + QStringLiteral("/autostart");
     QDir().mkpath(autostart);
     QFile entry(autostart + QStringLiteral("/fontmatrix.desktop"));
@@ -33,8 +33,17 @@ TEST(OtherFontManagersDialog, ProceedsWithTheTickedItemsAndReportsTheOutcome)
     entry.write("[Desktop Entry]\nType=Application\nName=Fontmatrix\nExec=fontmatrix\n");
     entry.close();
 
-    const OtherFontManagers::Findings findings = OtherFontManagers::find();
-    ASSERT_EQ(findings.running.size(), 1);
+    // Other test processes of the same user may run a manager of their own at the same time:
+    // only ours is handled here.
+    OtherFontManagers::Findings findings;
+    // /proc shows the new program a moment after the start is reported.
+    ASSERT_TRUE(turnEventLoopUntil([&] {
+        findings = OtherFontManagers::find();
+        findings.running.removeIf([&process](const OtherFontManagers::RunningManager &manager) {
+            return manager.pid != process.processId();
+        });
+        return findings.running.size() == 1;
+    }, 10000));
     ASSERT_EQ(findings.autostart.size(), 1);
     OtherFontManagersDialog dialog(findings);
     dialog.show();
