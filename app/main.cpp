@@ -43,6 +43,10 @@ int main(int argc, char **argv)
         QStringLiteral("optimize-database"),
         QStringLiteral("Compact the library database while starting."));
     parser.addOption(optimize);
+    const QCommandLineOption hidden(
+        QStringLiteral("hidden"),
+        QStringLiteral("Start without showing the main window (a start at log-in)."));
+    parser.addOption(hidden);
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Font files, folders or tpx: addresses to open."),
                                  QStringLiteral("[FILE...]"));
@@ -51,6 +55,7 @@ int main(int argc, char **argv)
     ApplicationDelegate::Options options;
     options.arguments = parser.positionalArguments();
     options.optimizeDatabase = parser.isSet(optimize);
+    options.hidden = parser.isSet(hidden);
     options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
     ApplicationDelegate delegate(app);
     return delegate.run(options);

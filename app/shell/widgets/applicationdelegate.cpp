@@ -269,7 +269,7 @@ void ApplicationDelegate::finishStartup()
     defaults.setBool(false, QStringLiteral("wasTerminatedByLogoutOrShutdown"));
     if (defaults.boolForKey(QStringLiteral("startedFromInternalLauncher")))
         defaults.setBool(false, QStringLiteral("startedFromInternalLauncher"));
-    else if (!defaults.boolForKey(QStringLiteral("hideMainWindow")))
+    else if (!defaults.boolForKey(QStringLiteral("hideMainWindow")) && !m_options.hidden)
         m_mainWindow->show();
     AppController::sharedController()._setIsStartingUp(false);
     m_mainWindow->validateAll();

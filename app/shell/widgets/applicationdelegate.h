@@ -30,6 +30,8 @@ public:
     {
         QStringList arguments;       // files, folders and "tpx:" addresses
         bool optimizeDatabase = false;
+        // Started at log-in with its windows hidden.
+        bool hidden = false;
         // Questions are answered headless and the steps are written to stderr
         // ("typarium: ready"), for tests and tools that drive the program.
         bool automation = false;
