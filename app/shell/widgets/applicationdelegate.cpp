@@ -15,6 +15,7 @@
 #include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
 #include "shell/documentopener.h"
+#include "shell/preferencescontroller.h"
 #include "shell/errorreports.h"
 #include "shell/quitcontroller.h"
 #include "shell/startuppreferences.h"
@@ -243,11 +244,16 @@ void ApplicationDelegate::loadControllers()
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
             &ApplicationDelegate::requestQuit);
     m_opener->setLists(m_sources.get(), m_library.get());
-    connect(m_opener.get(), &DocumentOpener::raiseMainWindow, m_mainWindow.get(), [this] {
+    const auto bringForward = [this] {
         m_mainWindow->show();
         m_mainWindow->raise();
         m_mainWindow->activateWindow();
-    });
+    };
+    connect(m_opener.get(), &DocumentOpener::raiseMainWindow, m_mainWindow.get(), bringForward);
+    // The global hot key brings the window forward from anywhere in the session.
+    PreferencesController &preferences = PreferencesController::sharedController();
+    connect(&preferences, &PreferencesController::hotKeyPressed, m_mainWindow.get(), bringForward);
+    preferences.initHotKey();
     m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
     m_quit->startProgressSheet = [this](const QString &message) {
         m_mainWindow->showProgress(message);

@@ -228,6 +228,17 @@ QWidget *PreferencesWindow::makePane(Pane pane)
             makeGeneralSection(static_cast<QFormLayout *>(form->layout()));
         layout->addWidget(form);
     }
+    if (pane == Pane::Advanced) {
+        auto *adminFree = new QCheckBox(localizedString("Clean caches and system font folders without a password"), page);
+        adminFree->setObjectName(QStringLiteral("adminFreeMode"));
+        adminFree->setChecked(PreferencesController::runsInAdminFreeMode());
+        connect(adminFree, &QCheckBox::clicked, this, [this, adminFree](bool on) {
+            const bool now = m_controller.setAdminFreeMode(on);
+            const QSignalBlocker blocker(adminFree);
+            adminFree->setChecked(now);
+        });
+        layout->addWidget(adminFree);
+    }
     if (pane == Pane::Update) {
         auto *check = new QPushButton(localizedString("Check Now"), page);
         check->setObjectName(QStringLiteral("checkForUpdatesNow"));
