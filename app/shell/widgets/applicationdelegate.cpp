@@ -11,6 +11,7 @@
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
+#include "shell/corecontroller.h"
 #include "shell/backupcontroller.h"
 #include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
@@ -21,6 +22,7 @@
 #include "shell/startuppreferences.h"
 #include "shell/userdefaults.h"
 #include "shell/setupassistant.h"
+#include "shell/widgets/debugmenu.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/shellcommands.h"
 #include "shell/widgets/setupassistantwindow.h"
@@ -233,6 +235,7 @@ void ApplicationDelegate::loadControllers()
     shell.setsParent = [this] { return m_sources->selectedSet(); };
     m_shellCommands = std::make_unique<ShellCommands>(shell);
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
