@@ -54,6 +54,8 @@ QString zipEntryName(const QString &relative)
     return folder == "." ? "__MACOSX/" + name : "__MACOSX/" + folder + '/' + name;
 }
 
+} // namespace
+
 // Copies one container into the folder: a multi-file container into a folder of its own,
 // a single file beside the others (in a numbered folder when its name is taken).
 bool copyFilesOfContainer(const FontContainerPtr &container, const QString &directory)
@@ -71,8 +73,6 @@ bool copyFilesOfContainer(const FontContainerPtr &container, const QString &dire
     QDir().mkpath(folder);
     return _copyContainer(container, folder + '/' + container->mainFilename(), false);
 }
-
-} // namespace
 
 QString cleanedExportName(const QString &name)
 {
