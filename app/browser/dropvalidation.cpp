@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "activation/fontcontroller.h"
+#include "browser/dragexport.h"
 #include "browser/serverseam.h"
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
@@ -312,8 +313,50 @@ bool acceptFiles(Prompt &prompt, const Request &request, const Decision &decisio
         return false;
     const bool perFolder = request.ctrlHeld
                            || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("importCreateMultipleFolders"));
-    import({paths, decision.target, perFolder});
+    // "Fonts" is the library itself: no set takes the fonts.
+    import({paths, t == SourceItemTypeLibrary ? SourceItemPtr() : decision.target, perFolder});
     return true;
+}
+
+Operation handleViewDrop(SourcesController &sources, SourceListOperations &operations, Prompt &prompt,
+                         const ViewDrop &drop, bool perform)
+{
+    if (!drop.data)
+        return Operation::None;
+    Request request;
+    if (drop.data->hasFormat(QString::fromLatin1(ListDrags::kFontsMimeType)))
+        request.kind = Kind::Fonts;
+    else if (drop.data->hasFormat(QString::fromLatin1(ListDrags::kSourceItemMimeType)))
+        request.kind = Kind::SourceItem;
+    else if (drop.data->hasUrls())
+        request.kind = Kind::Files;
+    else
+        return Operation::None;
+    request.target = drop.target;
+    request.childIndex = drop.childIndex;
+    request.selected = sources.selectedSet();
+    request.dragged = ListDrags::draggedItem();
+    request.ctrlHeld = drop.ctrlHeld;
+    request.altHeld = drop.altHeld;
+    request.sheetShown = drop.sheetShown;
+    const Decision decision = validate(sources, request);
+    if (!perform || decision.operation == Operation::None)
+        return decision.operation;
+    bool done = false;
+    switch (request.kind) {
+    case Kind::Fonts:
+        done = acceptFonts(sources, operations, request, decision, ListDrags::draggedFonts(), prompt) != nullptr;
+        break;
+    case Kind::SourceItem:
+        done = acceptSourceItem(sources, request, decision, prompt) != nullptr;
+        break;
+    case Kind::Files:
+        done = acceptFiles(prompt, request, decision, ListDrags::droppedPaths(drop.data));
+        break;
+    case Kind::Store:
+        break;
+    }
+    return done ? decision.operation : Operation::None;
 }
 
 } // namespace SourceListDrops

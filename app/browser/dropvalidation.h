@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QMimeData;
 class SourceListOperations;
 class SourcesController;
 
@@ -60,6 +61,21 @@ void importThroughEngine(const FileImport &import);
 // Ctrl makes one set per folder, else "importCreateMultipleFolders" decides.
 bool acceptFiles(Prompt &prompt, const Request &request, const Decision &decision, const QStringList &paths,
                  const Importer &import = importThroughEngine);
+
+// A drop on the list as the view reports it: the kind read from the data (a list's own
+// marker first, then files), what is dragged inside the application, and the shown source.
+// Answers the operation; carries the drop out when `perform` is set (None when refused).
+struct ViewDrop
+{
+    const QMimeData *data = nullptr;
+    SourceItemPtr target;
+    int childIndex = -1;
+    bool ctrlHeld = false;
+    bool altHeld = false;
+    bool sheetShown = false;
+};
+Operation handleViewDrop(SourcesController &sources, SourceListOperations &operations, Prompt &prompt,
+                         const ViewDrop &drop, bool perform);
 }
 
 // Which drops the font list takes: files from the file manager while "Fonts" or a set is

@@ -270,9 +270,9 @@ void FontListOperations::removeStatusView()
 {
     if (!m_badgeShown)
         return;
-    m_badgeShown = false;
     if (m_badge.remove)
         m_badge.remove();
+    m_badgeShown = false;
 }
 
 void FontListOperations::toggle(int rowState, bool altHeld)
