@@ -17,8 +17,28 @@ public:
         (void)serverSource;
         return false;
     }
-    // The server of the source answers commands (download, upload, removal).
+    // The server of the source is logged in and answers commands (download, upload, removal).
     virtual bool commandsAvailable(const SourceItem &serverSource) const
+    {
+        (void)serverSource;
+        return false;
+    }
+    // The server lets the user delete its fonts.
+    virtual bool canDeleteFontsFromServer(const SourceItem &serverSource) const
+    {
+        (void)serverSource;
+        return false;
+    }
+    // The server duplicates sets and folders itself (version 1.7 and later), smart sets when
+    // it implements them.
+    virtual bool canDuplicate(const SourceItem &serverSource) const
+    {
+        (void)serverSource;
+        return false;
+    }
+    // The user may edit the server set's or folder's properties (access rights or source
+    // write permission).
+    virtual bool canEditProperties(const SourceItem &serverSource) const
     {
         (void)serverSource;
         return false;
