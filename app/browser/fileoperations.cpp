@@ -72,13 +72,20 @@ TrashResult trashContainerFiles(const FontContainerPtr &container, bool deleteIn
             || QFileInfo(info.absolutePath()).canonicalFilePath() != canonicalFolder)
             continue;
         QString reason;
-        const bool done = deleteInstead ? QFile::remove(path) : Trash::moveToTrash(path, &reason);
+        bool done = false;
+        if (deleteInstead) {
+            QFile file(path);
+            done = file.remove();
+            reason = file.errorString();
+        } else {
+            done = Trash::moveToTrash(path, &reason);
+        }
         if (done) {
             result.moved.append(path);
         } else {
             result.failed.append(path);
             if (result.reason.isEmpty())
-                result.reason = deleteInstead ? QStringLiteral("Permission denied") : reason;
+                result.reason = reason;
         }
     }
     // An emptied folder goes only inside the managed font folder, never one of the user's.
