@@ -139,6 +139,17 @@ TEST_F(ListDragDropTest, ADragOfTheSelectionOffersCopiesOfTheFiles)
     const QString exported = urls.first().toLocalFile() + QStringLiteral("/TypariumTest-Regular.ttf");
     EXPECT_EQ(bytesOf(exported), bytesOf(font->path()));
     EXPECT_NE(QFileInfo(exported).canonicalFilePath(), QFileInfo(font->path()).canonicalFilePath());
+
+    // A set dragged from the source list onto the font list imports nothing, though its drag
+    // offers its files too.
+    plain->addContainers({font});
+    std::unique_ptr<QMimeData> set(frame->listOperations()->sourceDragData(sources->indexForItem(plain.get())));
+    ASSERT_TRUE(set && set->hasUrls());
+    QTreeView *list = frame->fontView();
+    QDragEnterEvent enter(list->viewport()->rect().center(), Qt::CopyAction, set.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(ListDragDropTest, TheBadgeCoversTheFontListAndHoldsItsKeys)

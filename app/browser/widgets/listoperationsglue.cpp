@@ -41,8 +41,10 @@ ListOperationsGlue::ListOperationsGlue(SourcesController &sources, LibraryContro
     fontView->setDragAndDrop([this] { return fontDragData(); },
                              [this](const QMimeData *data, bool perform) {
                                  const SourceItemPtr shown = m_sources.selectedSet();
-                                 // Fonts dragged within the list itself go nowhere.
+                                 // The lists' own drags carry their exports too: only the file
+                                 // manager's files are imported.
                                  if (data->hasFormat(QString::fromLatin1(ListDrags::kFontsMimeType))
+                                     || data->hasFormat(QString::fromLatin1(ListDrags::kSourceItemMimeType))
                                      || !data->hasUrls() || !FontListDrops::acceptsFiles(shown, m_sheetShown()))
                                      return Qt::IgnoreAction;
                                  if (perform && !FontListDrops::acceptFiles(Prompt::current(), shown,
