@@ -106,7 +106,16 @@ QString stagingRoot()
     return root.isValid() ? root.path() : QString();
 }
 
-QString stage(const FontContainerList &containers, const QString &name, QString *error)
+SourceItemPtr structureSourceFor(const SourceItemPtr &item)
+{
+    const int type = item ? item->type() : 0;
+    const bool keep = UserDefaults::standardUserDefaults().boolForKey(
+        QStringLiteral("libraryDragToFinderMaintainStructureOption"));
+    return keep && (type == 6 || type == 7 || type == 8) ? item : SourceItemPtr();
+}
+
+QString stage(const FontContainerList &containers, const QString &name, QString *error,
+              const SourceItemPtr &structureSource)
 {
     auto fail = [error](const QString &reason) {
         if (error)
@@ -126,8 +135,12 @@ QString stage(const FontContainerList &containers, const QString &name, QString 
     const QString folder = drag + QLatin1Char('/') + name;
     if (!QDir().mkpath(folder))
         return fail(localizedString("The folder \"%1\" could not be created.").arg(folder));
-    for (const FontContainerPtr &container : containers)
-        FileManager::copyFilesOfContainer(container, folder);
+    const std::atomic_bool stop{false};
+    if (structureSource)
+        FileManager::copySetWithStructure(structureSource, folder, stop);
+    else
+        for (const FontContainerPtr &container : containers)
+            FileManager::copyFilesOfContainer(container, folder);
     if (QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         return fail(localizedString("None of the font files could be copied."));
     const QVariant option = UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("libraryDragToFinderOption"));
@@ -135,7 +148,6 @@ QString stage(const FontContainerList &containers, const QString &name, QString 
     if (!option.isValid() || option.toInt() != FileManager::ExportZipArchive)
         return folder;
     const QString zip = folder + QStringLiteral(".zip");
-    const std::atomic_bool stop{false};
     QString reason;
     if (!FileManager::writeZipArchive(folder, zip, stop, &reason))
         return fail(reason);

@@ -38,9 +38,14 @@ FontContainerList exportable(const FontContainerList &containers);
 QString exportName(const FontContainerList &exported, const QStringList &selectedRowTitles);
 
 // Writes the containers into a new private folder (0700, a unique name) below the session's
-// staging folder: a folder named `name` holding the files, or with "libraryDragToFinderOption"
-// 0 a zip archive. Answers the path of what to offer, or empty with the reason.
-QString stage(const FontContainerList &containers, const QString &name, QString *error = nullptr);
+// staging folder: a folder named `name` holding the files (with a structure source, its
+// sub-folders as in the export), or with "libraryDragToFinderOption" 0 a zip archive. Answers
+// the path of what to offer, or empty with the reason.
+QString stage(const FontContainerList &containers, const QString &name, QString *error = nullptr,
+              const SourceItemPtr &structureSource = {});
+// The structure source of a drag of the item: itself when "libraryDragToFinderMaintainStructureOption"
+// is on and it is a set, folder or smart set.
+SourceItemPtr structureSourceFor(const SourceItemPtr &item);
 // The session's staging folder, made on first use and removed when the application ends.
 QString stagingRoot();
 

@@ -206,21 +206,27 @@ void stopCopyThread()
 void ExportJob::copySetWithStructure(const std::shared_ptr<SourceItem> &set,
                                      const QString &directory)
 {
-    if (m_stop)
+    FileManager::copySetWithStructure(set, directory, m_stop);
+}
+
+void copySetWithStructure(const std::shared_ptr<SourceItem> &set, const QString &directory,
+                          const std::atomic_bool &stop)
+{
+    if (stop)
         return;
     if (set->type() == SourceItemTypeFolder || set->type() == SourceItemTypeServer) {
         for (const SourceItemPtr &subSet : set->subSets()) {
-            if (m_stop)
+            if (stop)
                 return;
             const QString folder =
                 directory + '/' + stringByReplacingSlashWithColon(subSet->title());
             QDir().mkpath(folder);
-            copySetWithStructure(subSet, folder);
+            copySetWithStructure(subSet, folder, stop);
         }
         return;
     }
     for (const FontContainerPtr &container : set->containers()) {
-        if (m_stop)
+        if (stop)
             return;
         copyFilesOfContainer(container, directory);
     }

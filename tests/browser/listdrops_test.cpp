@@ -247,3 +247,19 @@ TEST(ListDragsTest, ADragOutOffersRealCopiesOfTheFiles)
     EXPECT_EQ(error, "The selected fonts could not be exported because the original fonts files are no longer "
                      "available.");
 }
+
+TEST(ListDragsTest, AFolderDraggedOutKeepsItsStructureWhenAsked)
+{
+    Fixture f;
+    const FontContainerPtr pair = f.lib.containerNamed("TypariumPair");
+    const auto folder = f.ops.addFolder("Work", f.sources.normalSetsSet(), false).item;
+    f.ops.addSet("Inner", folder, false, {pair});
+    EXPECT_FALSE(ListDrags::structureSourceFor(folder));
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("libraryDragToFinderMaintainStructureOption"));
+    ASSERT_EQ(ListDrags::structureSourceFor(folder), folder);
+    EXPECT_FALSE(ListDrags::structureSourceFor(f.sources.fontsSet()));
+
+    const QString staged = ListDrags::stage(ListDrags::exportable(folder->containers()), "Work", nullptr, folder);
+    ASSERT_TRUE(staged.endsWith("/Work"));
+    EXPECT_EQ(bytesOf(staged + "/Inner/TypariumPair.ttc"), bytesOf(pair->path()));
+}

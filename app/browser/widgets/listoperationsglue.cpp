@@ -105,8 +105,9 @@ QMimeData *ListOperationsGlue::sourceDragData(const QModelIndex &row)
         return new ListDrags::StagedDragData(ListDrags::kSourceItemMimeType, {});
     const FontContainerList fonts = item->containers();
     const QString title = item->title();
-    return new ListDrags::StagedDragData(ListDrags::kSourceItemMimeType, [fonts, title](QString *error) {
-        return ListDrags::stage(ListDrags::exportable(fonts), ListDrags::exportName({}, {title}), error);
+    const SourceItemPtr structure = ListDrags::structureSourceFor(item);
+    return new ListDrags::StagedDragData(ListDrags::kSourceItemMimeType, [fonts, title, structure](QString *error) {
+        return ListDrags::stage(ListDrags::exportable(fonts), ListDrags::exportName({}, {title}), error, structure);
     });
 }
 
