@@ -25,6 +25,7 @@ class QToolBar;
 class QTreeView;
 class SourcesController;
 class FrameImportTarget;
+class ListOperationsGlue;
 
 // What the content area shows; the source list's selection chooses it.
 enum class MainContentViewKind {
@@ -60,6 +61,8 @@ public:
     ExtendedSplitView *splitView() const { return m_splitter; }
     QWidget *sourcesContainerView() const { return m_sourcesContainer; }
     QWidget *mainContentContainerView() const { return m_contentContainer; }
+    // Drags, drops, removal of files and activation from the two lists.
+    ListOperationsGlue *listOperations() const { return m_listGlue; }
 
     // The content kind for a source item type.
     static MainContentViewKind contentKindForSourceType(int type);
@@ -141,6 +144,7 @@ private:
     std::unique_ptr<FrameImportTarget> m_importTarget;
     ExtendedOutlineView *m_sourceView = nullptr;
     LibraryOutlineView *m_fontView = nullptr;
+    ListOperationsGlue *m_listGlue = nullptr;
     QWidget *m_libraryView = nullptr;
     ExtendedSplitView *m_splitter = nullptr;
     QWidget *m_sourcesContainer = nullptr;
