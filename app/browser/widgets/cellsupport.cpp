@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 
@@ -91,6 +92,40 @@ QScrollArea *enclosingScrollArea(const QWidget *widget)
     // The content's parent is the scroll area's viewport.
     const QWidget *viewport = widget ? widget->parentWidget() : nullptr;
     return qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
+}
+
+// The store-link arrow: an arrow in a disc, white on the focused selection, pressed darker.
+void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor disc = white ? QColor(255, 255, 255) : QColor(down ? 80 : 140, down ? 80 : 140, down ? 80 : 140);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc);
+    painter.drawEllipse(rect);
+    QPainterPath arrow;
+    const QPointF c = rect.center();
+    arrow.moveTo(c + QPointF(-2.5, -3));
+    arrow.lineTo(c + QPointF(2.5, 0));
+    arrow.lineTo(c + QPointF(-2.5, 3));
+    painter.setPen(QPen(white ? QColor(down ? 40 : 90, 110, 170) : Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(arrow);
+    painter.restore();
+}
+
+
+void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    QStyleOptionViewItem background = option;
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
+                             | QStyleOptionViewItem::HasCheckIndicator);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 }
 
 } // namespace CellSupport

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPainter;
+class QRectF;
 class QScrollArea;
 class QStyleOptionViewItem;
 class QWidget;
@@ -27,5 +28,11 @@ QImage rowIcon(const QString &name);
 QSizeF logicalSize(const QImage &image);
 // The scroll area whose content the widget is, or null.
 QScrollArea *enclosingScrollArea(const QWidget *widget);
+
+// The store-link arrow: white on the focused selection, darker while pressed.
+void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down);
+
+// The style's selected-row background over the option's rect, without contents.
+void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option);
 
 } // namespace CellSupport

@@ -86,6 +86,8 @@ public:
     // store may be shown now (no server hides it, the mini window closed).
     bool showStoreLink(const QStyleOptionViewItem &option, const RowState &state) const;
     static void setStoreAvailability(std::function<bool()> available);
+    // "showFontStoreLinks" is on and the store may be shown.
+    static bool storeLinksAvailable();
     QColor textColor(const QStyleOptionViewItem &option, const RowState &state) const;
     // Pixel size of a name drawn in its own face, for a row of the height.
     static int wysiwygPixelSize(qreal rowHeight);

@@ -14,6 +14,7 @@
 class ExtendedCell;
 class LibraryController;
 class QMenu;
+class QMimeData;
 class RatingCell;
 
 // A column a configurable list can show, from the "tableColumns" resource.
@@ -158,6 +159,11 @@ public:
     void keyboardSearch(const QString &) override {}
     void setModel(QAbstractItemModel *model) override;
 
+    // The drag picture: the font image with the badge of the item's number of fonts.
+    static QPixmap dragImageForCount(qint64 count, qreal ratio);
+    // What a drag of the row's item carries; null when the item cannot be dragged.
+    static QMimeData *mimeDataForIndex(const QModelIndex &index);
+
 signals:
     void beeped();
     // Renaming starts on the row (the editor opens where the model allows editing).
@@ -166,6 +172,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -176,6 +183,9 @@ protected:
 private:
     void moveToSelectable(int step);
     void beep();
+    void startItemDrag(const QModelIndex &index);
+    bool clickedStreamingBadge(const QModelIndex &index, const QPoint &point);
+    qreal badgeWidthForClick(const QModelIndex &index) const;
     void startRenaming(const QModelIndex &index);
 
     // A rename in progress while the model is rebuilt: the item, the typed text and cursor.
@@ -195,6 +205,7 @@ private:
     QPersistentModelIndex m_pressIndex;
     QPoint m_pressPoint;
     bool m_pressWasOnSelectedRow = false;
+    bool m_dragged = false;
 };
 
 // The library font list: its keys (type-to-select on the sort column, Return for
