@@ -5,6 +5,7 @@
 #include "browser/widgets/hostingcells.h"
 #include "browser/widgets/scrollviews.h"
 #include "browser/widgets/shortcutviews.h"
+#include "browser/widgets/tablevariants.h"
 #include "shell/userdefaults.h"
 
 #include <QApplication>
@@ -112,6 +113,30 @@ TEST(TableCellsTest, HostedViewsAreAddedOnceAndFollowTheirCells)
     EXPECT_EQ(views[1].geometry(), f.table.visualRect(f.model.index(1, 0)));
     for (QLineEdit &view : views)
         view.setParent(nullptr); // the views are the owner's
+}
+
+TEST(TableCellsTest, AReloadTakesHostedViewsAwayUntilTheirRowsAreDrawnAgain)
+{
+    QStandardItemModel model(2, 1);
+    ViewContainingTableView table;
+    table.setModel(&model);
+    table.resize(200, 120);
+    QLineEdit views[2];
+    auto *cell = new ViewHostingCell(ViewHostingCell::Plain, &table);
+    cell->setViewProvider([&views](const QModelIndex &index) { return &views[index.row()]; });
+    table.setItemDelegate(cell);
+    table.show();
+    renderWidget(table);
+    ASSERT_TRUE(views[1].isVisible());
+    model.removeRow(1);
+    table.reset();
+    EXPECT_FALSE(views[0].isVisible());
+    EXPECT_FALSE(views[1].isVisible());
+    renderWidget(table);
+    EXPECT_TRUE(views[0].isVisible());
+    EXPECT_FALSE(views[1].isVisible());
+    for (QLineEdit &view : views)
+        view.setParent(nullptr);
 }
 
 TEST(TableCellsTest, LinkCellReportsClicksThatStartAndEndOnItsArrow)
