@@ -2,6 +2,7 @@
 
 #include "additions/drawingadditions.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
 #include <QIcon>
@@ -48,16 +49,7 @@ QImage drawnFontIcon()
     image.setDevicePixelRatio(2.0);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(120, 120, 120), 1));
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 1.5, 1.5);
-    QFont font = QApplication::font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(60, 60, 60));
-    painter.drawText(QRectF(2.5, 1.5, 11, 13), Qt::AlignCenter, QStringLiteral("a"));
+    drawFontPage(painter, QRectF(2.5, 1.5, 11, 13), QStringLiteral("a"), 10);
     return image;
 }
 
@@ -126,6 +118,36 @@ void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &opti
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+}
+
+void drawFontPage(QPainter &painter, const QRectF &page, const QString &letters, int pixelSize)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(120, 120, 120), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(page, 1.5, 1.5);
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawText(page, Qt::AlignCenter, letters);
+    painter.restore();
+}
+
+LinkTracking::Result LinkTracking::follow(QEvent::Type type, const QModelIndex &index, bool inside,
+                                          const QStyleOptionViewItem &option)
+{
+    if (!tracked.isValid() || tracked != index)
+        return {};
+    pressed = type != QEvent::MouseButtonRelease && inside;
+    if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)))
+        view->viewport()->update(option.rect);
+    if (type != QEvent::MouseButtonRelease)
+        return {true, false};
+    tracked = QPersistentModelIndex();
+    return {true, inside};
 }
 
 } // namespace CellSupport

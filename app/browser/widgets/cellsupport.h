@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QEvent>
 #include <QImage>
+#include <QPersistentModelIndex>
 #include <QSizeF>
 #include <QString>
 
@@ -34,5 +36,22 @@ void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
 
 // The style's selected-row background over the option's rect, without contents.
 void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option);
+
+// A page with letters on it: the font picture of rows and drags.
+void drawFontPage(QPainter &painter, const QRectF &page, const QString &letters, int pixelSize);
+
+// The press, drag and release of a store-link arrow: pressed while the mouse is inside it.
+struct LinkTracking {
+    QPersistentModelIndex tracked;
+    bool pressed = false;
+    bool isPressed(const QModelIndex &index) const { return pressed && tracked == index; }
+    // Follows a mouse event on the tracked row: whether it was the link's, and whether it
+    // ended a click on the arrow. The row is redrawn.
+    struct Result {
+        bool handled = false;
+        bool clicked = false;
+    };
+    Result follow(QEvent::Type type, const QModelIndex &index, bool inside, const QStyleOptionViewItem &option);
+};
 
 } // namespace CellSupport

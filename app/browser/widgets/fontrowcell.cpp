@@ -319,7 +319,7 @@ void ExtendedCell::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         if (showStoreLink(option, *state)) {
             const QRectF link = linkRectFor(option.rect, state->image);
             frame.setWidth(frame.width() - 17);
-            CellSupport::drawLinkArrow(*painter, link, focused, m_linkPressed && m_linkTracked == index);
+            CellSupport::drawLinkArrow(*painter, link, focused, m_link.isPressed(index));
         }
         painter->drawImage(origin, state->image);
     }
@@ -363,20 +363,14 @@ bool ExtendedCell::editorEvent(QEvent *event, QAbstractItemModel *, const QStyle
         if (!state || state->image.isNull() || !showStoreLink(option, *state)
             || !linkRectFor(option.rect, state->image).contains(point))
             return false;
-        m_linkTracked = index;
+        m_link.tracked = index;
     }
-    if (!m_linkTracked.isValid() || m_linkTracked != index || !state)
+    if (!state)
         return false;
-    const bool inside = linkRectFor(option.rect, state->image).contains(point);
-    m_linkPressed = type != QEvent::MouseButtonRelease && inside;
-    if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)))
-        view->viewport()->update(option.rect);
-    if (type == QEvent::MouseButtonRelease) {
-        m_linkTracked = QPersistentModelIndex();
-        if (inside)
-            emit didClickOnLink(index);
-    }
-    return true;
+    const auto result = m_link.follow(type, index, linkRectFor(option.rect, state->image).contains(point), option);
+    if (result.clicked)
+        emit didClickOnLink(index);
+    return result.handled;
 }
 
 void ExtendedCell::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/librarytypes.h"
+#include "browser/widgets/cellsupport.h"
 #include "print/textengine.h"
 
 #include <QCache>
@@ -113,7 +114,6 @@ private:
     mutable QHash<const LibraryObject *, std::pair<std::shared_ptr<LibraryObject>, RowState>> m_states;
     mutable QList<QPersistentModelIndex> m_queued;
     mutable bool m_prepareScheduled = false;
-    QPersistentModelIndex m_linkTracked;
-    bool m_linkPressed = false;
+    CellSupport::LinkTracking m_link;
 };
 

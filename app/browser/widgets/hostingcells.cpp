@@ -85,7 +85,7 @@ void LinkCell::paint(QPainter *painter, const QStyleOptionViewItem &option, cons
     if (CellSupport::isSelected(option))
         CellSupport::drawSelectionBackground(painter, option);
     QStyledItemDelegate::paint(painter, text, index);
-    const bool pressed = m_linkType == 1 && m_tracked == index;
+    const bool pressed = m_link.isPressed(index);
     CellSupport::drawLinkArrow(*painter, hitSquare(option.rect), CellSupport::isFocusedSelection(option), pressed);
 }
 
@@ -107,18 +107,10 @@ bool LinkCell::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOpti
         if (mouse->button() != Qt::LeftButton || !index.data(Qt::DisplayRole).isValid() || !arrowShown()
             || !square.contains(point))
             return false;
-        m_tracked = index;
+        m_link.tracked = index;
     }
-    if (!m_tracked.isValid() || m_tracked != index)
-        return false;
-    const bool inside = square.contains(point);
-    m_linkType = type != QEvent::MouseButtonRelease && inside ? 1 : 0;
-    if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)))
-        view->viewport()->update(option.rect);
-    if (type == QEvent::MouseButtonRelease) {
-        m_tracked = QPersistentModelIndex();
-        if (inside)
-            emit didClickOnLink(index);
-    }
-    return true;
+    const auto result = m_link.follow(type, index, square.contains(point), option);
+    if (result.clicked)
+        emit didClickOnLink(index);
+    return result.handled;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/widgets/cellsupport.h"
+
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -52,7 +54,7 @@ public:
     explicit LinkCell(QObject *parent = nullptr);
 
     // 1 while the mouse is held down on the arrow, else 0.
-    int linkType() const { return m_linkType; }
+    int linkType() const { return m_link.pressed ? 1 : 0; }
     static bool arrowShown();
     // The square that takes clicks, and where the arrow is drawn.
     static QRectF hitSquare(const QRectF &frame);
@@ -68,6 +70,5 @@ signals:
     void didClickOnLink(const QModelIndex &index);
 
 private:
-    QPersistentModelIndex m_tracked;
-    int m_linkType = 0;
+    CellSupport::LinkTracking m_link;
 };

@@ -767,17 +767,8 @@ QPixmap ExtendedOutlineView::dragImageForCount(qint64 count, qreal ratio)
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(0.8);
-    painter.setPen(QPen(QColor(110, 110, 110), 1));
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(6.5, 2.5, 27, 35), 2, 2);
-    QFont font = QApplication::font();
-    font.setPixelSize(15);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(50, 50, 50));
-    painter.drawText(QRectF(6.5, 2.5, 27, 35), Qt::AlignCenter, QStringLiteral("Aa"));
+    CellSupport::drawFontPage(painter, QRectF(6.5, 2.5, 27, 35), QStringLiteral("Aa"), 15);
     painter.setOpacity(1.0);
     if (!badge.isNull())
         painter.drawImage(QRectF(QPointF(page.width() - 5, page.height() - 4 - badgeSize.height()), badgeSize), badge);
