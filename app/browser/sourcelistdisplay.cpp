@@ -103,7 +103,8 @@ bool canDragItem(int type)
 
 bool mayLeaveApplication(int type)
 {
-    return type != 120 && type != 121;
+    // Server smart sets too: a server's fonts leave only through its own export rights.
+    return type != 120 && type != 121 && type != 122;
 }
 
 QString dragFoldersParent()

@@ -48,7 +48,7 @@ NimbrelBadgeAction nimbrelBadgeAction(double distanceFromRight, const BadgeConte
 
 // Store, Conflicts, the store's lists and the server structure cannot be dragged.
 bool canDragItem(int type);
-// Server sets and folders are dragged only inside the application.
+// Server sets, folders and smart sets are dragged only inside the application.
 bool mayLeaveApplication(int type);
 
 // Exports the fonts of a dragged item (without the streaming application's) into a new
@@ -68,7 +68,7 @@ inline constexpr char kSourcesDragType[] = "SourcesOutlineDragAndDropPboardType"
 
 // What a source item's drag carries: the marker, and for receivers outside the application
 // its fonts as files, exported only when the receiver first asks for them (at the drop).
-// Server sets and folders offer no files.
+// Server items offer no files.
 class PromisedFilesMimeData : public QMimeData
 {
 public:

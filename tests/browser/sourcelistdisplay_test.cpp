@@ -107,9 +107,12 @@ TEST(SourceListDisplayTest, DragsCarryTheMarkerAndFilesOnlyWhereAllowed)
     EXPECT_EQ(set.urls().size(), 1);
     EXPECT_EQ(exports, 1);
 
-    PromisedFilesMimeData server(SpecialSet::specialSetWithTitle(QStringLiteral("Server set"), 120), exporter);
-    EXPECT_FALSE(server.hasUrls());
-    EXPECT_TRUE(server.urls().isEmpty());
+    // Server sets, folders and smart sets stay inside the application.
+    for (const int type : {120, 121, 122}) {
+        PromisedFilesMimeData server(SpecialSet::specialSetWithTitle(QStringLiteral("Server"), type), exporter);
+        EXPECT_FALSE(server.hasUrls()) << type;
+        EXPECT_TRUE(server.urls().isEmpty()) << type;
+    }
     EXPECT_EQ(exports, 1);
 
     PromisedFilesMimeData failing(SpecialSet::specialSetWithTitle(QStringLiteral("Set"), 7),
