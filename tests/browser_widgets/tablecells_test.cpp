@@ -167,8 +167,12 @@ TEST(TableCellsTest, LinkCellReportsClicksThatStartAndEndOnItsArrow)
     EXPECT_EQ(cell->linkType(), 0);
     EXPECT_EQ(f.table.currentIndex().row(), 0); // the cell kept the click
 
-    // Released away from the arrow: nothing.
+    // Out of the arrow it looks normal, back in pressed; released away from it: nothing.
     QTest::mousePress(viewport, Qt::LeftButton, {}, arrow);
+    QTest::mouseMove(viewport, arrow - QPoint(40, 0));
+    EXPECT_EQ(cell->linkType(), 0);
+    QTest::mouseMove(viewport, arrow);
+    EXPECT_EQ(cell->linkType(), 1);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, arrow - QPoint(40, 0));
     EXPECT_EQ(clicked.count(), 1);
     // A row without a value leaves the click to the table.

@@ -4,11 +4,13 @@
 #include "additions/drawingadditions.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/cellsupport.h"
+#include "browser/widgets/sourceicons.h"
 #include "browser/widgets/gradient.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -44,6 +46,24 @@ bool ExtendedSpecialCell::isGroupHeaderType(int type)
     return type == 0 || type == 12 || type == 13 || type == 14 || type == 18 || type == 100;
 }
 
+namespace {
+
+// An item's image by name: the bundle's, else a drawn one; looked up once, not on every paint.
+QImage itemImage(const QString &name)
+{
+    static QHash<QString, QImage> images;
+    if (name.isEmpty())
+        return {};
+    auto it = images.find(name);
+    if (it == images.end()) {
+        QImage image = namedImage(name);
+        it = images.insert(name, image.isNull() ? SourceIcons::drawnIcon(name) : image);
+    }
+    return *it;
+}
+
+} // namespace
+
 ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &index) const
 {
     Row row;
@@ -52,7 +72,7 @@ ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &ind
     if (item) {
         row.type = item->type();
         const QImage image = sourceItemImageForType(row.type);
-        row.image = image.isNull() && !item->image().isEmpty() ? namedImage(item->image()) : image;
+        row.image = image.isNull() ? itemImage(item->image()) : image;
         row.alternateImage = row.image;
         const LabelColor label = colorForLabelColorID(item->labelColorID());
         if (!label.isNull() && !label.isMixed())
