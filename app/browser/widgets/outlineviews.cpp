@@ -744,7 +744,7 @@ void ExtendedOutlineView::mouseMoveEvent(QMouseEvent *event)
         startItemDrag(m_pressIndex);
         return;
     }
-    if (m_dragged)
+    if (m_dragged && event->buttons().testFlag(Qt::LeftButton))
         return;
     QTreeView::mouseMoveEvent(event);
 }
