@@ -359,6 +359,18 @@ TEST(SourceListViewTest, CountBadgesFollowThePreferencesAndABadgeClickDoesNotRen
     EXPECT_EQ(renamed.count(), 1);
 }
 
+TEST(SourceListViewTest, RowImagesAreMadeOnceNotOnEveryPaint)
+{
+    SourceListFixture f;
+    auto *cell = qobject_cast<ExtendedSpecialCell *>(f.view.itemDelegate());
+    for (const char *title : {"Plain", "Fonts"}) {
+        const QModelIndex index = f.indexTitled(title);
+        const QImage first = cell->rowForIndex(index).image;
+        EXPECT_FALSE(first.isNull()) << title;
+        EXPECT_EQ(cell->rowForIndex(index).image.cacheKey(), first.cacheKey()) << title;
+    }
+}
+
 TEST(SourceListViewTest, DraggingAnItemOffersItsFontsAsFiles)
 {
     SourceListFixture f;

@@ -62,6 +62,16 @@ QImage itemImage(const QString &name)
     return *it;
 }
 
+// The image of a kind of item (sets, folders, collections...): loaded once.
+QImage typeImage(int type)
+{
+    static QHash<int, QImage> images;
+    auto it = images.find(type);
+    if (it == images.end())
+        it = images.insert(type, sourceItemImageForType(type));
+    return *it;
+}
+
 } // namespace
 
 ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &index) const
@@ -71,8 +81,9 @@ ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &ind
     const SourceItemPtr item = index.data(SourcesController::ItemRole).value<SourceItemPtr>();
     if (item) {
         row.type = item->type();
-        const QImage image = sourceItemImageForType(row.type);
-        row.image = image.isNull() ? itemImage(item->image()) : image;
+        row.image = typeImage(row.type);
+        if (row.image.isNull())
+            row.image = itemImage(item->image());
         row.alternateImage = row.image;
         const LabelColor label = colorForLabelColorID(item->labelColorID());
         if (!label.isNull() && !label.isMixed())
