@@ -47,6 +47,13 @@ TEST(CirclePopUpButtonTest, ArtworkFollowsActiveWindowsEnablingAndThePress)
     const QColor lively = probe(renderWidget(*button, 2.0), 60, 15);
     EXPECT_GT(dim.lightness(), lively.lightness());
 
+    // From the keyboard: the menu opens with the pressed artwork and closes again.
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(button->artwork(), CirclePopUpButton::Down);
+    button->hidePopup();
+    EXPECT_EQ(button->artwork(), CirclePopUpButton::Normal);
+
     // A long title ends in an ellipsis with the arrows right after it.
     button->setCurrentIndex(1);
     EXPECT_TRUE(button->displayedTitle().endsWith(QChar(0x2026)));
