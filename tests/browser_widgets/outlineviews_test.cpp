@@ -2,14 +2,19 @@
 #include "widgettestutil.h"
 
 #include "browser/sourcescontroller.h"
+#include "additions/drawingadditions.h"
+#include "browser/widgets/cellsupport.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/sourcecells.h"
+#include "browser/widgets/sourcelistbadges.h"
+#include "browser/sourcelistdisplay.h"
 #include "sets/smartgroupcontroller.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QStandardItemModel>
 #include <QSignalSpy>
 #include <QTest>
@@ -311,6 +316,74 @@ TEST(SourceListViewTest, ReturnAndClickToRenameRules)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(title.left() + 2 + 3 * QApplication::startDragDistance(), y));
     EXPECT_EQ(renamed.count(), 2);
     EXPECT_FALSE(ExtendedOutlineView::canRenameWithClick(fonts));
+}
+
+TEST(SourceListViewTest, CountBadgesFollowThePreferencesAndABadgeClickDoesNotRename)
+{
+    SourceListFixture f;
+    auto *cell = qobject_cast<ExtendedSpecialCell *>(f.view.itemDelegate());
+    cell->setRowProvider(SourceListBadges::rowProvider(&f.view));
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(false, QStringLiteral("showInfoBadges"));
+    const QModelIndex plain = f.indexTitled("Plain");
+    const QModelIndex sets = f.indexTitled("Sets");
+    EXPECT_TRUE(cell->rowForIndex(plain).infoImage.isNull());
+
+    defaults.setBool(true, QStringLiteral("showInfoBadges"));
+    const ExtendedSpecialCell::Row row = cell->rowForIndex(plain);
+    const qint64 fonts = f.plain->numberOfFonts();
+    ASSERT_GT(fonts, 0);
+    EXPECT_DOUBLE_EQ(CellSupport::logicalSize(row.infoImage).width(),
+                     std::round(ExtendedSpecialCell::badgeWidthForNumber(fonts)));
+    EXPECT_NE(row.infoImage, row.alternateInfoImage);
+    EXPECT_FALSE(cell->rowForIndex(sets).infoImage.isNull());
+
+    // The badge is drawn at the right of the row.
+    f.select(f.indexTitled("Fonts"));
+    const QRect rect = f.view.visualRect(plain);
+    const QImage image = renderWidget(f.view, 2.0);
+    const QPoint inView = f.view.viewport()->mapTo(&f.view, QPoint(rect.right() - 6, rect.center().y()));
+    const QColor badge = probe(image, inView.x(), inView.y());
+    EXPECT_GT(badge.blue(), badge.red() + 30);
+
+    // With the title running under the badge, a click on the badge does not rename.
+    QSignalSpy renamed(&f.view, &ExtendedOutlineView::renameRequested);
+    f.select(plain);
+    const QRect title = f.view.titleRectForIndex(plain);
+    f.view.resize(f.view.width() - f.view.viewport()->width() + title.right() + 6, f.view.height());
+    const QPoint onBadge(title.right() - 2, title.center().y());
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, onBadge);
+    EXPECT_EQ(renamed.count(), 0);
+    defaults.setBool(false, QStringLiteral("showInfoBadges"));
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, onBadge);
+    EXPECT_EQ(renamed.count(), 1);
+}
+
+TEST(SourceListViewTest, RowImagesAreMadeOnceNotOnEveryPaint)
+{
+    SourceListFixture f;
+    auto *cell = qobject_cast<ExtendedSpecialCell *>(f.view.itemDelegate());
+    for (const char *title : {"Plain", "Fonts"}) {
+        const QModelIndex index = f.indexTitled(title);
+        const QImage first = cell->rowForIndex(index).image;
+        EXPECT_FALSE(first.isNull()) << title;
+        EXPECT_EQ(cell->rowForIndex(index).image.cacheKey(), first.cacheKey()) << title;
+    }
+}
+
+TEST(SourceListViewTest, DraggingAnItemOffersItsFontsAsFiles)
+{
+    SourceListFixture f;
+    std::unique_ptr<QMimeData> plain(ExtendedOutlineView::mimeDataForIndex(f.indexTitled("Plain")));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->hasFormat(QString::fromLatin1(SourceListDisplay::kSourcesDragType)));
+    EXPECT_TRUE(plain->hasUrls());
+
+    // The font picture with the count badge beside it.
+    const QPixmap image = ExtendedOutlineView::dragImageForCount(1234, 2.0);
+    const QImage badge = dragBadgeForValue(1234);
+    EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(40 + badge.width(), 40));
+    EXPECT_EQ(image.devicePixelRatio(), 2.0);
 }
 
 TEST(ColumnLayoutTest, LabelColoursBehindRowsAndAsADotWhenSelected)

@@ -2,10 +2,12 @@
 
 #include "additions/drawingadditions.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 
@@ -47,16 +49,7 @@ QImage drawnFontIcon()
     image.setDevicePixelRatio(2.0);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(120, 120, 120), 1));
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(2.5, 1.5, 11, 13), 1.5, 1.5);
-    QFont font = QApplication::font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(60, 60, 60));
-    painter.drawText(QRectF(2.5, 1.5, 11, 13), Qt::AlignCenter, QStringLiteral("a"));
+    drawFontPage(painter, QRectF(2.5, 1.5, 11, 13), QStringLiteral("a"), 10);
     return image;
 }
 
@@ -91,6 +84,70 @@ QScrollArea *enclosingScrollArea(const QWidget *widget)
     // The content's parent is the scroll area's viewport.
     const QWidget *viewport = widget ? widget->parentWidget() : nullptr;
     return qobject_cast<QScrollArea *>(viewport ? viewport->parentWidget() : nullptr);
+}
+
+// The store-link arrow: an arrow in a disc, white on the focused selection, pressed darker.
+void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor disc = white ? QColor(255, 255, 255) : QColor(down ? 80 : 140, down ? 80 : 140, down ? 80 : 140);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc);
+    painter.drawEllipse(rect);
+    QPainterPath arrow;
+    const QPointF c = rect.center();
+    arrow.moveTo(c + QPointF(-2.5, -3));
+    arrow.lineTo(c + QPointF(2.5, 0));
+    arrow.lineTo(c + QPointF(-2.5, 3));
+    painter.setPen(QPen(white ? QColor(down ? 40 : 90, 110, 170) : Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(arrow);
+    painter.restore();
+}
+
+
+void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    QStyleOptionViewItem background = option;
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
+                             | QStyleOptionViewItem::HasCheckIndicator);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+}
+
+void drawFontPage(QPainter &painter, const QRectF &page, const QString &letters, int pixelSize)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(120, 120, 120), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(page, 1.5, 1.5);
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawText(page, Qt::AlignCenter, letters);
+    painter.restore();
+}
+
+LinkTracking::Result LinkTracking::follow(QEvent::Type type, const QModelIndex &index, bool inside,
+                                          const QStyleOptionViewItem &option)
+{
+    if (!tracked.isValid() || tracked != index)
+        return {};
+    pressed = type != QEvent::MouseButtonRelease && inside;
+    if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)))
+        view->viewport()->update(option.rect);
+    if (type != QEvent::MouseButtonRelease)
+        return {true, false};
+    tracked = QPersistentModelIndex();
+    return {true, inside};
 }
 
 } // namespace CellSupport

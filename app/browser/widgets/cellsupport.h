@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QFont>
+#include <QEvent>
 #include <QImage>
+#include <QPersistentModelIndex>
 #include <QSizeF>
 #include <QString>
 
 class QPainter;
+class QRectF;
 class QScrollArea;
 class QStyleOptionViewItem;
 class QWidget;
@@ -27,5 +30,28 @@ QImage rowIcon(const QString &name);
 QSizeF logicalSize(const QImage &image);
 // The scroll area whose content the widget is, or null.
 QScrollArea *enclosingScrollArea(const QWidget *widget);
+
+// The store-link arrow: white on the focused selection, darker while pressed.
+void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down);
+
+// The style's selected-row background over the option's rect, without contents.
+void drawSelectionBackground(QPainter *painter, const QStyleOptionViewItem &option);
+
+// A page with letters on it: the font picture of rows and drags.
+void drawFontPage(QPainter &painter, const QRectF &page, const QString &letters, int pixelSize);
+
+// The press, drag and release of a store-link arrow: pressed while the mouse is inside it.
+struct LinkTracking {
+    QPersistentModelIndex tracked;
+    bool pressed = false;
+    bool isPressed(const QModelIndex &index) const { return pressed && tracked == index; }
+    // Follows a mouse event on the tracked row: whether it was the link's, and whether it
+    // ended a click on the arrow. The row is redrawn.
+    struct Result {
+        bool handled = false;
+        bool clicked = false;
+    };
+    Result follow(QEvent::Type type, const QModelIndex &index, bool inside, const QStyleOptionViewItem &option);
+};
 
 } // namespace CellSupport

@@ -31,27 +31,6 @@ bool preference(const char *key)
     return UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(key));
 }
 
-// The store-link arrow: an arrow in a disc, white on the focused selection, pressed darker.
-void drawLinkArrow(QPainter &painter, const QRectF &rect, bool white, bool down)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor disc = white ? QColor(255, 255, 255) : QColor(down ? 80 : 140, down ? 80 : 140, down ? 80 : 140);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(disc);
-    painter.drawEllipse(rect);
-    QPainterPath arrow;
-    const QPointF c = rect.center();
-    arrow.moveTo(c + QPointF(-2.5, -3));
-    arrow.lineTo(c + QPointF(2.5, 0));
-    arrow.lineTo(c + QPointF(-2.5, 3));
-    painter.setPen(QPen(white ? QColor(down ? 40 : 90, 110, 170) : Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(arrow);
-    painter.restore();
-}
-
 } // namespace
 
 // --- FaceNameCache ---
@@ -170,6 +149,11 @@ void ExtendedCell::setStoreAvailability(std::function<bool()> available)
     g_storeAvailable = std::move(available);
 }
 
+bool ExtendedCell::storeLinksAvailable()
+{
+    return preference("showFontStoreLinks") && g_storeAvailable && g_storeAvailable();
+}
+
 ExtendedCell::RowState ExtendedCell::setObjectValue(const std::shared_ptr<LibraryObject> &object)
 {
     RowState state;
@@ -279,8 +263,7 @@ void ExtendedCell::invalidateRows()
 
 bool ExtendedCell::showStoreLink(const QStyleOptionViewItem &option, const RowState &state) const
 {
-    return !state.isNimbrel && !m_limitations && CellSupport::isSelected(option) && preference("showFontStoreLinks")
-           && g_storeAvailable && g_storeAvailable();
+    return !state.isNimbrel && !m_limitations && CellSupport::isSelected(option) && storeLinksAvailable();
 }
 
 QColor ExtendedCell::textColor(const QStyleOptionViewItem &option, const RowState &state) const
@@ -336,7 +319,7 @@ void ExtendedCell::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         if (showStoreLink(option, *state)) {
             const QRectF link = linkRectFor(option.rect, state->image);
             frame.setWidth(frame.width() - 17);
-            drawLinkArrow(*painter, link, focused, m_linkPressed && m_linkTracked == index);
+            CellSupport::drawLinkArrow(*painter, link, focused, m_link.isPressed(index));
         }
         painter->drawImage(origin, state->image);
     }
@@ -380,20 +363,14 @@ bool ExtendedCell::editorEvent(QEvent *event, QAbstractItemModel *, const QStyle
         if (!state || state->image.isNull() || !showStoreLink(option, *state)
             || !linkRectFor(option.rect, state->image).contains(point))
             return false;
-        m_linkTracked = index;
+        m_link.tracked = index;
     }
-    if (!m_linkTracked.isValid() || m_linkTracked != index || !state)
+    if (!state)
         return false;
-    const bool inside = linkRectFor(option.rect, state->image).contains(point);
-    m_linkPressed = type != QEvent::MouseButtonRelease && inside;
-    if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)))
-        view->viewport()->update(option.rect);
-    if (type == QEvent::MouseButtonRelease) {
-        m_linkTracked = QPersistentModelIndex();
-        if (inside)
-            emit didClickOnLink(index);
-    }
-    return true;
+    const auto result = m_link.follow(type, index, linkRectFor(option.rect, state->image).contains(point), option);
+    if (result.clicked)
+        emit didClickOnLink(index);
+    return result.handled;
 }
 
 void ExtendedCell::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/librarytypes.h"
+#include "browser/widgets/cellsupport.h"
 #include "print/textengine.h"
 
 #include <QCache>
@@ -86,6 +87,8 @@ public:
     // store may be shown now (no server hides it, the mini window closed).
     bool showStoreLink(const QStyleOptionViewItem &option, const RowState &state) const;
     static void setStoreAvailability(std::function<bool()> available);
+    // "showFontStoreLinks" is on and the store may be shown.
+    static bool storeLinksAvailable();
     QColor textColor(const QStyleOptionViewItem &option, const RowState &state) const;
     // Pixel size of a name drawn in its own face, for a row of the height.
     static int wysiwygPixelSize(qreal rowHeight);
@@ -111,7 +114,6 @@ private:
     mutable QHash<const LibraryObject *, std::pair<std::shared_ptr<LibraryObject>, RowState>> m_states;
     mutable QList<QPersistentModelIndex> m_queued;
     mutable bool m_prepareScheduled = false;
-    QPersistentModelIndex m_linkTracked;
-    bool m_linkPressed = false;
+    CellSupport::LinkTracking m_link;
 };
 

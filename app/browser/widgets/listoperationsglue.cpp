@@ -4,6 +4,7 @@
 #include "additions/prompt.h"
 #include "browser/dragexport.h"
 #include "browser/dropvalidation.h"
+#include "browser/sourcelistdisplay.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/conflictviews.h"
@@ -96,8 +97,7 @@ QMimeData *ListOperationsGlue::fontDragData()
 QMimeData *ListOperationsGlue::sourceDragData(const QModelIndex &row)
 {
     const SourceItemPtr item = m_sources.itemAt(row);
-    static const QList<int> fixed{2, 3, 9, 10, 11, 100, 101, 110, 111, 112};
-    if (!item || fixed.contains(item->type()) || !std::dynamic_pointer_cast<FontSet>(item))
+    if (!item || !SourceListDisplay::canDragItem(item->type()) || !std::dynamic_pointer_cast<FontSet>(item))
         return nullptr;
     ListDrags::setDraggedItem(item);
     ListDrags::setDraggedFonts({});

@@ -6,12 +6,14 @@
 #include "browser/browsertypes.h"
 #include "browser/dragexport.h"
 #include "browser/librarycontroller.h"
+#include "browser/sourcelistdisplay.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/cellsupport.h"
 #include "browser/widgets/fontrowcell.h"
 #include "browser/widgets/gradient.h"
 #include "browser/widgets/ratingcell.h"
 #include "browser/widgets/sourcecells.h"
+#include "activation/nimbrelcontroller.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"
 #include "shell/userdefaults.h"
@@ -522,12 +524,18 @@ namespace {
 // Runs the drag; an export that failed while the receiver asked for the files is reported
 // once the drag is over, never inside it.
 void runDrag(QAbstractItemView *view, QMimeData *data, Qt::DropActions actions,
-             const std::function<void(const QString &)> &failed)
+             const std::function<void(const QString &)> &failed, const QPixmap &picture = QPixmap(),
+             const QPoint &hotSpot = QPoint())
 {
     auto *drag = new QDrag(view);
     drag->setMimeData(data);
-    const QIcon icon = view->style()->standardIcon(QStyle::SP_FileIcon);
-    drag->setPixmap(icon.pixmap(32, view->devicePixelRatioF()));
+    if (picture.isNull()) {
+        const QIcon icon = view->style()->standardIcon(QStyle::SP_FileIcon);
+        drag->setPixmap(icon.pixmap(32, view->devicePixelRatioF()));
+    } else {
+        drag->setPixmap(picture);
+        drag->setHotSpot(hotSpot);
+    }
     drag->exec(actions, Qt::CopyAction);
     if (const auto *staged = dynamic_cast<const ListDrags::StagedDragData *>(drag->mimeData()))
         if (staged->staged() && staged->stagedPath().isEmpty())
@@ -737,7 +745,91 @@ void ExtendedOutlineView::mousePressEvent(QMouseEvent *event)
     m_pressPoint = event->position().toPoint();
     m_pressWasOnSelectedRow = m_pressIndex.isValid() && selectionModel()
                               && selectionModel()->isSelected(m_pressIndex.sibling(m_pressIndex.row(), 0));
+    m_dragged = false;
     QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && m_pressIndex.isValid())
+        clickedStreamingBadge(m_pressIndex, m_pressPoint);
+}
+
+bool ExtendedOutlineView::clickedStreamingBadge(const QModelIndex &index, const QPoint &point)
+{
+    const SourceItemPtr item = sourceItemAt(index);
+    if (!item || item->type() != 70)
+        return false;
+    using namespace SourceListDisplay;
+    const BadgeContext context = BadgeContext::current();
+    NimbrelController &nimbrel = NimbrelController::sharedController();
+    switch (nimbrelBadgeAction(viewport()->width() - point.x(), context,
+                               ExtendedSpecialCell::badgeWidthForString(localizedString("Start")),
+                               ExtendedSpecialCell::badgeWidthForString(localizedString("Info")))) {
+    case NimbrelBadgeAction::Refresh:
+        nimbrel.refreshNimbrel();
+        return true;
+    case NimbrelBadgeAction::Launch:
+        nimbrel.launchNimbrelApplication();
+        return true;
+    case NimbrelBadgeAction::ShowInformation:
+        nimbrel.showInformation();
+        return true;
+    case NimbrelBadgeAction::None:
+        break;
+    }
+    return false;
+}
+
+void ExtendedOutlineView::mouseMoveEvent(QMouseEvent *event)
+{
+    const bool far = (event->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance();
+    if (event->buttons().testFlag(Qt::LeftButton) && m_pressIndex.isValid() && !m_dragged && far
+        && state() != QAbstractItemView::EditingState) {
+        m_dragged = true;
+        startItemDrag(m_pressIndex);
+        return;
+    }
+    if (m_dragged && event->buttons().testFlag(Qt::LeftButton))
+        return;
+    QTreeView::mouseMoveEvent(event);
+}
+
+QMimeData *ExtendedOutlineView::mimeDataForIndex(const QModelIndex &index)
+{
+    const SourceItemPtr item = sourceItemAt(index);
+    if (!item || !SourceListDisplay::canDragItem(item->type()))
+        return nullptr;
+    return new SourceListDisplay::PromisedFilesMimeData(item);
+}
+
+QPixmap ExtendedOutlineView::dragImageForCount(qint64 count, qreal ratio)
+{
+    // The font picture: a page with a letter pair.
+    const QSizeF page(40, 40);
+    QImage badge = dragBadgeForValue(count);
+    const QSizeF badgeSize = CellSupport::logicalSize(badge);
+    QPixmap image((QSizeF(page.width() + badgeSize.width(), page.height()) * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(0.8);
+    CellSupport::drawFontPage(painter, QRectF(6.5, 2.5, 27, 35), QStringLiteral("Aa"), 15);
+    painter.setOpacity(1.0);
+    if (!badge.isNull())
+        painter.drawImage(QRectF(QPointF(page.width() - 5, page.height() - 4 - badgeSize.height()), badgeSize), badge);
+    return image;
+}
+
+void ExtendedOutlineView::startItemDrag(const QModelIndex &index)
+{
+    // The owner's data when it decides drags (drops inside the application read it), else
+    // the item's own.
+    QMimeData *data = m_dragData ? m_dragData(index) : mimeDataForIndex(index);
+    if (!data)
+        return;
+    // Earlier drops are long done: their exported copies can go.
+    SourceListDisplay::removeOldDragFolders();
+    const SourceItemPtr item = sourceItemAt(index);
+    runDrag(this, data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+            [this](const QString &reason) { emit dragExportFailed(reason); },
+            dragImageForCount(item ? item->numberOfFonts() : 0, devicePixelRatioF()), QPoint(21, 16));
 }
 
 void ExtendedOutlineView::mouseReleaseEvent(QMouseEvent *event)
@@ -752,10 +844,19 @@ void ExtendedOutlineView::mouseReleaseEvent(QMouseEvent *event)
     const QRect title = titleRectForIndex(index);
     if (point.x() < title.left() || point.x() > title.right())
         return;
-    if (m_delegate && m_delegate->showInfoBadges()
-        && point.x() > viewport()->width() - m_delegate->badgeWidthForRow(index))
+    if (point.x() > viewport()->width() - badgeWidthForClick(index))
         return;
     startRenaming(index);
+}
+
+qreal ExtendedOutlineView::badgeWidthForClick(const QModelIndex &index) const
+{
+    if (m_delegate)
+        return m_delegate->showInfoBadges() ? m_delegate->badgeWidthForRow(index) : 0;
+    // Without an owner the badge drawn on the row counts.
+    if (auto *cell = qobject_cast<ExtendedSpecialCell *>(itemDelegateForIndex(index)))
+        return CellSupport::logicalSize(cell->rowForIndex(index).infoImage).width();
+    return 0;
 }
 
 void ExtendedOutlineView::startRenaming(const QModelIndex &index)

@@ -170,6 +170,10 @@ public:
     // Where a drop at the point lands: the row, or its parent and the child index when the
     // point is near the row's top or bottom edge.
     std::pair<QModelIndex, int> dropTargetAt(const QPoint &point) const;
+    // The drag picture: the font image with the badge of the item's number of fonts.
+    static QPixmap dragImageForCount(qint64 count, qreal ratio);
+    // What a drag of the row's item carries; null when the item cannot be dragged.
+    static QMimeData *mimeDataForIndex(const QModelIndex &index);
 
 signals:
     void beeped();
@@ -181,6 +185,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -195,6 +200,9 @@ protected:
 private:
     void moveToSelectable(int step);
     void beep();
+    void startItemDrag(const QModelIndex &index);
+    bool clickedStreamingBadge(const QModelIndex &index, const QPoint &point);
+    qreal badgeWidthForClick(const QModelIndex &index) const;
     void startRenaming(const QModelIndex &index);
 
     // A rename in progress while the model is rebuilt: the item, the typed text and cursor.
@@ -216,6 +224,7 @@ private:
     QPersistentModelIndex m_pressIndex;
     QPoint m_pressPoint;
     bool m_pressWasOnSelectedRow = false;
+    bool m_dragged = false;
 };
 
 // The library font list: its keys (type-to-select on the sort column, Return for

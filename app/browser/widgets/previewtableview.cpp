@@ -2,6 +2,7 @@
 
 #include "browser/previewimages.h"
 #include "browser/previewtablemodel.h"
+#include "browser/widgets/scrollviews.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "print/previewblock.h"
@@ -72,6 +73,8 @@ PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
     setLayoutMode(QListView::Batched);
     setBatchSize(200);
     setAccessibleName(tr("Preview"));
+    // The background's opacity setting lets what lies behind show through.
+    PreviewScrollView::makeNonOpaque(this);
     connect(model, &PreviewTableModel::rowRendered, viewport(), qOverload<>(&QWidget::update));
 }
 

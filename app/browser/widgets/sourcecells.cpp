@@ -4,11 +4,13 @@
 #include "additions/drawingadditions.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/cellsupport.h"
+#include "browser/widgets/sourceicons.h"
 #include "browser/widgets/gradient.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -44,6 +46,34 @@ bool ExtendedSpecialCell::isGroupHeaderType(int type)
     return type == 0 || type == 12 || type == 13 || type == 14 || type == 18 || type == 100;
 }
 
+namespace {
+
+// An item's image by name: the bundle's, else a drawn one; looked up once, not on every paint.
+QImage itemImage(const QString &name)
+{
+    static QHash<QString, QImage> images;
+    if (name.isEmpty())
+        return {};
+    auto it = images.find(name);
+    if (it == images.end()) {
+        QImage image = namedImage(name);
+        it = images.insert(name, image.isNull() ? SourceIcons::drawnIcon(name) : image);
+    }
+    return *it;
+}
+
+// The image of a kind of item (sets, folders, collections...): loaded once.
+QImage typeImage(int type)
+{
+    static QHash<int, QImage> images;
+    auto it = images.find(type);
+    if (it == images.end())
+        it = images.insert(type, sourceItemImageForType(type));
+    return *it;
+}
+
+} // namespace
+
 ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &index) const
 {
     Row row;
@@ -51,8 +81,9 @@ ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &ind
     const SourceItemPtr item = index.data(SourcesController::ItemRole).value<SourceItemPtr>();
     if (item) {
         row.type = item->type();
-        const QImage image = sourceItemImageForType(row.type);
-        row.image = image.isNull() && !item->image().isEmpty() ? namedImage(item->image()) : image;
+        row.image = typeImage(row.type);
+        if (row.image.isNull())
+            row.image = itemImage(item->image());
         row.alternateImage = row.image;
         const LabelColor label = colorForLabelColorID(item->labelColorID());
         if (!label.isNull() && !label.isMixed())

@@ -71,6 +71,14 @@ ViewContainingTableView::ViewContainingTableView(QWidget *parent) : QTableView(p
     setSelectionMode(QAbstractItemView::NoSelection);
 }
 
+void ViewContainingTableView::reset()
+{
+    // The views stay their owners': hidden, not deleted.
+    for (QWidget *view : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        view->hide();
+    QTableView::reset();
+}
+
 void QuickLookTableView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space) {

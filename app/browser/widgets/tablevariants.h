@@ -59,11 +59,13 @@ private:
     Provider m_provider;
 };
 
-// A table that never selects a row (its cells host whole views).
+// A table that never selects a row (its cells host whole views). A reload takes the hosted
+// views away; the next drawing puts back those of the rows that remain.
 class ViewContainingTableView : public QTableView
 {
 public:
     explicit ViewContainingTableView(QWidget *parent = nullptr);
+    void reset() override;
 };
 
 // A table whose space key toggles the quick look through its owner, with or without

@@ -13,6 +13,7 @@
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
 #include "browser/widgets/sourcecells.h"
+#include "browser/widgets/sourcelistbadges.h"
 #include "browser/widgets/sourcelistconfigurationwindow.h"
 #include "browser/widgets/toolbar.h"
 #include "browser/sourcescontroller.h"
@@ -163,7 +164,12 @@ void MainWindowFrame::buildViews()
     m_sourceView->setObjectName(QStringLiteral("sourceList"));
     m_sourceView->setAccessibleName(localizedString("Source List"));
     m_sourceView->setModel(m_sources);
-    m_sourceView->setItemDelegate(new ExtendedSpecialCell(m_sourceView));
+    auto *sourceCell = new ExtendedSpecialCell(m_sourceView);
+    sourceCell->setRowProvider(SourceListBadges::rowProvider(m_sourceView));
+    m_sourceView->setItemDelegate(sourceCell);
+    // The badges follow their preferences.
+    connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, m_sourceView->viewport(),
+            qOverload<>(&QWidget::update));
     m_sourceView->setHeaderHidden(true);
     m_sourceView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sourceView->setEditTriggers(QAbstractItemView::NoEditTriggers);
