@@ -2,8 +2,11 @@
 
 #include "additions/collectionadditions.h"
 #include "additions/localization.h"
+#include "library/font.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -317,3 +320,128 @@ MenuEntries contextMenu(const Input &input)
 }
 
 } // namespace FontListMenus
+
+namespace PreviewTableMenus {
+
+namespace {
+
+template <typename Value>
+int commonOfFonts(const QList<FontPtr> &fonts, Value value)
+{
+    if (fonts.isEmpty())
+        return -1;
+    const qint64 first = value(*fonts.first());
+    for (const FontPtr &font : fonts)
+        if (value(*font) != first)
+            return -1;
+    return int(first);
+}
+
+bool isServerSource(const SourceItemPtr &source)
+{
+    const int t = source ? source->type() : 0;
+    return t == 111 || t == 112 || t == 120 || t == 121 || t == 122;
+}
+
+} // namespace
+
+bool canActivateFonts(const QList<FontPtr> &fonts)
+{
+    constexpr int kWindowsPostScript = 9;
+    for (const FontPtr &font : fonts) {
+        if (font->isActive() || font->formatType() == kWindowsPostScript || font->isWebFont())
+            continue;
+        const bool downloadable = font->isNotDownloadedFromServer() && !font->canOnlyPreviewButNotDownload();
+        if (!font->isBroken() || downloadable)
+            return true;
+    }
+    return false;
+}
+
+bool canDeactivateFonts(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (font->isActive() && !font->isSystemFont())
+            return true;
+    return false;
+}
+
+bool canRevealFiles(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (!font->isNimbrel() && !font->isOnServer() && QFileInfo::exists(font->path()))
+            return true;
+    return false;
+}
+
+bool canCopyPaths(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (!font->isNimbrel() && !font->isOnServer())
+            return true;
+    return false;
+}
+
+bool someNonDownloadedServerFonts(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (font->isOnServer() && font->isNotDownloadedFromServer())
+            return true;
+    return false;
+}
+
+int commonLabel(const QList<FontPtr> &fonts)
+{
+    return commonOfFonts(fonts, [](const Font &f) { return qint64(f.labelColorID()); });
+}
+
+int commonRating(const QList<FontPtr> &fonts)
+{
+    return commonOfFonts(fonts, [](const Font &f) { return f.rating(); });
+}
+
+MenuEntries samplesMenu(const QStringList &samples)
+{
+    MenuEntries menu;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        MenuEntry sample{samples.at(i), QStringLiteral("changeString")};
+        sample.tag = int(i);
+        menu << sample;
+    }
+    if (samples.isEmpty())
+        menu << entry("No Entries found", "", false);
+    menu << MenuEntry::separator() << entry("Edit...", "edit");
+    return menu;
+}
+
+MenuEntries contextMenu(const Input &input)
+{
+    if (!input.onRow)
+        return samplesMenu(input.samples);
+    const QList<FontPtr> &fonts = input.fonts;
+    MenuEntries menu;
+    menu << entry("Activate", "activateSelectedFonts", canActivateFonts(fonts))
+         << entry("Deactivate", "deactivateSelectedFonts", canDeactivateFonts(fonts))
+         << MenuEntry::separator() << entry("Information...", "info") << MenuEntry::separator()
+         << entry("Export...", "menuExportSelectedPreviewFonts", !someNonDownloadedServerFonts(fonts));
+    if (!isServerSource(input.source)) {
+        menu << MenuEntry::separator() << labelMenu(commonLabel(fonts))
+             << entry("Rating", "ratingStars", true, commonRating(fonts))
+             << entry("Change Comment...", "batchComment") << MenuEntry::separator();
+        if (!input.rootSets.isEmpty()) {
+            MenuEntry add = entry("Add to Set", "");
+            add.submenu = FontListMenus::addToSetEntries(input.rootSets, input.source.get());
+            add.enabled = !add.submenu.isEmpty();
+            menu << add << MenuEntry::separator();
+        }
+        menu << entry("Reveal in File Manager", "revealInFinder", canRevealFiles(fonts))
+             << entry(fonts.size() < 2 ? "Copy Path and Image to Clipboard" : "Copy Paths and Images to Clipboard",
+                      "copy", canCopyPaths(fonts));
+    }
+    MenuEntry samples = entry("Samples", "");
+    samples.submenu = samplesMenu(input.samples);
+    menu << MenuEntry::separator() << samples;
+    return menu;
+}
+
+} // namespace PreviewTableMenus

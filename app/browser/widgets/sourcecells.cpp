@@ -5,6 +5,7 @@
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/cellsupport.h"
 #include "browser/widgets/gradient.h"
+#include "browser/widgets/miniviews.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,6 +54,8 @@ ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &ind
         row.type = item->type();
         const QImage image = sourceItemImageForType(row.type);
         row.image = image.isNull() && !item->image().isEmpty() ? namedImage(item->image()) : image;
+        if (row.type == SourceItemTypeApplicationSet && !item->image().isEmpty())
+            row.image = applicationSetImage(item->image());
         row.alternateImage = row.image;
         const LabelColor label = colorForLabelColorID(item->labelColorID());
         if (!label.isNull() && !label.isMixed())
