@@ -162,6 +162,7 @@ TEST(MiniWindowTest, FontViewShowsLabelsAndSelectsInTheMainList)
         EXPECT_FALSE(isWhite(labelled)) << ratio;
         EXPECT_GT(labelled.red(), labelled.blue()) << ratio; // label 2 is red-toned
         EXPECT_TRUE(isWhite(probe(image, plainRow.x() + 40, plainRow.y()))) << ratio;
+        saveScreenshot(image, QStringLiteral("miniwindow-labels@%1x").arg(ratio));
     }
 
     // Chosen rows become the main list's selection: straight to the list without a main window,

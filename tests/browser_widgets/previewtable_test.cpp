@@ -2,7 +2,9 @@
 #include "browser/previewtablemodel.h"
 #include "browser/previewsettings.h"
 #include "browser/widgets/previewsettingsbar.h"
+#include "browser/widgets/contextmenuwidgets.h"
 #include "browser/widgets/previewtableview.h"
+#include "widgettestutil.h"
 #include "shell/userdefaults.h"
 #include "inspect/previewconfiguration.h"
 #include "print/previewblock.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QMenu>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -329,6 +332,12 @@ TEST(PreviewTable, ContextMenuFollowsTheClickAndTheSource)
         EXPECT_FALSE(entryWithAction(menu, QString::fromLatin1(action))) << action;
     EXPECT_TRUE(entryWithAction(menu, QStringLiteral("menuExportSelectedPreviewFonts")));
 
+    source = SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1);
+    std::unique_ptr<QMenu> shown(menuFromEntries(view.menuEntriesAt(rowPoint(2)), {}));
+    shown->adjustSize();
+    for (const qreal ratio : {1.0, 2.0})
+        saveScreenshot(renderWidget(*shown, ratio), QStringLiteral("previewtable-menu@%1x").arg(ratio));
+
     // A sample from the menu is stored and handed on; other commands go to the owner.
     samples = {QStringLiteral("One"), QStringLiteral("Two")};
     QString chosen;
@@ -415,6 +424,7 @@ TEST(PreviewTable, FeatureBadgesSitAfterTheTitleWithTheirTooltips)
         const QImage image = settledRender(view, ratio);
         const QColor badge = image.pixelColor(QPointF(QPointF(hit->rect.topLeft()) + QPointF(1.5, 8)).toPoint() * ratio);
         EXPECT_EQ(badge, QColor(110, 129, 169)) << ratio;
+        saveScreenshot(image, QStringLiteral("previewtable-badges@%1x").arg(ratio));
     }
     config.setOpentypeFeatures({});
     model.waitForRenders();
