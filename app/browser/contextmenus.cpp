@@ -20,6 +20,19 @@ MenuEntry entry(const char *title, const char *action, bool enabled = true, int 
     return e;
 }
 
+// The value all objects share, or -1 (also for none).
+template <typename Objects, typename Value>
+int common(const Objects &objects, Value value)
+{
+    if (objects.isEmpty())
+        return -1;
+    const qint64 first = value(*objects.first());
+    for (const auto &object : objects)
+        if (value(*object) != first)
+            return -1;
+    return int(first);
+}
+
 bool anyActivatable(const FontContainerList &containers, bool activate)
 {
     for (const FontContainerPtr &container : containers)
@@ -209,18 +222,6 @@ namespace FontListMenus {
 
 namespace {
 
-template <typename Value>
-int common(const FontContainerList &containers, Value value)
-{
-    if (containers.isEmpty())
-        return -1;
-    const qint64 first = value(*containers.first());
-    for (const FontContainerPtr &container : containers)
-        if (value(*container) != first)
-            return -1;
-    return int(first);
-}
-
 // The "Add to Set" entries: sets take the fonts, folders open onto their own items; the shown
 // set stays disabled.
 MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring)
@@ -325,18 +326,6 @@ namespace PreviewTableMenus {
 
 namespace {
 
-template <typename Value>
-int commonOfFonts(const QList<FontPtr> &fonts, Value value)
-{
-    if (fonts.isEmpty())
-        return -1;
-    const qint64 first = value(*fonts.first());
-    for (const FontPtr &font : fonts)
-        if (value(*font) != first)
-            return -1;
-    return int(first);
-}
-
 bool isServerSource(const SourceItemPtr &source)
 {
     const int t = source ? source->type() : 0;
@@ -392,12 +381,12 @@ bool someNonDownloadedServerFonts(const QList<FontPtr> &fonts)
 
 int commonLabel(const QList<FontPtr> &fonts)
 {
-    return commonOfFonts(fonts, [](const Font &f) { return qint64(f.labelColorID()); });
+    return common(fonts, [](const Font &f) { return qint64(f.labelColorID()); });
 }
 
 int commonRating(const QList<FontPtr> &fonts)
 {
-    return commonOfFonts(fonts, [](const Font &f) { return f.rating(); });
+    return common(fonts, [](const Font &f) { return f.rating(); });
 }
 
 MenuEntries samplesMenu(const QStringList &samples)

@@ -16,19 +16,36 @@
 #include <QTest>
 #include <QTreeWidget>
 
+namespace {
+
+// The editor of a new application set, open in its window.
+struct EditorWindow
+{
+    // Before the source list reads it: the standard sets are in place.
+    bool standardSets = (UserDefaults::standardUserDefaults().setBool(true, "standardApplicationSetsInstalled"), true);
+    LibraryController list;
+    SourcesController sources{&list};
+    ApplicationSetEditor editor{&sources};
+    ApplicationSetEditorWindow window{&editor};
+
+    EditorWindow()
+    {
+        sources.selectFirstSelectableItem();
+        editor.runWithSourceItem(nullptr);
+    }
+};
+
+} // namespace
+
 TEST(ApplicationSetEditorWindowTest, DropNameAndCreate)
 {
     BrowserTestLibrary lib;
     DesktopPrograms desktop;
     desktop.add("org.example.Layout", "Layout InDesign", "layouttool", "application/x-extension-indd;");
     desktop.add("org.example.Writer", "Writer", "writer", "text/plain;");
-    UserDefaults::standardUserDefaults().setBool(true, "standardApplicationSetsInstalled");
-    LibraryController list;
-    SourcesController sources(&list);
-    sources.selectFirstSelectableItem();
-    ApplicationSetEditor editor(&sources);
-    ApplicationSetEditorWindow window(&editor);
-    editor.runWithSourceItem(nullptr);
+    EditorWindow f;
+    ApplicationSetEditor &editor = f.editor;
+    ApplicationSetEditorWindow &window = f.window;
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.saveButton()->text(), QStringLiteral("Create"));
     EXPECT_EQ(window.titleField()->text(), QStringLiteral("New Application Set"));
@@ -92,13 +109,9 @@ TEST(ApplicationSetEditorWindowTest, ProgramsShowTheIconsOfTheirDesktopEntries)
     EXPECT_TRUE(ApplicationSetEditor::iconNameForApplicationPath(desktop.entryPath("org.example.Plain")).isEmpty());
     EXPECT_TRUE(ApplicationSetEditor::iconNameForApplicationPath(desktop.programs.filePath("plain")).isEmpty());
 
-    UserDefaults::standardUserDefaults().setBool(true, "standardApplicationSetsInstalled");
-    LibraryController list;
-    SourcesController sources(&list);
-    sources.selectFirstSelectableItem();
-    ApplicationSetEditor editor(&sources);
-    ApplicationSetEditorWindow window(&editor);
-    editor.runWithSourceItem(nullptr);
+    EditorWindow f;
+    ApplicationSetEditor &editor = f.editor;
+    ApplicationSetEditorWindow &window = f.window;
     ASSERT_TRUE(editor.addApplicationPaths({painter, desktop.entryPath("org.example.Plain")}));
     ASSERT_EQ(window.table()->topLevelItemCount(), 2);
     for (const qreal ratio : {1.0, 2.0}) {
