@@ -354,7 +354,12 @@ bool MiniController::canDeactivateFonts() const
 
 void MiniController::activateSelectedFonts()
 {
-    const FontContainerList containers = selectedContainers();
+    FontContainerList containers = selectedContainers();
+    if (selectedItemActivates())
+        for (const FontContainerPtr &container : selectedSet()->containers())
+            if (container && container->isNotDownloadedFromServer() && !container->canOnlyPreviewButNotDownload()
+                && !containers.contains(container))
+                containers.append(container);
     if (containers.isEmpty())
         return;
     // Server fonts not on this computer are downloaded by their own server first (which then

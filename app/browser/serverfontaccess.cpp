@@ -1,5 +1,7 @@
 #include "browser/serverfontaccess.h"
 
+#include "activation/fontcontroller.h"
+#include "library/font.h"
 #include "library/fontcontainer.h"
 
 #include <algorithm>
@@ -65,5 +67,26 @@ FontContainerList ServerFontAccess::requestDownloads(const ActivationSplit &spli
     for (const auto &[server, containers] : split.downloads)
         if (!server || !shared().downloadContainers(server, containers, true))
             left += containers;
+    return left;
+}
+
+FontContainerList ServerFontAccess::activateFaces(const QList<FontPtr> &faces)
+{
+    FontContainerList notDownloaded;
+    ActivationObjectList local;
+    for (const FontPtr &face : faces) {
+        const FontContainerPtr owner = face ? face->container() : nullptr;
+        if (!owner)
+            continue;
+        if (owner->isOnServer() && owner->isNotDownloadedFromServer()) {
+            if (!notDownloaded.contains(owner))
+                notDownloaded.append(owner);
+        } else {
+            local.append(face);
+        }
+    }
+    const FontContainerList left = requestDownloads(splitForActivation(notDownloaded));
+    if (!local.isEmpty())
+        FontController::sharedController().activateContainers(local, true);
     return left;
 }

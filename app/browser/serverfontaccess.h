@@ -45,4 +45,7 @@ public:
     static ActivationSplit splitForActivation(const FontContainerList &containers);
     // Hands each server its downloads (with activation); answers the containers no server took.
     static FontContainerList requestDownloads(const ActivationSplit &split);
+    // Activates faces: those of server containers not downloaded through their server's
+    // download, the others by the engine (waiting). Answers the containers no server took.
+    static FontContainerList activateFaces(const QList<FontPtr> &faces);
 };

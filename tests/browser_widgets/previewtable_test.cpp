@@ -347,8 +347,8 @@ TEST(PreviewTable, ContextMenuFollowsTheClickAndTheSource)
     view.chooseMenuEntry(QStringLiteral("changeString"), 1);
     EXPECT_EQ(chosen, QStringLiteral("Two"));
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("previewString")), QStringLiteral("Two"));
-    view.chooseMenuEntry(QStringLiteral("activateSelectedFonts"), 0);
-    EXPECT_EQ(command, QStringLiteral("activateSelectedFonts"));
+    view.chooseMenuEntry(QStringLiteral("info"), 0);
+    EXPECT_EQ(command, QStringLiteral("info"));
     model.waitForRenders();
 }
 

@@ -1,11 +1,15 @@
+#include "browser/minicontroller.h"
 #include "browser/previewtablemodel.h"
+#include "browser/sourcescontroller.h"
 #include "browser/serverfontaccess.h"
 #include "browser/serverpreviews.h"
+#include "browser/widgets/previewtableview.h"
 #include "library/fontcontainer.h"
 #include "server/shared/vlmapobject.h"
 #include "sets/specialset.h"
 
-#include "../library/modeltestutil.h"
+#include "../activation/fontconfigview.h"
+#include "../browser/browsertestlibrary.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -147,4 +151,63 @@ TEST(ServerFonts, PreviewRowsFollowTheServersRights)
     EXPECT_EQ(queue.stateOfRow(0), State::Pending); // not fetched
     model.waitForRenders();
     EXPECT_EQ(fetches.load(), 0);
+}
+
+TEST(ServerFonts, PreviewTableActivatesLocalFacesAndHandsServerFacesToTheirServer)
+{
+    BrowserTestLibrary lib;
+    const SpecialSet::Ptr studio = SpecialSet::specialSetWithTitle(QStringLiteral("Studio"), 101);
+    const FontContainerPtr remote = serverContainer(studio, "StudioRemote", 41);
+    ASSERT_TRUE(remote);
+    const FontContainerPtr pair = lib.containerNamed("TypariumPair");
+    QList<FontPtr> shown = pair->fonts();
+    shown.append(remote->fonts().first());
+    PreviewTableModel model;
+    model.setupDataForFonts(shown);
+    PreviewTableView view(&model);
+    view.selectAll();
+    FakeServers servers;
+    servers.downloading = {studio.get()};
+
+    view.chooseMenuEntry(QStringLiteral("activateSelectedFonts"), 0);
+    EXPECT_EQ(fcFaces(), (QStringList{"TypariumPair-Italic", "TypariumPair-Regular"}));
+    ASSERT_EQ(servers.asked.size(), 1);
+    EXPECT_EQ(servers.asked.first().first, studio.get());
+    EXPECT_EQ(servers.asked.first().second, FontContainerList{remote});
+    EXPECT_EQ(servers.activations, QList<bool>{true});
+
+    view.chooseMenuEntry(QStringLiteral("deactivateSelectedFonts"), 0);
+    EXPECT_TRUE(fcFaces().isEmpty());
+    model.waitForRenders();
+}
+
+TEST(ServerFonts, MiniWindowSetActivationDownloadsItsServerFontsFirst)
+{
+    BrowserTestLibrary lib;
+    UserDefaults::standardUserDefaults().setBool(true, "minitpxSetviewSelected");
+    const SpecialSet::Ptr studio = SpecialSet::specialSetWithTitle(QStringLiteral("Studio"), 101);
+    const FontContainerPtr remote = serverContainer(studio, "StudioRemote", 51);
+    ASSERT_TRUE(remote);
+    LibraryController list;
+    SourcesController sources(&list);
+    const SpecialSet::Ptr sets = sources.normalSetsSet();
+    const FontSet::Ptr mixed = FontSet::setWithTitle("Mixed", {lib.containerNamed("TypariumPair"), remote}, sets.get());
+    sets->addSubSet(mixed);
+    sources.reloadData();
+    sources.selectFirstSelectableItem();
+    MiniController mini(&sources, &list);
+    mini.changeMode();
+    mini.setSelectedSet(mixed);
+
+    // No server client: the local fonts are activated, the server's stay as they are.
+    mini.activateSelectedFonts();
+    EXPECT_EQ(fcFaces(), (QStringList{"TypariumPair-Italic", "TypariumPair-Regular"}));
+    FontController::sharedController().deactivateContainers({lib.containerNamed("TypariumPair")}, true);
+
+    FakeServers servers;
+    servers.downloading = {studio.get()};
+    mini.activateSelectedFonts();
+    ASSERT_EQ(servers.asked.size(), 1);
+    EXPECT_EQ(servers.asked.first().second, FontContainerList{remote});
+    EXPECT_EQ(fcFaces(), (QStringList{"TypariumPair-Italic", "TypariumPair-Regular"}));
 }
