@@ -311,7 +311,7 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
         if (rights.canAutoDownload && owner && !owner->canOnlyPreviewButNotDownload()) {
             // Fetched instead of previewed; its row grows when the file has arrived.
             if (!m_autodownloadsAsked.contains(owner.get())) {
-                m_autodownloadsAsked.insert(owner.get());
+                m_autodownloadsAsked.insert(owner.get(), owner);
                 ServerFontAccess::shared().downloadContainers(owner->serverItem(), {owner}, false);
             }
         } else if (m_serverQueue) {

@@ -113,7 +113,8 @@ private:
     QSet<TextEngine::FaceKey> m_failed;
     QHash<TextEngine::FaceKey, QImage> m_serverPictures;
     QSet<TextEngine::FaceKey> m_emptyServerAnswers;
-    QSet<const FontContainer *> m_autodownloadsAsked;
+    // Held, so that a container freed meanwhile cannot be mistaken for a new one.
+    QHash<const FontContainer *, std::shared_ptr<FontContainer>> m_autodownloadsAsked;
     int m_sourceType = 0;
     ServerPreviewQueue *m_serverQueue = nullptr;
     QThreadPool m_pool;
