@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 
@@ -337,6 +338,19 @@ TEST(PreviewTable, ContextMenuFollowsTheClickAndTheSource)
     shown->adjustSize();
     for (const qreal ratio : {1.0, 2.0})
         saveScreenshot(renderWidget(*shown, ratio), QStringLiteral("previewtable-menu@%1x").arg(ratio));
+
+    // From the keyboard (menu key): the current row's menu.
+    view.setCurrentIndex(model.index(1));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QApplication::sendEvent(view.viewport(), &key);
+    auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(popup);
+    QStringList popupTitles;
+    for (const QAction *action : popup->actions())
+        popupTitles.append(action->text());
+    EXPECT_TRUE(popupTitles.contains(QStringLiteral("Information..."))) << popupTitles.join('|').toStdString();
+    popup->close();
+    EXPECT_EQ(view.selectedFonts(), QList<FontPtr>{fixture.fonts.at(1)});
 
     // A sample from the menu is stored and handed on; other commands go to the owner.
     samples = {QStringLiteral("One"), QStringLiteral("Two")};

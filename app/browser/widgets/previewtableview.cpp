@@ -277,11 +277,19 @@ void PreviewTableView::chooseMenuEntry(const QString &action, int tag)
 
 void PreviewTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const MenuEntries entries = menuEntriesAt(event->pos());
+    QPoint point = event->pos();
+    QPoint global = event->globalPos();
+    // From the keyboard: the menu of the current row, shown at it.
+    if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+        const QRect row = visualRect(currentIndex());
+        point = QPoint(row.left() + 20, row.top() + 9);
+        global = viewport()->mapToGlobal(point);
+    }
+    const MenuEntries entries = menuEntriesAt(point);
     QMenu *menu = menuFromEntries(entries, [this](const QString &action, int tag) { chooseMenuEntry(action, tag); },
                                   this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(global);
 }
 
 QMimeData *PreviewTableView::dragData(bool alternate) const
