@@ -1,7 +1,12 @@
 #include "browser/contextmenus.h"
 
+#include "activation/fontcontroller.h"
 #include "additions/collectionadditions.h"
 #include "additions/localization.h"
+#include "additions/workspaceadditions.h"
+#include "browser/batchedit.h"
+#include "browser/serverfontaccess.h"
+#include "library/dbcontroller.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
@@ -431,6 +436,44 @@ MenuEntries contextMenu(const Input &input)
     samples.submenu = samplesMenu(input.samples);
     menu << MenuEntry::separator() << samples;
     return menu;
+}
+
+bool perform(const QString &action, int tag, const QList<FontPtr> &fonts)
+{
+    if (action == QLatin1String("activateSelectedFonts")) {
+        QList<FontPtr> kept;
+        for (const FontPtr &font : fonts)
+            // A server face not downloaded is its server's to fetch (and then activate).
+            if (font->canActivateOrDeactivateContainedFonts()
+                || (font->isNotDownloadedFromServer() && !font->canOnlyPreviewButNotDownload()))
+                kept.append(font);
+        ServerFontAccess::activateFaces(kept);
+    } else if (action == QLatin1String("deactivateSelectedFonts")) {
+        FontController::sharedController().deactivateContainers(ActivationObjectList(fonts.cbegin(), fonts.cend()), true);
+    } else if (action == QLatin1String("changeLabelColorForSelection")
+               || action == QLatin1String("setRatingForSelection")) {
+        BatchEdit::Changes changes;
+        if (action == QLatin1String("changeLabelColorForSelection"))
+            changes.label = tag;
+        else
+            changes.rating = tag;
+        BatchEdit::apply(fonts, changes, DBController::sharedController());
+    } else if (action == QLatin1String("revealInFinder")) {
+        QStringList paths;
+        for (const FontPtr &font : fonts) {
+            if (font->isOnServer() || font->isNimbrel())
+                continue;
+            const FontContainerPtr owner = font->container();
+            for (const QString &path : {owner ? owner->path() : QString(), font->path()})
+                if (!path.isEmpty() && !paths.contains(path))
+                    paths.append(path);
+        }
+        if (!paths.isEmpty())
+            revealFilesInFinder(paths);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace PreviewTableMenus

@@ -84,4 +84,8 @@ int commonRating(const QList<std::shared_ptr<Font>> &fonts);
 MenuEntries samplesMenu(const QStringList &samples);
 // The samples menu alone below the rows, else the whole table menu.
 MenuEntries contextMenu(const Input &input);
+// Carries out the table's own commands on the selected faces: activation (server faces not
+// downloaded through their server), deactivation, label, rating and revealing the files.
+// False for a command the table's owner handles.
+bool perform(const QString &action, int tag, const QList<std::shared_ptr<Font>> &fonts);
 }

@@ -7,6 +7,7 @@
 #include "widgettestutil.h"
 #include "shell/userdefaults.h"
 #include "inspect/previewconfiguration.h"
+#include "library/dbcontroller.h"
 #include "print/previewblock.h"
 #include "sets/specialset.h"
 
@@ -363,6 +364,22 @@ TEST(PreviewTable, ContextMenuFollowsTheClickAndTheSource)
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("previewString")), QStringLiteral("Two"));
     view.chooseMenuEntry(QStringLiteral("info"), 0);
     EXPECT_EQ(command, QStringLiteral("info"));
+
+    // Label and rating of the selected rows: memory, the menu's check marks and the library.
+    view.selectAll();
+    view.chooseMenuEntry(QStringLiteral("changeLabelColorForSelection"), 3);
+    view.chooseMenuEntry(QStringLiteral("setRatingForSelection"), 4);
+    for (const FontPtr &font : view.selectedFonts()) {
+        EXPECT_EQ(font->labelColorID(), 3);
+        EXPECT_EQ(font->rating(), 4);
+    }
+    menu = view.menuEntriesAt(rowPoint(0));
+    EXPECT_EQ(entryWithAction(menu, QStringLiteral("labelColorMenu"))->tag, 3);
+    EXPECT_EQ(entryWithAction(menu, QStringLiteral("ratingStars"))->tag, 4);
+    EXPECT_EQ(sqliteLines(DBController::sharedController().databasePath(),
+                          QStringLiteral("SELECT DISTINCT labelColorID || '/' || rating FROM fonts WHERE psName = '%1';")
+                              .arg(fixture.fonts.at(0)->psName())),
+              QStringList{QStringLiteral("3/4")});
     model.waitForRenders();
 }
 

@@ -1,11 +1,9 @@
 #include "browser/widgets/previewtableview.h"
 
-#include "activation/fontcontroller.h"
 #include "additions/drawingadditions.h"
 #include "browser/fileoperations.h"
 #include "browser/previewimages.h"
 #include "browser/previewtablemodel.h"
-#include "browser/serverfontaccess.h"
 #include "browser/widgets/contextmenuwidgets.h"
 #include "inspect/featurebadges.h"
 #include "library/font.h"
@@ -257,18 +255,7 @@ void PreviewTableView::chooseMenuEntry(const QString &action, int tag)
             return;
         UserDefaults::standardUserDefaults().setString(sample, QStringLiteral("previewString"));
         emit sampleChosen(sample);
-    } else if (action == QLatin1String("activateSelectedFonts")) {
-        QList<FontPtr> kept;
-        for (const FontPtr &font : selectedFonts())
-            // A server face not downloaded is its server's to fetch (and then activate).
-            if (font->canActivateOrDeactivateContainedFonts()
-                || (font->isNotDownloadedFromServer() && !font->canOnlyPreviewButNotDownload()))
-                kept.append(font);
-        ServerFontAccess::activateFaces(kept);
-        viewport()->update();
-    } else if (action == QLatin1String("deactivateSelectedFonts")) {
-        const QList<FontPtr> fonts = selectedFonts();
-        FontController::sharedController().deactivateContainers(ActivationObjectList(fonts.cbegin(), fonts.cend()), true);
+    } else if (PreviewTableMenus::perform(action, tag, selectedFonts())) {
         viewport()->update();
     } else {
         emit menuCommand(action, tag);
