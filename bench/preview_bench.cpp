@@ -261,5 +261,29 @@ int main(int argc, char **argv)
     std::printf("(c) %lld rows (%lld distinct faces)\n", qlonglong(selected.size()), qlonglong(fonts.size()));
     report("(c) preview table first screen, main thread (goal < 100 ms)", firstScreen, peerList);
     std::printf("(c) then every visible row rendered off the main thread: %.2f ms more\n", rendered * 1e3);
+
+    // (c) again with feature badges in every row's band (rows already rendered: painting only).
+    PreviewCellConfig::sharedConfig().setOpentypeFeatures({{1, 4}, {35, 2}, {37, 1}});
+    double badges = 1e9;
+    double plainPaint = 1e9;
+    {
+        PreviewTableModel model;
+        PreviewTableView view(&model);
+        view.resize(900, 800);
+        QImage image(900, 800, QImage::Format_ARGB32_Premultiplied);
+        model.setupDataForFonts(selected);
+        view.show();
+        view.render(&image);
+        model.waitForRenders();
+        for (int run = 0; run < 3; ++run)
+            badges = std::min(badges, seconds([&] { view.render(&image); }));
+        PreviewCellConfig::sharedConfig().setOpentypeFeatures({});
+        model.configurationChanged();
+        view.render(&image);
+        model.waitForRenders();
+        for (int run = 0; run < 3; ++run)
+            plainPaint = std::min(plainPaint, seconds([&] { view.render(&image); }));
+    }
+    report("(c) repaint of a rendered screen with three feature badges", badges, plainPaint);
     return 0;
 }

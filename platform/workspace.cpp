@@ -133,6 +133,8 @@ bool readDesktopEntry(const QString &path, const QString &id, DesktopEntry *entr
             result.name = value;
         else if (key == QLatin1String("Exec"))
             exec = value;
+        else if (key == QLatin1String("Icon"))
+            result.icon = value;
         else if (key == QLatin1String("TryExec"))
             tryExec = value;
         else if (key == QLatin1String("Categories"))

@@ -15,6 +15,7 @@ struct DesktopEntry
     QString path;  // the .desktop file
     QString name;
     QString executable;  // Exec's program resolved through PATH; empty when it cannot be found
+    QString icon;        // the Icon key: a theme icon name or an absolute file
     QStringList categories;
     QStringList mimeTypes;  // the document types it opens
     bool noDisplay = false;

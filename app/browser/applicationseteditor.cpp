@@ -132,6 +132,17 @@ bool ApplicationSetEditor::isApplicationPath(const QString &path)
     return info.isFile() && info.isExecutable();
 }
 
+QString ApplicationSetEditor::iconNameForApplicationPath(const QString &path)
+{
+    Workspace::DesktopEntry entry;
+    if (!path.endsWith(QLatin1String(".desktop")) || !readEntry(path, &entry))
+        return {};
+    // A relative file name is no theme name and no file we could trust to find.
+    if (entry.icon.contains(QLatin1Char('/')) && !QFileInfo(entry.icon).isAbsolute())
+        return {};
+    return entry.icon;
+}
+
 bool ApplicationSetEditor::addApplicationPaths(const QStringList &paths)
 {
     bool added = false;
@@ -142,8 +153,11 @@ bool ApplicationSetEditor::addApplicationPaths(const QStringList &paths)
             continue;
         Application application{path, QFileInfo(path).path(), FontSet::appDisplayNameAtPath(path)};
         Workspace::DesktopEntry entry;
-        if (path.endsWith(QLatin1String(".desktop")) && readEntry(path, &entry) && !entry.name.isEmpty())
-            application.name = entry.name;
+        if (path.endsWith(QLatin1String(".desktop")) && readEntry(path, &entry)) {
+            if (!entry.name.isEmpty())
+                application.name = entry.name;
+            application.icon = entry.icon;
+        }
         m_applications.append(application);
         added = true;
     }

@@ -24,6 +24,7 @@ public:
         QString path;
         QString location;  // the folder that holds it
         QString name;
+        QString icon; // the desktop entry's Icon (theme name or file); empty: the generic icon
     };
     // One item of the chooser: index 0 opens a file dialog, tags 1 to 6 are program types,
     // running programs (tag 0 with a path) follow a separator.
@@ -56,6 +57,9 @@ public:
     static QStringList applicationPathsForApplicationType(int tag);
     // A desktop entry of a program, or a program file; never one of ours.
     static bool isApplicationPath(const QString &path);
+    // The icon a program is shown with: its desktop entry's Icon key (a theme name or an
+    // absolute file), empty for a program file or an entry without one.
+    static QString iconNameForApplicationPath(const QString &path);
     // Adds the programs among the paths that are not chosen yet; true when any was added.
     bool addApplicationPaths(const QStringList &paths);
     QList<ChooserItem> chooserItems() const;

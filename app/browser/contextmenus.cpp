@@ -1,10 +1,18 @@
 #include "browser/contextmenus.h"
 
+#include "activation/fontcontroller.h"
 #include "additions/collectionadditions.h"
 #include "additions/localization.h"
+#include "additions/workspaceadditions.h"
+#include "browser/batchedit.h"
+#include "browser/serverfontaccess.h"
 #include "browser/serverseam.h"
+#include "library/dbcontroller.h"
+#include "library/font.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -16,6 +24,19 @@ MenuEntry entry(const char *title, const char *action, bool enabled = true, int 
     e.enabled = enabled;
     e.tag = tag;
     return e;
+}
+
+// The value all objects share, or -1 (also for none).
+template <typename Objects, typename Value>
+int common(const Objects &objects, Value value)
+{
+    if (objects.isEmpty())
+        return -1;
+    const qint64 first = value(*objects.first());
+    for (const auto &object : objects)
+        if (value(*object) != first)
+            return -1;
+    return int(first);
 }
 
 bool anyActivatable(const FontContainerList &containers, bool activate)
@@ -228,18 +249,6 @@ namespace FontListMenus {
 
 namespace {
 
-template <typename Value>
-int common(const FontContainerList &containers, Value value)
-{
-    if (containers.isEmpty())
-        return -1;
-    const qint64 first = value(*containers.first());
-    for (const FontContainerPtr &container : containers)
-        if (value(*container) != first)
-            return -1;
-    return int(first);
-}
-
 // The "Add to Set" entries: sets take the fonts, folders open onto their own items; the shown
 // set stays disabled.
 MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring)
@@ -378,3 +387,154 @@ MenuEntries contextMenu(const Input &input)
 }
 
 } // namespace FontListMenus
+
+namespace PreviewTableMenus {
+
+namespace {
+
+bool isServerSource(const SourceItemPtr &source)
+{
+    const int t = source ? source->type() : 0;
+    return t == 111 || t == 112 || t == 120 || t == 121 || t == 122;
+}
+
+} // namespace
+
+bool canActivateFonts(const QList<FontPtr> &fonts)
+{
+    constexpr int kWindowsPostScript = 9;
+    for (const FontPtr &font : fonts) {
+        if (font->isActive() || font->formatType() == kWindowsPostScript || font->isWebFont())
+            continue;
+        const bool downloadable = font->isNotDownloadedFromServer() && !font->canOnlyPreviewButNotDownload();
+        if (!font->isBroken() || downloadable)
+            return true;
+    }
+    return false;
+}
+
+bool canDeactivateFonts(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (font->isActive() && !font->isSystemFont())
+            return true;
+    return false;
+}
+
+bool canRevealFiles(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (!font->isNimbrel() && !font->isOnServer() && QFileInfo::exists(font->path()))
+            return true;
+    return false;
+}
+
+bool canCopyPaths(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (!font->isNimbrel() && !font->isOnServer())
+            return true;
+    return false;
+}
+
+bool someNonDownloadedServerFonts(const QList<FontPtr> &fonts)
+{
+    for (const FontPtr &font : fonts)
+        if (font->isOnServer() && font->isNotDownloadedFromServer())
+            return true;
+    return false;
+}
+
+int commonLabel(const QList<FontPtr> &fonts)
+{
+    return common(fonts, [](const Font &f) { return qint64(f.labelColorID()); });
+}
+
+int commonRating(const QList<FontPtr> &fonts)
+{
+    return common(fonts, [](const Font &f) { return f.rating(); });
+}
+
+MenuEntries samplesMenu(const QStringList &samples)
+{
+    MenuEntries menu;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        MenuEntry sample{samples.at(i), QStringLiteral("changeString")};
+        sample.tag = int(i);
+        menu << sample;
+    }
+    if (samples.isEmpty())
+        menu << entry("No Entries found", "", false);
+    menu << MenuEntry::separator() << entry("Edit...", "edit");
+    return menu;
+}
+
+MenuEntries contextMenu(const Input &input)
+{
+    if (!input.onRow)
+        return samplesMenu(input.samples);
+    const QList<FontPtr> &fonts = input.fonts;
+    MenuEntries menu;
+    menu << entry("Activate", "activateSelectedFonts", canActivateFonts(fonts))
+         << entry("Deactivate", "deactivateSelectedFonts", canDeactivateFonts(fonts))
+         << MenuEntry::separator() << entry("Information...", "info") << MenuEntry::separator()
+         << entry("Export...", "menuExportSelectedPreviewFonts", !someNonDownloadedServerFonts(fonts));
+    if (!isServerSource(input.source)) {
+        menu << MenuEntry::separator() << labelMenu(commonLabel(fonts))
+             << entry("Rating", "ratingStars", true, commonRating(fonts))
+             << entry("Change Comment...", "batchComment") << MenuEntry::separator();
+        if (!input.rootSets.isEmpty()) {
+            MenuEntry add = entry("Add to Set", "");
+            add.submenu = FontListMenus::addToSetEntries(input.rootSets, input.source.get());
+            add.enabled = !add.submenu.isEmpty();
+            menu << add << MenuEntry::separator();
+        }
+        menu << entry("Reveal in File Manager", "revealInFinder", canRevealFiles(fonts))
+             << entry(fonts.size() < 2 ? "Copy Path and Image to Clipboard" : "Copy Paths and Images to Clipboard",
+                      "copy", canCopyPaths(fonts));
+    }
+    MenuEntry samples = entry("Samples", "");
+    samples.submenu = samplesMenu(input.samples);
+    menu << MenuEntry::separator() << samples;
+    return menu;
+}
+
+bool perform(const QString &action, int tag, const QList<FontPtr> &fonts)
+{
+    if (action == QLatin1String("activateSelectedFonts")) {
+        QList<FontPtr> kept;
+        for (const FontPtr &font : fonts)
+            // A server face not downloaded is its server's to fetch (and then activate).
+            if (font->canActivateOrDeactivateContainedFonts()
+                || (font->isNotDownloadedFromServer() && !font->canOnlyPreviewButNotDownload()))
+                kept.append(font);
+        ServerFontAccess::activateFaces(kept);
+    } else if (action == QLatin1String("deactivateSelectedFonts")) {
+        FontController::sharedController().deactivateContainers(ActivationObjectList(fonts.cbegin(), fonts.cend()), true);
+    } else if (action == QLatin1String("changeLabelColorForSelection")
+               || action == QLatin1String("setRatingForSelection")) {
+        BatchEdit::Changes changes;
+        if (action == QLatin1String("changeLabelColorForSelection"))
+            changes.label = tag;
+        else
+            changes.rating = tag;
+        BatchEdit::apply(fonts, changes, DBController::sharedController());
+    } else if (action == QLatin1String("revealInFinder")) {
+        QStringList paths;
+        for (const FontPtr &font : fonts) {
+            if (font->isOnServer() || font->isNimbrel())
+                continue;
+            const FontContainerPtr owner = font->container();
+            for (const QString &path : {owner ? owner->path() : QString(), font->path()})
+                if (!path.isEmpty() && !paths.contains(path))
+                    paths.append(path);
+        }
+        if (!paths.isEmpty())
+            revealFilesInFinder(paths);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace PreviewTableMenus

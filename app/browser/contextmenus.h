@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One entry of a menu as the widgets build it: a command, a separator or a submenu.
 struct MenuEntry
@@ -56,4 +57,35 @@ int commonLabel(const FontContainerList &containers);
 int commonRating(const FontContainerList &containers);
 // The local form; server sources are their server's.
 MenuEntries contextMenu(const Input &input);
+}
+
+class Font;
+
+// The preview table's context menu and the selection questions behind it; the faces are the
+// table's selected rows in row order.
+namespace PreviewTableMenus {
+struct Input
+{
+    SourceItemPtr source;           // the source list's selected item
+    QList<std::shared_ptr<Font>> fonts;
+    bool onRow = true;              // false: the click was below the rows
+    QStringList samples;            // the preview samples of the preferences
+    SourceItemList rootSets;        // the user's top-level sets, folders and smart sets
+};
+bool canActivateFonts(const QList<std::shared_ptr<Font>> &fonts);
+bool canDeactivateFonts(const QList<std::shared_ptr<Font>> &fonts);
+bool canRevealFiles(const QList<std::shared_ptr<Font>> &fonts);
+bool canCopyPaths(const QList<std::shared_ptr<Font>> &fonts);
+bool someNonDownloadedServerFonts(const QList<std::shared_ptr<Font>> &fonts);
+// The common label and rating of the faces, or -1.
+int commonLabel(const QList<std::shared_ptr<Font>> &fonts);
+int commonRating(const QList<std::shared_ptr<Font>> &fonts);
+// The sample texts ("changeString", tag = index) and "Edit...".
+MenuEntries samplesMenu(const QStringList &samples);
+// The samples menu alone below the rows, else the whole table menu.
+MenuEntries contextMenu(const Input &input);
+// Carries out the table's own commands on the selected faces: activation (server faces not
+// downloaded through their server), deactivation, label, rating and revealing the files.
+// False for a command the table's owner handles.
+bool perform(const QString &action, int tag, const QList<std::shared_ptr<Font>> &fonts);
 }

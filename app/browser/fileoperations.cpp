@@ -1,14 +1,20 @@
 #include "browser/fileoperations.h"
 
 #include "additions/fileadditions.h"
+#include "additions/localization.h"
+#include "additions/prompt.h"
 #include "library/fontcontainer.h"
 #include "maintenance/trash.h"
+#include "sets/fontset.h"
 #include "shell/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <mutex>
 
 namespace FontFileOperations {
 
@@ -93,6 +99,138 @@ TrashResult trashContainerFiles(const FontContainerPtr &container, bool deleteIn
     if (!result.moved.isEmpty() && result.failed.isEmpty() && !root.isEmpty()
         && FileManager::pathIsInsideFolder(folder.absolutePath(), root))
         FileManager::deleteFolderIfEmpty(folder.absolutePath(), root);
+    return result;
+}
+
+namespace {
+
+std::mutex g_pasteboardLock;
+FontContainerList g_pasteboard;
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool isStrictlyInside(const QString &path, const QString &root)
+{
+    return !root.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+}
+
+// Folders that belong to the user as a whole, never removed even inside the root.
+bool isProtectedFolder(const QString &path)
+{
+    static const QStandardPaths::StandardLocation kinds[]
+        = {QStandardPaths::HomeLocation,     QStandardPaths::DesktopLocation,
+           QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+           QStandardPaths::MusicLocation,     QStandardPaths::PicturesLocation,
+           QStandardPaths::MoviesLocation,    QStandardPaths::TempLocation};
+    for (const auto kind : kinds)
+        for (const QString &location : QStandardPaths::standardLocations(kind))
+            if (canonical(location) == path)
+                return true;
+    return path == QLatin1String("/");
+}
+
+bool isMetricsFile(const QString &name)
+{
+    return name.endsWith(QLatin1String("afm"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void setContainersInPasteboard(const FontContainerList &containers)
+{
+    std::lock_guard guard(g_pasteboardLock);
+    g_pasteboard = containers;
+}
+
+FontContainerList containersInPasteboard()
+{
+    std::lock_guard guard(g_pasteboardLock);
+    return g_pasteboard;
+}
+
+bool pasteIntoSet(const SourceItemPtr &set)
+{
+    const auto plain = std::dynamic_pointer_cast<FontSet>(set);
+    const FontContainerList containers = containersInPasteboard();
+    if (!plain || plain->type() != SourceItemTypeSet || containers.isEmpty())
+        return false;
+    plain->addContainers(containers);
+    return true;
+}
+
+QStringList pruneEmptiedFolders(const QString &folder, const QString &root)
+{
+    QStringList removed;
+    const QString top = canonical(root);
+    QString current = canonical(folder);
+    while (isStrictlyInside(current, top) && !isProtectedFolder(current)) {
+        const QFileInfoList entries
+            = QDir(current).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList leftovers;
+        for (const QFileInfo &entry : entries) {
+            const bool leftover = !entry.isSymLink() && entry.isFile()
+                                  && (entry.fileName() == QLatin1String(".DS_Store") || isMetricsFile(entry.fileName()));
+            if (!leftover)
+                return removed;
+            leftovers.append(entry.absoluteFilePath());
+        }
+        for (const QString &path : std::as_const(leftovers)) {
+            // Metrics files go to the trash like the fonts they belonged to.
+            const bool gone = isMetricsFile(path) ? QFile::moveToTrash(path) : QFile::remove(path);
+            if (!gone)
+                return removed;
+        }
+        if (!QDir().rmdir(current))
+            return removed;
+        removed.append(current);
+        current = QFileInfo(current).absolutePath();
+    }
+    return removed;
+}
+
+RemovalResult removeContainers(Prompt &prompt, const FontContainerList &containers, bool deleteInstead,
+                               const std::function<bool(const FontContainerList &)> &removeFromLibrary,
+                               const QString &managedRoot)
+{
+    RemovalResult result;
+    const RemovalPlan plan = planRemoval(containers);
+    if (!plan.refusedTitles.isEmpty()) {
+        const char *format = deleteInstead
+                                 ? "You can't delete the following font files because of insufficient privileges:\n\n%@"
+                                 : "You can't move the following font files to the trash because of insufficient "
+                                   "privileges:\n\n%@";
+        prompt.alert(localizedString("Warning"),
+                     localizedString(format).replace(QLatin1String("%@"), listingOfTitles(plan.refusedTitles)),
+                     {localizedString("OK")}, Prompt::Style::Critical);
+    }
+    if (plan.removable.isEmpty()) {
+        prompt.beep();
+        return result;
+    }
+    const char *question = deleteInstead
+                               ? "Do you really want to remove these fonts from Typarium and delete the font files "
+                                 "from the hard disk?\n\n%@\n\nPlease note that you can't undo this operation."
+                               : "Do you really want to remove these fonts from Typarium and move the font files to "
+                                 "the trash?\n\n%@";
+    const QStringList buttons{localizedString(deleteInstead ? "Delete" : "Move to Trash"), localizedString("Cancel")};
+    if (prompt.alert(localizedString("Proceed?"),
+                     localizedString(question).replace(QLatin1String("%@"), listingOfTitles(plan.removableTitles)),
+                     buttons, Prompt::Style::Critical)
+        != 0)
+        return result;
+    // The files stay until the library has let go of the containers.
+    if (removeFromLibrary && !removeFromLibrary(plan.removable))
+        return result;
+    result.removed = plan.removable;
+    for (const FontContainerPtr &container : plan.removable) {
+        const TrashResult trashed = trashContainerFiles(container, deleteInstead);
+        result.moved += trashed.moved;
+        result.failed += trashed.failed;
+        result.prunedFolders += pruneEmptiedFolders(QFileInfo(container->path()).absolutePath(), managedRoot);
+    }
     return result;
 }
 

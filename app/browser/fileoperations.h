@@ -1,9 +1,14 @@
 #pragma once
 
 #include "library/librarytypes.h"
+#include "sets/sourceitem.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class Prompt;
 
 // The file side of the library's copy, export and removal commands on the selected
 // containers. Copying and exporting go through the container copier (FileManager); removal
@@ -36,5 +41,32 @@ struct TrashResult
 // folder, a link's target or a path outside that folder. A folder emptied inside the managed
 // font folder goes too.
 TrashResult trashContainerFiles(const FontContainerPtr &container, bool deleteInstead);
+
+// The containers the last copy put aside for a paste into a set.
+void setContainersInPasteboard(const FontContainerList &containers);
+FontContainerList containersInPasteboard();
+// Adds the put-aside containers to the set; false (the caller beeps) unless the set is a
+// plain set and something was put aside.
+bool pasteIntoSet(const SourceItemPtr &set);
+
+// Removes the folder left behind by a removal, and its parents in turn, while each holds
+// nothing but ".DS_Store" and metrics files ("...afm", moved to the trash too). Only folders
+// strictly inside `root` (the managed font folder) are touched, never the home folder or a
+// user folder of the desktop. Answers the removed folders.
+QStringList pruneEmptiedFolders(const QString &folder, const QString &root);
+
+struct RemovalResult
+{
+    FontContainerList removed;
+    QStringList moved;   // files moved to the trash or deleted
+    QStringList failed;  // files that stayed
+    QStringList prunedFolders;
+};
+// The whole removal of the selected containers: the alert for refused ones, the question,
+// the library's removal (`removeFromLibrary`, false when it was not carried out), then the
+// files and the emptied folders inside the managed font folder (`managedRoot`).
+RemovalResult removeContainers(Prompt &prompt, const FontContainerList &containers, bool deleteInstead,
+                               const std::function<bool(const FontContainerList &)> &removeFromLibrary,
+                               const QString &managedRoot);
 
 } // namespace FontFileOperations

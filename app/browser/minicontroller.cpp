@@ -3,6 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "additions/collectionadditions.h"
 #include "additions/localization.h"
+#include "browser/serverfontaccess.h"
 #include "browser/sourcescontroller.h"
 #include "server/connection/vlservercontroller.h"
 #include "sets/fontset.h"
@@ -353,11 +354,22 @@ bool MiniController::canDeactivateFonts() const
 
 void MiniController::activateSelectedFonts()
 {
-    const FontContainerList containers = selectedContainers();
+    FontContainerList containers = selectedContainers();
+    if (selectedItemActivates())
+        for (const FontContainerPtr &container : selectedSet()->containers())
+            if (container && container->isNotDownloadedFromServer() && !container->canOnlyPreviewButNotDownload()
+                && !containers.contains(container))
+                containers.append(container);
     if (containers.isEmpty())
         return;
-    ActivationObjectList objects(containers.cbegin(), containers.cend());
-    FontController::sharedController().activateContainers(objects, true);
+    // Server fonts not on this computer are downloaded by their own server first (which then
+    // activates them); the rest goes to the engine at once.
+    const ServerFontAccess::ActivationSplit split = ServerFontAccess::splitForActivation(containers);
+    ServerFontAccess::requestDownloads(split);
+    if (!split.local.isEmpty()) {
+        ActivationObjectList objects(split.local.cbegin(), split.local.cend());
+        FontController::sharedController().activateContainers(objects, true);
+    }
     emit reloadRequested();
 }
 

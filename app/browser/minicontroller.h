@@ -4,6 +4,7 @@
 #include "sets/specialset.h"
 
 #include <QList>
+#include <QModelIndexList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -23,6 +24,16 @@ struct MiniMenuEntry
     bool isFolder = false;
     bool isExpandable = false;  // a folder with child items: drawn with an arrow
     QList<MiniMenuEntry> submenu;
+};
+
+// The main window's side of Font View: rows chosen in the mini window's list become the
+// library list's selection there, as if chosen in the main window.
+class MainListSelection
+{
+public:
+    virtual ~MainListSelection() = default;
+    // Rows of the library list model (LibraryController indexes), replacing the selection.
+    virtual void selectLibraryRows(const QModelIndexList &rows) = 0;
 };
 
 // The logic of the mini window: which view it shows, the source menu of Font View, the set

@@ -1,10 +1,13 @@
 #include "browser/previewimages.h"
 
+#include "additions/localization.h"
 #include "browser/previewtablemodel.h"
 #include "library/font.h"
 #include "print/previewblock.h"
+#include "shell/userdefaults.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +16,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gif_lib.h>
 
@@ -301,6 +306,78 @@ ExportResult createPreviewImageForFonts(const QList<std::shared_ptr<Font>> &font
         result.failed = 1;
     else
         result.written.append(target);
+    return result;
+}
+
+QString warningBeforeExport(int count, bool oneFilePerFont)
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (count < 1 || !defaults.boolForKey(QStringLiteral("warnBeforeExportingEnabled"))
+        || count < defaults.integerForKey(QStringLiteral("warnBeforeExportingNumber")))
+        return {};
+    if (count == 1)
+        return localizedString("Do you really want to export one font preview?");
+    if (oneFilePerFont)
+        return localizedString("Do you really want to export %d font previews into %d files?")
+            .replace(QLatin1String("%d"), QString::number(count));
+    return localizedString("Do you really want to export %d font previews into one file?")
+        .replace(QLatin1String("%d"), QString::number(count));
+}
+
+namespace {
+
+constexpr auto kDragFolderPrefix = "typarium-preview-drag-";
+
+void removeStaleDragFolders(const QString &parent)
+{
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-600);
+    const QFileInfoList entries = QDir(parent).entryInfoList(
+        {QLatin1String(kDragFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries)
+        if (!entry.isSymLink() && entry.isDir() && entry.ownerId() == QFileInfo(parent).ownerId()
+            && entry.lastModified() < limit)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+}
+
+} // namespace
+
+DragExport exportForDrag(const QList<std::shared_ptr<Font>> &fonts, const QList<double> &rowHeights,
+                         int format, bool stacked, const PreviewCellConfig::Snapshot &settings,
+                         const QString &parent)
+{
+    DragExport result;
+    QString base = parent;
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    removeStaleDragFolders(base);
+    // A folder of its own per drag, readable by this user only (QTemporaryDir makes it 0700).
+    QTemporaryDir folder(QDir(base).filePath(QLatin1String(kDragFolderPrefix) + QStringLiteral("XXXXXX")));
+    if (!folder.isValid()) {
+        result.error = folder.errorString();
+        return result;
+    }
+    folder.setAutoRemove(false);
+    result.folder = folder.path();
+    const std::atomic_bool stop{false};
+    ExportResult written;
+    if (stacked) {
+        QString name = localizedString("PreviewImages");
+        if (fonts.size() == 1 && fonts.first() && !fonts.first()->fullName().isEmpty())
+            name = fonts.first()->fullName();
+        const QString path = uniquePathInFolder(result.folder, name, extensionForFormat(format));
+        written = createPreviewImageForFonts(fonts, rowHeights, path.isEmpty() ? result.folder + "/Preview" : path,
+                                             format, settings, stop);
+    } else {
+        written = createPreviewImagesForFonts(fonts, rowHeights, result.folder, format, settings, stop);
+    }
+    result.files = written.written;
+    result.error = written.error;
+    if (result.error.isEmpty() && written.failed > 0)
+        result.error = localizedString("%1 preview images could not be written.").arg(written.failed);
+    if (result.files.isEmpty())
+        QDir(result.folder).removeRecursively();
     return result;
 }
 

@@ -75,4 +75,24 @@ ExportResult createPreviewImageForFonts(const QList<std::shared_ptr<Font>> &font
                                         int format, const PreviewCellConfig::Snapshot &settings,
                                         const std::atomic_bool &stop);
 
+// The question asked before exporting `count` previews (one file per face, or one stacked
+// file), or an empty text when the preferences ask nothing ("warnBeforeExportingEnabled",
+// "warnBeforeExportingNumber").
+QString warningBeforeExport(int count, bool oneFilePerFont);
+
+// The files of a drag of previews out of the table, written into a private folder of their
+// own (mode 0700) that the drop target copies from.
+struct DragExport
+{
+    QString folder;
+    QStringList files;
+    QString error;
+};
+// `stacked`: one picture named after the single face (or "PreviewImages"), refused for more
+// than 100 faces; else one file per face. Folders of earlier drags older than ten minutes
+// are removed first. `parent` empty: the user's runtime folder (else the temporary one).
+DragExport exportForDrag(const QList<std::shared_ptr<Font>> &fonts, const QList<double> &rowHeights,
+                         int format, bool stacked, const PreviewCellConfig::Snapshot &settings,
+                         const QString &parent = {});
+
 } // namespace PreviewImages

@@ -111,9 +111,16 @@ void PreviewTableModel::setServerPreviewQueue(ServerPreviewQueue *queue)
     m_serverQueue = queue;
     if (queue) {
         connect(queue, &ServerPreviewQueue::imageArrived, this, [this](int row, const QImage &image) {
-            // An empty answer leaves the explanatory line instead of a picture.
-            if (!image.isNull())
-                setServerPicture(fontAtRow(row), image);
+            const FontPtr font = fontAtRow(row);
+            if (!image.isNull() || !font) {
+                setServerPicture(font, image);
+                return;
+            }
+            // An empty answer leaves an explanatory line instead of a picture.
+            const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+            m_emptyServerAnswers.insert(key);
+            m_images.remove(key);
+            emit dataChanged(index(row), index(row));
         });
     }
     restartServerPreviews();
@@ -130,10 +137,50 @@ void PreviewTableModel::restartServerPreviews()
         // Type 1 faces are never rendered by a server.
         const bool typeOne = owner && (owner->formatType() == kFormatPostScriptMac
                                        || owner->formatType() == kFormatPostScriptWin);
-        items.append({font, font->psName(), !typeOne && font->isNotDownloadedFromServer()});
+        bool eligible = false;
+        if (!typeOne && font->isNotDownloadedFromServer()) {
+            const ServerFontAccess::Rights rights = ServerFontAccess::rightsOf(owner.get());
+            const bool browseAll = rights.canBrowseAllFonts && (m_sourceType == 112 || m_sourceType == 122);
+            const bool previewOnly = owner && owner->canOnlyPreviewButNotDownload();
+            eligible = rights.canPreviewWithoutDownloading
+                       && ((browseAll && previewOnly) || (rights.canSeeWysiwyg && !previewOnly));
+        }
+        items.append({font, font->psName(), eligible});
     }
     m_serverPictures.clear();
+    m_emptyServerAnswers.clear();
     m_serverQueue->restart(items, QString::number(m_config.generation()));
+}
+
+void PreviewTableModel::setShownSourceType(int type)
+{
+    if (type == m_sourceType)
+        return;
+    m_sourceType = type;
+    restartServerPreviews();
+}
+
+void PreviewTableModel::containersDownloaded(const FontContainerList &containers)
+{
+    bool changed = false;
+    for (const FontPtr &font : std::as_const(m_fonts)) {
+        const FontContainerPtr owner = font->container();
+        if (!owner || !containers.contains(owner))
+            continue;
+        const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
+        m_images.remove(key);
+        m_serverPictures.remove(key);
+        m_emptyServerAnswers.remove(key);
+        m_failed.remove(key);
+        m_autodownloadsAsked.remove(owner.get());
+        changed = true;
+    }
+    if (!changed)
+        return;
+    // The face is local now: its real height and its own drawing.
+    recomputeHeights();
+    emit dataChanged(index(0), index(int(m_fonts.size()) - 1));
+    emit layoutChanged();
 }
 
 void PreviewTableModel::setVisibleRows(int first, int last)
@@ -171,10 +218,31 @@ QImage PreviewTableModel::serverPicture(const FontPtr &font) const
     return font ? m_serverPictures.value(TextEngine::keyForFont(*font)) : QImage();
 }
 
+QString PreviewTableModel::serverStatusLine(const Font &font, const ServerFontAccess::Rights &rights,
+                                           bool serverAnsweredEmpty)
+{
+    const bool previewOnly = font.canOnlyPreviewButNotDownload();
+    const auto text = [](const char *line) { return QCoreApplication::translate("PreviewCell", line); };
+    if (rights.canAutoDownload && !previewOnly)
+        return text("Autodownloading for Preview...");
+    if (!rights.canPreviewWithoutDownloading)
+        return text("Not downloaded");
+    if (!serverAnsweredEmpty)
+        return text("Generating font preview…");
+    if (!(previewOnly ? rights.canBrowseAllFonts : rights.canSeeWysiwyg))
+        return text("Not downloaded");
+    // Formats kept in resource forks or in several files.
+    const int format = font.formatType();
+    if (format == 1 || format == 2 || format == 6 || format == 9)
+        return text("Font must be downloaded to preview…");
+    return text("A preview could not be generated for this font");
+}
+
 TextEngine::PreviewBlock PreviewTableModel::blockForFont(const FontPtr &font,
                                                          const TextEngine::FacePtr &face,
                                                          const PreviewCellConfig::Snapshot &settings,
-                                                         const QImage &serverPicture)
+                                                         const QImage &serverPicture,
+                                                         bool serverAnsweredEmpty)
 {
     TextEngine::PreviewBlock block;
     block.face = face;
@@ -194,7 +262,8 @@ TextEngine::PreviewBlock PreviewTableModel::blockForFont(const FontPtr &font,
         if (!serverPicture.isNull())
             block.serverPicture = serverPicture;
         else
-            block.lines = {QCoreApplication::translate("PreviewCell", "Generating font preview…")};
+            block.lines = {serverStatusLine(*font, ServerFontAccess::rightsOf(font->container().get()),
+                                            serverAnsweredEmpty)};
         return block;
     }
     if (!face) {
@@ -208,14 +277,14 @@ TextEngine::PreviewBlock PreviewTableModel::blockForFont(const FontPtr &font,
 
 QImage PreviewTableModel::renderRow(const FontPtr &font, const PreviewCellConfig::Snapshot &settings,
                                     const QImage &serverPicture, int width, double height,
-                                    qreal ratio, bool *faceFailed)
+                                    qreal ratio, bool *faceFailed, bool serverAnsweredEmpty)
 {
     TextEngine::FacePtr face;
     if (font && !font->isNotDownloadedFromServer())
         face = TextEngine::FaceCache::shared().faceForFont(font);
     if (faceFailed)
         *faceFailed = font && !font->isNotDownloadedFromServer() && !face;
-    const TextEngine::PreviewBlock block = blockForFont(font, face, settings, serverPicture);
+    const TextEngine::PreviewBlock block = blockForFont(font, face, settings, serverPicture, serverAnsweredEmpty);
     const QSize pixels(std::max(1, int(std::ceil(width * ratio))),
                        std::max(1, int(std::ceil(height * ratio))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -236,8 +305,19 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
     if (!font || width <= 0)
         return {};
     const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
-    if (m_serverQueue && m_notDownloaded.value(row))
-        m_serverQueue->requestRows({row});
+    if (m_notDownloaded.value(row)) {
+        const FontContainerPtr owner = font->container();
+        const ServerFontAccess::Rights rights = ServerFontAccess::rightsOf(owner.get());
+        if (rights.canAutoDownload && owner && !owner->canOnlyPreviewButNotDownload()) {
+            // Fetched instead of previewed; its row grows when the file has arrived.
+            if (!m_autodownloadsAsked.contains(owner.get())) {
+                m_autodownloadsAsked.insert(owner.get(), owner);
+                ServerFontAccess::shared().downloadContainers(owner->serverItem(), {owner}, false);
+            }
+        } else if (m_serverQueue) {
+            m_serverQueue->requestRows({row});
+        }
+    }
     const auto cached = m_images.constFind(key);
     const quint64 generation = m_config.generation();
     const bool fresh = cached != m_images.constEnd() && cached->generation == generation
@@ -246,6 +326,7 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
         m_inFlight.insert(key);
         const PreviewCellConfig::Snapshot settings = m_config.snapshot();
         const QImage picture = m_serverPictures.value(key);
+        const bool answeredEmpty = m_emptyServerAnswers.contains(key);
         const double height = rowHeight(row);
         QPointer<PreviewTableModel> self(this);
         std::weak_ptr<int> alive = m_alive;
@@ -256,7 +337,7 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
                 return;
             bool failed = false;
             Cached result;
-            result.image = renderRow(font, settings, picture, width, height, ratio, &failed);
+            result.image = renderRow(font, settings, picture, width, height, ratio, &failed, answeredEmpty);
             result.generation = settings.generation;
             result.width = width;
             result.ratio = ratio;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/serverfontaccess.h"
 #include "inspect/previewconfiguration.h"
 #include "print/previewblock.h"
 #include "print/textengine.h"
@@ -56,12 +57,23 @@ public:
     // Renders the row synchronously (exports, tests); the same drawing as the table's.
     static QImage renderRow(const FontPtr &font, const PreviewCellConfig::Snapshot &settings,
                             const QImage &serverPicture, int width, double height,
-                            qreal devicePixelRatio, bool *faceFailed = nullptr);
+                            qreal devicePixelRatio, bool *faceFailed = nullptr,
+                            bool serverAnsweredEmpty = false);
     // The block the row draws for the face (null face: not available or not downloaded).
+    // `serverAnsweredEmpty`: the face's server was asked and had no picture.
     static TextEngine::PreviewBlock blockForFont(const FontPtr &font,
                                                 const TextEngine::FacePtr &face,
                                                 const PreviewCellConfig::Snapshot &settings,
-                                                const QImage &serverPicture);
+                                                const QImage &serverPicture,
+                                                bool serverAnsweredEmpty = false);
+    // The line a face not downloaded from its server shows while it has no picture.
+    static QString serverStatusLine(const Font &font, const ServerFontAccess::Rights &rights,
+                                    bool serverAnsweredEmpty);
+    // The source the table's fonts come from: a server's fonts item (112) or smart set (122)
+    // lets its server show previews of fonts that may only be previewed.
+    void setShownSourceType(int type);
+    // Files of server fonts arrived: their rows are measured and drawn again.
+    void containersDownloaded(const FontContainerList &containers);
 
     // Fetches server pictures of faces that are not downloaded through the queue (not owned);
     // restarted whenever the fonts or the settings change.
@@ -100,6 +112,10 @@ private:
     QSet<TextEngine::FaceKey> m_inFlight;
     QSet<TextEngine::FaceKey> m_failed;
     QHash<TextEngine::FaceKey, QImage> m_serverPictures;
+    QSet<TextEngine::FaceKey> m_emptyServerAnswers;
+    // Held, so that a container freed meanwhile cannot be mistaken for a new one.
+    QHash<const FontContainer *, std::shared_ptr<FontContainer>> m_autodownloadsAsked;
+    int m_sourceType = 0;
     ServerPreviewQueue *m_serverQueue = nullptr;
     QThreadPool m_pool;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

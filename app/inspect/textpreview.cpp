@@ -29,8 +29,15 @@ void TextPreviewLayout::setFontSize(double size)
     m_fontSize = std::isfinite(size) ? std::clamp(size, 1.0, 1000.0) : 12.0;
 }
 
+void TextPreviewLayout::setJustification(int tag)
+{
+    setAlignment(tag);
+    m_justified = true;
+}
+
 void TextPreviewLayout::setAlignment(int tag)
 {
+    m_justified = false;
     if (tag == 0)
         m_flush = 0;
     else if (tag == 1)
@@ -104,6 +111,43 @@ double TextPreviewLayout::heightForVisibleSize(double width, double height)
     return std::max(content, height);
 }
 
+void TextPreviewLayout::drawJustifiedLine(QPainter &painter, const TextEngine::TextLayout &layout,
+                                          const TextEngine::TextLine &line, QPointF origin, double available,
+                                          const TextEngine::DrawOptions &drawing) const
+{
+    const TextEngine::ShapedText &shaped = layout.shaped;
+    const QList<TextEngine::ShapedGlyph> &glyphs = shaped.glyphs();
+    const QString &text = shaped.text();
+    const auto isSpace = [&](int glyph) {
+        const uint32_t cluster = glyphs.at(glyph).cluster;
+        return cluster < uint32_t(text.size()) && text.at(cluster).isSpace();
+    };
+    // Trailing spaces neither count nor widen.
+    int last = line.endGlyph;
+    while (last > line.firstGlyph && isSpace(last - 1))
+        --last;
+    QList<int> spaces;
+    for (int g = line.firstGlyph; g < last; ++g)
+        if (isSpace(g))
+            spaces.append(g);
+    const double extra = available - shaped.width(line.firstGlyph, last, m_fontSize);
+    if (spaces.isEmpty() || extra <= 0) {
+        TextEngine::drawGlyphs(painter, shaped, m_fontSize, origin, drawing, line.firstGlyph, line.endGlyph);
+        return;
+    }
+    const double perSpace = extra / double(spaces.size());
+    double x = origin.x();
+    int from = line.firstGlyph;
+    spaces.append(last);
+    for (const int space : std::as_const(spaces)) {
+        // Each word with the space after it, the space widened.
+        const int to = std::min(space + 1, last);
+        TextEngine::drawGlyphs(painter, shaped, m_fontSize, QPointF(x, origin.y()), drawing, from, to);
+        x += shaped.width(from, to, m_fontSize) + perSpace;
+        from = to;
+    }
+}
+
 void TextPreviewLayout::draw(QPainter &painter, const QRectF &bounds, const QColor &textColor,
                              const QColor &background)
 {
@@ -133,12 +177,24 @@ void TextPreviewLayout::draw(QPainter &painter, const QRectF &bounds, const QCol
         const double pitch = linePitch();
         double baseline = bounds.top() + layout.metrics.ascent + 10;
         const double available = bounds.width() - 10;
-        for (const TextEngine::TextLine &line : layout.lines) {
-            double x = bounds.left() + 5;
-            if (m_flush > 0.1)
-                x += std::max(0.0, (available - line.width) * m_flush);
-            TextEngine::drawGlyphs(painter, layout.shaped, m_fontSize, QPointF(x, baseline), drawing,
-                                   line.firstGlyph, line.endGlyph);
+        const QString &text = layout.shaped.text();
+        for (qsizetype i = 0; i < layout.lines.size(); ++i) {
+            const TextEngine::TextLine &line = layout.lines.at(i);
+            const qsizetype end = line.textStart + line.textLength;
+            const auto isBreak = [&text](qsizetype at) {
+                return at >= 0 && at < text.size() && (text.at(at) == u'\n' || text.at(at) == u'\r');
+            };
+            // The last line of a paragraph keeps its natural width.
+            const bool paragraphEnd = i == layout.lines.size() - 1 || isBreak(end - 1) || isBreak(end);
+            if (m_justified && !paragraphEnd) {
+                drawJustifiedLine(painter, layout, line, QPointF(bounds.left() + 5, baseline), available, drawing);
+            } else {
+                double x = bounds.left() + 5;
+                if (m_flush > 0.1)
+                    x += std::max(0.0, (available - line.width) * m_flush);
+                TextEngine::drawGlyphs(painter, layout.shaped, m_fontSize, QPointF(x, baseline), drawing,
+                                       line.firstGlyph, line.endGlyph);
+            }
             baseline += pitch;
         }
         return;

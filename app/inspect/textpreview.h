@@ -35,8 +35,12 @@ public:
     void setKerning(bool kerning) { m_kerning = kerning; m_dirty = true; }
     // Thousandths of the size.
     void setTracking(int tracking) { m_tracking = tracking; m_dirty = true; }
-    // Tags 0, 1, 2: left, centre, right; others keep the flush in force.
+    // Tags 0, 1, 2: left, centre, right; others keep the flush in force. Ends justification.
     void setAlignment(int tag);
+    // Justifies the block's lines to the width; the tag's flush places the last line of each
+    // paragraph (tags as above).
+    void setJustification(int tag);
+    bool isJustified() const { return m_justified; }
     double flush() const { return m_flush; }
     // False when equal to the features in force (no relayout).
     bool setFeatures(const QList<TextEngine::FeatureSetting> &features);
@@ -58,6 +62,8 @@ public:
 private:
     TextEngine::ShapeOptions options(bool withFeatures) const;
     const TextEngine::TextLayout &blockLayout(double width);
+    void drawJustifiedLine(QPainter &painter, const TextEngine::TextLayout &layout, const TextEngine::TextLine &line,
+                           QPointF origin, double available, const TextEngine::DrawOptions &drawing) const;
 
     TextEngine::FacePtr m_face;
     QString m_text;
@@ -69,6 +75,7 @@ private:
     bool m_kerning = false;
     int m_tracking = 0;
     double m_flush = 0;
+    bool m_justified = false;
     QList<TextEngine::FeatureSetting> m_features;
     double m_labelAscender = 8;
     double m_labelDescender = 5;

@@ -29,7 +29,7 @@ struct DesktopPrograms
     }
 
     QString add(const QString &id, const QString &name, const QString &program, const QString &mimeTypes,
-                bool hidden = false)
+                bool hidden = false, const QString &icon = {})
     {
         const QString path = programs.filePath(program);
         QFile file(path);
@@ -39,8 +39,9 @@ struct DesktopPrograms
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile entry(entryPath(id));
         EXPECT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %F\nMimeType=%3\n%4")
-                        .arg(name, path, mimeTypes, hidden ? QStringLiteral("Hidden=true\n") : QString())
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %F\nMimeType=%3\n%4%5")
+                        .arg(name, path, mimeTypes, hidden ? QStringLiteral("Hidden=true\n") : QString(),
+                             icon.isEmpty() ? QString() : QStringLiteral("Icon=%1\n").arg(icon))
                         .toUtf8());
         return path;
     }

@@ -5,6 +5,7 @@
 #include "browser/applicationseteditor.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/applicationseteditorwindow.h"
+#include "browser/widgets/miniviews.h"
 #include "library/dbcontroller.h"
 
 #include <QLineEdit>
@@ -15,19 +16,36 @@
 #include <QTest>
 #include <QTreeWidget>
 
+namespace {
+
+// The editor of a new application set, open in its window.
+struct EditorWindow
+{
+    // Before the source list reads it: the standard sets are in place.
+    bool standardSets = (UserDefaults::standardUserDefaults().setBool(true, "standardApplicationSetsInstalled"), true);
+    LibraryController list;
+    SourcesController sources{&list};
+    ApplicationSetEditor editor{&sources};
+    ApplicationSetEditorWindow window{&editor};
+
+    EditorWindow()
+    {
+        sources.selectFirstSelectableItem();
+        editor.runWithSourceItem(nullptr);
+    }
+};
+
+} // namespace
+
 TEST(ApplicationSetEditorWindowTest, DropNameAndCreate)
 {
     BrowserTestLibrary lib;
     DesktopPrograms desktop;
     desktop.add("org.example.Layout", "Layout InDesign", "layouttool", "application/x-extension-indd;");
     desktop.add("org.example.Writer", "Writer", "writer", "text/plain;");
-    UserDefaults::standardUserDefaults().setBool(true, "standardApplicationSetsInstalled");
-    LibraryController list;
-    SourcesController sources(&list);
-    sources.selectFirstSelectableItem();
-    ApplicationSetEditor editor(&sources);
-    ApplicationSetEditorWindow window(&editor);
-    editor.runWithSourceItem(nullptr);
+    EditorWindow f;
+    ApplicationSetEditor &editor = f.editor;
+    ApplicationSetEditorWindow &window = f.window;
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.saveButton()->text(), QStringLiteral("Create"));
     EXPECT_EQ(window.titleField()->text(), QStringLiteral("New Application Set"));
@@ -71,4 +89,41 @@ TEST(ApplicationSetEditorWindowTest, DropNameAndCreate)
                           "SELECT s.title || '|' || p.path FROM sourceItems s JOIN applicationSetPaths p "
                           "USING (serialID) WHERE s.type = 31;"),
               QStringList{"Writing|" + desktop.entryPath("org.example.Writer")});
+}
+
+TEST(ApplicationSetEditorWindowTest, ProgramsShowTheIconsOfTheirDesktopEntries)
+{
+    BrowserTestLibrary lib;
+    DesktopPrograms desktop;
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString iconFile = desktop.programs.filePath(QStringLiteral("painter.png"));
+    ASSERT_TRUE(red.save(iconFile));
+    desktop.add("org.example.Painter", "Painter", "painter", "image/png;", false, iconFile);
+    desktop.add("org.example.Themed", "Themed", "themed", "text/plain;", false, "no-such-theme-icon");
+    desktop.add("org.example.Plain", "Plain", "plain", "text/plain;");
+    const QString painter = desktop.entryPath("org.example.Painter");
+    EXPECT_EQ(ApplicationSetEditor::iconNameForApplicationPath(painter), iconFile);
+    EXPECT_EQ(ApplicationSetEditor::iconNameForApplicationPath(desktop.entryPath("org.example.Themed")),
+              QStringLiteral("no-such-theme-icon"));
+    EXPECT_TRUE(ApplicationSetEditor::iconNameForApplicationPath(desktop.entryPath("org.example.Plain")).isEmpty());
+    EXPECT_TRUE(ApplicationSetEditor::iconNameForApplicationPath(desktop.programs.filePath("plain")).isEmpty());
+
+    EditorWindow f;
+    ApplicationSetEditor &editor = f.editor;
+    ApplicationSetEditorWindow &window = f.window;
+    ASSERT_TRUE(editor.addApplicationPaths({painter, desktop.entryPath("org.example.Plain")}));
+    ASSERT_EQ(window.table()->topLevelItemCount(), 2);
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QImage shown = window.table()->topLevelItem(0)->icon(0).pixmap(QSize(16, 16), ratio).toImage();
+        ASSERT_FALSE(shown.isNull()) << ratio;
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red)) << ratio;
+    }
+    // The same picture stands for an application set whose first program it is.
+    const QImage setImage = applicationSetImage(painter);
+    EXPECT_EQ(setImage.pixelColor(setImage.width() / 2, setImage.height() / 2), QColor(Qt::red));
+    // Without an icon of its own: the generic program icon, never the red one.
+    const QImage plain = window.table()->topLevelItem(1)->icon(0).pixmap(QSize(16, 16)).toImage();
+    EXPECT_TRUE(plain.isNull() || plain.pixelColor(8, 8) != QColor(Qt::red));
+    editor.cancel();
 }

@@ -127,6 +127,58 @@ TEST(MiniWindowTest, SetViewFromTheKeyboardActivatesASet)
         saveScreenshot(renderWidget(*f.window, ratio), QStringLiteral("miniwindow-fonts@%1x").arg(ratio));
 }
 
+namespace {
+
+class RecordingMainList : public MainListSelection
+{
+public:
+    QModelIndexList rows;
+    void selectLibraryRows(const QModelIndexList &chosen) override { rows = chosen; }
+};
+
+} // namespace
+
+TEST(MiniWindowTest, FontViewShowsLabelsAndSelectsInTheMainList)
+{
+    MiniWindowFixture f;
+    const FontContainerPtr pair = f.lib.containerNamed("TypariumPair");
+    pair->setLabelColorID(2);
+    f.window->show();
+    MiniOutlineView *view = f.window->outlineView();
+    QModelIndex row;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        if (view->model()->index(r, 1).data().toString() == pair->title())
+            row = view->model()->index(r, 1);
+    ASSERT_TRUE(row.isValid());
+
+    // The label colour fills the unselected row (inside its rounded ends).
+    const QRect rect = view->visualRect(row);
+    const QPoint inside = view->viewport()->mapTo(f.window.get(), QPoint(rect.center().x(), rect.center().y()));
+    const QPoint plainRow = view->viewport()->mapTo(
+        f.window.get(), view->visualRect(view->model()->index(row.row() == 0 ? 1 : 0, 1)).center());
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QImage image = renderWidget(*f.window, ratio);
+        const QColor labelled = probe(image, inside.x() + 40, inside.y());
+        EXPECT_FALSE(isWhite(labelled)) << ratio;
+        EXPECT_GT(labelled.red(), labelled.blue()) << ratio; // label 2 is red-toned
+        EXPECT_TRUE(isWhite(probe(image, plainRow.x() + 40, plainRow.y()))) << ratio;
+        saveScreenshot(image, QStringLiteral("miniwindow-labels@%1x").arg(ratio));
+    }
+
+    // Chosen rows become the main list's selection: straight to the list without a main window,
+    // through the main window when there is one.
+    view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(f.list.selectedContainers(), FontContainerList{pair});
+    RecordingMainList main;
+    f.window->setMainListSelection(&main);
+    view->clearSelection();
+    view->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(main.rows.size(), 1);
+    EXPECT_EQ(main.rows.first().model(), &f.list);
+    EXPECT_EQ(main.rows.first().row(), row.row());
+    f.window->setMainListSelection(nullptr);
+}
+
 TEST(MiniViewsTest, BadgesAndMenuEntries)
 {
     // A badge is the text's width plus 12 points, 14 high, at any ratio.

@@ -1,5 +1,6 @@
 #include "browser/previewimages.h"
 #include "print/captionfonts.h"
+#include "shell/userdefaults.h"
 
 #include "../library/modeltestutil.h"
 #include "testenv.h"
@@ -173,4 +174,24 @@ TEST(CaptionFonts, CachedPerSizeAndFaceImages)
         for (int x = 0; x < 120 && !sawGrey; ++x)
             sawGrey = qAlpha(grey.pixel(x, y)) == 255 && qGray(grey.pixel(x, y)) > 100;
     EXPECT_TRUE(sawGrey);
+}
+
+TEST(PreviewImages, WarningBeforeExportFollowsThePreferences)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    struct Case { bool enabled; int threshold; int count; bool oneFilePerFont; const char *expected; };
+    const Case cases[] = {
+        {false, 1, 50, true, ""},
+        {true, 10, 9, true, ""},
+        {true, 10, 10, true, "Do you really want to export 10 font previews into 10 files?"},
+        {true, 10, 12, false, "Do you really want to export 12 font previews into one file?"},
+        {true, 1, 1, true, "Do you really want to export one font preview?"},
+        {true, 1, 0, true, ""},
+    };
+    for (const Case &c : cases) {
+        defaults.setBool(c.enabled, QStringLiteral("warnBeforeExportingEnabled"));
+        defaults.setInteger(c.threshold, QStringLiteral("warnBeforeExportingNumber"));
+        EXPECT_EQ(PreviewImages::warningBeforeExport(c.count, c.oneFilePerFont), QString::fromUtf8(c.expected))
+            << c.count << " " << c.threshold;
+    }
 }

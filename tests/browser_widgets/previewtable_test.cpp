@@ -1,9 +1,15 @@
+#include "browser/previewimages.h"
 #include "browser/previewtablemodel.h"
 #include "browser/previewsettings.h"
 #include "browser/widgets/previewsettingsbar.h"
+#include "browser/widgets/contextmenuwidgets.h"
 #include "browser/widgets/previewtableview.h"
+#include "widgettestutil.h"
 #include "shell/userdefaults.h"
 #include "inspect/previewconfiguration.h"
+#include "library/dbcontroller.h"
+#include "print/previewblock.h"
+#include "sets/specialset.h"
 
 #include "../library/modeltestutil.h"
 #include "testenv.h"
@@ -19,6 +25,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -252,4 +260,203 @@ TEST(PreviewTable, SettingsBarDrivesTheRows)
         model.waitForRenders();
         renderView(area, ratio).save(QStringLiteral("/tmp/h13_previewarea_%1x.png").arg(int(ratio)));
     }
+}
+
+namespace {
+
+QStringList titlesOf(const MenuEntries &entries)
+{
+    QStringList titles;
+    for (const MenuEntry &entry : entries)
+        titles.append(entry.isSeparator() ? QStringLiteral("-") : entry.title);
+    return titles;
+}
+
+const MenuEntry *entryWithAction(const MenuEntries &entries, const QString &action)
+{
+    for (const MenuEntry &entry : entries)
+        if (entry.action == action)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PreviewTable, ContextMenuFollowsTheClickAndTheSource)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    PreviewTableModel model;
+    model.setupDataForFonts({fixture.fonts.at(0), fixture.fonts.at(1), fixture.gone});
+    PreviewTableView view(&model);
+    view.resize(400, 2000);
+    view.show();
+    SourceItemPtr source = SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1);
+    QStringList samples{QStringLiteral("Hamburgefonstiv"), QStringLiteral("Sphinx of black quartz")};
+    view.setMenuContext([&] {
+        PreviewTableMenus::Input input;
+        input.source = source;
+        input.samples = samples;
+        return input;
+    });
+    const auto rowPoint = [&view, &model](int row) { return view.visualRect(model.index(row)).center(); };
+
+    // A right click inside a multiple selection keeps it.
+    view.selectionModel()->select(model.index(0), QItemSelectionModel::ClearAndSelect);
+    view.selectionModel()->select(model.index(1), QItemSelectionModel::Select);
+    MenuEntries menu = view.menuEntriesAt(rowPoint(1));
+    EXPECT_EQ(view.selectedFonts().size(), 2);
+    ASSERT_TRUE(entryWithAction(menu, QStringLiteral("copy")));
+    EXPECT_EQ(entryWithAction(menu, QStringLiteral("copy"))->title, QStringLiteral("Copy Paths and Images to Clipboard"));
+    EXPECT_TRUE(entryWithAction(menu, QStringLiteral("labelColorMenu")));
+    EXPECT_EQ(titlesOf(menu).constLast(), QStringLiteral("Samples"));
+
+    // On a row outside the selection: that row alone.
+    menu = view.menuEntriesAt(rowPoint(2));
+    ASSERT_EQ(view.selectedFonts().size(), 1);
+    EXPECT_EQ(view.selectedFonts().first(), fixture.gone);
+    EXPECT_EQ(entryWithAction(menu, QStringLiteral("copy"))->title, QStringLiteral("Copy Path and Image to Clipboard"));
+
+    // Below the rows: the samples alone.
+    const QPoint below(10, view.visualRect(model.index(2)).bottom() + 20);
+    EXPECT_EQ(titlesOf(view.menuEntriesAt(below)),
+              (QStringList{samples.at(0), samples.at(1), QStringLiteral("-"), QStringLiteral("Edit...")}));
+    samples.clear();
+    const MenuEntries empty = view.menuEntriesAt(below);
+    EXPECT_EQ(empty.first().title, QStringLiteral("No Entries found"));
+    EXPECT_FALSE(empty.first().enabled);
+
+    // A font server's source: no label, rating, comment, set, file manager or copy entries.
+    source = SpecialSet::specialSetWithTitle(QStringLiteral("Server Fonts"), 112);
+    menu = view.menuEntriesAt(rowPoint(2));
+    for (const char *action : {"labelColorMenu", "ratingStars", "batchComment", "revealInFinder", "copy"})
+        EXPECT_FALSE(entryWithAction(menu, QString::fromLatin1(action))) << action;
+    EXPECT_TRUE(entryWithAction(menu, QStringLiteral("menuExportSelectedPreviewFonts")));
+
+    source = SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1);
+    std::unique_ptr<QMenu> shown(menuFromEntries(view.menuEntriesAt(rowPoint(2)), {}));
+    shown->adjustSize();
+    for (const qreal ratio : {1.0, 2.0})
+        saveScreenshot(renderWidget(*shown, ratio), QStringLiteral("previewtable-menu@%1x").arg(ratio));
+
+    // From the keyboard (menu key): the current row's menu.
+    view.setCurrentIndex(model.index(1));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QApplication::sendEvent(view.viewport(), &key);
+    auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(popup);
+    QStringList popupTitles;
+    for (const QAction *action : popup->actions())
+        popupTitles.append(action->text());
+    EXPECT_TRUE(popupTitles.contains(QStringLiteral("Information..."))) << popupTitles.join('|').toStdString();
+    popup->close();
+    EXPECT_EQ(view.selectedFonts(), QList<FontPtr>{fixture.fonts.at(1)});
+
+    // A sample from the menu is stored and handed on; other commands go to the owner.
+    samples = {QStringLiteral("One"), QStringLiteral("Two")};
+    QString chosen;
+    QString command;
+    QObject::connect(&view, &PreviewTableView::sampleChosen, [&chosen](const QString &s) { chosen = s; });
+    QObject::connect(&view, &PreviewTableView::menuCommand, [&command](const QString &a, int) { command = a; });
+    view.chooseMenuEntry(QStringLiteral("changeString"), 1);
+    EXPECT_EQ(chosen, QStringLiteral("Two"));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("previewString")), QStringLiteral("Two"));
+    view.chooseMenuEntry(QStringLiteral("info"), 0);
+    EXPECT_EQ(command, QStringLiteral("info"));
+
+    // Label and rating of the selected rows: memory, the menu's check marks and the library.
+    view.selectAll();
+    view.chooseMenuEntry(QStringLiteral("changeLabelColorForSelection"), 3);
+    view.chooseMenuEntry(QStringLiteral("setRatingForSelection"), 4);
+    for (const FontPtr &font : view.selectedFonts()) {
+        EXPECT_EQ(font->labelColorID(), 3);
+        EXPECT_EQ(font->rating(), 4);
+    }
+    menu = view.menuEntriesAt(rowPoint(0));
+    EXPECT_EQ(entryWithAction(menu, QStringLiteral("labelColorMenu"))->tag, 3);
+    EXPECT_EQ(entryWithAction(menu, QStringLiteral("ratingStars"))->tag, 4);
+    EXPECT_EQ(sqliteLines(DBController::sharedController().databasePath(),
+                          QStringLiteral("SELECT DISTINCT labelColorID || '/' || rating FROM fonts WHERE psName = '%1';")
+                              .arg(fixture.fonts.at(0)->psName())),
+              QStringList{QStringLiteral("3/4")});
+    model.waitForRenders();
+}
+
+TEST(PreviewTable, DragWritesThePicturesIntoAPrivateFolder)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    PreviewTableModel model;
+    model.setupDataForFonts(fixture.fonts.mid(0, 2));
+    PreviewTableView view(&model);
+    view.resize(400, 400);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(PreviewImages::FormatPNG, QStringLiteral("previewDragToFinderFormat"));
+    defaults.setInteger(0, QStringLiteral("previewDragToFinderOption"));
+    view.selectAll();
+
+    // A plain drag: one file per face, offered as files and as one image.
+    std::unique_ptr<QMimeData> plain(view.dragData(false));
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->urls().size(), 2);
+    const QFileInfo folder(QFileInfo(plain->urls().first().toLocalFile()).absolutePath());
+    // Nobody but the user sees into it.
+    EXPECT_EQ(folder.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    for (const QUrl &url : plain->urls()) {
+        QFile file(url.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << url.toString().toStdString();
+        EXPECT_TRUE(file.read(8).startsWith("\x89PNG"));
+    }
+    EXPECT_TRUE(plain->hasImage());
+
+    // With Alt: one stacked picture named "PreviewImages", in a folder of its own.
+    std::unique_ptr<QMimeData> stacked(view.dragData(true));
+    ASSERT_TRUE(stacked);
+    ASSERT_EQ(stacked->urls().size(), 1);
+    EXPECT_EQ(QFileInfo(stacked->urls().first().toLocalFile()).fileName(), QStringLiteral("PreviewImages.png"));
+    EXPECT_NE(QFileInfo(stacked->urls().first().toLocalFile()).absolutePath(), folder.absoluteFilePath());
+
+    // The preference reverses it; one face gives the picture its name.
+    defaults.setInteger(1, QStringLiteral("previewDragToFinderOption"));
+    view.selectionModel()->select(model.index(0), QItemSelectionModel::ClearAndSelect);
+    std::unique_ptr<QMimeData> single(view.dragData(false));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(QFileInfo(single->urls().first().toLocalFile()).fileName(),
+              PreviewImages::safeFileName(fixture.fonts.at(0)->fullName()) + QStringLiteral(".png"));
+    model.waitForRenders();
+}
+
+TEST(PreviewTable, FeatureBadgesSitAfterTheTitleWithTheirTooltips)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    PreviewCellConfig &config = PreviewCellConfig::sharedConfig();
+    // Rare ligatures on, common ligatures off: only the first shows a badge.
+    config.setOpentypeFeatures({{1, 4}, {1, 3}});
+    PreviewTableModel model;
+    model.setupDataForFonts({fixture.fonts.at(0)});
+    PreviewTableView view(&model);
+    view.resize(500, 200);
+    view.show();
+    const QRect row = view.visualRect(model.index(0));
+    const double title = TextEngine::titleWidth(fixture.fonts.at(0)->fullName());
+    const QPoint inBadge = row.topLeft() + QPoint(int(title) + 15 + 8, 9);
+    const std::optional<FeatureBadges::Hit> hit = view.featureBadgeAt(inBadge);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->toolTip, QStringLiteral("Ligatures: Rare Ligatures"));
+    EXPECT_EQ(hit->rect.toRect(), QRectF(row.left() + title + 15, row.top() + 1, 16, 16).toRect());
+    // Above the band's inner area, and on the second (absent) badge: nothing.
+    EXPECT_FALSE(view.featureBadgeAt(row.topLeft() + QPoint(int(title) + 15 + 8, 0)));
+    EXPECT_FALSE(view.featureBadgeAt(inBadge + QPoint(18, 0)));
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QImage image = settledRender(view, ratio);
+        const QColor badge = image.pixelColor(QPointF(QPointF(hit->rect.topLeft()) + QPointF(1.5, 8)).toPoint() * ratio);
+        EXPECT_EQ(badge, QColor(110, 129, 169)) << ratio;
+        saveScreenshot(image, QStringLiteral("previewtable-badges@%1x").arg(ratio));
+    }
+    config.setOpentypeFeatures({});
+    model.waitForRenders();
 }

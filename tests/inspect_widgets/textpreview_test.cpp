@@ -37,7 +37,58 @@ int firstDarkRow(const QImage &image)
     return -1;
 }
 
+// The rightmost ink of each line band, given the pitch and the first baseline.
+QList<int> rightEdges(const QImage &image, int firstTop, double pitch, int lines)
+{
+    QList<int> edges;
+    for (int line = 0; line < lines; ++line) {
+        int right = -1;
+        const int top = int(firstTop + line * pitch);
+        for (int y = top; y < std::min(image.height(), int(top + pitch)); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    right = std::max(right, x);
+        edges.append(right);
+    }
+    return edges;
+}
+
 } // namespace
+
+TEST(TextPreview, JustifiedLinesFillTheWidthButNotTheLastOfAParagraph)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    TextPreviewLayout layout;
+    layout.setFace(TextEngine::Face::fromFile(kDejaVu));
+    layout.setFontSize(16);
+    layout.setLineHeight(24);
+    layout.setText(QStringLiteral("one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen\nlast one"));
+    const QSize size(300, 400);
+    const int lines = layout.lineCount(size.width());
+    ASSERT_GE(lines, 4);
+    const int firstTop = 10;
+
+    layout.setJustification(0);
+    EXPECT_TRUE(layout.isJustified());
+    const QList<int> justified = rightEdges(drawn(layout, size), firstTop, 24, lines);
+    // Every line but the last of each paragraph ends at the right margin (width - 5).
+    const int paragraphEnd = lines - 2; // the line before "last one"
+    for (int line = 0; line < paragraphEnd; ++line)
+        EXPECT_GE(justified.at(line), size.width() - 5 - 3) << line;
+    EXPECT_LT(justified.at(paragraphEnd), size.width() - 30);
+    EXPECT_LT(justified.at(lines - 1), size.width() / 2);
+
+    // Left alignment ends justification: the lines are ragged again.
+    layout.setAlignment(0);
+    EXPECT_FALSE(layout.isJustified());
+    const QList<int> ragged = rightEdges(drawn(layout, size), firstTop, 24, lines);
+    EXPECT_LT(*std::min_element(ragged.begin(), ragged.begin() + paragraphEnd), size.width() - 10);
+
+    // Justified with a right flush: the paragraph's last lines move to the right margin.
+    layout.setJustification(2);
+    const QList<int> flushed = rightEdges(drawn(layout, size), firstTop, 24, lines);
+    EXPECT_GE(flushed.at(lines - 1), size.width() - 5 - 3);
+}
 
 TEST(TextPreview, WaterfallHeightsAndOrder)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/paths.h"
 #include "sets/fontset.h"
+#include "shell/userdefaults.h"
 #include "shell/widgets/exportsheet.h"
 
 #include <QCheckBox>
@@ -144,4 +145,41 @@ TEST_F(ExportSheetTest, ExportsFilesImagesAndInformation)
     EXPECT_TRUE(QString::fromUtf8(info.readAll()).contains(test->fullInfo()));
     EXPECT_FALSE(sheet.exportTo(out + "/missing/Information.txt"));
     EXPECT_EQ(prompt.alerts, QStringList{"Error"});
+}
+
+TEST_F(ExportSheetTest, ManyPreviewsAreAskedAboutAndOnePictureHoldsAtMost100)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, "warnBeforeExportingEnabled");
+    defaults.setInteger(3, "warnBeforeExportingNumber");
+    ExportSheet sheet;
+    sheet.resetUI(selection);
+    sheet.selectTab(ExportController::ImagesTab);
+    selectData(sheet.imageFormatButton(), 4);
+    selectData(sheet.imageAsButton(), 0);
+    const QString images = out + "/asked";
+    QDir().mkpath(images);
+
+    // Cancelled: no file.
+    prompt.answer({1});
+    EXPECT_FALSE(sheet.exportTo(images));
+    ASSERT_EQ(prompt.askedAlerts().size(), 1u);
+    EXPECT_EQ(prompt.askedAlerts().back().message, "Do you really want to export 3 font previews into 3 files?");
+    EXPECT_EQ(prompt.askedAlerts().back().buttons, (QStringList{"Export", "Cancel"}));
+    EXPECT_TRUE(QDir(images).entryList(QDir::Files).isEmpty());
+    prompt.answer({0});
+    ASSERT_TRUE(sheet.exportTo(images));
+    sheet.waitForExport();
+    EXPECT_EQ(QDir(images).entryList({"*.png"}).size(), 3);
+
+    // 101 faces never go into one picture; no question is asked first.
+    for (int i = 0; i < 98; ++i)
+        selection.fontsForImages.append(test->fonts().first());
+    sheet.resetUI(selection);
+    sheet.selectTab(ExportController::ImagesTab);
+    selectData(sheet.imageAsButton(), 1);
+    EXPECT_FALSE(sheet.exportTo(out + "/All.png"));
+    EXPECT_EQ(prompt.askedAlerts().back().message, "You can't export more than 100 preview samples into one image.");
+    EXPECT_EQ(prompt.askedAlerts().size(), 3u);
+    EXPECT_FALSE(QFile::exists(out + "/All.png"));
 }

@@ -6,8 +6,10 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -143,6 +145,8 @@ void ApplicationSetEditorWindow::rebuildChooser()
         QAction *action = m_chooserMenu->addAction(item.title);
         action->setEnabled(item.enabled);
         action->setToolTip(item.path);
+        if (!item.path.isEmpty())
+            action->setIcon(applicationIcon(item.path));
         if (index == 0)
             connect(action, &QAction::triggered, this, [this] {
                 const QStringList paths = chooseFiles();
@@ -162,13 +166,31 @@ void ApplicationSetEditorWindow::removeSelected()
     m_editor->removeApplications(rows);
 }
 
+QIcon applicationIcon(const QString &path)
+{
+    static QHash<QString, QIcon> cache;
+    if (const auto found = cache.constFind(path); found != cache.cend())
+        return *found;
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    const QString name = ApplicationSetEditor::iconNameForApplicationPath(path);
+    QIcon icon = generic;
+    if (QFileInfo(name).isAbsolute()) {
+        if (QFileInfo(name).isFile())
+            icon = QIcon(name);
+    } else if (!name.isEmpty()) {
+        icon = QIcon::fromTheme(name, generic);
+    }
+    cache.insert(path, icon);
+    return icon;
+}
+
 void ApplicationSetEditorWindow::reloadTable()
 {
     m_table->clear();
     for (const ApplicationSetEditor::Application &application : m_editor->applications()) {
         auto *row = new QTreeWidgetItem(m_table, {application.name, application.location});
         row->setToolTip(0, application.path);
-        row->setIcon(0, QIcon::fromTheme(QStringLiteral("application-x-executable")));
+        row->setIcon(0, applicationIcon(application.path));
     }
     m_remove->setEnabled(false);
 }

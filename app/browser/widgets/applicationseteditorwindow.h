@@ -5,6 +5,12 @@
 #include <functional>
 
 class ApplicationSetEditor;
+class QIcon;
+class QString;
+
+// A program's icon: its desktop entry's theme icon or icon file, else the generic program
+// icon (remembered per path).
+QIcon applicationIcon(const QString &path);
 class QLineEdit;
 class QMenu;
 class QPushButton;

@@ -2,10 +2,17 @@
 
 #include "additions/coloradditions.h"
 #include "additions/drawingadditions.h"
+#include "browser/browsertypes.h"
+#include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
+#include "library/font.h"
+#include "library/fontbasecontainer.h"
+#include "browser/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/gradient.h"
 
+#include <QApplication>
 #include <QEnterEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,6 +75,8 @@ QSize MenuItemView::sizeHint() const
 
 QImage MenuItemView::imageForSourceItem(const SourceItem &item)
 {
+    if (item.type() == SourceItemTypeApplicationSet && !item.image().isEmpty())
+        return applicationSetImage(item.image());
     const QImage image = sourceItemImageForType(item.type());
     return image.isNull() && !item.image().isEmpty() ? namedImage(item.image()) : image;
 }
@@ -234,10 +243,20 @@ MiniOutlineView::MiniOutlineView(QWidget *parent) : QTreeView(parent)
 
 QColor MiniOutlineView::labelColorAt(const QModelIndex &index) const
 {
-    const SourceItemPtr item = index.siblingAtColumn(0).data(SourcesController::ItemRole).value<SourceItemPtr>();
-    if (!item)
-        return {};
-    const LabelColor label = colorForLabelColorID(item->labelColorID());
+    int labelID = 0;
+    if (const SourceItemPtr item = index.siblingAtColumn(0).data(SourcesController::ItemRole).value<SourceItemPtr>()) {
+        labelID = item->labelColorID();
+    } else {
+        // Font View: the library list's row or face.
+        const QVariant object = index.data(LibraryController::ObjectRole);
+        if (const FontBaseContainerPtr row = Browser::rowFromVariant(object))
+            labelID = row->labelColorID();
+        else if (const FontPtr face = Browser::faceFromVariant(object))
+            labelID = face->labelColorID();
+        else
+            return {};
+    }
+    const LabelColor label = colorForLabelColorID(labelID);
     return label.isNull() || label.isMixed() ? QColor() : label.color();
 }
 
@@ -266,6 +285,15 @@ void MiniOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &opt
         VLGradient::gradientWithNegativeBlendedColor(label).drawInRect(*painter, option.rect);
         painter->restore();
     }
+}
+
+QImage applicationSetImage(const QString &applicationPath)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QImage image = applicationIcon(applicationPath).pixmap(QSize(16, 16), ratio).toImage();
+    if (!image.isNull())
+        image.setDevicePixelRatio(ratio);
+    return image.isNull() ? sourceItemImageForType(SourceItemTypeApplicationSet) : image;
 }
 
 void paintMiniWindowBackground(QPainter &painter, const QRectF &bounds, bool keyWindow)

@@ -85,6 +85,9 @@ private:
     int m_mainColumn = 1;
 };
 
+// The 16-point image of an application set: the icon of its first program.
+QImage applicationSetImage(const QString &applicationPath);
+
 // The window's background: a light grey gradient, darker while the window is key, inside
 // corners of radius 5 that stay transparent.
 void paintMiniWindowBackground(QPainter &painter, const QRectF &bounds, bool keyWindow);

@@ -213,6 +213,8 @@ void MiniWindow::applyMode()
             if (m_list->model() == m_setModel) {
                 const QModelIndexList rows = m_list->selectionModel()->selectedRows(MiniSetModel::MainColumn);
                 m_controller->setSelectedSet(rows.isEmpty() ? nullptr : m_setModel->itemAt(rows.first()));
+            } else {
+                fontSelectionChanged();
             }
         });
     }
@@ -246,6 +248,17 @@ void MiniWindow::applyMode()
     (m_controller->isLocalSetSelected() ? m_localRadio : m_serverRadio)->setChecked(true);
     updateWysiwyg();
     m_list->clearSelection();
+}
+
+void MiniWindow::fontSelectionChanged()
+{
+    QModelIndexList rows;
+    for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
+        rows.append(m_fontModel->mapToSource(index));
+    if (m_mainSelection)
+        m_mainSelection->selectLibraryRows(rows);
+    else
+        m_fontList->setSelectedRows(rows);
 }
 
 // Reloads after every activation must not fold the tree the user opened.

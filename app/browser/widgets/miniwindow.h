@@ -6,6 +6,7 @@
 class SourceItem;
 
 class LibraryController;
+class MainListSelection;
 class MiniController;
 class MiniFontListModel;
 class MiniOutlineView;
@@ -36,6 +37,8 @@ public:
     QWidget *radioBar() const { return m_radioBar; }
     QFrame *actionPanel() const { return m_actionPanel; }
     QLabel *modeLabel() const { return m_modeLabel; }
+    // Font View's selection goes there (else straight to the library list).
+    void setMainListSelection(MainListSelection *selection) { m_mainSelection = selection; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,7 +56,10 @@ private:
     void saveExpansion();
     void restoreExpansion();
 
+    void fontSelectionChanged();
+
     MiniController *m_controller;
+    MainListSelection *m_mainSelection = nullptr;
     LibraryController *m_fontList;
     MiniFontListModel *m_fontModel;
     MiniSetModel *m_setModel;

@@ -1,18 +1,28 @@
 #include "browser/widgets/previewtableview.h"
 
+#include "additions/drawingadditions.h"
+#include "browser/fileoperations.h"
 #include "browser/previewimages.h"
 #include "browser/previewtablemodel.h"
+#include "browser/widgets/contextmenuwidgets.h"
 #include "browser/widgets/scrollviews.h"
+#include "inspect/featurebadges.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "print/previewblock.h"
+#include "shell/userdefaults.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QUrl>
 
 PreviewCellDelegate::PreviewCellDelegate(PreviewTableModel *model, PreviewCellConfig &config,
                                          QObject *parent)
@@ -60,6 +70,13 @@ void PreviewCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         painter->drawImage(frame.topLeft(), row);
     }
     painter->restore();
+    const QList<FeatureBadges::Badge> badges = FeatureBadges::badgesForFeatures(m_config.opentypeFeatures());
+    if (!badges.isEmpty()) {
+        painter->save();
+        painter->setClipRect(frame);
+        FeatureBadges::drawBadges(*painter, badges, TextEngine::titleWidth(index.data().toString()), frame.topLeft());
+        painter->restore();
+    }
 }
 
 PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
@@ -75,6 +92,8 @@ PreviewTableView::PreviewTableView(PreviewTableModel *model, QWidget *parent)
     setAccessibleName(tr("Preview"));
     // The background's opacity setting lets what lies behind show through.
     PreviewScrollView::makeNonOpaque(this);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     connect(model, &PreviewTableModel::rowRendered, viewport(), qOverload<>(&QWidget::update));
 }
 
@@ -139,7 +158,7 @@ void PreviewTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        QApplication::clipboard()->setMimeData(copiedData());
+        copy();
         return;
     }
     QListView::keyPressEvent(event);
@@ -155,6 +174,34 @@ void PreviewTableView::mouseDoubleClickEvent(QMouseEvent *event)
     QListView::mouseDoubleClickEvent(event);
 }
 
+std::optional<FeatureBadges::Hit> PreviewTableView::featureBadgeAt(const QPoint &point) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return std::nullopt;
+    const QRect row = visualRect(index);
+    const QList<FeatureBadges::Badge> badges
+        = FeatureBadges::badgesForFeatures(PreviewCellConfig::sharedConfig().opentypeFeatures());
+    std::optional<FeatureBadges::Hit> hit = FeatureBadges::badgeAt(
+        badges, TextEngine::titleWidth(index.data().toString()), QPointF(point - row.topLeft()));
+    if (hit)
+        hit->rect.translate(row.topLeft());
+    return hit;
+}
+
+bool PreviewTableView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (const std::optional<FeatureBadges::Hit> hit = featureBadgeAt(help->pos()))
+            QToolTip::showText(help->globalPos(), hit->toolTip, viewport(), hit->rect.toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
 void PreviewTableView::paintEvent(QPaintEvent *event)
 {
     // Once per paint: the rows on screen are fetched from a server first.
@@ -163,4 +210,120 @@ void PreviewTableView::paintEvent(QPaintEvent *event)
     if (top.isValid())
         m_model->setVisibleRows(top.row(), bottom.isValid() ? bottom.row() : m_model->rowCount() - 1);
     QListView::paintEvent(event);
+}
+
+void PreviewTableView::copy()
+{
+    FontContainerList containers;
+    for (const FontPtr &font : selectedFonts())
+        if (const FontContainerPtr owner = font->container(); owner && !containers.contains(owner))
+            containers.append(owner);
+    FontFileOperations::setContainersInPasteboard(containers);
+    QApplication::clipboard()->setMimeData(copiedData());
+}
+
+PreviewTableMenus::Input PreviewTableView::menuInput() const
+{
+    PreviewTableMenus::Input input;
+    if (m_menuContext)
+        input = m_menuContext();
+    else
+        for (const QVariant &sample : UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("previewSamples")))
+            input.samples.append(sample.toString());
+    input.fonts = selectedFonts();
+    return input;
+}
+
+MenuEntries PreviewTableView::menuEntriesAt(const QPoint &point)
+{
+    const QModelIndex index = indexAt(point);
+    if (index.isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        // A click inside a multiple selection keeps it.
+        if (!selectionModel()->isSelected(index))
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    PreviewTableMenus::Input input = menuInput();
+    input.onRow = index.isValid();
+    return PreviewTableMenus::contextMenu(input);
+}
+
+void PreviewTableView::chooseMenuEntry(const QString &action, int tag)
+{
+    if (action == QLatin1String("copy")) {
+        copy();
+    } else if (action == QLatin1String("changeString")) {
+        const QString sample = menuInput().samples.value(tag);
+        if (sample.isEmpty())
+            return;
+        UserDefaults::standardUserDefaults().setString(sample, QStringLiteral("previewString"));
+        emit sampleChosen(sample);
+    } else if (PreviewTableMenus::perform(action, tag, selectedFonts())) {
+        viewport()->update();
+    } else {
+        emit menuCommand(action, tag);
+    }
+}
+
+void PreviewTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QPoint point = event->pos();
+    QPoint global = event->globalPos();
+    // From the keyboard: the menu of the current row, shown at it.
+    if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+        const QRect row = visualRect(currentIndex());
+        point = QPoint(row.left() + 20, row.top() + 9);
+        global = viewport()->mapToGlobal(point);
+    }
+    const MenuEntries entries = menuEntriesAt(point);
+    QMenu *menu = menuFromEntries(entries, [this](const QString &action, int tag) { chooseMenuEntry(action, tag); },
+                                  this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(global);
+}
+
+QMimeData *PreviewTableView::dragData(bool alternate) const
+{
+    const QList<FontPtr> fonts = selectedFonts();
+    if (fonts.isEmpty())
+        return nullptr;
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    int format = int(defaults.integerForKey(QStringLiteral("previewDragToFinderFormat")));
+    if (PreviewImages::extensionForFormat(format).isEmpty())
+        format = PreviewImages::FormatPNG;
+    const bool stacked = (defaults.integerForKey(QStringLiteral("previewDragToFinderOption")) != 0) != alternate;
+    QList<double> heights;
+    for (const FontPtr &font : fonts)
+        heights.append(m_model->rowHeight(int(m_model->previewFonts().indexOf(font))));
+    const PreviewCellConfig::Snapshot settings = PreviewCellConfig::sharedConfig().snapshot();
+    const PreviewImages::DragExport exported = PreviewImages::exportForDrag(fonts, heights, format, stacked, settings);
+    if (exported.files.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &file : exported.files)
+        urls.append(QUrl::fromLocalFile(file));
+    data->setUrls(urls);
+    if (fonts.size() <= PreviewImages::kMaximumStackedPictures) {
+        QList<PreviewImages::Picture> pictures;
+        for (qsizetype i = 0; i < fonts.size(); ++i)
+            pictures.append(PreviewImages::pictureForFont(fonts.at(i), settings, heights.at(i), false,
+                                                          m_model->serverPicture(fonts.at(i))));
+        const QImage image = QImage::fromData(PreviewImages::encodePictures(pictures, settings, PreviewImages::FormatPNG));
+        if (!image.isNull())
+            data->setImageData(image);
+    }
+    return data;
+}
+
+void PreviewTableView::startDrag(Qt::DropActions)
+{
+    const qsizetype count = selectedFonts().size();
+    QMimeData *data = dragData(QGuiApplication::keyboardModifiers() & Qt::AltModifier);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(QPixmap::fromImage(dragBadgeForValue(count)));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "browser/contextmenus.h"
+#include "inspect/featurebadges.h"
+
 #include <QListView>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <memory>
 
 class Font;
@@ -43,16 +47,42 @@ public:
     // What Copy puts on the clipboard: the paths as text and, for at most 100 rows, the
     // rows' preview pictures stacked (PNG image and PDF).
     QMimeData *copiedData() const;
+    // Copies the selection (paths and pictures) and puts its containers aside for a paste.
+    void copy();
+
+    // What the context menu needs beyond the selection: the shown source, the samples and
+    // the user's root sets. Without it the menu has the samples of the preferences only.
+    void setMenuContext(std::function<PreviewTableMenus::Input()> context) { m_menuContext = std::move(context); }
+    // The context menu for a click at the point; a click on an unselected row selects it alone.
+    MenuEntries menuEntriesAt(const QPoint &point);
+    // Runs a chosen entry: copy and the samples here, everything else through `menuCommand`.
+    void chooseMenuEntry(const QString &action, int tag);
+
+    // The drag of the selected rows: their pictures written into a private folder, offered
+    // as files and as an image. `alternate` (Alt held) swaps stacked and one file per face.
+    QMimeData *dragData(bool alternate) const;
+    // The feature badge under a viewport point: its rectangle and tooltip.
+    std::optional<FeatureBadges::Hit> featureBadgeAt(const QPoint &point) const;
 
 signals:
     void infoRequested(const QList<std::shared_ptr<Font>> &fonts);
     void detailedPreviewRequested(const std::shared_ptr<Font> &font, bool summary);
+    // A context-menu command the owner carries out on `selectedFonts()`.
+    void menuCommand(const QString &action, int tag);
+    // A sample text was chosen from the menu (already stored as "previewString").
+    void sampleChosen(const QString &sample);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    PreviewTableMenus::Input menuInput() const;
+
     PreviewTableModel *m_model;
+    std::function<PreviewTableMenus::Input()> m_menuContext;
 };

@@ -6,6 +6,7 @@
 #include "browser/widgets/cellsupport.h"
 #include "browser/widgets/sourceicons.h"
 #include "browser/widgets/gradient.h"
+#include "browser/widgets/miniviews.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -84,6 +85,8 @@ ExtendedSpecialCell::Row ExtendedSpecialCell::rowForIndex(const QModelIndex &ind
         row.image = typeImage(row.type);
         if (row.image.isNull())
             row.image = itemImage(item->image());
+        if (row.type == SourceItemTypeApplicationSet && !item->image().isEmpty())
+            row.image = applicationSetImage(item->image());
         row.alternateImage = row.image;
         const LabelColor label = colorForLabelColorID(item->labelColorID());
         if (!label.isNull() && !label.isMixed())

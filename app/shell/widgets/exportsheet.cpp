@@ -278,6 +278,18 @@ bool ExportSheet::exportImages(const QString &destination)
         return false;
     const int format = m_imageFormat->currentData().toInt();
     const bool oneFilePerFont = m_imageAs->currentData().toInt() == 0;
+    if (!oneFilePerFont && fonts.size() > PreviewImages::kMaximumStackedPictures) {
+        Prompt::current().alert(localizedString("Warning"),
+                                localizedString("You can't export more than 100 preview samples into one image."),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+        return false;
+    }
+    if (const QString warning = PreviewImages::warningBeforeExport(int(fonts.size()), oneFilePerFont);
+        !warning.isEmpty()
+        && Prompt::current().alert(localizedString("Warning"), warning,
+                                   {localizedString("Export"), localizedString("Cancel")}, Prompt::Style::Critical)
+               != 0)
+        return false;
     const PreviewCellConfig::Snapshot settings = PreviewCellConfig::sharedConfig().snapshot();
     if (m_imageWorker.joinable())
         m_imageWorker.join();

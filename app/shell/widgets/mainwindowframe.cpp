@@ -154,6 +154,15 @@ MainWindowFrame::~MainWindowFrame()
         engine.setMainWindowController(nullptr);
 }
 
+void MainWindowFrame::selectLibraryRows(const QModelIndexList &rows)
+{
+    QItemSelection selection;
+    for (const QModelIndex &row : rows)
+        selection.select(row, row.siblingAtColumn(m_library->columnCount(row.parent()) - 1));
+    // Through the list's own selection, so everything that follows it follows.
+    m_fontView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 QTreeView *MainWindowFrame::sourceView() const { return m_sourceView; }
 QTreeView *MainWindowFrame::fontView() const { return m_fontView; }
 QToolBar *MainWindowFrame::toolBar() const { return m_toolBar; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/minicontroller.h"
 #include "browser/widgets/progresssheet.h"
 #include "shell/menucommands.h"
 
@@ -42,13 +43,15 @@ enum class MainContentViewKind {
 // source list beside an exchangeable content area in a split view whose position and the
 // window frame are saved, and the status bar. Items are enabled by the one validation;
 // commands without a handler here stay present and disabled.
-class MainWindowFrame : public QMainWindow
+class MainWindowFrame : public QMainWindow, public MainListSelection
 {
     Q_OBJECT
 public:
     MainWindowFrame(SourcesController *sources, LibraryController *library,
                     QWidget *parent = nullptr);
     ~MainWindowFrame() override;
+    // The mini window's Font View chose these library rows.
+    void selectLibraryRows(const QModelIndexList &rows) override;
 
     // Handlers of commands by action name ("terminate:"); the frame adds its own.
     void setHandler(const QString &action, std::function<void()> handler);

@@ -1,0 +1,92 @@
+#include "browser/serverfontaccess.h"
+
+#include "activation/fontcontroller.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<ServerFontAccess *> g_installed{nullptr};
+} // namespace
+
+ServerFontAccess::Rights ServerFontAccess::rightsForServer(const SpecialSet *) const
+{
+    return {};
+}
+
+ServerFontAccess::Rights ServerFontAccess::rightsOf(const FontContainer *container)
+{
+    if (!container || !container->isOnServer())
+        return {};
+    return shared().rightsForServer(container->serverItem());
+}
+
+bool ServerFontAccess::downloadContainers(const SpecialSet *, const FontContainerList &, bool)
+{
+    return false;
+}
+
+ServerFontAccess &ServerFontAccess::shared()
+{
+    static ServerFontAccess fallback;
+    ServerFontAccess *installed = g_installed.load();
+    return installed ? *installed : fallback;
+}
+
+void ServerFontAccess::setShared(ServerFontAccess *access)
+{
+    g_installed.store(access);
+}
+
+ServerFontAccess::ActivationSplit ServerFontAccess::splitForActivation(const FontContainerList &containers)
+{
+    ActivationSplit split;
+    for (const FontContainerPtr &container : containers) {
+        if (!container)
+            continue;
+        if (!container->isOnServer() || !container->isNotDownloadedFromServer()) {
+            split.local.append(container);
+            continue;
+        }
+        const SpecialSet *server = container->serverItem();
+        auto group = std::find_if(split.downloads.begin(), split.downloads.end(),
+                                  [server](const auto &entry) { return entry.first == server; });
+        if (group == split.downloads.end())
+            split.downloads.append({server, {container}});
+        else
+            group->second.append(container);
+    }
+    return split;
+}
+
+FontContainerList ServerFontAccess::requestDownloads(const ActivationSplit &split)
+{
+    FontContainerList left;
+    for (const auto &[server, containers] : split.downloads)
+        if (!server || !shared().downloadContainers(server, containers, true))
+            left += containers;
+    return left;
+}
+
+FontContainerList ServerFontAccess::activateFaces(const QList<FontPtr> &faces)
+{
+    FontContainerList notDownloaded;
+    ActivationObjectList local;
+    for (const FontPtr &face : faces) {
+        const FontContainerPtr owner = face ? face->container() : nullptr;
+        if (!owner)
+            continue;
+        if (owner->isOnServer() && owner->isNotDownloadedFromServer()) {
+            if (!notDownloaded.contains(owner))
+                notDownloaded.append(owner);
+        } else {
+            local.append(face);
+        }
+    }
+    const FontContainerList left = requestDownloads(splitForActivation(notDownloaded));
+    if (!local.isEmpty())
+        FontController::sharedController().activateContainers(local, true);
+    return left;
+}
