@@ -1,5 +1,7 @@
 #include "print/printlayout.h"
 
+#include "print/componentediting.h"
+
 #include "print/captionfonts.h"
 #include "library/font.h"
 
@@ -296,8 +298,8 @@ QString unicodeStringForCharacter(char32_t character)
 
 QString nameForRange(const QString &rangeText)
 {
-    if (rangeText.isEmpty())
-        return QCoreApplication::translate("Print", "Glyph Variants");
+    if (const QString title = ComponentEditing::titleForRange(rangeText); !title.isEmpty())
+        return title;
     qint64 location = 0;
     qint64 length = 0;
     if (!parseRange(rangeText, &location, &length))
