@@ -435,6 +435,17 @@ void InformationEditor::fillTable()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable);
         item->setData(2, Qt::UserRole, title);
         item->setText(2, QCoreApplication::translate("LocalizableSpecial", title.toUtf8().constData()));
+    }
+    m_filling = false;
+    showChecks();
+}
+
+void InformationEditor::showChecks()
+{
+    m_filling = true;
+    for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_table->topLevelItem(i);
+        const QString title = item->data(2, Qt::UserRole).toString();
         item->setCheckState(0, m_first.contains(title) ? Qt::Checked : Qt::Unchecked);
         // Following pages repeat only what stands in the first content row; elsewhere the
         // boxes show empty and keep what is stored.
@@ -449,7 +460,8 @@ void InformationEditor::save()
 {
     if (!m_component)
         return;
-    fillTable();
+    // Also called from the table's own change signal: the items stay, only their boxes change.
+    showChecks();
     const bool a = updateValueIfNeeded(*m_component, QStringLiteral("infos"), QVariant(titlesInOrder(m_titles, m_first)));
     const bool b = updateValueIfNeeded(*m_component, QStringLiteral("followingInfos"), QVariant(titlesInOrder(m_titles, m_following)));
     if (a || b)
@@ -461,6 +473,7 @@ void InformationEditor::moveTitle(int from, int to)
     if (from == to || from + 1 == to)
         return;
     m_titles = movedEntry(m_titles, from, to);
+    fillTable();
     save();
 }
 

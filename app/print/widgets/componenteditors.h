@@ -110,6 +110,7 @@ signals:
 
 private:
     void fillTable();
+    void showChecks();
     void save();
 
     QTreeWidget *m_table;

@@ -247,8 +247,9 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     editorLayout->setContentsMargins(6, 6, 6, 6);
     editorLayout->addWidget(m_editors);
     auto *layoutColumn = new QVBoxLayout(layoutPage);
-    layoutColumn->addLayout(composer, 2);
-    layoutColumn->addWidget(m_editorBox, 3);
+    m_pageView->setMinimumHeight(210);
+    layoutColumn->addLayout(composer, 1);
+    layoutColumn->addWidget(m_editorBox, 1);
 
     // --- Page setup ---
     auto *setup = new QWidget;
