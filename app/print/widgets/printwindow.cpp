@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -174,7 +175,6 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
       m_store(std::make_unique<TemplateStore>(defaults))
 {
     setWindowTitle(tr("Print"));
-    m_controller.setFaces(faces);
     if (m_defaults.integerForKey(kInfoTextSize) == 0)
         m_defaults.setInteger(12, kInfoTextSize);
 
@@ -337,11 +337,8 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     });
 
     fillTemplates();
-    m_fonts->addItem(tr("Preview all Fonts"));
-    for (const PrintFacePtr &face : faces)
-        m_fonts->addItem(face->info(QStringLiteral("fullName")).isEmpty()
-                             ? face->family + QLatin1Char(' ') + face->style
-                             : face->info(QStringLiteral("fullName")));
+    m_preparer = new FacePreparer(this);
+    setFaces(faces);
     fillPrinters();
     showMargins();
 
@@ -350,7 +347,8 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
             loadTemplate(index);
     });
     connect(m_fonts, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_controller.setPreviewFace(index - 1);
+        // "Preview all Fonts", a separator, then the faces.
+        m_controller.setPreviewFace(index <= 0 ? -1 : index - 2);
         repaginate();
     });
     connect(m_printers, &QComboBox::currentIndexChanged, this, [this](int) {
@@ -392,6 +390,65 @@ PrintWindow::~PrintWindow()
         box->disconnect(this);
     for (QWidget *editor : findChildren<ComponentEditor *>())
         editor->disconnect(this);
+}
+
+void PrintWindow::setFaces(const QList<PrintFacePtr> &faces)
+{
+    m_controller.setFaces(faces);
+    const QSignalBlocker blocker(m_fonts);
+    m_fonts->clear();
+    m_fonts->addItem(tr("Preview all Fonts"));
+    if (!faces.isEmpty())
+        m_fonts->insertSeparator(1);
+    for (const PrintFacePtr &face : faces)
+        m_fonts->addItem(face->info(QStringLiteral("fullName")).isEmpty()
+                             ? face->family + QLatin1Char(' ') + face->style
+                             : face->info(QStringLiteral("fullName")));
+    m_controller.setPreviewFace(-1);
+}
+
+bool PrintWindow::printFonts(const FontList &fonts, ServerFontSeam &seam)
+{
+    const PrintRun::Plan plan = PrintRun::plan(fonts, seam);
+    if (plan.needsQuestion()) {
+        QMessageBox box(QMessageBox::Warning, tr("Warning"),
+                        tr("Server fonts must be downloaded in order to print them. Do you want to download "
+                           "the font(s) now?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *download = seam.canDownload() ? box.addButton(tr("Download and Continue"), QMessageBox::AcceptRole)
+                                                   : nullptr;
+        QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+        if (plan.hasPrintableFace)
+            box.setDefaultButton(box.addButton(tr("Continue"), QMessageBox::ActionRole));
+        else if (!download)
+            box.setInformativeText(tr("Downloading from font servers is not available."));
+        box.exec();
+        if (box.clickedButton() == cancel || !box.clickedButton())
+            return false;
+        if (download && box.clickedButton() == download)
+            PrintRun::download(plan, seam);
+    }
+    setFaces({});
+    repaginate();
+    show();
+    raise();
+    const FontList sorted = PrintRun::sorted(fonts);
+    auto *sheet = new QProgressDialog(tr("Preparing the fonts for printing…"), tr("Cancel"), 0, int(sorted.size()), this);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumDuration(0);
+    sheet->setAutoClose(false);
+    sheet->setAutoReset(false);
+    connect(sheet, &QProgressDialog::canceled, m_preparer, &FacePreparer::cancel);
+    connect(m_preparer, &FacePreparer::progressed, sheet, [sheet](int done) { sheet->setValue(done); });
+    connect(m_preparer, &FacePreparer::finished, this, [this, sheet](const QList<PrintFacePtr> &faces) {
+        m_preparer->disconnect(sheet);
+        sheet->deleteLater();
+        m_preparer->disconnect(this);
+        setFaces(faces);
+        updatePrintModules(false);
+    });
+    m_preparer->start(sorted);
+    return true;
 }
 
 int PrintWindow::templateTag(int index) const

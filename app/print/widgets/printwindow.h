@@ -2,6 +2,7 @@
 
 #include "print/pageconfigmodel.h"
 #include "print/printcontroller.h"
+#include "print/printrun.h"
 
 #include <functional>
 
@@ -89,6 +90,10 @@ public:
     WaterfallEditor *waterfallEditor() const { return m_waterfallEditor; }
     CustomTextEditor *customTextEditor() const { return m_customTextEditor; }
     QMenu *templateMenu() const { return m_templateMenu; }
+    // Starts a run for library faces: asks whether server faces are to be downloaded first,
+    // then prepares the faces behind a progress sheet. False when the user cancels.
+    bool printFonts(const FontList &fonts, ServerFontSeam &seam);
+    FacePreparer *preparer() const { return m_preparer; }
     // Writes every page of every face into the PDF file.
     bool saveAsPdf(const QString &path, QString *error = nullptr);
 
@@ -128,6 +133,7 @@ private:
     void exportInteractively();
     void importInteractively();
     void fillTemplates();
+    void setFaces(const QList<PrintFacePtr> &faces);
     void fillPrinters();
     void fillPapers();
     void applyMargins();
@@ -166,6 +172,7 @@ private:
     QAction *m_exportAction = nullptr;
     QMenu *m_renameMenu = nullptr;
     QMenu *m_deleteMenu = nullptr;
+    FacePreparer *m_preparer = nullptr;
     QString m_selectedTitle;
     bool m_unsavedChanges = false;
     bool m_repaginationPending = false;
