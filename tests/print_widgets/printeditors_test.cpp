@@ -3,8 +3,10 @@
 #include "print/widgets/pageconfigview.h"
 #include "print/widgets/printwindow.h"
 
+#include "library/font.h"
 #include "shell/userdefaults.h"
 #include "testenv.h"
+#include "../library/modeltestutil.h"
 #include "widgetrenders.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -328,4 +331,48 @@ TEST(PrintEditors, Renders)
         if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
             saveRenders(*f.window, QStringLiteral("/tmp/h33_print_%1").arg(at.row));
     }
+}
+
+TEST(PrintEditors, PaletteItemsAreAddedFromTheKeyboard)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    Fixture f;
+    f.load(rows({{Header}, {Information}, {Footer}}));
+    f.click({1, 0});
+    f.window->informationEditor()->findChild<QComboBox *>()->setCurrentIndex(0); // the smallest size
+    const qint64 chosen = intValue(*f.model().component({1, 0}), QStringLiteral("textSize"));
+    PaletteView *left = f.window->palette(1);
+    left->setFocus();
+    QTest::keyClick(left, Qt::Key_Return);
+    EXPECT_EQ(f.model().rowCount(), 4);
+    EXPECT_EQ(f.model().type({2, 0}), Information);
+    EXPECT_EQ(intValue(*f.model().component({2, 0}), QStringLiteral("textSize")), chosen);
+    QTest::keyClick(left, Qt::Key_Down);
+    QTest::keyClick(left, Qt::Key_Space);
+    EXPECT_EQ(f.model().type({3, 0}), Characters);
+    EXPECT_EQ(f.window->currentEditor(), f.window->charactersEditor());
+    EXPECT_EQ(f.model().type({4, 0}), Footer);
+}
+
+TEST(PrintEditors, PrintFontsPreparesLibraryFacesInTheirOrder)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    createdSharedLibrary();
+    FontList fonts;
+    for (const char *name : {"TypariumSans-Bold.otf", "TypariumPair.ttc"})
+        if (const FontContainerPtr container = importFile(QString::fromStdString(TestPaths::fixture(name))))
+            fonts += container->fonts();
+    ASSERT_GE(fonts.size(), 3);
+    Fixture f;
+    ServerFontSeam localOnly;
+    QSignalSpy finished(f.window->preparer(), &FacePreparer::finished);
+    ASSERT_TRUE(f.window->printFonts(fonts, localOnly));
+    ASSERT_TRUE(finished.wait(10000));
+    QCoreApplication::processEvents();
+    const FontList sorted = PrintRun::sorted(fonts);
+    ASSERT_EQ(f.window->controller().faces().size(), sorted.size());
+    // "Preview all Fonts", a separator, then the faces in print order.
+    ASSERT_EQ(f.window->fontBox()->count(), sorted.size() + 2);
+    EXPECT_EQ(f.window->fontBox()->itemText(2), sorted.first()->fullName());
+    QTRY_VERIFY(f.window->preview()->pageCount() >= 1);
 }

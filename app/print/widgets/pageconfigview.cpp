@@ -189,6 +189,18 @@ void PageConfigView::finishMove()
     update();
 }
 
+void PageConfigView::addBelowSelection(int type)
+{
+    if (m_readOnly)
+        return;
+    const Position selected = m_model.selected();
+    PageConfigModel::DropTarget target{std::clamp(selected.row + 1, 1, m_model.rowCount() - 1), std::nullopt};
+    const Position at = m_model.insertNew(type, target, m_infoTextSize);
+    update();
+    emit configurationChanged();
+    selectCell(at);
+}
+
 bool PageConfigView::updateTarget(const QMimeData *mime, const QPointF &point)
 {
     bool ok = false;
@@ -262,8 +274,7 @@ void PageConfigView::dropEvent(QDropEvent *event)
     } else {
         bool ok = false;
         const int type = typeOf(mime, PrintDrag::kPaletteType, &ok);
-        const qint64 infoSize = property("infoTextSize").toLongLong();
-        m_model.insertNew(type, target, infoSize > 0 ? infoSize : 12);
+        m_model.insertNew(type, target, m_infoTextSize);
         event->setDropAction(Qt::CopyAction);
     }
     event->accept();
@@ -369,6 +380,37 @@ PaletteView::PaletteView(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tr("Components"));
+}
+
+void PaletteView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        m_focused = std::clamp(m_focused + (event->key() == Qt::Key_Up ? -1 : 1), 0, int(m_items.size()) - 1);
+        update();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!m_readOnly && m_focused >= 0 && m_focused < m_items.size())
+            emit itemActivated(m_items.at(m_focused).type);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PaletteView::focusInEvent(QFocusEvent *)
+{
+    update();
+}
+
+void PaletteView::focusOutEvent(QFocusEvent *)
+{
+    update();
 }
 
 void PaletteView::addItem(const QString &label, int type)
@@ -423,6 +465,11 @@ void PaletteView::paintEvent(QPaintEvent *)
         painter.setPen(color);
         painter.drawText(QRectF(0, labelTop, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignBottom,
                          m_items[i].label);
+        if (hasFocus() && i == m_focused) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.drawRoundedRect(r.adjusted(-3, -1, 3, 1), 4, 4);
+        }
     }
 }
 

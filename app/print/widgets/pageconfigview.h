@@ -31,10 +31,15 @@ public:
     // Palette drops are refused while read-only (the font book takes no components).
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
+    // The text size of the information components added next.
+    void setInfoTextSize(qint64 size) { m_infoTextSize = size > 0 ? size : 12; }
     PageConfigModel::DropTarget pendingDrop() const { return m_pending; }
 
     // Ends a move that left the page: the cell goes when it was let go over no cell.
     void finishMove();
+    // Adds a component below the selected cell's row (before the footer), as the keyboard
+    // adds palette items.
+    void addBelowSelection(int type);
 
     QSize sizeHint() const override { return QSize(200, 260); }
     QSize minimumSizeHint() const override { return QSize(120, 160); }
@@ -66,6 +71,7 @@ private:
     PageConfigModel::ComponentPtr m_dragged;
     bool m_markedForDeletion = false;
     bool m_readOnly = false;
+    qint64 m_infoTextSize = 12;
 };
 
 // One column of palette items; an item is dragged, never clicked.
@@ -82,10 +88,17 @@ public:
     QMimeData *mimeDataForItem(int index) const;
     QSize sizeHint() const override;
 
+signals:
+    // Return or Space on the focused item: the keyboard's way to add what a drag adds.
+    void itemActivated(int type);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Item
@@ -96,5 +109,6 @@ private:
     QList<Item> m_items;
     bool m_readOnly = false;
     int m_pressed = -1;
+    int m_focused = 0;
     QPoint m_pressPoint;
 };

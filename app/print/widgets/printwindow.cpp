@@ -214,7 +214,7 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     // --- Layout: the palettes around the miniature page, the editor below ---
     auto *layoutPage = new QWidget;
     m_pageView = new PageConfigView;
-    m_pageView->setProperty("infoTextSize", m_defaults.integerForKey(kInfoTextSize));
+    m_pageView->setInfoTextSize(m_defaults.integerForKey(kInfoTextSize));
     for (PaletteView *&palette : m_palettes)
         palette = new PaletteView;
     m_palettes[0]->addItem(tr("New Page"), PageBreak);
@@ -328,12 +328,14 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     layout->addWidget(buttons);
 
     connect(m_pageView, &PageConfigView::cellSelected, this, &PrintWindow::showEditorFor);
+    for (PaletteView *palette : m_palettes)
+        connect(palette, &PaletteView::itemActivated, m_pageView, &PageConfigView::addBelowSelection);
     connect(m_pageView, &PageConfigView::configurationChanged, this, [this] { updatePrintModules(true); });
     connect(m_headerFooterEditor, &HeaderFooterEditor::bandsChanged, this, &PrintWindow::updateHeaderAndFooter);
     connect(m_headerFooterEditor, &HeaderFooterEditor::enabledToggled, m_pageView, qOverload<>(&QWidget::update));
     connect(m_informationEditor, &InformationEditor::textSizeChosen, this, [this](qint64 size) {
         m_defaults.setInteger(size, kInfoTextSize);
-        m_pageView->setProperty("infoTextSize", size);
+        m_pageView->setInfoTextSize(size);
     });
 
     fillTemplates();
