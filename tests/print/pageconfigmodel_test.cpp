@@ -1,6 +1,8 @@
 #include "print/componentediting.h"
 #include "print/pageconfigmodel.h"
 
+#include "printtestutil.h"
+
 #include <gtest/gtest.h>
 
 using namespace PrintConfig;
@@ -8,18 +10,6 @@ using Position = PageConfigModel::Position;
 using Target = PageConfigModel::DropTarget;
 
 namespace {
-
-Configuration rows(std::initializer_list<std::initializer_list<int>> types)
-{
-    Configuration configuration;
-    for (const auto &row : types) {
-        Row r;
-        for (int type : row)
-            r.append(QVariant(defaultComponent(type)));
-        configuration.append(QVariant(r));
-    }
-    return configuration;
-}
 
 std::vector<std::vector<int>> types(const PageConfigModel &model)
 {
@@ -57,7 +47,7 @@ QPointF centreBottom(const PageConfigModel &m, Position p)
 PageConfigModel model(std::initializer_list<std::initializer_list<int>> t)
 {
     PageConfigModel m;
-    m.load(rows(t));
+    m.load(rowsOfTypes(t));
     m.setViewSize(QSizeF(314, 414));
     return m;
 }
@@ -90,7 +80,7 @@ TEST(PageConfigModel, LayoutTilesThePage)
 TEST(PageConfigModel, LoadingNormalisesAndSelectsTheHeader)
 {
     PageConfigModel m;
-    m.load(rows({{Information}, {Waterfall}}));
+    m.load(rowsOfTypes({{Information}, {Waterfall}}));
     EXPECT_EQ(types(m), (std::vector<std::vector<int>>{{Header}, {Information}, {Waterfall}, {Footer}}));
     EXPECT_EQ(m.selected(), (Position{0, 0}));
     EXPECT_FALSE(m.select({0, 0}));

@@ -1,6 +1,7 @@
 #include "platform/keyboardlayout.h"
 #include "print/printlayout.h"
 
+#include "printtestutil.h"
 #include "testenv.h"
 
 #include <QGuiApplication>
@@ -17,25 +18,6 @@ using namespace PrintLayout;
 namespace {
 
 const char *const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// Drawing glyphs needs a GUI application: the test runs itself again in one.
-bool rerunInGuiApplication()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess self;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TYPARIUM_TEST_GUI"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    self.setProcessEnvironment(env);
-    self.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
-                                                           QString::fromLatin1(info->name()))});
-    EXPECT_TRUE(self.waitForFinished(300000));
-    EXPECT_EQ(self.exitCode(), 0) << self.readAllStandardOutput().toStdString();
-    return true;
-}
 
 Component customText(const QString &text, int size, int lines, int alignment)
 {
@@ -76,14 +58,6 @@ std::pair<int, int> inkOf(const QImage &image, int top = 0, int bottom = -1)
                 right = std::max(right, x);
         }
     return {darkest, right};
-}
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -143,7 +117,7 @@ TEST(PrintDrawing, KeystrokeCaptionsComeFromTheKeyboardLayout)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("keys.pdf"));
     ASSERT_TRUE(writePdf(pagination, pdf));
-    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QString text = outputOf(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     // Symbols such as ⇧ do not come back from the PDF's text; the rest of the combination does.
     QString plain;
     for (QChar c : combo)

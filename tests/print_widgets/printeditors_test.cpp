@@ -6,6 +6,7 @@
 #include "library/font.h"
 #include "shell/userdefaults.h"
 #include "testenv.h"
+#include "../print/printtestutil.h"
 #include "../library/modeltestutil.h"
 #include "widgetrenders.h"
 
@@ -79,18 +80,6 @@ struct Fixture
     }
 };
 
-Configuration rows(std::initializer_list<std::initializer_list<int>> types)
-{
-    Configuration configuration;
-    for (const auto &row : types) {
-        Row r;
-        for (int type : row)
-            r.append(QVariant(defaultComponent(type)));
-        configuration.append(QVariant(r));
-    }
-    return configuration;
-}
-
 } // namespace
 
 TEST(PrintEditors, PaletteDropsChangeTheTemplateAndMarkItUnsaved)
@@ -101,7 +90,7 @@ TEST(PrintEditors, PaletteDropsChangeTheTemplateAndMarkItUnsaved)
     EXPECT_EQ(f.window->templateBox()->currentIndex(), 2);
     EXPECT_GT(f.model().rowCount(), 2);
 
-    f.load(rows({{Header}, {Information}, {Footer}}));
+    f.load(rowsOfTypes({{Header}, {Information}, {Footer}}));
     const QRectF header = f.model().widenedFrame({0, 0});
     std::unique_ptr<QMimeData> waterfall(f.window->palette(2)->mimeDataForItem(0));
     ASSERT_TRUE(f.drop(waterfall.get(), QPointF(header.center().x(), header.top() + 2)));
@@ -128,7 +117,7 @@ TEST(PrintEditors, SelectingACellOpensItsEditor)
 {
     SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
     Fixture f;
-    f.load(rows({{Header}, {Information, Characters}, {PageBreak}, {Waterfall, CustomText}, {Footer}}));
+    f.load(rowsOfTypes({{Header}, {Information, Characters}, {PageBreak}, {Waterfall, CustomText}, {Footer}}));
     struct Case
     {
         Position at;
@@ -202,7 +191,7 @@ TEST(PrintEditors, WaterfallAndCharactersEditors)
 {
     SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
     Fixture f;
-    Configuration configuration = rows({{Header}, {Waterfall, Characters}, {Footer}});
+    Configuration configuration = rowsOfTypes({{Header}, {Waterfall, Characters}, {Footer}});
     Component waterfall = defaultComponent(Waterfall);
     waterfall.insert(QStringLiteral("waterfallSizes"), QStringList{"12", "36", "24"});
     configuration[1] = QVariant(Row{waterfall, defaultComponent(Characters)});
@@ -253,7 +242,7 @@ TEST(PrintEditors, InformationEditorKeepsFollowingPagesOutsideTheFirstRow)
 {
     SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
     Fixture f;
-    Configuration configuration = rows({{Header}, {Waterfall}, {Information}, {Footer}});
+    Configuration configuration = rowsOfTypes({{Header}, {Waterfall}, {Information}, {Footer}});
     Component info = defaultComponent(Information);
     info.insert(QStringLiteral("followingInfos"), QStringList{QStringLiteral("Name")});
     configuration[2] = QVariant(Row{info});
@@ -337,7 +326,7 @@ TEST(PrintEditors, PaletteItemsAreAddedFromTheKeyboard)
 {
     SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
     Fixture f;
-    f.load(rows({{Header}, {Information}, {Footer}}));
+    f.load(rowsOfTypes({{Header}, {Information}, {Footer}}));
     f.click({1, 0});
     f.window->informationEditor()->findChild<QComboBox *>()->setCurrentIndex(0); // the smallest size
     const qint64 chosen = intValue(*f.model().component({1, 0}), QStringLiteral("textSize"));

@@ -76,6 +76,33 @@ QPushButton *smallButton(const QString &text)
     return button;
 }
 
+// "All", "None" and "Invert" in a row, each calling its member of the editor.
+template<typename Editor>
+QHBoxLayout *selectionButtons(Editor *editor, void (Editor::*all)(), void (Editor::*none)(), void (Editor::*invert)())
+{
+    auto *row = new QHBoxLayout;
+    const std::pair<QString, void (Editor::*)()> buttons[] = {
+        {QCoreApplication::translate("Print", "&All"), all},
+        {QCoreApplication::translate("Print", "&None"), none},
+        {QCoreApplication::translate("Print", "&Invert"), invert}};
+    for (const auto &[text, slot] : buttons) {
+        QPushButton *button = smallButton(text);
+        QObject::connect(button, &QPushButton::clicked, editor, slot);
+        row->addWidget(button);
+    }
+    row->addStretch();
+    return row;
+}
+
+QSet<QString> inverted(const QSet<QString> &set, const QStringList &all)
+{
+    QSet<QString> result;
+    for (const QString &entry : all)
+        if (!set.contains(entry))
+            result.insert(entry);
+    return result;
+}
+
 // Sample texts offered by the custom text editor: name → text.
 const QList<std::pair<QString, QString>> &sampleTexts()
 {
@@ -342,14 +369,8 @@ InformationEditor::InformationEditor(QWidget *parent)
     m_maxLines->setRange(0, 1000);
     m_textSize = textSizeBox();
 
-    auto *all = smallButton(tr("&All"));
-    auto *none = smallButton(tr("&None"));
-    auto *invert = smallButton(tr("&Invert"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(all);
-    buttons->addWidget(none);
-    buttons->addWidget(invert);
-    buttons->addStretch();
+    QHBoxLayout *buttons = selectionButtons(this, &InformationEditor::selectAll, &InformationEditor::deselectAll,
+                                            &InformationEditor::invertSelection);
     auto *form = new QFormLayout;
     form->addRow(tr("Most &lines per value:"), m_maxLines);
     form->addRow(tr("Text si&ze:"), m_textSize);
@@ -358,9 +379,6 @@ InformationEditor::InformationEditor(QWidget *parent)
     layout->addLayout(buttons);
     layout->addLayout(form);
 
-    connect(all, &QPushButton::clicked, this, &InformationEditor::selectAll);
-    connect(none, &QPushButton::clicked, this, &InformationEditor::deselectAll);
-    connect(invert, &QPushButton::clicked, this, &InformationEditor::invertSelection);
     connect(m_table->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column < 2)
             invertColumn(column);
@@ -494,23 +512,14 @@ void InformationEditor::deselectAll()
 void InformationEditor::invertColumn(int column)
 {
     QSet<QString> &set = column == 0 ? m_first : m_following;
-    QSet<QString> inverted;
-    for (const QString &title : m_titles)
-        if (!set.contains(title))
-            inverted.insert(title);
-    set = inverted;
+    set = inverted(set, m_titles);
     save();
 }
 
 void InformationEditor::invertSelection()
 {
-    for (QSet<QString> *set : {&m_first, &m_following}) {
-        QSet<QString> inverted;
-        for (const QString &title : m_titles)
-            if (!set->contains(title))
-                inverted.insert(title);
-        *set = inverted;
-    }
+    m_first = inverted(m_first, m_titles);
+    m_following = inverted(m_following, m_titles);
     save();
 }
 
@@ -529,10 +538,6 @@ CharactersEditor::CharactersEditor(QWidget *parent)
     m_search->setClearButtonEnabled(true);
     m_list = new QListWidget;
     m_list->setUniformItemSizes(true);
-    auto *all = smallButton(tr("&All"));
-    auto *none = smallButton(tr("&None"));
-    auto *invert = smallButton(tr("&Invert"));
-
     auto *form = new QFormLayout;
     form->addRow(tr("&Cells per row:"), m_cellsPerRow);
     auto *captions = new QHBoxLayout;
@@ -541,11 +546,8 @@ CharactersEditor::CharactersEditor(QWidget *parent)
     captions->addWidget(m_keystroke);
     captions->addStretch();
     form->addRow(tr("Captions:"), captions);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(all);
-    buttons->addWidget(none);
-    buttons->addWidget(invert);
-    buttons->addStretch();
+    QHBoxLayout *buttons = selectionButtons(this, &CharactersEditor::selectAllShown, &CharactersEditor::deselectAllShown,
+                                            &CharactersEditor::invertShown);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_search);
@@ -579,9 +581,6 @@ CharactersEditor::CharactersEditor(QWidget *parent)
     connect(m_list, &QListWidget::itemActivated, this, [](QListWidgetItem *item) {
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
-    connect(all, &QPushButton::clicked, this, &CharactersEditor::selectAllShown);
-    connect(none, &QPushButton::clicked, this, &CharactersEditor::deselectAllShown);
-    connect(invert, &QPushButton::clicked, this, &CharactersEditor::invertShown);
 }
 
 void CharactersEditor::load(PageConfigModel::ComponentPtr component)
@@ -697,26 +696,25 @@ void WaterfallEditor::load(PageConfigModel::ComponentPtr component)
     m_component = std::move(component);
     m_text->setText(stringValue(*m_component, QStringLiteral("waterfallText")));
     m_sizes = sortedSizes(stringList(*m_component, QStringLiteral("waterfallSizes")));
+    showSizes();
+    updateRemoveButton();
+}
+
+void WaterfallEditor::showSizes()
+{
     m_filling = true;
     m_list->clear();
-    for (const QString &size : m_sizes) {
+    for (const QString &size : std::as_const(m_sizes)) {
         auto *item = new QListWidgetItem(size, m_list);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
     m_filling = false;
-    updateRemoveButton();
 }
 
 void WaterfallEditor::refresh(const QString &selectSize)
 {
     m_sizes = sortedSizes(m_sizes);
-    m_filling = true;
-    m_list->clear();
-    for (const QString &size : m_sizes) {
-        auto *item = new QListWidgetItem(size, m_list);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-    }
-    m_filling = false;
+    showSizes();
     if (!selectSize.isEmpty()) {
         m_list->setCurrentRow(int(m_sizes.indexOf(selectSize)));
         m_list->scrollToItem(m_list->currentItem());

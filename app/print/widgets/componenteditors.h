@@ -168,6 +168,7 @@ public:
     bool editSize(int row, const QString &text);
 
 private:
+    void showSizes();
     void refresh(const QString &selectSize = QString());
     void updateRemoveButton();
 
