@@ -10,7 +10,12 @@
 #include "../library/modeltestutil.h"
 #include "widgetrenders.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -137,6 +142,8 @@ TEST(PrintEditors, SelectingACellOpensItsEditor)
         EXPECT_EQ(f.window->editorBox()->title(), c.title);
         EXPECT_EQ(f.window->currentEditor(), c.editor);
         EXPECT_EQ(f.model().selected(), c.at);
+        if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
+            saveRenders(*f.window, QStringLiteral("/tmp/h33_editor_%1").arg(c.title).remove(QLatin1Char(' ')));
     }
     f.click({2, 0});
     EXPECT_FALSE(f.window->editorBox()->isVisible());
@@ -364,4 +371,40 @@ TEST(PrintEditors, PrintFontsPreparesLibraryFacesInTheirOrder)
     ASSERT_EQ(f.window->fontBox()->count(), sorted.size() + 2);
     EXPECT_EQ(f.window->fontBox()->itemText(2), sorted.first()->fullName());
     QTRY_VERIFY(f.window->preview()->pageCount() >= 1);
+}
+
+TEST(PrintEditors, SaveAsSheetProposesAFreeTitleAndKeepsAskingAfterAnError)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    Fixture f;
+    ASSERT_TRUE(f.window->saveTemplateAs(QStringLiteral("New Print Template")).isEmpty());
+    QAction *saveAs = f.window->templateMenu()->actions().at(1);
+    QString proposed;
+    bool errorShown = false;
+    // The sheet runs its own loop: it is answered from inside it.
+    QTimer::singleShot(0, f.window.get(), [&] {
+        auto *sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(sheet);
+        auto *field = sheet->findChild<QLineEdit *>();
+        proposed = field->text();
+        if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
+            saveRenders(*sheet, QStringLiteral("/tmp/h33_saveas"));
+        field->setText(QStringLiteral("New Print Template"));
+        QTimer::singleShot(0, sheet, [&, sheet, field] {
+            // The error about the taken title; the sheet stays open behind it.
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                errorShown = box->text().contains(QStringLiteral("already exists"));
+                box->accept();
+            }
+            QTimer::singleShot(0, sheet, [sheet, field] {
+                field->setText(QStringLiteral("Second"));
+                sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            });
+        });
+        sheet->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+    });
+    saveAs->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("New Print Template (1)"));
+    EXPECT_TRUE(errorShown);
+    EXPECT_EQ(f.window->selectedTemplateTitle(), QStringLiteral("Second"));
 }
