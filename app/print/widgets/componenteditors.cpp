@@ -822,8 +822,13 @@ CustomTextEditor::CustomTextEditor(QWidget *parent)
     auto *linesRow = new QHBoxLayout;
     linesRow->addWidget(m_lines, 1);
     linesRow->addWidget(m_linesLabel);
-    form->addRow(tr("Si&ze:"), sizeRow);
-    form->addRow(tr("&Lines:"), linesRow);
+    // A label of a row of controls names its first one for the mnemonic.
+    auto *sizeLabel = new QLabel(tr("Si&ze:"));
+    sizeLabel->setBuddy(m_size);
+    auto *linesLabel = new QLabel(tr("&Lines:"));
+    linesLabel->setBuddy(m_lines);
+    form->addRow(sizeLabel, sizeRow);
+    form->addRow(linesLabel, linesRow);
     form->addRow(tr("Alignment:"), alignmentRow);
     form->addRow(tr("&Sample:"), m_samples);
     auto *layout = new QVBoxLayout(this);
