@@ -475,6 +475,7 @@ void PrintWindow::fillTemplates()
     m_templates->addItem(tr("Unsaved Template"));
     m_templates->setItemData(0, int(UnsavedTag), kTagRole);
     m_templates->insertSeparator(1);
+    m_templates->setItemData(1, int(SeparatorTag), kTagRole);
     for (const auto &[title, configuration] : PrintController::builtInTemplates()) {
         m_templates->addItem(title, QVariant(configuration));
         m_templates->setItemData(m_templates->count() - 1, int(BuiltInTag), kTagRole);

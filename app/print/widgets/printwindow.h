@@ -118,7 +118,7 @@ public:
     QString importTemplates(const QString &path, const QStringList &chosen);
 
 private:
-    enum TemplateTag { UnsavedTag = -1, AnchorTag = -3, FontbookTag = -999, BuiltInTag = 1, UserTag = 0 };
+    enum TemplateTag { UnsavedTag = -1, SeparatorTag = -2, AnchorTag = -3, FontbookTag = -999, BuiltInTag = 1, UserTag = 0 };
     int templateTag(int index) const;
     void loadTemplate(int index);
     void refreshUserTemplates();
