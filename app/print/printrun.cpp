@@ -95,7 +95,9 @@ void FacePreparer::start(const FontList &fonts)
     join();
     m_cancelled = false;
     m_done = false;
-    m_thread = std::thread([this, fonts] {
+    // Signals of an earlier run still queued are dropped by their run number.
+    const int run = ++m_run;
+    m_thread = std::thread([this, fonts, run] {
         QList<PrintFacePtr> faces;
         const int total = int(fonts.size());
         for (int i = 0; i < total && !m_cancelled; ++i) {
@@ -104,9 +106,15 @@ void FacePreparer::start(const FontList &fonts)
                 face->glyphVariants();
                 faces.append(face);
             }
-            QMetaObject::invokeMethod(this, [this, i, total] { emit progressed(i + 1, total); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, i, total, run] {
+                if (run == m_run)
+                    emit progressed(i + 1, total);
+            }, Qt::QueuedConnection);
         }
         m_done = true;
-        QMetaObject::invokeMethod(this, [this, faces] { emit finished(faces); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, faces, run] {
+            if (run == m_run)
+                emit finished(faces);
+        }, Qt::QueuedConnection);
     });
 }

@@ -78,4 +78,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_cancelled = false;
     std::atomic<bool> m_done = false;
+    int m_run = 0; // main thread only
 };

@@ -109,4 +109,13 @@ TEST(PrintRun, PreparesSortedFacesOnAWorkerAndCanBeCancelled)
     preparer.cancel();
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_LE(finished.first().at(0).value<QList<PrintFacePtr>>().size(), sorted.size());
+
+    // A second start replaces the first: only the second run reports, with every face.
+    finished.clear();
+    preparer.start(sorted);
+    preparer.start(sorted);
+    ASSERT_TRUE(finished.wait(10000));
+    QTest::qWait(100);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().at(0).value<QList<PrintFacePtr>>().size(), sorted.size());
 }

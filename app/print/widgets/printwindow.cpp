@@ -435,6 +435,12 @@ bool PrintWindow::printFonts(const FontList &fonts, ServerFontSeam &seam)
     show();
     raise();
     const FontList sorted = PrintRun::sorted(fonts);
+    // A run started while another prepares replaces it.
+    m_preparer->disconnect(this);
+    for (QProgressDialog *old : findChildren<QProgressDialog *>()) {
+        m_preparer->disconnect(old);
+        old->deleteLater();
+    }
     auto *sheet = new QProgressDialog(tr("Preparing the fonts for printing…"), tr("Cancel"), 0, int(sorted.size()), this);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setMinimumDuration(0);
@@ -443,9 +449,9 @@ bool PrintWindow::printFonts(const FontList &fonts, ServerFontSeam &seam)
     connect(sheet, &QProgressDialog::canceled, m_preparer, &FacePreparer::cancel);
     connect(m_preparer, &FacePreparer::progressed, sheet, [sheet](int done) { sheet->setValue(done); });
     connect(m_preparer, &FacePreparer::finished, this, [this, sheet](const QList<PrintFacePtr> &faces) {
+        m_preparer->disconnect(this);
         m_preparer->disconnect(sheet);
         sheet->deleteLater();
-        m_preparer->disconnect(this);
         setFaces(faces);
         updatePrintModules(false);
     });
