@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QComboBox>
+#include <QFile>
+#include <QUrl>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -185,6 +187,26 @@ TEST(PrintEditors, HeaderEditorCorrectsAndKeepsSoftEditsOfTheCatalog)
     EXPECT_FALSE(boolValue(*editor->component(), QStringLiteral("enabled")));
     editor->enabledBox()->setChecked(true);
     EXPECT_TRUE(editor->customTextField()->isEnabled());
+
+    // An image file dropped on the editor becomes the background image; other files do not.
+    editor->findChildren<QCheckBox *>().last()->setChecked(true);
+    const QString image = f.dir.filePath(QStringLiteral("logo.png"));
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(image));
+    const QString text = f.dir.filePath(QStringLiteral("notes.txt"));
+    QFile(text).open(QIODevice::WriteOnly);
+    for (const QString &path : {text, image}) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = editor->imagePathField()->mapTo(editor, editor->imagePathField()->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &drop);
+    }
+    EXPECT_EQ(stringValue(*editor->component(), QStringLiteral("backgroundImageValue")), image);
+    EXPECT_TRUE(boolValue(*editor->component(), QStringLiteral("showBackgroundImage")));
 
     // A restart shows the catalog with the edited band.
     f.window.reset();

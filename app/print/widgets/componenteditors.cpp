@@ -166,6 +166,8 @@ HeaderFooterEditor::HeaderFooterEditor(QWidget *parent)
     m_imageScaling->addItem(tr("Scale to fit"), 3);
     m_imagePath = new QLineEdit;
     m_imagePath->setPlaceholderText(tr("Drop an image file here"));
+    // A dropped file goes to the editor, which takes image files only, not their URL text.
+    m_imagePath->setAcceptDrops(false);
     m_imageWell = new QLabel;
     m_imageWell->setFixedSize(96, 40);
     m_imageWell->setFrameShape(QFrame::StyledPanel);
