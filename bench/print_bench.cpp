@@ -1,9 +1,12 @@
 // Printing a font book and a character sheet to PDF, against hb-view drawing the same samples
 // into PDF files in the same run. Prints seconds per page and the ratio to the peer.
+#include "print/printcontroller.h"
 #include "print/printlayout.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -123,6 +126,42 @@ void BM_CharacterSheetToPdf(benchmark::State &state)
     state.counters["ratio_to_peer"] = peer > 0 ? ours / peer : 0;
 }
 BENCHMARK(BM_CharacterSheetToPdf)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What an edit in the print window costs: the preview of every face laid out again with the
+// first built-in template (information, waterfall, custom text), drawn page by page into an
+// image as the preview does. The peer draws each face's waterfall line once with hb-view.
+void BM_PreviewAfterEdit(benchmark::State &state)
+{
+    QStringList paths;
+    const QList<PrintFacePtr> faces = bookFaces(int(state.range(0)), &paths);
+    const auto templates = PrintController::builtInTemplates();
+    if (faces.isEmpty() || templates.isEmpty()) {
+        state.SkipWithError("no corpus faces or no built-in templates");
+        return;
+    }
+    QImage page(595, 842, QImage::Format_ARGB32_Premultiplied);
+    double ours = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const PrintLayout::Pagination pagination = PrintLayout::paginate(templates.first().second, faces, {});
+        for (int i = 0; i < pagination.pageCount(); ++i) {
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            PrintLayout::drawPage(painter, pagination, i);
+        }
+        pages = pagination.pageCount();
+        ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    QTemporaryDir dir;
+    const double peer = peerSeconds(paths, QStringLiteral("The quick brown fox jumps over the lazy dog"), 36, dir.path());
+    state.counters["faces"] = double(faces.size());
+    state.counters["pages"] = pages;
+    state.counters["ms_per_face"] = 1000 * ours / faces.size();
+    state.counters["peer_ms_per_face"] = 1000 * peer / faces.size();
+    state.counters["ratio_to_peer"] = peer > 0 ? ours / peer : 0;
+}
+BENCHMARK(BM_PreviewAfterEdit)->Arg(10)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,13 +1,18 @@
 #include "print/printcontroller.h"
 
+#include "platform/paths.h"
+#include "shell/userdefaults.h"
+
 #include <QCoreApplication>
+#include <QFile>
 
 using namespace PrintConfig;
 
 PrintController::PrintController(std::shared_ptr<PrinterProvider> provider)
     : m_pageSetup(std::move(provider))
 {
-    m_configuration = builtInTemplates().first().second;
+    const auto templates = builtInTemplates();
+    m_configuration = templates.isEmpty() ? fontbookDefault() : templates.first().second;
 }
 
 QString PrintController::fontbookTitle()
@@ -17,27 +22,27 @@ QString PrintController::fontbookTitle()
 
 QList<std::pair<QString, Configuration>> PrintController::builtInTemplates()
 {
-    Component info = defaultComponent(Information);
-    info.insert(QStringLiteral("infos"), QVariantList{QStringLiteral("Name"), QStringLiteral("Format"),
-                                                      QStringLiteral("Version"), QStringLiteral("Designer"),
-                                                      QStringLiteral("Copyright")});
-    info.insert(QStringLiteral("followingInfos"), QVariantList{QStringLiteral("Name")});
-    Component characters = defaultComponent(Characters);
-    characters.insert(QStringLiteral("selectedUnicodeRanges"),
-                      QVariantList{QStringLiteral("{0, 1114111}")});
-    characters.insert(QStringLiteral("showUnicode"), qint64(1));
-    auto rows = [](std::initializer_list<Component> components) {
-        Configuration configuration;
-        for (const Component &component : components)
-            configuration.append(QVariant(Row{component}));
-        return normalized(configuration);
-    };
-    return {
-        {QCoreApplication::translate("Print", "Specimen"),
-         rows({info, defaultComponent(Waterfall), defaultComponent(CustomText)})},
-        {QCoreApplication::translate("Print", "Character Set"), rows({info, characters})},
-        {fontbookTitle(), fontbookDefault()},
-    };
+    // "PrintConfigurations.plist": an array of {"title", "configuration"}; entries without a
+    // title or rows are passed over.
+    static const QList<std::pair<QString, Configuration>> templates = [] {
+        QList<std::pair<QString, Configuration>> list;
+        QFile file(Paths::resourcePath(QStringLiteral("PrintConfigurations.plist")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("The built-in print templates are missing");
+            return list;
+        }
+        for (const QVariant &entry : UserDefaults::propertyListFromData(file.readAll()).toList()) {
+            const QVariantMap map = entry.toMap();
+            const QString title = map.value(QStringLiteral("title")).toString();
+            bool ok = false;
+            const Configuration configuration = sanitized(map.value(QStringLiteral("configuration")), false, &ok);
+            if (!title.isEmpty() && ok && !configuration.isEmpty())
+                list.append({QCoreApplication::translate("LocalizableSpecial", title.toUtf8().constData()),
+                             normalized(configuration)});
+        }
+        return list;
+    }();
+    return templates;
 }
 
 void PrintController::setFaces(const QList<PrintFacePtr> &faces)

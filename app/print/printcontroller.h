@@ -15,7 +15,7 @@ class PrintController
 public:
     explicit PrintController(std::shared_ptr<PrinterProvider> provider);
 
-    // Built-in templates: title → configuration; the font book last.
+    // The templates that come with the program: title → configuration (the font book aside).
     static QList<std::pair<QString, PrintConfig::Configuration>> builtInTemplates();
     static QString fontbookTitle();
 

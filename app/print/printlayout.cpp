@@ -1,5 +1,8 @@
 #include "print/printlayout.h"
 
+#include "platform/keyboardlayout.h"
+#include "print/componentediting.h"
+
 #include "print/captionfonts.h"
 #include "library/font.h"
 
@@ -83,11 +86,15 @@ QRawFont registeredRawFont(const FacePtr &face, double size)
     return raw;
 }
 
+void drawFallback(QPainter &painter, const ShapedText &shaped, double size, QPointF baseline, int from, int to);
+
+// The face's glyphs; characters it lacks come from the system face, dimmed to half.
 void drawShaped(QPainter &painter, const ShapedText &shaped, double size, QPointF baseline,
                 int from = 0, int to = -1)
 {
     if (!shaped.face() || shaped.isEmpty())
         return;
+    bool drawn = false;
     if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf) {
         QGlyphRun run = glyphRun(shaped, size, baseline, from, to);
         const QRawFont raw = registeredRawFont(shaped.face(), size);
@@ -97,10 +104,105 @@ void drawShaped(QPainter &painter, const ShapedText &shaped, double size, QPoint
             painter.setPen(Qt::black);
             painter.drawGlyphRun(QPointF(0, 0), run);
             painter.restore();
-            return;
+            drawn = true;
         }
     }
-    drawGlyphs(painter, shaped, size, baseline, DrawOptions{}, from, to);
+    if (!drawn) {
+        DrawOptions options;
+        options.boxMissing = false;
+        drawGlyphs(painter, shaped, size, baseline, options, from, to);
+    }
+    if (shaped.missingCount() > 0)
+        drawFallback(painter, shaped, size, baseline, from, to);
+}
+
+void drawFallback(QPainter &painter, const ShapedText &shaped, double size, QPointF baseline, int from, int to)
+{
+    const FacePtr fallback = systemFace();
+    if (!fallback || fallback == shaped.face())
+        return;
+    const QList<ShapedGlyph> &glyphs = shaped.glyphs();
+    if (to < 0 || to > glyphs.size())
+        to = int(glyphs.size());
+    const double scale = shaped.scale(size);
+    double x = baseline.x();
+    for (int i = std::max(0, from); i < to;) {
+        if (!glyphs.at(i).missing) {
+            x += glyphs.at(i).xAdvance * scale;
+            ++i;
+            continue;
+        }
+        int j = i;
+        uint32_t first = glyphs.at(i).cluster;
+        uint32_t last = first;
+        double width = 0;
+        while (j < to && glyphs.at(j).missing) {
+            first = std::min(first, glyphs.at(j).cluster);
+            last = std::max(last, glyphs.at(j).cluster);
+            width += glyphs.at(j).xAdvance * scale;
+            ++j;
+        }
+        // The run's characters run up to the next cluster after it.
+        uint32_t end = uint32_t(shaped.text().size());
+        for (const ShapedGlyph &glyph : glyphs)
+            if (glyph.cluster > last)
+                end = std::min(end, glyph.cluster);
+        const ShapedText substitute = shape(fallback, shaped.text().mid(first, end - first));
+        if (substitute.missingCount() < substitute.glyphs().size()) {
+            painter.save();
+            painter.setOpacity(painter.opacity() * 0.5);
+            drawShaped(painter, substitute, size, QPointF(x, baseline.y()));
+            painter.restore();
+        }
+        x += width;
+        i = j;
+    }
+}
+
+bool isHardBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+           || c == QChar::ParagraphSeparator;
+}
+
+// The last line of the text or of a paragraph keeps its natural width when justified.
+bool endsParagraph(const TextLayout &layout, int lineIndex)
+{
+    if (lineIndex + 1 >= layout.lines.size())
+        return true;
+    const QString &text = layout.shaped.text();
+    const TextLine &line = layout.lines.at(lineIndex);
+    const int end = line.textStart + line.textLength;
+    return (end > 0 && end <= text.size() && isHardBreak(text.at(end - 1)))
+           || (end < text.size() && isHardBreak(text.at(end)));
+}
+
+// A line spread over the width: the space left over goes into its word spaces.
+void drawJustified(QPainter &painter, const ShapedText &shaped, double size, double baseline,
+                   const TextLine &line, double width)
+{
+    const QString &text = shaped.text();
+    const QList<ShapedGlyph> &glyphs = shaped.glyphs();
+    auto isSpace = [&](int glyph) {
+        const uint32_t cluster = glyphs.at(glyph).cluster;
+        return cluster < uint32_t(text.size()) && text.at(cluster).isSpace();
+    };
+    int end = line.endGlyph;
+    while (end > line.firstGlyph && isSpace(end - 1))
+        --end;
+    QList<int> spaces;
+    for (int g = line.firstGlyph; g < end; ++g)
+        if (isSpace(g))
+            spaces.append(g);
+    const double extra = spaces.isEmpty() ? 0 : std::max(0.0, (width - shaped.width(line.firstGlyph, end, size)) / spaces.size());
+    double x = 0;
+    int start = line.firstGlyph;
+    for (int space : std::as_const(spaces)) {
+        drawShaped(painter, shaped, size, QPointF(x, baseline), start, space + 1);
+        x += shaped.width(start, space + 1, size) + extra;
+        start = space + 1;
+    }
+    drawShaped(painter, shaped, size, QPointF(x, baseline), start, end);
 }
 
 // The glyph count of the shaped text that fits in the width.
@@ -220,6 +322,7 @@ std::shared_ptr<PrintFace> PrintFace::fromFont(const std::shared_ptr<Font> &font
         return nullptr;
     auto printFace = std::make_shared<PrintFace>();
     printFace->face = face;
+    printFace->font = font;
     printFace->family = font->family();
     printFace->style = font->style();
     printFace->formatShort = font->formatNameShort();
@@ -289,15 +392,32 @@ QString htmlStringForCharacter(char32_t character)
     return QStringLiteral("&#%1;").arg(quint32(character));
 }
 
+QString keystrokeStringForCharacter(char32_t character)
+{
+    // The layout controller answers from its tables; above the BMP there is no key.
+    return character < 0x10000 ? KeyboardLayoutController::sharedController().keyComboForUnichar(character)
+                               : QString();
+}
+
 QString unicodeStringForCharacter(char32_t character)
 {
     return QStringLiteral("U+%1").arg(quint32(character), 4, 16, QLatin1Char('0')).toUpper();
 }
 
+QList<PrintFacePtr> sortedByStyle(QList<PrintFacePtr> faces)
+{
+    std::stable_sort(faces.begin(), faces.end(), [](const PrintFacePtr &a, const PrintFacePtr &b) {
+        if (a->font && b->font)
+            return a->font->compareByStyle(*b->font) < 0;
+        return a->style.compare(b->style, Qt::CaseInsensitive) < 0;
+    });
+    return faces;
+}
+
 QString nameForRange(const QString &rangeText)
 {
-    if (rangeText.isEmpty())
-        return QCoreApplication::translate("Print", "Glyph Variants");
+    if (const QString title = ComponentEditing::titleForRange(rangeText); !title.isEmpty())
+        return title;
     qint64 location = 0;
     qint64 length = 0;
     if (!parseRange(rangeText, &location, &length))
@@ -570,7 +690,10 @@ public:
                 x = m_frame.width() - line.width;
             else if (alignment == 2)
                 x = (m_frame.width() - line.width) / 2;
-            drawShaped(painter, layout.shaped, s, QPointF(x, a + y), line.firstGlyph, line.endGlyph);
+            if (alignment == 3 && !endsParagraph(layout, int(i % layout.lines.size())))
+                drawJustified(painter, layout.shaped, s, a + y, line, m_frame.width());
+            else
+                drawShaped(painter, layout.shaped, s, QPointF(x, a + y), line.firstGlyph, line.endGlyph);
             y += m_lineHeight;
         }
     }
@@ -747,7 +870,7 @@ public:
                     yc -= m_infoFontSize;
                 };
                 if (m_showKeystroke)
-                    drawInfo(QString()); // no keystroke table for print captions yet
+                    drawInfo(keystrokeStringForCharacter(c));
                 if (m_showHtml)
                     drawInfo(htmlStringForCharacter(c));
                 if (m_showUnicode)
@@ -1097,9 +1220,7 @@ public:
         }
         for (auto it = families.begin(); it != families.end(); ++it) {
             QList<PrintFacePtr> members = it.value();
-            std::stable_sort(members.begin(), members.end(), [](const PrintFacePtr &a, const PrintFacePtr &b) {
-                return compareNumerically(a->style, b->style) < 0;
-            });
+            members = sortedByStyle(members);
             auto config = std::make_shared<FontbookConfig>();
             config->fonts = members;
             config->family = names.value(it.key());

@@ -27,6 +27,8 @@ struct PrintFace
     QString family;
     QString style;
     QString formatShort;
+    // The library face it was made from; null for a face of a file.
+    std::shared_ptr<const Font> font;
     // Values of the information getters ("fullName", "designer", ...); absent reads empty.
     QHash<QString, QString> infos;
 
@@ -57,6 +59,10 @@ QString getterForInformationTitle(const QString &title);
 // The caption texts of a code point.
 QString htmlStringForCharacter(char32_t character);
 QString unicodeStringForCharacter(char32_t character);
+// The keys that type the character on the current keyboard layout; empty above U+FFFF.
+QString keystrokeStringForCharacter(char32_t character);
+// A family's faces as the font book prints them: by style, as the library compares styles.
+QList<PrintFacePtr> sortedByStyle(QList<PrintFacePtr> faces);
 // The shown name of a range text, "" for an unknown one.
 QString nameForRange(const QString &rangeText);
 

@@ -30,10 +30,13 @@
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
 #include "library/font.h"
+#include "print/widgets/pageconfigview.h"
+#include "print/widgets/printwindow.h"
 #include "shell/userdefaults.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTabWidget>
 
 #include <QDir>
@@ -44,6 +47,12 @@
 #include <cstdio>
 
 namespace {
+
+QString &fontFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 void save(QWidget *window, const QString &folder, const QString &name)
 {
@@ -140,6 +149,28 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
             save(&preferences, output, QStringLiteral("preferences-") + pane.identifier.toLower().remove(u' '));
         }
         controller.showPane(Preferences::Pane::General);
+        // The print window for the selected fonts, with the header and then a content
+        // component chosen on its page.
+        auto *inspect = main->findChild<InspectWindows *>();
+        QList<PrintFacePtr> faces;
+        for (const FontPtr &font : inspect ? inspect->selectedFaces() : FontList())
+            if (PrintFacePtr face = PrintFace::fromFont(font))
+                faces.append(face);
+        for (const QFileInfo &file : QDir(fontFolder()).entryInfoList(QDir::Files))
+            if (faces.isEmpty())
+                if (PrintFacePtr face = PrintFace::fromFile(file.filePath()))
+                    faces.append(face);
+        PrintWindow print(faces, std::make_shared<QtPrinterProvider>(), UserDefaults::standardUserDefaults(), main);
+        print.show();
+        save(&print, output, QStringLiteral("print"));
+        const PageConfigModel &page = print.pageView()->model();
+        if (page.rowCount() > 2) {
+            const QPointF centre = page.frame({1, 0}).center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, print.pageView()->mapToGlobal(centre),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(print.pageView(), &press);
+            save(&print, output, QStringLiteral("print-component"));
+        }
     }
     saveSetupAssistant(output);
     auto *list = qobject_cast<LibraryController *>(main->fontView()->model());
@@ -174,6 +205,7 @@ int main(int argc, char **argv)
     app.setWindowIcon(QIcon(QStringLiteral(TYPARIUM_RESOURCES_DIR)
                             + QStringLiteral("/desktop/icons/com.velmora.Typarium-256.png")));
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    fontFolder() = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(output);
 
     ApplicationDelegate delegate(app);

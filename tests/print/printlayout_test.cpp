@@ -1,6 +1,7 @@
 #include "print/printlayout.h"
 #include "print/captionfonts.h"
 
+#include "printtestutil.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -44,33 +45,6 @@ std::pair<double, std::optional<Component>> measure(const Component &component, 
     auto module = PrintModule::create(component, face);
     const auto next = module->adjustHeightAndSetFrame(frame);
     return {frame.height(), next};
-}
-
-// Reruns the current test in a GUI application (drawing glyphs needs platform fonts).
-bool rerunInGuiApplication()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess self;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TYPARIUM_TEST_GUI"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    self.setProcessEnvironment(env);
-    self.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
-                                                           QString::fromLatin1(info->name()))});
-    EXPECT_TRUE(self.waitForFinished(300000));
-    EXPECT_EQ(self.exitCode(), 0) << self.readAllStandardOutput().toStdString();
-    return true;
-}
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -288,23 +262,23 @@ TEST(Pagination, FontbookOfCorpusFacesToPdf)
     const QString pdf = qEnvironmentVariableIsSet("KEEP_PDF") ? QStringLiteral("/tmp/h21_book.pdf") : dir.filePath(QStringLiteral("book.pdf"));
     QString error;
     ASSERT_TRUE(writePdf(pagination, pdf, &error)) << error.toStdString();
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = outputOf(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pagination.pageCount()))))
         << info.toStdString();
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString text = outputOf(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     const QStringList pages = text.split(QChar(u'\f'));
     for (int page = 0; page < pagination.pageCount(); ++page)
         EXPECT_TRUE(pages.value(page).contains(QStringLiteral("%1 of %2").arg(page + 1).arg(pagination.pageCount())))
             << "page " << page + 1;
     // Plain reading order: the layout mode reorders lines that mix in right-to-left samples.
     // Ligatures of the caption face ("ﬁ") read back as their letters.
-    QString flat = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+    QString flat = outputOf(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                        .normalized(QString::NormalizationForm_KC);
     flat.remove(QRegularExpression(QStringLiteral("\\s")));
     for (const QString &family : families)
         EXPECT_TRUE(flat.contains(QString(family).remove(QRegularExpression(QStringLiteral("\\s")))))
             << family.toStdString();
-    const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+    const QString fonts = outputOf(QStringLiteral("pdffonts"), {pdf});
     const QStringList fontLines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     EXPECT_GT(fontLines.size(), 20);
     for (const QString &line : fontLines)
@@ -337,12 +311,12 @@ TEST(Pagination, CharacterSheetToPdf)
     const QString pdf = qEnvironmentVariableIsSet("KEEP_PDF") ? QStringLiteral("/tmp/h21_sheet.pdf") : dir.filePath(QStringLiteral("sheet.pdf"));
     ASSERT_TRUE(writePdf(pagination, pdf));
     const QStringList pages =
-        run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QChar(u'\f'));
+        outputOf(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QChar(u'\f'));
     ASSERT_GE(pages.size(), pagination.pageCount());
     EXPECT_TRUE(pages.first().contains(QStringLiteral("U+0041")));
     EXPECT_TRUE(pages.first().contains(QStringLiteral("&#65;")));
     EXPECT_TRUE(pages.first().contains(QStringLiteral("Printed with Typarium")));
     EXPECT_TRUE(pages.at(pagination.pageCount() - 1)
                     .contains(QStringLiteral("%1 of %1").arg(pagination.pageCount())));
-    EXPECT_TRUE(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("DejaVuSans")));
+    EXPECT_TRUE(outputOf(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("DejaVuSans")));
 }

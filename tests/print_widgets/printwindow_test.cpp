@@ -52,7 +52,7 @@ TEST(PrintWindow, PreviewFollowsTemplatePaperAndMargins)
     EXPECT_EQ(window.preview()->pageRect(0).size(), QSizeF(595, 842) * window.preview()->zoom());
 
     // Previewing one face only.
-    window.fontBox()->setCurrentIndex(1);
+    window.fontBox()->setCurrentIndex(2);
     EXPECT_LT(window.preview()->pageCount(), specimenPages);
 
     // A smaller paper and a margin below the paper's border (shown as the border).

@@ -1,6 +1,20 @@
 #include "print/widgets/printwindow.h"
 
+#include "print/widgets/componenteditors.h"
+#include "print/widgets/pageconfigview.h"
 #include "shell/userdefaults.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -138,27 +152,107 @@ void PrintPreview::paintEvent(QPaintEvent *event)
 
 // --- PrintWindow ---
 
+namespace {
+
+const QString kLastUsed = QStringLiteral("lastUsedPrintConfiguration");
+const QString kLastIndex = QStringLiteral("lastSelectedPrintConfigurationIndex");
+const QString kFontbookBands = QStringLiteral("velmoraFontbookHeaderAndFooterConfig");
+const QString kInfoTextSize = QStringLiteral("infoComponentController_lastSelectedInfoTextSize");
+constexpr int kTagRole = Qt::UserRole + 1;
+constexpr int kFirstBuiltIn = 2;
+
+// A dialog as a sheet of the window: modal to it alone.
+void makeSheet(QDialog &dialog)
+{
+    dialog.setWindowModality(Qt::WindowModal);
+}
+
+} // namespace
+
 PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<PrinterProvider> provider,
                          UserDefaults &defaults, QWidget *parent)
     : QDialog(parent), m_controller(std::move(provider)), m_defaults(defaults),
       m_store(std::make_unique<TemplateStore>(defaults))
 {
     setWindowTitle(tr("Print"));
-    m_controller.setFaces(faces);
+    if (m_defaults.integerForKey(kInfoTextSize) == 0)
+        m_defaults.setInteger(12, kInfoTextSize);
 
-    auto *side = new QWidget;
-    auto *sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(0, 0, 0, 0);
-
+    // --- Content: template, its menu and the face previewed ---
     auto *content = new QGroupBox(tr("Content"));
     auto *contentForm = new QFormLayout(content);
     m_templates = new QComboBox;
+    m_templates->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_templates->setMinimumContentsLength(16);
+    auto *templateButton = new QToolButton;
+    templateButton->setText(tr("Templates"));
+    templateButton->setAccessibleName(tr("Template Actions"));
+    templateButton->setPopupMode(QToolButton::InstantPopup);
+    m_templateMenu = new QMenu(templateButton);
+    m_saveAction = m_templateMenu->addAction(tr("&Save"), this, [this] { saveTemplate(); });
+    m_saveAsAction = m_templateMenu->addAction(tr("Save &As…"), this, [this] {
+        askTemplateName(tr("Save Print Template"), m_store->proposedNewTitle(),
+                        [this](const QString &title) { return saveTemplateAs(title); });
+    });
+    m_renameMenu = m_templateMenu->addMenu(tr("&Rename"));
+    m_deleteMenu = m_templateMenu->addMenu(tr("&Delete"));
+    m_templateMenu->addSeparator();
+    m_exportAction = m_templateMenu->addAction(tr("&Export…"), this, &PrintWindow::exportInteractively);
+    m_templateMenu->addAction(tr("&Import…"), this, &PrintWindow::importInteractively);
+    connect(m_templateMenu, &QMenu::aboutToShow, this, &PrintWindow::updateTemplateActions);
+    templateButton->setMenu(m_templateMenu);
+    auto *templateRow = new QHBoxLayout;
+    templateRow->addWidget(m_templates, 1);
+    templateRow->addWidget(templateButton);
     m_fonts = new QComboBox;
-    contentForm->addRow(tr("&Template:"), m_templates);
+    m_fonts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_fonts->setMinimumContentsLength(16);
+    contentForm->addRow(tr("&Template:"), templateRow);
     contentForm->addRow(tr("&Preview:"), m_fonts);
-    sideLayout->addWidget(content);
+    static_cast<QLabel *>(contentForm->labelForField(templateRow))->setBuddy(m_templates);
 
-    auto *setup = new QGroupBox(tr("Page Setup"));
+    // --- Layout: the palettes around the miniature page, the editor below ---
+    auto *layoutPage = new QWidget;
+    m_pageView = new PageConfigView;
+    m_pageView->setInfoTextSize(m_defaults.integerForKey(kInfoTextSize));
+    for (PaletteView *&palette : m_palettes)
+        palette = new PaletteView;
+    m_palettes[0]->addItem(tr("New Page"), PageBreak);
+    m_palettes[1]->addItem(tr("Information"), Information);
+    m_palettes[1]->addItem(tr("Characters"), Characters);
+    m_palettes[2]->addItem(tr("Waterfall"), Waterfall);
+    m_palettes[2]->addItem(tr("Custom Text"), CustomText);
+    auto *composer = new QGridLayout;
+    composer->addWidget(m_palettes[0], 0, 1, Qt::AlignHCenter);
+    composer->addWidget(m_palettes[1], 1, 0);
+    composer->addWidget(m_pageView, 1, 1);
+    composer->addWidget(m_palettes[2], 1, 2);
+    composer->setRowStretch(1, 1);
+    composer->setColumnStretch(1, 1);
+    m_palettes[0]->setFixedHeight(m_palettes[0]->sizeHint().height());
+
+    m_editorBox = new QGroupBox;
+    m_editors = new QStackedWidget;
+    m_headerFooterEditor = new HeaderFooterEditor;
+    m_informationEditor = new InformationEditor;
+    m_charactersEditor = new CharactersEditor;
+    m_waterfallEditor = new WaterfallEditor;
+    m_customTextEditor = new CustomTextEditor;
+    for (ComponentEditor *editor : std::initializer_list<ComponentEditor *>{
+             m_headerFooterEditor, m_informationEditor, m_charactersEditor, m_waterfallEditor, m_customTextEditor}) {
+        m_editors->addWidget(editor);
+        connect(editor, &ComponentEditor::changed, this, [this] { updatePrintModules(true); });
+    }
+    auto *editorLayout = new QVBoxLayout(m_editorBox);
+    editorLayout->setContentsMargins(6, 6, 6, 6);
+    editorLayout->addWidget(m_editors);
+    auto *layoutColumn = new QVBoxLayout(layoutPage);
+    m_pageView->setMinimumHeight(210);
+    layoutColumn->addLayout(composer, 1);
+    layoutColumn->addWidget(m_editorBox, 1);
+
+    // --- Page setup ---
+    auto *setup = new QWidget;
     auto *setupForm = new QFormLayout(setup);
     m_printers = new QComboBox;
     m_papers = new QComboBox;
@@ -185,8 +279,18 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
         m_margins[edge]->setSuffix(QLatin1Char(' ') + PageSetup::unitText());
         setupForm->addRow(edges[edge], m_margins[edge]);
     }
-    sideLayout->addWidget(setup);
-    sideLayout->addStretch();
+
+    auto *tabs = new QTabWidget;
+    tabs->addTab(layoutPage, tr("La&yout"));
+    tabs->addTab(setup, tr("Page &Setup"));
+
+    auto *side = new QWidget;
+    side->setMinimumWidth(400);
+    side->setMaximumWidth(460);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(content);
+    sideLayout->addWidget(tabs, 1);
 
     m_scroll = new QScrollArea;
     m_preview = new PrintPreview;
@@ -223,25 +327,30 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     layout->addLayout(body, 1);
     layout->addWidget(buttons);
 
+    connect(m_pageView, &PageConfigView::cellSelected, this, &PrintWindow::showEditorFor);
+    for (PaletteView *palette : m_palettes)
+        connect(palette, &PaletteView::itemActivated, m_pageView, &PageConfigView::addBelowSelection);
+    connect(m_pageView, &PageConfigView::configurationChanged, this, [this] { updatePrintModules(true); });
+    connect(m_headerFooterEditor, &HeaderFooterEditor::bandsChanged, this, &PrintWindow::updateHeaderAndFooter);
+    connect(m_headerFooterEditor, &HeaderFooterEditor::enabledToggled, m_pageView, qOverload<>(&QWidget::update));
+    connect(m_informationEditor, &InformationEditor::textSizeChosen, this, [this](qint64 size) {
+        m_defaults.setInteger(size, kInfoTextSize);
+        m_pageView->setInfoTextSize(size);
+    });
+
     fillTemplates();
-    m_fonts->addItem(tr("Preview all Fonts"));
-    for (const PrintFacePtr &face : faces)
-        m_fonts->addItem(face->info(QStringLiteral("fullName")).isEmpty()
-                             ? face->family + QLatin1Char(' ') + face->style
-                             : face->info(QStringLiteral("fullName")));
+    m_preparer = new FacePreparer(this);
+    setFaces(faces);
     fillPrinters();
     showMargins();
 
-    connect(m_templates, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (m_filling)
-            return;
-        m_controller.setConfiguration(m_templates->currentData().toList());
-        m_defaults.setInteger(m_templates->currentIndex(), QStringLiteral("lastSelectedPrintConfigurationIndex"));
-        m_defaults.setObject(m_controller.configuration(), QStringLiteral("lastUsedPrintConfiguration"));
-        repaginate();
+    connect(m_templates, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_filling)
+            loadTemplate(index);
     });
     connect(m_fonts, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_controller.setPreviewFace(index - 1);
+        // "Preview all Fonts", a separator, then the faces.
+        m_controller.setPreviewFace(index <= 0 ? -1 : index - 2);
         repaginate();
     });
     connect(m_printers, &QComboBox::currentIndexChanged, this, [this](int) {
@@ -273,7 +382,7 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
 
     m_preview->setZoom(0.75);
     repaginate();
-    resize(1000, 760);
+    resize(1100, 800);
 }
 
 PrintWindow::~PrintWindow()
@@ -281,24 +390,475 @@ PrintWindow::~PrintWindow()
     // Hiding moves the focus, which finishes a margin edit after the controller is gone.
     for (QDoubleSpinBox *box : m_margins)
         box->disconnect(this);
+    for (QWidget *editor : findChildren<ComponentEditor *>())
+        editor->disconnect(this);
+}
+
+void PrintWindow::setFaces(const QList<PrintFacePtr> &faces)
+{
+    m_controller.setFaces(faces);
+    const QSignalBlocker blocker(m_fonts);
+    m_fonts->clear();
+    m_fonts->addItem(tr("Preview all Fonts"));
+    if (!faces.isEmpty())
+        m_fonts->insertSeparator(1);
+    for (const PrintFacePtr &face : faces)
+        m_fonts->addItem(face->info(QStringLiteral("fullName")).isEmpty()
+                             ? face->family + QLatin1Char(' ') + face->style
+                             : face->info(QStringLiteral("fullName")));
+    m_controller.setPreviewFace(-1);
+}
+
+bool PrintWindow::printFonts(const FontList &fonts, ServerFontSeam &seam)
+{
+    const PrintRun::Plan plan = PrintRun::plan(fonts, seam);
+    if (plan.needsQuestion()) {
+        QMessageBox box(QMessageBox::Warning, tr("Warning"),
+                        tr("Server fonts must be downloaded in order to print them. Do you want to download "
+                           "the font(s) now?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *download = seam.canDownload() ? box.addButton(tr("Download and Continue"), QMessageBox::AcceptRole)
+                                                   : nullptr;
+        QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+        if (plan.hasPrintableFace)
+            box.setDefaultButton(box.addButton(tr("Continue"), QMessageBox::ActionRole));
+        else if (!download)
+            box.setInformativeText(tr("Downloading from font servers is not available."));
+        box.exec();
+        if (box.clickedButton() == cancel || !box.clickedButton())
+            return false;
+        if (download && box.clickedButton() == download)
+            PrintRun::download(plan, seam);
+    }
+    setFaces({});
+    repaginate();
+    show();
+    raise();
+    const FontList sorted = PrintRun::sorted(fonts);
+    // A run started while another prepares replaces it.
+    m_preparer->disconnect(this);
+    for (QProgressDialog *old : findChildren<QProgressDialog *>()) {
+        m_preparer->disconnect(old);
+        old->deleteLater();
+    }
+    auto *sheet = new QProgressDialog(tr("Preparing the fonts for printing…"), tr("Cancel"), 0, int(sorted.size()), this);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumDuration(0);
+    sheet->setAutoClose(false);
+    sheet->setAutoReset(false);
+    connect(sheet, &QProgressDialog::canceled, m_preparer, &FacePreparer::cancel);
+    connect(m_preparer, &FacePreparer::progressed, sheet, [sheet](int done) { sheet->setValue(done); });
+    connect(m_preparer, &FacePreparer::finished, this, [this, sheet](const QList<PrintFacePtr> &faces) {
+        m_preparer->disconnect(this);
+        m_preparer->disconnect(sheet);
+        sheet->deleteLater();
+        setFaces(faces);
+        updatePrintModules(false);
+    });
+    m_preparer->start(sorted);
+    return true;
+}
+
+int PrintWindow::templateTag(int index) const
+{
+    return m_templates->itemData(index, kTagRole).toInt();
+}
+
+bool PrintWindow::isReadOnly() const
+{
+    return templateTag(m_templates->currentIndex()) == FontbookTag;
+}
+
+QWidget *PrintWindow::currentEditor() const
+{
+    return m_editorBox->isVisible() || !isVisible() ? m_editors->currentWidget() : nullptr;
 }
 
 void PrintWindow::fillTemplates()
 {
     m_filling = true;
     m_templates->clear();
-    for (const auto &[title, configuration] : PrintController::builtInTemplates())
+    m_templates->addItem(tr("Unsaved Template"));
+    m_templates->setItemData(0, int(UnsavedTag), kTagRole);
+    m_templates->insertSeparator(1);
+    m_templates->setItemData(1, int(SeparatorTag), kTagRole);
+    for (const auto &[title, configuration] : PrintController::builtInTemplates()) {
         m_templates->addItem(title, QVariant(configuration));
-    if (!m_store->titles().isEmpty())
-        m_templates->insertSeparator(m_templates->count());
-    for (const QString &title : m_store->titles())
-        m_templates->addItem(title, QVariant(m_store->configuration(title)));
-    const qint64 last = m_defaults.integerForKey(QStringLiteral("lastSelectedPrintConfigurationIndex"));
-    m_templates->setCurrentIndex(last >= 0 && last < m_templates->count() ? int(last) : 0);
+        m_templates->setItemData(m_templates->count() - 1, int(BuiltInTag), kTagRole);
+    }
     bool ok = false;
-    const Configuration used = sanitized(m_defaults.objectForKey(QStringLiteral("lastUsedPrintConfiguration")), false, &ok);
-    m_controller.setConfiguration(ok ? used : m_templates->currentData().toList());
+    const Configuration bands = sanitized(m_defaults.objectForKey(kFontbookBands), false, &ok);
+    m_templates->addItem(PrintController::fontbookTitle(),
+                         QVariant(ok && isFontbook(bands) ? bands : fontbookDefault()));
+    m_templates->setItemData(m_templates->count() - 1, int(FontbookTag), kTagRole);
+    m_templates->insertSeparator(m_templates->count());
+    m_templates->setItemData(m_templates->count() - 1, int(AnchorTag), kTagRole);
     m_filling = false;
+    refreshUserTemplates();
+
+    m_filling = true;
+    const Configuration used = sanitized(m_defaults.objectForKey(kLastUsed), false, &ok);
+    qint64 last = m_defaults.integerForKey(kLastIndex);
+    if (!ok) {
+        // The first start: the first built-in template.
+        last = kFirstBuiltIn;
+        m_defaults.setInteger(last, kLastIndex);
+    }
+    if (last < 0 || last >= m_templates->count() || m_templates->itemText(int(last)).isEmpty())
+        last = kFirstBuiltIn;
+    m_templates->setCurrentIndex(int(last));
+    m_filling = false;
+    m_pageView->setReadOnly(isReadOnly());
+    for (PaletteView *palette : m_palettes)
+        palette->setReadOnly(isReadOnly());
+    m_pageView->loadConfiguration(ok ? used : m_templates->itemData(kFirstBuiltIn).toList());
+    m_controller.setConfiguration(sanitized(m_pageView->model().configuration(), false));
+}
+
+void PrintWindow::refreshUserTemplates()
+{
+    const bool filling = m_filling;
+    m_filling = true;
+    int anchor = 0;
+    while (anchor < m_templates->count() && templateTag(anchor) != AnchorTag)
+        ++anchor;
+    const int start = anchor + 1;
+    while (start < m_templates->count())
+        m_templates->removeItem(start);
+    m_renameMenu->clear();
+    m_deleteMenu->clear();
+    const QStringList titles = m_store->titles();
+    int selected = -1;
+    for (const QString &title : titles) {
+        m_templates->addItem(title, QVariant(m_store->configuration(title)));
+        m_templates->setItemData(m_templates->count() - 1, int(UserTag), kTagRole);
+        if (title == m_selectedTitle)
+            selected = m_templates->count() - 1;
+        m_renameMenu->addAction(title, this, [this, title] {
+            askTemplateName(tr("Rename Print Template"), title,
+                            [this, title](const QString &newTitle) { return renameTemplate(title, newTitle); });
+        });
+        m_deleteMenu->addAction(title, this, [this, title] {
+            QMessageBox box(QMessageBox::Information, tr("Warning"),
+                            tr("Are you sure you want to delete the print template?"), QMessageBox::NoButton, this);
+            QPushButton *remove = box.addButton(tr("Delete"), QMessageBox::DestructiveRole);
+            box.addButton(QMessageBox::Cancel);
+            makeSheet(box);
+            box.exec();
+            if (box.clickedButton() == remove)
+                deleteTemplate(title);
+        });
+    }
+    if (selected >= 0)
+        m_templates->setCurrentIndex(selected);
+    m_renameMenu->setEnabled(!titles.isEmpty());
+    m_deleteMenu->setEnabled(!titles.isEmpty());
+    m_filling = filling;
+}
+
+void PrintWindow::updateTemplateActions()
+{
+    const bool hasTemplates = !m_store->titles().isEmpty();
+    m_saveAction->setEnabled(m_unsavedChanges && !m_selectedTitle.isEmpty());
+    m_saveAsAction->setEnabled(!isReadOnly());
+    m_renameMenu->setEnabled(hasTemplates);
+    m_deleteMenu->setEnabled(hasTemplates);
+    m_exportAction->setEnabled(hasTemplates);
+}
+
+void PrintWindow::loadTemplate(int index)
+{
+    const int tag = templateTag(index);
+    const bool readOnly = tag == FontbookTag;
+    m_pageView->setReadOnly(readOnly);
+    for (PaletteView *palette : m_palettes)
+        palette->setReadOnly(readOnly);
+    if (auto *items = qobject_cast<QStandardItemModel *>(m_templates->model()))
+        items->item(0)->setEnabled(!readOnly);
+    if (tag == UnsavedTag)
+        return; // the editor keeps what it shows
+    m_selectedTitle = tag == UserTag ? m_templates->itemText(index) : QString();
+    m_pageView->loadConfiguration(m_templates->itemData(index).toList());
+    m_unsavedChanges = false;
+    m_defaults.setInteger(index, kLastIndex);
+    updatePrintModules(false);
+}
+
+void PrintWindow::showEditorFor(PageConfigModel::ComponentPtr component, int type, bool comesAfterHeader)
+{
+    switch (type) {
+    case Header:
+    case Footer:
+        m_headerFooterEditor->load(component);
+        m_editors->setCurrentWidget(m_headerFooterEditor);
+        m_editorBox->setTitle(type == Header ? tr("Header") : tr("Footer"));
+        break;
+    case PageBreak:
+        m_editorBox->setTitle(tr("New Page"));
+        m_editorBox->hide();
+        return;
+    case Information:
+        m_informationEditor->load(component, comesAfterHeader);
+        m_editors->setCurrentWidget(m_informationEditor);
+        m_editorBox->setTitle(tr("Information"));
+        break;
+    case Characters:
+        m_charactersEditor->load(component);
+        m_editors->setCurrentWidget(m_charactersEditor);
+        m_editorBox->setTitle(tr("Characters"));
+        break;
+    case Waterfall:
+        m_waterfallEditor->load(component);
+        m_editors->setCurrentWidget(m_waterfallEditor);
+        m_editorBox->setTitle(tr("Waterfall"));
+        break;
+    case CustomText:
+        m_customTextEditor->load(component);
+        m_editors->setCurrentWidget(m_customTextEditor);
+        m_editorBox->setTitle(tr("Custom Text"));
+        break;
+    default:
+        return; // no editor: the last one stays
+    }
+    m_editorBox->show();
+}
+
+void PrintWindow::storeCurrentConfiguration()
+{
+    m_defaults.setObject(m_pageView->model().configuration(), kLastUsed);
+}
+
+void PrintWindow::recordChange()
+{
+    const int index = m_templates->currentIndex();
+    if (templateTag(index) == FontbookTag) {
+        // The catalog keeps the user's header and footer.
+        const Configuration rows = m_pageView->model().configuration();
+        m_templates->setItemData(index, QVariant(rows));
+        m_defaults.setObject(rows, kFontbookBands);
+        return;
+    }
+    m_unsavedChanges = true;
+    if (m_selectedTitle.isEmpty() && index != 0) {
+        const QSignalBlocker blocker(m_templates);
+        m_templates->setCurrentIndex(0);
+        m_defaults.setInteger(0, kLastIndex);
+    }
+}
+
+void PrintWindow::updatePrintModules(bool changes)
+{
+    m_controller.setConfiguration(sanitized(m_pageView->model().configuration(), false));
+    storeCurrentConfiguration();
+    if (changes)
+        recordChange();
+    if (m_repaginationPending)
+        return;
+    // Edits come keystroke by keystroke: one layout per turn of the event loop.
+    m_repaginationPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_repaginationPending = false;
+        repaginate();
+    });
+}
+
+void PrintWindow::updateHeaderAndFooter()
+{
+    const Configuration rows = m_pageView->model().configuration();
+    m_controller.setConfiguration(sanitized(rows, false));
+    storeCurrentConfiguration();
+    // Kept like every other edit, or a soft edit of the catalog's bands would be lost.
+    recordChange();
+    if (m_pagination && !m_repaginationPending) {
+        const Configuration &configuration = m_controller.configuration();
+        if (!configuration.isEmpty()) {
+            m_pagination->header = PrintLayout::HeaderFooterBand::create(configuration.first().toList().value(0).toMap());
+            m_pagination->footer = PrintLayout::HeaderFooterBand::create(configuration.last().toList().value(0).toMap());
+        }
+        m_preview->update();
+    }
+}
+
+QString PrintWindow::saveTemplate()
+{
+    if (m_selectedTitle.isEmpty())
+        return tr("No print template of yours is loaded.");
+    m_store->save(m_selectedTitle, m_pageView->model().configuration());
+    refreshUserTemplates();
+    m_unsavedChanges = false;
+    return {};
+}
+
+QString PrintWindow::saveTemplateAs(const QString &title)
+{
+    if (title.isEmpty())
+        return tr("Please specify a name for the print template");
+    if (m_store->contains(title))
+        return tr("A Configuration with that title already exists");
+    m_store->save(title, m_pageView->model().configuration());
+    m_selectedTitle = title;
+    refreshUserTemplates();
+    m_unsavedChanges = false;
+    m_defaults.setInteger(m_templates->currentIndex(), kLastIndex);
+    return {};
+}
+
+QString PrintWindow::renameTemplate(const QString &oldTitle, const QString &newTitle)
+{
+    switch (m_store->rename(oldTitle, newTitle)) {
+    case TemplateStore::RenameResult::EmptyTitle:
+        return tr("Please specify a name for the print template");
+    case TemplateStore::RenameResult::TitleTaken:
+        return tr("A Configuration with that title already exists");
+    case TemplateStore::RenameResult::Unchanged:
+    case TemplateStore::RenameResult::Missing:
+        return {};
+    case TemplateStore::RenameResult::Renamed:
+        break;
+    }
+    if (m_selectedTitle == oldTitle)
+        m_selectedTitle = newTitle;
+    refreshUserTemplates();
+    return {};
+}
+
+void PrintWindow::deleteTemplate(const QString &title)
+{
+    if (m_selectedTitle == title) {
+        m_selectedTitle.clear();
+        // The editor keeps showing the template, now as the unsaved one.
+        const QSignalBlocker blocker(m_templates);
+        m_templates->setCurrentIndex(0);
+    }
+    m_store->remove(title);
+    refreshUserTemplates();
+}
+
+QString PrintWindow::exportTemplates(const QStringList &titles, const QString &path)
+{
+    QString error;
+    if (titles.isEmpty())
+        return tr("No print template is chosen.");
+    if (!m_store->exportTemplates(titles, path, &error))
+        return error.isEmpty() ? tr("The print templates could not be written.") : error;
+    return {};
+}
+
+QString PrintWindow::importTemplates(const QString &path, const QStringList &chosen)
+{
+    QString error;
+    if (chosen.isEmpty())
+        return tr("No print template is chosen.");
+    m_store->importTemplates(path, chosen, &error);
+    refreshUserTemplates();
+    return error;
+}
+
+QString PrintWindow::askTemplateName(const QString &title, const QString &initial,
+                                     const std::function<QString(const QString &)> &apply)
+{
+    QDialog sheet(this);
+    makeSheet(sheet);
+    sheet.setWindowTitle(title);
+    auto *field = new QLineEdit(initial);
+    field->setPlaceholderText(initial);
+    field->selectAll();
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    auto *form = new QFormLayout(&sheet);
+    form->addRow(tr("&Name:"), field);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
+        const QString error = apply(field->text().trimmed());
+        if (error.isEmpty()) {
+            sheet.accept();
+            return;
+        }
+        QMessageBox::warning(&sheet, tr("Error"), error);
+        field->selectAll();
+        field->setFocus();
+    });
+    sheet.setMinimumWidth(360);
+    return sheet.exec() == QDialog::Accepted ? field->text().trimmed() : QString();
+}
+
+QStringList PrintWindow::askTemplateTitles(const QString &title, const QStringList &titles,
+                                           const QSet<QString> &disabled)
+{
+    QDialog sheet(this);
+    makeSheet(sheet);
+    sheet.setWindowTitle(title);
+    auto *list = new QListWidget;
+    for (const QString &entry : titles) {
+        auto *item = new QListWidgetItem(entry, list);
+        item->setFlags(disabled.contains(entry) ? Qt::ItemIsUserCheckable
+                                                : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Checked);
+        if (disabled.contains(entry))
+            item->setToolTip(tr("You have this very template already."));
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(new QLabel(tr("Print templates:")));
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    if (sheet.exec() != QDialog::Accepted)
+        return {};
+    QStringList chosen;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked && !disabled.contains(list->item(i)->text()))
+            chosen.append(list->item(i)->text());
+    if (chosen.isEmpty())
+        QApplication::beep();
+    return chosen;
+}
+
+void PrintWindow::exportInteractively()
+{
+    const QStringList titles = m_store->titles();
+    if (titles.isEmpty())
+        return;
+    const QStringList chosen = askTemplateTitles(tr("Export Print Template"), titles, {});
+    if (chosen.isEmpty())
+        return;
+    QString path = QFileDialog::getSaveFileName(this, tr("Export Print Template"), tr("Print Template.tpxprinttempl"),
+                                                tr("Print templates (*.tpxprinttempl)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".tpxprinttempl")))
+        path += QLatin1String(".tpxprinttempl");
+    const QString error = exportTemplates(chosen, path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, tr("The print templates could not be exported"), error);
+}
+
+void PrintWindow::importInteractively()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select Typarium Print Template"), QString(),
+                                                      tr("Print templates (*.tpxprinttempl)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    const QList<TemplateStore::FileEntry> entries = m_store->entriesOfFile(path, &error);
+    if (entries.isEmpty()) {
+        QMessageBox::warning(this, tr("The print templates could not be imported"), error);
+        return;
+    }
+    QStringList titles;
+    QSet<QString> identical;
+    for (const TemplateStore::FileEntry &entry : entries) {
+        titles.append(entry.title);
+        if (entry.identical)
+            identical.insert(entry.title);
+    }
+    const QStringList chosen = askTemplateTitles(tr("Import Print Template"), titles, identical);
+    if (chosen.isEmpty())
+        return;
+    error = importTemplates(path, chosen);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, tr("The print templates could not be imported"), error);
 }
 
 void PrintWindow::fillPrinters()
@@ -349,9 +909,9 @@ void PrintWindow::showMargins()
 
 void PrintWindow::repaginate()
 {
-    auto pagination = std::make_shared<PrintLayout::Pagination>(m_controller.paginate(false));
-    m_pageCount->setText(tr("%n page(s)", nullptr, pagination->pageCount()));
-    m_preview->setPagination(std::move(pagination));
+    m_pagination = std::make_shared<PrintLayout::Pagination>(m_controller.paginate(false));
+    m_pageCount->setText(tr("%n page(s)", nullptr, m_pagination->pageCount()));
+    m_preview->setPagination(m_pagination);
 }
 
 bool PrintWindow::saveAsPdf(const QString &path, QString *error)

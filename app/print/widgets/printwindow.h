@@ -1,17 +1,32 @@
 #pragma once
 
+#include "print/pageconfigmodel.h"
 #include "print/printcontroller.h"
+#include "print/printrun.h"
+
+#include <functional>
 
 #include <QDialog>
 #include <QWidget>
 
+class CharactersEditor;
+class CustomTextEditor;
+class HeaderFooterEditor;
+class InformationEditor;
+class PageConfigView;
+class PaletteView;
+class QAction;
 class QComboBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLabel;
+class QMenu;
 class QRadioButton;
 class QScrollArea;
 class QSlider;
+class QStackedWidget;
 class UserDefaults;
+class WaterfallEditor;
 
 namespace PrintConfig {
 class TemplateStore;
@@ -34,6 +49,7 @@ class PrintPreview : public QWidget
 public:
     explicit PrintPreview(QWidget *parent = nullptr);
     void setPagination(std::shared_ptr<const PrintLayout::Pagination> pagination);
+    std::shared_ptr<const PrintLayout::Pagination> pagination() const { return m_pagination; }
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
     int pageCount() const;
@@ -64,14 +80,60 @@ public:
     QComboBox *paperBox() const { return m_papers; }
     QComboBox *fontBox() const { return m_fonts; }
     QDoubleSpinBox *marginBox(int edge) const { return m_margins[edge]; } // left, top, right, bottom
+    PageConfigView *pageView() const { return m_pageView; }
+    PaletteView *palette(int index) const { return m_palettes[index]; } // top, left, right
+    QGroupBox *editorBox() const { return m_editorBox; }
+    QWidget *currentEditor() const;
+    HeaderFooterEditor *headerFooterEditor() const { return m_headerFooterEditor; }
+    InformationEditor *informationEditor() const { return m_informationEditor; }
+    CharactersEditor *charactersEditor() const { return m_charactersEditor; }
+    WaterfallEditor *waterfallEditor() const { return m_waterfallEditor; }
+    CustomTextEditor *customTextEditor() const { return m_customTextEditor; }
+    QMenu *templateMenu() const { return m_templateMenu; }
+    // Starts a run for library faces: asks whether server faces are to be downloaded first,
+    // then prepares the faces behind a progress sheet. False when the user cancels.
+    bool printFonts(const FontList &fonts, ServerFontSeam &seam);
+    FacePreparer *preparer() const { return m_preparer; }
     // Writes every page of every face into the PDF file.
     bool saveAsPdf(const QString &path, QString *error = nullptr);
 
     // Lays the pages out again now.
     void repaginate();
+    // After a change of the template: lays the pages out on the next turn of the event loop
+    // and remembers the template; `changes` marks an edit by the user.
+    void updatePrintModules(bool changes);
+    // After a change that moves nothing on the pages: draws the bands again.
+    void updateHeaderAndFooter();
+    bool isReadOnly() const;
+    bool hasUnsavedChanges() const { return m_unsavedChanges; }
+    // The title of the user template that is loaded; empty for any other.
+    QString selectedTemplateTitle() const { return m_selectedTitle; }
+
+    // The template actions; an error text for the user, empty when done.
+    QString saveTemplate();
+    QString saveTemplateAs(const QString &title);
+    QString renameTemplate(const QString &oldTitle, const QString &newTitle);
+    void deleteTemplate(const QString &title);
+    QString exportTemplates(const QStringList &titles, const QString &path);
+    QString importTemplates(const QString &path, const QStringList &chosen);
 
 private:
+    enum TemplateTag { UnsavedTag = -1, SeparatorTag = -2, AnchorTag = -3, FontbookTag = -999, BuiltInTag = 1, UserTag = 0 };
+    int templateTag(int index) const;
+    void loadTemplate(int index);
+    void refreshUserTemplates();
+    void updateTemplateActions();
+    void showEditorFor(PageConfigModel::ComponentPtr component, int type, bool comesAfterHeader);
+    void recordChange();
+    void storeCurrentConfiguration();
+    QString askTemplateName(const QString &title, const QString &initial,
+                            const std::function<QString(const QString &)> &apply);
+    QStringList askTemplateTitles(const QString &title, const QStringList &titles,
+                                  const QSet<QString> &disabled);
+    void exportInteractively();
+    void importInteractively();
     void fillTemplates();
+    void setFaces(const QList<PrintFacePtr> &faces);
     void fillPrinters();
     void fillPapers();
     void applyMargins();
@@ -94,5 +156,25 @@ private:
     QSlider *m_zoom = nullptr;
     QScrollArea *m_scroll = nullptr;
     PrintPreview *m_preview = nullptr;
+    std::shared_ptr<PrintLayout::Pagination> m_pagination;
+    PageConfigView *m_pageView = nullptr;
+    PaletteView *m_palettes[3] = {};
+    QGroupBox *m_editorBox = nullptr;
+    QStackedWidget *m_editors = nullptr;
+    HeaderFooterEditor *m_headerFooterEditor = nullptr;
+    InformationEditor *m_informationEditor = nullptr;
+    CharactersEditor *m_charactersEditor = nullptr;
+    WaterfallEditor *m_waterfallEditor = nullptr;
+    CustomTextEditor *m_customTextEditor = nullptr;
+    QMenu *m_templateMenu = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_saveAsAction = nullptr;
+    QAction *m_exportAction = nullptr;
+    QMenu *m_renameMenu = nullptr;
+    QMenu *m_deleteMenu = nullptr;
+    FacePreparer *m_preparer = nullptr;
+    QString m_selectedTitle;
+    bool m_unsavedChanges = false;
+    bool m_repaginationPending = false;
     bool m_filling = false;
 };
