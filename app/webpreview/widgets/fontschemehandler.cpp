@@ -32,17 +32,20 @@ void FontSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     const FontPtr font = m_registry.fontForRequest(job->requestUrl(), job->initiator());
     if (!font) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        emit requestAnswered(job->requestUrl(), false);
         return;
     }
     const QByteArray data = font->fontDataForWebPreview();
     if (data.isEmpty()) {
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        emit requestAnswered(job->requestUrl(), false);
         return;
     }
     auto *buffer = new QBuffer(job);
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     job->reply(contentTypeOf(data), buffer);
+    emit requestAnswered(job->requestUrl(), true);
 }
 
 void FontSchemeHandler::registerScheme()

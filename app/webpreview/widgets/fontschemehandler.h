@@ -17,6 +17,10 @@ public:
     // Registers the scheme; must run before the application object is made.
     static void registerScheme();
 
+signals:
+    // Every request that reached the handler, and whether font data went back.
+    void requestAnswered(const QUrl &url, bool served);
+
 private:
     const PreviewFontRegistry &m_registry;
 };

@@ -96,6 +96,7 @@ public:
     // Widgets that tests and the screenshots drive.
     QWebEnginePage *page() const { return m_page; }
     WebPreviewSiteController *siteController() const { return m_site; }
+    FontSchemeHandler *fontSchemeHandler() const { return m_schemeHandler; }
     QComboBox *locationField() const { return m_urlComboField; }
     QListView *fontsView() const { return m_fontsTableView; }
     QAbstractButton *undoButton() const;
