@@ -191,8 +191,8 @@ WebPreviewController::~WebPreviewController()
 {
     if (g_instance == this)
         g_instance = nullptr;
-    // The page must go before its profile.
-    m_webView->setPage(nullptr);
+    // The view and the page must go before their profile.
+    delete m_webView;
     delete m_page;
 }
 
