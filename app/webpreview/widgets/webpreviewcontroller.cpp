@@ -110,6 +110,8 @@ WebPreviewController *WebPreviewController::sharedController(SourcesController *
         return nullptr;
     }
     g_instance = new WebPreviewController(sources, UserDefaults::standardUserDefaults(), *engine);
+    // Gone before the web engine shuts down, which wants every page of a profile closed first.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_instance, &QObject::deleteLater);
     return g_instance;
 }
 
@@ -212,7 +214,7 @@ void WebPreviewController::buildWindow()
     auto *right = new QWidget(m_splitView);
     right->setMinimumWidth(kMinimumRightWidth);
     auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 6, 8, 8);
+    rightLayout->setContentsMargins(4, 6, 8, 8);
     rightLayout->setSpacing(6);
     rightLayout->addWidget(buildPagePane(), 1);
     rightLayout->addWidget(buildStylePane());
