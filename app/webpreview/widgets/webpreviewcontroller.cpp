@@ -1017,39 +1017,48 @@ void WebPreviewController::changeLineHeight(const QString &text)
 
 void WebPreviewController::changeTextColor(const QColor &color)
 {
-    // Without one current colour the comparison is made against black, as the components
-    // of no colour read as 0.
-    if (isEqualToHtmlColor(color, m_currentTextColor.value_or(QColor(0, 0, 0))))
-        return;
-    m_site->setTextColor(htmlColorString(color));
-    m_currentTextColor = color;
-    m_resetButtons[WebPreviewSelection::TextColor]->setEnabled(true);
+    changeColor(WebPreviewSelection::TextColor, color);
 }
 
 void WebPreviewController::changeBackgroundColor(const QColor &color)
 {
-    if (isEqualToHtmlColor(color, m_currentBackgroundColor.value_or(QColor(0, 0, 0))))
+    changeColor(WebPreviewSelection::BackgroundColor, color);
+}
+
+void WebPreviewController::changeColor(int property, const QColor &color)
+{
+    const bool text = property == WebPreviewSelection::TextColor;
+    std::optional<QColor> &current = text ? m_currentTextColor : m_currentBackgroundColor;
+    // Without one current colour the comparison is made against black, as the components
+    // of no colour read as 0.
+    if (isEqualToHtmlColor(color, current.value_or(QColor(0, 0, 0))))
         return;
-    m_site->setBackgroundColor(htmlColorString(color));
-    m_currentBackgroundColor = color;
-    m_resetButtons[WebPreviewSelection::BackgroundColor]->setEnabled(true);
+    if (text)
+        m_site->setTextColor(htmlColorString(color));
+    else
+        m_site->setBackgroundColor(htmlColorString(color));
+    current = color;
+    m_resetButtons[property]->setEnabled(true);
 }
 
 void WebPreviewController::undo()
 {
-    m_site->undo();
-    refreshCreateSetButton();
+    moveInHistory(&WebPreviewSiteController::undo);
 }
 
 void WebPreviewController::redo()
 {
-    m_site->redo();
-    refreshCreateSetButton();
+    moveInHistory(&WebPreviewSiteController::redo);
 }
 
 void WebPreviewController::revertAll()
 {
-    m_site->revertAll();
+    moveInHistory(&WebPreviewSiteController::revertAll);
+}
+
+void WebPreviewController::moveInHistory(void (WebPreviewSiteController::*move)())
+{
+    (m_site->*move)();
     refreshCreateSetButton();
 }
 

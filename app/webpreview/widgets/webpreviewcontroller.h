@@ -138,6 +138,8 @@ private:
     void refreshSelection();
     void applySelection(const WebPreviewSelection &selection);
     void resetControls(bool valid);
+    void changeColor(int property, const QColor &color);
+    void moveInHistory(void (WebPreviewSiteController::*move)());
     void refreshUndoButtons();
     void refreshCreateSetButton();
     void fillClassNames();
