@@ -1,4 +1,5 @@
 #include "webpreview/widgets/fontschemehandler.h"
+#include "webpreview/widgets/progressindicator.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 #include "webpreview/widgets/sitecontroller.h"
@@ -8,6 +9,7 @@
 #include "localhttpserver.h"
 #include "shell/userdefaults.h"
 #include "testenv.h"
+#include "widgetrenders.h"
 #include "../library/modeltestutil.h"
 
 #include <QAbstractButton>
@@ -21,6 +23,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -253,10 +257,17 @@ TEST_F(WebPreviewWindow, NavigationHistoryAndTheErrorPage)
     const QString first = m_server.address(QStringLiteral("/index.html"));
     EXPECT_EQ(m_window->history().entries().first(), first);
 
-    // A typed address without a scheme gets "http://" in front and enters the history.
+    // Typing completes from the history in lower case; a typed address without a scheme gets
+    // "http://" in front and enters the history.
     const QString typed = QStringLiteral("127.0.0.1:%1/second.html").arg(m_server.serverPort());
-    m_window->locationField()->setEditText(typed);
-    m_window->navigateToURL();
+    QLineEdit *field = m_window->locationField()->lineEdit();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("127.0"));
+    EXPECT_EQ(field->text(), first.mid(7));
+    EXPECT_EQ(field->selectedText(), first.mid(7 + 5));
+    QTest::keyClicks(field, typed.mid(5));
+    EXPECT_EQ(field->text(), typed);
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(m_window->locationField()->currentText(), QStringLiteral("http://") + typed);
     ASSERT_TRUE(turnEventLoopUntil([&] {
         return m_window->history().entries().first() == QStringLiteral("http://") + typed;
@@ -302,4 +313,22 @@ TEST_F(WebPreviewWindow, NavigationHistoryAndTheErrorPage)
     ASSERT_TRUE(turnEventLoopUntil([&] { return m_window->history().entries().first() == first; }, kWaitMs));
     ASSERT_TRUE(waitForEngine());
     EXPECT_TRUE(m_window->page()->history()->canGoBack());
+}
+
+TEST(WebPreviewProgressIndicator, FillsClockwiseFromTheTop)
+{
+    WebPreviewProgressIndicator indicator;
+    const QColor focus = indicator.palette().color(QPalette::Highlight);
+    for (qreal ratio : {1.0, 2.0}) {
+        indicator.setPercent(0.25);
+        QImage image = render(indicator, ratio);
+        const auto at = [&](qreal x, qreal y) { return image.pixelColor(QPoint(int(x * ratio), int(y * ratio))); };
+        // The first quarter is the top right; the rest of the disc stays white.
+        EXPECT_EQ(at(15, 7), focus) << ratio;
+        EXPECT_EQ(at(7, 15), QColor(Qt::white)) << ratio;
+        EXPECT_EQ(at(7, 7), QColor(Qt::white)) << ratio;
+        indicator.setPercent(1.1);
+        image = render(indicator, ratio);
+        EXPECT_EQ(at(7, 15), focus) << ratio;
+    }
 }
