@@ -312,7 +312,7 @@
 
     if (document.body)
         prepare(document.body);
-    if (typeof qt !== 'undefined' && qt.webChannelTransport) {
+    if (typeof qt !== 'undefined' && qt.webChannelTransport && typeof QWebChannel === 'function') {
         new QWebChannel(qt.webChannelTransport, function (channel) {
             bridge = channel.objects.previewController;
             window.previewController = bridge;

@@ -178,6 +178,11 @@ WebPreviewController::WebPreviewController(SourcesController *sources, UserDefau
     connect(&FaceNameCache::sharedCache(), &FaceNameCache::faceLoaded, this,
             [this] { m_fontsTableView->viewport()->update(); });
 
+    if (m_sources) {
+        // A deleted set may be the source: the source is checked again.
+        connect(m_sources, &QAbstractItemModel::rowsRemoved, this, &WebPreviewController::validateSourceItem);
+        connect(m_sources, &QAbstractItemModel::modelReset, this, &WebPreviewController::validateSourceItem);
+    }
     resetControls(false);
     setSelectedSourceItem(m_sources ? WebPreviewSource::firstSelectableItem(*m_sources) : nullptr);
     updateUserInterfaceForWYSIWYG();
