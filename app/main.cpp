@@ -3,6 +3,7 @@
 #include "shell/errorreports.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/tpxapplication.h"
+#include "webpreview/widgets/webpreviewinstall.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
         return Relauncher::runHelper(std::atoll(argv[2]),
                                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 
+    WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
     app.setWindowIcon(applicationIcon());
@@ -58,5 +60,6 @@ int main(int argc, char **argv)
     options.hidden = parser.isSet(hidden);
     options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
     ApplicationDelegate delegate(app);
+    WebPreviewInstall::attach(delegate);
     return delegate.run(options);
 }

@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # application framework
   qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
+  # the web preview: web view, font scheme and the page bridge
+  qt6-webengine-dev libqt6webchannel6-dev libqt6webenginecore6-bin
   # libraries
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev libqpdf-dev

@@ -29,10 +29,15 @@
 #include "inspect/widgets/inspectwindows.h"
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
+#include "fontfile/purefontcontroller.h"
 #include "library/font.h"
 #include "print/widgets/pageconfigview.h"
 #include "print/widgets/printwindow.h"
+#include "library/fontcontainer.h"
 #include "shell/userdefaults.h"
+#include "webpreview/widgets/sitecontroller.h"
+#include "webpreview/widgets/webpreviewcontroller.h"
+#include "webpreview/widgets/webpreviewinstall.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,9 +45,17 @@
 #include <QTabWidget>
 
 #include <QDir>
+#include <QFile>
 #include <QIcon>
+#include <QListView>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QWebEnginePage>
 
 #include <cstdio>
 
@@ -71,6 +84,86 @@ Window *topLevel()
         if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
             return window;
     return nullptr;
+}
+
+// The web preview with a local page whose headline and first paragraph got library fonts.
+void saveWebPreview(ApplicationDelegate &delegate, SourcesController *sources, const QString &output,
+                    const QString &fontFolder)
+{
+    static QTemporaryDir folder;
+    const QString pagePath = folder.filePath(QStringLiteral("specimen.html"));
+    QFile page(pagePath);
+    if (page.open(QIODevice::WriteOnly))
+        page.write("<!DOCTYPE html><html><head><title>Specimen</title><style>"
+                   "body { font-family: serif; margin: 32px 40px; color: #222; background: #fbfaf7; }"
+                   "h1 { font-size: 44px; margin: 0 0 16px; } p { font-size: 18px; line-height: 150%; max-width: 34em; }"
+                   ".note { color: #7a5b2e; }</style></head><body>"
+                   "<h1 class=\"headline\">A Specimen of Type</h1>"
+                   "<p class=\"intro\">Typography exists to honour content. The quick brown fox jumps over "
+                   "the lazy dog; pack my box with five dozen liquor jugs.</p>"
+                   "<p class=\"note\">Sphinx of black quartz, judge my vow. 0123456789</p></body></html>");
+    page.close();
+    // The preview loads web addresses only: a loopback server hands the page out.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    auto *server = new QProcess(&delegate);
+    server->start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"),
+                                               QString::number(port), QStringLiteral("--bind"),
+                                               QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                                               folder.path()});
+    QObject::connect(&delegate, &QObject::destroyed, server, [server] { server->kill(); });
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(100))
+            break;
+        QThread::msleep(100);
+    }
+    UserDefaults::standardUserDefaults().setObject(
+        QVariantList{QStringLiteral("http://127.0.0.1:%1/specimen.html").arg(port)},
+        QStringLiteral("WebPreviewURLHistory"));
+    WebPreviewController *preview = WebPreviewController::sharedController(sources);
+    if (!preview) {
+        delegate.requestQuit();
+        return;
+    }
+    preview->showWindow();
+    if (preview->fonts().isEmpty()) {
+        // Without a library the folder's faces are listed as read.
+        static FontContainerList containers; // faces only point to their containers
+        FontList faces;
+        for (const QFileInfo &file : QDir(fontFolder).entryInfoList(QDir::Files, QDir::Name))
+            if (auto pure = PureFontController::sharedController().pureContainerForPath(file.filePath().toStdString())) {
+                containers.append(FontContainer::containerWithPureContainer(*pure, false, false));
+                faces.append(containers.constLast()->fonts());
+            }
+        preview->setSourceFonts(faces);
+    }
+    auto *steps = new QTimer(&delegate);
+    auto step = std::make_shared<int>(0);
+    QObject::connect(steps, &QTimer::timeout, &delegate, [&delegate, preview, steps, step, server, output] {
+        ++*step;
+        if (*step == 10)
+            preview->siteController()->call(QStringLiteral("TPX_FUNCTION_selectNodesForCssSelector"),
+                                            {QStringLiteral("headline")});
+        if (*step == 14)
+            preview->applyFontInRow(std::min<int>(1, preview->fonts().size() - 1));
+        if (*step == 18)
+            preview->siteController()->call(QStringLiteral("TPX_FUNCTION_selectNodesForCssSelector"),
+                                            {QStringLiteral("intro")});
+        if (*step == 22)
+            preview->applyFontInRow(0);
+        if (*step == 30) {
+            steps->stop();
+            save(preview, output, QStringLiteral("webpreview"));
+            server->kill();
+            server->waitForFinished(2000);
+            delegate.requestQuit();
+        }
+    });
+    steps->start(250);
 }
 
 // The inspection windows for the selected fonts: each information tab, the pane, the
@@ -185,10 +278,10 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
     auto *editor = new ApplicationSetEditor(sources, &delegate);
     auto *editorWindow = new ApplicationSetEditorWindow(editor, main);
     editor->runWithSourceItem(nullptr);
-    QTimer::singleShot(1000, &delegate, [&delegate, miniWindow, editorWindow, output] {
+    QTimer::singleShot(1000, &delegate, [&delegate, miniWindow, editorWindow, sources, output] {
         save(miniWindow, output, QStringLiteral("miniwindow"));
         save(editorWindow, output, QStringLiteral("applicationseteditor"));
-        delegate.requestQuit();
+        saveWebPreview(delegate, sources, output, fontFolder());
     });
 }
 
@@ -201,6 +294,7 @@ int main(int argc, char **argv)
         return 2;
     }
     qputenv("TYPARIUM_AUTOMATION", "1");
+    WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(TYPARIUM_RESOURCES_DIR)
                             + QStringLiteral("/desktop/icons/com.velmora.Typarium-256.png")));

@@ -26,6 +26,7 @@ CONF
       XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
       XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
       FONTCONFIG_FILE="$home/fonts.conf" QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$scale" \
+      QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox" \
       dbus-run-session -- "$tool" "$output" "$fonts"
   rm -rf "$home"
   trap - EXIT

@@ -44,6 +44,7 @@ public:
     int run(const Options &options);
 
     MainWindowFrame *mainWindow() const { return m_mainWindow.get(); }
+    SourcesController *sources() const { return m_sources.get(); }
     SplashWindow *splashWindow() const { return m_splash.get(); }
     DocumentOpener *documentOpener() const { return m_opener.get(); }
 
