@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 InfoWindowManager::InfoWindowManager(UserDefaults &defaults, WindowFactory factory)
     : m_defaults(defaults), m_factory(std::move(factory))
@@ -123,10 +124,26 @@ QString InfoWindowManager::htmlForCharacter(char32_t character, const EntityLook
 
 QString InfoWindowManager::htmlTagForCharacter(char32_t character, const EntityLookup &entity)
 {
-    const QString name = entity ? entity(character) : QString();
+    const QString name = entity ? entity(character) : htmlEntityName(character);
     if (!name.isEmpty())
         return QStringLiteral("&%1;").arg(name);
     return QStringLiteral("&#%1;").arg(quint32(character));
+}
+
+QString InfoWindowManager::htmlEntityName(char32_t character)
+{
+    struct Entity
+    {
+        char32_t code;
+        const char *name;
+    };
+    static constexpr Entity kEntities[] = {
+#include "inspect/htmlentities.inc"
+    };
+    const auto *end = std::end(kEntities);
+    const auto *found = std::lower_bound(std::begin(kEntities), end, character,
+                                         [](const Entity &e, char32_t c) { return e.code < c; });
+    return found != end && found->code == character ? QString::fromLatin1(found->name) : QString();
 }
 
 QRect InfoWindowManager::rectFromString(const QString &text)

@@ -62,11 +62,13 @@ public:
     void didDownloadServerFont(const FontContainerPtr &container);
 
     // HTML text of a character: letters and digits as themselves, else the named entity,
-    // else the decimal reference. The entity lookup may be left empty.
+    // else the decimal reference. Without a lookup the HTML5 named references are used.
     using EntityLookup = std::function<QString(char32_t)>;
     static QString htmlForCharacter(char32_t character, const EntityLookup &entity = {});
     // The HTML field of the characters tab: a letter gets the numeric reference too.
     static QString htmlTagForCharacter(char32_t character, const EntityLookup &entity = {});
+    // The HTML5 named character reference of a code point (without "&" and ";"), or empty.
+    static QString htmlEntityName(char32_t character);
 
 private:
     static QRect rectFromString(const QString &text);

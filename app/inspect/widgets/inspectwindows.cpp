@@ -1,6 +1,7 @@
 #include "inspect/widgets/inspectwindows.h"
 
 #include "browser/librarycontroller.h"
+#include "browser/sourcelistoperations.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/inforowcustomisation.h"
 #include "inspect/quickpreview.h"
@@ -19,12 +20,17 @@
 #include <QTreeView>
 
 InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &library,
-                               UserDefaults &defaults)
-    : QObject(&frame), m_frame(frame), m_library(library), m_defaults(defaults)
+                               UserDefaults &defaults, SourcesController *sources)
+    : QObject(&frame), m_frame(frame), m_library(library), m_defaults(defaults), m_sources(sources)
 {
     InfoRowCustomisation::registerDefaults(defaults);
     WaterfallSizes::registerDefaults(defaults);
-    m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults));
+    InfoWindow::Services services;
+    if (sources)
+        services.addToTemporarySet = [sources](const FontContainerList &containers) {
+            SourceListOperations(*sources).addContainersToTemporarySet(containers);
+        };
+    m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults, services));
     frame.setHandler(QStringLiteral("fontGetInfo:"), [this] {
         m_infoWindows->getInfosForFonts(selectedFaces(), QStringLiteral("summary"),
                                         true, 0);

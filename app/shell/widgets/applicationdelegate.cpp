@@ -233,7 +233,8 @@ void ApplicationDelegate::loadControllers()
     m_shellCommands = std::make_unique<ShellCommands>(shell);
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     // Owned by the main window.
-    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
+    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
+                       m_sources.get());
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
