@@ -1,6 +1,8 @@
 #include "inspect/widgets/infowindow.h"
 
+#include "inspect/featureselector.h"
 #include "inspect/informationrow.h"
+#include "inspect/previewtextchoice.h"
 #include "inspect/unicodenames.h"
 #include "inspect/usereditcoalescer.h"
 #include "inspect/widgets/charactergridview.h"
@@ -8,8 +10,11 @@
 #include "inspect/widgets/informationpanel.h"
 #include "inspect/widgets/kerningmatrixview.h"
 #include "inspect/widgets/kerningpairview.h"
+#include "inspect/widgets/opentypefeatureview.h"
+#include "inspect/widgets/previewtextdialog.h"
 #include "inspect/widgets/textpreviewview.h"
 #include "additions/notificationcenter.h"
+#include "fontfile/fontfileinfowrapper.h"
 #include "library/font.h"
 #include "platform/keyboardlayout.h"
 #include "library/fontcontainer.h"
@@ -19,7 +24,10 @@
 #include "print/textengine.h"
 #include "shell/userdefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -48,6 +56,7 @@ namespace {
 const QString kPreviewSizeKey = QStringLiteral("infoFontSize");
 const QString kPreviewTextKey = QStringLiteral("infoPreviewText");
 const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
+const QString kKerningKey = QStringLiteral("infoKerning");
 
 const QString kCharSizeKey = QStringLiteral("charViewFontSize");
 const QString kCellsPerRowKey = QStringLiteral("infoCellsPerRow");
@@ -462,28 +471,66 @@ void InfoWindow::loadKeyboardLayoutInfos()
 
 QWidget *InfoWindow::buildPreviewTab()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
+    auto *page = new QSplitter(Qt::Horizontal, this);
+    page->setChildrenCollapsible(false);
+    auto *left = new QWidget(page);
+    auto *layout = new QVBoxLayout(left);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *controls = new QHBoxLayout;
-    m_previewMode = new QComboBox(page);
+    m_previewMode = new QComboBox(left);
     m_previewMode->addItems({tr("Text"), tr("Waterfall")});
-    m_previewSize = new QSpinBox(page);
+    m_previewSize = new QSpinBox(left);
     m_previewSize->setRange(int(InfoWindowState::kMinimumPreviewSize),
                             int(InfoWindowState::kMaximumPreviewSize));
     m_previewSize->setSuffix(tr(" pt"));
     const double stored = m_defaults.doubleForKey(kPreviewSizeKey);
     m_previewSize->setValue(int(InfoWindowState::clampedPreviewSize(stored > 0 ? stored : 36)));
-    m_previewText = new QLineEdit(page);
+    m_previewText = new QLineEdit(left);
     m_previewText->setPlaceholderText(tr("Preview Text"));
     const QString text = m_defaults.stringForKey(kPreviewTextKey);
     m_previewText->setText(text.isEmpty() ? QStringLiteral("The quick brown fox jumps over the lazy dog")
                                           : text);
+    m_textButton = new QPushButton(tr("Text…"), left);
     controls->addWidget(m_previewMode);
     controls->addWidget(m_previewText, 1);
+    controls->addWidget(m_textButton);
     controls->addWidget(m_previewSize);
     layout->addLayout(controls);
-    m_preview = new TextPreviewView(page);
+    m_preview = new TextPreviewView(left);
     layout->addWidget(m_preview, 1);
+
+    auto *side = new QWidget(page);
+    side->setMinimumWidth(250);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(8, 0, 0, 0);
+    m_kerningBox = new QCheckBox(tr("Kerning"), side);
+    m_kerningBox->setChecked(m_defaults.boolForKey(kKerningKey));
+    sideLayout->addWidget(m_kerningBox);
+    sideLayout->addWidget(new QLabel(tr("Waterfall sizes:"), side));
+    m_waterfallList = new QListWidget(side);
+    m_waterfallList->setMaximumHeight(150);
+    sideLayout->addWidget(m_waterfallList);
+    auto *sizeButtons = new QHBoxLayout;
+    auto *add = new QPushButton(tr("Add"), side);
+    m_waterfallRemove = new QPushButton(tr("Remove"), side);
+    auto *reset = new QPushButton(tr("Reset"), side);
+    sizeButtons->addWidget(add);
+    sizeButtons->addWidget(m_waterfallRemove);
+    sizeButtons->addWidget(reset);
+    sizeButtons->addStretch(1);
+    sideLayout->addLayout(sizeButtons);
+    sideLayout->addWidget(new QLabel(tr("Features:"), side));
+    auto *featureScroll = new QScrollArea(side);
+    featureScroll->setWidgetResizable(true);
+    m_features = new QWidget(featureScroll);
+    new QVBoxLayout(m_features);
+    featureScroll->setWidget(m_features);
+    sideLayout->addWidget(featureScroll, 1);
+    page->addWidget(left);
+    page->addWidget(side);
+    page->setStretchFactor(0, 1);
+    fillWaterfallSizes();
+
     connect(m_previewMode, &QComboBox::currentIndexChanged, this, [this] { rebuildPreview(); });
     connect(m_previewSize, &QSpinBox::valueChanged, this, [this](int size) { setPreviewSize(size); });
     connect(m_previewText, &QLineEdit::textEdited, this, [this](const QString &edited) {
@@ -491,7 +538,113 @@ QWidget *InfoWindow::buildPreviewTab()
                                                                           : kPreviewTextKey);
         rebuildPreview();
     });
+    connect(m_textButton, &QPushButton::clicked, this, &InfoWindow::showTextCustomization);
+    connect(m_preview, &TextPreviewView::textCustomizationRequested, this,
+            &InfoWindow::showTextCustomization);
+    connect(m_kerningBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_defaults.setBool(on, kKerningKey);
+        m_preview->layout().setKerning(on);
+        m_preview->reloadAndDisplay();
+    });
+    connect(m_waterfallList, &QListWidget::currentRowChanged, this, [this](int row) {
+        m_waterfallRemove->setEnabled(m_waterfall.canRemove(row));
+    });
+    connect(m_waterfallList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int row = m_waterfallList->row(item);
+        bool ok = false;
+        const int value = item->text().toInt(&ok);
+        const int edited = ok ? m_waterfall.edit(row, value) : -1;
+        if (edited < 0)
+            QApplication::beep();
+        fillWaterfallSizes();
+        if (edited >= 0)
+            m_waterfallList->setCurrentRow(edited);
+        else if (QListWidgetItem *again = m_waterfallList->item(row))
+            m_waterfallList->editItem(again);
+        rebuildPreview();
+    });
+    connect(add, &QPushButton::clicked, this, [this] {
+        const int row = m_waterfall.add();
+        fillWaterfallSizes();
+        m_waterfallList->setCurrentRow(row);
+        if (QListWidgetItem *item = m_waterfallList->item(row))
+            m_waterfallList->editItem(item);
+        rebuildPreview();
+    });
+    connect(m_waterfallRemove, &QPushButton::clicked, this, [this] {
+        if (m_waterfall.remove(m_waterfallList->currentRow())) {
+            fillWaterfallSizes();
+            rebuildPreview();
+        }
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if (QMessageBox::critical(this, tr("Warning"), tr("Do you really want to reset the settings?"),
+                                  QMessageBox::Reset | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Reset)
+            return;
+        m_waterfall.reset();
+        fillWaterfallSizes();
+        rebuildPreview();
+    });
     return page;
+}
+
+void InfoWindow::fillWaterfallSizes()
+{
+    const QSignalBlocker blocker(m_waterfallList);
+    m_waterfallList->clear();
+    for (int size : m_waterfall.sizes()) {
+        auto *item = new QListWidgetItem(QString::number(size), m_waterfallList);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    m_waterfallRemove->setEnabled(m_waterfall.canRemove(m_waterfallList->currentRow()));
+}
+
+void InfoWindow::showTextCustomization()
+{
+    if (m_previewMode->currentIndex() == 1)
+        return;
+    PreviewTextChoice choice(m_defaults);
+    if (choice.sampleText().isEmpty())
+        choice.setSampleText(m_previewText->text());
+    PreviewTextDialog dialog(choice, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.takeOver();
+    if (choice.source() == PreviewTextChoice::PreviewSample)
+        m_previewText->setText(choice.sampleText());
+    rebuildPreview();
+}
+
+void InfoWindow::setUpFeatureViews()
+{
+    qDeleteAll(m_featureViews);
+    m_featureViews.clear();
+    const FontPtr font = currentFont();
+    const TextEngine::FacePtr face = font && m_analysis ? TextEngine::FaceCache::shared().faceForFont(font)
+                                                        : nullptr;
+    // Kerning can be switched only for a face that has pairs.
+    const bool hasKerning = m_analysis && m_analysis->kerningPairs() && m_analysis->kerningPairs()->size() > 0;
+    m_kerningBox->setEnabled(hasKerning);
+    if (!face)
+        return;
+    for (const OpenTypeFeatureGroup &group : OpenTypeFeatureGroup::groupsForFace(*face, &m_featurePrefs)) {
+        auto *view = new OpenTypeFeatureView(group, m_features);
+        m_features->layout()->addWidget(view);
+        m_featureViews.append(view);
+        connect(view, &OpenTypeFeatureView::featuresChanged, this, &InfoWindow::rebuildPreview);
+    }
+}
+
+QList<TextEngine::FeatureSetting> InfoWindow::featureSettings() const
+{
+    QList<TextEngine::FeatureSetting> settings;
+    for (const OpenTypeFeatureView *view : m_featureViews)
+        for (const FeatureSelection &selection : view->group().opentypeFeatureAsCoreTextArray())
+            if (const auto setting = TextEngine::featureForAATSetting(uint16_t(selection.type),
+                                                                      uint16_t(selection.selector)))
+                settings.append(*setting);
+    return settings;
 }
 
 QWidget *InfoWindow::buildKerningTab()
@@ -616,6 +769,8 @@ void InfoWindow::showCurrentFont(bool raise)
     setActivationStateForCurrentFont(false);
 
     m_prepared = false;
+    m_analysis = m_state.analysisForCurrentFont();
+    setUpFeatureViews();
     const int tab = m_tabs->currentIndex();
     if (tab == 1 || tab == 3)
         prepareCharactersAndKerning();
@@ -702,15 +857,24 @@ void InfoWindow::rebuildPreview()
     const TextEngine::FacePtr face = font ? TextEngine::FaceCache::shared().faceForFont(font) : nullptr;
     const bool waterfall = m_previewMode->currentIndex() == 1;
     m_previewSize->setEnabled(!waterfall);
-    const QString text = waterfall ? m_defaults.stringForKey(kWaterfallTextKey) : QString();
+    m_textButton->setEnabled(!waterfall);
+    m_preview->layout().setKerning(m_kerningBox->isChecked());
+    QString text;
     if (waterfall) {
         m_preview->layout().setWaterfallSizes(m_waterfall.sizes());
-        if (!text.isEmpty())
-            m_previewText->setText(text);
+        const QString stored = m_defaults.stringForKey(kWaterfallTextKey);
+        if (!stored.isEmpty())
+            m_previewText->setText(stored);
+        text = m_previewText->text();
     } else {
         m_preview->layout().setFontSize(m_previewSize->value());
+        const PreviewTextChoice choice(m_defaults);
+        text = choice.source() == PreviewTextChoice::PreviewSample ? m_previewText->text()
+                                                                   : choice.text();
     }
-    m_preview->setFont(face, m_previewText->text(), waterfall, {});
+    m_previewText->setEnabled(waterfall || PreviewTextChoice(m_defaults).source()
+                                               == PreviewTextChoice::PreviewSample);
+    m_preview->setFont(face, text, waterfall, featureSettings());
 }
 
 void InfoWindow::setPreviewSize(double size)

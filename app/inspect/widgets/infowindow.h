@@ -6,6 +6,7 @@
 #include "inspect/infowindowstate.h"
 #include "inspect/kerningpairs.h"
 #include "inspect/waterfallsizes.h"
+#include "print/textengine.h"
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 class CharacterGridView;
 class ClassificationOutlines;
 class QListWidget;
+class OpenTypeFeatureView;
 class InformationPanel;
 class KerningPairView;
 class QCheckBox;
@@ -107,6 +109,13 @@ public:
     void activateOrDeactivateFont();
     void addToTemporarySet();
     void revealInFileManager();
+    // The text sheet of the single-size preview (nothing in waterfall mode).
+    void showTextCustomization();
+    QListWidget *waterfallSizesList() const { return m_waterfallList; }
+    QPushButton *textButton() const { return m_textButton; }
+    QCheckBox *kerningCheckbox() const { return m_kerningBox; }
+    const QList<OpenTypeFeatureView *> &featureViews() const { return m_featureViews; }
+    QComboBox *previewModeSelector() const { return m_previewMode; }
     QTabWidget *tabs() const { return m_tabs; }
 
 protected:
@@ -132,6 +141,9 @@ private:
     void setListedCollectionsVisible(bool visible);
     void collectionVisibilityChanged();
     void showSelectedCharacter();
+    void fillWaterfallSizes();
+    void setUpFeatureViews();
+    QList<TextEngine::FeatureSetting> featureSettings() const;
     void showKerningPair(int listedRow);
     void saveFrame();
     // Follows the shown face's activation; a face that left the library closes the window.
@@ -182,6 +194,13 @@ private:
     QComboBox *m_previewMode;
     QSpinBox *m_previewSize;
     QLineEdit *m_previewText;
+    QPushButton *m_textButton;
+    QCheckBox *m_kerningBox;
+    QListWidget *m_waterfallList;
+    QPushButton *m_waterfallRemove;
+    QWidget *m_features;
+    QList<OpenTypeFeatureView *> m_featureViews;
+    QVariantMap m_featurePrefs; // the feature choices of this window's views
     KerningPairList m_kerning;
     QLineEdit *m_kerningFilter;
     KerningMatrixView *m_kerningTable;
