@@ -10,6 +10,12 @@
 #include "inspect/widgets/charactergridview.h"
 #include "inspect/widgets/infowindow.h"
 #include "inspect/widgets/informationpanel.h"
+#include "inspect/previewtextchoice.h"
+#include "inspect/widgets/previewtextdialog.h"
+#include "inspect/widgets/textpreviewview.h"
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
@@ -183,6 +189,82 @@ TEST_F(InfoWindowPanelsTest, CharactersPanelListsHidesAndDescribesCharacters)
     EXPECT_EQ(again->characterMap().cellsPerRow(), 8);
     EXPECT_TRUE(again->hideEmptyCollections()->isChecked());
     EXPECT_FALSE(again->collections().all().first().visible);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InfoWindowPanelsTest, PreviewTextSheetWaterfallSizesAndFeatureViews)
+{
+    InfoWindow *info = open(sans, "detailedPreview");
+    TextPreviewView *preview = info->preview();
+    EXPECT_TRUE(info->kerningCheckbox()->isEnabled()); // DejaVu has pairs
+
+    // A dummy text is shown and its index, not its text, is stored; Cancel stores nothing.
+    const auto &dummies = PreviewTextChoice::dummyTexts();
+    ASSERT_GE(dummies.size(), 2);
+    {
+        PreviewTextChoice choice(*prefs);
+        PreviewTextDialog dialog(choice, info);
+        dialog.sourceButton(PreviewTextChoice::CustomText)->click();
+        dialog.textView()->setPlainText("never stored");
+        // rejected: takeOver is not called
+    }
+    EXPECT_FALSE(prefs->hasUserValueForKey("infoPreviewCustomText"));
+    {
+        PreviewTextChoice choice(*prefs);
+        PreviewTextDialog dialog(choice, info);
+        dialog.sourceButton(PreviewTextChoice::DummyText)->click();
+        dialog.dummyTexts()->setCurrentIndex(1);
+        EXPECT_EQ(dialog.textView()->toPlainText(), dummies[1].second);
+        EXPECT_TRUE(dialog.textView()->isReadOnly());
+        dialog.takeOver();
+    }
+    EXPECT_EQ(prefs->integerForKey("infoPreviewType"), 1);
+    EXPECT_EQ(prefs->integerForKey("infoPreviewTypeSelection"), 1);
+    info->selectTab("summary");
+    info->selectTab("detailedPreview");
+    EXPECT_EQ(preview->layout().text(), dummies[1].second);
+    EXPECT_FALSE(info->findChild<QLineEdit *>() == nullptr);
+
+    // A stored index beyond the dummy texts takes the first.
+    prefs->setInteger(dummies.size(), "infoPreviewTypeSelection");
+    EXPECT_EQ(PreviewTextChoice(*prefs).text(), dummies[0].second);
+
+    // Waterfall: the sheet button is off, sizes are added above the largest.
+    info->previewModeSelector()->setCurrentIndex(1);
+    EXPECT_FALSE(info->textButton()->isEnabled());
+    EXPECT_TRUE(preview->layout().isWaterfall());
+    const int largest = info->waterfallSizes().sizes().first();
+    QPushButton *add = nullptr;
+    for (QPushButton *button : info->findChildren<QPushButton *>())
+        if (button->text() == "Add")
+            add = button;
+    ASSERT_TRUE(add);
+    add->click();
+    EXPECT_EQ(info->waterfallSizesList()->item(0)->text().toInt(), largest + 1);
+    EXPECT_TRUE(preview->layout().waterfallSizes().contains(largest + 1));
+    // An edit to a size another row holds is refused.
+    info->waterfallSizesList()->item(0)->setText(info->waterfallSizesList()->item(1)->text());
+    EXPECT_EQ(info->waterfallSizesList()->item(0)->text().toInt(), largest + 1);
+
+    // Kerning follows the box and is stored.
+    info->previewModeSelector()->setCurrentIndex(0);
+    info->kerningCheckbox()->setChecked(!info->kerningCheckbox()->isChecked());
+    EXPECT_EQ(preview->layout().kerning(), info->kerningCheckbox()->isChecked());
+    EXPECT_EQ(prefs->boolForKey("infoKerning"), info->kerningCheckbox()->isChecked());
+    saveRenders(*info, "infowindow-preview-panel");
+
+    // A face with a feature table gets one view per feature type; DejaVu has none.
+    EXPECT_TRUE(info->featureViews().isEmpty());
+    const FontContainerPtr aat = importFile(fixturePath("TypariumAAT-Regular.ttf"));
+    ASSERT_TRUE(aat);
+    manager->getInfosForFonts({aat->fonts().first()}, "detailedPreview", false, 0);
+    EXPECT_FALSE(info->featureViews().isEmpty());
+    info->show();
+    QCoreApplication::processEvents();
+    saveRenders(*info, "infowindow-preview-features");
 }
 
 } // namespace

@@ -523,7 +523,7 @@ QWidget *InfoWindow::buildPreviewTab()
     auto *featureScroll = new QScrollArea(side);
     featureScroll->setWidgetResizable(true);
     m_features = new QWidget(featureScroll);
-    new QVBoxLayout(m_features);
+    (new QVBoxLayout(m_features))->setAlignment(Qt::AlignTop);
     featureScroll->setWidget(m_features);
     sideLayout->addWidget(featureScroll, 1);
     page->addWidget(left);
