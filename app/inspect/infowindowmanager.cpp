@@ -10,6 +10,14 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+InfoWindowManager *s_shared = nullptr;
+}
+
+InfoWindowManager *InfoWindowManager::shared() { return s_shared; }
+
+void InfoWindowManager::makeShared() { s_shared = this; }
+
 InfoWindowManager::InfoWindowManager(UserDefaults &defaults, WindowFactory factory)
     : m_defaults(defaults), m_factory(std::move(factory))
 {
@@ -26,7 +34,11 @@ InfoWindowManager::InfoWindowManager(UserDefaults &defaults, WindowFactory facto
     }
 }
 
-InfoWindowManager::~InfoWindowManager() = default;
+InfoWindowManager::~InfoWindowManager()
+{
+    if (s_shared == this)
+        s_shared = nullptr;
+}
 
 void InfoWindowManager::getInfosForFonts(const FontList &fonts, const QString &, bool inNewWindow,
                                          int startIndex)

@@ -43,6 +43,10 @@ public:
 
     InfoWindowManager(UserDefaults &defaults, WindowFactory factory);
     ~InfoWindowManager();
+    // The application's manager, for windows that open information windows of their own;
+    // null until one is made shared (and again after it is gone).
+    static InfoWindowManager *shared();
+    void makeShared();
 
     // The tab argument is not consulted: every window shows the tab the user chose last.
     void getInfosForFonts(const FontList &fonts, const QString &tab, bool inNewWindow,

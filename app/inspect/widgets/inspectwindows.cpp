@@ -31,6 +31,7 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
             SourceListOperations(*sources).addContainersToTemporarySet(containers);
         };
     m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults, services));
+    m_infoWindows->makeShared();
     frame.setHandler(QStringLiteral("fontGetInfo:"), [this] {
         m_infoWindows->getInfosForFonts(selectedFaces(), QStringLiteral("summary"),
                                         true, 0);
