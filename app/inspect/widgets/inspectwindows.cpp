@@ -6,6 +6,7 @@
 #include "inspect/inforowcustomisation.h"
 #include "inspect/quickpreview.h"
 #include "inspect/waterfallsizes.h"
+#include "inspect/widgets/charactertoolbox.h"
 #include "inspect/widgets/infowindow.h"
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
@@ -40,6 +41,14 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
         if (!m_slideshow)
             m_slideshow = std::make_unique<SlideshowWindow>(m_defaults);
         m_slideshow->startWithFonts(selectedFaces());
+    });
+    frame.setHandler(QStringLiteral("checkCharacterCoverageAndInkUsage:"), [this] {
+        if (!m_toolbox)
+            m_toolbox = std::make_unique<CharacterToolbox>(nullptr, &m_defaults);
+        m_toolbox->setFonts(selectedFaces());
+        m_toolbox->show();
+        m_toolbox->raise();
+        m_toolbox->activateWindow();
     });
     QuickPreviewController &preview = QuickPreviewController::shared();
     m_quickPreview = std::make_unique<QuickPreviewWindow>(preview);

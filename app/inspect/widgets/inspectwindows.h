@@ -42,4 +42,5 @@ private:
     std::unique_ptr<InfoWindowManager> m_infoWindows;
     std::unique_ptr<SlideshowWindow> m_slideshow;
     std::unique_ptr<QuickPreviewWindow> m_quickPreview;
+    std::unique_ptr<CharacterToolbox> m_toolbox;
 };
