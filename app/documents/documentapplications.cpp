@@ -23,16 +23,10 @@ bool isOwnEntry(const Workspace::DesktopEntry &entry)
 QStringList mimeappsFiles()
 {
     QStringList files{Paths::configHome() + QStringLiteral("/mimeapps.list")};
-    QString configDirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    if (configDirs.isEmpty())
-        configDirs = QStringLiteral("/etc/xdg");
-    for (const QString &dir : configDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString &dir : Paths::configDirectories())
         files << dir + QStringLiteral("/mimeapps.list");
     files << Paths::dataHome() + QStringLiteral("/applications/mimeapps.list");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString &dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const QString &dir : Paths::dataDirectories())
         files << dir + QStringLiteral("/applications/mimeapps.list");
     return files;
 }

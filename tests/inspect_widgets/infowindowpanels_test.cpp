@@ -120,6 +120,8 @@ TEST_F(InfoWindowPanelsTest, StatusBoxTemporarySetAndLanguagesFollowTheFace)
     EXPECT_EQ(shown, expected);
     EXPECT_FALSE(info->languagesList()->item(0)->toolTip().isEmpty());
     EXPECT_FALSE(info->summaryPanel()->itemWithTitle("Contained In") == nullptr);
+    info->show();
+    QCoreApplication::processEvents();
     saveRenders(*info, "infowindow-summary-panel");
 }
 
