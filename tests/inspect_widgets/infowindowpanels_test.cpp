@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include "additions/notificationcenter.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
@@ -123,6 +124,22 @@ TEST_F(InfoWindowPanelsTest, StatusBoxTemporarySetAndLanguagesFollowTheFace)
     info->show();
     QCoreApplication::processEvents();
     saveRenders(*info, "infowindow-summary-panel");
+}
+
+TEST_F(InfoWindowPanelsTest, FontsLeavingTheLibraryLeaveTheListAndTheLastClosesTheWindow)
+{
+    manager->getInfosForFonts({sans, test}, "summary", true, 1);
+    auto *info = static_cast<InfoWindow *>(manager->windows().value(0));
+    ASSERT_EQ(info->fontPopUp()->count(), 2);
+    FontController &library = FontController::sharedController();
+    library._removeContainersAndFontsFromGlobalVarialbes({sans->container()});
+    NotificationCenter::defaultCenter().postNotification("NumberOfLoadedFontsChanged");
+    ASSERT_EQ(info->fontPopUp()->count(), 1);
+    EXPECT_EQ(info->currentFont(), test);
+    library._removeContainersAndFontsFromGlobalVarialbes({test->container()});
+    NotificationCenter::defaultCenter().postNotification("NumberOfLoadedFontsChanged");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(manager->windows().isEmpty());
 }
 
 TEST_F(InfoWindowPanelsTest, CharactersPanelListsHidesAndDescribesCharacters)

@@ -13,6 +13,7 @@
 #include "inspect/widgets/opentypefeatureview.h"
 #include "inspect/widgets/previewtextdialog.h"
 #include "inspect/widgets/textpreviewview.h"
+#include "activation/fontcontroller.h"
 #include "additions/notificationcenter.h"
 #include "fontfile/fontfileinfowrapper.h"
 #include "library/font.h"
@@ -147,6 +148,8 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
                        [this](const QVariant &, const QVariantMap &) {
                            setActivationStateForCurrentFont(true);
                        });
+    center.addObserver(this, QStringLiteral("NumberOfLoadedFontsChanged"),
+                       [this](const QVariant &, const QVariantMap &) { refreshFontPopUp(); });
     for (const char *name : {"SourceItemContentDidChange", "SourceItemTitleChanged"})
         center.addObserver(this, QLatin1String(name),
                            [this](const QVariant &, const QVariantMap &) { refreshContainedIn(); });
@@ -797,6 +800,30 @@ void InfoWindow::setActivationStateForCurrentFont(bool fromNotification)
             m_summary->setString(tr("Last Activated"), container->lastActivatedAsString());
         }
     }
+}
+
+void InfoWindow::refreshFontPopUp()
+{
+    FontList kept;
+    const FontController &library = FontController::sharedController();
+    for (const FontPtr &font : m_state.fonts())
+        if (library.fontsContainFont(font))
+            kept.append(font);
+    if (kept == m_state.fonts())
+        return;
+    if (kept.isEmpty()) {
+        close();
+        return;
+    }
+    const FontPtr shown = currentFont();
+    const int position = int(kept.indexOf(shown));
+    m_state.load(kept, position < 0 ? m_state.position() : position);
+    m_state.setLoading(true);
+    m_fontPopUp->clear();
+    for (const FontPtr &font : kept)
+        m_fontPopUp->addItem(font->fullName());
+    m_state.setLoading(false);
+    showCurrentFont(false);
 }
 
 void InfoWindow::refreshContainedIn()

@@ -149,6 +149,8 @@ private:
     // Follows the shown face's activation; a face that left the library closes the window.
     void setActivationStateForCurrentFont(bool fromNotification);
     void refreshContainedIn();
+    // The library lost fonts: the list keeps those still there; none left closes the window.
+    void refreshFontPopUp();
 
     UserDefaults &m_defaults;
     InfoWindowManager *m_manager;
