@@ -5,6 +5,7 @@
 #include "documents/widgets/documentfontswindow.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/quickpreview.h"
+#include "inspect/widgets/quickpreviewwindow.h"
 #include "platform/paths.h"
 #include "shell/userdefaults.h"
 #include "widgetrenders.h"
@@ -295,10 +296,12 @@ TEST(DocumentFontsWindow, OpensTheInformationWindowAndTheQuickPreviewFromTheList
     // Space in the documents list shows the selected documents in the quick preview.
     QuickPreviewController &preview = QuickPreviewController::shared();
     preview.hide();
+    QuickPreviewWindow previewWindow(preview); // a document is no font file: shown as such
     window.documentsView()->setFocus();
     QTest::keyClick(window.documentsView(), Qt::Key_Space);
     EXPECT_TRUE(preview.isVisible());
     EXPECT_EQ(preview.paths(), QStringList({dir.filePath("Flyer.eps")}));
+    EXPECT_TRUE(previewWindow.isVisible());
     QTest::keyClick(window.documentsView(), Qt::Key_Space);
     EXPECT_FALSE(preview.isVisible());
 }
