@@ -121,12 +121,23 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
     rows.append(InformationRow(InformationRow::content(tr("Format (detailed)"), font.formatName())));
     unlessEmpty("Path", font.path());
     unlessEmpty("Version", font.version());
+    const FontContainerPtr file = font.container();
+    const auto ofFile = [&file](const QString &(FontContainer::*value)() const) {
+        return file ? (file.get()->*value)() : QString();
+    };
     unlessEmpty("Copyright", font.copyright());
+    if (file && file->_embeddingRights() != 0)
+        unlessEmpty("Embedding Rights", file->embeddingRights());
     unlessEmpty("Description", font.description_());
     unlessEmpty("Designer", font.designer());
+    unlessEmpty("Designer URL", ofFile(&FontContainer::designerURL));
+    unlessEmpty("License", ofFile(&FontContainer::license));
+    unlessEmpty("License Info URL", ofFile(&FontContainer::licenseURL));
     unlessEmpty("Manufacturer", font.manufacturer());
     unlessEmpty("Trademark", font.trademark());
-    unlessEmpty("Vendor", font.vendorName());
+    if (file && file->vendorID() != 0)
+        unlessEmpty("Vendor", font.vendorName());
+    unlessEmpty("Vendor URL", ofFile(&FontContainer::vendorURL));
     unlessEmpty("Languages", font.supportedLanguagesAsString());
     if (!font.isOnServer()) {
         if (const FontContainerPtr container = font.container()) {
@@ -140,6 +151,8 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
         font.isOnServer() ? tr("Download Date") : tr("Import Date"), font.importDateAsString())));
     rows.append(InformationRow(InformationRow::content(
         tr("Contained In"), containedInListing(font.container().get()))));
+    if (!font.isOnServer() && !font.isNimbrel())
+        unlessEmpty("Conflict Type", font.brokenDescription());
     return rows;
 }
 

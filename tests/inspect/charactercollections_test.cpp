@@ -203,6 +203,36 @@ TEST_F(PaneRowsTest, GroupsSeveralFacesAndSetMembership)
     EXPECT_EQ(rowMap(multipleSelectionRows(many, false))["Fonts (22)"], "Too many to display");
 }
 
+TEST_F(PaneRowsTest, SummaryRowsFollowTheTableOrderWithTheFileValues)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    const FontContainerPtr file = importFile(QString::fromStdString(kDejaVuSans));
+    ASSERT_TRUE(file);
+    const QList<InformationRow> rows = summaryRowsForFont(*file->fonts().first());
+    const QStringList order{"Name", "Family Name", "PostScript Name", "Style", "Unique Name",
+                            "Format", "Format (detailed)", "Path", "Version", "Copyright",
+                            "Embedding Rights", "Description", "Designer", "Designer URL",
+                            "License", "License Info URL", "Manufacturer", "Trademark", "Vendor",
+                            "Vendor URL", "Languages", "Activated", "Last Activated",
+                            "Import Date", "Contained In", "Conflict Type"};
+    int last = -1;
+    for (const QString &title : titles(rows)) {
+        const int at = int(order.indexOf(title));
+        ASSERT_GE(at, 0) << title.toStdString();
+        EXPECT_GT(at, last) << title.toStdString();
+        last = at;
+    }
+    // DejaVu names its licence and the licence's address; fontTools reads the same.
+    const QStringList names = pythonLines(
+        "import sys\nfrom fontTools.ttLib import TTFont\nn = TTFont(sys.argv[1])['name']\n"
+        "print(n.getDebugName(13).splitlines()[0])\nprint(n.getDebugName(14))",
+        {QString::fromStdString(kDejaVuSans)});
+    ASSERT_EQ(names.size(), 2);
+    const auto map = rowMap(rows);
+    EXPECT_TRUE(map["License"].startsWith(names[0]));
+    EXPECT_EQ(map["License Info URL"], names[1]);
+}
+
 TEST_F(PaneRowsTest, SourceItemsShowTheirCountsByType)
 {
     auto set = FontSet::setWithTitle("Work", {pair, single}, nullptr);
