@@ -9,7 +9,6 @@ namespace {
 const QString kTypeKey = QStringLiteral("infoPreviewType");
 const QString kSelectionKey = QStringLiteral("infoPreviewTypeSelection");
 const QString kCustomKey = QStringLiteral("infoPreviewCustomText");
-const QString kSampleKey = QStringLiteral("infoPreviewText");
 
 } // namespace
 
@@ -51,7 +50,7 @@ void PreviewTextChoice::load()
     const qint64 type = m_defaults.integerForKey(kTypeKey);
     m_source = type == DummyText ? DummyText : type == CustomText ? CustomText : PreviewSample;
     setDummyIndex(int(m_defaults.integerForKey(kSelectionKey)));
-    m_sample = m_defaults.stringForKey(kSampleKey);
+    m_sample = m_defaults.stringForKey(sampleTextKey());
     m_custom = m_defaults.stringForKey(kCustomKey);
 }
 
@@ -73,7 +72,7 @@ QString PreviewTextChoice::text() const
 void PreviewTextChoice::store() const
 {
     switch (m_source) {
-    case PreviewSample: m_defaults.setString(m_sample, kSampleKey); break;
+    case PreviewSample: m_defaults.setString(m_sample, sampleTextKey()); break;
     case DummyText: m_defaults.setInteger(m_dummyIndex, kSelectionKey); break;
     case CustomText: m_defaults.setString(m_custom, kCustomKey); break;
     }

@@ -14,6 +14,8 @@ class PreviewTextChoice
 public:
     enum Source { PreviewSample = 0, DummyText = 1, CustomText = 2 };
 
+    // The preview sample text, also edited in the window's text field.
+    static QString sampleTextKey() { return QStringLiteral("infoPreviewText"); }
     // Name and text of each dummy text, sorted by name.
     static const QList<QPair<QString, QString>> &dummyTexts();
 

@@ -51,7 +51,6 @@
 namespace {
 
 const QString kPreviewSizeKey = QStringLiteral("infoFontSize");
-const QString kPreviewTextKey = QStringLiteral("infoPreviewText");
 const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
 const QString kKerningKey = QStringLiteral("infoKerning");
 
@@ -197,7 +196,7 @@ QWidget *InfoWindow::buildPreviewTab()
     m_previewSize->setValue(int(InfoWindowState::clampedPreviewSize(stored > 0 ? stored : 36)));
     m_previewText = new QLineEdit(left);
     m_previewText->setPlaceholderText(tr("Preview Text"));
-    const QString text = m_defaults.stringForKey(kPreviewTextKey);
+    const QString text = m_defaults.stringForKey(PreviewTextChoice::sampleTextKey());
     m_previewText->setText(text.isEmpty() ? QStringLiteral("The quick brown fox jumps over the lazy dog")
                                           : text);
     m_textButton = new QPushButton(tr("Text…"), left);
@@ -244,8 +243,8 @@ QWidget *InfoWindow::buildPreviewTab()
     connect(m_previewMode, &QComboBox::currentIndexChanged, this, [this] { rebuildPreview(); });
     connect(m_previewSize, &QSpinBox::valueChanged, this, [this](int size) { setPreviewSize(size); });
     connect(m_previewText, &QLineEdit::textEdited, this, [this](const QString &edited) {
-        m_defaults.setString(edited, m_previewMode->currentIndex() == 1 ? kWaterfallTextKey
-                                                                          : kPreviewTextKey);
+        const bool waterfall = m_previewMode->currentIndex() == 1;
+        m_defaults.setString(edited, waterfall ? kWaterfallTextKey : PreviewTextChoice::sampleTextKey());
         rebuildPreview();
     });
     connect(m_textButton, &QPushButton::clicked, this, &InfoWindow::showTextCustomization);
