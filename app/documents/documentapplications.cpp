@@ -118,9 +118,11 @@ bool openWith(const Application &application, const QString &path, const Launche
 {
     if (application.executable.isEmpty() || !QFileInfo::exists(path))
         return false;
+    // Absolute, so that a file name starting with "-" can't read as an option.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
     if (launcher)
-        return launcher(application.executable, {path});
-    return QProcess::startDetached(application.executable, {path});
+        return launcher(application.executable, {absolute});
+    return QProcess::startDetached(application.executable, {absolute});
 }
 
 } // namespace DocumentApplications
