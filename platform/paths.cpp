@@ -28,6 +28,17 @@ QString cacheHome() { return envOr("XDG_CACHE_HOME", homeDirectory() + QStringLi
 QString stateHome() { return envOr("XDG_STATE_HOME", homeDirectory() + QStringLiteral("/.local/state")); }
 QString runtimeDirectory() { return envOr("XDG_RUNTIME_DIR", QString()); }
 
+QStringList dataDirectories()
+{
+    return envOr("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+        .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+QStringList configDirectories()
+{
+    return envOr("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
 QString applicationSupportDirectory() { return dataHome() + QStringLiteral("/Velmora/Typarium"); }
 QString cachesDirectory() { return cacheHome() + QStringLiteral("/Velmora/Typarium"); }
 QString preferencesDirectory() { return configHome() + QStringLiteral("/Velmora"); }

@@ -12,6 +12,9 @@ QString dataHome();    // $XDG_DATA_HOME or ~/.local/share
 QString configHome();  // $XDG_CONFIG_HOME or ~/.config
 QString cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 QString stateHome();   // $XDG_STATE_HOME or ~/.local/state
+// $XDG_DATA_DIRS and $XDG_CONFIG_DIRS as lists, with their defaults when unset.
+QStringList dataDirectories();
+QStringList configDirectories();
 // $XDG_RUNTIME_DIR; empty when the variable is not set.
 QString runtimeDirectory();
 

@@ -81,6 +81,11 @@ QList<FaceLine> faceLines(Font &face, bool full)
                                      : QStringList();
         if (!sets.isEmpty())
             lines.append({"Contained In", sets});
+        const std::pair<const char *, int> kinds[] = {
+            {"Usages", Font::TagUsages}, {"Themes", Font::TagThemes}, {"Categories", Font::TagCategories}};
+        for (const auto &[label, kind] : kinds)
+            if (const QStringList names = face.tagNames(kind); !names.isEmpty())
+                lines.append({label, names});
     }
     add("Comment", face.comment());
     return lines;

@@ -366,3 +366,18 @@ void CoverageScanner::scan(std::vector<CoverageScanFace> faces, QString text)
         },
         Qt::QueuedConnection);
 }
+
+std::optional<char32_t> parseCharacterCode(const QString &text, bool hexadecimal)
+{
+    QString digits = text.trimmed();
+    if (hexadecimal) {
+        for (const char *prefix : {"U+", "u+", "0x", "0X"})
+            if (digits.startsWith(QLatin1String(prefix)))
+                digits = digits.mid(2);
+    }
+    bool ok = false;
+    const qulonglong code = digits.toULongLong(&ok, hexadecimal ? 16 : 10);
+    if (!ok || digits.isEmpty() || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    return char32_t(code);
+}

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -127,3 +129,7 @@ private:
     bool m_scanIsRunning = false;
     std::thread m_worker;
 };
+
+// A character code typed into the toolbox (hexadecimal, with or without "U+" or "0x", or
+// decimal); nullopt for anything that is not a Unicode scalar value.
+std::optional<char32_t> parseCharacterCode(const QString &text, bool hexadecimal);

@@ -2,9 +2,16 @@
 
 #include "additions/stringadditions.h"
 #include "library/font.h"
+#include "activation/fontcontroller.h"
+#include "library/characterlisting.h"
 #include "library/fontcontainer.h"
+#include "sets/fontset.h"
+#include "sets/specialset.h"
 
 #include <QCoreApplication>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 QString tr(const char *text) { return QCoreApplication::translate("InformationRow", text); }
@@ -114,12 +121,23 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
     rows.append(InformationRow(InformationRow::content(tr("Format (detailed)"), font.formatName())));
     unlessEmpty("Path", font.path());
     unlessEmpty("Version", font.version());
+    const FontContainerPtr file = font.container();
+    const auto ofFile = [&file](const QString &(FontContainer::*value)() const) {
+        return file ? (file.get()->*value)() : QString();
+    };
     unlessEmpty("Copyright", font.copyright());
+    if (file && file->_embeddingRights() != 0)
+        unlessEmpty("Embedding Rights", file->embeddingRights());
     unlessEmpty("Description", font.description_());
     unlessEmpty("Designer", font.designer());
+    unlessEmpty("Designer URL", ofFile(&FontContainer::designerURL));
+    unlessEmpty("License", ofFile(&FontContainer::license));
+    unlessEmpty("License Info URL", ofFile(&FontContainer::licenseURL));
     unlessEmpty("Manufacturer", font.manufacturer());
     unlessEmpty("Trademark", font.trademark());
-    unlessEmpty("Vendor", font.vendorName());
+    if (file && file->vendorID() != 0)
+        unlessEmpty("Vendor", font.vendorName());
+    unlessEmpty("Vendor URL", ofFile(&FontContainer::vendorURL));
     unlessEmpty("Languages", font.supportedLanguagesAsString());
     if (!font.isOnServer()) {
         if (const FontContainerPtr container = font.container()) {
@@ -131,10 +149,26 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
     }
     rows.append(InformationRow(InformationRow::content(
         font.isOnServer() ? tr("Download Date") : tr("Import Date"), font.importDateAsString())));
+    rows.append(InformationRow(InformationRow::content(
+        tr("Contained In"), containedInListing(font.container().get()))));
+    if (!font.isOnServer() && !font.isNimbrel())
+        unlessEmpty("Conflict Type", font.brokenDescription());
     return rows;
 }
 
-QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds)
+QString containedInListing(const FontContainer *container)
+{
+    if (!container)
+        return {};
+    const std::shared_ptr<SpecialSet> root = FontController::sharedController().sourceListRoot();
+    return root ? makeListingForStrings(root->namesOfSetsContainigContainer(container)) : QString();
+}
+
+namespace {
+
+// The pane's rows of one face, or of a file's faces listed under the style entry.
+QList<InformationRow> paneRows(const Font &font, const QVariantList &infoIds,
+                               const FontList *group)
 {
     QList<InformationRow> rows;
     const bool onServer = font.isOnServer();
@@ -158,6 +192,20 @@ QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &info
                 add(tr("Label"), font.labelColorID());
             continue;
         }
+        if (selector == QLatin1String("style") && group) {
+            QStringList names;
+            for (const FontPtr &face : *group)
+                names.append(face->fullName());
+            add(fillPlaceholders(tr("Fonts (%d)"), {QString::number(group->size())}),
+                makeListingForStrings(names));
+            continue;
+        }
+        if (selector == QLatin1String("containedIn")) {
+            add(tr("Contained In"), containedInListing(font.container().get()));
+            continue;
+        }
+        if (selector == QLatin1String("supportedLanguages") && group)
+            continue;
         if (selector == QLatin1String("importDate")) {
             add(onServer ? tr("Download Date") : tr("Import Date"), font.importDateAsString());
             continue;
@@ -197,5 +245,147 @@ QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &info
         rows.append(InformationRow(InformationRow::content(tr("Conflict Type"), font.brokenDescription())));
     if (!onServer)
         rows.append(InformationRow(InformationRow::content(tr("Comment"), font.comment())));
+    return rows;
+}
+
+} // namespace
+
+QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds)
+{
+    return paneRows(font, infoIds, nullptr);
+}
+
+QList<InformationRow> paneRowsForGroup(const FontList &faces, const QVariantList &infoIds,
+                                       bool hideBroken)
+{
+    FontList shown;
+    for (const FontPtr &face : faces)
+        if (!hideBroken || !face->_isBroken())
+            shown.append(face);
+    if (faces.isEmpty())
+        return {};
+    return paneRows(*faces.first(), infoIds, &shown);
+}
+
+namespace {
+
+QString listingOrTooMany(QStringList names)
+{
+    if (names.size() > 20)
+        return tr("Too many to display");
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return compareNumerically(a, b) < 0; });
+    return makeListingForStrings(names);
+}
+
+QString countAndActive(qint64 count, qint64 active)
+{
+    return fillPlaceholders(tr("%d (%d Activated)"), {QString::number(count), QString::number(active)});
+}
+
+} // namespace
+
+QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBroken)
+{
+    QStringList fonts;
+    QStringList containers;
+    QSet<const FontContainer *> seenContainers;
+    QStringList families;
+    for (const FontPtr &face : faces) {
+        if (hideBroken && face->_isBroken())
+            continue;
+        fonts.append(face->fullName());
+        if (const FontContainerPtr container = face->container();
+            container && !seenContainers.contains(container.get())) {
+            seenContainers.insert(container.get());
+            containers.append(container->fullName());
+        }
+        const QString family = face->family();
+        if (!family.isEmpty() && !families.contains(family))
+            families.append(family);
+    }
+    const auto row = [](const char *title, const QStringList &names) {
+        return InformationRow(InformationRow::content(
+            fillPlaceholders(tr(title), {QString::number(names.size())}), listingOrTooMany(names)));
+    };
+    return {row("Fonts (%d)", fonts), row("Suitcases (%d)", containers),
+            row("Families (%d)", families)};
+}
+
+QList<InformationRow> sourceItemRows(const SourceItem &item, const ServerRowsProvider &serverRows)
+{
+    QList<InformationRow> rows;
+    const auto add = [&rows](const QString &title, const QVariant &value) {
+        rows.append(InformationRow(InformationRow::content(title, value)));
+    };
+    const int type = item.type();
+    const auto *set = dynamic_cast<const FontSet *>(&item);
+    const auto *special = dynamic_cast<const SpecialSet *>(&item);
+    switch (type) {
+    case SourceItemTypeStore: case SourceItemTypeStoreCart: case SourceItemTypeStoreOrders:
+    case SourceItemTypeStoreFavorites: case SourceItemTypeStoreGroup:
+    case SourceItemTypeServerAccounts: case SourceItemTypeConnectPlaceholder:
+        return rows;
+    case SourceItemTypeConflicts: case SourceItemTypeWebFonts:
+        add(tr("Label"), item.labelColorID());
+        return rows;
+    case SourceItemTypeApplicationSetsGroup:
+        add(tr("Contains"), makeListingForStrings(item.namseOfSubSets()));
+        add(tr("Label"), item.labelColorID());
+        return rows;
+    case SourceItemTypeServer:
+        return serverRows ? serverRows(item) : rows;
+    case SourceItemTypeSmartSet: case SourceItemTypeServerSmartSet:
+        if (set)
+            add(tr("Rules"), set->smartGroupProperties());
+        break;
+    case SourceItemTypeApplicationSet:
+        if (set)
+            add(tr("Applications"), set->applicationSetProperties());
+        break;
+    case SourceItemTypeFontRequests: case SourceItemTypeGlobalRequests:
+    case SourceItemTypePluginRequests:
+        if (set)
+            add(tr("Application"), set->applicationPath());
+        else if (special)
+            add(tr("Applications"), special->fontRequestApplications());
+        break;
+    default:
+        break;
+    }
+
+    // The counts block, over the item's files.
+    qint64 fonts = 0, activeFonts = 0, activeContainers = 0;
+    QSet<QString> families;
+    const FontContainerList containers = item.containers();
+    for (const FontContainerPtr &container : containers) {
+        const qint64 count = qint64(container->fonts().size());
+        fonts += count;
+        if (container->isActive()) {
+            activeFonts += count;
+            ++activeContainers;
+        }
+        for (const FontPtr &face : container->fonts())
+            if (const QString family = face->family(); !family.isEmpty())
+                families.insert(family);
+    }
+    add(tr("Fonts"), countAndActive(fonts, activeFonts));
+    add(tr("Suitcases"), countAndActive(containers.size(), activeContainers));
+    add(tr("Families"), QString::number(families.size()));
+    if (item.isItemExpandable() && type != SourceItemTypeApplicationSet)
+        add(tr("Contains"), makeListingForStrings(item.namseOfSubSets()));
+    if (type != SourceItemTypeServerOrphans && type != SourceItemTypeServerLibrary
+        && type != SourceItemTypeServerSet && type != SourceItemTypeServerFolder
+        && type != SourceItemTypeServerSmartSet)
+        add(tr("Label"), item.labelColorID());
+    switch (type) {
+    case SourceItemTypeSmartSet: case SourceItemTypeSet: case SourceItemTypeFolder:
+    case SourceItemTypeCollection: case SourceItemTypeApplicationSet:
+    case SourceItemTypeAutoactivate: case SourceItemTypeAutodeactivate:
+        add(tr("Comment"), item.comment());
+        break;
+    default:
+        break;
+    }
     return rows;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "library/librarytypes.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <QList>
+
+#include <functional>
 
 // One row of an information panel: a title and one value. The title decides the kind of
 // control that shows the value; the row knows its copy line and its placeholder.
@@ -56,3 +60,25 @@ QList<InformationRow> summaryRowsForFont(const Font &font);
 // The rows of the information pane for one face: the visible entries of the row list
 // ("infoIds") in their order, then a conflict row when broken and the comment.
 QList<InformationRow> paneRowsForFont(const Font &font, const QVariantList &infoIds);
+
+class FontContainer;
+class SourceItem;
+
+// The names of the sets that hold the container as a bullet listing; empty without a
+// source list.
+QString containedInListing(const FontContainer *container);
+
+// The pane's rows for a file shown as a group: the faces listed in place of the style, no
+// languages, the rest as for one face.
+QList<InformationRow> paneRowsForGroup(const FontList &faces, const QVariantList &infoIds,
+                                       bool hideBroken);
+
+// Several selected faces: the fonts, their files and their families, each listed up to 20.
+QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBroken);
+
+// What a selected source-list item shows: by its type, the counts of its fonts, its rules,
+// applications, subsets, label and comment. A font server's rows come from serverRows
+// (none while no server client answers).
+using ServerRowsProvider = std::function<QList<InformationRow>(const SourceItem &server)>;
+QList<InformationRow> sourceItemRows(const SourceItem &item,
+                                     const ServerRowsProvider &serverRows = {});

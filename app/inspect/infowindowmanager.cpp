@@ -8,6 +8,15 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
+
+namespace {
+InfoWindowManager *s_shared = nullptr;
+}
+
+InfoWindowManager *InfoWindowManager::shared() { return s_shared; }
+
+void InfoWindowManager::makeShared() { s_shared = this; }
 
 InfoWindowManager::InfoWindowManager(UserDefaults &defaults, WindowFactory factory)
     : m_defaults(defaults), m_factory(std::move(factory))
@@ -25,7 +34,11 @@ InfoWindowManager::InfoWindowManager(UserDefaults &defaults, WindowFactory facto
     }
 }
 
-InfoWindowManager::~InfoWindowManager() = default;
+InfoWindowManager::~InfoWindowManager()
+{
+    if (s_shared == this)
+        s_shared = nullptr;
+}
 
 void InfoWindowManager::getInfosForFonts(const FontList &fonts, const QString &, bool inNewWindow,
                                          int startIndex)
@@ -123,10 +136,26 @@ QString InfoWindowManager::htmlForCharacter(char32_t character, const EntityLook
 
 QString InfoWindowManager::htmlTagForCharacter(char32_t character, const EntityLookup &entity)
 {
-    const QString name = entity ? entity(character) : QString();
+    const QString name = entity ? entity(character) : htmlEntityName(character);
     if (!name.isEmpty())
         return QStringLiteral("&%1;").arg(name);
     return QStringLiteral("&#%1;").arg(quint32(character));
+}
+
+QString InfoWindowManager::htmlEntityName(char32_t character)
+{
+    struct Entity
+    {
+        char32_t code;
+        const char *name;
+    };
+    static constexpr Entity kEntities[] = {
+#include "inspect/htmlentities.inc"
+    };
+    const auto *end = std::end(kEntities);
+    const auto *found = std::lower_bound(std::begin(kEntities), end, character,
+                                         [](const Entity &e, char32_t c) { return e.code < c; });
+    return found != end && found->code == character ? QString::fromLatin1(found->name) : QString();
 }
 
 QRect InfoWindowManager::rectFromString(const QString &text)

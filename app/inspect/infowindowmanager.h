@@ -43,6 +43,10 @@ public:
 
     InfoWindowManager(UserDefaults &defaults, WindowFactory factory);
     ~InfoWindowManager();
+    // The application's manager, for windows that open information windows of their own;
+    // null until one is made shared (and again after it is gone).
+    static InfoWindowManager *shared();
+    void makeShared();
 
     // The tab argument is not consulted: every window shows the tab the user chose last.
     void getInfosForFonts(const FontList &fonts, const QString &tab, bool inNewWindow,
@@ -62,11 +66,13 @@ public:
     void didDownloadServerFont(const FontContainerPtr &container);
 
     // HTML text of a character: letters and digits as themselves, else the named entity,
-    // else the decimal reference. The entity lookup may be left empty.
+    // else the decimal reference. Without a lookup the HTML5 named references are used.
     using EntityLookup = std::function<QString(char32_t)>;
     static QString htmlForCharacter(char32_t character, const EntityLookup &entity = {});
     // The HTML field of the characters tab: a letter gets the numeric reference too.
     static QString htmlTagForCharacter(char32_t character, const EntityLookup &entity = {});
+    // The HTML5 named character reference of a code point (without "&" and ";"), or empty.
+    static QString htmlEntityName(char32_t character);
 
 private:
     static QRect rectFromString(const QString &text);

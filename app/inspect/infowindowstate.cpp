@@ -1,11 +1,15 @@
 #include "inspect/infowindowstate.h"
 
+#include "activation/fontcontroller.h"
 #include "fontfile/fontfilefunctions.h"
 #include "library/facecharacters.h"
 #include "library/font.h"
+#include "library/fontlanguagecontroller.h"
 #include "shell/userdefaults.h"
 
 #include "inspect/infowindowmanager.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -84,4 +88,46 @@ std::shared_ptr<const FontFileInfoWrapper> InfoWindowState::analysisForCurrentFo
             FaceCharacters::analysisFace(*font), true);
     m_analyses.insert(font.get(), Analysis{font, analysis});
     return analysis;
+}
+
+bool InfoWindowState::canActivateFont() const
+{
+    const FontPtr font = currentFont();
+    return font && !font->isActive() && !font->_isBroken() && !font->isNotDownloadedFromServer();
+}
+
+bool InfoWindowState::canDeactivateFont() const
+{
+    const FontPtr font = currentFont();
+    return font && font->isActive() && !font->_isBroken() && !font->isSystemFont();
+}
+
+bool InfoWindowState::activateOrDeactivateFont()
+{
+    const FontPtr font = currentFont();
+    if (canDeactivateFont()) {
+        FontController::sharedController().deactivateContainers({ActivationObject(font)}, true);
+        return true;
+    }
+    if (canActivateFont())
+        return FontController::sharedController().activateContainers({ActivationObject(font)}, true);
+    return false;
+}
+
+bool InfoWindowState::canRevealFile() const
+{
+    const FontPtr font = currentFont();
+    return font && !font->isNimbrel() && !font->isOnServer() && !font->path().isEmpty()
+        && QFileInfo::exists(font->path());
+}
+
+QStringList InfoWindowState::languageNamesForFont(const Font &font)
+{
+    const FontLanguageController &languages = FontLanguageController::sharedController();
+    QStringList names;
+    for (int id : font.supportedLanguageIds())
+        if (const QString name = languages.nameForLanguageId(id); !name.isEmpty())
+            names.append(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }

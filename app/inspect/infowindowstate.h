@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class Font;
 class FontFileInfoWrapper;
 class UserDefaults;
 
@@ -41,6 +42,18 @@ public:
     void setLoading(bool loading) { m_loading = loading; }
     // Whether the arrow keys step through the fonts on this tab.
     bool arrowsStepFonts() const;
+
+    // Activation of the shown face. A face still on its server can't be activated here
+    // (no server client answers).
+    bool canActivateFont() const;
+    bool canDeactivateFont() const;
+    // Deactivates an active face, activates an inactive one; false when nothing was done.
+    bool activateOrDeactivateFont();
+    // The face is a local file that exists.
+    bool canRevealFile() const;
+
+    // The names of the face's supported languages, sorted; unnamed languages left out.
+    static QStringList languageNamesForFont(const Font &font);
 
     // The analysis of the shown face, computed once and kept by the face's identity; null
     // when the face can't be analysed.

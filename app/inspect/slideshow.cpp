@@ -80,6 +80,22 @@ void Slideshow::pauseOrContinue()
 
 namespace SlideshowOptions {
 
+QColor backgroundColor(UserDefaults &defaults)
+{
+    QColor color(Qt::white);
+    if (defaults.boolForKey(QStringLiteral("slideshowOpacityEnabled")))
+        color.setAlphaF(float(opacity(defaults)) / 100.0f);
+    return color;
+}
+
+int tracking(UserDefaults &defaults)
+{
+    if (!defaults.boolForKey(QStringLiteral("slideshowTrackingEnabled")))
+        return 0;
+    return int(std::clamp<qint64>(defaults.integerForKey(QStringLiteral("slideshowTrackingValue")),
+                                  -1000, 1000));
+}
+
 int opacity(UserDefaults &defaults)
 {
     const QString key = QStringLiteral("slideshowOpacityValue");

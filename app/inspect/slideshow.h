@@ -2,6 +2,7 @@
 
 #include "library/librarytypes.h"
 
+#include <QColor>
 #include <QObject>
 #include <QTimer>
 
@@ -54,6 +55,31 @@ private:
     QTimer m_timer;
 };
 
+// Transparent mode of the slideshow window: chosen by the user, and left while the mouse is
+// over the window so that its frame and controls can be reached.
+class SlideshowTransparency
+{
+public:
+    // Each answers whether the window's mode changed.
+    bool setRequested(bool requested) { m_requested = requested; return update(); }
+    bool mouseEntered() { m_mouseInside = true; return update(); }
+    bool mouseLeft() { m_mouseInside = false; return update(); }
+    bool isRequested() const { return m_requested; }
+    bool isFrameless() const { return m_frameless; }
+
+private:
+    bool update()
+    {
+        const bool frameless = m_requested && !m_mouseInside;
+        const bool changed = frameless != m_frameless;
+        m_frameless = frameless;
+        return changed;
+    }
+    bool m_requested = false;
+    bool m_mouseInside = false;
+    bool m_frameless = false;
+};
+
 // The display options of the slideshow, read from their preferences and written back within
 // their bounds.
 namespace SlideshowOptions {
@@ -62,4 +88,8 @@ int fontSize(UserDefaults &defaults);       // 1..1000
 // Fixed pitch in points (>= 0) when the point kind is chosen, else a factor.
 struct Leading { bool fixed; double value; };
 Leading leading(UserDefaults &defaults);
+// The background: white, or white with the opacity when that is switched on.
+QColor backgroundColor(UserDefaults &defaults);
+// Thousandths of the size; 0 unless tracking is switched on.
+int tracking(UserDefaults &defaults);
 } // namespace SlideshowOptions

@@ -21,6 +21,7 @@ public:
     void setFace(const TextEngine::FacePtr &face) { m_face = face; m_dirty = true; }
     const TextEngine::FacePtr &face() const { return m_face; }
     void setText(const QString &text) { m_text = text; m_dirty = true; }
+    const QString &text() const { return m_text; }
     void setWaterfall(bool waterfall) { m_waterfall = waterfall; }
     bool isWaterfall() const { return m_waterfall; }
     // Sizes outside 3–500 points are dropped.
@@ -33,6 +34,7 @@ public:
     void setLineHeight(double points) { m_lineHeight = points; m_lineHeightFactor = -1; }
     void setLineHeightFactor(double factor) { m_lineHeightFactor = factor; m_lineHeight = -1; }
     void setKerning(bool kerning) { m_kerning = kerning; m_dirty = true; }
+    bool kerning() const { return m_kerning; }
     // Thousandths of the size.
     void setTracking(int tracking) { m_tracking = tracking; m_dirty = true; }
     // Tags 0, 1, 2: left, centre, right; others keep the flush in force. Ends justification.

@@ -26,6 +26,8 @@
 #include "inspect/widgets/charactertoolbox.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/infowindow.h"
+#include "inspect/widgets/previewtextdialog.h"
+#include "inspect/previewtextchoice.h"
 #include "inspect/widgets/inspectwindows.h"
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
@@ -42,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <QDir>
@@ -182,11 +185,23 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
             info->selectTab(tab);
             save(info, output, QStringLiteral("info-") + tab);
         }
+        info->selectTab(QStringLiteral("characters"));
+        info->characterPanelTabs()->setCurrentIndex(1);
+        save(info, output, QStringLiteral("info-characters-collections"));
+        PreviewTextChoice choice(UserDefaults::standardUserDefaults());
+        PreviewTextDialog sheet(choice, info);
+        sheet.sourceButton(PreviewTextChoice::DummyText)->click();
+        sheet.show();
+        save(&sheet, output, QStringLiteral("info-previewtext"));
     }
     InformationPane pane(UserDefaults::standardUserDefaults());
     pane.resize(260, 460);
     pane.showInfoForItems({fonts.first()});
     save(&pane, output, QStringLiteral("informationpane"));
+    if (fonts.size() > 1) {
+        pane.showInfoForItems(fonts);
+        save(&pane, output, QStringLiteral("informationpane-multiple"));
+    }
     frame->actionNamed(QStringLiteral("showSlideShow:"))->trigger();
     if (SlideshowWindow *slideshow = topLevel<SlideshowWindow>())
         save(slideshow, output, QStringLiteral("slideshow"));

@@ -1,5 +1,6 @@
 // The scan over documents and folders, the models of the document fonts window over a real
 // library, the set made of the found fonts and the report.
+#include "library/tagnames.h"
 #include "documenttestlibrary.h"
 #include "documentbuilders.h"
 #include "documents/documentfontreport.h"
@@ -233,6 +234,24 @@ TEST(DocumentFontReport, GroupsFormatsFiltersAndSaves)
     EXPECT_EQ(inddPart.count("\t\tFormat (detailed): "), 1);
     EXPECT_EQ(pdfPart.count("\t\tFormat (detailed): "), 2);
     EXPECT_FALSE(byDocument.contains("Copyright: ")); // basic information
+
+    // Full information names the face's classification.
+    const QStringList kindNames{"Display", "Elegant", "Serif"};
+    TagNames::setLookup([&](int kind, int number) {
+        return number == 7 ? kindNames.value(kind) : QString();
+    });
+    for (const FontPtr &face : lookup("TypariumSans-Bold"))
+        for (int kind : {Font::TagUsages, Font::TagThemes, Font::TagCategories})
+            face->setIsTagged(kind, true, 7, nullptr);
+    options.fullInformation = true;
+    const QString full = DocumentFontReport::build({documents[0]}, options, lookup);
+    const FontPtr tagged = lookup("TypariumSans-Bold").first();
+    ASSERT_FALSE(tagged->taggingUsagesAsString().isEmpty());
+    EXPECT_TRUE(full.contains("Usages: " + tagged->taggingUsagesAsString()));
+    EXPECT_TRUE(full.contains("Themes: " + tagged->taggingThemesAsString()));
+    EXPECT_TRUE(full.contains("Categories: " + tagged->taggingCategoriesAsString()));
+    TagNames::setLookup({});
+    options.fullInformation = false;
 
     // The property list reads back.
     options.propertyList = true;

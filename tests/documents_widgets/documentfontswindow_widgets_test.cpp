@@ -3,6 +3,11 @@
 #include "../documents/documenttestlibrary.h"
 #include "documents/pdffonts.h"
 #include "documents/widgets/documentfontswindow.h"
+#include "inspect/infowindowmanager.h"
+#include "inspect/quickpreview.h"
+#include "inspect/widgets/quickpreviewwindow.h"
+#include "platform/paths.h"
+#include "shell/userdefaults.h"
 #include "widgetrenders.h"
 
 #include <QCheckBox>
@@ -10,7 +15,10 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QListView>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -186,4 +194,131 @@ TEST(DocumentFontsWindow, ADocumentWithoutFontsWarnsWithTheReasonAndCloses)
     EXPECT_TRUE(asked[0].message.startsWith("No fonts found in the selected document(s)."));
     EXPECT_TRUE(asked[0].message.contains("Broken.pdf: The PDF document cannot be read"));
     EXPECT_FALSE(window.isVisible());
+}
+
+namespace {
+
+// A desktop entry of a program that opens the type.
+Workspace::DesktopEntry entryFor(const QString &id, const QString &name, const QString &mime)
+{
+    Workspace::DesktopEntry entry;
+    entry.id = id;
+    entry.name = name;
+    entry.executable = "/usr/bin/" + id.section('.', -1).toLower();
+    entry.mimeTypes = {mime};
+    return entry;
+}
+
+} // namespace
+
+TEST(DocumentFontsWindow, OpensWithTheChosenProgramTheDefaultFirst)
+{
+    DocumentTestLibrary library;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Flyer.eps"),
+              "%!PS-Adobe-3.0 EPSF-3.0\n%%DocumentNeededFonts: TypariumTest-Regular\n");
+    // The user's default for PostScript: the second viewer.
+    QDir().mkpath(Paths::configHome());
+    writeFile(Paths::configHome() + "/mimeapps.list",
+              "[Added Associations]\napplication/postscript=org.example.Wrong;\n"
+              "[Default Applications]\napplication/postscript=org.example.Second.desktop;\n");
+
+    DocumentFontsController controller;
+    DocumentFontsWindow window(&controller);
+    window.setDesktopEntries({entryFor("org.example.First", "First Viewer", "application/postscript"),
+                              entryFor("org.example.Second", "Second Viewer", "application/postscript"),
+                              entryFor("com.velmora.Typarium", "Typarium", "application/postscript"),
+                              entryFor("org.example.Text", "Editor", "text/plain")});
+    QStringList launched;
+    window.setLauncher([&](const QString &program, const QStringList &arguments) {
+        launched << program << arguments;
+        return true;
+    });
+    window.infoForFilesInArray({dir.filePath("Flyer.eps")});
+    ASSERT_TRUE(waitForScan(controller));
+
+    // The font manager itself is never offered; programs of the parent type (plain text) are.
+    QComboBox *programs = window.applicationSelector();
+    QStringList titles;
+    for (int i = 0; i < programs->count(); ++i)
+        titles << programs->itemText(i);
+    EXPECT_EQ(titles, QStringList({"Second Viewer", "First Viewer", "Editor"}));
+    programs->setCurrentIndex(1);
+    window.openButton()->click();
+    EXPECT_EQ(launched, QStringList({"/usr/bin/first", dir.filePath("Flyer.eps")}));
+    EXPECT_EQ(DocumentApplications::defaultApplicationIds("application/postscript"),
+              QStringList({"org.example.Second"}));
+    saveRenders(window, "documentfonts-open-with");
+}
+
+TEST(DocumentFontsWindow, OpensTheInformationWindowAndTheQuickPreviewFromTheLists)
+{
+    DocumentTestLibrary library;
+    QTemporaryDir dir;
+    writeFile(dir.filePath("Flyer.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n"
+                                         "%%DocumentNeededFonts: Absent-Font\n%%+ TypariumTest-Regular\n");
+    DocumentFontsController controller;
+    DocumentFontsWindow window(&controller);
+    window.infoForFilesInArray({dir.filePath("Flyer.eps")});
+    ASSERT_TRUE(waitForScan(controller));
+    ASSERT_EQ(controller.fonts()->rowCount(), 2);
+
+    // The information window of the row's face, through the application's manager.
+    struct Handle : InfoWindowHandle
+    {
+        FontList shown;
+        void showFonts(const FontList &fonts, const QString &, int) override { shown = fonts; }
+        void raiseWindow() override {}
+        FontPtr currentFont() const override { return shown.value(0); }
+        QRect windowFrame() const override { return {}; }
+        void didDownloadServerFont(const FontContainerPtr &) override {}
+    };
+    Handle *handle = nullptr;
+    QTemporaryDir prefsDir;
+    UserDefaults prefs(prefsDir.filePath("prefs.plist"));
+    {
+        InfoWindowManager manager(prefs, [&](const QRect &, InfoWindowManager &) {
+            auto made = std::make_unique<Handle>();
+            handle = made.get();
+            return made;
+        });
+        manager.makeShared();
+        window.showInfoWindowForFontRow(0); // no face: nothing opens
+        EXPECT_EQ(handle, nullptr);
+        window.showInfoWindowForFontRow(1);
+        ASSERT_TRUE(handle);
+        ASSERT_EQ(handle->shown.size(), 1);
+        EXPECT_EQ(handle->shown.first()->psName(), "TypariumTest-Regular");
+    }
+    EXPECT_EQ(InfoWindowManager::shared(), nullptr);
+    window.showInfoWindowForFontRow(1); // no manager: a beep, no crash
+
+    // Space in the documents list shows the selected documents in the quick preview.
+    QuickPreviewController &preview = QuickPreviewController::shared();
+    preview.hide();
+    QuickPreviewWindow previewWindow(preview); // a document is no font file: shown as such
+    window.documentsView()->setFocus();
+    QTest::keyClick(window.documentsView(), Qt::Key_Space);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_EQ(preview.paths(), QStringList({dir.filePath("Flyer.eps")}));
+    EXPECT_TRUE(previewWindow.isVisible());
+    QTest::keyClick(window.documentsView(), Qt::Key_Space);
+    EXPECT_FALSE(preview.isVisible());
+}
+
+TEST(DocumentFontReportDialog, PrintsOnThePrintableAreaWithoutMarginsOfItsOwn)
+{
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QTemporaryDir dir;
+    printer.setOutputFileName(dir.filePath("report.pdf"));
+    printer.setPageMargins(QMarginsF(72, 72, 72, 72), QPageLayout::Point);
+    QTextDocument document;
+    document.setPlainText("Flyer.eps:\n\tPostScript Name: TypariumTest-Regular\n");
+    DocumentFontReportDialog::prepareForPrinting(document, printer);
+    EXPECT_EQ(printer.pageLayout().margins(), printer.pageLayout().minimumMargins());
+    EXPECT_EQ(document.documentMargin(), 0);
+    EXPECT_EQ(document.pageSize(), printer.pageRect(QPrinter::Point).size());
+    document.print(&printer);
+    EXPECT_GT(QFileInfo(dir.filePath("report.pdf")).size(), 0);
 }

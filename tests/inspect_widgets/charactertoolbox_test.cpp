@@ -5,7 +5,14 @@
 #include "rendersupport.h"
 #include "inspect/widgets/charactertoolbox.h"
 
+#include "inspect/widgets/textpreviewview.h"
+#include "shell/userdefaults.h"
+
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -52,6 +59,48 @@ TEST(CharacterToolbox, CoverageAndBaseColumnsOnRealFaces)
 
     toolbox.table()->selectRow(base);
     saveRenders(toolbox, "toolbox");
+}
+
+TEST(CharacterToolbox, KeepsTheTextInsertsTypedCodesAndPreviewsDistinctCharacters)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    createdSharedLibrary();
+    const FontContainerPtr sans = importFile(QString::fromStdString(kDejaVuSans));
+    ASSERT_TRUE(sans);
+    QTemporaryDir dir;
+    UserDefaults prefs(dir.filePath("prefs.plist"));
+    prefs.setString("abba", "characterToolbox_inputText");
+    prefs.setInteger(1, "charToolboxCharacterInsertMode"); // hexadecimal
+    CharacterToolbox toolbox(nullptr, &prefs);
+    EXPECT_EQ(toolbox.input()->toPlainText(), "abba");
+
+    // Typed codes: hexadecimal here; surrogates, zero and codes beyond Unicode are refused.
+    toolbox.input()->moveCursor(QTextCursor::End);
+    toolbox.codeField()->setText("U+00E9");
+    EXPECT_TRUE(toolbox.insertCharacterCode());
+    EXPECT_EQ(toolbox.input()->toPlainText(), "abba\u00E9");
+    EXPECT_EQ(prefs.stringForKey("characterToolbox_inputText"), "abba\u00E9");
+    for (const char *bad : {"D800", "0", "110000", "xyz", ""}) {
+        toolbox.codeField()->setText(bad);
+        EXPECT_FALSE(toolbox.insertCharacterCode()) << bad;
+    }
+    const struct { const char *text; bool hex; char32_t code; } codes[] = {
+        {"65", false, 'A'}, {"0x1F600", true, 0x1F600}, {"1f600", true, 0x1F600}, {"233", false, 0xE9}};
+    for (const auto &c : codes)
+        EXPECT_EQ(parseCharacterCode(c.text, c.hex), std::optional<char32_t>(c.code)) << c.text;
+    EXPECT_EQ(parseCharacterCode("65", true), std::optional<char32_t>(0x65));
+
+    toolbox.setFonts({sans->fonts().first()});
+    QTRY_VERIFY_WITH_TIMEOUT(!toolbox.isScanning() && toolbox.table()->rowCount() == 1, 20000);
+    EXPECT_EQ(toolbox.fontOfRow(0), sans->fonts().first());
+    EXPECT_EQ(toolbox.fontOfRow(1), nullptr);
+    toolbox.table()->selectRow(0);
+    EXPECT_EQ(toolbox.preview()->layout().text(), "abba\u00E9");
+    toolbox.distinctPreviewBox()->setChecked(true);
+    EXPECT_EQ(toolbox.preview()->layout().text(), toolbox.distinctField()->text());
+    toolbox.previewSizeField()->setValue(72);
+    EXPECT_EQ(toolbox.preview()->layout().fontSize(), 72);
+    saveRenders(toolbox, "toolbox-distinct");
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +23,52 @@
 using namespace InspectTest;
 
 namespace {
+
+TEST(SlideshowWindow, TransparentModeIsLeftWhileThePointerIsOverTheWindow)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    createdSharedLibrary();
+    const FontContainerPtr sans = importFile(QString::fromStdString(kDejaVuSans));
+    ASSERT_TRUE(sans);
+    QTemporaryDir dir;
+    UserDefaults prefs(dir.filePath("prefs.plist"));
+    prefs.setInteger(150, "slideshowOpacityValue"); // stored back within bounds
+    SlideshowWindow window(prefs);
+    EXPECT_EQ(window.opacitySlider()->value(), 100);
+    EXPECT_EQ(prefs.integerForKey("slideshowOpacityValue"), 100);
+    window.startWithFonts({sans->fonts().first()});
+
+    window.transparentModeBox()->setChecked(true);
+    EXPECT_TRUE(window.isFrameless());
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window.controls()->isHidden());
+    saveRenders(window, "slideshow-transparent");
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&window, &enter);
+    EXPECT_FALSE(window.isFrameless());
+    EXPECT_FALSE(window.controls()->isHidden());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&window, &leave);
+    EXPECT_TRUE(window.isFrameless());
+    window.transparentModeBox()->setChecked(false);
+    EXPECT_FALSE(window.isFrameless());
+    EXPECT_FALSE(window.windowFlags() & Qt::FramelessWindowHint);
+
+    // Opacity, kerning and tracking reach the preview and are stored.
+    window.opacityBox()->setChecked(true);
+    window.opacitySlider()->setValue(40);
+    EXPECT_EQ(SlideshowOptions::backgroundColor(prefs).alpha(), qRound(0.4 * 255));
+    window.kerningBox()->setChecked(true);
+    EXPECT_TRUE(window.preview()->layout().kerning());
+    EXPECT_FALSE(window.trackingField()->isEnabled());
+    window.trackingBox()->setChecked(true);
+    window.trackingField()->setValue(50);
+    EXPECT_EQ(SlideshowOptions::tracking(prefs), 50);
+    window.trackingBox()->setChecked(false);
+    EXPECT_EQ(SlideshowOptions::tracking(prefs), 0);
+    saveRenders(window, "slideshow-options");
+    window.close();
+}
 
 TEST(SlideshowWindow, KeysStepAndPlayOnRealFaces)
 {

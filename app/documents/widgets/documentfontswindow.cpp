@@ -2,6 +2,8 @@
 
 #include "additions/prompt.h"
 #include "documents/documentfontreport.h"
+#include "inspect/infowindowmanager.h"
+#include "inspect/quickpreview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +18,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPageLayout>
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
@@ -230,6 +235,17 @@ void DocumentFontReportDialog::saveReportToFile()
         accept();
 }
 
+void DocumentFontReportDialog::prepareForPrinting(QTextDocument &document, QPrinter &printer)
+{
+    // The printable area is the page: its edges are the margins, and the document adds none
+    // (it would add 2 cm on every side without a page size of its own).
+    printer.setFullPage(false);
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
+    document.setPageSize(printer.pageRect(QPrinter::Point).size());
+    document.setDocumentMargin(0);
+}
+
 void DocumentFontReportDialog::printReport()
 {
     QPrinter printer;
@@ -239,6 +255,7 @@ void DocumentFontReportDialog::printReport()
     QTextDocument document;
     document.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     document.setPlainText(reportText());
+    prepareForPrinting(document, printer);
     document.print(&printer);
 }
 
@@ -289,8 +306,14 @@ DocumentFontsWindow::DocumentFontsWindow(DocumentFontsController *controller,
     fontsLayout->addWidget(m_fontsView, 1);
     auto *buttons = new QHBoxLayout;
     m_openButton = new QPushButton(tr("Open"), fontsPane);
+    m_appSelector = new QComboBox(fontsPane);
+    m_appSelector->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_appSelector->setMinimumContentsLength(16);
+    m_appSelector->setAccessibleName(tr("Application"));
     m_reportButton = new QPushButton(tr("Report…"), fontsPane);
     m_createSetButton = new QPushButton(tr("Create Set"), fontsPane);
+    buttons->addWidget(new QLabel(tr("Open with:"), fontsPane));
+    buttons->addWidget(m_appSelector);
     buttons->addWidget(m_openButton);
     buttons->addStretch();
     buttons->addWidget(m_reportButton);
@@ -376,6 +399,33 @@ DocumentFontsWindow::DocumentFontsWindow(DocumentFontsController *controller,
     connect(m_createSetButton, &QPushButton::clicked, this, &DocumentFontsWindow::createSet);
     connect(m_documentsView, &QListView::doubleClicked, this,
             &DocumentFontsWindow::showSelectedDocumentInFolder);
+    connect(m_fontsView, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        // The face pop-up edits its own column; elsewhere a double click opens the face.
+        if (index.column() != FoundFontsModel::FontColumn)
+            showInfoWindowForFontRow(index.row());
+    });
+    m_fontsView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_fontsView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_fontsView->indexAt(at);
+        if (!index.isValid())
+            return;
+        QMenu menu(this);
+        QAction *info = menu.addAction(tr("Get Info"));
+        info->setEnabled(!m_controller->fonts()->faces(index.row()).isEmpty());
+        QAction *store = menu.addAction(tr("Search Font Store"));
+        store->setEnabled(bool(m_storeSearch));
+        QAction *chosen = menu.exec(m_fontsView->viewport()->mapToGlobal(at));
+        if (chosen == info)
+            showInfoWindowForFontRow(index.row());
+        else if (chosen == store)
+            searchStoreForFontRow(index.row());
+    });
+    m_documentsView->installEventFilter(this);
+    connect(m_documentsView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QuickPreviewController &preview = QuickPreviewController::shared();
+        if (preview.isVisible())
+            preview.selectionChanged(selectedDocumentPaths());
+    });
 
     resize(560, 680);
     updateButtons();
@@ -386,6 +436,7 @@ void DocumentFontsWindow::updateButtons()
     const QList<DocumentRecord> selected = m_controller->selectedDocuments();
     const DocumentRecord *current = m_controller->currentDocument();
     m_openButton->setEnabled(current != nullptr);
+    fillApplicationSelector();
     m_reportButton->setEnabled(!selected.isEmpty());
     m_createSetButton->setEnabled(selected.size() > 1 || (current && !current->fonts.isEmpty()));
 }
@@ -423,10 +474,91 @@ void DocumentFontsWindow::createReport()
     dialog->show();
 }
 
+void DocumentFontsWindow::setDesktopEntries(const QList<Workspace::DesktopEntry> &entries)
+{
+    m_entries = entries;
+    fillApplicationSelector();
+}
+
+void DocumentFontsWindow::fillApplicationSelector()
+{
+    const DocumentRecord *current = m_controller->currentDocument();
+    m_appSelector->clear();
+    m_applications.clear();
+    if (current) {
+        if (!m_entries)
+            m_entries = Workspace::desktopEntries();
+        m_applications = DocumentApplications::applicationsForDocument(current->path, *m_entries);
+        for (const DocumentApplications::Application &application : m_applications) {
+            m_appSelector->addItem(QIcon::fromTheme(application.desktopId), application.title);
+            m_appSelector->setItemData(m_appSelector->count() - 1, application.executable,
+                                       Qt::ToolTipRole);
+        }
+    }
+    // The default program comes first; without programs the desktop decides.
+    m_appSelector->setEnabled(!m_applications.isEmpty());
+}
+
 void DocumentFontsWindow::openDocument()
 {
-    if (const DocumentRecord *current = m_controller->currentDocument())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(current->path));
+    const DocumentRecord *current = m_controller->currentDocument();
+    if (!current)
+        return;
+    const int chosen = m_appSelector->currentIndex();
+    if (chosen >= 0 && chosen < m_applications.size()) {
+        if (!DocumentApplications::openWith(m_applications[chosen], current->path, m_launcher))
+            Prompt::current().beep();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(current->path));
+}
+
+void DocumentFontsWindow::setStoreSearch(std::function<void(const QString &)> search)
+{
+    m_storeSearch = std::move(search);
+}
+
+void DocumentFontsWindow::showInfoWindowForFontRow(int row)
+{
+    const FontPtr face = m_controller->fonts()->chosenFace(row);
+    InfoWindowManager *manager = InfoWindowManager::shared();
+    if (!face || !manager) {
+        Prompt::current().beep();
+        return;
+    }
+    manager->getInfosForFonts({face}, QStringLiteral("summary"), true, 0);
+}
+
+void DocumentFontsWindow::searchStoreForFontRow(int row)
+{
+    const QString name = m_controller->fonts()->name(row);
+    if (m_storeSearch && !name.isEmpty())
+        m_storeSearch(name);
+}
+
+QStringList DocumentFontsWindow::selectedDocumentPaths() const
+{
+    QStringList paths;
+    for (const DocumentRecord &record : m_controller->selectedDocuments())
+        paths << record.path;
+    return paths;
+}
+
+void DocumentFontsWindow::toggleQuickPreview()
+{
+    QuickPreviewController::shared().toggleForPaths(selectedDocumentPaths());
+}
+
+bool DocumentFontsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_documentsView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            toggleQuickPreview();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentFontsWindow::showSelectedDocumentInFolder()

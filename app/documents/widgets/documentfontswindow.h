@@ -1,14 +1,19 @@
 #pragma once
 // The document fonts window: the scanned documents above, the fonts of the selected one
 // below with the library faces that carry them, and the report dialog.
+#include "documents/documentapplications.h"
 #include "documents/documentfontscontroller.h"
+#include "platform/workspace.h"
 
 #include <QDialog>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
+class QPrinter;
+class QTextDocument;
 class QComboBox;
 class QLabel;
 class QListView;
@@ -27,6 +32,8 @@ public:
                              QWidget *parent = nullptr);
 
     QString reportText() const;
+    // Lays the report out on the printer's printable area, without margins of its own.
+    static void prepareForPrinting(QTextDocument &document, QPrinter &printer);
     // Writes the report; false after telling the user why it failed.
     bool saveTo(const QString &path);
 
@@ -62,6 +69,21 @@ public:
     QPushButton *reportButton() const { return m_reportButton; }
     QPushButton *createSetButton() const { return m_createSetButton; }
     QWidget *statusPanel() const { return m_statusPanel; }
+    QComboBox *applicationSelector() const { return m_appSelector; }
+
+    // The programs offered for documents (default: the desktop's entries, read on first use).
+    void setDesktopEntries(const QList<Workspace::DesktopEntry> &entries);
+    // Starts a program with a document (default: a detached process).
+    void setLauncher(DocumentApplications::Launcher launcher) { m_launcher = std::move(launcher); }
+    // Searches the font store for a PostScript name; without it (no store client) the store
+    // search is not offered.
+    void setStoreSearch(std::function<void(const QString &psName)> search);
+
+    // The chosen face of the fonts row in an information window; beeps without one.
+    void showInfoWindowForFontRow(int row);
+    // Space: the quick preview of the selected documents.
+    void toggleQuickPreview();
+    void searchStoreForFontRow(int row);
 
 public slots:
     void infoForFilesInArray(const QStringList &paths);
@@ -73,10 +95,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateButtons();
     void showSelectedDocumentInFolder();
+    void fillApplicationSelector();
+    QStringList selectedDocumentPaths() const;
 
     DocumentFontsController *m_controller;
     std::function<SourceItemPtr()> m_setsParent;
@@ -84,6 +109,11 @@ private:
     QListView *m_documentsView;
     QTableView *m_fontsView;
     QPushButton *m_openButton;
+    QComboBox *m_appSelector;
+    std::optional<QList<Workspace::DesktopEntry>> m_entries;
+    QList<DocumentApplications::Application> m_applications;
+    DocumentApplications::Launcher m_launcher;
+    std::function<void(const QString &)> m_storeSearch;
     QPushButton *m_reportButton;
     QPushButton *m_createSetButton;
     QWidget *m_statusPanel;

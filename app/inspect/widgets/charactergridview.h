@@ -22,6 +22,7 @@ public:
     // Square cells that fill the width; the single "Not Available" cell fills the view.
     void resetCellSize();
     void copy();
+    void scrollToCell(int cell);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -30,7 +31,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void scrollToCell(int cell);
 
     CharacterMapModel *m_model = nullptr;
     TextEngine::FacePtr m_face;

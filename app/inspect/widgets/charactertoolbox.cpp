@@ -1,9 +1,15 @@
 #include "inspect/widgets/charactertoolbox.h"
 
+#include "inspect/infowindowmanager.h"
 #include "inspect/widgets/textpreviewview.h"
+#include "shell/userdefaults.h"
 #include "print/textengine.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,7 +19,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-CharacterToolbox::CharacterToolbox(QWidget *parent) : QWidget(parent, Qt::Window)
+namespace {
+const QString kInputTextKey = QStringLiteral("characterToolbox_inputText");
+const QString kInsertModeKey = QStringLiteral("charToolboxCharacterInsertMode");
+} // namespace
+
+CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
+    : QWidget(parent, Qt::Window), m_defaults(defaults)
 {
     setWindowTitle(tr("Character Toolbox"));
     setMinimumSize(640, 480);
@@ -24,7 +36,8 @@ CharacterToolbox::CharacterToolbox(QWidget *parent) : QWidget(parent, Qt::Window
     topLayout->setContentsMargins(0, 0, 0, 0);
     m_input = new QPlainTextEdit(top);
     m_input->setPlaceholderText(tr("Text to compare the fonts with"));
-    m_input->setPlainText(QStringLiteral("Hamburgefonstiv 0123456789"));
+    const QString stored = defaults ? defaults->stringForKey(kInputTextKey) : QString();
+    m_input->setPlainText(stored.isEmpty() ? QStringLiteral("Hamburgefonstiv 0123456789") : stored);
     m_counts = new QLabel(top);
     m_distinct = new QLabel(top);
     m_distinct->setWordWrap(true);
@@ -33,7 +46,16 @@ CharacterToolbox::CharacterToolbox(QWidget *parent) : QWidget(parent, Qt::Window
     m_progress = new QProgressBar(top);
     m_progress->hide();
     m_scanButton = new QPushButton(tr("Update"), top);
+    const bool hex = defaults && defaults->integerForKey(kInsertModeKey) == 1;
+    m_code = new QLineEdit(top);
+    m_code->setPlaceholderText(hex ? tr("U+0041") : tr("65"));
+    m_code->setMaximumWidth(90);
+    m_code->setToolTip(hex ? tr("A hexadecimal character code to insert")
+                           : tr("A decimal character code to insert"));
+    auto *insert = new QPushButton(tr("Insert"), top);
     bar->addWidget(m_counts, 1);
+    bar->addWidget(m_code);
+    bar->addWidget(insert);
     bar->addWidget(m_progress);
     bar->addWidget(m_scanButton);
     topLayout->addWidget(m_input, 1);
@@ -48,15 +70,40 @@ CharacterToolbox::CharacterToolbox(QWidget *parent) : QWidget(parent, Qt::Window
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_preview = new TextPreviewView(split);
+    auto *previewPane = new QWidget(split);
+    auto *previewLayout = new QVBoxLayout(previewPane);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    auto *previewBar = new QHBoxLayout;
+    m_previewDistinct = new QCheckBox(tr("Distinct characters only"), previewPane);
+    m_previewSize = new QSpinBox(previewPane);
+    m_previewSize->setRange(6, 288);
+    m_previewSize->setValue(36);
+    m_previewSize->setSuffix(tr(" pt"));
+    previewBar->addWidget(m_previewDistinct);
+    previewBar->addStretch(1);
+    previewBar->addWidget(m_previewSize);
+    m_preview = new TextPreviewView(previewPane);
     m_preview->layout().setFontSize(36);
+    previewLayout->addLayout(previewBar);
+    previewLayout->addWidget(m_preview, 1);
     split->addWidget(top);
     split->addWidget(m_table);
-    split->addWidget(m_preview);
+    split->addWidget(previewPane);
     split->setSizes({160, 280, 200});
     layout->addWidget(split);
 
-    connect(m_input, &QPlainTextEdit::textChanged, this, &CharacterToolbox::updateCounts);
+    connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
+        updateCounts();
+        if (m_defaults)
+            m_defaults->setString(m_input->toPlainText(), kInputTextKey);
+    });
+    connect(insert, &QPushButton::clicked, this, &CharacterToolbox::insertCharacterCode);
+    connect(m_code, &QLineEdit::returnPressed, this, &CharacterToolbox::insertCharacterCode);
+    connect(m_previewDistinct, &QCheckBox::toggled, this, &CharacterToolbox::showPreview);
+    connect(m_previewSize, &QSpinBox::valueChanged, this, [this](int size) {
+        m_preview->layout().setFontSize(size);
+        m_preview->reloadAndDisplay();
+    });
     connect(m_scanButton, &QPushButton::clicked, this, &CharacterToolbox::startOrStopScan);
     connect(&m_scanner, &CoverageScanner::progressMaximumChanged, m_progress,
             &QProgressBar::setMaximum);
@@ -64,10 +111,14 @@ CharacterToolbox::CharacterToolbox(QWidget *parent) : QWidget(parent, Qt::Window
     connect(&m_scanner, &CoverageScanner::finished, this, &CharacterToolbox::showResult);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &CharacterToolbox::showPreview);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column == 2)
+        if (column == 2) {
             setInkBase(row);
-        else if (column == 3)
+        } else if (column == 3) {
             setAdvanceBase(row);
+        } else if (const FontPtr font = fontOfRow(row)) {
+            if (InfoWindowManager *manager = InfoWindowManager::shared())
+                manager->getInfosForFonts({font}, QStringLiteral("detailedPreview"), true, 0);
+        }
     });
     updateCounts();
     resize(820, 640);
@@ -189,17 +240,38 @@ void CharacterToolbox::fillTable()
     m_table->resizeColumnsToContents();
 }
 
+FontPtr CharacterToolbox::fontOfRow(int row) const
+{
+    if (row < 0 || row >= int(m_result.validFonts.size()))
+        return nullptr;
+    const CoverageEntry &entry = m_result.validFonts[size_t(row)];
+    for (const FontPtr &font : m_fonts)
+        if (TextEngine::keyForFont(*font) == entry.key)
+            return font;
+    return nullptr;
+}
+
 void CharacterToolbox::showPreview()
 {
     const QList<QTableWidgetSelectionRange> ranges = m_table->selectedRanges();
-    if (ranges.isEmpty() || ranges.first().topRow() >= int(m_result.validFonts.size()))
+    if (ranges.isEmpty())
         return;
-    const CoverageEntry &entry = m_result.validFonts[size_t(ranges.first().topRow())];
-    for (const FontPtr &font : m_fonts) {
-        if (TextEngine::keyForFont(*font) == entry.key) {
-            m_preview->setFont(TextEngine::FaceCache::shared().faceForFont(font),
-                               m_input->toPlainText(), false, {});
-            return;
-        }
+    const FontPtr font = fontOfRow(ranges.first().topRow());
+    if (!font)
+        return;
+    const QString text = m_previewDistinct->isChecked() ? m_distinct->text() : m_input->toPlainText();
+    m_preview->setFont(TextEngine::FaceCache::shared().faceForFont(font), text, false, {});
+}
+
+bool CharacterToolbox::insertCharacterCode()
+{
+    const bool hex = m_defaults && m_defaults->integerForKey(kInsertModeKey) == 1;
+    const std::optional<char32_t> code = parseCharacterCode(m_code->text(), hex);
+    if (!code) {
+        QApplication::beep();
+        return false;
     }
+    m_input->insertPlainText(QString::fromUcs4(&*code, 1));
+    m_code->clear();
+    return true;
 }

@@ -5,7 +5,11 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QSpinBox;
+class UserDefaults;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -18,7 +22,9 @@ class CharacterToolbox : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CharacterToolbox(QWidget *parent = nullptr);
+    // With defaults the free text is kept ("characterToolbox_inputText") and typed codes are
+    // read as "charToolboxCharacterInsertMode" says.
+    explicit CharacterToolbox(QWidget *parent = nullptr, UserDefaults *defaults = nullptr);
     ~CharacterToolbox() override;
 
     // Adds the faces and scans them; faces given while a scan runs wait for the next one.
@@ -31,6 +37,14 @@ public:
     QLabel *distinctField() const { return m_distinct; }
     void setInkBase(int row);
     void setAdvanceBase(int row);
+    // Inserts the character of the code field at the cursor; false (a beep) for a bad code.
+    bool insertCharacterCode();
+    QLineEdit *codeField() const { return m_code; }
+    QCheckBox *distinctPreviewBox() const { return m_previewDistinct; }
+    QSpinBox *previewSizeField() const { return m_previewSize; }
+    TextPreviewView *preview() const { return m_preview; }
+    // The face of a table row; null for none.
+    FontPtr fontOfRow(int row) const;
 
 private:
     void updateCounts();
@@ -51,4 +65,8 @@ private:
     QProgressBar *m_progress;
     QTableWidget *m_table;
     TextPreviewView *m_preview;
+    UserDefaults *m_defaults;
+    QLineEdit *m_code;
+    QCheckBox *m_previewDistinct;
+    QSpinBox *m_previewSize;
 };

@@ -5,6 +5,7 @@
 #include "inspect/usereditcoalescer.h"
 #include "inspect/widgets/informationpanel.h"
 #include "library/font.h"
+#include "library/fontcontainer.h"
 #include "shell/userdefaults.h"
 
 #include <QContextMenuEvent>
@@ -41,29 +42,87 @@ InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
 
 void InformationPane::showInfoForItems(const FontList &fonts)
 {
-    if (fonts == m_fonts)
+    if (fonts == m_fonts && m_group.isEmpty() && !m_sourceItem)
         return;
     m_fonts = fonts;
+    m_group.clear();
+    m_sourceItem.reset();
     refreshAllInfoForCurrent();
+}
+
+void InformationPane::showInfoForObjects(const QList<std::shared_ptr<LibraryObject>> &objects)
+{
+    FontList faces;
+    FontList group;
+    for (const std::shared_ptr<LibraryObject> &object : objects) {
+        if (const auto face = std::dynamic_pointer_cast<Font>(object)) {
+            faces.append(face);
+        } else if (const auto file = std::dynamic_pointer_cast<FontBaseContainer>(object)) {
+            if (objects.size() == 1 && file->countWithoutBrokenFonts(hidesBrokenFonts()) >= 2)
+                group = file->fonts();
+            if (objects.size() > 1)
+                faces.append(file->fonts());
+            else if (const FontPtr first = file->firstFont())
+                faces.append(first);
+        }
+    }
+    if (faces == m_fonts && group == m_group && !m_sourceItem)
+        return;
+    m_fonts = faces;
+    m_group = group;
+    m_sourceItem.reset();
+    refreshAllInfoForCurrent();
+}
+
+void InformationPane::showInfoForSourceItem(const SourceItemPtr &item)
+{
+    if (!item)
+        return;
+    m_sourceItem = item;
+    m_fonts.clear();
+    m_group.clear();
+    refreshAllInfoForCurrent();
+}
+
+bool InformationPane::hidesBrokenFonts() const
+{
+    return m_defaults.boolForKey(QStringLiteral("hideBrokenFontsInLibraryOutlineView"));
 }
 
 void InformationPane::refreshAllInfoForCurrent()
 {
     UserEditCoalescer::shared().flush();
     m_panel->removeAllItems();
-    if (m_fonts.size() != 1) {
+    const auto showRows = [this](const QString &header, const QList<InformationRow> &rows) {
+        m_header->setText(header);
+        m_message->hide();
+        m_panel->show();
+        m_panel->setRows(rows);
+    };
+    if (m_sourceItem) {
+        showRows(m_sourceItem->title(), sourceItemRows(*m_sourceItem, m_serverRows));
+        return;
+    }
+    if (m_fonts.isEmpty()) {
         m_header->clear();
-        m_message->setText(m_fonts.isEmpty() ? tr("No Selection")
-                                             : tr("%n Fonts selected", nullptr, int(m_fonts.size())));
+        m_message->setText(tr("No Selection"));
         m_message->show();
         m_panel->hide();
         return;
     }
+    if (m_fonts.size() > 1) {
+        showRows(tr("Multiple Selection"), multipleSelectionRows(m_fonts, hidesBrokenFonts()));
+        return;
+    }
     const FontPtr font = m_fonts.first();
-    m_header->setText(font->fullName());
-    m_message->hide();
-    m_panel->show();
-    m_panel->setRows(paneRowsForFont(*font, m_defaults.arrayForKey(InfoRowCustomisation::preferenceKey())));
+    const QVariantList infoIds = m_defaults.arrayForKey(InfoRowCustomisation::preferenceKey());
+    if (!m_group.isEmpty()) {
+        const FontContainerPtr file = font->container();
+        showRows(file ? file->fullName() : font->fullName(),
+                 paneRowsForGroup(m_group, infoIds, hidesBrokenFonts()));
+    } else {
+        showRows(font->fullName(), paneRowsForFont(*font, infoIds));
+    }
     m_panel->showUserValuesOf(*font);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "inspect/informationrow.h"
 #include "library/librarytypes.h"
+#include "sets/sourceitem.h"
 
 #include <QDialog>
 #include <QWidget>
 
 class InformationPanel;
+class LibraryObject;
 class InfoRowCustomisation;
 class QLabel;
 class QListWidget;
@@ -21,6 +24,13 @@ public:
 
     // Rebuilds only when the faces differ from those shown.
     void showInfoForItems(const FontList &fonts);
+    // Faces, files and grouping rows of the library list: a file of two or more faces is
+    // shown as a group.
+    void showInfoForObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
+    // A source-list item alone, always rebuilt.
+    void showInfoForSourceItem(const SourceItemPtr &item);
+    // The rows of a selected font server.
+    void setServerRowsProvider(ServerRowsProvider provider) { m_serverRows = std::move(provider); }
     void refreshAllInfoForCurrent();
     FontPtr currentItem() const { return m_fonts.value(0); }
     InformationPanel *panel() const { return m_panel; }
@@ -33,8 +43,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    bool hidesBrokenFonts() const;
+
     UserDefaults &m_defaults;
     FontList m_fonts;
+    FontList m_group; // the faces of a file shown as a group
+    SourceItemPtr m_sourceItem;
+    ServerRowsProvider m_serverRows;
     QLabel *m_header;
     QLabel *m_message;
     InformationPanel *m_panel;

@@ -1,27 +1,42 @@
 #include "inspect/widgets/infowindow.h"
 
+#include "inspect/featureselector.h"
 #include "inspect/informationrow.h"
-#include "inspect/unicodenames.h"
+#include "inspect/previewtextchoice.h"
 #include "inspect/usereditcoalescer.h"
 #include "inspect/widgets/charactergridview.h"
 #include "inspect/widgets/enlargedglyphview.h"
 #include "inspect/widgets/informationpanel.h"
 #include "inspect/widgets/kerningmatrixview.h"
 #include "inspect/widgets/kerningpairview.h"
+#include "inspect/widgets/opentypefeatureview.h"
+#include "inspect/widgets/previewtextdialog.h"
 #include "inspect/widgets/textpreviewview.h"
+#include "activation/fontcontroller.h"
+#include "additions/notificationcenter.h"
+#include "fontfile/fontfileinfowrapper.h"
 #include "library/font.h"
+#include "library/fontcontainer.h"
+#include "library/fontlanguagecontroller.h"
+#include "platform/workspace.h"
+#include "sets/widgets/classificationoutlines.h"
 #include "print/textengine.h"
 #include "shell/userdefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -31,38 +46,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPreviewSizeKey = QStringLiteral("infoFontSize");
-const QString kPreviewTextKey = QStringLiteral("infoPreviewText");
 const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
-
-QList<CharacterCollection> defaultCollections()
-{
-    const auto range = [](const char *name, uint32_t first, uint32_t extent) {
-        CharacterCollection collection;
-        collection.name = QString::fromLatin1(name);
-        collection.first = first;
-        collection.extent = extent;
-        return collection;
-    };
-    CharacterCollection variants;
-    variants.name = QStringLiteral("Glyph Variants");
-    return {range("Basic Latin", 0x20, 0x5E),         range("Latin-1 Supplement", 0xA0, 0x5F),
-            range("Latin Extended-A", 0x100, 0x7F),   range("Latin Extended-B", 0x180, 0xCF),
-            range("Greek and Coptic", 0x370, 0x8F),   range("Cyrillic", 0x400, 0xFF),
-            range("General Punctuation", 0x2000, 0x6F), range("Currency Symbols", 0x20A0, 0x2F),
-            range("Letterlike Symbols", 0x2100, 0x4F), range("Arrows", 0x2190, 0x6F),
-            range("Mathematical Operators", 0x2200, 0xFF), range("Box Drawing", 0x2500, 0x7F),
-            range("Private Use Area", 0xE000, 0x18FF), variants};
-}
+const QString kKerningKey = QStringLiteral("infoKerning");
 
 } // namespace
 
 InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const QRect &frame,
-                       QWidget *parent)
+                       QWidget *parent, Services services)
     : QWidget(parent, Qt::Window), m_defaults(defaults), m_manager(manager), m_state(defaults),
-      m_waterfall(defaults)
+      m_waterfall(defaults),
+      m_collections(CharacterCollections::standardCollections(),
+                    defaults.objectForKey(InfoWindowManager::hiddenRangesKey()).toStringList()),
+      m_services(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(760, 480);
@@ -80,10 +80,12 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     m_fontPopUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_fontPopUp->setMinimumContentsLength(24);
     m_keepFront = new QCheckBox(tr("Keep in Front"), this);
+    m_status = new QCheckBox(tr("Activated"), this);
     bar->addWidget(m_prev);
     bar->addWidget(m_fontPopUp, 1);
     bar->addWidget(m_next);
     bar->addSpacing(12);
+    bar->addWidget(m_status);
     bar->addWidget(m_keepFront);
     layout->addLayout(bar);
 
@@ -100,6 +102,8 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
         if (m_state.select(index))
             showCurrentFont(true);
     });
+    // Clicked, not toggled: the box also follows activations made elsewhere.
+    connect(m_status, &QCheckBox::clicked, this, &InfoWindow::activateOrDeactivateFont);
     connect(m_keepFront, &QCheckBox::toggled, this, [this](bool on) {
         const bool shown = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
@@ -114,97 +118,242 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
             rebuildPreview();
     });
 
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
+                       [this](const QVariant &, const QVariantMap &) {
+                           setActivationStateForCurrentFont(true);
+                       });
+    center.addObserver(this, QStringLiteral("NumberOfLoadedFontsChanged"),
+                       [this](const QVariant &, const QVariantMap &) { refreshFontPopUp(); });
+    for (const char *name : {"SourceItemContentDidChange", "SourceItemTitleChanged"})
+        center.addObserver(this, QLatin1String(name),
+                           [this](const QVariant &, const QVariantMap &) { refreshContainedIn(); });
+
     if (!frame.isNull())
         setGeometry(QRect(frame.topLeft(), frame.size().expandedTo(minimumSize())));
     else
         resize(900, 600);
 }
 
-InfoWindow::~InfoWindow() = default;
+InfoWindow::~InfoWindow() { NotificationCenter::defaultCenter().removeObserver(this); }
 
-InfoWindowManager::WindowFactory InfoWindow::factory(UserDefaults &defaults)
+InfoWindowManager::WindowFactory InfoWindow::factory(UserDefaults &defaults, Services services)
 {
-    return [&defaults](const QRect &frame, InfoWindowManager &manager) {
-        return std::make_unique<InfoWindow>(defaults, &manager, frame);
+    return [&defaults, services](const QRect &frame, InfoWindowManager &manager) {
+        return std::make_unique<InfoWindow>(defaults, &manager, frame, nullptr, services);
     };
 }
 
 QWidget *InfoWindow::buildSummaryTab()
 {
-    m_summary = new InformationPanel(this);
-    m_summary->routeEditsTo([this] { return currentFont(); });
-    return m_summary;
-}
-
-QWidget *InfoWindow::buildCharactersTab()
-{
     auto *page = new QSplitter(Qt::Horizontal, this);
-    m_grid = new CharacterGridView(page);
-    m_grid->setCharacterMap(&m_characterMap);
+    page->setChildrenCollapsible(false);
+    m_summary = new InformationPanel(page);
+    m_summary->routeEditsTo([this] { return currentFont(); });
+    m_summary->setMinimumWidth(360);
+
     auto *side = new QWidget(page);
-    auto *form = new QFormLayout(side);
-    m_enlarged = new EnlargedGlyphView(side);
-    m_enlarged->setMinimumSize(220, 220);
-    m_characterName = new QLabel(side);
-    m_characterName->setWordWrap(true);
-    m_characterName->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_characterHtml = new QLabel(side);
-    m_characterHtml->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(m_enlarged);
-    form->addRow(tr("Name:"), m_characterName);
-    form->addRow(tr("HTML:"), m_characterHtml);
-    page->addWidget(m_grid);
+    side->setMinimumWidth(250);
+    auto *layout = new QVBoxLayout(side);
+    layout->setContentsMargins(8, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    m_temporarySet = new QPushButton(tr("Add to Temporary Set"), side);
+    m_reveal = new QPushButton(tr("Show in File Manager"), side);
+    buttons->addWidget(m_temporarySet);
+    buttons->addWidget(m_reveal);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addWidget(new QLabel(tr("Classification:"), side));
+    m_classification = new ClassificationOutlines(side);
+    layout->addWidget(m_classification, 2);
+    layout->addWidget(new QLabel(tr("Languages:"), side));
+    m_languages = new QListWidget(side);
+    m_languages->setSelectionMode(QAbstractItemView::NoSelection);
+    layout->addWidget(m_languages, 1);
+    page->addWidget(m_summary);
     page->addWidget(side);
     page->setStretchFactor(0, 1);
-    connect(&m_characterMap, &CharacterMapModel::selectionChanged, this, [this] {
-        const std::optional<CharCellData> cell = m_characterMap.selectedCell();
-        if (!cell) {
-            m_characterName->clear();
-            m_characterHtml->clear();
-            m_enlarged->setCharacter(0, 0);
-            return;
-        }
-        m_enlarged->setCharacter(cell->character, cell->glyph);
-        m_characterName->setText(cell->character ? UnicodeNames::nameForCharacter(cell->character) : QString());
-        m_characterHtml->setText(cell->character
-                                     ? InfoWindowManager::htmlTagForCharacter(cell->character)
-                                     : QString());
-    });
+    connect(m_temporarySet, &QPushButton::clicked, this, &InfoWindow::addToTemporarySet);
+    connect(m_reveal, &QPushButton::clicked, this, &InfoWindow::revealInFileManager);
     return page;
 }
 
 QWidget *InfoWindow::buildPreviewTab()
 {
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
+    auto *page = new QSplitter(Qt::Horizontal, this);
+    page->setChildrenCollapsible(false);
+    auto *left = new QWidget(page);
+    auto *layout = new QVBoxLayout(left);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *controls = new QHBoxLayout;
-    m_previewMode = new QComboBox(page);
+    m_previewMode = new QComboBox(left);
     m_previewMode->addItems({tr("Text"), tr("Waterfall")});
-    m_previewSize = new QSpinBox(page);
+    m_previewSize = new QSpinBox(left);
     m_previewSize->setRange(int(InfoWindowState::kMinimumPreviewSize),
                             int(InfoWindowState::kMaximumPreviewSize));
     m_previewSize->setSuffix(tr(" pt"));
     const double stored = m_defaults.doubleForKey(kPreviewSizeKey);
     m_previewSize->setValue(int(InfoWindowState::clampedPreviewSize(stored > 0 ? stored : 36)));
-    m_previewText = new QLineEdit(page);
+    m_previewText = new QLineEdit(left);
     m_previewText->setPlaceholderText(tr("Preview Text"));
-    const QString text = m_defaults.stringForKey(kPreviewTextKey);
+    const QString text = m_defaults.stringForKey(PreviewTextChoice::sampleTextKey());
     m_previewText->setText(text.isEmpty() ? QStringLiteral("The quick brown fox jumps over the lazy dog")
                                           : text);
+    m_textButton = new QPushButton(tr("Text…"), left);
     controls->addWidget(m_previewMode);
     controls->addWidget(m_previewText, 1);
+    controls->addWidget(m_textButton);
     controls->addWidget(m_previewSize);
     layout->addLayout(controls);
-    m_preview = new TextPreviewView(page);
+    m_preview = new TextPreviewView(left);
     layout->addWidget(m_preview, 1);
+
+    auto *side = new QWidget(page);
+    side->setMinimumWidth(250);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(8, 0, 0, 0);
+    m_kerningBox = new QCheckBox(tr("Kerning"), side);
+    m_kerningBox->setChecked(m_defaults.boolForKey(kKerningKey));
+    sideLayout->addWidget(m_kerningBox);
+    sideLayout->addWidget(new QLabel(tr("Waterfall sizes:"), side));
+    m_waterfallList = new QListWidget(side);
+    m_waterfallList->setMaximumHeight(150);
+    sideLayout->addWidget(m_waterfallList);
+    auto *sizeButtons = new QHBoxLayout;
+    auto *add = new QPushButton(tr("Add"), side);
+    m_waterfallRemove = new QPushButton(tr("Remove"), side);
+    auto *reset = new QPushButton(tr("Reset"), side);
+    sizeButtons->addWidget(add);
+    sizeButtons->addWidget(m_waterfallRemove);
+    sizeButtons->addWidget(reset);
+    sizeButtons->addStretch(1);
+    sideLayout->addLayout(sizeButtons);
+    sideLayout->addWidget(new QLabel(tr("Features:"), side));
+    auto *featureScroll = new QScrollArea(side);
+    featureScroll->setWidgetResizable(true);
+    m_features = new QWidget(featureScroll);
+    (new QVBoxLayout(m_features))->setAlignment(Qt::AlignTop);
+    featureScroll->setWidget(m_features);
+    sideLayout->addWidget(featureScroll, 1);
+    page->addWidget(left);
+    page->addWidget(side);
+    page->setStretchFactor(0, 1);
+    fillWaterfallSizes();
+
     connect(m_previewMode, &QComboBox::currentIndexChanged, this, [this] { rebuildPreview(); });
     connect(m_previewSize, &QSpinBox::valueChanged, this, [this](int size) { setPreviewSize(size); });
     connect(m_previewText, &QLineEdit::textEdited, this, [this](const QString &edited) {
-        m_defaults.setString(edited, m_previewMode->currentIndex() == 1 ? kWaterfallTextKey
-                                                                          : kPreviewTextKey);
+        const bool waterfall = m_previewMode->currentIndex() == 1;
+        m_defaults.setString(edited, waterfall ? kWaterfallTextKey : PreviewTextChoice::sampleTextKey());
+        rebuildPreview();
+    });
+    connect(m_textButton, &QPushButton::clicked, this, &InfoWindow::showTextCustomization);
+    connect(m_preview, &TextPreviewView::textCustomizationRequested, this,
+            &InfoWindow::showTextCustomization);
+    connect(m_kerningBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_defaults.setBool(on, kKerningKey);
+        m_preview->layout().setKerning(on);
+        m_preview->reloadAndDisplay();
+    });
+    connect(m_waterfallList, &QListWidget::currentRowChanged, this, [this](int row) {
+        m_waterfallRemove->setEnabled(m_waterfall.canRemove(row));
+    });
+    connect(m_waterfallList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        const int row = m_waterfallList->row(item);
+        bool ok = false;
+        const int value = item->text().toInt(&ok);
+        const int edited = ok ? m_waterfall.edit(row, value) : -1;
+        if (edited < 0)
+            QApplication::beep();
+        fillWaterfallSizes();
+        if (edited >= 0)
+            m_waterfallList->setCurrentRow(edited);
+        else if (QListWidgetItem *again = m_waterfallList->item(row))
+            m_waterfallList->editItem(again);
+        rebuildPreview();
+    });
+    connect(add, &QPushButton::clicked, this, [this] {
+        const int row = m_waterfall.add();
+        fillWaterfallSizes();
+        m_waterfallList->setCurrentRow(row);
+        if (QListWidgetItem *item = m_waterfallList->item(row))
+            m_waterfallList->editItem(item);
+        rebuildPreview();
+    });
+    connect(m_waterfallRemove, &QPushButton::clicked, this, [this] {
+        if (m_waterfall.remove(m_waterfallList->currentRow())) {
+            fillWaterfallSizes();
+            rebuildPreview();
+        }
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        if (QMessageBox::critical(this, tr("Warning"), tr("Do you really want to reset the settings?"),
+                                  QMessageBox::Reset | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Reset)
+            return;
+        m_waterfall.reset();
+        fillWaterfallSizes();
         rebuildPreview();
     });
     return page;
+}
+
+void InfoWindow::fillWaterfallSizes()
+{
+    const QSignalBlocker blocker(m_waterfallList);
+    m_waterfallList->clear();
+    for (int size : m_waterfall.sizes()) {
+        auto *item = new QListWidgetItem(QString::number(size), m_waterfallList);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    m_waterfallRemove->setEnabled(m_waterfall.canRemove(m_waterfallList->currentRow()));
+}
+
+void InfoWindow::showTextCustomization()
+{
+    if (m_previewMode->currentIndex() == 1)
+        return;
+    PreviewTextChoice choice(m_defaults);
+    if (choice.sampleText().isEmpty())
+        choice.setSampleText(m_previewText->text());
+    PreviewTextDialog dialog(choice, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.takeOver();
+    if (choice.source() == PreviewTextChoice::PreviewSample)
+        m_previewText->setText(choice.sampleText());
+    rebuildPreview();
+}
+
+void InfoWindow::setUpFeatureViews()
+{
+    qDeleteAll(m_featureViews);
+    m_featureViews.clear();
+    const FontPtr font = currentFont();
+    const TextEngine::FacePtr face = font && m_analysis ? TextEngine::FaceCache::shared().faceForFont(font)
+                                                        : nullptr;
+    // Kerning can be switched only for a face that has pairs.
+    const bool hasKerning = m_analysis && m_analysis->kerningPairs() && m_analysis->kerningPairs()->size() > 0;
+    m_kerningBox->setEnabled(hasKerning);
+    if (!face)
+        return;
+    for (const OpenTypeFeatureGroup &group : OpenTypeFeatureGroup::groupsForFace(*face, &m_featurePrefs)) {
+        auto *view = new OpenTypeFeatureView(group, m_features);
+        m_features->layout()->addWidget(view);
+        m_featureViews.append(view);
+        connect(view, &OpenTypeFeatureView::featuresChanged, this, &InfoWindow::rebuildPreview);
+    }
+}
+
+QList<TextEngine::FeatureSetting> InfoWindow::featureSettings() const
+{
+    QList<TextEngine::FeatureSetting> settings;
+    for (const OpenTypeFeatureView *view : m_featureViews)
+        for (const FeatureSelection &selection : view->group().opentypeFeatureAsCoreTextArray())
+            if (const auto setting = TextEngine::featureForAATSetting(uint16_t(selection.type),
+                                                                      uint16_t(selection.selector)))
+                settings.append(*setting);
+    return settings;
 }
 
 QWidget *InfoWindow::buildKerningTab()
@@ -317,8 +466,20 @@ void InfoWindow::showCurrentFont(bool raise)
     rows.append(InformationRow(InformationRow::content(tr("Comment"), font->comment())));
     m_summary->setRows(rows);
     m_summary->showUserValuesOf(*font);
+    m_classification->setFontsToClassify(font->isOnServer() ? FontList() : FontList{font});
+    m_languages->clear();
+    const FontLanguageController &languages = FontLanguageController::sharedController();
+    for (const QString &name : InfoWindowState::languageNamesForFont(*font)) {
+        auto *item = new QListWidgetItem(name, m_languages);
+        item->setToolTip(languages.neededCharactersForLanguageId(languages.langaugeIdForName(name)));
+    }
+    m_temporarySet->setEnabled(!font->isOnServer() && bool(m_services.addToTemporarySet));
+    m_reveal->setEnabled(m_state.canRevealFile());
+    setActivationStateForCurrentFont(false);
 
     m_prepared = false;
+    m_analysis = m_state.analysisForCurrentFont();
+    setUpFeatureViews();
     const int tab = m_tabs->currentIndex();
     if (tab == 1 || tab == 3)
         prepareCharactersAndKerning();
@@ -326,6 +487,76 @@ void InfoWindow::showCurrentFont(bool raise)
         rebuildPreview();
     if (raise)
         raiseWindow();
+}
+
+void InfoWindow::setActivationStateForCurrentFont(bool fromNotification)
+{
+    const FontPtr font = currentFont();
+    if (!font)
+        return;
+    if (font->checkForValidContainer()) {
+        close();
+        return;
+    }
+    m_status->setChecked(font->isActive());
+    m_status->setEnabled(font->isActive() ? m_state.canDeactivateFont() : m_state.canActivateFont());
+    if (fromNotification && font->isActive() && !font->isOnServer()) {
+        if (const FontContainerPtr container = font->container()) {
+            m_summary->setString(tr("Activated"), container->activationCountAsString());
+            m_summary->setString(tr("Last Activated"), container->lastActivatedAsString());
+        }
+    }
+}
+
+void InfoWindow::refreshFontPopUp()
+{
+    FontList kept;
+    const FontController &library = FontController::sharedController();
+    for (const FontPtr &font : m_state.fonts())
+        if (library.fontsContainFont(font))
+            kept.append(font);
+    if (kept == m_state.fonts())
+        return;
+    if (kept.isEmpty()) {
+        close();
+        return;
+    }
+    const FontPtr shown = currentFont();
+    const int position = int(kept.indexOf(shown));
+    m_state.load(kept, position < 0 ? m_state.position() : position);
+    m_state.setLoading(true);
+    m_fontPopUp->clear();
+    for (const FontPtr &font : kept)
+        m_fontPopUp->addItem(font->fullName());
+    m_state.setLoading(false);
+    showCurrentFont(false);
+}
+
+void InfoWindow::refreshContainedIn()
+{
+    if (const FontPtr font = currentFont())
+        m_summary->setString(tr("Contained In"), containedInListing(font->container().get()));
+}
+
+void InfoWindow::activateOrDeactivateFont()
+{
+    m_state.activateOrDeactivateFont();
+    setActivationStateForCurrentFont(false);
+}
+
+void InfoWindow::addToTemporarySet()
+{
+    const FontPtr font = currentFont();
+    if (!font || font->isOnServer() || !m_services.addToTemporarySet)
+        return;
+    if (const FontContainerPtr container = font->container())
+        m_services.addToTemporarySet({container});
+}
+
+void InfoWindow::revealInFileManager()
+{
+    if (m_state.canRevealFile())
+        Workspace::showItemsInFileManager({currentFont()->path()});
 }
 
 void InfoWindow::prepareCharactersAndKerning()
@@ -336,15 +567,13 @@ void InfoWindow::prepareCharactersAndKerning()
     const FontPtr font = currentFont();
     const auto analysis = m_state.analysisForCurrentFont();
     const TextEngine::FacePtr face = TextEngine::FaceCache::shared().faceForFont(font);
-    QList<CharacterCollection> collections = defaultCollections();
-    countCharactersInCollections(collections, analysis.get());
-    const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
-    m_characterMap.showCharacters(collections, false, analysis.get(),
-                                  QStringLiteral("%1/%2").arg(key.containerID).arg(key.faceIndex),
-                                  !analysis || !face);
+    m_analysis = analysis;
+    m_collections.countCharacters(analysis.get());
     m_grid->setFace(face);
-    m_enlarged->setFace(face, 160);
-    m_enlarged->setCharacter(0, 0);
+    listCollections(true);
+    m_enlarged->setFace(analysis ? face : nullptr, m_charSize->value());
+    showSelectedCharacter();
+    m_cellsPerRow->setEnabled(bool(analysis));
     m_kerning.setAnalysis(analysis);
     m_kerning.applyFilter(m_kerningFilter->text());
     m_kerningModel->reload();
@@ -361,15 +590,24 @@ void InfoWindow::rebuildPreview()
     const TextEngine::FacePtr face = font ? TextEngine::FaceCache::shared().faceForFont(font) : nullptr;
     const bool waterfall = m_previewMode->currentIndex() == 1;
     m_previewSize->setEnabled(!waterfall);
-    const QString text = waterfall ? m_defaults.stringForKey(kWaterfallTextKey) : QString();
+    m_textButton->setEnabled(!waterfall);
+    m_preview->layout().setKerning(m_kerningBox->isChecked());
+    QString text;
     if (waterfall) {
         m_preview->layout().setWaterfallSizes(m_waterfall.sizes());
-        if (!text.isEmpty())
-            m_previewText->setText(text);
+        const QString stored = m_defaults.stringForKey(kWaterfallTextKey);
+        if (!stored.isEmpty())
+            m_previewText->setText(stored);
+        text = m_previewText->text();
     } else {
         m_preview->layout().setFontSize(m_previewSize->value());
+        const PreviewTextChoice choice(m_defaults);
+        text = choice.source() == PreviewTextChoice::PreviewSample ? m_previewText->text()
+                                                                   : choice.text();
     }
-    m_preview->setFont(face, m_previewText->text(), waterfall, {});
+    m_previewText->setEnabled(waterfall || PreviewTextChoice(m_defaults).source()
+                                               == PreviewTextChoice::PreviewSample);
+    m_preview->setFont(face, text, waterfall, featureSettings());
 }
 
 void InfoWindow::setPreviewSize(double size)
@@ -422,6 +660,15 @@ void InfoWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     saveFrame();
+}
+
+void InfoWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The desktop sends no notice of a new keyboard layout: read it when the window comes
+    // forward.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        loadKeyboardLayoutInfos();
 }
 
 void InfoWindow::keyPressEvent(QKeyEvent *event)

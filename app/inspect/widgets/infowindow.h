@@ -1,14 +1,21 @@
 #pragma once
 
+#include "inspect/charactercollections.h"
 #include "inspect/charactermap.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/infowindowstate.h"
 #include "inspect/kerningpairs.h"
 #include "inspect/waterfallsizes.h"
+#include "print/textengine.h"
 
 #include <QWidget>
 
+#include <functional>
+
 class CharacterGridView;
+class ClassificationOutlines;
+class QListWidget;
+class OpenTypeFeatureView;
 class InformationPanel;
 class KerningPairView;
 class QCheckBox;
@@ -19,7 +26,9 @@ class KerningMatrixView;
 class KerningGlyphModel;
 class EnlargedGlyphView;
 class QPushButton;
+class QSlider;
 class QSpinBox;
+class FontFileInfoWrapper;
 class QTabWidget;
 class QToolButton;
 class TextPreviewView;
@@ -31,11 +40,18 @@ class InfoWindow : public QWidget, public InfoWindowHandle
 {
     Q_OBJECT
 public:
+    // What the window asks of the main window.
+    struct Services
+    {
+        // The containers go into the temporary set of the source list.
+        std::function<void(const FontContainerList &)> addToTemporarySet;
+    };
+
     InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const QRect &frame,
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, Services services = {});
     ~InfoWindow() override;
     // Makes information windows for the manager.
-    static InfoWindowManager::WindowFactory factory(UserDefaults &defaults);
+    static InfoWindowManager::WindowFactory factory(UserDefaults &defaults, Services services = {});
 
     // InfoWindowHandle.
     void showFonts(const FontList &fonts, const QString &tab, int startIndex) override;
@@ -60,8 +76,46 @@ public:
     QLineEdit *kerningFilter() const { return m_kerningFilter; }
     QLabel *characterHtmlField() const { return m_characterHtml; }
     QLabel *characterNameField() const { return m_characterName; }
+    QLabel *characterCodeField() const { return m_characterCode; }
+    QLabel *characterUnicodeField() const { return m_characterUnicode; }
+    QLabel *characterCollectionField() const { return m_characterCollection; }
+    QLabel *characterGlyphField() const { return m_characterGlyph; }
+    QLabel *keyComboField() const { return m_keyCombo; }
+    QLabel *keyboardLayoutField() const { return m_layoutName; }
+    const CharacterCollections &collections() const { return m_collections; }
+    QListWidget *collectionList() const { return m_collectionList; }
+    QLineEdit *collectionSearch() const { return m_collectionSearch; }
+    QCheckBox *hideEmptyCollections() const { return m_hideEmpty; }
+    QCheckBox *showMissingCharacters() const { return m_showMissing; }
+    QCheckBox *highlightSelectedCollection() const { return m_highlight; }
+    QSlider *cellsPerRowSlider() const { return m_cellsPerRow; }
+    QTabWidget *characterPanelTabs() const { return m_characterTabs; }
+    QLabel *displayedCharacterCount() const { return m_characterCount; }
+    // The characters tab's collection buttons.
+    void showAllCollections() { setListedCollectionsVisible(true); }
+    void hideAllCollections() { setListedCollectionsVisible(false); }
+    void toggleCollection(int row);
+    // The key combination and layout name on the current keyboard layout.
+    void loadKeyboardLayoutInfos();
     WaterfallSizes &waterfallSizes() { return m_waterfall; }
     QComboBox *fontPopUp() const { return m_fontPopUp; }
+    QCheckBox *statusCheckbox() const { return m_status; }
+    QPushButton *temporarySetButton() const { return m_temporarySet; }
+    QPushButton *revealButton() const { return m_reveal; }
+    QListWidget *languagesList() const { return m_languages; }
+    ClassificationOutlines *classification() const { return m_classification; }
+
+    // The window's font actions.
+    void activateOrDeactivateFont();
+    void addToTemporarySet();
+    void revealInFileManager();
+    // The text sheet of the single-size preview (nothing in waterfall mode).
+    void showTextCustomization();
+    QListWidget *waterfallSizesList() const { return m_waterfallList; }
+    QPushButton *textButton() const { return m_textButton; }
+    QCheckBox *kerningCheckbox() const { return m_kerningBox; }
+    const QList<OpenTypeFeatureView *> &featureViews() const { return m_featureViews; }
+    QComboBox *previewModeSelector() const { return m_previewMode; }
     QTabWidget *tabs() const { return m_tabs; }
 
 protected:
@@ -69,6 +123,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QWidget *buildSummaryTab();
@@ -78,8 +133,24 @@ private:
     void showCurrentFont(bool raise);
     void prepareCharactersAndKerning();
     void rebuildPreview();
+    // Lists the collections again; the map is refilled when forced or when the list changed.
+    void listCollections(bool forceMap);
+    void fillCollectionList();
+    void showCollectionsInMap();
+    void applyCollectionHighlight();
+    void setListedCollectionsVisible(bool visible);
+    void collectionVisibilityChanged();
+    void showSelectedCharacter();
+    void fillWaterfallSizes();
+    void setUpFeatureViews();
+    QList<TextEngine::FeatureSetting> featureSettings() const;
     void showKerningPair(int listedRow);
     void saveFrame();
+    // Follows the shown face's activation; a face that left the library closes the window.
+    void setActivationStateForCurrentFont(bool fromNotification);
+    void refreshContainedIn();
+    // The library lost fonts: the list keeps those still there; none left closes the window.
+    void refreshFontPopUp();
 
     UserDefaults &m_defaults;
     InfoWindowManager *m_manager;
@@ -91,16 +162,47 @@ private:
     QToolButton *m_next;
     QComboBox *m_fontPopUp;
     QCheckBox *m_keepFront;
+    QCheckBox *m_status;
+    QPushButton *m_temporarySet;
+    QPushButton *m_reveal;
+    QListWidget *m_languages;
+    ClassificationOutlines *m_classification;
+    Services m_services;
     QTabWidget *m_tabs;
     InformationPanel *m_summary;
     CharacterMapModel m_characterMap;
+    CharacterCollections m_collections;
+    std::shared_ptr<const FontFileInfoWrapper> m_analysis;
     CharacterGridView *m_grid;
+    QTabWidget *m_characterTabs;
     QLabel *m_characterName;
     QLabel *m_characterHtml;
+    QLabel *m_characterCode;
+    QLabel *m_characterUnicode;
+    QLabel *m_characterGlyph;
+    QLabel *m_characterCollection;
+    QLabel *m_keyCombo;
+    QLabel *m_layoutName;
+    QSlider *m_charSize;
+    QLabel *m_charSizeLabel;
+    QSlider *m_cellsPerRow;
+    QLineEdit *m_collectionSearch;
+    QListWidget *m_collectionList;
+    QLabel *m_characterCount;
+    QCheckBox *m_hideEmpty;
+    QCheckBox *m_showMissing;
+    QCheckBox *m_highlight;
     TextPreviewView *m_preview;
     QComboBox *m_previewMode;
     QSpinBox *m_previewSize;
     QLineEdit *m_previewText;
+    QPushButton *m_textButton;
+    QCheckBox *m_kerningBox;
+    QListWidget *m_waterfallList;
+    QPushButton *m_waterfallRemove;
+    QWidget *m_features;
+    QList<OpenTypeFeatureView *> m_featureViews;
+    QVariantMap m_featurePrefs; // the feature choices of this window's views
     KerningPairList m_kerning;
     QLineEdit *m_kerningFilter;
     KerningMatrixView *m_kerningTable;

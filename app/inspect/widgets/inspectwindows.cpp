@@ -1,10 +1,12 @@
 #include "inspect/widgets/inspectwindows.h"
 
 #include "browser/librarycontroller.h"
+#include "browser/sourcelistoperations.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/inforowcustomisation.h"
 #include "inspect/quickpreview.h"
 #include "inspect/waterfallsizes.h"
+#include "inspect/widgets/charactertoolbox.h"
 #include "inspect/widgets/infowindow.h"
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
@@ -19,12 +21,18 @@
 #include <QTreeView>
 
 InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &library,
-                               UserDefaults &defaults)
-    : QObject(&frame), m_frame(frame), m_library(library), m_defaults(defaults)
+                               UserDefaults &defaults, SourcesController *sources)
+    : QObject(&frame), m_frame(frame), m_library(library), m_defaults(defaults), m_sources(sources)
 {
     InfoRowCustomisation::registerDefaults(defaults);
     WaterfallSizes::registerDefaults(defaults);
-    m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults));
+    InfoWindow::Services services;
+    if (sources)
+        services.addToTemporarySet = [sources](const FontContainerList &containers) {
+            SourceListOperations(*sources).addContainersToTemporarySet(containers);
+        };
+    m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults, services));
+    m_infoWindows->makeShared();
     frame.setHandler(QStringLiteral("fontGetInfo:"), [this] {
         m_infoWindows->getInfosForFonts(selectedFaces(), QStringLiteral("summary"),
                                         true, 0);
@@ -33,6 +41,14 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
         if (!m_slideshow)
             m_slideshow = std::make_unique<SlideshowWindow>(m_defaults);
         m_slideshow->startWithFonts(selectedFaces());
+    });
+    frame.setHandler(QStringLiteral("checkCharacterCoverageAndInkUsage:"), [this] {
+        if (!m_toolbox)
+            m_toolbox = std::make_unique<CharacterToolbox>(nullptr, &m_defaults);
+        m_toolbox->setFonts(selectedFaces());
+        m_toolbox->show();
+        m_toolbox->raise();
+        m_toolbox->activateWindow();
     });
     QuickPreviewController &preview = QuickPreviewController::shared();
     m_quickPreview = std::make_unique<QuickPreviewWindow>(preview);

@@ -11,6 +11,7 @@ class LibraryController;
 class MainWindowFrame;
 class QuickPreviewWindow;
 class SlideshowWindow;
+class SourcesController;
 class CharacterToolbox;
 class UserDefaults;
 
@@ -20,7 +21,9 @@ class InspectWindows : public QObject
 {
     Q_OBJECT
 public:
-    InspectWindows(MainWindowFrame &frame, LibraryController &library, UserDefaults &defaults);
+    // Without sources the windows can't add to the temporary set.
+    InspectWindows(MainWindowFrame &frame, LibraryController &library, UserDefaults &defaults,
+                   SourcesController *sources = nullptr);
     ~InspectWindows() override;
 
     InfoWindowManager &infoWindows() { return *m_infoWindows; }
@@ -35,7 +38,9 @@ private:
     MainWindowFrame &m_frame;
     LibraryController &m_library;
     UserDefaults &m_defaults;
+    SourcesController *m_sources;
     std::unique_ptr<InfoWindowManager> m_infoWindows;
     std::unique_ptr<SlideshowWindow> m_slideshow;
     std::unique_ptr<QuickPreviewWindow> m_quickPreview;
+    std::unique_ptr<CharacterToolbox> m_toolbox;
 };

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,13 +27,21 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
 {
     setWindowTitle(tr("Slideshow"));
     setMinimumSize(640, 420);
+    // Transparent mode needs a window that can show through; the normal mode paints its own
+    // background.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     m_preview = new TextPreviewView(this);
     m_preview->setFocusPolicy(Qt::NoFocus);
-    m_name = new QLabel(this);
-    m_name->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_preview, 1);
-    layout->addWidget(m_name);
+    m_controls = new QWidget(this);
+    layout->addWidget(m_controls);
+    auto *controlsLayout = new QVBoxLayout(m_controls);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    m_name = new QLabel(m_controls);
+    m_name->setAlignment(Qt::AlignCenter);
+    controlsLayout->addWidget(m_name);
 
     auto *bar = new QHBoxLayout;
     m_prev = new QToolButton(this);
@@ -62,13 +71,45 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     bar->addWidget(m_loop);
     bar->addStretch(1);
     bar->addWidget(m_size);
-    layout->addLayout(bar);
+    controlsLayout->addLayout(bar);
+
+    auto *options = new QHBoxLayout;
+    m_transparent = new QCheckBox(tr("Transparent Mode"), this);
+    m_transparent->setToolTip(tr("Hides the window frame and background while the pointer is "
+                                 "outside the window"));
+    m_opacityOn = new QCheckBox(tr("Opacity"), this);
+    m_opacityOn->setChecked(m_defaults.boolForKey(QStringLiteral("slideshowOpacityEnabled")));
+    m_opacity = new QSlider(Qt::Horizontal, this);
+    m_opacity->setRange(0, 100);
+    m_opacity->setValue(SlideshowOptions::opacity(m_defaults));
+    m_opacity->setMaximumWidth(140);
+    m_opacityLabel = new QLabel(tr("%1 %").arg(m_opacity->value()), this);
+    m_kerning = new QCheckBox(tr("Kerning"), this);
+    m_kerning->setChecked(m_defaults.boolForKey(QStringLiteral("slideshowKerningEnabled")));
+    m_trackingOn = new QCheckBox(tr("Tracking"), this);
+    m_trackingOn->setChecked(m_defaults.boolForKey(QStringLiteral("slideshowTrackingEnabled")));
+    m_tracking = new QSpinBox(this);
+    m_tracking->setRange(-1000, 1000);
+    m_tracking->setValue(int(m_defaults.integerForKey(QStringLiteral("slideshowTrackingValue"))));
+    m_tracking->setEnabled(m_trackingOn->isChecked());
+    options->addWidget(m_transparent);
+    options->addSpacing(12);
+    options->addWidget(m_opacityOn);
+    options->addWidget(m_opacity);
+    options->addWidget(m_opacityLabel);
+    options->addSpacing(12);
+    options->addWidget(m_kerning);
+    options->addWidget(m_trackingOn);
+    options->addWidget(m_tracking);
+    options->addStretch(1);
+    controlsLayout->addLayout(options);
+
     m_text = new QPlainTextEdit(this);
     m_text->setMaximumHeight(64);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QString stored = m_defaults.stringForKey(kTextKey);
     m_text->setPlainText(stored.isEmpty() ? tr("Enter your custom text here…") : stored);
-    layout->addWidget(m_text);
+    controlsLayout->addWidget(m_text);
 
     connect(m_prev, &QToolButton::clicked, &m_slideshow, &Slideshow::previousFont);
     connect(m_next, &QToolButton::clicked, &m_slideshow, &Slideshow::nextFont);
@@ -89,6 +130,32 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         m_defaults.setString(m_text->toPlainText(), kTextKey);
         showFont(m_slideshow.currentFont());
+    });
+    connect(m_transparent, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_transparency.setRequested(on))
+            applyTransparency();
+    });
+    connect(m_opacityOn, &QCheckBox::toggled, this, [this](bool on) {
+        m_defaults.setBool(on, QStringLiteral("slideshowOpacityEnabled"));
+        applyOptions();
+    });
+    connect(m_opacity, &QSlider::valueChanged, this, [this](int value) {
+        m_defaults.setInteger(value, QStringLiteral("slideshowOpacityValue"));
+        m_opacityLabel->setText(tr("%1 %").arg(value));
+        applyOptions();
+    });
+    connect(m_kerning, &QCheckBox::toggled, this, [this](bool on) {
+        m_defaults.setBool(on, QStringLiteral("slideshowKerningEnabled"));
+        applyOptions();
+    });
+    connect(m_trackingOn, &QCheckBox::toggled, this, [this](bool on) {
+        m_defaults.setBool(on, QStringLiteral("slideshowTrackingEnabled"));
+        m_tracking->setEnabled(on);
+        applyOptions();
+    });
+    connect(m_tracking, &QSpinBox::valueChanged, this, [this](int value) {
+        m_defaults.setInteger(value, QStringLiteral("slideshowTrackingValue"));
+        applyOptions();
     });
     applyOptions();
     resize(900, 600);
@@ -128,7 +195,42 @@ void SlideshowWindow::applyOptions()
     else
         layout.setLineHeightFactor(leading.fixed ? 1.0 : leading.value);
     layout.setKerning(m_defaults.boolForKey(QStringLiteral("slideshowKerningEnabled")));
+    layout.setTracking(SlideshowOptions::tracking(m_defaults));
+    m_preview->setBackgroundColor(m_transparency.isFrameless()
+                                      ? QColor(Qt::transparent)
+                                      : SlideshowOptions::backgroundColor(m_defaults));
     m_preview->reloadAndDisplay();
+}
+
+void SlideshowWindow::applyTransparency()
+{
+    const bool frameless = m_transparency.isFrameless();
+    const bool shown = isVisible();
+    const QRect frame = geometry();
+    setWindowFlag(Qt::FramelessWindowHint, frameless);
+    setAutoFillBackground(!frameless);
+    m_controls->setVisible(!frameless);
+    m_preview->setFrameShape(frameless ? QFrame::NoFrame : QFrame::StyledPanel);
+    m_preview->setVerticalScrollBarPolicy(frameless ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    applyOptions();
+    if (shown) {
+        setGeometry(frame);
+        show();
+    }
+}
+
+void SlideshowWindow::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (m_transparency.mouseEntered())
+        applyTransparency();
+}
+
+void SlideshowWindow::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (m_transparency.mouseLeft())
+        applyTransparency();
 }
 
 void SlideshowWindow::keyPressEvent(QKeyEvent *event)

@@ -8,6 +8,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
 class QSpinBox;
 class QToolButton;
 class TextPreviewView;
@@ -28,14 +29,25 @@ public:
     TextPreviewView *preview() const { return m_preview; }
     QToolButton *playButton() const { return m_play; }
     QLabel *nameField() const { return m_name; }
+    QCheckBox *transparentModeBox() const { return m_transparent; }
+    QCheckBox *opacityBox() const { return m_opacityOn; }
+    QSlider *opacitySlider() const { return m_opacity; }
+    QCheckBox *kerningBox() const { return m_kerning; }
+    QCheckBox *trackingBox() const { return m_trackingOn; }
+    QSpinBox *trackingField() const { return m_tracking; }
+    QWidget *controls() const { return m_controls; }
+    bool isFrameless() const { return m_transparency.isFrameless(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void showFont(const FontPtr &font);
     void applyOptions();
+    void applyTransparency();
 
     UserDefaults &m_defaults;
     Slideshow m_slideshow;
@@ -48,4 +60,13 @@ private:
     QSpinBox *m_size;
     QCheckBox *m_loop;
     QPlainTextEdit *m_text;
+    QWidget *m_controls;
+    QCheckBox *m_transparent;
+    QCheckBox *m_opacityOn;
+    QSlider *m_opacity;
+    QLabel *m_opacityLabel;
+    QCheckBox *m_kerning;
+    QCheckBox *m_trackingOn;
+    QSpinBox *m_tracking;
+    SlideshowTransparency m_transparency;
 };

@@ -237,7 +237,8 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
-    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
+    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
+                       m_sources.get());
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
