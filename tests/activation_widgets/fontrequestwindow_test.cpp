@@ -1,0 +1,195 @@
+// The window that answers other programs' requests for fonts the library did not activate.
+#include "../activation/importtestsupport.h"
+#include "../host/sourcelistfixture.h"
+#include "eventloop.h"
+#include "widgetrenders.h"
+
+#include "activation/appleeventscontroller.h"
+#include "activation/hostactivation.h"
+#include "activation/widgets/fontrequestwindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Infos = FontQueryController::RequestInfosPtr;
+
+Infos request(const QString &app, const QString &name)
+{
+    auto infos = std::make_shared<FontQueryController::RequestInfos>();
+    infos->app = app;
+    infos->path = QStringLiteral("/usr/bin/") + app.toLower();
+    infos->psName = name;
+    return infos;
+}
+
+void enableRequests()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, "fontRequestsEnabled");
+    defaults.setBool(true, "fontRequestsAllowOther");
+    defaults.setBool(false, "fontRequestsAutoActivate");
+    defaults.setBool(false, "fontRequestsDontShowIfNoFontFound");
+}
+
+void click(QAbstractButton *button)
+{
+    ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+} // namespace
+
+TEST(FontRequestWindow, AProgramsRequestForAMissingFontIsIgnoredFromTheWindow)
+{
+    ImportTestLibrary library;
+    enableRequests();
+    FontQueryController &queries = FontQueryController::sharedController();
+    queries.reloadDefaultRulesAndCommit(true);
+    FontRequestWindow window;
+    FontQueryController::setRequestWindow([&](const Infos &infos) {
+        window.controller()->addNewRequest(infos);
+    });
+
+    // The request thread asks and waits; the window opens on this thread.
+    bool answered = false;
+    queries.handleFontRequest(QStringLiteral("Missing-Font"), QString(),
+                              QCoreApplication::applicationPid(), [&] { answered = true; });
+    ASSERT_TRUE(turnEventLoopUntil([&] { return window.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.nameLabel()->text(), QStringLiteral("Missing-Font"));
+    EXPECT_FALSE(window.requestTable()->isVisible());
+    QAbstractButton *activate = window.options()->button(1);
+    EXPECT_EQ(activate->text(), QStringLiteral("Activate (0 Found)"));
+    EXPECT_FALSE(activate->isEnabled());
+    EXPECT_TRUE(window.options()->button(0)->isChecked());
+    // No store this round: the search is never offered.
+    EXPECT_FALSE(window.options()->button(2)->isVisible());
+    EXPECT_FALSE(window.backButton()->isVisible());
+    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-initial"));
+
+    click(window.forwardButton());
+    EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::IgnorePage));
+    EXPECT_EQ(window.forwardButton()->text(), QStringLiteral("Ignore"));
+    EXPECT_FALSE(window.applyToAllBox()->isEnabled()); // one request only
+    // Back and forth keeps the choice.
+    click(window.backButton());
+    EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::InitialPage));
+    click(window.forwardButton());
+    click(window.ignoreChoices()->button(3));
+    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-ignore"));
+    EXPECT_FALSE(answered);
+    QTest::keyClick(&window, Qt::Key_Return);
+
+    ASSERT_TRUE(queries.waitForRequests(10000));
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(window.isVisible());
+    const QString app = queries.ignoreList().last().value(QStringLiteral("app"));
+    EXPECT_FALSE(app.isEmpty());
+    EXPECT_EQ(queries.ignoreList().last().value(QStringLiteral("font")), QStringLiteral("Missing-Font"));
+    EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM fontRequestRules WHERE font = 'Missing-Font' AND ignore = 1;")), 1);
+    FontQueryController::setRequestWindow({});
+}
+
+TEST(FontRequestWindow, ImportingTheRequestedFontOffersItAndActivatingItEndsTheRequest)
+{
+    createdSharedLibrary();
+    RequestSourceList requestSets;
+    FontRequestWindow window;
+    QStringList fronted;
+    window.controller()->bringApplicationToFront = [&](const QString &path) { fronted << path; };
+    const Infos infos = request(QStringLiteral("Editor"), QStringLiteral("TypariumSans-Bold"));
+    window.controller()->addNewRequest(infos);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.options()->button(1)->isEnabled());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TypariumSans-Bold.otf"));
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumSans-Bold.otf"), path));
+    const FontContainerPtr sans = importFile(path);
+    ASSERT_TRUE(sans);
+    AppleEventsController::sharedController().numberOfFontsChanged();
+    EXPECT_EQ(window.options()->button(1)->text(), QStringLiteral("Activate (1 Found)"));
+    EXPECT_TRUE(window.options()->button(1)->isChecked());
+
+    click(window.forwardButton());
+    EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::SelectFontPage));
+    ASSERT_EQ(window.fontOutline()->topLevelItemCount(), 1);
+    EXPECT_EQ(window.fontOutline()->topLevelItem(0)->text(1), QStringLiteral("TypariumSans-Bold"));
+    EXPECT_EQ(window.forwardButton()->text(), QStringLiteral("Activate"));
+    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-select"));
+    click(window.forwardButton());
+
+    // The activation is announced from the engine; then the request ends and the window goes.
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !infos->thread->isLocked(); }, 15000));
+    EXPECT_TRUE(sans->isActive());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(fronted, QStringList{infos->path});
+    EXPECT_EQ(HostActivation::requestSets(false).size(), 1);
+}
+
+TEST(FontRequestWindow, SeveralRequestsAreListedAndIgnoredTogether)
+{
+    ImportTestLibrary library;
+    FontQueryController &queries = FontQueryController::sharedController();
+    queries.reloadDefaultRulesAndCommit(true);
+    const QList<FontQueryController::Rule> defaults = FontQueryController::defaultRules();
+    FontRequestWindow window;
+    FontRequestController &c = *window.controller();
+
+    // Two programs ask for the same name; ignoring it everywhere ends both with one rule.
+    const Infos first = request(QStringLiteral("Editor"), QStringLiteral("Missing-Font"));
+    const Infos second = request(QStringLiteral("Viewer"), QStringLiteral("Missing-Font"));
+    const Infos other = request(QStringLiteral("Viewer"), QStringLiteral("Other-Font"));
+    for (const Infos &infos : {first, second, other})
+        c.addNewRequest(infos);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.requestTable()->isVisible());
+    EXPECT_EQ(window.requestTable()->rowCount(), 3);
+    EXPECT_EQ(c.current(), first);
+
+    // Each request keeps its page: the first left on the ignore page, the third looked at.
+    click(window.forwardButton());
+    click(window.ignoreChoices()->button(4));
+    EXPECT_TRUE(window.applyToAllBox()->isEnabled());
+    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-drawer"));
+    window.requestTable()->selectRow(2);
+    EXPECT_EQ(c.current(), other);
+    EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::InitialPage));
+    window.requestTable()->selectRow(0);
+    EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::IgnorePage));
+    EXPECT_TRUE(window.ignoreChoices()->button(4)->isChecked());
+
+    click(window.forwardButton());
+    EXPECT_FALSE(first->thread->isLocked());
+    EXPECT_FALSE(second->thread->isLocked());
+    EXPECT_TRUE(other->thread->isLocked());
+    EXPECT_EQ(queries.ignoreList().size(), defaults.size() + 1);
+    EXPECT_EQ(c.current(), other);
+    EXPECT_FALSE(window.requestTable()->isVisible()); // one left: no list
+
+    // Apply to all ends every pending request with the same answer and closes the window.
+    const Infos mail = request(QStringLiteral("Mail"), QStringLiteral("Third-Font"));
+    const Infos notes = request(QStringLiteral("Notes"), QStringLiteral("Third-Font"));
+    c.addNewRequest(mail);
+    c.addNewRequest(notes);
+    click(window.forwardButton());
+    click(window.ignoreChoices()->button(1));
+    click(window.applyToAllBox());
+    click(window.forwardButton());
+    for (const Infos &infos : {other, mail, notes})
+        EXPECT_FALSE(infos->thread->isLocked()) << infos->app.toStdString();
+    EXPECT_TRUE(c.requests().isEmpty());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(queries.ignoreList().size(), defaults.size() + 1);
+}
