@@ -45,7 +45,10 @@ void enableRequests()
 void click(QAbstractButton *button)
 {
     ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
+    // Radio buttons and check boxes take clicks on their box and title only: near the left.
+    const bool push = qobject_cast<QPushButton *>(button);
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      push ? button->rect().center() : QPoint(8, button->height() / 2));
 }
 
 } // namespace

@@ -22,10 +22,11 @@
 
 namespace {
 
-QIcon applicationIcon(const QString &path)
+QIcon applicationIcon(const QString &path, const QStyle *style)
 {
     return QIcon::fromTheme(QFileInfo(path).fileName(),
-                            QIcon::fromTheme(QStringLiteral("application-x-executable")));
+                            QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                             style->standardIcon(QStyle::SP_DesktopIcon)));
 }
 
 QRadioButton *addChoice(QButtonGroup *group, QVBoxLayout *layout, const QString &title, int tag)
@@ -61,8 +62,11 @@ FontRequestWindow::FontRequestWindow(QWidget *parent)
     m_requestTable->hide();
     outer->addWidget(m_requestTable);
 
-    auto *main = new QVBoxLayout;
-    outer->addLayout(main, 1);
+    auto *content = new QWidget(this);
+    content->setMinimumWidth(420);
+    auto *main = new QVBoxLayout(content);
+    main->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(content, 1);
     auto *heading = new QHBoxLayout;
     m_icon = new QLabel(this);
     m_icon->setAlignment(Qt::AlignTop);
@@ -137,7 +141,7 @@ FontRequestWindow::FontRequestWindow(QWidget *parent)
     buttons->addWidget(m_forward);
     main->addLayout(buttons);
     // Return and Enter press the forward button, as the default button of a dialog.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, m_forward, &QPushButton::animateClick);
 
     connect(m_options, &QButtonGroup::idClicked, m_controller,
@@ -196,15 +200,16 @@ void FontRequestWindow::install()
 
 void FontRequestWindow::switchToPage(int page)
 {
-    if (m_pages->currentIndex() == page)
-        return;
-    // The pages differ in height; the window keeps its top edge.
-    const QPoint topLeft = pos();
+    // The pages differ in height: only the shown one counts, and the window keeps its top edge.
     for (int i = 0; i < m_pages->count(); ++i)
         m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == page ? QSizePolicy::Preferred
                                                                            : QSizePolicy::Ignored);
+    if (m_pages->currentIndex() == page)
+        return;
+    const QPoint topLeft = pos();
     m_pages->setCurrentIndex(page);
     if (isVisible()) {
+        layout()->activate(); // the size hints of the new page, before the window takes them
         adjustSize();
         move(topLeft);
     }
@@ -220,7 +225,7 @@ void FontRequestWindow::reload()
     m_requestTable->setRowCount(int(c.requests().size()));
     for (int row = 0; row < c.requests().size(); ++row) {
         const FontQueryController::RequestInfosPtr &infos = c.requests()[row].infos;
-        auto *icon = new QTableWidgetItem(applicationIcon(infos->path), QString());
+        auto *icon = new QTableWidgetItem(applicationIcon(infos->path, style()), QString());
         m_requestTable->setItem(row, 0, icon);
         m_requestTable->setItem(row, 1, new QTableWidgetItem(infos->psName));
         m_requestTable->setItem(row, 2, new QTableWidgetItem(infos->app));
@@ -230,12 +235,14 @@ void FontRequestWindow::reload()
     m_requestTable->setCurrentCell(c.currentIndex(), 1);
     m_requestTable->resizeRowsToContents();
     m_requestTable->setVisible(c.drawerOpen());
-    if (drawerWasOpen != c.drawerOpen() && isVisible())
+    if (drawerWasOpen != c.drawerOpen() && isVisible()) {
+        layout()->activate();
         adjustSize();
+    }
 
     if (current) {
         const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-        m_icon->setPixmap(applicationIcon(current->path).pixmap(QSize(iconSize, iconSize),
+        m_icon->setPixmap(applicationIcon(current->path, style()).pixmap(QSize(iconSize, iconSize),
                                                                   devicePixelRatioF()));
         m_needs->setText(localizedString("%1 needs the font named").arg(current->app));
         m_name->setText(current->psName);
@@ -262,6 +269,7 @@ void FontRequestWindow::reload()
                 item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         }
         m_fontOutline->resizeColumnToContents(0);
+        m_fontOutline->resizeColumnToContents(1);
         if (c.selectedFont() >= 0)
             m_fontOutline->setCurrentItem(m_fontOutline->topLevelItem(c.selectedFont()));
     }

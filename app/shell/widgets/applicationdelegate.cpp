@@ -2,6 +2,7 @@
 
 #include "inspect/widgets/inspectwindows.h"
 
+#include "activation/widgets/fontrequestwindow.h"
 #include "activation/fontquerycontroller.h"
 #include "activation/widgets/importpanel.h"
 #include "additions/localization.h"
@@ -9,6 +10,7 @@
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
+#include "sets/widgets/setscommands.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
 #include "shell/backupcontroller.h"
@@ -257,7 +259,10 @@ void ApplicationDelegate::loadControllers()
         m_mainWindow->stopProgress();
         m_mainWindow->setEnabled(true);
     };
-    // Other programs' requests for missing fonts are answered from now on.
+    new SetsCommands(*m_mainWindow, *m_sources, *m_library); // owned by the main window
+    // Other programs' requests for missing fonts are answered from now on, asking the user
+    // in the font request window where needed.
+    FontRequestWindow::install();
     FontQueryController::sharedController().startHandlingQueries();
 }
 
