@@ -222,8 +222,11 @@ QWidget *PreferencesWindow::makePane(Pane pane)
         layout->addWidget(makeManagedFolderSection());
     if (pane == Pane::Store)
         layout->addWidget(makeStoreSection());
-    if (pane == Pane::FontRequests)
-        layout->addWidget(new FontRequestRulesEditor(page), 1);
+    if (pane == Pane::FontRequests) {
+        auto *rules = new FontRequestRulesEditor(page);
+        rules->setMinimumHeight(260);
+        layout->addWidget(rules, 1);
+    }
     const QList<Preferences::Setting> settings = Preferences::settingsOfPane(pane);
     if (!settings.isEmpty()) {
         QWidget *form = PreferenceBindings::formFor(settings, m_controller, page);
