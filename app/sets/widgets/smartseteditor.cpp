@@ -86,6 +86,16 @@ QString checkedIds(const QTreeWidget *tree)
     return value;
 }
 
+// A group row of a list: its title in bold.
+QTreeWidgetItem *groupItem(QTreeWidget *tree, const QString &title)
+{
+    auto *item = new QTreeWidgetItem(tree, {title});
+    QFont bold = item->font(0);
+    bold.setBold(true);
+    item->setFont(0, bold);
+    return item;
+}
+
 QTreeWidget *checkList(QWidget *parent)
 {
     auto *tree = new QTreeWidget(parent);
@@ -198,10 +208,7 @@ CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
                                                      group.selectNoneSelector, &m_featureChoices);
         if (!made)
             continue;
-        auto *top = new QTreeWidgetItem(m_features, {made->name()});
-        QFont bold = top->font(0);
-        bold.setBold(true);
-        top->setFont(0, bold);
+        QTreeWidgetItem *top = groupItem(m_features, made->name());
         top->setFlags(Qt::ItemIsEnabled);
         for (const OpenTypeFeatureGroup::Option &option : made->options()) {
             auto *item = new QTreeWidgetItem(top, {option.title});
@@ -391,10 +398,7 @@ void CriteriaRow::fillTags(int type)
     m_tags->clear();
     const ClassificationController &classification = ClassificationController::sharedController();
     const auto group = [this](const QString &title, const ClassificationList &entries) {
-        auto *top = new QTreeWidgetItem(m_tags, {title});
-        QFont bold = top->font(0);
-        bold.setBold(true);
-        top->setFont(0, bold);
+        QTreeWidgetItem *top = groupItem(m_tags, title);
         top->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
         for (const ClassificationEntry &entry : entries) {
             auto *item = new QTreeWidgetItem(top, {entry.value(QStringLiteral("name")).toString()});
