@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 FontRequestController::FontRequestController(QObject *parent)
     : QObject(parent)
 {
@@ -25,9 +27,20 @@ FontRequestController::FontRequestController(QObject *parent)
 FontRequestController::~FontRequestController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    // Nobody is left to answer: the waiting requests end unanswered.
-    for (const Request &request : std::as_const(m_requests))
+    endAllRequests(); // nobody is left to answer
+}
+
+void FontRequestController::endAllRequests()
+{
+    if (m_requests.isEmpty())
+        return;
+    const QList<Request> pending = std::exchange(m_requests, {});
+    for (const Request &request : pending)
         FontQueryController::sharedController().endRequestWithInfos(request.infos);
+    m_current.reset();
+    m_applyToAll = false;
+    emit changed();
+    emit closed();
 }
 
 FontList FontRequestController::fontsForRequest(const FontQueryController::RequestInfosPtr &infos) const

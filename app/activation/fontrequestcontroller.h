@@ -48,6 +48,9 @@ public:
     std::function<void(const QString &path)> bringApplicationToFront;
 
     void addNewRequest(const FontQueryController::RequestInfosPtr &infos);
+    // Ends every pending request unanswered and closes (the application quits: no request
+    // thread may be left waiting).
+    void endAllRequests();
     // The library's fonts for a request, looked up again at every call.
     FontList fontsForRequest(const FontQueryController::RequestInfosPtr &infos) const;
 

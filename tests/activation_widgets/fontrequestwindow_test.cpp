@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -131,6 +132,16 @@ TEST(FontRequestWindow, ImportingTheRequestedFontOffersItAndActivatingItEndsTheR
     EXPECT_EQ(window.fontOutline()->topLevelItem(0)->text(1), QStringLiteral("TypariumSans-Bold"));
     EXPECT_EQ(window.forwardButton()->text(), QStringLiteral("Activate"));
     saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-select"));
+    // A double click asks for the information window of the found fonts at that row.
+    QSignalSpy info(&window, &FontRequestWindow::infoWindowRequested);
+    QTreeWidget *outline = window.fontOutline();
+    const QPoint first = outline->visualItemRect(outline->topLevelItem(0)).center();
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseDClick(outline->viewport(), Qt::LeftButton, {}, first);
+    ASSERT_EQ(info.size(), 1);
+    EXPECT_EQ(info.first().at(0).value<FontList>(), FontList{window.controller()->fonts()});
+    EXPECT_EQ(info.first().at(1).toString(), QStringLiteral("summary"));
+    EXPECT_EQ(info.first().at(3).toInt(), 0);
     click(window.forwardButton());
 
     // The activation is announced from the engine; then the request ends and the window goes.
@@ -195,4 +206,20 @@ TEST(FontRequestWindow, SeveralRequestsAreListedAndIgnoredTogether)
     EXPECT_TRUE(c.requests().isEmpty());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(queries.ignoreList().size(), defaults.size() + 1);
+}
+
+TEST(FontRequestWindow, QuittingEndsEveryWaitingRequest)
+{
+    ImportTestLibrary library;
+    FontRequestWindow window;
+    const Infos first = request(QStringLiteral("Editor"), QStringLiteral("Missing-Font"));
+    const Infos second = request(QStringLiteral("Viewer"), QStringLiteral("Other-Font"));
+    window.controller()->addNewRequest(first);
+    window.controller()->addNewRequest(second);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.controller()->endAllRequests();
+    EXPECT_FALSE(first->thread->isLocked());
+    EXPECT_FALSE(second->thread->isLocked());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.controller()->requests().isEmpty());
 }

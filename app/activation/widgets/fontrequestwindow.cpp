@@ -164,6 +164,10 @@ FontRequestWindow::FontRequestWindow(QWidget *parent)
             m_controller->selectFont(m_fontOutline->indexOfTopLevelItem(m_fontOutline->currentItem()));
     });
 
+    connect(m_fontOutline, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        emit infoWindowRequested(m_controller->fonts(), QStringLiteral("summary"), true,
+                                 m_fontOutline->indexOfTopLevelItem(item));
+    });
     connect(m_controller, &FontRequestController::changed, this, &FontRequestWindow::reload);
     connect(m_controller, &FontRequestController::opened, this, [this] {
         reload();
@@ -192,6 +196,9 @@ FontRequestWindow &FontRequestWindow::sharedWindow()
 void FontRequestWindow::install()
 {
     FontRequestWindow &window = sharedWindow();
+    // A request thread still waiting would hold up the quit.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.controller(),
+                     &FontRequestController::endAllRequests);
     FontQueryController::setRequestWindow(
         [controller = window.controller()](const FontQueryController::RequestInfosPtr &infos) {
             controller->addNewRequest(infos);
@@ -259,7 +266,9 @@ void FontRequestWindow::reload()
     m_applyToAll->setEnabled(c.applyToAllEnabled());
     m_applyToAll->setChecked(c.applyToAll());
 
-    if (c.page() == FontRequestController::SelectFontPage) {
+    // Rebuilt only when the fonts change: a selection or a click must keep its rows.
+    if (c.page() == FontRequestController::SelectFontPage && c.fonts() != m_shownFonts) {
+        m_shownFonts = c.fonts();
         m_fontOutline->clear();
         for (const FontPtr &font : c.fonts()) {
             auto *item = new QTreeWidgetItem(m_fontOutline,
@@ -270,9 +279,9 @@ void FontRequestWindow::reload()
         }
         m_fontOutline->resizeColumnToContents(0);
         m_fontOutline->resizeColumnToContents(1);
-        if (c.selectedFont() >= 0)
-            m_fontOutline->setCurrentItem(m_fontOutline->topLevelItem(c.selectedFont()));
     }
+    if (c.page() == FontRequestController::SelectFontPage && c.selectedFont() >= 0)
+        m_fontOutline->setCurrentItem(m_fontOutline->topLevelItem(c.selectedFont()));
     switchToPage(int(c.page()));
 
     m_back->setVisible(c.backVisible());

@@ -36,6 +36,11 @@ public:
     QTreeWidget *fontOutline() const { return m_fontOutline; }
     QLabel *nameLabel() const { return m_name; }
 
+signals:
+    // A double click on a found font: the information window of the request's fonts.
+    void infoWindowRequested(const FontList &fonts, const QString &tab, bool inNewWindow,
+                             int startingAt);
+
 private:
     void reload();
     void switchToPage(int page);
@@ -51,6 +56,7 @@ private:
     QButtonGroup *m_ignoreChoices;
     QCheckBox *m_applyToAll;
     QTreeWidget *m_fontOutline;
+    FontList m_shownFonts;
     QPushButton *m_back;
     QPushButton *m_forward;
 };

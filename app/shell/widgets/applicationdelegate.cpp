@@ -1,5 +1,6 @@
 #include "shell/widgets/applicationdelegate.h"
 
+#include "inspect/infowindowmanager.h"
 #include "inspect/widgets/inspectwindows.h"
 
 #include "activation/widgets/fontrequestwindow.h"
@@ -235,7 +236,11 @@ void ApplicationDelegate::loadControllers()
     m_shellCommands = std::make_unique<ShellCommands>(shell);
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     // Owned by the main window.
-    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
+    auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
+    connect(&FontRequestWindow::sharedWindow(), &FontRequestWindow::infoWindowRequested, inspect,
+            [inspect](const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt) {
+                inspect->infoWindows().getInfosForFonts(fonts, tab, inNewWindow, startingAt);
+            });
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
