@@ -223,3 +223,30 @@ TEST(FontRequestWindow, QuittingEndsEveryWaitingRequest)
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.controller()->requests().isEmpty());
 }
+
+TEST(FontRequestWindow, RequestsOfSeveralProgramsWaitSideBySide)
+{
+    ImportTestLibrary library;
+    enableRequests();
+    FontQueryController &queries = FontQueryController::sharedController();
+    queries.reloadDefaultRulesAndCommit(true);
+    FontRequestWindow window;
+    FontQueryController::setRequestWindow([&](const Infos &infos) {
+        window.controller()->addNewRequest(infos);
+    });
+    int answered = 0;
+    for (const char *name : {"Wanted-Sans", "Wanted-Serif"}) // names not asked for before
+        queries.handleFontRequest(QString::fromLatin1(name), QString(),
+                                  QCoreApplication::applicationPid(), [&] { ++answered; });
+    // Both wait at once, listed at the window's side.
+    ASSERT_TRUE(turnEventLoopUntil([&] { return window.controller()->requests().size() == 2; }, 10000));
+    EXPECT_TRUE(window.requestTable()->isVisible());
+    EXPECT_EQ(answered, 0);
+    click(window.forwardButton());
+    click(window.applyToAllBox());
+    click(window.forwardButton());
+    ASSERT_TRUE(queries.waitForRequests(10000));
+    EXPECT_EQ(answered, 2);
+    EXPECT_FALSE(window.isVisible());
+    FontQueryController::setRequestWindow({});
+}
