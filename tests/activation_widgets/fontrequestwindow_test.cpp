@@ -52,18 +52,31 @@ void click(QAbstractButton *button)
                       push ? button->rect().center() : QPoint(8, button->height() / 2));
 }
 
+// Requests from the bus, with the default rules, answered by a window of the test's own.
+struct BusRequests
+{
+    ImportTestLibrary library;
+    FontQueryController &queries = FontQueryController::sharedController();
+    FontRequestWindow window;
+
+    BusRequests()
+    {
+        enableRequests();
+        queries.reloadDefaultRulesAndCommit(true);
+        FontQueryController::setRequestWindow([this](const Infos &infos) {
+            window.controller()->addNewRequest(infos);
+        });
+    }
+    ~BusRequests() { FontQueryController::setRequestWindow({}); }
+};
+
 } // namespace
 
 TEST(FontRequestWindow, AProgramsRequestForAMissingFontIsIgnoredFromTheWindow)
 {
-    ImportTestLibrary library;
-    enableRequests();
-    FontQueryController &queries = FontQueryController::sharedController();
-    queries.reloadDefaultRulesAndCommit(true);
-    FontRequestWindow window;
-    FontQueryController::setRequestWindow([&](const Infos &infos) {
-        window.controller()->addNewRequest(infos);
-    });
+    BusRequests bus;
+    FontQueryController &queries = bus.queries;
+    FontRequestWindow &window = bus.window;
 
     // The request thread asks and waits; the window opens on this thread.
     bool answered = false;
@@ -102,7 +115,6 @@ TEST(FontRequestWindow, AProgramsRequestForAMissingFontIsIgnoredFromTheWindow)
     EXPECT_FALSE(app.isEmpty());
     EXPECT_EQ(queries.ignoreList().last().value(QStringLiteral("font")), QStringLiteral("Missing-Font"));
     EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM fontRequestRules WHERE font = 'Missing-Font' AND ignore = 1;")), 1);
-    FontQueryController::setRequestWindow({});
 }
 
 TEST(FontRequestWindow, ImportingTheRequestedFontOffersItAndActivatingItEndsTheRequest)
@@ -226,14 +238,9 @@ TEST(FontRequestWindow, QuittingEndsEveryWaitingRequest)
 
 TEST(FontRequestWindow, RequestsOfSeveralProgramsWaitSideBySide)
 {
-    ImportTestLibrary library;
-    enableRequests();
-    FontQueryController &queries = FontQueryController::sharedController();
-    queries.reloadDefaultRulesAndCommit(true);
-    FontRequestWindow window;
-    FontQueryController::setRequestWindow([&](const Infos &infos) {
-        window.controller()->addNewRequest(infos);
-    });
+    BusRequests bus;
+    FontQueryController &queries = bus.queries;
+    FontRequestWindow &window = bus.window;
     int answered = 0;
     for (const char *name : {"Wanted-Sans", "Wanted-Serif"}) // names not asked for before
         queries.handleFontRequest(QString::fromLatin1(name), QString(),
@@ -248,5 +255,4 @@ TEST(FontRequestWindow, RequestsOfSeveralProgramsWaitSideBySide)
     ASSERT_TRUE(queries.waitForRequests(10000));
     EXPECT_EQ(answered, 2);
     EXPECT_FALSE(window.isVisible());
-    FontQueryController::setRequestWindow({});
 }
