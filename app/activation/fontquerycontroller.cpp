@@ -72,7 +72,9 @@ bool onMainThread()
 
 FontQueryController::FontQueryController()
 {
-    m_requestThread.setMaxThreadCount(1);
+    // Each request that waits for the user holds its thread; a few may wait side by side
+    // (the font request window lists them), further ones queue.
+    m_requestThread.setMaxThreadCount(kMaximumWaitingRequests);
     m_requestThread.setExpiryTimeout(-1);
 }
 

@@ -41,12 +41,12 @@ public:
     // One request; the reason it was dropped, or empty when it was answered.
     QString _handleFontQueryWithProperties(const QVariantMap &properties, const QString &appName,
                                            const QString &appPath);
-    // A request from the bus: handled on the request thread, where the program is found from
+    // A request from the bus: handled on a request thread, where the program is found from
     // its process id. Nothing is done when requests are switched off.
     // `done` runs when the request was handled.
     void handleFontRequest(const QString &fontName, const QString &familyName, qint64 pid,
                            std::function<void()> done = {});
-    // Waits until the request thread is idle, keeping the caller's event loop turning; false
+    // Waits until the request threads are idle, keeping the caller's event loop turning; false
     // when it is still busy after `milliseconds`.
     bool waitForRequests(int milliseconds);
 
@@ -78,6 +78,7 @@ private:
     QList<Rule> _ignoreList;
     mutable std::mutex m_ignoreOnceLock;
     QStringList _ignoreOnce;
-    // The request thread: one request at a time, off the main thread.
+    static constexpr int kMaximumWaitingRequests = 8;
+    // The request threads, off the main thread.
     QThreadPool m_requestThread;
 };

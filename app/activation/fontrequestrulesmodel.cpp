@@ -2,10 +2,12 @@
 
 #include "additions/collectionadditions.h"
 #include "additions/localization.h"
+#include "platform/workspace.h"
 #include "shell/userdefaults.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -207,4 +209,23 @@ void FontRequestRulesModel::sort(int column, Qt::SortOrder order)
     emit layoutAboutToBeChanged();
     FontQueryController::sharedController().setIgnoreList(list);
     emit layoutChanged();
+}
+
+QString FontRequestRulesModel::applicationNameForPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    Workspace::DesktopEntry entry;
+    if (path.endsWith(QLatin1String(".desktop")))
+        return Workspace::readDesktopEntry(path, info.completeBaseName(), &entry) ? entry.name : QString();
+    if (!info.isExecutable())
+        return {};
+    // Requests name their program as its desktop entry does.
+    const QString program = info.canonicalFilePath();
+    for (const Workspace::DesktopEntry &candidate : Workspace::desktopEntries())
+        if (!candidate.name.isEmpty() && !candidate.executable.isEmpty()
+            && QFileInfo(candidate.executable).canonicalFilePath() == program)
+            return candidate.name;
+    return info.fileName();
 }

@@ -22,6 +22,10 @@ public:
     // Removes the rules of the rows; the "All Others" row stays.
     void removeRules(QList<int> rows);
     void reload();
+    // The name requests carry for the program chosen on disk: a desktop entry's name, or an
+    // executable's (the name of the desktop entry that launches it, else its file name).
+    // Empty for anything else.
+    static QString applicationNameForPath(const QString &path);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -185,7 +185,7 @@ QVariant ClassificationTaggingModel::data(const QModelIndex &index, int role) co
     }
     if (index.column() != NameColumn)
         return {};
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || (role == Qt::EditRole && !group))
         return group ? (index.row() == 0 ? localizedString("Preclassification") : localizedString("Custom"))
                      : list(int(index.internalId())).value(index.row()).value(kName);
     if (role == Qt::FontRole && group) {
@@ -197,8 +197,46 @@ QVariant ClassificationTaggingModel::data(const QModelIndex &index, int role) co
     return {};
 }
 
-bool ClassificationTaggingModel::setData(const QModelIndex &index, const QVariant &, int role)
+bool ClassificationTaggingModel::isCustomEntry(const QModelIndex &index) const
 {
+    return index.isValid() && !isGroup(index) && index.internalId() == 1;
+}
+
+QModelIndex ClassificationTaggingModel::addCustomEntry()
+{
+    ClassificationController &controller = ClassificationController::sharedController();
+    const ClassificationEntry entry = controller.addCustomEntryForClassificationType(m_type);
+    if (entry.isEmpty())
+        return {};
+    refreshStates();
+    controller.refreshOtherWindowsWithClassificationType(m_type, this);
+    const qsizetype row = list(1).indexOf(entry);
+    return row < 0 ? QModelIndex() : index(int(row), NameColumn, index(1, 0));
+}
+
+bool ClassificationTaggingModel::removeCustomEntry(const QModelIndex &index)
+{
+    if (!isCustomEntry(index)
+        || !ClassificationController::sharedController().removeCustomEntry(list(1).value(index.row()),
+                                                                           m_type, this))
+        return false;
+    refreshStates();
+    return true;
+}
+
+bool ClassificationTaggingModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role == Qt::EditRole && index.column() == NameColumn) {
+        const QString title = value.toString().trimmed();
+        if (!isCustomEntry(index) || title.isEmpty()
+            || title == list(1).value(index.row()).value(kName).toString())
+            return false;
+        ClassificationController::sharedController().renameCustomEntry(list(1).value(index.row()),
+                                                                        title, m_type, this);
+        // The list is sorted again; the view first closes the editor that made the change.
+        QMetaObject::invokeMethod(this, &ClassificationTaggingModel::refreshStates, Qt::QueuedConnection);
+        return true;
+    }
     if (role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsEnabled))
         return false;
     toggle(index);
@@ -209,8 +247,12 @@ Qt::ItemFlags ClassificationTaggingModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    if (index.column() == NameColumn)
-        return isGroup(index) ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == NameColumn) {
+        if (isGroup(index))
+            return Qt::ItemIsEnabled;
+        return isCustomEntry(index) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                                    : Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
     bool enabled = !m_fonts.isEmpty();
     if (isGroup(index))
         enabled = enabled && stateOfGroup(index.row()) != 0;

@@ -30,6 +30,13 @@ public:
     void toggle(const QModelIndex &index);
     bool isGroup(const QModelIndex &index) const;
 
+    // The user's own entries: added under a proposed name, renamed in place, removed (after
+    // asking when a face carries the entry).
+    bool isCustomEntry(const QModelIndex &index) const;
+    // The new entry's row; invalid when none could be made.
+    QModelIndex addCustomEntry();
+    bool removeCustomEntry(const QModelIndex &index);
+
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -975,17 +975,19 @@ QString FontSet::storedRuleValue(const QVariant &value)
     switch (value.typeId()) {
     case QMetaType::QString:
         return value.toString();
-    case QMetaType::Int:
+    // The full width: set serials run past 32 bits.
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::Long:
     case QMetaType::ULong:
+        return QString::number(value.toULongLong());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
     case QMetaType::Bool:
     case QMetaType::Double:
-        return QString::number(qint32(value.toLongLong()));
+        return QString::number(value.toLongLong());
     default:
         return QStringLiteral("");
     }

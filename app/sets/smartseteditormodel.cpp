@@ -17,6 +17,51 @@ bool hasNumbers(const QVariant &value)
 
 } // namespace
 
+QList<CriteriaItem> baseCriteriaItems(bool server)
+{
+    QList<CriteriaItem> items = {
+        {0, "Name"}, {1, "PostScript Name"}, {4, "Family"}, {5, "Style"}, {3, "Path"},
+        {6, "Copyright"}, {7, "Version"}, {8, "Trademark"}, {9, "Manufacturer"}, {11, "Designer"},
+        {12, "Description"}, {10, "Comment"}, {-1, nullptr}, {100, "Activated"},
+        {101, "In Conflict"}, {102, "In System Folder"}, {105, "System Font"}, {-1, nullptr},
+        {200, "Format"}, {300, "Vendor"}, {400, "Rating"}, {600, "Label"}, {900, "Embedding"},
+        {-1, nullptr}, {500, "Contained in"}, {501, "Not contained in"}, {-1, nullptr},
+        {700, "Activation Count"}, {701, "Last Activated"}, {702, "Last Activated Fonts"},
+        {800, "Import Date"}, {801, "Last Imported Fonts"}};
+    if (!server)
+        items += {{-1, nullptr}, {1000, "Usage"}, {1001, "Theme"}, {1002, "Category"}};
+    items += {{-1, nullptr}, {1100, "Language"}, {-1, nullptr}, {1200, "OpenType Features"}};
+    if (server) {
+        items.removeIf([](const CriteriaItem &item) {
+            switch (item.tag) {
+            case 3: case 700: case 701: case 702: case 800: case 801: case 101: case 105:
+            case 102: case 400: case 600: case 500: case 501:
+                return true;
+            default:
+                return false;
+            }
+        });
+        items += {{-1, nullptr}, {1400, "Is Downloaded"}};
+    }
+    for (qsizetype i = items.size() - 1; i > 0; --i)
+        if (items[i].tag < 0 && items[i - 1].tag < 0)
+            items.removeAt(i);
+    if (!server)
+        items += {{-1, nullptr}, {1300, "Nimbrel"}};
+    return items;
+}
+
+bool isSingleUse(int base)
+{
+    switch (base) {
+    case 100: case 101: case 102: case 105: case 106: case 702: case 801: case 900: case 1300:
+    case 1400:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int neededHeightForBaseCriteria(int base)
 {
     return (base >= 1000 && base <= 1002) || base == 1100 || base == 1200 ? kListRowHeight

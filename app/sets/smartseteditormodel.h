@@ -12,6 +12,19 @@ constexpr int kMaximumRules = 20;
 constexpr int kRowHeight = 28;
 constexpr int kListRowHeight = 200;
 
+// One item of the base-criterion menu; tag -1 is a separator.
+struct CriteriaItem
+{
+    int tag;
+    const char *title;
+    bool operator==(const CriteriaItem &other) const { return tag == other.tag; }
+};
+// The base criteria a row offers, in menu order. Server smart sets lack the criteria that
+// need local state and offer "Is Downloaded" instead.
+QList<CriteriaItem> baseCriteriaItems(bool serverSmartSet);
+// Criteria that only one row may use.
+bool isSingleUse(int baseCriteria);
+
 // 200 points for the criteria shown with a list (classification, language, features).
 int neededHeightForBaseCriteria(int baseCriteria);
 // The first refusal of the rules in row order; empty when they can be saved.

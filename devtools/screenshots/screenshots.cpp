@@ -3,6 +3,7 @@
 //   typarium_screenshots OUTPUT_FOLDER FONT_FOLDER
 // Run it through the script beside it, which makes the private home and both scales.
 #include "activation/fontcontroller.h"
+#include "activation/widgets/fontrequestwindow.h"
 #include "browser/applicationseteditor.h"
 #include "browser/librarycontroller.h"
 #include "browser/minicontroller.h"
@@ -36,6 +37,8 @@
 #include "print/widgets/pageconfigview.h"
 #include "print/widgets/printwindow.h"
 #include "library/fontcontainer.h"
+#include "sets/widgets/setscommands.h"
+#include "sets/widgets/smartseteditor.h"
 #include "shell/userdefaults.h"
 #include "webpreview/widgets/sitecontroller.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
@@ -45,6 +48,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QComboBox>
 #include <QTabWidget>
 
 #include <QDir>
@@ -232,11 +236,50 @@ void saveSetupAssistant(const QString &output)
     AppController::sharedController().setSetupIsRunning(false); // the library stays
 }
 
+// The smart-set editor with a list row, the classification panel and the font request
+// window with two pending requests.
+void saveSetsWindows(MainWindowFrame *frame, const QString &output)
+{
+    frame->actionNamed(QStringLiteral("addNewSmartGroup:"))->trigger();
+    if (auto *editor = qobject_cast<SmartSetEditor *>(frame->attachedSheet())) {
+        CriteriaRow *row = editor->addRowAfter(editor->rows().first());
+        const int usage = row->baseBox()->findData(1000);
+        row->baseBox()->setCurrentIndex(usage);
+        emit row->baseBox()->activated(usage);
+        QApplication::processEvents();
+        save(editor, output, QStringLiteral("smartseteditor"));
+        editor->reject();
+    }
+    // The panel for the first face, as "Classify..." shows it for the list's selection.
+    auto *commands = frame->findChild<SetsCommands *>();
+    if (commands)
+        commands->showClassificationPanel(FontController::sharedController().allFonts().mid(0, 1));
+    if (commands && commands->classificationPanel()) {
+        save(commands->classificationPanel(), output, QStringLiteral("classification"));
+        commands->classificationPanel()->hide();
+    }
+    FontRequestController *requests = FontRequestWindow::sharedWindow().controller();
+    for (const char *app : {"Writer", "Slides"}) {
+        auto infos = std::make_shared<FontQueryController::RequestInfos>();
+        infos->app = QString::fromLatin1(app);
+        infos->path = QStringLiteral("/usr/bin/") + infos->app.toLower();
+        infos->psName = QStringLiteral("Garamond-Italic");
+        requests->addNewRequest(infos);
+    }
+    QApplication::processEvents();
+    save(&FontRequestWindow::sharedWindow(), output, QStringLiteral("fontrequest"));
+    // Ignored once, all together: nothing stays behind.
+    requests->forward();
+    requests->setApplyToAll(true);
+    requests->forward();
+}
+
 // The inspection windows, the shell's own windows, the mini window and the application-set
 // editor; then the application quits.
 void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
 {
     saveInspectionWindows(main, output);
+    saveSetsWindows(main, output);
     {
         AboutWindow about(main);
         about.show();

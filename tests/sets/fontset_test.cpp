@@ -200,3 +200,32 @@ TEST(FontSetTest, ApplicationSetsHaveTheirSubSetsAndRefuseSystemFonts)
     sub->addContainers({lib.containers[0]});
     EXPECT_EQ(app->autoactivateContainers()->size(), 1);
 }
+
+TEST(FontSetTest, RuleValuesAreStoredAtTheirFullWidth)
+{
+    const quint64 pastThirtyTwoBits = (quint64(1) << 32) + 5;
+    const struct { QVariant value; const char *stored; } cases[] = {
+        {QVariant(pastThirtyTwoBits), "4294967301"},
+        {QVariant(qint64(pastThirtyTwoBits)), "4294967301"},
+        {QVariant(~quint64(0)), "18446744073709551615"},
+        {QVariant(3000000000u), "3000000000"},
+        {QVariant(qint64(-7)), "-7"},
+        {QVariant(true), "1"},
+        {QVariant(QStringLiteral("12 7 ")), "12 7 "},
+        {QVariant(), ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FontSet::storedRuleValue(c.value).toStdString(), c.stored);
+
+    // A reference to a set whose serial runs past 32 bits still names that set once stored.
+    Lib lib;
+    auto set = FontSet::setWithTitle(QStringLiteral("Wide"), lib.containers.mid(0, 1), lib.sets.get());
+    lib.sets->addSubSet(set);
+    SetSerialController::sharedController().removeFontSet(set->serialID());
+    SetSerialController::sharedController().setFontSet(set, pastThirtyTwoBits);
+    auto smart = FontSet::smartSetWithTitle(QStringLiteral("In wide"), lib.sets.get());
+    lib.sets->addSubSet(smart);
+    smart->setSmartGroupRules({rule(500, 0, QVariant(pastThirtyTwoBits))}, QStringLiteral("In wide"), true, false);
+    EXPECT_EQ(Lib::rows(QStringLiteral("SELECT value FROM smartGroupRules WHERE serialID = ?;"), {Lib::serial(smart)}),
+              (SqlRows{{QStringLiteral("4294967301")}}));
+}

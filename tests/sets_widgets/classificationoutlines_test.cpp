@@ -1,4 +1,5 @@
 #include "../activation/importtestsupport.h"
+#include "eventloop.h"
 #include "widgetrenders.h"
 
 #include "library/font.h"
@@ -6,6 +7,9 @@
 #include "sets/classificationtaggingmodel.h"
 #include "sets/widgets/classificationoutlines.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -98,4 +102,59 @@ TEST(ClassificationOutlines, MixedSelectionIsTaggedAndUntaggedAsOne)
     EXPECT_EQ(prompt.alerts.count(QStringLiteral("Warning:")), 2);
 
     saveRenders(outlines, QStringLiteral("/tmp/h23-classification"));
+}
+
+TEST(ClassificationOutlines, TheUsersOwnEntriesAreAddedRenamedInPlaceAndRemoved)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    ClassificationController &controller = ClassificationController::sharedController();
+    controller.reload(DBController::sharedController());
+    ASSERT_TRUE(controller.customListForClassificationType(2).isEmpty());
+    const QString table = ClassificationController::sqlTaggingTableNameForClassificationType(2);
+    const auto storedNames = [&] {
+        QStringList names;
+        for (const QStringList &row : rowsOf(QStringLiteral("SELECT * FROM %1;").arg(table)))
+            names += row;
+        return names;
+    };
+
+    ClassificationOutlines outlines;
+    outlines.resize(720, 320);
+    outlines.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outlines));
+    ClassificationTaggingModel *model = outlines.model(2);
+    QTreeView *view = outlines.outline(2);
+    ASSERT_EQ(model->rowCount(), 1); // no custom group yet
+
+    // Adding shows the custom group with the new entry's name being edited.
+    QTest::mouseClick(outlines.addButton(2), Qt::LeftButton);
+    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(controller.customListForClassificationType(2).size(), 1);
+    auto *field = view->findChild<QLineEdit *>();
+    ASSERT_TRUE(field && field->isVisible());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Retro"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(turnEventLoopUntil([&] {
+        return controller.customListForClassificationType(2).first().value("name").toString() == "Retro";
+    }, 5000));
+    EXPECT_TRUE(storedNames().contains(QStringLiteral("Retro")));
+    saveRenders(outlines, QStringLiteral("/tmp/h31-classification-custom"));
+
+    // A maker entry can be neither edited nor removed; the user's entry can.
+    const QModelIndex maker = model->index(0, ClassificationTaggingModel::NameColumn, model->index(0, 0));
+    if (maker.isValid()) {
+        view->setCurrentIndex(maker);
+        EXPECT_FALSE(outlines.removeButton(2)->isEnabled());
+        EXPECT_FALSE(model->flags(maker) & Qt::ItemIsEditable);
+    }
+    const QModelIndex own = model->index(0, ClassificationTaggingModel::NameColumn, model->index(1, 0));
+    view->setCurrentIndex(own);
+    EXPECT_TRUE(outlines.removeButton(2)->isEnabled());
+    QTest::mouseClick(outlines.removeButton(2), Qt::LeftButton);
+    EXPECT_TRUE(controller.customListForClassificationType(2).isEmpty());
+    EXPECT_FALSE(storedNames().contains(QStringLiteral("Retro")));
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_TRUE(prompt.alerts.isEmpty()); // no face carried it: nothing to ask
 }

@@ -1,7 +1,11 @@
 #include "../activation/importtestsupport.h"
 #include "widgetrenders.h"
 
+#include "library/fontlanguagecontroller.h"
+#include "sets/classificationcontroller.h"
+#include "sets/classificationtaggingmodel.h"
 #include "sets/fontset.h"
+#include "sets/smartseteditormodel.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/widgets/smartseteditor.h"
 
@@ -15,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +76,36 @@ QStringList namesOf(const FontContainerList &containers)
         names << c->path();
     names.sort();
     return names;
+}
+
+// Re-evaluates the smart sets and compares the saved set's members with the containers the
+// engine's own evaluation of its rules gives; the number of members.
+qsizetype membersMatchingTheEngine(EditorLibrary &lib, const FontSet::Ptr &saved)
+{
+    SmartGroupController &smart = SmartGroupController::sharedController();
+    smart._refreshSmartGroupsInSets(lib.library.sets->subSets(), EditorLibrary::engine().allFonts());
+    qint64 ttl = 0;
+    const auto compiled = smart.smartGroupRulesFromCriterias(saved->smartGroupRules(), ttl);
+    EXPECT_TRUE(compiled);
+    if (!compiled)
+        return -1;
+    FontContainerList expected;
+    for (const FontContainerPtr &container : EditorLibrary::engine().allContainers())
+        for (const FontPtr &font : container->fonts())
+            if (SmartGroupController::fontMatchesAll(*font, *container, saved->smartGroupMustMatchAllCriterias(), *compiled)) {
+                expected.append(container);
+                break;
+            }
+    EXPECT_EQ(namesOf(saved->containers()), namesOf(expected));
+    return expected.size();
+}
+
+QTreeWidgetItem *itemWithId(QTreeWidget *tree, int id)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).isValid() && (*it)->data(0, Qt::UserRole).toInt() == id)
+            return *it;
+    return nullptr;
 }
 
 } // namespace
@@ -144,20 +180,7 @@ TEST(SmartSetEditor, RowsOfEachKindAreSavedAsRulesAndTheSetMatchesTheEngine)
     EXPECT_GT(rows.at(3).value(2).toLongLong(), 0); // the day is stored all the same
 
     // The set's members are the faces the engine's rules match.
-    SmartGroupController &smart = SmartGroupController::sharedController();
-    smart._refreshSmartGroupsInSets(lib.library.sets->subSets(), EditorLibrary::engine().allFonts());
-    qint64 ttl = 0;
-    const auto compiled = smart.smartGroupRulesFromCriterias(saved->smartGroupRules(), ttl);
-    ASSERT_TRUE(compiled);
-    FontContainerList expectedContainers;
-    for (const FontContainerPtr &container : EditorLibrary::engine().allContainers())
-        for (const FontPtr &font : container->fonts())
-            if (SmartGroupController::fontMatchesAll(*font, *container, true, *compiled)) {
-                expectedContainers.append(container);
-                break;
-            }
-    EXPECT_EQ(namesOf(saved->containers()), namesOf(expectedContainers));
-    EXPECT_EQ(expectedContainers.size(), 1); // the pair collection
+    EXPECT_EQ(membersMatchingTheEngine(lib, saved), 1); // the pair collection
 }
 
 TEST(SmartSetEditor, RefusalsKeepTheSheetOpenAndSaveNothing)
@@ -225,4 +248,97 @@ TEST(SmartSetEditor, TwentyRulesAtMostAndTheLastOneStays)
     EXPECT_FALSE(editor.rows().first()->removeButton()->isEnabled());
     editor.removeRow(editor.rows().first());
     EXPECT_EQ(editor.rows().size(), 1);
+}
+
+TEST(SmartSetEditor, ListAndMenuCriteriaAreSavedReopenedAndMatchTheEngine)
+{
+    EditorLibrary lib;
+    FontController &engine = EditorLibrary::engine();
+    const FontPtr sans = engine.fontWithPsName(QStringLiteral("TypariumSans-Bold"));
+    ASSERT_TRUE(sans);
+    // A usage of the user's, carried by one face.
+    ClassificationController &classification = ClassificationController::sharedController();
+    classification.reload(DBController::sharedController());
+    const int usage = classification.addCustomEntryForClassificationType(1).value("id").toInt();
+    ClassificationTaggingModel tagging(1);
+    tagging.setFontsToClassify({sans});
+    const QModelIndex custom = tagging.index(tagging.rowCount() - 1, 0);
+    tagging.toggle(tagging.index(tagging.rowCount(custom) - 1, 0, custom));
+    const int english = FontLanguageController::sharedController().languageIdForLocaleIdentifier("en");
+    ASSERT_GT(english, 0);
+    // The vendor menu lists the vendors the library knows by name.
+    const quint32 vendor = sans->container()->vendorID();
+    DBController::sharedController().executeSqlQuery(
+        QStringLiteral("INSERT OR REPLACE INTO vendorinfo (vendorID, vendorName) VALUES (%1, 'Typarium Test');").arg(vendor));
+    QHash<quint32, QString> vendors;
+    DBController::sharedController().getVendorDictionary(&vendors);
+
+    // The criterion, how the row is set, the stored comparison and value, the members.
+    const struct Case {
+        int base;
+        std::function<void(CriteriaRow *)> build;
+        int sub;
+        QString value;
+        int members;
+    } cases[] = {
+        {1000, [&](CriteriaRow *row) { itemWithId(row->tagList(), usage)->setCheckState(0, Qt::Checked); },
+         6, QStringLiteral("%1 ").arg(usage), 1},
+        // The group's box chooses every tag of the group.
+        {1000, [&](CriteriaRow *row) {
+             choose(row->secondBox(), 0);
+             QTreeWidgetItem *group = row->tagList()->topLevelItem(row->tagList()->topLevelItemCount() - 1);
+             group->setCheckState(0, Qt::Checked);
+         }, 0, QStringLiteral("%1 ").arg(usage), 1},
+        {1100, [&](CriteriaRow *row) { itemWithId(row->languageList(), english)->setCheckState(0, Qt::Checked); },
+         0, QStringLiteral("%1 ").arg(english), -1},
+        {1200, [&](CriteriaRow *row) {
+             QTreeWidgetItem *first = row->featureList()->topLevelItem(0)->child(0);
+             first->setCheckState(0, Qt::Checked);
+         }, 0, QString(), -1},
+        {300, [&](CriteriaRow *row) { choose(row->secondBox(), qint64(vendor)); }, -1,
+         QString::number(vendor), 3}, // the fixtures share their vendor
+        {1300, [&](CriteriaRow *row) { choose(row->secondBox(), 0); }, -1, QStringLiteral("0"), 3},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SmartSetEditor editor(lib.library.sets.get(), lib.library.sets.get(), nullptr);
+        editor.show();
+        editor.nameField()->setText(QStringLiteral("Made %1").arg(++made));
+        CriteriaRow *row = editor.rows().first();
+        const int before = editor.height();
+        choose(row->baseBox(), c.base);
+        EXPECT_EQ(row->height(), SmartSetEditorModel::neededHeightForBaseCriteria(c.base)) << c.base;
+        if (SmartSetEditorModel::neededHeightForBaseCriteria(c.base) > SmartSetEditorModel::kRowHeight) {
+            EXPECT_GE(editor.height() - before, 150) << c.base; // the sheet grows with the row
+        }
+        c.build(row);
+        if (c.base == 1200)
+            saveRenders(editor, QStringLiteral("/tmp/h31-smartset-features"));
+        if (c.base == 1000 && c.sub == 6)
+            saveRenders(editor, QStringLiteral("/tmp/h31-smartset-usage"));
+        clickOk(editor);
+        ASSERT_TRUE(lib.prompt.alerts.isEmpty()) << c.base << lib.prompt.alerts.join(',').toStdString();
+        const FontSet::Ptr saved = editor.savedSet();
+        ASSERT_TRUE(saved) << c.base;
+        const SqlRows rows = rowsOf(QStringLiteral("SELECT baseCriteria, subCriteria, value FROM smartGroupRules "
+                                                   "WHERE serialID = %1;").arg(saved->serialID()));
+        ASSERT_EQ(rows.size(), 1) << c.base;
+        EXPECT_EQ(rows[0][0].toInt(), c.base);
+        if (c.sub >= 0) {
+            EXPECT_EQ(rows[0][1].toInt(), c.sub) << c.base;
+        }
+        if (c.base == 1200)
+            EXPECT_TRUE(rows[0][2].contains(QLatin1Char('='))) << rows[0][2].toStdString();
+        else
+            EXPECT_EQ(rows[0][2], c.value) << c.base;
+        const qsizetype members = membersMatchingTheEngine(lib, saved);
+        if (c.members >= 0) {
+            EXPECT_EQ(members, c.members) << c.base;
+        }
+
+        // Opened again, the row shows the stored rule.
+        SmartSetEditor reopened(lib.library.sets.get(), lib.library.sets.get(), saved);
+        EXPECT_EQ(FontSet::storedRuleValue(reopened.rows().first()->criteria().value(QStringLiteral("Value"))),
+                  rows[0][2]) << c.base;
+    }
 }

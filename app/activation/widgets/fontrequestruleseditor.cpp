@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,7 +40,22 @@ FontRequestRuleSheet::FontRequestRuleSheet(FontRequestRulesModel *model, int row
     m_rule = new QComboBox(this);
     m_rule->addItem(localizedString("Allow Requests"), 0);
     m_rule->addItem(localizedString("Ignore Requests"), 1);
-    form->addRow(localizedString("Application:"), m_app);
+    m_choose = new QPushButton(localizedString("Choose..."), this);
+    m_choose->setAutoDefault(false);
+    auto *appRow = new QHBoxLayout;
+    appRow->addWidget(m_app, 1);
+    appRow->addWidget(m_choose);
+    form->addRow(localizedString("Application:"), appRow);
+    connect(m_choose, &QPushButton::clicked, this, [this] {
+        QFileDialog dialog(this, localizedString("Select Application"),
+                           QStringLiteral("/usr/share/applications"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, localizedString("Select"));
+        dialog.setNameFilters({localizedString("Applications (*.desktop)"),
+                               localizedString("All Files (*)")});
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chooseApplication(dialog.selectedFiles().first());
+    });
     form->addRow(localizedString("Font:"), m_font);
     form->addRow(localizedString("Rule:"), m_rule);
     if (row >= 0) {
@@ -47,6 +63,7 @@ FontRequestRuleSheet::FontRequestRuleSheet(FontRequestRulesModel *model, int row
         if (model->isAllOthers(row)) {
             m_app->setEnabled(false);
             m_font->setEnabled(false);
+            m_choose->setEnabled(false);
         }
         // The shown texts; "Photoshop" is stored under its own name.
         const auto rules = FontQueryController::sharedController().ignoreList();
@@ -66,6 +83,17 @@ FontRequestRuleSheet::FontRequestRuleSheet(FontRequestRulesModel *model, int row
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+}
+
+void FontRequestRuleSheet::chooseApplication(const QString &path)
+{
+    const QString name = FontRequestRulesModel::applicationNameForPath(path);
+    if (name.isEmpty()) {
+        QApplication::beep();
+        m_app->setCurrentText(localizedString("any"));
+        return;
+    }
+    m_app->setCurrentText(name);
 }
 
 void FontRequestRuleSheet::accept()

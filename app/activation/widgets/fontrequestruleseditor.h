@@ -19,6 +19,10 @@ public:
     QComboBox *appBox() const { return m_app; }
     QComboBox *fontBox() const { return m_font; }
     QComboBox *ruleBox() const { return m_rule; }
+    QPushButton *chooseButton() const { return m_choose; }
+    // Puts the name of the program at the path into the application box; a file that names
+    // no program leaves "any" and beeps.
+    void chooseApplication(const QString &path);
     void accept() override;
 
 private:
@@ -27,6 +31,7 @@ private:
     QComboBox *m_app;
     QComboBox *m_font;
     QComboBox *m_rule;
+    QPushButton *m_choose;
 };
 
 // The rules of system font requests: the table and its buttons.

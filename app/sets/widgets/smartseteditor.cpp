@@ -2,6 +2,10 @@
 
 #include "additions/localization.h"
 #include "additions/prompt.h"
+#include "library/dbcontroller.h"
+#include "library/fontlanguagecontroller.h"
+#include "sets/classificationcontroller.h"
+#include "shell/preferencespreview.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/smartseteditormodel.h"
 #include "shell/userdefaults.h"
@@ -17,7 +21,10 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimeZone>
+#include <QPlainTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,24 +33,14 @@ const QString kBase = QStringLiteral("BaseCriteria");
 const QString kSub = QStringLiteral("SubCriteria");
 const QString kValue = QStringLiteral("Value");
 
-enum Page { NoValue, TextValue, RatingValue, CountValue, DateValue, LabelValue, KeptValue };
+enum Page { NoValue, TextValue, RatingValue, CountValue, DateValue, LabelValue, KeptValue,
+            TagsValue, LanguagesValue, FeaturesValue };
 
 struct Item
 {
     int tag;
     const char *title;
 };
-
-// The criteria the rows offer; -1 is a separator.
-const QList<Item> kBaseItems = {
-    {0, "Name"}, {1, "PostScript Name"}, {4, "Family"}, {5, "Style"}, {3, "Path"},
-    {6, "Copyright"}, {7, "Version"}, {8, "Trademark"}, {9, "Manufacturer"}, {11, "Designer"},
-    {12, "Description"}, {10, "Comment"}, {-1, nullptr}, {100, "Activated"},
-    {101, "In Conflict"}, {102, "In System Folder"}, {105, "System Font"}, {-1, nullptr},
-    {200, "Format"}, {400, "Rating"}, {600, "Label"}, {900, "Embedding"}, {-1, nullptr},
-    {500, "Contained in"}, {501, "Not contained in"}, {-1, nullptr},
-    {700, "Activation Count"}, {701, "Last Activated"}, {702, "Last Activated Fonts"},
-    {800, "Import Date"}, {801, "Last Imported Fonts"}};
 
 const QList<Item> kTextMenu = {{0, "is equal to"}, {1, "is not equal to"}, {2, "ends with"},
                                {3, "does not end with"}, {4, "begins with"},
@@ -63,24 +60,54 @@ const QList<Item> kDateMenu = {{0, "is"}, {1, "is not"}, {2, "is after"}, {3, "i
 const QList<Item> kEmbeddingMenu = {{0, "undefined"}, {1, "allows preview and print embedding"},
                                     {2, "allows no embedding"}};
 const QList<Item> kLastMenu = {{0, "fonts"}};
-const char *const kLabels[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
+const QList<Item> kTagsMenu = {{6, "contains"}, {7, "does not contain"}, {0, "contains only"}};
+const QList<Item> kLanguagesMenu = {{0, "supports"}};
+const QList<Item> kNimbrelMenu = {{0, "Non-Nimbrel"}, {1, "Nimbrel"}, {2, "Available Nimbrel"},
+                                  {3, "Expired Nimbrel"}};
+constexpr quint32 kMakerVendor = 0x56454C4D; // 'VELM'
 
-bool isSingleUse(int base)
+// The numbers of a tag or language value ("12 7 "), zero left out.
+QSet<int> numbersIn(const QString &value)
 {
-    switch (base) {
-    case 100: case 101: case 102: case 105: case 106: case 702: case 801: case 900: case 1300: case 1400:
-        return true;
-    default:
-        return false;
-    }
+    QSet<int> numbers;
+    for (const QString &piece : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (const int number = int(piece.toUInt()))
+            numbers.insert(number);
+    return numbers;
 }
+
+// Each checked id of the list followed by one blank, as the rules store them.
+QString checkedIds(const QTreeWidget *tree)
+{
+    QString value;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree), QTreeWidgetItemIterator::Checked); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).isValid())
+            value += QString::number((*it)->data(0, Qt::UserRole).toUInt()) + QLatin1Char(' ');
+    return value;
+}
+
+// A group row of a list: its title in bold.
+QTreeWidgetItem *groupItem(QTreeWidget *tree, const QString &title)
+{
+    auto *item = new QTreeWidgetItem(tree, {title});
+    QFont bold = item->font(0);
+    bold.setBold(true);
+    item->setFont(0, bold);
+    return item;
+}
+
+QTreeWidget *checkList(QWidget *parent)
+{
+    auto *tree = new QTreeWidget(parent);
+    tree->setHeaderHidden(true);
+    tree->setUniformRowHeights(true);
+    return tree;
+}
+const char *const kLabels[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
 
 bool isOffered(int base)
 {
-    for (const Item &item : kBaseItems)
-        if (item.tag == base)
-            return true;
-    return false;
+    return SmartSetEditorModel::baseCriteriaItems(false).contains({base, nullptr});
 }
 
 void fill(QComboBox *box, const QList<Item> &items)
@@ -119,7 +146,7 @@ CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_base = new QComboBox(this);
-    for (const Item &item : kBaseItems) {
+    for (const SmartSetEditorModel::CriteriaItem &item : SmartSetEditorModel::baseCriteriaItems(false)) {
         if (item.tag < 0)
             m_base->insertSeparator(m_base->count());
         else
@@ -146,17 +173,73 @@ CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
     m_values->addWidget(m_label);
     m_kept = new QLabel(m_values);
     m_values->addWidget(m_kept);
+    m_tags = checkList(m_values);
+    m_values->addWidget(m_tags);
+    auto *languages = new QWidget(m_values);
+    auto *languagesLayout = new QHBoxLayout(languages);
+    languagesLayout->setContentsMargins(0, 0, 0, 0);
+    m_languages = checkList(languages);
+    const FontLanguageController &languageController = FontLanguageController::sharedController();
+    for (const QVariantMap &info : languageController.languageInfosForSmartGroupCriteria()) {
+        auto *item = new QTreeWidgetItem(m_languages, {info.value(QStringLiteral("name")).toString()});
+        item->setData(0, Qt::UserRole, info.value(QStringLiteral("id")).toInt());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    // The characters a language needs, for the row chosen in the list.
+    m_languageDescription = new QPlainTextEdit(languages);
+    m_languageDescription->setReadOnly(true);
+    languagesLayout->addWidget(m_languages, 1);
+    languagesLayout->addWidget(m_languageDescription, 1);
+    connect(m_languages, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        m_languageDescription->setPlainText(
+            item ? FontLanguageController::sharedController().neededCharactersForLanguageId(
+                       item->data(0, Qt::UserRole).toInt())
+                 : QString());
+    });
+    m_values->addWidget(languages);
+    m_features = checkList(m_values);
+    for (const PreviewSettings::FeatureGroup &group : PreviewSettings::featureGroups()) {
+        QList<OpenTypeFeatureGroup::Selector> selectors;
+        for (int selector : group.selectors)
+            selectors.append({selector, PreviewSettings::selectorName(group.type, selector), {}});
+        const auto made = OpenTypeFeatureGroup::make(group.type, group.name, selectors,
+                                                     group.exclusive, group.selectAllSelector,
+                                                     group.selectNoneSelector, &m_featureChoices);
+        if (!made)
+            continue;
+        QTreeWidgetItem *top = groupItem(m_features, made->name());
+        top->setFlags(Qt::ItemIsEnabled);
+        for (const OpenTypeFeatureGroup::Option &option : made->options()) {
+            auto *item = new QTreeWidgetItem(top, {option.title});
+            item->setData(0, Qt::UserRole + 1, int(m_featureGroups.size()));
+            item->setData(0, Qt::UserRole + 2, option.selector);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        }
+        m_featureGroups.append(*made);
+    }
+    m_features->expandAll();
+    reloadFeatureChecks();
+    connect(m_features, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        if (m_reloadingFeatures || !item->parent())
+            return;
+        m_featureGroups[item->data(0, Qt::UserRole + 1).toInt()].setOn(
+            item->data(0, Qt::UserRole + 2).toInt(), item->checkState(0) == Qt::Checked);
+        reloadFeatureChecks(); // an exclusive choice clears its neighbours
+    });
+    m_values->addWidget(m_features);
     m_add = new QToolButton(this);
     m_add->setText(QStringLiteral("+"));
     m_add->setToolTip(localizedString("Add a rule"));
     m_remove = new QToolButton(this);
     m_remove->setText(QStringLiteral("\u2212"));
     m_remove->setToolTip(localizedString("Remove this rule"));
-    layout->addWidget(m_base);
-    layout->addWidget(m_second);
+    // Pop-ups and buttons stay at the top of the taller list rows.
+    layout->addWidget(m_base, 0, Qt::AlignTop);
+    layout->addWidget(m_second, 0, Qt::AlignTop);
     layout->addWidget(m_values, 1);
-    layout->addWidget(m_add);
-    layout->addWidget(m_remove);
+    layout->addWidget(m_add, 0, Qt::AlignTop);
+    layout->addWidget(m_remove, 0, Qt::AlignTop);
     setMinimumHeight(SmartSetEditorModel::kRowHeight);
 
     const int base = rule.isEmpty() ? 0 : rule.value(kBase).toInt();
@@ -183,6 +266,22 @@ CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
         } else if (base == 701 || base == 800) {
             setSecondTag(sub);
             m_date->setDate(referenceDate().addSecs(qint32(value.toLongLong())).toLocalTime().date());
+        } else if ((base >= 1000 && base <= 1002) || base == 1100) {
+            setSecondTag(sub);
+            const QSet<int> ids = numbersIn(value.toString());
+            for (QTreeWidgetItemIterator it(base == 1100 ? m_languages : m_tags); *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).isValid())
+                    (*it)->setCheckState(0, ids.contains((*it)->data(0, Qt::UserRole).toInt())
+                                                ? Qt::Checked
+                                                : Qt::Unchecked);
+        } else if (base == 1200) {
+            const QStringList pairs = value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (OpenTypeFeatureGroup &group : m_featureGroups)
+                group.loadFromSmartSetPairs(pairs);
+            reloadFeatureChecks();
+        } else if (base == 300) {
+            // Older files may hold the vendor id as a negative 32-bit number.
+            setSecondTag(qint64(quint32(value.toString().trimmed().toLongLong())));
         } else {
             setSecondTag(value.toInt());
         }
@@ -209,11 +308,15 @@ void CriteriaRow::setBaseCriteria(int base)
     criteriaChanged();
 }
 
-void CriteriaRow::setSecondTag(int tag)
+void CriteriaRow::setSecondTag(qint64 tag)
 {
-    const int index = m_second->findData(tag);
-    if (index >= 0)
-        m_second->setCurrentIndex(index);
+    for (int index = 0; index < m_second->count(); ++index) {
+        const QVariant data = m_second->itemData(index);
+        if (data.isValid() && data.toLongLong() == tag) {
+            m_second->setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 void CriteriaRow::criteriaChanged()
@@ -231,7 +334,7 @@ void CriteriaRow::criteriaChanged()
     } else if (base <= 99) {
         fill(m_second, kTextMenu);
         page = TextValue;
-    } else if (base < 200) {
+    } else if (base < 200 || base == 1400) {
         fill(m_second, kBoolMenu);
     } else if (base == 200) {
         fill(m_second, kFormatMenu);
@@ -261,11 +364,71 @@ void CriteriaRow::criteriaChanged()
         page = CountValue;
     } else if (base == 900) {
         fill(m_second, kEmbeddingMenu);
+    } else if (base == 300) {
+        m_second->clear();
+        for (const VendorMenuItem &item : DBController::sharedController().vendorMenu()) {
+            if (item.isSeparator)
+                m_second->insertSeparator(m_second->count());
+            else
+                m_second->addItem(item.title, QVariant::fromValue(qint64(item.tag)));
+        }
+        setSecondTag(kMakerVendor);
+    } else if (base >= 1000 && base <= 1002) {
+        fill(m_second, kTagsMenu);
+        fillTags(base - 999);
+        page = TagsValue;
+    } else if (base == 1100) {
+        fill(m_second, kLanguagesMenu);
+        page = LanguagesValue;
+    } else if (base == 1200) {
+        m_second->clear();
+        page = FeaturesValue;
+    } else if (base == 1300) {
+        fill(m_second, kNimbrelMenu);
     }
+    setFixedHeight(SmartSetEditorModel::neededHeightForBaseCriteria(base));
     m_values->setCurrentIndex(page);
-    m_second->setVisible(page != KeptValue);
+    m_second->setVisible(page != KeptValue && page != FeaturesValue);
     m_second->setEnabled(m_second->count() > 1);
     updateDateVisibility();
+}
+
+void CriteriaRow::fillTags(int type)
+{
+    m_tags->clear();
+    const ClassificationController &classification = ClassificationController::sharedController();
+    const auto group = [this](const QString &title, const ClassificationList &entries) {
+        QTreeWidgetItem *top = groupItem(m_tags, title);
+        top->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        for (const ClassificationEntry &entry : entries) {
+            auto *item = new QTreeWidgetItem(top, {entry.value(QStringLiteral("name")).toString()});
+            item->setData(0, Qt::UserRole, entry.value(QStringLiteral("id")).toInt());
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    };
+    group(localizedString("Preclassification"), classification.velmoraListForClassificationType(type));
+    if (!classification.customListForClassificationType(type).isEmpty())
+        group(localizedString("Custom"), classification.customListForClassificationType(type));
+    m_tags->expandAll();
+}
+
+void CriteriaRow::reloadFeatureChecks()
+{
+    m_reloadingFeatures = true;
+    for (int i = 0; i < m_features->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = m_features->topLevelItem(i);
+        for (int j = 0; j < top->childCount(); ++j) {
+            QTreeWidgetItem *item = top->child(j);
+            const OpenTypeFeatureGroup &group = m_featureGroups[item->data(0, Qt::UserRole + 1).toInt()];
+            const int selector = item->data(0, Qt::UserRole + 2).toInt();
+            bool on = false;
+            for (const OpenTypeFeatureGroup::Option &option : group.options())
+                on = on || (option.selector == selector && option.on);
+            item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_reloadingFeatures = false;
 }
 
 void CriteriaRow::updateDateVisibility()
@@ -290,7 +453,7 @@ void CriteriaRow::setUsedElsewhere(const QSet<int> &bases)
         if (!data.isValid())
             continue;
         const int base = data.toInt();
-        bool enabled = !isSingleUse(base) || !bases.contains(base);
+        bool enabled = !SmartSetEditorModel::isSingleUse(base) || !bases.contains(base);
         if ((base == 102 || base == 105) && !systemFonts)
             enabled = false;
         model->item(index)->setEnabled(enabled || index == m_base->currentIndex());
@@ -318,7 +481,15 @@ SmartGroupRuleDict CriteriaRow::criteria() const
         withSub(QString::number(m_count->value()));
     else if (base == 701 || base == 800)
         withSub(QString::number(referenceDate().secsTo(m_date->date().startOfDay())));
-    else if (base == 500 || base == 501)
+    else if ((base >= 1000 && base <= 1002) || base == 1100)
+        withSub(checkedIds(base == 1100 ? m_languages : m_tags));
+    else if (base == 1200) {
+        QStringList pairs;
+        for (const OpenTypeFeatureGroup &group : m_featureGroups)
+            pairs += group.opentypeFeatureAsSmartSetPairs();
+        rule.insert(kSub, 0);
+        rule.insert(kValue, pairs.join(QLatin1Char(',')));
+    } else if (base == 500 || base == 501)
         rule.insert(kValue, QString::number(tag.toLongLong())); // a serial id needs all 64 bits
     else
         rule.insert(kValue, tag.toLongLong());
@@ -393,7 +564,12 @@ CriteriaRow *SmartSetEditor::addRowAfter(CriteriaRow *after, const SmartGroupRul
             added->textField()->setFocus();
     });
     connect(row, &CriteriaRow::removeRequested, this, &SmartSetEditor::removeRow);
-    connect(row, &CriteriaRow::baseChanged, this, &SmartSetEditor::updateRows);
+    connect(row, &CriteriaRow::baseChanged, this, [this] {
+        updateRows();
+        // List criteria make their row taller; the sheet follows.
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    });
     updateRows();
     // The sheet grows by the new row; its width stays.
     layout()->activate();

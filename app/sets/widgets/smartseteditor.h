@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inspect/featureselector.h"
 #include "sets/fontset.h"
 
 #include <QDialog>
@@ -8,6 +9,8 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QTreeWidget;
 class QSpinBox;
 class QStackedWidget;
 class QToolButton;
@@ -26,7 +29,7 @@ public:
     SmartGroupRuleDict criteria() const;
     int baseCriteria() const;
     void setBaseCriteria(int base);
-    void setSecondTag(int tag);
+    void setSecondTag(qint64 tag);
     void setRemoveButtonEnabled(bool enabled);
     // Single-use criteria chosen in other rows cannot be chosen here.
     void setUsedElsewhere(const QSet<int> &bases);
@@ -38,6 +41,10 @@ public:
     QSpinBox *countBox() const { return m_count; }
     QDateEdit *dateEdit() const { return m_date; }
     QComboBox *labelBox() const { return m_label; }
+    // Usage, theme and category tags; languages; OpenType features.
+    QTreeWidget *tagList() const { return m_tags; }
+    QTreeWidget *languageList() const { return m_languages; }
+    QTreeWidget *featureList() const { return m_features; }
     QToolButton *addButton() const { return m_add; }
     QToolButton *removeButton() const { return m_remove; }
 
@@ -49,6 +56,8 @@ signals:
 private:
     void criteriaChanged();
     void updateDateVisibility();
+    void fillTags(int type);
+    void reloadFeatureChecks();
 
     SmartSetEditor *m_editor;
     SmartGroupRuleDict m_keptRule; // a rule this row shows in words only
@@ -61,6 +70,13 @@ private:
     QDateEdit *m_date;
     QComboBox *m_label;
     QLabel *m_kept;
+    QTreeWidget *m_tags;
+    QTreeWidget *m_languages;
+    QPlainTextEdit *m_languageDescription;
+    QTreeWidget *m_features;
+    QVariantMap m_featureChoices; // the feature groups record into it; nobody reads it
+    QList<OpenTypeFeatureGroup> m_featureGroups;
+    bool m_reloadingFeatures = false;
     QToolButton *m_add;
     QToolButton *m_remove;
 };

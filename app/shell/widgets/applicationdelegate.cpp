@@ -1,7 +1,9 @@
 #include "shell/widgets/applicationdelegate.h"
 
+#include "inspect/infowindowmanager.h"
 #include "inspect/widgets/inspectwindows.h"
 
+#include "activation/widgets/fontrequestwindow.h"
 #include "activation/fontquerycontroller.h"
 #include "activation/widgets/importpanel.h"
 #include "additions/localization.h"
@@ -9,6 +11,7 @@
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
+#include "sets/widgets/setscommands.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
 #include "shell/corecontroller.h"
@@ -237,8 +240,12 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
-    new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
-                       m_sources.get());
+    auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
+                                       m_sources.get());
+    connect(&FontRequestWindow::sharedWindow(), &FontRequestWindow::infoWindowRequested, inspect,
+            [inspect](const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt) {
+                inspect->infoWindows().getInfosForFonts(fonts, tab, inNewWindow, startingAt);
+            });
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
@@ -267,7 +274,10 @@ void ApplicationDelegate::loadControllers()
         m_mainWindow->stopProgress();
         m_mainWindow->setEnabled(true);
     };
-    // Other programs' requests for missing fonts are answered from now on.
+    new SetsCommands(*m_mainWindow, *m_sources, *m_library); // owned by the main window
+    // Other programs' requests for missing fonts are answered from now on, asking the user
+    // in the font request window where needed.
+    FontRequestWindow::install();
     FontQueryController::sharedController().startHandlingQueries();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/widgets/preferenceswindow.h"
 
+#include "activation/widgets/fontrequestruleseditor.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
 #include "shell/preferencesfolders.h"
@@ -221,6 +222,11 @@ QWidget *PreferencesWindow::makePane(Pane pane)
         layout->addWidget(makeManagedFolderSection());
     if (pane == Pane::Store)
         layout->addWidget(makeStoreSection());
+    if (pane == Pane::FontRequests) {
+        auto *rules = new FontRequestRulesEditor(page);
+        rules->setMinimumHeight(260);
+        layout->addWidget(rules, 1);
+    }
     const QList<Preferences::Setting> settings = Preferences::settingsOfPane(pane);
     if (!settings.isEmpty()) {
         QWidget *form = PreferenceBindings::formFor(settings, m_controller, page);

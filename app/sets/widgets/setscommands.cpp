@@ -1,0 +1,97 @@
+#include "sets/widgets/setscommands.h"
+
+#include "additions/localization.h"
+#include "additions/notificationcenter.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "sets/widgets/classificationoutlines.h"
+#include "sets/widgets/smartseteditor.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QApplication>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
+                           LibraryController &library)
+    : QObject(&frame), m_frame(frame), m_sources(sources), m_library(library)
+{
+    frame.setHandler(QStringLiteral("addNewSmartGroup:"), [this] { openSmartSetEditor(nullptr); });
+    frame.setHandler(QStringLiteral("classifyFonts:"),
+                     [this] { showClassificationPanel(m_library.selectedFonts()); });
+    connect(frame.sourceView(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.itemAt(index));
+        if (set && set->type() == 6)
+            openSmartSetEditor(set);
+    });
+    connect(&library, &LibraryController::classificationPanelRequested, this,
+            [this](const FontList &fonts, bool onlyIfVisible, bool) {
+                showClassificationPanel(fonts, onlyIfVisible);
+            });
+}
+
+SourceItemPtr SetsCommands::smartSetDestination(const SourceItemPtr &selected, const SourceItemPtr &sets)
+{
+    if (!selected)
+        return sets;
+    switch (selected->type()) {
+    case 8:
+        return selected;
+    case 6:
+    case 7:
+        return selected->parent() ? selected->parent()->sharedItem() : sets;
+    case 101: case 110: case 112: case 120: case 121: case 122:
+        return nullptr;
+    default:
+        return sets;
+    }
+}
+
+SmartSetEditor *SetsCommands::openSmartSetEditor(const FontSet::Ptr &editing)
+{
+    const SourceItemPtr sets = m_sources.normalSetsSet();
+    const SourceItemPtr destination =
+        editing ? (editing->parent() ? editing->parent()->sharedItem() : sets)
+                : smartSetDestination(m_sources.selectedSet(), sets);
+    if (!destination || m_frame.attachedSheet()) {
+        QApplication::beep();
+        return nullptr;
+    }
+    auto *editor = new SmartSetEditor(sets.get(), destination.get(), editing, &m_frame);
+    if (!m_frame.beginSheet(editor))
+        return nullptr;
+    connect(editor, &QDialog::accepted, this, [this, editor, destination] {
+        const FontSet::Ptr saved = editor->savedSet();
+        m_sources.reloadData();
+        if (saved) {
+            m_sources.setExpanded(destination, true);
+            m_sources.selectItem(saved);
+        }
+        NotificationCenter::defaultCenter().postNotification(QStringLiteral("SourceItemContentDidChange"));
+    });
+    return editor;
+}
+
+void SetsCommands::showClassificationPanel(const FontList &fonts, bool onlyIfVisible)
+{
+    if (!m_panel) {
+        if (onlyIfVisible)
+            return;
+        auto *panel = new QWidget(&m_frame, Qt::Tool);
+        panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        panel->setWindowTitle(localizedString("Classification"));
+        auto *layout = new QVBoxLayout(panel);
+        m_outlines = new ClassificationOutlines(panel);
+        layout->addWidget(m_outlines);
+        panel->resize(760, 360);
+        m_panel = panel;
+    }
+    if (onlyIfVisible && !m_panel->isVisible())
+        return;
+    m_outlines->setFontsToClassify(fonts);
+    if (!onlyIfVisible) {
+        m_panel->show();
+        m_panel->raise();
+        m_panel->activateWindow();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "library/librarytypes.h"
+#include "sets/fontset.h"
+
+#include <QObject>
+#include <QPointer>
+
+class ClassificationOutlines;
+class LibraryController;
+class MainWindowFrame;
+class SmartSetEditor;
+class SourcesController;
+
+// The windows of the sets that the application opens: the smart-set editor (the "New Smart
+// Set" command and a double click on a smart set) and the classification panel ("Classify").
+class SetsCommands : public QObject
+{
+    Q_OBJECT
+public:
+    SetsCommands(MainWindowFrame &frame, SourcesController &sources, LibraryController &library);
+
+    // Where a new smart set goes for the selected item: a folder, the parent of a set or smart
+    // set, else the "Sets" item. Null for a server's items: server smart sets need the
+    // server client.
+    static SourceItemPtr smartSetDestination(const SourceItemPtr &selected, const SourceItemPtr &sets);
+
+    // Opens the editor as the main window's sheet (null when another sheet is open or the
+    // selection is a server's); `editing` null creates a new smart set.
+    SmartSetEditor *openSmartSetEditor(const FontSet::Ptr &editing);
+    // Shows the classification panel for the faces; with `onlyIfVisible` only a shown panel
+    // follows them.
+    void showClassificationPanel(const FontList &fonts, bool onlyIfVisible = false);
+    QWidget *classificationPanel() const { return m_panel; }
+
+private:
+    MainWindowFrame &m_frame;
+    SourcesController &m_sources;
+    LibraryController &m_library;
+    QPointer<QWidget> m_panel;
+    ClassificationOutlines *m_outlines = nullptr;
+};
