@@ -190,6 +190,16 @@ ConflictsView::ConflictsView(ConflictController *controller, QWidget *parent)
         if (m_controller->isGroupKind())
             m_outline->expandToDepth(0);
     });
+    connect(m_outline, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!m_hooks.showInfo)
+            return;
+        // The row's faces: a group's, else those of the row's file.
+        FontList fonts;
+        for (const FontContainerPtr &container : m_model->containersForIndexes({index.siblingAtColumn(0)}))
+            fonts.append(container->fonts());
+        if (!fonts.isEmpty())
+            m_hooks.showInfo(fonts);
+    });
     auto *remove = new QShortcut(QKeySequence::Delete, m_outline);
     remove->setContext(Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, m_controller, &ConflictController::removeSelectedFonts);
@@ -449,6 +459,8 @@ void ConflictsView::selectionChanged()
     for (QPushButton *button : m_bottom->findChildren<QPushButton *>(QStringLiteral("selectionAction")))
         button->setEnabled(selected > 0);
     updateFileFix();
+    if (m_hooks.updateInfoArea)
+        m_hooks.updateInfoArea(selectedFonts());
     m_repair->setEnabled(selected == 1);
     m_fontFixHelp->setText(
         selected == 0 ? localizedString("The fonts listed above are missing printer font files. "
@@ -498,6 +510,11 @@ void ConflictsView::showContextMenu(const QPoint &position)
         FontController::sharedController().deactivateContainers(objects);
     })->setEnabled(!selected.isEmpty());
     menu.addSeparator();
+    if (m_hooks.showInfo)
+        menu.addAction(localizedString("Information..."), this, [this] {
+            m_hooks.showInfo(selectedFonts());
+        })->setEnabled(!selected.isEmpty());
+    menu.addSeparator();
     menu.addAction(localizedString("Remove from Typarium..."), m_controller,
                    &ConflictController::removeSelectedFonts)
         ->setEnabled(!selected.isEmpty());
@@ -510,6 +527,9 @@ void ConflictsView::showContextMenu(const QPoint &position)
         files->addAction(localizedString("Delete Files Immediately..."), this,
                          [this] { m_controller->deleteSelectedFiles(true); });
         files->setEnabled(!selected.isEmpty());
+        menu.addSeparator();
+        if (m_hooks.exportFonts)
+            menu.addAction(localizedString("Export..."), this, [this] { m_hooks.exportFonts(); });
         menu.addSeparator();
         menu.addAction(localizedString("Show in File Manager"), this, [selected] {
             QStringList paths;
@@ -526,4 +546,14 @@ void ConflictsView::showContextMenu(const QPoint &position)
         })->setEnabled(!selected.isEmpty());
     }
     menu.exec(m_outline->viewport()->mapToGlobal(position));
+}
+
+FontList ConflictsView::selectedFonts() const
+{
+    FontList fonts;
+    for (const FontContainerPtr &container : m_controller->selectedContainers())
+        for (const FontPtr &font : container->fonts())
+            if (!fonts.contains(font))
+                fonts.append(font);
+    return fonts;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "library/librarytypes.h"
+
 #include <QWidget>
+
+#include <functional>
 
 class ConflictController;
 class ConflictModel;
@@ -28,6 +32,17 @@ public:
     QPushButton *removeDuplicatesButton() const { return m_remove; }
     QLabel *statusLabel() const { return m_status; }
 
+    // What the main window lends the view: the information window and pane, and the export.
+    struct Hooks
+    {
+        std::function<void(const FontList &fonts)> showInfo;
+        std::function<void(const FontList &fonts)> updateInfoArea;
+        std::function<void()> exportFonts;
+    };
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The faces of the selected rows, in order.
+    FontList selectedFonts() const;
+
 private:
     QWidget *makeTopBar();
     QWidget *makeDuplicateOptions();
@@ -44,6 +59,7 @@ private:
     void updateFileFix();
 
     ConflictController *m_controller;
+    Hooks m_hooks;
     ConflictModel *m_model;
     QComboBox *m_kind = nullptr;
     QPushButton *m_scan = nullptr;

@@ -1,6 +1,16 @@
 #include "shell/widgets/applicationdelegate.h"
 
+#include "inspect/infowindowmanager.h"
 #include "inspect/widgets/inspectwindows.h"
+#include "maintenance/conflictcontroller.h"
+#include "maintenance/otherfontmanagers.h"
+#include "maintenance/widgets/activationalertdialog.h"
+#include "maintenance/widgets/conflictsview.h"
+#include "maintenance/widgets/otherfontmanagersdialog.h"
+#include "shell/widgets/mainwindowframe.h"
+#include <QTreeView>
+#include "platform/launchwatcher.h"
+#include "library/fontcontainer.h"
 
 #include "activation/fontquerycontroller.h"
 #include "activation/widgets/importpanel.h"
@@ -28,6 +38,7 @@
 #include "shell/widgets/widgetprompt.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDesktopServices>
@@ -43,6 +54,7 @@ ApplicationDelegate::~ApplicationDelegate()
 {
     if (m_loader)
         m_loader->join();
+    m_activationAlert.reset();
     Prompt::setCurrent(nullptr);
 }
 
@@ -91,6 +103,8 @@ int ApplicationDelegate::run(const Options &options)
     if (!options.automation) {
         m_prompt = std::make_unique<WidgetPrompt>();
         Prompt::setCurrent(m_prompt.get());
+        // The already-active question gets its own window; the rest goes to the prompt.
+        m_activationAlert = std::make_unique<ActivationAlertPrompt>();
     }
     m_app.setQuitOnLastWindowClosed(false);
     normalizePreferences();
@@ -234,6 +248,7 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     // Owned by the main window.
     new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
+    wireConflicts();
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
@@ -270,7 +285,7 @@ void ApplicationDelegate::finishStartup()
     if (defaults.boolForKey(QStringLiteral("startedFromInternalLauncher")))
         defaults.setBool(false, QStringLiteral("startedFromInternalLauncher"));
     else if (!defaults.boolForKey(QStringLiteral("hideMainWindow")) && !m_options.hidden)
-        m_mainWindow->show();
+        applyLastWindowMode();
     AppController::sharedController()._setIsStartingUp(false);
     m_mainWindow->validateAll();
     marker(QStringLiteral("ready"));
@@ -283,6 +298,8 @@ void ApplicationDelegate::finishStartup()
     }
     m_opener->startupDone();
     m_shellCommands->startupDone();
+    // Other font managers are looked for once the window is up.
+    QTimer::singleShot(0, this, &ApplicationDelegate::watchOtherFontManagers);
     AppController &app = AppController::sharedController();
     const QString address = app._urlToProcessAfterStartUp();
     if (!address.isEmpty() && m_opener->queuedFiles().isEmpty()) {
@@ -342,4 +359,73 @@ void ApplicationDelegate::finishQuit()
     marker(QStringLiteral("quit"));
     // exit(), not quit(): quit() asks the windows, and the main window leaves that to us.
     QCoreApplication::exit(0);
+}
+
+void ApplicationDelegate::applyLastWindowMode()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QStringLiteral("minitpxIsPreferedWindow"))
+        && m_mainWindow->changeToMiniWindow())
+        return;
+    if (defaults.boolForKey(QStringLiteral("MainWindowIsInFullScreenMode"))) {
+        // The frame to come back to when full screen ends.
+        const QRect frame = m_mainWindow->geometry();
+        defaults.setString(QStringLiteral("%1 %2 %3 %4")
+                               .arg(frame.x())
+                               .arg(frame.y())
+                               .arg(frame.width())
+                               .arg(frame.height()),
+                           QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode"));
+        m_mainWindow->setFullScreen(true);
+        return;
+    }
+    m_mainWindow->show();
+}
+
+void ApplicationDelegate::wireConflicts()
+{
+    m_conflicts = std::make_unique<ConflictController>();
+    auto *inspect = m_mainWindow->findChild<InspectWindows *>();
+    m_mainWindow->setContentProvider(MainContentViewKind::Conflicts, [this, inspect]() -> QWidget * {
+        if (m_conflictsView)
+            return m_conflictsView;
+        m_conflictsView = new ConflictsView(m_conflicts.get());
+        ConflictsView::Hooks hooks;
+        if (inspect)
+            hooks.showInfo = [inspect](const FontList &fonts) {
+                inspect->infoWindows().getInfosForFonts(fonts, QStringLiteral("summary"), true, 0);
+            };
+        hooks.exportFonts = [this] { m_mainWindow->fontExport(); };
+        m_conflictsView->setHooks(std::move(hooks));
+        ConflictsView *view = m_conflictsView;
+        m_mainWindow->setExportSelectionProvider(view->outline(), [this, view] {
+            ExportController::ExportSelection selection;
+            selection.fontsForImages = view->selectedFonts();
+            selection.containers = m_conflicts->selectedContainers();
+            return selection;
+        });
+        return m_conflictsView;
+    });
+}
+
+void ApplicationDelegate::watchOtherFontManagers()
+{
+    if (m_otherManagers || m_quitting)
+        return;
+    m_otherManagers = std::make_unique<OtherFontManagers>();
+    connect(m_otherManagers.get(), &OtherFontManagers::found, this,
+            [this](const OtherFontManagers::Findings &findings) {
+                // Tools that drive the program get no window they cannot answer.
+                if (m_options.automation) {
+                    marker(QStringLiteral("other font managers found"));
+                    return;
+                }
+                auto *dialog = new OtherFontManagersDialog(findings, m_mainWindow.get());
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->open();
+            });
+    m_launchWatcher = new LaunchWatcher(this);
+    m_otherManagers->watchLaunches(m_launchWatcher);
+    m_launchWatcher->start(1000);
+    m_otherManagers->checkForIncompatibleApps();
 }

@@ -3,11 +3,17 @@
 #include "shell/startuploader.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
+class ActivationAlertPrompt;
 class ApplicationInstance;
+class ConflictController;
+class ConflictsView;
+class LaunchWatcher;
+class OtherFontManagers;
 class DocumentOpener;
 class LibraryController;
 class MainWindowFrame;
@@ -59,6 +65,9 @@ private:
     void normalizePreferences();
     void startNormalStartup();
     void loadControllers();
+    void wireConflicts();
+    void watchOtherFontManagers();
+    void applyLastWindowMode();
     void finishStartup();
     void finishQuit();
     void openRequested(const QStringList &paths, const QStringList &addresses);
@@ -77,6 +86,11 @@ private:
     std::unique_ptr<SourcesController> m_sources;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
     std::unique_ptr<ShellCommands> m_shellCommands;
+    std::unique_ptr<ActivationAlertPrompt> m_activationAlert;
+    std::unique_ptr<ConflictController> m_conflicts;
+    QPointer<ConflictsView> m_conflictsView;
+    std::unique_ptr<OtherFontManagers> m_otherManagers;
+    LaunchWatcher *m_launchWatcher = nullptr;
     bool m_quitAfterStartup = false;
     bool m_quitting = false;
 };

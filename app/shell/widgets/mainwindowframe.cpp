@@ -13,6 +13,16 @@
 #include "browser/widgets/sourcecells.h"
 #include "browser/widgets/sourcelistconfigurationwindow.h"
 #include "browser/widgets/toolbar.h"
+#include "browser/widgets/gradient.h"
+#include "browser/widgets/miniwindow.h"
+#include "browser/widgets/previewsettingsbar.h"
+#include "browser/widgets/previewtableview.h"
+#include "browser/minicontroller.h"
+#include "browser/previewsettings.h"
+#include "browser/previewtablemodel.h"
+#include "inspect/previewconfiguration.h"
+#include "shell/widgets/exportsheet.h"
+#include "library/containerexport.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
@@ -30,6 +40,12 @@
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QPainter>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTreeView>
@@ -59,6 +75,60 @@ const char *const kPreferencesReadByValidation[] = {
     "showCollections", "showApplicationSets", "minitpxIsPreferedWindow",
     "showSystemFontsInLibrary", "showSystemFontsInSmartGroups", "showInfoBadgesForSmartGroups",
     "familyViewCount"};
+
+constexpr int kSourceBarHeight = 23;
+const QString kLibrarySplitKey = QStringLiteral("NSSplitView Subview Frames LibrarySplitView");
+const QString kPreviewVisible = QStringLiteral("previewVisible");
+const QString kFullScreenKey = QStringLiteral("MainWindowIsInFullScreenMode");
+const QString kFrameAfterFullScreenKey = QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode");
+
+// The grip at the right end of the source list's bar: dragging it moves the main divider,
+// which widens the divider's grab area by the handle.
+class DividerDragHandle : public QWidget
+{
+public:
+    explicit DividerDragHandle(MainWindowFrame *frame) : m_frame(frame)
+    {
+        setObjectName(QStringLiteral("splitViewDragger"));
+        setFixedSize(15, kSourceBarHeight);
+        setCursor(Qt::SplitHCursor);
+        setToolTip(localizedString("Drag to resize the source list"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QColor dark = palette().color(QPalette::Mid);
+        const QColor light = palette().color(QPalette::Light);
+        const int top = height() / 2 - 4;
+        for (int i = 0; i < 3; ++i) {
+            const int x = 4 + i * 3;
+            painter.setPen(dark);
+            painter.drawLine(x, top, x, top + 8);
+            painter.setPen(light);
+            painter.drawLine(x + 1, top, x + 1, top + 8);
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_grab = event->position().toPoint().x();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return;
+        ExtendedSplitView *split = m_frame->splitView();
+        const int right = mapTo(split, event->position().toPoint()).x() + (width() - m_grab);
+        m_frame->moveSourceListDivider(right);
+    }
+
+private:
+    MainWindowFrame *m_frame;
+    int m_grab = 0;
+};
 
 } // namespace
 
@@ -182,19 +252,24 @@ void MainWindowFrame::buildViews()
     m_fontView->installEventFilter(this);
     m_sourceView->installEventFilter(this);
 
-    // The library view: the font list under the information strip of the content.
-    m_libraryView = new QWidget;
-    m_libraryView->setObjectName(QStringLiteral("libraryView"));
-    auto *libraryLayout = new QVBoxLayout(m_libraryView);
-    libraryLayout->setContentsMargins(0, 0, 0, 0);
-    libraryLayout->setSpacing(0);
-    libraryLayout->addWidget(m_fontView);
+    buildLibraryView();
 
     m_sourcesContainer = new QWidget;
     m_sourcesContainer->setObjectName(QStringLiteral("sourcesContainerView"));
     auto *sourcesLayout = new QVBoxLayout(m_sourcesContainer);
     sourcesLayout->setContentsMargins(0, 0, 0, 0);
+    sourcesLayout->setSpacing(0);
     sourcesLayout->addWidget(m_sourceView);
+    // The bar under the source list; its handle at the right drags the main divider.
+    auto *sourceBar = new GradientView;
+    sourceBar->setObjectName(QStringLiteral("sourceListBar"));
+    sourceBar->setFixedHeight(kSourceBarHeight);
+    auto *barLayout = new QHBoxLayout(sourceBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->addStretch(1);
+    m_dragger = new DividerDragHandle(this);
+    barLayout->addWidget(m_dragger);
+    sourcesLayout->addWidget(sourceBar);
     m_sourcesContainer->setMinimumWidth(int(kSourceListMinimum));
     m_sourcesContainer->setMaximumWidth(int(kSourceListMaximum));
 
@@ -202,6 +277,14 @@ void MainWindowFrame::buildViews()
     m_contentContainer->setObjectName(QStringLiteral("mainContentContainerView"));
     auto *contentLayout = new QVBoxLayout(m_contentContainer);
     contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    // The dark line that separates the toolbar from the content.
+    auto *topBorder = new ColoredBackgroundView;
+    topBorder->setObjectName(QStringLiteral("topBorder"));
+    topBorder->setBackgroundColor(QColor::fromRgbF(0.251f, 0.251f, 0.251f));
+    topBorder->setFixedHeight(1);
+    m_topBorder = topBorder;
+    contentLayout->addWidget(m_topBorder);
     m_parkedViews = new QWidget(this);
     m_parkedViews->hide();
 
@@ -242,6 +325,7 @@ void MainWindowFrame::buildViews()
         if (m_syncing)
             return;
         m_library->setSelectedRows(m_fontView->selectionModel()->selectedRows());
+        refreshPreviewFonts();
         validateAll();
     });
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,
@@ -637,6 +721,20 @@ void MainWindowFrame::installOwnHandlers()
         beginSheet(new SourceListConfigurationWindow(*m_sources,
                                                      ServerListener::sharedController()._showFontStore(), this));
     });
+    setHandler(QStringLiteral("togglePreview:"), [this] { togglePreview(); });
+    setHandler(QStringLiteral("fontExport:"), [this] { fontExport(); });
+    setHandler(QStringLiteral("toggleMainOrMiniWindow:"), [this] {
+        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow")))
+            miniController()->changeToNormalWindow();
+        else
+            changeToMiniWindow();
+    });
+    // The desktop's full-screen key; the window manager's own control works as well.
+    auto *fullScreen = new QAction(this);
+    fullScreen->setObjectName(QStringLiteral("toggleFullScreen"));
+    fullScreen->setShortcuts(QKeySequence::keyBindings(QKeySequence::FullScreen));
+    connect(fullScreen, &QAction::triggered, this, [this] { setFullScreen(!isFullScreen()); });
+    addAction(fullScreen);
     setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
     setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
@@ -676,6 +774,8 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     state.isStartingUp = AppController::sharedController().isStartingUp();
     state.modalOrSheet = QApplication::activeModalWidget() != nullptr;
     state.mainVisible = isVisible();
+    state.miniShown = m_miniWindow && (m_miniWindow->isVisible() || m_miniWindow->isMinimized());
+    state.miniCanOpen = MiniController::canOpenWindow(attachedSheet() != nullptr);
     const SourceItemPtr selected = m_sources->selectedSet();
     state.selectedType = selected ? selected->type() : -1;
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
@@ -700,6 +800,12 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
     } else if (QApplication::focusWidget() == m_sourceView) {
         state.targetExpandsItems = true;
+        // The selected item's fonts are what an export from the source list takes.
+        state.targetSelects = true;
+        state.someFontsAreSelected = selected && selected->numberOfContainers() > 0;
+    } else if (QApplication::focusWidget() == m_previewTable) {
+        state.targetSelects = true;
+        state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
@@ -859,6 +965,12 @@ void MainWindowFrame::hideEvent(QHideEvent *event)
 
 bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_librarySplit && event->type() == QEvent::Resize) {
+        // The standard layout first, then the minimums of both parts are put back.
+        const bool handled = QMainWindow::eventFilter(watched, event);
+        QTimer::singleShot(0, this, &MainWindowFrame::librarySplitDidResize);
+        return handled;
+    }
     if (m_splitter && watched == m_splitter->handle(1) && event->type() == QEvent::MouseButtonDblClick) {
         UserDefaults::standardUserDefaults().setBool(true, kHideSourceList);
         showOrHideSourceList();
@@ -880,4 +992,338 @@ bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Library view and preview area ---
+
+void MainWindowFrame::buildLibraryView()
+{
+    m_libraryView = new QWidget;
+    m_libraryView->setObjectName(QStringLiteral("libraryView"));
+    auto *libraryLayout = new QVBoxLayout(m_libraryView);
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    libraryLayout->setSpacing(0);
+
+    m_previewModel = new PreviewTableModel(PreviewCellConfig::sharedConfig(), this);
+    m_previewSettings = new PreviewSettingsController(PreviewCellConfig::sharedConfig(),
+                                                      UserDefaults::standardUserDefaults(), this);
+    m_previewSettings->loadFromPreferences();
+    connect(m_previewSettings, &PreviewSettingsController::reloadNeeded, m_previewModel,
+            &PreviewTableModel::configurationChanged);
+    connect(m_previewSettings, &PreviewSettingsController::redrawNeeded, m_previewModel,
+            &PreviewTableModel::configurationChanged);
+    connect(m_previewSettings, &PreviewSettingsController::beep, this, [] { QApplication::beep(); });
+
+    m_previewArea = new QWidget;
+    m_previewArea->setObjectName(QStringLiteral("previewArea"));
+    auto *previewLayout = new QVBoxLayout(m_previewArea);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    const QStringList samples{QStringLiteral("The quick brown fox jumps over the lazy dog"),
+                              QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                              QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
+                              QStringLiteral("0123456789")};
+    previewLayout->addWidget(new PreviewSettingsBar(m_previewSettings, samples, m_previewArea));
+    m_previewTable = new PreviewTableView(m_previewModel, m_previewArea);
+    m_previewTable->setObjectName(QStringLiteral("previewTable"));
+    m_previewTable->setFrameShape(QFrame::NoFrame);
+    m_previewTable->installEventFilter(this);
+    previewLayout->addWidget(m_previewTable, 1);
+    connect(m_previewTable, &PreviewTableView::infoRequested, this,
+            [this] { runHandler(QStringLiteral("fontGetInfo:")); });
+
+    m_librarySplit = new ExtendedSplitView(Qt::Vertical);
+    m_librarySplit->setObjectName(QStringLiteral("LibrarySplitView"));
+    m_librarySplit->setDividerThickness(kLibraryDividerThickness);
+    m_librarySplit->setDrawOwnDivider(true);
+    m_librarySplit->addWidget(m_fontView);
+    m_librarySplit->addWidget(m_previewArea);
+    m_librarySplit->setCollapsible(0, false);
+    m_librarySplit->setCollapsible(1, false);
+    m_librarySplit->setStretchFactor(0, 1);
+    m_librarySplit->setStretchFactor(1, 0);
+    m_librarySplit->installEventFilter(this);
+    connect(m_librarySplit, &QSplitter::splitterMoved, this, &MainWindowFrame::librarySplitDidResize);
+    libraryLayout->addWidget(m_librarySplit);
+    changePreviewType(false);
+    restoreLibrarySplit();
+}
+
+void MainWindowFrame::changePreviewType(bool fromCommand)
+{
+    const int position = int(UserDefaults::standardUserDefaults().integerForKey(kPreviewVisible));
+    const bool beside = position == 2;
+    if (position == 1 || position == 2) {
+        const LibraryLayout::PreviewArea area = LibraryLayout::previewArea(position, {});
+        m_librarySplit->setOrientation(beside ? Qt::Horizontal : Qt::Vertical);
+        // The minimums hold along the split's axis only.
+        m_fontView->setMinimumSize(beside ? int(area.listMinimum) : 0, beside ? 0 : int(area.listMinimum));
+        m_previewArea->setMinimumSize(beside ? int(area.previewMinimum) : 0,
+                                      beside ? 0 : int(area.previewMinimum));
+        m_previewArea->show();
+        if (m_previewFontsStale)
+            refreshPreviewFonts();
+    } else {
+        m_previewArea->hide();
+    }
+    if (fromCommand)
+        adjustMinimumWindowWidth();
+    if (beside) {
+        const int total = m_librarySplit->width() - m_librarySplit->handleWidth();
+        const int list = int(LibraryLayout::previewArea(2, {}).listMinimum);
+        m_librarySplit->setSizes({list, qMax(0, total - list)});
+    }
+    if (m_toolBar)
+        validateToolbarItems();
+}
+
+void MainWindowFrame::togglePreview()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 position = defaults.integerForKey(kPreviewVisible);
+    if (position != 0) {
+        defaults.setInteger(position, QStringLiteral("backupPreviewType"));
+        defaults.setInteger(0, kPreviewVisible);
+    } else {
+        const qint64 backup = defaults.integerForKey(QStringLiteral("backupPreviewType"));
+        defaults.setInteger(backup > 0 ? backup : 1, kPreviewVisible);
+    }
+    changePreviewType(true);
+}
+
+void MainWindowFrame::refreshPreviewFonts()
+{
+    // Filling the table only while it is shown keeps big selections cheap.
+    if (m_previewArea->isHidden()) {
+        m_previewFontsStale = true;
+        return;
+    }
+    m_previewFontsStale = false;
+    m_previewModel->setupDataForFonts(m_library->selectedFonts());
+}
+
+void MainWindowFrame::restoreLibrarySplit()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool beside = m_librarySplit->orientation() == Qt::Horizontal;
+    const QStringList frames = defaults.objectForKey(kLibrarySplitKey).toStringList();
+    int position = 0;
+    if (!frames.isEmpty()) {
+        const QStringList fields = frames.first().split(QStringLiteral(", "));
+        position = fields.value(beside ? 2 : 3).toInt();
+    } else {
+        // An earlier version's position: "collapsed position ..." split at blanks.
+        const QString oldKey = beside ? QStringLiteral("RBSplitView V Library")
+                                      : QStringLiteral("RBSplitView H Library");
+        const QStringList fields = defaults.stringForKey(oldKey).split(QLatin1Char(' '));
+        const double value = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
+        if (value > 0)
+            position = int(std::lround(value));
+    }
+    if (position <= 0)
+        return;
+    m_pendingLibraryDivider = position;
+    if (m_librarySplit->isVisible())
+        librarySplitDidResize();
+}
+
+void MainWindowFrame::librarySplitDidResize()
+{
+    if (m_previewArea->isHidden())
+        return;
+    const bool beside = m_librarySplit->orientation() == Qt::Horizontal;
+    const int position = int(UserDefaults::standardUserDefaults().integerForKey(kPreviewVisible));
+    const LibraryLayout::PreviewArea area = LibraryLayout::previewArea(position == 2 ? 2 : 1, {});
+    const double size = beside ? m_librarySplit->width() : m_librarySplit->height();
+    const double thickness = m_librarySplit->handleWidth();
+    if (size <= thickness + area.listMinimum)
+        return;
+    double divider = m_pendingLibraryDivider > 0 ? m_pendingLibraryDivider : m_librarySplit->sizes().value(0);
+    m_pendingLibraryDivider = 0;
+    divider = LibraryLayout::dividerAfterResize(area, divider, size, thickness);
+    const int list = int(std::lround(qMax(0.0, divider)));
+    if (m_librarySplit->sizes().value(0) != list)
+        m_librarySplit->setSizes({list, qMax(0, int(size - thickness) - list)});
+    const QStringList frames{subviewFrameString(m_fontView->geometry(), false),
+                             subviewFrameString(m_previewArea->geometry(), false)};
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.objectForKey(kLibrarySplitKey).toStringList() != frames)
+        defaults.setObject(frames, kLibrarySplitKey);
+}
+
+void MainWindowFrame::moveSourceListDivider(int x)
+{
+    if (m_sourcesContainer->isHidden())
+        return;
+    const int width = qBound(int(kSourceListMinimum), x, int(kSourceListMaximum));
+    const int total = m_splitter->width() - m_splitter->handleWidth();
+    m_splitter->setSizes({width, qMax(0, total - width)});
+    splitViewDidResize();
+}
+
+// --- Full screen, mini window, reopening ---
+
+void MainWindowFrame::setFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return;
+    if (on)
+        showFullScreen();
+    else
+        showNormal();
+}
+
+void MainWindowFrame::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const bool was = change->oldState() & Qt::WindowFullScreen;
+        const bool now = windowState() & Qt::WindowFullScreen;
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        if (now && !was) {
+            defaults.setBool(true, kFullScreenKey);
+        } else if (was && !now) {
+            defaults.setBool(false, kFullScreenKey);
+            // The frame the start-up remembered when it opened the window in full screen.
+            const QStringList frame = defaults.stringForKey(kFrameAfterFullScreenKey).split(QLatin1Char(' '));
+            if (frame.size() >= 4 && frame[2].toInt() > 0 && frame[3].toInt() > 0) {
+                const QRect rect(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
+                QTimer::singleShot(0, this, [this, rect] { setGeometry(rect); });
+            }
+            defaults.removeObjectForKey(kFrameAfterFullScreenKey);
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+MiniController *MainWindowFrame::miniController()
+{
+    if (!m_mini) {
+        m_mini = new MiniController(m_sources, m_library, this);
+        connect(m_mini, &MiniController::beep, this, [] { QApplication::beep(); });
+        connect(m_mini, &MiniController::showMiniWindowRequested, this, [this] {
+            if (!m_miniWindow)
+                m_miniWindow = new MiniWindow(m_mini, m_library);
+            hide();
+            m_miniWindow->show();
+            m_miniWindow->raise();
+            m_miniWindow->activateWindow();
+            validateAll();
+        });
+        connect(m_mini, &MiniController::showMainWindowRequested, this, [this] {
+            if (m_miniWindow)
+                m_miniWindow->hide();
+            show();
+            raise();
+            activateWindow();
+            validateAll();
+        });
+    }
+    return m_mini;
+}
+
+bool MainWindowFrame::changeToMiniWindow()
+{
+    return miniController()->switchFromMainWindow(attachedSheet() != nullptr);
+}
+
+void MainWindowFrame::showWindowIfClosed()
+{
+    if (isVisible())
+        return;
+    // Another of our windows in front (About, preferences, splash...) is left alone.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window != m_miniWindow && window->isVisible() && window->isWindow()
+            && !window->isMinimized() && window->windowType() != Qt::ToolTip
+            && window->windowType() != Qt::Popup)
+            return;
+    const bool miniShown = m_miniWindow && (m_miniWindow->isVisible() || m_miniWindow->isMinimized());
+    if (miniShown
+        || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow"))) {
+        miniController();
+        if (!m_miniWindow)
+            m_miniWindow = new MiniWindow(m_mini, m_library);
+        m_miniWindow->showNormal();
+        m_miniWindow->raise();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+// --- Export ---
+
+void MainWindowFrame::fontExport()
+{
+    if (attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    ExportController::ExportSelection selection;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == m_sourceView) {
+        selection.focus = ExportController::ExportSelection::Focus::SourceList;
+        selection.selectedItem = m_sources->selectedSet();
+        if (selection.selectedItem) {
+            selection.containers = selection.selectedItem->containers();
+            for (const FontContainerPtr &container : selection.containers)
+                for (const FontPtr &font : container->fonts())
+                    selection.fontsForImages.append(font);
+        }
+    } else if (focus == m_previewTable) {
+        selection.focus = ExportController::ExportSelection::Focus::PreviewTable;
+        selection.fontsForImages = m_previewTable->selectedFonts();
+        selection.containers = m_library->selectedContainers();
+    } else if (const auto provider = m_exportSelectionProviders.value(focus)) {
+        selection = provider();
+    } else {
+        selection.focus = ExportController::ExportSelection::Focus::LibraryList;
+        selection.fontsForImages = m_library->selectedFonts();
+        selection.containers = m_library->selectedContainers();
+        const QModelIndexList rows = m_fontView->selectionModel()->selectedRows();
+        selection.selectedRowCount = int(rows.size());
+        if (rows.size() == 1)
+            selection.selectedRowTitle = rows.first().data().toString();
+    }
+    if (!m_exportSheet) {
+        m_exportSheet = new ExportSheet(this);
+        m_exportSheet->setWindowModality(Qt::WindowModal);
+        connect(m_exportSheet, &ExportSheet::exportStarted, this,
+                [this] { startExportPanel(localizedString("Exporting...")); });
+        connect(m_exportSheet, &ExportSheet::exportFinished, this, &MainWindowFrame::stopExportAction);
+    }
+    m_sheet = m_exportSheet.data();
+    m_exportSheet->startExport(selection);
+    validateAll();
+}
+
+void MainWindowFrame::setExportSelectionProvider(QWidget *focus,
+                                                 std::function<ExportController::ExportSelection()> provider)
+{
+    m_exportSelectionProviders.insert(focus, std::move(provider));
+}
+
+bool MainWindowFrame::startExportPanel(const QString &message)
+{
+    if (attachedSheet())
+        return false;
+    auto *sheet = new ProgressSheet(message, this);
+    sheet->cancelButton()->setVisible(true);
+    connect(sheet, &ProgressSheet::cancelRequested, this, [this] {
+        if (m_exportSheet)
+            m_exportSheet->stopExport();
+        stopExportAction();
+    });
+    m_exportPanel = sheet;
+    return beginSheet(sheet);
+}
+
+void MainWindowFrame::stopExportAction()
+{
+    FileManager::stopCopyThread();
+    if (m_exportPanel)
+        m_exportPanel->done(QDialog::Accepted);
+    m_exportPanel = nullptr;
+    validateAll();
 }
