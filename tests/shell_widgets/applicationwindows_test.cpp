@@ -11,6 +11,10 @@
 #include "shell/widgets/splashwindow.h"
 
 #include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -116,4 +120,43 @@ TEST_F(MainWindowFrameTest, SelectingASourceFillsTheFontListAndKeysRunCommands)
     QTest::keySequence(frame.get(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
     EXPECT_FALSE(frame->sourceView()->isVisible());
     EXPECT_EQ(frame->actionWithTag(402)->text(), QStringLiteral("Show Source List"));
+}
+
+namespace {
+void waitForEngine()
+{
+    QElapsedTimer timer;
+    timer.start();
+    do
+        QTest::qWait(20);
+    while (FontController::sharedController().isWorking() && timer.elapsed() < 30000);
+    QTest::qWait(50);
+}
+} // namespace
+
+// An import into a new set while the window is open: the new set is listed, selected and
+// its fonts shown.
+TEST_F(MainWindowFrameTest, AnImportWhileTheWindowIsOpenShowsTheNewSetAndItsFonts)
+{
+    QTemporaryDir folder;
+    const QString into = folder.filePath(QStringLiteral("Imported Here"));
+    QDir().mkpath(into);
+    for (const char *name : {"TypariumMark-Regular.ttf", "TypariumRestricted-Regular.ttf"})
+        QFile::copy(QString::fromStdString(TestPaths::fixture(name)), into + u'/' + QLatin1String(name));
+    FontController::sharedController().loadFontsForPaths({into}, sources->normalSetsSet(), nullptr,
+                                                         nullptr, false);
+    waitForEngine();
+    const SourceItemPtr selected = sources->selectedSet();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->type(), 7);
+    EXPECT_EQ(selected->title(), QStringLiteral("Imported Here"));
+    // The list shows the new set's fonts and the source list highlights it.
+    EXPECT_EQ(library.rowCount(), 2);
+    const QModelIndex current = frame->sourceView()->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(sources->itemAt(current), selected);
+    EXPECT_TRUE(frame->sourceView()->visualRect(current).isValid());
+    // "Fonts" counts them too.
+    frame->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+    EXPECT_EQ(library.rowCount(), 3);
 }

@@ -172,6 +172,17 @@ public:
     }
     void selectSourceItem(const std::shared_ptr<SourceItem> &item) override
     {
+        // The engine adds a new set on its worker; the source list learns of it here, or
+        // the selection would fall back to the first item.
+        if (item && !m_sources->isShown(item.get()))
+            m_sources->reloadData();
+        if (item && item->parent()) {
+            const QModelIndex parent = m_sources->indexForItem(item->parent());
+            if (parent.isValid()) {
+                m_sources->setExpanded(item->parent()->sharedItem(), true);
+                m_frame->sourceView()->expand(parent);
+            }
+        }
         m_sources->selectItem(item);
     }
     void reloadSourceList() override { m_sources->reloadData(); }
