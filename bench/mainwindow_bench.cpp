@@ -172,22 +172,29 @@ void BM_MainWindowSelectAllWithPreview(benchmark::State &state)
 {
     Scene &s = scene();
     switchTo(s, s.containers, QStringLiteral("Fonts"));
-    UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("previewVisible"));
-    s.frame->changePreviewType(true);
     QTreeView *view = s.frame->fontView();
     view->setFocus();
-    QList<double> times;
-    for (auto _ : state) {
+    auto selectAll = [&](int previewPosition) {
+        UserDefaults::standardUserDefaults().setInteger(previewPosition, QStringLiteral("previewVisible"));
+        s.frame->changePreviewType(true);
         view->clearSelection();
         QCoreApplication::processEvents();
         const double start = cpuNow();
         view->selectAll();
         QCoreApplication::processEvents();
-        times.append(cpuNow() - start);
+        return cpuNow() - start;
+    };
+    QList<double> times, peers;
+    for (auto _ : state) {
+        // The peer: the same Select All with the preview area hidden.
+        peers.append(selectAll(0));
+        times.append(selectAll(1));
         state.SetIterationTime(times.last());
     }
     state.counters["preview_rows"] = double(s.frame->previewModel()->rowCount());
     state.counters["select_all_median_ms"] = median(times) * 1000;
+    state.counters["hidden_preview_median_ms"] = median(peers) * 1000;
+    state.counters["ratio"] = median(peers) > 0 ? median(times) / median(peers) : 0;
     UserDefaults::standardUserDefaults().setInteger(0, QStringLiteral("previewVisible"));
     s.frame->changePreviewType(true);
 }
