@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
@@ -38,10 +39,19 @@ public:
         std::function<void(const FontList &fonts)> showInfo;
         std::function<void(const FontList &fonts)> updateInfoArea;
         std::function<void()> exportFonts;
+        std::function<void(const FontList &fonts)> changeComment;
+        // Seams for the font store and the streaming application; unset they are offered
+        // disabled.
+        std::function<void(const FontPtr &font)> searchInStore;
+        std::function<bool()> streamingApplicationRunning;
+        std::function<void()> launchStreamingApplication;
     };
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     // The faces of the selected rows, in order.
     FontList selectedFonts() const;
+    // The context menu of the current selection (built as it is shown).
+    QMenu *makeContextMenu(QWidget *parent);
+    QPushButton *launchStreamingButton() const { return m_launchStreaming; }
 
 private:
     QWidget *makeTopBar();
@@ -91,4 +101,6 @@ private:
     // Missing printer files.
     QLabel *m_fontFixHelp = nullptr;
     QPushButton *m_repair = nullptr;
+    // Expired streaming fonts.
+    QPushButton *m_launchStreaming = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "inspect/infowindowmanager.h"
 #include "inspect/widgets/inspectwindows.h"
 #include "maintenance/conflictcontroller.h"
+#include "activation/nimbrelcontroller.h"
+#include "browser/widgets/batcheditsheet.h"
 #include "maintenance/otherfontmanagers.h"
 #include "maintenance/widgets/activationalertdialog.h"
 #include "maintenance/widgets/conflictsview.h"
@@ -396,6 +398,15 @@ void ApplicationDelegate::wireConflicts()
                 inspect->infoWindows().getInfosForFonts(fonts, QStringLiteral("summary"), true, 0);
             };
         hooks.exportFonts = [this] { m_mainWindow->fontExport(); };
+        hooks.changeComment = [this](const FontList &fonts) {
+            m_mainWindow->openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
+        };
+        hooks.streamingApplicationRunning = [] { return NimbrelController::sharedController().isRunning(); };
+        hooks.launchStreamingApplication = [] {
+            if (!NimbrelController::sharedController().launchNimbrelApplication())
+                NimbrelController::sharedController().showInformation();
+        };
+        // The store search waits for the store client: no hook, the item stays disabled.
         m_conflictsView->setHooks(std::move(hooks));
         ConflictsView *view = m_conflictsView;
         m_mainWindow->setExportSelectionProvider(view->outline(), [this, view] {

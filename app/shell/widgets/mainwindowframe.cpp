@@ -537,8 +537,13 @@ bool MainWindowFrame::beginSheet(QDialog *sheet)
 
 void MainWindowFrame::openBatchSheet(int section)
 {
+    openBatchSheetForFonts(m_library->selectedFonts(), section);
+}
+
+void MainWindowFrame::openBatchSheetForFonts(const FontList &selected, int section)
+{
     BatchEdit::FontList fonts;
-    for (const FontPtr &font : m_library->selectedFonts())
+    for (const FontPtr &font : selected)
         if (!font->isOnServer())
             fonts.append(font);
     if (fonts.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/progresssheet.h"
 #include "shell/widgets/exportsheet.h"
+#include "library/librarytypes.h"
 #include "shell/exportcontroller.h"
 #include "shell/menucommands.h"
 
@@ -129,6 +130,7 @@ public:
     QDialog *attachedSheet() const;
     // The batch sheet for the selected faces that are not on a server.
     void openBatchSheet(int section);
+    void openBatchSheetForFonts(const FontList &fonts, int section);
     // The frame and the split position go to the user defaults.
     void saveWindowState();
 
