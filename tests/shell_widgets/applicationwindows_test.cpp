@@ -10,6 +10,7 @@
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
 #include "shell/widgets/exportsheet.h"
+#include "inspect/widgets/informationpane.h"
 #include "browser/previewtablemodel.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/panels.h"
@@ -297,4 +298,23 @@ TEST_F(MainWindowFrameTest, FullScreenIsRememberedAndLeftToTheKeptFrame)
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("MainWindowIsInFullScreenMode")));
     EXPECT_EQ(frame->size(), QSize(1100, 700));
     EXPECT_FALSE(defaults.objectForKey(QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode")).isValid());
+}
+
+// The information pane under the source list follows its command and the list's selection.
+TEST_F(MainWindowFrameTest, TheInformationPaneFollowsItsCommandAndTheSelection)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (sources->isInfoVisible())
+        frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    EXPECT_FALSE(frame->informationPane()->isVisible());
+    frame->fontView()->setFocus();
+    frame->fontView()->setCurrentIndex(library.index(0, 0));
+    frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("informationVisible")));
+    EXPECT_TRUE(frame->informationPane()->isVisible());
+    EXPECT_GT(frame->informationPane()->height(), 0);
+    EXPECT_EQ(frame->informationPane()->currentItem(), library.selectedFonts().value(0));
+    EXPECT_EQ(frame->actionWithTag(406)->text(), QStringLiteral("Hide Information"));
+    frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    EXPECT_FALSE(frame->informationPane()->isVisible());
 }

@@ -398,6 +398,7 @@ void ApplicationDelegate::wireConflicts()
                 inspect->infoWindows().getInfosForFonts(fonts, QStringLiteral("summary"), true, 0);
             };
         hooks.exportFonts = [this] { m_mainWindow->fontExport(); };
+        hooks.updateInfoArea = [this](const FontList &fonts) { m_mainWindow->showInfoForFonts(fonts); };
         hooks.changeComment = [this](const FontList &fonts) {
             m_mainWindow->openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
         };

@@ -22,6 +22,8 @@
 #include "browser/previewtablemodel.h"
 #include "inspect/previewconfiguration.h"
 #include "shell/widgets/exportsheet.h"
+#include "inspect/widgets/informationpane.h"
+#include <QToolButton>
 #include "library/containerexport.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontimportreportinfo.h"
@@ -78,6 +80,20 @@ const char *const kPreferencesReadByValidation[] = {
 
 constexpr int kSourceBarHeight = 23;
 const QString kLibrarySplitKey = QStringLiteral("NSSplitView Subview Frames LibrarySplitView");
+const QString kSourcesSplitKey = QStringLiteral("NSSplitView Subview Frames SourcesSplitView");
+
+// A divider position saved under the split view's key (field 2 for side by side, 3 for one
+// above the other), else an earlier version's "collapsed position ..." value; 0 when none.
+int savedDividerPosition(const QString &key, const QString &oldKey, bool sideBySide)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QStringList frames = defaults.objectForKey(key).toStringList();
+    if (!frames.isEmpty())
+        return frames.first().split(QStringLiteral(", ")).value(sideBySide ? 2 : 3).toInt();
+    const QStringList fields = defaults.stringForKey(oldKey).split(QLatin1Char(' '));
+    const double value = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
+    return value > 0 ? int(std::lround(value)) : 0;
+}
 const QString kPreviewVisible = QStringLiteral("previewVisible");
 const QString kFullScreenKey = QStringLiteral("MainWindowIsInFullScreenMode");
 const QString kFrameAfterFullScreenKey = QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode");
@@ -213,6 +229,11 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     installOwnHandlers();
     restoreWindowFrame();
     restoreSplitPosition();
+    if (const int pane = savedDividerPosition(kSourcesSplitKey, QStringLiteral("RBSplitView H Sources"), false);
+        pane > 0)
+        m_sourcesSplit->setSizes({pane, m_infoPaneHeight});
+    m_infoPane->setHidden(!m_sources->isInfoVisible());
+    m_infoButton->setChecked(m_sources->isInfoVisible());
     showOrHideSourceList();
     adjustMinimumWindowWidth();
     m_fontView->setFocus();
@@ -270,13 +291,40 @@ void MainWindowFrame::buildViews()
     auto *sourcesLayout = new QVBoxLayout(m_sourcesContainer);
     sourcesLayout->setContentsMargins(0, 0, 0, 0);
     sourcesLayout->setSpacing(0);
-    sourcesLayout->addWidget(m_sourceView);
+    // The source list above the information pane.
+    m_infoPane = new InformationPane(UserDefaults::standardUserDefaults());
+    m_infoPane->setObjectName(QStringLiteral("informationPane"));
+    m_sourcesSplit = new ExtendedSplitView(Qt::Vertical);
+    m_sourcesSplit->setObjectName(QStringLiteral("SourcesSplitView"));
+    m_sourcesSplit->setDividerThickness(kLibraryDividerThickness);
+    m_sourcesSplit->setDrawOwnDivider(true);
+    m_sourcesSplit->addWidget(m_sourceView);
+    m_sourcesSplit->addWidget(m_infoPane);
+    m_sourcesSplit->setCollapsible(0, false);
+    m_sourcesSplit->setStretchFactor(0, 1);
+    m_sourcesSplit->setStretchFactor(1, 0);
+    connect(m_sourcesSplit, &QSplitter::splitterMoved, this, [this] {
+        if (m_sourcesSplit->sizes().value(1) > 0)
+            m_infoPaneHeight = m_sourcesSplit->sizes().value(1);
+        saveSplit(m_sourcesSplit, kSourcesSplitKey);
+    });
+    sourcesLayout->addWidget(m_sourcesSplit, 1);
     // The bar under the source list; its handle at the right drags the main divider.
     auto *sourceBar = new GradientView;
     sourceBar->setObjectName(QStringLiteral("sourceListBar"));
     sourceBar->setFixedHeight(kSourceBarHeight);
     auto *barLayout = new QHBoxLayout(sourceBar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setContentsMargins(4, 0, 0, 0);
+    m_infoButton = new QToolButton(sourceBar);
+    m_infoButton->setObjectName(QStringLiteral("toggleInformationButton"));
+    m_infoButton->setText(QStringLiteral("i"));
+    m_infoButton->setCheckable(true);
+    m_infoButton->setAutoRaise(true);
+    m_infoButton->setToolTip(localizedString("Show or hide the information"));
+    m_infoButton->setAccessibleName(localizedString("Information"));
+    connect(m_infoButton, &QToolButton::clicked, this,
+            [this] { runHandler(QStringLiteral("toggleInformation:")); });
+    barLayout->addWidget(m_infoButton);
     barLayout->addStretch(1);
     m_dragger = new DividerDragHandle(this);
     barLayout->addWidget(m_dragger);
@@ -337,6 +385,7 @@ void MainWindowFrame::buildViews()
             return;
         m_library->setSelectedRows(m_fontView->selectionModel()->selectedRows());
         refreshPreviewFonts();
+        showInfoForFonts(m_library->selectedFonts());
         validateAll();
     });
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,
@@ -480,19 +529,7 @@ void MainWindowFrame::restoreWindowFrame()
 
 void MainWindowFrame::restoreSplitPosition()
 {
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    int width = 0;
-    const QStringList frames = defaults.objectForKey(kSplitKey).toStringList();
-    if (!frames.isEmpty()) {
-        const QStringList fields = frames.first().split(QStringLiteral(", "));
-        width = fields.value(2).toInt();
-    } else {
-        // The position an earlier version saved: "collapsed position ..." split at blanks.
-        const QStringList fields = defaults.stringForKey(kOldSplitKey).split(QLatin1Char(' '));
-        const double position = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
-        if (position > 0)
-            width = int(std::lround(position));
-    }
+    const int width = savedDividerPosition(kSplitKey, kOldSplitKey, true);
     m_lastSourceWidth = qBound(int(kSourceListMinimum), width > 0 ? width : 200, int(kSourceListMaximum));
     m_splitter->setSizes({m_lastSourceWidth, qMax(1, this->width() - m_lastSourceWidth)});
 }
@@ -738,6 +775,11 @@ void MainWindowFrame::installOwnHandlers()
                                                      ServerListener::sharedController()._showFontStore(), this));
     });
     setHandler(QStringLiteral("togglePreview:"), [this] { togglePreview(); });
+    setHandler(QStringLiteral("toggleInformation:"), [this] {
+        m_sources->toggleInformation();
+        applyInfoVisible();
+        validateToolbarItems();
+    });
     setHandler(QStringLiteral("fontExport:"), [this] { fontExport(); });
     setHandler(QStringLiteral("toggleMainOrMiniWindow:"), [this] {
         if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow")))
@@ -1120,22 +1162,11 @@ void MainWindowFrame::refreshPreviewFonts()
 
 void MainWindowFrame::restoreLibrarySplit()
 {
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool beside = m_librarySplit->orientation() == Qt::Horizontal;
-    const QStringList frames = defaults.objectForKey(kLibrarySplitKey).toStringList();
-    int position = 0;
-    if (!frames.isEmpty()) {
-        const QStringList fields = frames.first().split(QStringLiteral(", "));
-        position = fields.value(beside ? 2 : 3).toInt();
-    } else {
-        // An earlier version's position: "collapsed position ..." split at blanks.
-        const QString oldKey = beside ? QStringLiteral("RBSplitView V Library")
-                                      : QStringLiteral("RBSplitView H Library");
-        const QStringList fields = defaults.stringForKey(oldKey).split(QLatin1Char(' '));
-        const double value = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
-        if (value > 0)
-            position = int(std::lround(value));
-    }
+    const int position = savedDividerPosition(kLibrarySplitKey,
+                                              beside ? QStringLiteral("RBSplitView V Library")
+                                                     : QStringLiteral("RBSplitView H Library"),
+                                              beside);
     if (position <= 0)
         return;
     m_pendingLibraryDivider = position;
@@ -1160,11 +1191,43 @@ void MainWindowFrame::librarySplitDidResize()
     const int list = int(std::lround(qMax(0.0, divider)));
     if (m_librarySplit->sizes().value(0) != list)
         m_librarySplit->setSizes({list, qMax(0, int(size - thickness) - list)});
-    const QStringList frames{subviewFrameString(m_fontView->geometry(), false),
-                             subviewFrameString(m_previewArea->geometry(), false)};
+    saveSplit(m_librarySplit, kLibrarySplitKey);
+}
+
+void MainWindowFrame::saveSplit(ExtendedSplitView *split, const QString &key)
+{
+    QStringList frames;
+    for (int i = 0; i < split->count(); ++i)
+        frames.append(subviewFrameString(split->widget(i)->geometry(), split->widget(i)->isHidden()));
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    if (defaults.objectForKey(kLibrarySplitKey).toStringList() != frames)
-        defaults.setObject(frames, kLibrarySplitKey);
+    if (defaults.objectForKey(key).toStringList() != frames)
+        defaults.setObject(frames, key);
+}
+
+void MainWindowFrame::applyInfoVisible()
+{
+    const bool visible = m_sources->isInfoVisible();
+    m_infoButton->setChecked(visible);
+    if (visible == !m_infoPane->isHidden())
+        return;
+    if (!visible) {
+        if (m_sourcesSplit->sizes().value(1) > 0)
+            m_infoPaneHeight = m_sourcesSplit->sizes().value(1);
+        m_infoPane->hide();
+        return;
+    }
+    m_infoPane->show();
+    // The pane comes back at the height it had.
+    const int total = m_sourcesSplit->height() - m_sourcesSplit->handleWidth();
+    const int pane = qBound(0, m_infoPaneHeight, qMax(0, total - 60));
+    m_sourcesSplit->setSizes({qMax(0, total - pane), pane});
+    showInfoForFonts(m_library->selectedFonts());
+}
+
+void MainWindowFrame::showInfoForFonts(const FontList &fonts)
+{
+    if (!m_infoPane->isHidden())
+        m_infoPane->showInfoForItems(fonts);
 }
 
 void MainWindowFrame::moveSourceListDivider(int x)

@@ -28,6 +28,8 @@ class PreviewSettingsController;
 class PreviewTableModel;
 class PreviewTableView;
 class ExportSheet;
+class InformationPane;
+class QToolButton;
 class QLabel;
 class QToolBar;
 class QTreeView;
@@ -77,6 +79,12 @@ public:
     QWidget *topBorder() const { return m_topBorder; }
     // The handle under the source list that drags the main divider too.
     QWidget *splitViewDragger() const { return m_dragger; }
+    // The information pane under the source list, shown by "informationVisible".
+    InformationPane *informationPane() const { return m_infoPane; }
+    ExtendedSplitView *sourcesSplitView() const { return m_sourcesSplit; }
+    void applyInfoVisible();
+    // What the pane shows: the faces of the focused list's selection.
+    void showInfoForFonts(const FontList &fonts);
 
     // The content kind for a source item type.
     static MainContentViewKind contentKindForSourceType(int type);
@@ -177,6 +185,7 @@ private:
     void splitViewDidResize();
     void buildLibraryView();
     void restoreLibrarySplit();
+    void saveSplit(ExtendedSplitView *split, const QString &key);
     void librarySplitDidResize();
     void refreshPreviewFonts();
     void runHandler(const QString &action);
@@ -199,6 +208,10 @@ private:
     PreviewSettingsController *m_previewSettings = nullptr;
     QWidget *m_topBorder = nullptr;
     QWidget *m_dragger = nullptr;
+    ExtendedSplitView *m_sourcesSplit = nullptr;
+    InformationPane *m_infoPane = nullptr;
+    QToolButton *m_infoButton = nullptr;
+    int m_infoPaneHeight = 200;
     MiniController *m_mini = nullptr;
     QPointer<MiniWindow> m_miniWindow;
     QPointer<ExportSheet> m_exportSheet;
