@@ -318,3 +318,23 @@ TEST_F(MainWindowFrameTest, TheInformationPaneFollowsItsCommandAndTheSelection)
     frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
     EXPECT_FALSE(frame->informationPane()->isVisible());
 }
+
+// Reopening shows no window while another of ours is in front; the store menu can go.
+TEST_F(MainWindowFrameTest, ReopeningRespectsOtherWindowsAndTheStoreMenuCanBeHidden)
+{
+    frame->hide();
+    QDialog about;
+    about.show();
+    frame->showWindowIfClosed();
+    EXPECT_FALSE(frame->isVisible());
+    about.hide();
+    frame->showWindowIfClosed();
+    EXPECT_TRUE(frame->isVisible());
+
+    QAction *store = frame->actionWithTag(600);
+    ASSERT_TRUE(store);
+    frame->setShowFontStoreMenu(false);
+    EXPECT_FALSE(store->isVisible());
+    frame->setShowFontStoreMenu(true);
+    EXPECT_TRUE(store->isVisible());
+}

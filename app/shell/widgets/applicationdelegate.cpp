@@ -23,6 +23,7 @@
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
+#include "shell/preferencescontroller.h"
 #include "shell/backupcontroller.h"
 #include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
@@ -251,6 +252,14 @@ void ApplicationDelegate::loadControllers()
     // Owned by the main window.
     new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
     wireConflicts();
+    connect(&PreferencesController::sharedController(), &PreferencesController::hotKeyPressed,
+            m_mainWindow.get(), [this] {
+                m_mainWindow->showWindowIfClosed();
+                if (m_mainWindow->isVisible()) {
+                    m_mainWindow->raise();
+                    m_mainWindow->activateWindow();
+                }
+            });
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
@@ -319,10 +328,8 @@ void ApplicationDelegate::openRequested(const QStringList &paths, const QStringL
         m_opener->openFiles(paths);
     } else if (addresses.isEmpty() && m_mainWindow
                && !AppController::sharedController().isStartingUp()) {
-        // A start without arguments reopens the main window.
-        m_mainWindow->show();
-        m_mainWindow->raise();
-        m_mainWindow->activateWindow();
+        // A start without arguments reopens the main window (or the mini window).
+        m_mainWindow->showWindowIfClosed();
     }
 }
 

@@ -79,6 +79,7 @@ const char *const kPreferencesReadByValidation[] = {
     "familyViewCount"};
 
 constexpr int kSourceBarHeight = 23;
+constexpr int kStoreMenuTag = 600;
 const QString kLibrarySplitKey = QStringLiteral("NSSplitView Subview Frames LibrarySplitView");
 const QString kSourcesSplitKey = QStringLiteral("NSSplitView Subview Frames SourcesSplitView");
 
@@ -636,6 +637,8 @@ void MainWindowFrame::buildMenus()
         menu->menuAction()->setProperty(kTagProperty, tagOfMenu(id));
         if (tagOfMenu(id))
             m_actionsByTag.insert(tagOfMenu(id), menu->menuAction());
+        if (id == MenuId::Store)
+            m_actionsByTag.insert(kStoreMenuTag, menu->menuAction());
         QHash<QString, QMenu *> submenus;
         for (const MenuCommand &command : menuCommands()) {
             if (command.menu != id)
@@ -896,6 +899,8 @@ void MainWindowFrame::validateAll()
     for (QAction *action : std::as_const(m_actionsByName))
         apply(action, menuState, true);
     validateToolbarItems();
+    // A connected server may hide the store.
+    setShowFontStoreMenu(ServerListener::sharedController()._showFontStore());
     if (QAction *server = actionWithTag(800))
         server->setEnabled(validateMenuItem(800, menuState).enabled);
 }
@@ -1405,4 +1410,10 @@ void MainWindowFrame::stopExportAction()
         m_exportPanel->done(QDialog::Accepted);
     m_exportPanel = nullptr;
     validateAll();
+}
+
+void MainWindowFrame::setShowFontStoreMenu(bool show)
+{
+    if (QAction *store = actionWithTag(kStoreMenuTag))
+        store->setVisible(show);
 }

@@ -118,6 +118,8 @@ public:
     bool changeToMiniWindow();
     MiniController *miniController();
     MiniWindow *miniWindow() const { return m_miniWindow; }
+    // The Store menu in the menu bar or taken out of it.
+    void setShowFontStoreMenu(bool show);
     // Shows this window again (a reopen, the hot key) unless another of ours is in front.
     void showWindowIfClosed();
     // The export sheet for the focused list's selection.
