@@ -338,3 +338,29 @@ TEST_F(MainWindowFrameTest, ReopeningRespectsOtherWindowsAndTheStoreMenuCanBeHid
     frame->setShowFontStoreMenu(true);
     EXPECT_TRUE(store->isVisible());
 }
+
+// An activation shows the badge over the content until its job has ended.
+TEST_F(MainWindowFrameTest, TheActivationBadgeLastsWhileTheJobRuns)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("showStatusInFontList"));
+    defaults.setBool(false, QStringLiteral("warnBeforeActivatingEnabled"));
+    frame->showFontActionStatus(3, 0);
+    ASSERT_TRUE(frame->fontActionStatusView());
+    EXPECT_TRUE(frame->fontActionStatusView()->isVisible());
+    frame->removeFontActionStatus();
+    EXPECT_FALSE(frame->fontActionStatusView());
+
+    // Through the engine: shown while the job runs, gone when it ended.
+    ASSERT_TRUE(FontController::sharedController().activateContainers({ActivationObject(font)}, true));
+    QElapsedTimer timer;
+    timer.start();
+    while ((FontController::sharedController().isActivatingOrDeactivatingFonts() || frame->fontActionStatusView())
+           && timer.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(font->isActive());
+    EXPECT_FALSE(frame->fontActionStatusView());
+    defaults.setBool(false, QStringLiteral("showStatusInFontList"));
+    FontController::sharedController().deactivateContainers({ActivationObject(font)}, true);
+    QTest::qWait(100);
+}

@@ -14,6 +14,7 @@
 #include "browser/widgets/sourcelistconfigurationwindow.h"
 #include "browser/widgets/toolbar.h"
 #include "browser/widgets/gradient.h"
+#include "browser/widgets/conflictviews.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/previewsettingsbar.h"
 #include "browser/widgets/previewtableview.h"
@@ -203,6 +204,11 @@ public:
         m_sources->selectItem(item);
     }
     void reloadSourceList() override { m_sources->reloadData(); }
+    void showFontActionStatus(qint64 count, int type) override
+    {
+        m_frame->showFontActionStatus(count, type);
+    }
+    void removeFontActionStatus() override { m_frame->removeFontActionStatus(); }
     void refreshFontList() override { m_sources->refreshLibraryOutline(); }
     void expandSourceItem(const std::shared_ptr<SourceItem> &item) override
     {
@@ -1417,3 +1423,30 @@ void MainWindowFrame::setShowFontStoreMenu(bool show)
     if (QAction *store = actionWithTag(kStoreMenuTag))
         store->setVisible(show);
 }
+
+void MainWindowFrame::showFontActionStatus(qint64 count, int type)
+{
+    ++m_statusJobs;
+    if (!UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInFontList")))
+        return;
+    delete m_statusView;
+    auto *badge = new FontActionStatusView(m_contentContainer);
+    badge->setObjectName(QStringLiteral("fontActionStatusView"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->createBadgeFor(count, type);
+    // Over the list area, below the strip at the top.
+    badge->setGeometry(m_contentContainer->rect().adjusted(0, m_topBorder->height(), 0, 0));
+    badge->show();
+    badge->raise();
+    m_statusView = badge;
+}
+
+void MainWindowFrame::removeFontActionStatus()
+{
+    if (m_statusJobs > 0)
+        --m_statusJobs;
+    if (m_statusJobs == 0)
+        delete m_statusView;
+}
+
+QWidget *MainWindowFrame::fontActionStatusView() const { return m_statusView; }

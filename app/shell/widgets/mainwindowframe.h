@@ -118,6 +118,11 @@ public:
     bool changeToMiniWindow();
     MiniController *miniController();
     MiniWindow *miniWindow() const { return m_miniWindow; }
+    // The badge over the content while fonts are activated (type 0) or deactivated, when
+    // "showStatusInFontList" is on; it goes when the last running job has ended.
+    void showFontActionStatus(qint64 count, int type);
+    void removeFontActionStatus();
+    QWidget *fontActionStatusView() const;
     // The Store menu in the menu bar or taken out of it.
     void setShowFontStoreMenu(bool show);
     // Shows this window again (a reopen, the hot key) unless another of ours is in front.
@@ -214,6 +219,8 @@ private:
     InformationPane *m_infoPane = nullptr;
     QToolButton *m_infoButton = nullptr;
     int m_infoPaneHeight = 200;
+    QPointer<QWidget> m_statusView;
+    int m_statusJobs = 0;
     MiniController *m_mini = nullptr;
     QPointer<MiniWindow> m_miniWindow;
     QPointer<ExportSheet> m_exportSheet;
