@@ -12,6 +12,7 @@
 #include "shell/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "syntheticlibrary.h"
+#include "widgetbench.h"
 
 #include <QApplication>
 #include <QListView>
@@ -30,20 +31,10 @@
 namespace {
 
 using namespace SyntheticLibrary;
+using WidgetBench::cpuNow;
+using WidgetBench::median;
 
-// The machine is shared: work on this thread is timed in its CPU time.
-double cpuNow()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
-}
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 struct Scene {
     std::unique_ptr<FontController> engine;
@@ -207,15 +198,5 @@ BENCHMARK(BM_MainWindowSelectAllWithPreview)->UseManualTime()->Unit(benchmark::k
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerApplicationDefaults();
-    importCorpus();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return WidgetBench::run(argc, argv);
 }

@@ -100,6 +100,23 @@ const QString kPreviewVisible = QStringLiteral("previewVisible");
 const QString kFullScreenKey = QStringLiteral("MainWindowIsInFullScreenMode");
 const QString kFrameAfterFullScreenKey = QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode");
 
+// A list above a pane that shows and hides by a command: the split draws its own 10-point
+// divider, and the list takes what the window gains.
+ExtendedSplitView *makePaneSplit(const QString &name, QWidget *list, QWidget *pane)
+{
+    auto *split = new ExtendedSplitView(Qt::Vertical);
+    split->setObjectName(name);
+    split->setDividerThickness(MainWindowFrame::kLibraryDividerThickness);
+    split->setDrawOwnDivider(true);
+    split->addWidget(list);
+    split->addWidget(pane);
+    split->setCollapsible(0, false);
+    split->setCollapsible(1, false);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    return split;
+}
+
 // The grip at the right end of the source list's bar: dragging it moves the main divider,
 // which widens the divider's grab area by the handle.
 class DividerDragHandle : public QWidget
@@ -301,15 +318,7 @@ void MainWindowFrame::buildViews()
     // The source list above the information pane.
     m_infoPane = new InformationPane(UserDefaults::standardUserDefaults());
     m_infoPane->setObjectName(QStringLiteral("informationPane"));
-    m_sourcesSplit = new ExtendedSplitView(Qt::Vertical);
-    m_sourcesSplit->setObjectName(QStringLiteral("SourcesSplitView"));
-    m_sourcesSplit->setDividerThickness(kLibraryDividerThickness);
-    m_sourcesSplit->setDrawOwnDivider(true);
-    m_sourcesSplit->addWidget(m_sourceView);
-    m_sourcesSplit->addWidget(m_infoPane);
-    m_sourcesSplit->setCollapsible(0, false);
-    m_sourcesSplit->setStretchFactor(0, 1);
-    m_sourcesSplit->setStretchFactor(1, 0);
+    m_sourcesSplit = makePaneSplit(QStringLiteral("SourcesSplitView"), m_sourceView, m_infoPane);
     connect(m_sourcesSplit, &QSplitter::splitterMoved, this, [this] {
         if (m_sourcesSplit->sizes().value(1) > 0)
             m_infoPaneHeight = m_sourcesSplit->sizes().value(1);
@@ -1101,16 +1110,7 @@ void MainWindowFrame::buildLibraryView()
     connect(m_previewTable, &PreviewTableView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
 
-    m_librarySplit = new ExtendedSplitView(Qt::Vertical);
-    m_librarySplit->setObjectName(QStringLiteral("LibrarySplitView"));
-    m_librarySplit->setDividerThickness(kLibraryDividerThickness);
-    m_librarySplit->setDrawOwnDivider(true);
-    m_librarySplit->addWidget(m_fontView);
-    m_librarySplit->addWidget(m_previewArea);
-    m_librarySplit->setCollapsible(0, false);
-    m_librarySplit->setCollapsible(1, false);
-    m_librarySplit->setStretchFactor(0, 1);
-    m_librarySplit->setStretchFactor(1, 0);
+    m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
     m_librarySplit->installEventFilter(this);
     connect(m_librarySplit, &QSplitter::splitterMoved, this, &MainWindowFrame::librarySplitDidResize);
     libraryLayout->addWidget(m_librarySplit);
