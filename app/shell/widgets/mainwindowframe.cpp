@@ -333,7 +333,9 @@ void MainWindowFrame::buildViews()
     barLayout->setContentsMargins(4, 0, 0, 0);
     m_infoButton = new QToolButton(sourceBar);
     m_infoButton->setObjectName(QStringLiteral("toggleInformationButton"));
-    m_infoButton->setText(QStringLiteral("i"));
+    m_infoButton->setIcon(QIcon::fromTheme(QStringLiteral("dialog-information"),
+                                           style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+    m_infoButton->setIconSize(QSize(14, 14));
     m_infoButton->setCheckable(true);
     m_infoButton->setAutoRaise(true);
     m_infoButton->setToolTip(localizedString("Show or hide the information"));
@@ -1097,10 +1099,8 @@ void MainWindowFrame::buildLibraryView()
     auto *previewLayout = new QVBoxLayout(m_previewArea);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->setSpacing(0);
-    const QStringList samples{QStringLiteral("The quick brown fox jumps over the lazy dog"),
-                              QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-                              QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
-                              QStringLiteral("0123456789")};
+    const QStringList samples =
+        UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("previewSamples")).toStringList();
     previewLayout->addWidget(new PreviewSettingsBar(m_previewSettings, samples, m_previewArea));
     m_previewTable = new PreviewTableView(m_previewModel, m_previewArea);
     m_previewTable->setObjectName(QStringLiteral("previewTable"));
