@@ -84,10 +84,11 @@ private:
     std::unique_ptr<SetupAssistantWindow> m_assistant;
     std::unique_ptr<LibraryController> m_library;
     std::unique_ptr<SourcesController> m_sources;
+    // Outlives the main window, which holds its view.
+    std::unique_ptr<ConflictController> m_conflicts;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
     std::unique_ptr<ShellCommands> m_shellCommands;
     std::unique_ptr<ActivationAlertPrompt> m_activationAlert;
-    std::unique_ptr<ConflictController> m_conflicts;
     QPointer<ConflictsView> m_conflictsView;
     std::unique_ptr<OtherFontManagers> m_otherManagers;
     LaunchWatcher *m_launchWatcher = nullptr;

@@ -213,8 +213,8 @@ public:
             m_sources->reloadData();
         if (item && item->parent()) {
             const QModelIndex parent = m_sources->indexForItem(item->parent());
-            if (parent.isValid()) {
-                m_sources->setExpanded(item->parent()->sharedItem(), true);
+            if (const SourceItemPtr parentItem = m_sources->itemAt(parent)) {
+                m_sources->setExpanded(parentItem, true);
                 m_frame->sourceView()->expand(parent);
             }
         }
@@ -272,6 +272,8 @@ MainWindowFrame::~MainWindowFrame()
     // Closing the window moves the focus; nothing may validate a half-destroyed frame.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(&UserDefaults::standardUserDefaults(), nullptr, this, nullptr);
+    // The mini window is a window of its own; it shows this window's lists.
+    delete m_miniWindow;
     FontController &engine = FontController::sharedController();
     if (engine.mainWindowController() == m_importTarget.get())
         engine.setMainWindowController(nullptr);
