@@ -62,7 +62,12 @@ double secondsToReady(const QString &program, const QProcessEnvironment &environ
     process.setReadChannel(QProcess::StandardError);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    // BENCH_STARTUP_WRAP runs the program under a tool ("perf record -g -o FILE --").
+    const QStringList wrap = qEnvironmentVariable("BENCH_STARTUP_WRAP").split(u' ', Qt::SkipEmptyParts);
+    if (wrap.isEmpty())
+        process.start(program, {});
+    else
+        process.start(wrap.first(), wrap.mid(1) + QStringList{program});
     QByteArray errors;
     double seconds = -1;
     while (process.state() != QProcess::NotRunning || process.bytesAvailable()) {

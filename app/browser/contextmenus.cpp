@@ -2,6 +2,7 @@
 
 #include "additions/collectionadditions.h"
 #include "additions/localization.h"
+#include "browser/serverseam.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
 
@@ -63,7 +64,9 @@ MenuEntries contextMenu(const SourceItemPtr &item, int row, const Options &optio
             menu << entry("Activate", "activateSelectedFonts", anyActivatable(containers, true))
                  << entry("Deactivate", "deactivateSelectedFonts", anyActivatable(containers, false))
                  << MenuEntry::separator();
-        const bool parentWrites = item->parent() && item->parent()->hasWritePermissions();
+        const ServerSeam &servers = ServerSeam::current();
+        const bool live = server && servers.commandsAvailable(*item);
+        const bool parentWrites = live && item->parent() && item->parent()->hasWritePermissions();
         switch (t) {
         case 21:
             menu << entry("Remove Collection", "outlineViewShouldDeleteSelection") << MenuEntry::separator();
@@ -96,10 +99,17 @@ MenuEntries contextMenu(const SourceItemPtr &item, int row, const Options &optio
                      << MenuEntry::separator();
             break;
         case 120:
-            menu << entry("Remove Server Set", "menuDeleteSet", parentWrites) << MenuEntry::separator();
+            menu << entry("Remove Server Set", "menuDeleteSet", parentWrites);
+            if (servers.canDeleteFontsFromServer(*item))
+                menu << entry("Remove Server Set and Contained Fonts", "menuDeleteServerSetAndFonts",
+                              parentWrites && holdsFonts);
+            menu << MenuEntry::separator();
             break;
         case 121:
             menu << entry("Remove Server Folder", "menuDeleteSet", parentWrites) << MenuEntry::separator();
+            break;
+        case 122:
+            menu << entry("Remove Server Smart Set", "menuDeleteSet", live) << MenuEntry::separator();
             break;
         default:
             break;
@@ -110,6 +120,10 @@ MenuEntries contextMenu(const SourceItemPtr &item, int row, const Options &optio
             menu << entry("Duplicate Folder", "menu_duplicateSourceItem") << MenuEntry::separator();
         else if (t == 7)
             menu << entry("Duplicate Set", "menu_duplicateSourceItem") << MenuEntry::separator();
+        else if ((t == 120 || t == 121 || t == 122) && servers.canDuplicate(*item))
+            menu << entry(t == 120 ? "Duplicate Server Set" : t == 121 ? "Duplicate Server Folder" : "Duplicate Server Smart Set",
+                          "menu_duplicateSourceItem", t == 122 ? live : parentWrites)
+                 << MenuEntry::separator();
         if (!server) {
             menu << entry("Export...", "fontExport", holdsFonts, 105) << MenuEntry::separator();
             if (t != 70)
@@ -119,24 +133,31 @@ MenuEntries contextMenu(const SourceItemPtr &item, int row, const Options &optio
         }
     }
     if (server) {
+        // Every server command waits for the server's client; without one they stay disabled.
+        const ServerSeam &servers = ServerSeam::current();
+        const bool live = servers.commandsAvailable(*item);
         const SourceItem *writer = (t == 120 || t == 122) ? item->parent() : item.get();
-        const bool writes = writer && writer->hasWritePermissions();
+        const bool writes = live && writer && writer->hasWritePermissions();
         if (t == 101)
-            menu << entry("Reload Sources", "server_reloadSources", true, 810) << MenuEntry::separator();
+            menu << entry("Reload Sources", "server_reloadSources", live, 810) << MenuEntry::separator();
         menu << entry("New Server Set", "server_addNewSet", writes, 820)
              << entry("New Server Folder", "server_addNewFolder", writes, 821)
-             << entry("New Server Smart Set...", "server_addNewSmartSet", true, 822) << MenuEntry::separator();
+             << entry("New Server Smart Set...", "server_addNewSmartSet", live, 822) << MenuEntry::separator();
         bool downloadable = false;
         if (row >= 0)
             for (const FontContainerPtr &container : containers)
                 downloadable = downloadable || (container && container->isOnServer()
                                                 && !container->isDownloadedFromServer());
-        menu << entry("Download All Fonts", "server_downloadAllFonts", downloadable, 830);
+        menu << entry("Download All Fonts", "server_downloadAllFonts", live && downloadable, 830);
+        // A server's fonts leave the application only with its export right.
         if (t == 101 || t == 120 || t == 121 || t == 122)
-            menu << MenuEntry::separator() << entry("Export...", "fontExport", holdsFonts, 105);
+            menu << MenuEntry::separator()
+                 << entry("Export...", "fontExport", holdsFonts && servers.canExportFonts(*item), 105);
+        if ((t == 120 || t == 121) && servers.canEditProperties(*item))
+            menu << MenuEntry::separator() << entry("Properties...", "menu_editServerSetOrFolder", live);
         menu << MenuEntry::separator();
         if (t == 101)
-            menu << entry("Log out", "server_logOut", true, 841) << MenuEntry::separator()
+            menu << entry("Log out", "server_logOut", live, 841) << MenuEntry::separator()
                  << entry("Hide Server", "server_hideServer", true, 851)
                  << entry("Remove Server", "server_removeServer", true, 850);
         else
@@ -175,10 +196,11 @@ MenuEntries addMenu(const SourceItemPtr &item, const Options &options)
             menu << entry("New Application Set...", "addNewApplicationSet");
     }
     if (serverTypes.contains(t)) {
-        const bool writes = item->hasWritePermissions();
+        const bool live = ServerSeam::current().commandsAvailable(*item);
+        const bool writes = live && item->hasWritePermissions();
         menu << entry("New Server Set", "server_addNewSet", writes, 820)
              << entry("New Server Folder", "server_addNewFolder", writes, 821)
-             << entry("New Server Smart Set...", "server_addNewSmartSet", true, 822);
+             << entry("New Server Smart Set...", "server_addNewSmartSet", live, 822);
     }
     return menu;
 }
@@ -250,6 +272,43 @@ int commonRating(const FontContainerList &containers)
     return common(containers, [](const FontContainer &c) { return c.rating(); });
 }
 
+namespace {
+
+// The form for the fonts of a font server: its commands wait for the server's client.
+MenuEntries serverContextMenu(const Input &input, bool allSystem)
+{
+    const int t = input.source->type();
+    const ServerSeam &servers = ServerSeam::current();
+    const bool live = servers.commandsAvailable(*input.source);
+    MenuEntries menu;
+    if (allSystem)
+        menu << entry("This is a Non-Changeable System Font", "", false) << MenuEntry::separator();
+    menu << entry("Activate", "activateSelectedFonts", canActivateContainedFonts(input.faces))
+         << entry("Deactivate", "deactivateSelectedFonts", canDeactivateContainedFonts(input.faces))
+         << MenuEntry::separator() << entry("Information...", "info", !input.faces.isEmpty());
+    if (t == 120)
+        menu << MenuEntry::separator()
+             << entry("Remove from Server Set", "shouldSoftDeleteSelectedRows",
+                      live && input.source->hasWritePermissions());
+    if (servers.canDeleteFontsFromServer(*input.source))
+        menu << MenuEntry::separator() << entry("Remove from Server", "shouldHardDeleteSelectedRows", live);
+    bool downloadable = false, printable = false;
+    for (const FontContainerPtr &c : input.containers) {
+        const bool notDownloaded = c->isOnServer() && !c->isDownloadedFromServer();
+        downloadable = downloadable || notDownloaded;
+        printable = printable || !notDownloaded;
+    }
+    menu << MenuEntry::separator() << entry("Download from Server", "downloadSelectedContainersFromServer",
+                                            live && downloadable)
+         << MenuEntry::separator()
+         << entry("Export...", "menuExportSelectedFonts", servers.canExportFonts(*input.source))
+         << MenuEntry::separator() << entry("Print...", "menuPrintSelectedFonts", printable)
+         << entry("Character Toolbox...", "menuCheckCharacterCoverageAndInkUsageForSelectedSet", printable);
+    return menu;
+}
+
+} // namespace
+
 MenuEntries contextMenu(const Input &input)
 {
     const int t = input.source ? input.source->type() : 0;
@@ -260,6 +319,8 @@ MenuEntries contextMenu(const Input &input)
                        && !c->path().startsWith(QLatin1String("/Users/"));
         allStreaming = allStreaming && c->isNimbrel();
     }
+    if (t == 111 || t == 112 || SourceItemTypes::isServerType(t))
+        return serverContextMenu(input, allSystem);
     MenuEntries menu;
     if (allSystem)
         menu << entry("This is a Non-Changeable System Font", "", false) << MenuEntry::separator();

@@ -1,11 +1,15 @@
 #include "browser/dropvalidation.h"
 
 #include "additions/localization.h"
+#include "activation/fontcontroller.h"
+#include "browser/dragexport.h"
+#include "browser/serverseam.h"
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
+#include "shell/userdefaults.h"
 
 namespace SourceListDrops {
 
@@ -90,6 +94,83 @@ Decision validateSourceItem(const SourcesController &sources, const Request &req
     return {request.altHeld ? Operation::Copy : Operation::Move, target};
 }
 
+bool someCanBeActivated(const FontContainerList &fonts)
+{
+    for (const FontContainerPtr &container : fonts)
+        if (container && !container->isActive() && container->canActivateOrDeactivateContainedFonts())
+            return true;
+    return false;
+}
+
+void activateAndWait(const FontContainerList &fonts, int activationSetType = 0)
+{
+    ActivationObjectList objects;
+    for (const FontContainerPtr &container : fonts)
+        if (container->canActivateOrDeactivateContainedFonts())
+            objects.append(ActivationObject(container));
+    if (objects.isEmpty())
+        return;
+    if (activationSetType)
+        FontController::sharedController().activateContainers(objects, true, activationSetType);
+    else
+        FontController::sharedController().activateContainers(objects, true);
+}
+
+// Fonts going into a collection are activated with it: asked first when some are not yet.
+// `copying` is a drop of a set, whose question defaults to "Cancel".
+SourceItemPtr intoCollection(SourcesController &sources, SourceListOperations &operations, const SourceItemPtr &target,
+                             const FontContainerList &fonts, const QString &newTitle, bool copying, Prompt &prompt)
+{
+    if (someCanBeActivated(fonts)) {
+        const QString message = localizedString(
+            copying ? "You're about to copy fonts into a collection, which will cause them all to be activated.\n\n"
+                      "If you wish to continue anyway, click on \"Proceed\"."
+                    : "You're about to move fonts into a collection, which will cause them all to be activated.\n\n"
+                      "If you wish to continue anyway, click on \"Proceed\".");
+        const QStringList buttons = copying ? QStringList{localizedString("Cancel"), localizedString("Proceed")}
+                                            : QStringList{localizedString("Proceed"), localizedString("Cancel")};
+        const int proceed = copying ? 1 : 0;
+        if (prompt.alert(localizedString("Warning"), message, buttons, Prompt::Style::Critical) != proceed)
+            return nullptr;
+        activateAndWait(fonts);
+    }
+    SourceItemPtr collection = target;
+    if (target->type() == 20)
+        collection = operations.addCollection(newTitle).item;
+    const auto set = std::dynamic_pointer_cast<FontSet>(collection);
+    if (!set)
+        return nullptr;
+    set->addContainers(fonts);
+    sources.reloadData();
+    SmartGroupController::sharedController().refreshSmartGroupsAfterSetManipulation();
+    return set;
+}
+
+// Activation sets take no system fonts; the rest is activated for the set's kind (unless
+// already active from another activation set) and moved to it.
+SourceItemPtr intoActivationSet(SourcesController &sources, const SourceItemPtr &target, const FontContainerList &fonts,
+                                bool fromActivationSet, bool warnAboutSystemFonts, Prompt &prompt)
+{
+    FontContainerList taken;
+    for (const FontContainerPtr &container : fonts)
+        if (container && !container->isInSystemFolder())
+            taken.append(container);
+    if (taken.size() != fonts.size() && warnAboutSystemFonts)
+        prompt.alert(localizedString("Warning"),
+                     localizedString("System Fonts cannot be placed in an Activation Control Set. The System Fonts "
+                                     "will be ignored."),
+                     {localizedString("OK")}, Prompt::Style::Warning);
+    if (taken.isEmpty())
+        return nullptr;
+    const int type = target->type();
+    if (!fromActivationSet)
+        activateAndWait(taken, type);
+    FontController::sharedController().moveActivatedFontsAndContainers({}, taken, type);
+    sources.reloadData();
+    sources.refreshLibraryOutline();
+    return target;
+}
+
 } // namespace
 
 Decision validate(const SourcesController &sources, const Request &request)
@@ -117,13 +198,20 @@ Decision validate(const SourcesController &sources, const Request &request)
 }
 
 SourceItemPtr acceptFonts(SourcesController &sources, SourceListOperations &operations, const Request &request,
-                          const Decision &decision, const FontContainerList &fonts)
+                          const Decision &decision, const FontContainerList &fonts, Prompt &prompt)
 {
     const SourceItemPtr &target = decision.target;
     if (decision.operation == Operation::None || !target || fonts.isEmpty())
         return nullptr;
     const int t = target->type();
     const int s = request.selected ? request.selected->type() : 0;
+    if (isActivationSet(t))
+        return intoActivationSet(sources, target, fonts, isActivationSet(s), true, prompt);
+    if (t == 20 || t == 21) {
+        const QString title = fonts.size() == 1 && fonts.first() ? fonts.first()->title()
+                                                                : localizedString("New Collection");
+        return intoCollection(sources, operations, target, fonts, title, false, prompt);
+    }
     if (t == 8 || t == 13) {
         const QString title = fonts.size() == 1 && fonts.first() ? fonts.first()->title() : QString();
         const auto created = operations.addSet(title.isEmpty() ? localizedString("Untitled Set") : title, target);
@@ -151,13 +239,19 @@ SourceItemPtr acceptFonts(SourcesController &sources, SourceListOperations &oper
 }
 
 SourceItemPtr acceptSourceItem(SourcesController &sources, const Request &request,
-                               const Decision &decision)
+                               const Decision &decision, Prompt &prompt)
 {
     const auto dragged = std::dynamic_pointer_cast<FontSet>(request.dragged);
     const SourceItemPtr &target = decision.target;
     if (decision.operation == Operation::None || !dragged || !target)
         return nullptr;
     const int t = target->type();
+    if (isActivationSet(t))
+        return intoActivationSet(sources, target, dragged->containers(), false, false, prompt);
+    if (t == 20 || t == 21) {
+        SourceListOperations operations(sources);
+        return intoCollection(sources, operations, target, dragged->containers(), dragged->title(), true, prompt);
+    }
     if (t == 32 || t == 33) {
         if (const auto part = std::dynamic_pointer_cast<FontSet>(target))
             part->addContainers(dragged->containers());
@@ -187,4 +281,101 @@ SourceItemPtr acceptSourceItem(SourcesController &sources, const Request &reques
     return dragged;
 }
 
+void importThroughEngine(const FileImport &import)
+{
+    FontController::sharedController().loadFontsForPaths(import.paths, import.set, nullptr, nullptr,
+                                                          import.setPerFolder);
+}
+
+namespace {
+
+bool importAllowed(Prompt &prompt)
+{
+    if (!ServerSeam::current().importDisabled())
+        return true;
+    prompt.alert(localizedString("Error"),
+                 localizedString("You do not have permission to import fonts into the local library. Contact your "
+                                 "system administrator for assistance."),
+                 {localizedString("OK")}, Prompt::Style::Critical);
+    return false;
+}
+
+} // namespace
+
+bool acceptFiles(Prompt &prompt, const Request &request, const Decision &decision, const QStringList &paths,
+                 const Importer &import)
+{
+    if (decision.operation == Operation::None || paths.isEmpty())
+        return false;
+    const int t = decision.target ? decision.target->type() : 0;
+    // Uploads to a server wait for its client.
+    if (isServerTarget(t) || !importAllowed(prompt))
+        return false;
+    const bool perFolder = request.ctrlHeld
+                           || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("importCreateMultipleFolders"));
+    // "Fonts" is the library itself: no set takes the fonts.
+    import({paths, t == SourceItemTypeLibrary ? SourceItemPtr() : decision.target, perFolder});
+    return true;
+}
+
+Operation handleViewDrop(SourcesController &sources, SourceListOperations &operations, Prompt &prompt,
+                         const ViewDrop &drop, bool perform)
+{
+    if (!drop.data)
+        return Operation::None;
+    Request request;
+    if (drop.data->hasFormat(QString::fromLatin1(ListDrags::kFontsMimeType)))
+        request.kind = Kind::Fonts;
+    else if (drop.data->hasFormat(QString::fromLatin1(ListDrags::kSourceItemMimeType)))
+        request.kind = Kind::SourceItem;
+    else if (drop.data->hasUrls())
+        request.kind = Kind::Files;
+    else
+        return Operation::None;
+    request.target = drop.target;
+    request.childIndex = drop.childIndex;
+    request.selected = sources.selectedSet();
+    request.dragged = ListDrags::draggedItem();
+    request.ctrlHeld = drop.ctrlHeld;
+    request.altHeld = drop.altHeld;
+    request.sheetShown = drop.sheetShown;
+    const Decision decision = validate(sources, request);
+    if (!perform || decision.operation == Operation::None)
+        return decision.operation;
+    bool done = false;
+    switch (request.kind) {
+    case Kind::Fonts:
+        done = acceptFonts(sources, operations, request, decision, ListDrags::draggedFonts(), prompt) != nullptr;
+        break;
+    case Kind::SourceItem:
+        done = acceptSourceItem(sources, request, decision, prompt) != nullptr;
+        break;
+    case Kind::Files:
+        done = acceptFiles(prompt, request, decision, ListDrags::droppedPaths(drop.data));
+        break;
+    case Kind::Store:
+        break;
+    }
+    return done ? decision.operation : Operation::None;
+}
+
 } // namespace SourceListDrops
+
+namespace FontListDrops {
+
+bool acceptsFiles(const SourceItemPtr &shown, bool sheetShown)
+{
+    const int type = shown ? shown->type() : 0;
+    return !sheetShown && (type == SourceItemTypeLibrary || type == 7);
+}
+
+bool acceptFiles(Prompt &prompt, const SourceItemPtr &shown, const QStringList &paths,
+                 const SourceListDrops::Importer &import)
+{
+    if (!acceptsFiles(shown, false) || paths.isEmpty() || !SourceListDrops::importAllowed(prompt))
+        return false;
+    import({paths, shown->type() == 7 ? shown : SourceItemPtr(), false});
+    return true;
+}
+
+} // namespace FontListDrops

@@ -1,6 +1,9 @@
 #include "browser/fileoperations.h"
 
+#include "additions/fileadditions.h"
 #include "library/fontcontainer.h"
+#include "maintenance/trash.h"
+#include "shell/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,9 +71,28 @@ TrashResult trashContainerFiles(const FontContainerPtr &container, bool deleteIn
         if (!info.exists() || info.isSymLink() || !info.isFile()
             || QFileInfo(info.absolutePath()).canonicalFilePath() != canonicalFolder)
             continue;
-        const bool done = deleteInstead ? QFile::remove(path) : QFile::moveToTrash(path);
-        (done ? result.moved : result.failed).append(path);
+        QString reason;
+        bool done = false;
+        if (deleteInstead) {
+            QFile file(path);
+            done = file.remove();
+            reason = file.errorString();
+        } else {
+            done = Trash::moveToTrash(path, &reason);
+        }
+        if (done) {
+            result.moved.append(path);
+        } else {
+            result.failed.append(path);
+            if (result.reason.isEmpty())
+                result.reason = reason;
+        }
     }
+    // An emptied folder goes only inside the managed font folder, never one of the user's.
+    const QString root = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation"));
+    if (!result.moved.isEmpty() && result.failed.isEmpty() && !root.isEmpty()
+        && FileManager::pathIsInsideFolder(folder.absolutePath(), root))
+        FileManager::deleteFolderIfEmpty(folder.absolutePath(), root);
     return result;
 }
 

@@ -29,10 +29,12 @@ struct TrashResult
 {
     QStringList moved;  // files moved to the trash (or deleted)
     QStringList failed; // files that stayed
+    QString reason;     // why the first of them stayed
 };
 // Moves the container's files to the trash (`deleteInstead`: removes them). Only regular
 // files directly in the container's folder that it names for removal are touched, never a
-// folder, a link's target or a path outside that folder.
+// folder, a link's target or a path outside that folder. A folder emptied inside the managed
+// font folder goes too.
 TrashResult trashContainerFiles(const FontContainerPtr &container, bool deleteInstead);
 
 } // namespace FontFileOperations

@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/prompt.h"
+#include "browser/fileoperations.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/font.h"
@@ -9,6 +10,8 @@
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -120,6 +123,84 @@ bool FontListOperations::hardRemove(Prompt &prompt, const std::function<void(con
     return true;
 }
 
+bool FontListOperations::removeSelectedFiles(Prompt &prompt, bool deleteInstead,
+                                             const std::function<void(const FontContainerList &)> &removeFromLibrary)
+{
+    const int type = source()->type();
+    if (type == 111 || type == 112 || SourceItemTypes::isServerType(type)) {
+        prompt.beep();
+        return false;
+    }
+    const FontFileOperations::RemovalPlan plan = FontFileOperations::planRemoval(m_list.selectedContainers());
+    if (!plan.refusedTitles.isEmpty()) {
+        const char *message = deleteInstead
+                                  ? "You can't delete the following font files because of insufficient privileges:\n\n%@"
+                                  : "You can't move the following font files to the trash because of insufficient "
+                                    "privileges:\n\n%@";
+        prompt.alert(localizedString("Warning"), filled(message, FontFileOperations::listingOfTitles(plan.refusedTitles)),
+                     {localizedString("OK")}, Prompt::Style::Critical);
+    }
+    if (plan.removable.isEmpty()) {
+        prompt.beep();
+        return false;
+    }
+    const char *question = deleteInstead
+                               ? "Do you really want to remove these fonts from Typarium and delete the font files from "
+                                 "the hard disk?\n\n%@\n\nPlease note that you can't undo this operation."
+                               : "Do you really want to remove these fonts from Typarium and move the font files to the "
+                                 "trash?\n\n%@";
+    if (prompt.alert(localizedString("Proceed?"), filled(question, FontFileOperations::listingOfTitles(plan.removableTitles)),
+                     {localizedString(deleteInstead ? "Delete" : "Move to Trash"), localizedString("Cancel")},
+                     Prompt::Style::Critical)
+        != 0)
+        return false;
+
+    // No file may go while it is still registered; the user's "deactivateAfterRemove" is
+    // not touched for that.
+    ActivationObjectList active;
+    for (const FontContainerPtr &container : plan.removable)
+        if (container->isActive())
+            active.append(ActivationObject(container));
+    if (!active.isEmpty())
+        FontController::sharedController().deactivateContainers(active, true, false);
+
+    FontContainerList gone;
+    QStringList keptTitles;
+    QString reason;
+    for (const FontContainerPtr &container : plan.removable) {
+        const FontFileOperations::TrashResult result = FontFileOperations::trashContainerFiles(container, deleteInstead);
+        // A font whose file is still there stays in the library.
+        if (QFileInfo::exists(container->path())) {
+            keptTitles.append(container->title());
+            if (reason.isEmpty())
+                reason = result.reason;
+        } else {
+            gone.append(container);
+        }
+    }
+    if (!gone.isEmpty()) {
+        m_list.removeContainersFromRootItem(gone);
+        m_list.setSelectedRows({});
+        if (removeFromLibrary)
+            removeFromLibrary(gone);
+        else
+            FontController::sharedController().removeContainers(gone, true);
+    }
+    if (!keptTitles.isEmpty()) {
+        const char *message = deleteInstead
+                                  ? "The following font files could not be deleted (%@); their fonts stay in "
+                                    "Typarium:\n\n%@"
+                                  : "The following font files could not be moved to the trash (%@); their fonts stay "
+                                    "in Typarium:\n\n%@";
+        QString text = localizedString(message);
+        text.replace(text.indexOf(QLatin1String("%@")), 2, reason);
+        text.replace(text.lastIndexOf(QLatin1String("%@")), 2, FontFileOperations::listingOfTitles(keptTitles));
+        prompt.alert(localizedString("Warning"), text, {localizedString("OK")}, Prompt::Style::Critical);
+    }
+    m_sources.reloadData();
+    return !gone.isEmpty();
+}
+
 // --- Activation ---
 
 FontListOperations::Toggle FontListOperations::toggleDirection(int rowState, bool altHeld)
@@ -154,15 +235,44 @@ bool FontListOperations::activateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
     const ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
-    return !objects.isEmpty() && FontController::sharedController().activateContainers(objects, true);
+    if (objects.isEmpty())
+        return false;
+    showFontActionStatus(objects, 0);
+    const bool started = FontController::sharedController().activateContainers(objects, true);
+    removeStatusView();
+    return started;
 }
 
 void FontListOperations::deactivateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
     const ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
-    if (!objects.isEmpty())
-        FontController::sharedController().deactivateContainers(objects, true);
+    if (objects.isEmpty())
+        return;
+    showFontActionStatus(objects, 1);
+    FontController::sharedController().deactivateContainers(objects, true);
+    removeStatusView();
+}
+
+void FontListOperations::showFontActionStatus(const ActivationObjectList &objects, int type)
+{
+    if (!m_badge.show || !UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInFontList")))
+        return;
+    removeStatusView();
+    qint64 faces = 0;
+    for (const ActivationObject &object : objects)
+        faces += object.container ? qint64(object.container->count()) : 1;
+    m_badge.show(faces, type);
+    m_badgeShown = true;
+}
+
+void FontListOperations::removeStatusView()
+{
+    if (!m_badgeShown)
+        return;
+    if (m_badge.remove)
+        m_badge.remove();
+    m_badgeShown = false;
 }
 
 void FontListOperations::toggle(int rowState, bool altHeld)

@@ -28,6 +28,11 @@ public:
     // Takes the selected fonts out of every set and out of the library (`removeFromLibrary`,
     // the engine's removal when none is given). In a collection only the collection loses them.
     bool hardRemove(Prompt &prompt, const std::function<void(const FontContainerList &)> &removeFromLibrary = {});
+    // Moves the selected fonts' files to the trash (`deleteInstead`: deletes them), having
+    // deactivated them first, and takes out of the library the fonts whose files went (as
+    // `hardRemove`). A font whose file stays keeps its place and the failure is shown.
+    bool removeSelectedFiles(Prompt &prompt, bool deleteInstead,
+                             const std::function<void(const FontContainerList &)> &removeFromLibrary = {});
 
     // --- Activation ---
     enum class Toggle { Activate, Deactivate };
@@ -39,9 +44,25 @@ public:
     void deactivateSelected();
     void toggle(int rowState, bool altHeld);
 
+    // --- Activity badge ---
+    // Puts the badge over the list ("Activating 12 Fonts...") and takes it away again; type
+    // 0 activates, any other deactivates.
+    struct StatusBadge
+    {
+        std::function<void(qint64 count, int type)> show;
+        std::function<void()> remove;
+    };
+    void setStatusBadge(StatusBadge badge) { m_badge = std::move(badge); }
+    // While it shows, the list ignores the keyboard.
+    bool isStatusViewVisible() const { return m_badgeShown; }
+
 private:
     SourceItemPtr source() const;
+    void showFontActionStatus(const ActivationObjectList &objects, int type);
+    void removeStatusView();
 
     LibraryController &m_list;
     SourcesController &m_sources;
+    StatusBadge m_badge;
+    bool m_badgeShown = false;
 };

@@ -6,6 +6,9 @@
 #include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
@@ -493,7 +496,13 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     // A container is either a row of its own or among the faces of grouping rows, never both,
     // so only the latter need a set.
     quint64 containerRows = 0, activeContainerRows = 0;
-    QSet<const FontContainer *> groupedContainers, activeGroupedContainers;
+    quint64 groupedContainers = 0, activeGroupedContainers = 0;
+    // Every count is a new generation of the containers' marks (main thread only; 0 is never one).
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    static quint32 s_generation = 0;
+    if (++s_generation == 0)
+        ++s_generation;
+    const quint32 generation = s_generation;
     // The families change only with the rows, not with activations or the selection, which
     // recount too.
     const bool countFamilies = !m_familyCountValid;
@@ -505,8 +514,6 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     QSet<QString> families;
     if (countFamilies && !onlyFamilyRows)
         families.reserve(m_rows.size() * 2);
-    if (onlyFamilyRows)
-        groupedContainers.reserve(m_rows.size());
     const QString *lastFamily = nullptr;
     // The family of a face of `container`, as Font::family() finds it, without a copy.
     const auto addFamily = [&](const Font &face, const FontContainer *container) {
@@ -527,16 +534,25 @@ void LibraryController::refreshNumberOfContainersAndFonts()
             const bool familyRow = row->baseContainerType() == BaseContainerTypeFamily;
             for (const FontPtr &face : row->fonts()) {
                 const FontContainerPtr container = face->container();
-                if (container.get() != previous) {
-                    groupedContainers.insert(container.get());
+                if (container && container.get() != previous) {
+                    FontContainer::CountMarks &marks = container->_countMarks();
+                    if (marks.seen != generation) {
+                        marks.seen = generation;
+                        ++groupedContainers;
+                    }
                     previous = container.get();
                     previousActive = false;
                 }
                 if (!withoutBroken || !face->_isBroken())
                     ++fonts;
                 if (face->isActive()) {
-                    if (!previousActive)
-                        activeGroupedContainers.insert(container.get());
+                    if (!previousActive && container) {
+                        FontContainer::CountMarks &marks = container->_countMarks();
+                        if (marks.active != generation) {
+                            marks.active = generation;
+                            ++activeGroupedContainers;
+                        }
+                    }
                     previousActive = true;
                     ++activeFonts;
                 }
@@ -568,8 +584,8 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     }
     m_numberOfFonts = fonts;
     m_numberOfActiveFonts = activeFonts;
-    m_numberOfContainers = containerRows + quint64(groupedContainers.size());
-    m_numberOfActiveContainers = activeContainerRows + quint64(activeGroupedContainers.size());
+    m_numberOfContainers = containerRows + groupedContainers;
+    m_numberOfActiveContainers = activeContainerRows + activeGroupedContainers;
 }
 
 // --- Status bar ---

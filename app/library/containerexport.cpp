@@ -54,6 +54,8 @@ QString zipEntryName(const QString &relative)
     return folder == "." ? "__MACOSX/" + name : "__MACOSX/" + folder + '/' + name;
 }
 
+} // namespace
+
 // Copies one container into the folder: a multi-file container into a folder of its own,
 // a single file beside the others (in a numbered folder when its name is taken).
 bool copyFilesOfContainer(const FontContainerPtr &container, const QString &directory)
@@ -71,8 +73,6 @@ bool copyFilesOfContainer(const FontContainerPtr &container, const QString &dire
     QDir().mkpath(folder);
     return _copyContainer(container, folder + '/' + container->mainFilename(), false);
 }
-
-} // namespace
 
 QString cleanedExportName(const QString &name)
 {
@@ -206,21 +206,27 @@ void stopCopyThread()
 void ExportJob::copySetWithStructure(const std::shared_ptr<SourceItem> &set,
                                      const QString &directory)
 {
-    if (m_stop)
+    FileManager::copySetWithStructure(set, directory, m_stop);
+}
+
+void copySetWithStructure(const std::shared_ptr<SourceItem> &set, const QString &directory,
+                          const std::atomic_bool &stop)
+{
+    if (stop)
         return;
     if (set->type() == SourceItemTypeFolder || set->type() == SourceItemTypeServer) {
         for (const SourceItemPtr &subSet : set->subSets()) {
-            if (m_stop)
+            if (stop)
                 return;
             const QString folder =
                 directory + '/' + stringByReplacingSlashWithColon(subSet->title());
             QDir().mkpath(folder);
-            copySetWithStructure(subSet, folder);
+            copySetWithStructure(subSet, folder, stop);
         }
         return;
     }
     for (const FontContainerPtr &container : set->containers()) {
-        if (m_stop)
+        if (stop)
             return;
         copyFilesOfContainer(container, directory);
     }

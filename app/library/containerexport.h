@@ -67,6 +67,15 @@ void stopCopyThread();
 // two characters becomes "Untitled Set".
 QString cleanedExportName(const QString &name);
 
+// Copies one container's files into the folder: a multi-file container into a folder of its
+// own, a single file beside the others (in a numbered folder when its name is taken).
+bool copyFilesOfContainer(const FontContainerPtr &container, const QString &directory);
+
+// The files of the set below the folder: a folder or server item as one sub-folder per
+// sub-set, recursively, any other set its containers' files side by side.
+void copySetWithStructure(const std::shared_ptr<SourceItem> &set, const QString &directory,
+                          const std::atomic_bool &stop);
+
 // Writes the folder's contents into a zip archive; AppleDouble "._" files go below
 // "__MACOSX/" as on the Mac. False with the reason on failure or when stop turns true.
 bool writeZipArchive(const QString &folder, const QString &zipPath, const std::atomic_bool &stop,

@@ -117,6 +117,15 @@ public:
     const QString &sortableFamily() const { return _sortableFamily; }
     const QString &sortableUniqueName() const { return _sortableUniqueName; }
     bool isActive() const { return _isActive; }
+
+    // Scratch marks of the lists' counts on the main thread: a container whose mark equals a
+    // count's generation was counted already, so distinct containers are counted without a set.
+    struct CountMarks
+    {
+        quint32 seen = 0;
+        quint32 active = 0;
+    };
+    CountMarks &_countMarks() const { return _marks; }
     void _setIsActive(bool active) { _isActive = active; }
     bool isActivePermanently() const { return _isActive && _isActivePermanently; }
     void _setIsActivePermanently(bool value) { _isActivePermanently = value; }
@@ -278,6 +287,7 @@ private:
     void _setPath(const QString &path);
 
     quint64 _containerID = 0;
+    mutable CountMarks _marks;
     QString _comment;
     QString _path; // written only through _setPath
     mutable std::mutex _pathLock;

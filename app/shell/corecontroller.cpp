@@ -2,11 +2,41 @@
 
 #include "additions/configuration.h"
 #include "additions/systeminfo.h"
+#include "server/connection/vlservercontroller.h"
 #include "shell/userdefaults.h"
 
+#include <QDate>
+#include <QDebug>
 #include <QLocale>
+#include <QMutexLocker>
 #include <QSysInfo>
+#include <QTimeZone>
 #include <QUrl>
+
+#include <sqlite3.h>
+
+namespace {
+
+UserDefaults &prefs() { return UserDefaults::standardUserDefaults(); }
+
+const QString kLogRequests = QStringLiteral("log_client_request");
+const QString kLogResponses = QStringLiteral("log_server_response");
+
+// The developer mode is a preference holding a value both named in the configuration; the
+// test mode is a key present in the configuration of a test build.
+bool developerModeFromSettings()
+{
+    const QString key = Configuration::stringForKey(QStringLiteral("DeveloperModeKey"));
+    const QString value = Configuration::stringForKey(QStringLiteral("DeveloperModeValue"));
+    return !key.isEmpty() && !value.isEmpty() && prefs().stringForKey(key) == value;
+}
+
+bool testModeFromSettings()
+{
+    return !Configuration::stringForKey(QStringLiteral("TestBuild")).isEmpty();
+}
+
+} // namespace
 
 CoreController &CoreController::sharedController()
 {
@@ -14,19 +44,50 @@ CoreController &CoreController::sharedController()
     return shared;
 }
 
-CoreController::CoreController()
-    : m_version(appShortVersion())
+CoreController::CoreController() : CoreController(developerModeFromSettings(), testModeFromSettings()) {}
+
+CoreController::CoreController(bool developerMode, bool testMode)
+    : m_version(appShortVersion()), m_developerMode(developerMode), m_testMode(testMode)
 {
-    const QVariantList languages =
-        UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("AppleLanguages"));
+    const QVariantList languages = prefs().arrayForKey(QStringLiteral("AppleLanguages"));
     m_language = languages.isEmpty() ? QString() : languages.first().toString();
     if (m_language.isEmpty())
         m_language = QLocale::system().uiLanguages().value(0, QStringLiteral("en"));
+    const QDate today = QDate::currentDate();
+    const QLocale c = QLocale::c();
+    m_previewDate = today.toString(Qt::ISODate);
+    m_previewDay = c.dayName(today.dayOfWeek(), QLocale::LongFormat);
+    m_previewMonth = c.monthName(today.month(), QLocale::LongFormat);
+    m_previewTimeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
+
+QString CoreController::stageValue(const char *liveKey, const char *testKey, const char *devKey) const
+{
+    const Stage stage = currentStage();
+    const char *key = stage == Test ? testKey : stage == Development ? devKey : liveKey;
+    return Configuration::stringForKey(QString::fromLatin1(key));
 }
 
 QString CoreController::storeURL() const
 {
-    return Configuration::stringForKey(QStringLiteral("StoreURL"));
+    return stageValue("StoreURL", "StoreTestURL", "StoreDevelopmentURL");
+}
+
+QString CoreController::storeSSLURL() const
+{
+    return stageValue("StoreSSLURL", "StoreTestSSLURL", "StoreDevelopmentSSLURL");
+}
+
+QString CoreController::storeWebsiteURL() const
+{
+    return stageValue("StoreWebsiteURL", "StoreTestWebsiteURL", "StoreDevelopmentWebsiteURL");
+}
+
+QVariantMap CoreController::spx() const
+{
+    return {{QStringLiteral("live"), Configuration::stringForKey(QStringLiteral("StorePresentationKey"))},
+            {QStringLiteral("test"), Configuration::stringForKey(QStringLiteral("StoreTestPresentationKey"))},
+            {QStringLiteral("dev"), Configuration::stringForKey(QStringLiteral("StoreDevelopmentPresentationKey"))}};
 }
 
 QString CoreController::storeAdditionalURLSuffix() const
@@ -38,7 +99,11 @@ QString CoreController::storeAdditionalURLSuffix() const
 
 QString CoreController::storeAdditionalURL() const
 {
-    return storeAdditionalURLSuffix();
+    // No store sign-in key: this build has no store client to sign in with.
+    QString parameters = storeAdditionalURLSuffix();
+    if (m_developerMode && isOptionMarked(DisableStoreCache))
+        parameters += QStringLiteral("&nocache=1");
+    return parameters;
 }
 
 QString CoreController::userAgent() const
@@ -49,3 +114,115 @@ QString CoreController::userAgent() const
 
 QString CoreController::tpxVersion() const { return m_version; }
 QString CoreController::tpxLanguage() const { return m_language; }
+
+CoreController::Stage CoreController::markedStage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_markedStage;
+}
+
+CoreController::Stage CoreController::currentStage() const
+{
+    if (!hasDebugMenu())
+        return Live;
+    const Stage marked = markedStage();
+    if (marked == Development && !m_developerMode)
+        return Live;
+    return marked;
+}
+
+void CoreController::toggleStoreSystem(int tag)
+{
+    if (tag != Live && tag != Test && tag != Development)
+        return;
+    if (tag == Development && !m_developerMode)
+        return; // a test build has no development item
+    QMutexLocker lock(&m_mutex);
+    m_markedStage = Stage(tag);
+}
+
+bool CoreController::isOptionMarked(DeveloperOption option) const
+{
+    QMutexLocker lock(&m_mutex);
+    return option == LogImageLoading ? m_logImageLoading : m_disableStoreCache;
+}
+
+void CoreController::toggleState(DeveloperOption option)
+{
+    QMutexLocker lock(&m_mutex);
+    bool &mark = option == LogImageLoading ? m_logImageLoading : m_disableStoreCache;
+    mark = !mark;
+}
+
+bool CoreController::shouldLogImageLoading() const
+{
+    return m_developerMode && isOptionMarked(LogImageLoading);
+}
+
+int CoreController::serverLoggingState()
+{
+    return int(prefs().boolForKey(kLogRequests)) + int(prefs().boolForKey(kLogResponses));
+}
+
+void CoreController::toggleServerLogging()
+{
+    const bool on = serverLoggingState() != 2;
+    prefs().setBool(on, kLogRequests);
+    prefs().setBool(on, kLogResponses);
+    ServerListener::sharedController().serverDebugXmlRequstOrResponseLoggingChanged();
+}
+
+bool CoreController::validateMenuItem(int tag) const
+{
+    return tag != kDeveloperOnlyTag || m_developerMode;
+}
+
+QString CoreController::stagePreferenceKey()
+{
+    const QString key = Configuration::stringForKey(QStringLiteral("StagePreferenceKey"));
+    return key.isEmpty() ? QStringLiteral("TPXStoreStage") : key;
+}
+
+QString CoreController::debugWindowPreferenceKey()
+{
+    const QString key = Configuration::stringForKey(QStringLiteral("DebugWindowPreferenceKey"));
+    return key.isEmpty() ? QStringLiteral("TPXShowDebugWindow") : key;
+}
+
+void CoreController::loadMenuState()
+{
+    const int stored = int(prefs().integerForKey(stagePreferenceKey()));
+    {
+        QMutexLocker lock(&m_mutex);
+        // A stage without an item (none stored, or development in a test build) falls back to live.
+        if (stored == Test || (stored == Development && m_developerMode))
+            m_markedStage = Stage(stored);
+        else
+            m_markedStage = Live;
+    }
+    if (m_developerMode) {
+        qInfo().noquote() << QStringLiteral("Typarium %1 compiled at %2 on %3 is running in Developer-Mode on %4 @ %5")
+                                 .arg(m_version, QStringLiteral(__TIME__), QStringLiteral(__DATE__),
+                                      QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture());
+        qInfo().noquote() << QStringLiteral("SQLite3 version: %1").arg(QString::fromLatin1(sqlite3_libversion()));
+    }
+}
+
+bool CoreController::debugWindowWasVisible() const
+{
+    return hasDebugMenu() && prefs().boolForKey(debugWindowPreferenceKey());
+}
+
+void CoreController::applicationWillTerminate(bool debugWindowVisible) const
+{
+    if (!hasDebugMenu())
+        return;
+    prefs().setInteger(markedStage(), stagePreferenceKey());
+    prefs().setBool(debugWindowVisible, debugWindowPreferenceKey());
+}
+
+void CoreController::addDebugMessage(const QString &text) const
+{
+    if (m_developerMode)
+        qInfo().noquote() << text;
+}

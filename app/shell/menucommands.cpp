@@ -116,6 +116,7 @@ const Row kRows[] = {
     {0, M::Window, "Minimize", "Ctrl+M", "performMiniaturize:"},
     {701, M::Window, "Typarium", "Ctrl+0", "toggleWindow:", true, "", true},
     {710, M::Window, "Switch to Mini View", "Ctrl+Alt+M", "toggleMainOrMiniWindow:"},
+    {0, M::Window, "Keyboard Viewer", "", "showKeyboardViewer:"},
     {702, M::Window, "Store Downloads", "", "toggleStoreDownloads:", false, "", true},
 
     {1001, M::Help, "Typarium Help", "F1", "showClientHelp:"},

@@ -4,7 +4,9 @@
 #include "additions/notificationcenter.h"
 #include "additions/prompt.h"
 #include "platform/paths.h"
+#include "maintenance/privilegedcommands.h"
 #include "shell/globalhotkey.h"
+#include "shell/portalshortcut.h"
 #include "shell/loginitemscontroller.h"
 #include "shell/updatecontroller.h"
 #include "shell/userdefaults.h"
@@ -267,7 +269,7 @@ GlobalHotKeySupport GlobalHotKeySupport::decide(bool portalHasGlobalShortcuts, c
     if (platformName == QLatin1String("xcb"))
         return {Backend::X11, QString()};
     if (portalHasGlobalShortcuts)
-        return {Backend::None, localizedString("Global shortcuts are available in X11 sessions only.")};
+        return {Backend::Portal, QString()};
     return {Backend::None, localizedString("This desktop offers no global shortcuts to applications.")};
 }
 
@@ -533,16 +535,58 @@ void PreferencesController::setHotKeyText(const QString &portableText)
 
 bool PreferencesController::initHotKey()
 {
+    const QString text = hotKeyText();
+    if (text.isEmpty()) {
+        if (m_hotKey)
+            m_hotKey->unregisterKey();
+        if (m_portalHotKey)
+            m_portalHotKey->release();
+        return false;
+    }
+    const QKeySequence sequence(text, QKeySequence::PortableText);
+    if (GlobalHotKeySupport::probe().backend == GlobalHotKeySupport::Backend::Portal) {
+        if (!m_portalHotKey) {
+            m_portalHotKey = new PortalGlobalShortcut(this);
+            connect(m_portalHotKey, &PortalGlobalShortcut::activated, this, &PreferencesController::hotKeyPressed);
+            connect(m_portalHotKey, &PortalGlobalShortcut::bound, this, &PreferencesController::hotKeyBound);
+        }
+        return m_portalHotKey->bind(sequence);
+    }
     if (!m_hotKey) {
         m_hotKey = new GlobalHotKey(this);
         connect(m_hotKey, &GlobalHotKey::activated, this, &PreferencesController::hotKeyPressed);
     }
-    const QString text = hotKeyText();
-    if (text.isEmpty()) {
-        m_hotKey->unregisterKey();
-        return false;
-    }
-    return m_hotKey->registerKey(QKeySequence(text, QKeySequence::PortableText));
+    return m_hotKey->registerKey(sequence);
+}
+
+bool PreferencesController::runsInAdminFreeMode()
+{
+    return AuthController::runsInAdminFreeMode();
+}
+
+bool PreferencesController::setAdminFreeMode(bool on)
+{
+    const bool before = runsInAdminFreeMode();
+    if (on == before)
+        return before;
+    if (on
+        && Prompt::current().alert(
+               localizedString("Note"),
+               localizedString("When enabling this option, you will be able to perform the following operations "
+                               "without entering a password: Clean font caches, Clean application font caches and "
+                               "Clean System Fonts folders. Please note that this mode will be automatically "
+                               "disabled after installing an update of Typarium."),
+               {localizedString("OK"), localizedString("Cancel")}, Prompt::Style::Critical)
+               != 0)
+        return before;
+    const HelperRun run = AuthController::setAdminFreeMode(on);
+    // A cancel or denial was answered by the authorisation itself; a failure of the helper
+    // is said here, since the check box alone would hide it.
+    if (!run.succeeded() && run.outcome != HelperRun::Outcome::Cancelled
+        && run.outcome != HelperRun::Outcome::Denied)
+        Prompt::current().alert(localizedString("Error"), AuthController::messageForRun(run),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+    return runsInAdminFreeMode();
 }
 
 void PreferencesController::settingDidChange(const QString &key)

@@ -61,12 +61,12 @@ QList<Setting> settingsOfPane(Pane pane);
 // How the global hot key can be had on this desktop.
 struct GlobalHotKeySupport
 {
-    enum class Backend { X11, None };
+    enum class Backend { X11, Portal, None };
     Backend backend = Backend::None;
     QString reason; // one line, shown under the disabled option when none exists
 
-    // The decision alone: an X11 key grab where the session runs on X11; elsewhere none,
-    // with the reason (the portal's shortcuts are not taken up).
+    // The decision alone: an X11 key grab where the session runs on X11, else the desktop
+    // portal's global shortcuts where the portal offers them; elsewhere none, with the reason.
     static GlobalHotKeySupport decide(bool portalHasGlobalShortcuts, const QString &platformName);
     // Asks the session bus for the portal and the GUI for its platform.
     static GlobalHotKeySupport probe();
@@ -128,8 +128,15 @@ public:
     static QString hotKeyText();
     static void setHotKeyText(const QString &portableText);
     // (Re)registers the combination stored under "hotKey2"; false when none is stored or the
-    // desktop refused it.
+    // desktop refused it. Through the portal the answer comes later (hotKeyBound).
     bool initHotKey();
+
+    // --- Administrator-free mode ---
+    // Whether the cleaning commands run without a password (the user's polkit rule).
+    static bool runsInAdminFreeMode();
+    // Switching on asks first; both ways run the privileged helper, which always asks for
+    // the administrator. Returns the mode afterwards (unchanged when cancelled or refused).
+    bool setAdminFreeMode(bool on);
 
 
     // --- Side effects of bound settings ---
@@ -143,6 +150,8 @@ signals:
     void libraryDisplayChanged(const QString &key);
     // The global hot key was pressed: the main window comes to the front.
     void hotKeyPressed();
+    // The portal's answer to a registration.
+    void hotKeyBound(bool ok);
 
 private:
     static PreferencesController *s_shared;
@@ -152,4 +161,5 @@ private:
     int m_serverCount = 0;
     bool m_duplicateWarningShown = false;
     class GlobalHotKey *m_hotKey = nullptr;
+    class PortalGlobalShortcut *m_portalHotKey = nullptr;
 };

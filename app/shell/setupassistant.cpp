@@ -3,6 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
+#include "additions/rtftext.h"
 #include "additions/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
@@ -112,7 +113,7 @@ QString SetupAssistantLicensePage::agreementText(int language)
     QFile file(Paths::resourcePath(QStringLiteral("Licenses/") + name + QStringLiteral(".rtf")));
     QString text;
     if (file.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(file.readAll());
+        text = plainTextFromRtf(file.readAll());
     if (text.trimmed().isEmpty())
         return localizedString("Not Available");
     return text;

@@ -10,11 +10,14 @@
 #include "browser/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/toolbar.h"
+#include "shell/appcontroller.h"
 #include "shell/preferencescontroller.h"
 #include "shell/widgets/aboutwindow.h"
 #include "shell/widgets/backupsheet.h"
 #include "shell/widgets/feedbackwindow.h"
 #include "shell/widgets/preferenceswindow.h"
+#include "shell/setupassistant.h"
+#include "shell/widgets/setupassistantwindow.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
@@ -97,6 +100,21 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
         save(preview, output, QStringLiteral("quickpreview"));
 }
 
+// Every page of the setup assistant, as a first start shows it. The window is never closed:
+// closing it would cancel the set-up and discard the library.
+void saveSetupAssistant(const QString &output)
+{
+    SetupAssistantWindow window({QStringLiteral("/usr/share/fonts")});
+    window.startAssistant();
+    for (SetupAssistantPage *page : window.assistant().pages()) {
+        window.assistant().switchToSubView(page);
+        QApplication::processEvents();
+        save(&window, output, QStringLiteral("assistant-") + page->title().toLower().replace(u' ', u'-'));
+    }
+    window.hide();
+    AppController::sharedController().setSetupIsRunning(false); // the library stays
+}
+
 // The inspection windows, the shell's own windows, the mini window and the application-set
 // editor; then the application quits.
 void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
@@ -112,10 +130,18 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
         BackupSheet backup(main);
         backup.show();
         save(&backup, output, QStringLiteral("backup"));
-        PreferencesWindow preferences(PreferencesController::sharedController(), main);
+        PreferencesController &controller = PreferencesController::sharedController();
+        PreferencesWindow preferences(controller, main);
         preferences.show();
-        save(&preferences, output, QStringLiteral("preferences"));
+        for (const Preferences::PaneInfo &pane : Preferences::panes()) {
+            if (!controller.showPane(pane.pane))
+                continue;
+            QApplication::processEvents();
+            save(&preferences, output, QStringLiteral("preferences-") + pane.identifier.toLower().remove(u' '));
+        }
+        controller.showPane(Preferences::Pane::General);
     }
+    saveSetupAssistant(output);
     auto *list = qobject_cast<LibraryController *>(main->fontView()->model());
     auto *sources = qobject_cast<SourcesController *>(main->sourceView()->model());
     if (!list || !sources) {

@@ -3,6 +3,7 @@
 #include "../library/modeltestutil.h"
 #include "testenv.h"
 
+#include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
 #include "library/dbcontroller.h"
 #include "sets/fontset.h"
@@ -10,6 +11,7 @@
 #include "shell/userdefaults.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 
 // Real fonts imported into the private library: DejaVu Sans and Liberation Sans and Serif
 // (four faces each, one file per face), a collection, a suitcase, and one face as OpenType and as Type 1.
@@ -69,6 +71,14 @@ struct BrowserTestLibrary
         return nullptr;
     }
 };
+
+// Until the engine's import or removal threads have ended, with their main-thread work.
+inline void waitForEngine()
+{
+    while (FontController::sharedController().isWorking())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+}
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {

@@ -1,6 +1,7 @@
 #include "browsertestlibrary.h"
 
 #include "browser/contextmenus.h"
+#include "browser/serverseam.h"
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 
@@ -149,4 +150,52 @@ TEST(FontListMenusTest, EntriesFollowTheSourceAndTheSelection)
     pair->setLabelColorID(2);
     EXPECT_EQ(FontListMenus::commonRating({pair, lib.containerNamed("Typarium Test Regular")}), 3);
     EXPECT_EQ(FontListMenus::commonLabel({pair, lib.containerNamed("Typarium Test Regular")}), -1);
+}
+
+namespace {
+
+struct ConnectedServer : ServerSeam
+{
+    bool commandsAvailable(const SourceItem &) const override { return true; }
+    bool canDeleteFontsFromServer(const SourceItem &) const override { return true; }
+    bool canDuplicate(const SourceItem &) const override { return true; }
+    bool canExportFonts(const SourceItem &) const override { return true; }
+};
+
+} // namespace
+
+TEST(ServerMenusTest, ServerCommandsWaitForTheServerClient)
+{
+    BrowserTestLibrary lib;
+    const FontContainerPtr pair = lib.containerNamed("TypariumPair");
+    const SpecialSet::Ptr server = SpecialSet::serverSetWithTitle("Studio", "db-1");
+    const auto smart = FontSet::serverSmartSetWithTitle("Recent", {pair}, server.get());
+    server->addSubSet(smart);
+    const SourceListMenus::Options options{false, false, true};
+    const FontListMenus::Input input{smart, {pair}, {pair}, true};
+
+    // No client: every server command is shown disabled, those the server must offer are absent.
+    EXPECT_EQ(describe(SourceListMenus::contextMenu(smart, 1, options)),
+              (QStringList{"Activate", "-Deactivate", "|", "-Remove Server Smart Set", "|", "-New Server Set[820]",
+                           "-New Server Folder[821]", "-New Server Smart Set...[822]", "|",
+                           "-Download All Fonts[830]", "|", "-Export...[105]", "|", "Print...",
+                           "Character Toolbox...", "|", "Show Hidden Servers[860]"}));
+    EXPECT_EQ(describe(SourceListMenus::contextMenu(server, 0, options)),
+              (QStringList{"-Reload Sources[810]", "|", "-New Server Set[820]", "-New Server Folder[821]",
+                           "-New Server Smart Set...[822]", "|", "-Download All Fonts[830]", "|", "-Export...[105]",
+                           "|", "-Log out[841]", "|", "Hide Server[851]", "Remove Server[850]", "|",
+                           "Show Hidden Servers[860]"}));
+    EXPECT_EQ(describe(FontListMenus::contextMenu(input)),
+              (QStringList{"Activate", "-Deactivate", "|", "Information...", "|", "-Download from Server", "|",
+                           "-Export...", "|", "Print...", "Character Toolbox..."}));
+
+    // A client that grants them enables them and adds the server's own entries.
+    ConnectedServer connected;
+    ServerSeam::setCurrent(&connected);
+    const QStringList smartMenu = describe(SourceListMenus::contextMenu(smart, 1, options));
+    const QStringList listMenu = describe(FontListMenus::contextMenu(input));
+    ServerSeam::setCurrent(nullptr);
+    EXPECT_TRUE(smartMenu.contains("Remove Server Smart Set") && smartMenu.contains("Duplicate Server Smart Set")
+                && smartMenu.contains("New Server Smart Set...[822]") && smartMenu.contains("Export...[105]"));
+    EXPECT_TRUE(listMenu.contains("Remove from Server") && listMenu.contains("Export..."));
 }

@@ -6,6 +6,10 @@
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
+#include "maintenance/trash.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -131,5 +135,98 @@ TEST(FontListOperationsTest, ActivationFromTheListReachesFontconfig)
     ASSERT_TRUE(f.ops.activateSelected());
     EXPECT_EQ(fcFaces(), (QStringList{"TypariumPair-Italic", "TypariumPair-Regular"}));
     f.ops.toggle(f.lib.containerNamed("TypariumPair")->stateForContainerActivity(), false);
+    EXPECT_TRUE(fcFaces().isEmpty());
+}
+
+namespace {
+
+// Selects the rows of exactly these containers in the shown list.
+void selectContainers(Fixture &f, const FontContainerList &containers)
+{
+    QModelIndexList rows;
+    for (const FontBaseContainerPtr &row : f.list.rows())
+        for (const FontContainerPtr &container : containers)
+            if (row.get() == container.get())
+                rows.append(f.list.indexForRow(row.get()));
+    ASSERT_EQ(rows.size(), containers.size());
+    f.list.setSelectedRows(rows);
+}
+
+
+} // namespace
+
+TEST(FontListOperationsTest, FilesGoToTheTrashOnlyWhenTheyCanAndTheirFontsLeaveWithThem)
+{
+    Fixture f;
+    const QString folder = QDir::homePath() + QStringLiteral("/Incoming");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Kept.ttf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), path));
+    const FontContainerPtr font = importFile(path);
+    ASSERT_TRUE(font);
+    f.show(f.sources.fontsSet(), {});
+    selectContainers(f, {font});
+    ASSERT_TRUE(f.ops.activateSelected());
+    ASSERT_FALSE(fcFaces().isEmpty());
+
+    // A trash that cannot take the file: the font stays in the library and the user is told.
+    QFile blocker(Trash::homeTrash());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocker).path()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.prompt.answers = {0, 0};
+    EXPECT_FALSE(f.ops.removeSelectedFiles(f.prompt, false));
+    EXPECT_TRUE(f.prompt.messages.first().startsWith(
+        "Do you really want to remove these fonts from Typarium and move the font files to the trash?\n\n• "));
+    EXPECT_TRUE(f.prompt.messages.last().startsWith("The following font files could not be moved to the trash"))
+        << f.prompt.messages.last().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(FontController::sharedController().containerForPath(path), font);
+    EXPECT_TRUE(f.list.rows().contains(font));
+
+    // With a working trash the file goes there and the font leaves the library.
+    ASSERT_TRUE(QFile::remove(Trash::homeTrash()));
+    selectContainers(f, {font});
+    f.prompt.answers = {0};
+    EXPECT_TRUE(f.ops.removeSelectedFiles(f.prompt, false));
+    waitForEngine();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(Trash::homeTrash() + QStringLiteral("/files/Kept.ttf")));
+    EXPECT_FALSE(FontController::sharedController().containerForPath(path));
+    EXPECT_FALSE(f.list.rows().contains(font));
+    EXPECT_TRUE(fcFaces().isEmpty()); // deactivated before its file went
+    EXPECT_TRUE(QFileInfo(folder).isDir()); // a folder of the user's is never pruned
+
+    // Nothing selected: a beep.
+    f.show(f.sources.fontsSet(), {});
+    f.prompt.beeps = 0;
+    EXPECT_FALSE(f.ops.removeSelectedFiles(f.prompt, true));
+    EXPECT_EQ(f.prompt.beeps, 1);
+}
+
+TEST(FontListOperationsTest, TheBadgeCoversTheWaitedActivationWhenWanted)
+{
+    Fixture f;
+    QList<QPair<qint64, int>> shown;
+    int removed = 0;
+    bool visibleDuringWork = false;
+    f.ops.setStatusBadge({[&](qint64 count, int type) { shown.append({count, type}); },
+                          [&] {
+                              visibleDuringWork = f.ops.isStatusViewVisible();
+                              ++removed;
+                          }});
+    f.show(f.sources.fontsSet(), {"TypariumPair"});
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("showStatusInFontList"));
+    ASSERT_TRUE(f.ops.activateSelected());
+    EXPECT_TRUE(shown.isEmpty());
+    f.ops.deactivateSelected();
+
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showStatusInFontList"));
+    ASSERT_TRUE(f.ops.activateSelected());
+    f.ops.deactivateSelected();
+    EXPECT_EQ(shown, (QList<QPair<qint64, int>>{{2, 0}, {2, 1}})); // the pair's two faces
+    EXPECT_EQ(removed, 2);
+    EXPECT_TRUE(visibleDuringWork);
+    EXPECT_FALSE(f.ops.isStatusViewVisible());
     EXPECT_TRUE(fcFaces().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "maintenance/maintenancecontroller.h"
 #include "maintenance/privilegedcommands.h"
 #include "platform/paths.h"
+#include "shell/preferencescontroller.h"
 #include "shell/userdefaults.h"
 #include "testenv.h"
 
@@ -225,6 +226,20 @@ TEST_F(Maintenance, FontCachesOfTheUserAndTheSystemAreListedAndRemoved)
     EXPECT_TRUE(AuthController::setAdminFreeMode(true).succeeded());
     EXPECT_TRUE(AuthController::runsInAdminFreeMode());
     EXPECT_TRUE(AuthController::setAdminFreeMode(false).succeeded());
+    EXPECT_FALSE(AuthController::runsInAdminFreeMode());
+
+    // The preferences' check box: switching on asks first, and a cancel changes nothing.
+    PreferencesController preferences;
+    prompt.answer({1});
+    EXPECT_FALSE(preferences.setAdminFreeMode(true));
+    EXPECT_EQ(prompt.alerts.last(), "Note");
+    EXPECT_FALSE(AuthController::runsInAdminFreeMode());
+    prompt.answer({0});
+    EXPECT_TRUE(preferences.setAdminFreeMode(true));
+    EXPECT_TRUE(AuthController::runsInAdminFreeMode());
+    const int asked = prompt.alerts.size();
+    EXPECT_FALSE(preferences.setAdminFreeMode(false)); // switching off asks nothing
+    EXPECT_EQ(prompt.alerts.size(), asked);
     EXPECT_FALSE(AuthController::runsInAdminFreeMode());
     AuthController::setLauncherForTesting({}, QString());
 }

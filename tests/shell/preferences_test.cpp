@@ -152,11 +152,10 @@ TEST(Preferences, HotKeyIsStoredInTheDictionaryForm)
     using Backend = GlobalHotKeySupport::Backend;
     EXPECT_EQ(GlobalHotKeySupport::decide(true, "xcb").backend, Backend::X11);
     EXPECT_EQ(GlobalHotKeySupport::decide(false, "xcb").backend, Backend::X11);
-    for (bool portal : {true, false}) {
-        const GlobalHotKeySupport none = GlobalHotKeySupport::decide(portal, "wayland");
-        EXPECT_EQ(none.backend, Backend::None);
-        EXPECT_FALSE(none.reason.isEmpty());
-    }
+    EXPECT_EQ(GlobalHotKeySupport::decide(true, "wayland").backend, Backend::Portal);
+    const GlobalHotKeySupport none = GlobalHotKeySupport::decide(false, "wayland");
+    EXPECT_EQ(none.backend, Backend::None);
+    EXPECT_FALSE(none.reason.isEmpty());
 }
 
 TEST(PreviewSettings, SamplesRejectBlankAndDuplicateTextAndStoreEveryChange)

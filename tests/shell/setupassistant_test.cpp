@@ -234,5 +234,11 @@ TEST(SetupAssistant, AgreementLanguage)
     for (const auto &c : cases)
         EXPECT_EQ(SetupAssistantLicensePage::languageForPreferredLanguages(c.languages), c.expected)
             << c.languages.join(',').toStdString();
-    EXPECT_FALSE(SetupAssistantLicensePage::agreementText(1).isEmpty());
+    // The bundled agreements are read as text, never shown as RTF source.
+    for (int language : {0, 1, 2}) {
+        const QString text = SetupAssistantLicensePage::agreementText(language);
+        EXPECT_TRUE(text.startsWith("Typarium") || text.startsWith("Contrat")) << language;
+        EXPECT_FALSE(text.contains('\\') || text.contains('{')) << language;
+    }
+    EXPECT_TRUE(SetupAssistantLicensePage::agreementText(1).contains(QString::fromUtf8("sorgfältig")));
 }

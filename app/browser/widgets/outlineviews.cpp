@@ -4,6 +4,7 @@
 #include "additions/drawingadditions.h"
 #include "additions/localization.h"
 #include "browser/browsertypes.h"
+#include "browser/dragexport.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/cellsupport.h"
@@ -17,6 +18,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -513,6 +517,39 @@ QMenu *SpecialOutlineView::customizationMenu()
 
 // --- ExtendedOutlineView ---
 
+namespace {
+
+// Runs the drag; an export that failed while the receiver asked for the files is reported
+// once the drag is over, never inside it.
+void runDrag(QAbstractItemView *view, QMimeData *data, Qt::DropActions actions,
+             const std::function<void(const QString &)> &failed)
+{
+    auto *drag = new QDrag(view);
+    drag->setMimeData(data);
+    const QIcon icon = view->style()->standardIcon(QStyle::SP_FileIcon);
+    drag->setPixmap(icon.pixmap(32, view->devicePixelRatioF()));
+    drag->exec(actions, Qt::CopyAction);
+    if (const auto *staged = dynamic_cast<const ListDrags::StagedDragData *>(drag->mimeData()))
+        if (staged->staged() && staged->stagedPath().isEmpty())
+            QMetaObject::invokeMethod(view, [failed, reason = staged->error()] { failed(reason); },
+                                      Qt::QueuedConnection);
+    drag->deleteLater();
+}
+
+template<typename Event, typename Handler>
+void answerDrop(Event *event, Handler &&handler)
+{
+    const Qt::DropAction action = handler();
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+} // namespace
+
 ExtendedOutlineView::ExtendedOutlineView(QWidget *parent) : QTreeView(parent)
 {
     setHeaderHidden(true);
@@ -795,6 +832,67 @@ void ExtendedOutlineView::focusInEvent(QFocusEvent *event)
 
 // --- LibraryOutlineView ---
 
+void ExtendedOutlineView::setDragAndDrop(DragData drag, DropHandler drop)
+{
+    m_dragData = std::move(drag);
+    m_dropHandler = std::move(drop);
+    setDragEnabled(bool(m_dragData));
+    setAcceptDrops(bool(m_dropHandler));
+    setDropIndicatorShown(true);
+}
+
+std::pair<QModelIndex, int> ExtendedOutlineView::dropTargetAt(const QPoint &point) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return {QModelIndex(), -1};
+    const QRect rect = visualRect(index);
+    const int edge = qMax(2, rect.height() / 4);
+    if (point.y() < rect.top() + edge)
+        return {index.parent(), index.row()};
+    // Below an expanded item its children follow: the bottom edge stays on the item.
+    if (point.y() >= rect.bottom() - edge && !isExpanded(index))
+        return {index.parent(), index.row() + 1};
+    return {index.siblingAtColumn(0), -1};
+}
+
+void ExtendedOutlineView::startDrag(Qt::DropActions)
+{
+    if (!m_dragData || !currentIndex().isValid())
+        return;
+    if (QMimeData *data = m_dragData(currentIndex()))
+        runDrag(this, data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                [this](const QString &reason) { emit dragExportFailed(reason); });
+}
+
+void ExtendedOutlineView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // The answer depends on the row under the pointer; the moves decide.
+    if (m_dropHandler)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void ExtendedOutlineView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const auto [target, child] = dropTargetAt(event->position().toPoint());
+    answerDrop(event, [&, target = target, child = child] {
+        return m_dropHandler ? m_dropHandler(event->mimeData(), target, child, event->modifiers(), false)
+                             : Qt::IgnoreAction;
+    });
+    viewport()->update();
+}
+
+void ExtendedOutlineView::dropEvent(QDropEvent *event)
+{
+    const auto [target, child] = dropTargetAt(event->position().toPoint());
+    answerDrop(event, [&, target = target, child = child] {
+        return m_dropHandler ? m_dropHandler(event->mimeData(), target, child, event->modifiers(), true)
+                             : Qt::IgnoreAction;
+    });
+}
+
 LibraryOutlineView::LibraryOutlineView(QWidget *parent) : SpecialOutlineView(parent)
 {
     m_elapsed.start();
@@ -906,6 +1004,40 @@ void LibraryOutlineView::keyPressEvent(QKeyEvent *event)
         QApplication::beep();
         emit beeped();
     }
+}
+
+void LibraryOutlineView::setDragAndDrop(DragData drag, DropHandler drop)
+{
+    m_dragData = std::move(drag);
+    m_dropHandler = std::move(drop);
+    setDragEnabled(bool(m_dragData));
+    setAcceptDrops(bool(m_dropHandler));
+    setDropIndicatorShown(false);
+}
+
+void LibraryOutlineView::startDrag(Qt::DropActions)
+{
+    // A press in the rating column sets the rating instead.
+    if (!m_allowDrag || !m_dragData)
+        return;
+    if (QMimeData *data = m_dragData())
+        runDrag(this, data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
+                [this](const QString &reason) { emit dragExportFailed(reason); });
+}
+
+void LibraryOutlineView::dragEnterEvent(QDragEnterEvent *event)
+{
+    answerDrop(event, [&] { return m_dropHandler ? m_dropHandler(event->mimeData(), false) : Qt::IgnoreAction; });
+}
+
+void LibraryOutlineView::dragMoveEvent(QDragMoveEvent *event)
+{
+    answerDrop(event, [&] { return m_dropHandler ? m_dropHandler(event->mimeData(), false) : Qt::IgnoreAction; });
+}
+
+void LibraryOutlineView::dropEvent(QDropEvent *event)
+{
+    answerDrop(event, [&] { return m_dropHandler ? m_dropHandler(event->mimeData(), true) : Qt::IgnoreAction; });
 }
 
 void LibraryOutlineView::mousePressEvent(QMouseEvent *event)

@@ -14,6 +14,7 @@
 class ExtendedCell;
 class LibraryController;
 class QMenu;
+class QMimeData;
 class RatingCell;
 
 // A column a configurable list can show, from the "tableColumns" resource.
@@ -158,10 +159,24 @@ public:
     void keyboardSearch(const QString &) override {}
     void setModel(QAbstractItemModel *model) override;
 
+    // Drags and drops, decided by the owner. `drag` gives the data of a drag of the row (null:
+    // the row cannot be dragged); `drop` answers the action for a drop onto `target` (invalid:
+    // below the rows) or between its children before `childIndex` (-1: onto it), and carries
+    // it out when `perform` is set.
+    using DragData = std::function<QMimeData *(const QModelIndex &row)>;
+    using DropHandler = std::function<Qt::DropAction(const QMimeData *data, const QModelIndex &target, int childIndex,
+                                                     Qt::KeyboardModifiers modifiers, bool perform)>;
+    void setDragAndDrop(DragData drag, DropHandler drop);
+    // Where a drop at the point lands: the row, or its parent and the child index when the
+    // point is near the row's top or bottom edge.
+    std::pair<QModelIndex, int> dropTargetAt(const QPoint &point) const;
+
 signals:
     void beeped();
     // Renaming starts on the row (the editor opens where the model allows editing).
     void renameRequested(const QModelIndex &index);
+    // A drag's export failed; the reason is shown after the drag.
+    void dragExportFailed(const QString &reason);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -172,6 +187,10 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     // Selected rows: a gradient plate with a line on top, and the label colour as a dot.
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void moveToSelectable(int step);
@@ -192,6 +211,8 @@ private:
     std::optional<PendingRename> m_pendingRename;
 
     ExtendedOutlineViewDelegate *m_delegate = nullptr;
+    DragData m_dragData;
+    DropHandler m_dropHandler;
     QPersistentModelIndex m_pressIndex;
     QPoint m_pressPoint;
     bool m_pressWasOnSelectedRow = false;
@@ -223,6 +244,12 @@ public:
     bool allowDragAndDropForLastClick() const { return m_allowDrag; }
     void keyboardSearch(const QString &) override {}
 
+    // Drags of the selected rows (`drag` gives their data, null: nothing to drag) and drops
+    // of files, decided by the owner; a drop handler carries the drop out when `perform` is set.
+    using DragData = std::function<QMimeData *()>;
+    using DropHandler = std::function<Qt::DropAction(const QMimeData *data, bool perform)>;
+    void setDragAndDrop(DragData drag, DropHandler drop);
+
 signals:
     // The delay ran out: the previews follow the selection now.
     void previewDelayElapsed();
@@ -230,10 +257,16 @@ signals:
     void quickLookRequested();
     void deleteRequested();
     void beeped();
+    // A drag's export failed; the reason is shown after the drag.
+    void dragExportFailed(const QString &reason);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void schedulePreviewTimer();
@@ -245,6 +278,8 @@ private:
     bool m_canPreview = true;
     bool m_statusViewVisible = false;
     bool m_allowDrag = true;
+    DragData m_dragData;
+    DropHandler m_dropHandler;
     std::function<qint64()> m_clock;
     QElapsedTimer m_elapsed;
 };

@@ -5,6 +5,7 @@
 #include "library/fontcontainer.h"
 #include "library/font.h"
 #include "sets/sqlbatch.h"
+#include "shell/userdefaults.h"
 
 FontContainerList VLServerContainerController::containers() const
 {
@@ -98,6 +99,34 @@ void ServerListener::removeServer(const VLServerController *server)
 {
     std::lock_guard guard(m_lock);
     m_servers.removeIf([server](const auto &s) { return s.get() == server; });
+}
+
+void VLServerController::setMessageLogging(bool requests, bool responses)
+{
+    std::lock_guard guard(m_stateLock);
+    m_logRequests = requests;
+    m_logResponses = responses;
+}
+
+bool VLServerController::logsRequests() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_logRequests;
+}
+
+bool VLServerController::logsResponses() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_logResponses;
+}
+
+void ServerListener::serverDebugXmlRequstOrResponseLoggingChanged()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const bool requests = defaults.boolForKey(QStringLiteral("log_client_request"));
+    const bool responses = defaults.boolForKey(QStringLiteral("log_server_response"));
+    for (const auto &server : servers())
+        server->setMessageLogging(requests, responses);
 }
 
 QList<std::shared_ptr<VLServerController>> ServerListener::servers() const

@@ -68,12 +68,19 @@ public:
     bool hasSourceWritePermissions() const { return state().hasSourceWritePermissions; }
     bool isSlave() const { return state().isSlave; }
 
+    // Whether the messages sent to and received from the server are logged.
+    void setMessageLogging(bool requests, bool responses);
+    bool logsRequests() const;
+    bool logsResponses() const;
+
 private:
     SpecialSet *m_sourceItem;
     QString m_databaseIdentifier;
     VLServerContainerController m_containerController;
     mutable std::mutex m_stateLock;
     State m_state;
+    bool m_logRequests = false;
+    bool m_logResponses = false;
 };
 
 // The registry of known font servers and the restrictions they put on the client.
@@ -90,6 +97,8 @@ public:
     // No connected server hides the store.
     bool _showFontStore() const;
     SpecialSet *serverItemWithDatabaseIdentifier(const QString &databaseIdentifier) const;
+    // Passes "log_client_request" and "log_server_response" to every server.
+    void serverDebugXmlRequstOrResponseLoggingChanged();
 
 private:
     mutable std::mutex m_lock;

@@ -23,16 +23,18 @@
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
-#include "shell/preferencescontroller.h"
+#include "shell/corecontroller.h"
 #include "shell/backupcontroller.h"
 #include "shell/feedbackcontroller.h"
 #include "shell/applicationinstance.h"
 #include "shell/documentopener.h"
+#include "shell/preferencescontroller.h"
 #include "shell/errorreports.h"
 #include "shell/quitcontroller.h"
 #include "shell/startuppreferences.h"
 #include "shell/userdefaults.h"
 #include "shell/setupassistant.h"
+#include "shell/widgets/debugmenu.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/shellcommands.h"
 #include "shell/widgets/setupassistantwindow.h"
@@ -249,17 +251,10 @@ void ApplicationDelegate::loadControllers()
     shell.setsParent = [this] { return m_sources->selectedSet(); };
     m_shellCommands = std::make_unique<ShellCommands>(shell);
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults());
     wireConflicts();
-    connect(&PreferencesController::sharedController(), &PreferencesController::hotKeyPressed,
-            m_mainWindow.get(), [this] {
-                m_mainWindow->showWindowIfClosed();
-                if (m_mainWindow->isVisible()) {
-                    m_mainWindow->raise();
-                    m_mainWindow->activateWindow();
-                }
-            });
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
@@ -269,11 +264,23 @@ void ApplicationDelegate::loadControllers()
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
             &ApplicationDelegate::requestQuit);
     m_opener->setLists(m_sources.get(), m_library.get());
-    connect(m_opener.get(), &DocumentOpener::raiseMainWindow, m_mainWindow.get(), [this] {
+    const auto bringForward = [this] {
         m_mainWindow->show();
         m_mainWindow->raise();
         m_mainWindow->activateWindow();
+    };
+    connect(m_opener.get(), &DocumentOpener::raiseMainWindow, m_mainWindow.get(), bringForward);
+    // The global hot key brings the window last used forward from anywhere in the session,
+    // unless another of ours is in front.
+    PreferencesController &preferences = PreferencesController::sharedController();
+    connect(&preferences, &PreferencesController::hotKeyPressed, m_mainWindow.get(), [this] {
+        m_mainWindow->showWindowIfClosed();
+        if (m_mainWindow->isVisible()) {
+            m_mainWindow->raise();
+            m_mainWindow->activateWindow();
+        }
     });
+    preferences.initHotKey();
     m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
     m_quit->startProgressSheet = [this](const QString &message) {
         m_mainWindow->showProgress(message);

@@ -3,10 +3,12 @@
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
+#include "additions/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
 #include "browser/widgets/batcheditsheet.h"
 #include "browser/widgets/importreportsheet.h"
+#include "browser/widgets/listoperationsglue.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
@@ -309,6 +311,8 @@ void MainWindowFrame::buildViews()
     m_fontView->setFrameShape(QFrame::NoFrame);
     m_fontView->installEventFilter(this);
     m_sourceView->installEventFilter(this);
+    m_listGlue = new ListOperationsGlue(*m_sources, *m_library, m_sourceView, m_fontView,
+                                        [this] { return attachedSheet() != nullptr; }, this);
 
     buildLibraryView();
 
@@ -818,22 +822,10 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
     setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
-    auto selectedObjects = [this] {
-        ActivationObjectList objects;
-        for (const FontContainerPtr &container : m_library->selectedContainers())
-            objects.append(ActivationObject(container));
-        return objects;
-    };
-    setHandler(QStringLiteral("activateSelection:"), [selectedObjects] {
-        const ActivationObjectList objects = selectedObjects();
-        if (!objects.isEmpty())
-            FontController::sharedController().activateContainers(objects);
-    });
-    setHandler(QStringLiteral("deactivateSelection:"), [selectedObjects] {
-        const ActivationObjectList objects = selectedObjects();
-        if (!objects.isEmpty())
-            FontController::sharedController().deactivateContainers(objects);
-    });
+    setHandler(QStringLiteral("activateSelection:"), [this] { m_listGlue->fontOperations().activateSelected(); });
+    setHandler(QStringLiteral("deactivateSelection:"), [this] { m_listGlue->fontOperations().deactivateSelected(); });
+    setHandler(QStringLiteral("moveSelectedFontsToTrash:"),
+               [this] { m_listGlue->fontOperations().removeSelectedFiles(Prompt::current(), false); });
 }
 
 void MainWindowFrame::setHandler(const QString &action, std::function<void()> handler)

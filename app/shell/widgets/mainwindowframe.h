@@ -35,6 +35,7 @@ class QToolBar;
 class QTreeView;
 class SourcesController;
 class FrameImportTarget;
+class ListOperationsGlue;
 
 // What the content area shows; the source list's selection chooses it.
 enum class MainContentViewKind {
@@ -85,6 +86,8 @@ public:
     void applyInfoVisible();
     // What the pane shows: the faces of the focused list's selection.
     void showInfoForFonts(const FontList &fonts);
+    // Drags, drops, removal of files and activation from the two lists.
+    ListOperationsGlue *listOperations() const { return m_listGlue; }
 
     // The content kind for a source item type.
     static MainContentViewKind contentKindForSourceType(int type);
@@ -207,6 +210,7 @@ private:
     std::unique_ptr<FrameImportTarget> m_importTarget;
     ExtendedOutlineView *m_sourceView = nullptr;
     LibraryOutlineView *m_fontView = nullptr;
+    ListOperationsGlue *m_listGlue = nullptr;
     QWidget *m_libraryView = nullptr;
     ExtendedSplitView *m_librarySplit = nullptr;
     QWidget *m_previewArea = nullptr;

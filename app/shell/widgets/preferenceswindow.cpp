@@ -226,6 +226,8 @@ QWidget *PreferencesWindow::makePane(Pane pane)
         QWidget *form = PreferenceBindings::formFor(settings, m_controller, page);
         if (pane == Pane::General) // its own rows on top, in the same columns
             makeGeneralSection(static_cast<QFormLayout *>(form->layout()));
+        if (pane == Pane::Advanced)
+            makeAdminFreeRow(static_cast<QFormLayout *>(form->layout()));
         layout->addWidget(form);
     }
     if (pane == Pane::Update) {
@@ -297,6 +299,20 @@ void PreferencesWindow::makeGeneralSection(QFormLayout *form)
     why->setText(support.reason);
     why->setVisible(!support.reason.isEmpty());
     form->insertRow(2, localizedString("Show Typarium:"), hotKeyBox);
+}
+
+void PreferencesWindow::makeAdminFreeRow(QFormLayout *form)
+{
+    auto *adminFree = new QCheckBox(localizedString("Clean caches and system font folders without a password"),
+                                    form->parentWidget());
+    adminFree->setObjectName(QStringLiteral("adminFreeMode"));
+    adminFree->setChecked(PreferencesController::runsInAdminFreeMode());
+    connect(adminFree, &QCheckBox::clicked, this, [this, adminFree](bool on) {
+        const bool now = m_controller.setAdminFreeMode(on);
+        const QSignalBlocker blocker(adminFree);
+        adminFree->setChecked(now);
+    });
+    form->addRow(localizedString("Maintenance:"), adminFree);
 }
 
 QWidget *PreferencesWindow::makeLabelsSection()

@@ -30,6 +30,7 @@ protected:
 private:
     QWidget *makePane(Preferences::Pane pane);
     void makeGeneralSection(class QFormLayout *form);
+    void makeAdminFreeRow(class QFormLayout *form);
     QWidget *makeLabelsSection();
     QWidget *makeManagedFolderSection();
     QWidget *makeStoreSection();

@@ -8,6 +8,7 @@
 #include "maintenance/widgets/maintenancesheets.h"
 #include "shell/backupcontroller.h"
 #include "shell/feedbackcontroller.h"
+#include "shell/keyboardviewer.h"
 #include "shell/preferencescontroller.h"
 #include "shell/updatecontroller.h"
 #include "shell/widgets/aboutwindow.h"
@@ -16,6 +17,7 @@
 #include "shell/widgets/preferenceswindow.h"
 #include "shell/widgets/updatewindow.h"
 
+#include <QApplication>
 #include <QFileDialog>
 
 ShellCommands::ShellCommands(Context context, QObject *parent)
@@ -52,6 +54,10 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
     set(QStringLiteral("saveBackup:"), [this] { saveBackup(); });
     set(QStringLiteral("loadBackup:"), [this] { loadBackup(); });
     set(QStringLiteral("examineDocuments:"), [this] { examineDocuments(); });
+    set(QStringLiteral("showKeyboardViewer:"), [] {
+        if (!KeyboardViewer::show())
+            QApplication::beep();
+    });
     set(QStringLiteral("optimizeDatabase:"), [] { CleanController::sharedController().optimizeDatabase(); });
     set(QStringLiteral("cleanManageFolder:"), [] { CleanController::sharedController().cleanManageFolder(); });
     set(QStringLiteral("relocateMovedFonts:"), [] { CleanController::sharedController().relocateMovedFonts(); });
