@@ -15,6 +15,7 @@
 #include "sets/specialset.h"
 #include "shell/userdefaults.h"
 #include "syntheticlibrary.h"
+#include "widgetbench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,17 +34,12 @@
 namespace {
 
 using namespace SyntheticLibrary;
+using WidgetBench::cpuNow;
+using WidgetBench::median;
 
 constexpr int kRows = 40;
 constexpr int kPositions = 20;
 
-// The machine is shared: frames are timed in this thread's CPU time.
-double cpuNow()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
-}
 
 struct Scene {
     std::unique_ptr<FontController> engine;
@@ -111,11 +107,6 @@ Scene &scene()
     return *made;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
 
 QImage frameImage(const Scene &s)
 {
@@ -230,17 +221,5 @@ BENCHMARK(BM_FontListFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    useHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerApplicationDefaults();
-    importCorpus();
-    std::printf("corpus: %lld containers, %lld faces cloned into the synthetic library\n",
-                static_cast<long long>(realContainers.size()), static_cast<long long>(realFonts.size()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return WidgetBench::run(argc, argv);
 }

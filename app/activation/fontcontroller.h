@@ -136,6 +136,9 @@ public:
     // Every activation job counts from when it is queued until it has ended.
     void workerStarted();
     void workerEnded();
+    // The main window's badge over its list, from any thread.
+    void announceActionStatus(qint64 count, int type);
+    void endActionStatus();
     const QString &metadataCacheFolder() const { return _metadataCacheFolder; }
 
     // --- Folders, volumes and vendors ---

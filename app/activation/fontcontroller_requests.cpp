@@ -1,6 +1,7 @@
 #include "activation/fontcontroller.h"
 
 #include "activation/appleeventscontroller.h"
+#include "activation/importupdatetarget.h"
 #include "additions/easylock.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
@@ -301,7 +302,11 @@ bool FontController::activateContainers(const ActivationObjectList &objects, boo
     request.finishLock = EasyLock::lockedLock();
     const std::shared_ptr<EasyLock> finishLock = request.finishLock;
     workerStarted();
-    runActivationJob([this, request] { _activateContainersThread(request); });
+    announceActionStatus(count, 0);
+    runActivationJob([this, request] {
+        _activateContainersThread(request);
+        endActionStatus();
+    });
 
     if (waitUntilDone)
         finishLock->waitWhileLocked();
@@ -348,8 +353,10 @@ void FontController::deactivateContainers(const ActivationObjectList &objects, b
     AppController::sharedController().setBusyStateForDeActivating(true);
     const std::shared_ptr<EasyLock> finishLock = EasyLock::lockedLock();
     workerStarted();
+    announceActionStatus(count, 1);
     runActivationJob([this, list, finishLock] {
         _deactivateContainersThread(list, true);
+        endActionStatus();
         finishLock->unlock();
     });
     if (waitUntilDone)
@@ -368,6 +375,32 @@ void FontController::workerStarted()
 void FontController::workerEnded()
 {
     --m_runningWorkers;
+}
+
+// The shared engine's window is looked up when the call runs: the window (or an engine of
+// its own) may have gone in between.
+void FontController::announceActionStatus(qint64 count, int type)
+{
+    if (this != s_shared)
+        return;
+    EngineBridge::onMainThread([count, type] {
+        if (!s_shared)
+            return;
+        if (ImportUpdateTarget *window = s_shared->mainWindowController())
+            window->showFontActionStatus(count, type);
+    }, false);
+}
+
+void FontController::endActionStatus()
+{
+    if (this != s_shared)
+        return;
+    EngineBridge::onMainThread([] {
+        if (!s_shared)
+            return;
+        if (ImportUpdateTarget *window = s_shared->mainWindowController())
+            window->removeFontActionStatus();
+    }, false);
 }
 
 void FontController::_activateContainersThread(const ActivationRequest &request)

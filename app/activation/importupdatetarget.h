@@ -45,6 +45,10 @@ public:
     virtual void reloadSourceList() {}
     virtual void refreshFontList() {}
     virtual void expandSourceItem(const std::shared_ptr<SourceItem> &item) { (void)item; }
+    // An activation (type 0) or deactivation of `count` fonts was queued; each is followed
+    // by one removeFontActionStatus when it has ended.
+    virtual void showFontActionStatus(qint64 count, int type) { (void)count; (void)type; }
+    virtual void removeFontActionStatus() {}
 };
 
 // How the library engine's worker threads reach the main thread and the user. One place, so

@@ -2,6 +2,7 @@
 #include "maintenance/trash.h"
 
 #include "activation/fontcontroller.h"
+#include "browser/batchedit.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
@@ -665,4 +666,60 @@ void ConflictController::deleteSelectedFiles(bool immediately)
     reportFailures(outcome.failures, immediately);
     if (!outcome.gone.isEmpty())
         _engine.removeContainers(outcome.gone, true, nullptr);
+}
+
+FontList ConflictController::selectedFonts() const
+{
+    FontList fonts;
+    QSet<const Font *> seen;
+    for (const FontContainerPtr &container : _selectedContainers)
+        for (const FontPtr &font : container->fonts())
+            if (!seen.contains(font.get())) {
+                seen.insert(font.get());
+                fonts.append(font);
+            }
+    return fonts;
+}
+
+namespace {
+bool applyToSelection(const FontList &fonts, const BatchEdit::Changes &changes)
+{
+    if (fonts.isEmpty())
+        return false;
+    const BatchEdit::Result result = BatchEdit::apply(fonts, changes, DBController::sharedController());
+    if (!result.ok)
+        Prompt::current().alert(localizedString("Error"),
+                                localizedString("The change could not be saved:\n\n%1").arg(result.error),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+    return result.ok;
+}
+} // namespace
+
+bool ConflictController::changeLabelColorForSelection(int label)
+{
+    BatchEdit::Changes changes;
+    changes.label = label;
+    return applyToSelection(selectedFonts(), changes);
+}
+
+bool ConflictController::setRatingForSelection(int rating)
+{
+    BatchEdit::Changes changes;
+    changes.rating = rating;
+    return applyToSelection(selectedFonts(), changes);
+}
+
+int ConflictController::typeSelectRow(const QStringList &titles, const QString &typed, bool descending)
+{
+    if (typed.isEmpty())
+        return -1;
+    for (int row = 0; row < titles.size(); ++row) {
+        const QString &title = titles.at(row);
+        if (title.isEmpty())
+            continue;
+        const int order = QString::compare(title.left(typed.size()), typed, Qt::CaseInsensitive);
+        if (order == 0 || (descending ? order < 0 : order > 0))
+            return row;
+    }
+    return -1;
 }

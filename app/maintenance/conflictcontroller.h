@@ -57,6 +57,17 @@ public:
     // The containers behind the selected rows, set by the view.
     void setSelectedContainers(const FontContainerList &containers);
     const FontContainerList &selectedContainers() const { return _selectedContainers; }
+    // The faces behind the selection, in order, each once.
+    FontList selectedFonts() const;
+
+    // Label colour and rating of the selection, written in one transaction before the faces
+    // in memory change; false with nothing selected or when the write failed (reported).
+    bool changeLabelColorForSelection(int label);
+    bool setRatingForSelection(int rating);
+    // Type select: the first row whose title, compared over the typed length without regard
+    // to case, equals the typed text or sorts after it (before it when descending); rows
+    // without a title are skipped. -1 when none.
+    static int typeSelectRow(const QStringList &titles, const QString &typed, bool descending);
 
     // --- Duplicate removal ---
     void selectAllDuplicates(bool select);

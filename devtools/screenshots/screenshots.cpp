@@ -343,6 +343,48 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
     });
 }
 
+// The preview area below and beside the list, the export sheet, and the conflicts view;
+// then the other windows.
+void saveMainWindowParts(ApplicationDelegate &delegate, MainWindowFrame *window, const QString &output)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    QTreeView *list = window->fontView();
+    list->setFocus();
+    if (list->model()->rowCount() > 0) {
+        list->clearSelection();
+        list->setCurrentIndex(list->model()->index(0, 0));
+    }
+    defaults.setInteger(1, QStringLiteral("previewVisible"));
+    window->changePreviewType(true);
+    QTimer::singleShot(800, &delegate, [&delegate, window, output, list] {
+        save(window, output, QStringLiteral("mainwindow-preview"));
+        UserDefaults::standardUserDefaults().setInteger(2, QStringLiteral("previewVisible"));
+        window->changePreviewType(true);
+        QTimer::singleShot(800, &delegate, [&delegate, window, output, list] {
+            save(window, output, QStringLiteral("mainwindow-preview-beside"));
+            UserDefaults::standardUserDefaults().setInteger(0, QStringLiteral("previewVisible"));
+            window->changePreviewType(true);
+            list->setFocus();
+            window->fontExport();
+            QTimer::singleShot(200, &delegate, [&delegate, window, output] {
+                if (QDialog *sheet = window->attachedSheet()) {
+                    save(sheet, output, QStringLiteral("exportsheet"));
+                    sheet->reject();
+                }
+                auto *sources = qobject_cast<SourcesController *>(window->sourceView()->model());
+                if (sources)
+                    window->sourceView()->setCurrentIndex(sources->indexForItem(sources->conflictSet().get()));
+                QTimer::singleShot(1500, &delegate, [&delegate, window, output, sources] {
+                    save(window, output, QStringLiteral("mainwindow-conflicts"));
+                    if (sources)
+                        window->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+                    saveOtherWindows(delegate, window, output);
+                });
+            });
+        });
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -405,7 +447,7 @@ int main(int argc, char **argv)
                                     save(sheet, output, QStringLiteral("toolbarsheet"));
                                     sheet->reject();
                                 }
-                                saveOtherWindows(delegate, window, output);
+                                saveMainWindowParts(delegate, window, output);
                             });
                         });
                     });

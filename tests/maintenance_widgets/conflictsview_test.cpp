@@ -4,6 +4,12 @@
 #include "library/fontconflictcollection.h"
 #include "maintenance/conflictmodel.h"
 #include "maintenance/widgets/conflictsview.h"
+#include "../library/modeltestutil.h"
+#include "additions/widgets/menuadditions.h"
+#include "library/dbcontroller.h"
+#include "library/font.h"
+#include <QMenu>
+#include <memory>
 
 #include <QComboBox>
 #include <QLabel>
@@ -64,4 +70,74 @@ TEST(ConflictsView, SearchMarkAndRemoveFromTheKeyboardAndMouse)
         lib.triple[0]->containerID()));
     EXPECT_FALSE(FontController::sharedController().containerWithContainerID(
         lib.triple[1]->containerID()));
+}
+
+// The context menu's label and rating reach every face of the selected rows, in the
+// database and in memory; type select follows the sort order.
+TEST(ConflictsView, LabelRatingAndTypeSelectOnTheSelection)
+{
+    ConflictLibrary lib;
+    ScriptedPrompt prompt;
+    ConflictController controller;
+    ConflictsView view(&controller);
+    view.resize(900, 560);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.kindSelector()->setCurrentIndex(view.kindSelector()->findData(int(ConflictScan::MissingMainFile)));
+    ASSERT_EQ(controller.viewType(), ConflictScan::MissingMainFile);
+    QTest::mouseClick(view.scanButton(), Qt::LeftButton);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !controller.isScanning(); }));
+    ASSERT_EQ(view.model()->rowCount(), 1);
+
+    // Nothing selected: the submenus are there but disabled.
+    std::unique_ptr<QMenu> menu(view.makeContextMenu(&view));
+    auto *labels = menu->findChild<QMenu *>(QStringLiteral("labelMenu"));
+    ASSERT_TRUE(labels);
+    EXPECT_FALSE(labels->isEnabled());
+
+    view.outline()->setFocus();
+    QTest::keyClicks(view.outline(), QStringLiteral("typ"));
+    ASSERT_TRUE(view.outline()->currentIndex().isValid());
+    view.outline()->selectionModel()->select(view.outline()->currentIndex(),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(controller.selectedContainers(), FontContainerList{lib.moved});
+
+    menu.reset(view.makeContextMenu(&view));
+    labels = menu->findChild<QMenu *>(QStringLiteral("labelMenu"));
+    auto *ratings = menu->findChild<QMenu *>(QStringLiteral("ratingMenu"));
+    ASSERT_TRUE(labels && ratings);
+    auto trigger = [](QMenu *values, int tag) {
+        for (QAction *value : values->actions())
+            if (!value->isSeparator() && tagOfItem(value) == tag) {
+                value->trigger();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(trigger(labels, 3));
+    ASSERT_TRUE(trigger(ratings, 4));
+    const QString id = QString::number(lib.moved->containerID());
+    EXPECT_EQ(sqliteLines(DBController::sharedController().databasePath(),
+                          QStringLiteral("SELECT DISTINCT labelColorID || '/' || rating FROM fonts WHERE containerID = %1;").arg(id)),
+              QStringList{QStringLiteral("3/4")});
+    for (const FontPtr &font : lib.moved->fonts()) {
+        EXPECT_EQ(font->labelColorID(), 3);
+        EXPECT_EQ(font->rating(), 4);
+    }
+}
+
+TEST(ConflictController, TypeSelectFindsTheFirstTitleAtOrAfterTheTypedText)
+{
+    const QStringList ascending{QString(), QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("Delta")};
+    const QStringList descending{QStringLiteral("Delta"), QString(), QStringLiteral("beta"), QStringLiteral("Alpha")};
+    struct Case { const char *typed; bool descending; int row; };
+    const Case cases[] = {
+        {"a", false, 1}, {"B", false, 2}, {"c", false, 3}, {"z", false, -1}, {"", false, -1},
+        // Descending lists stop at the first title that sorts before the text or equals it.
+        {"c", true, 2}, {"DEL", true, 0}, {"0", true, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConflictController::typeSelectRow(c.descending ? descending : ascending,
+                                                    QString::fromLatin1(c.typed), c.descending), c.row)
+            << c.typed << (c.descending ? " descending" : "");
 }

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -127,9 +128,19 @@ TEST(Application, FirstStartShowsTheLibraryAndASecondStartHandsOverItsFile)
     PrivateBus bus;
     SKIP_WITHOUT_BUS(bus);
     const QString font = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf"));
+    // Another font manager set to start at login is found once the window is up.
+    const QString autostart = Paths::configHome() + QStringLiteral("/autostart");
+    QDir().mkpath(autostart);
+    QFile entry(autostart + QStringLiteral("/font-manager.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Font Manager\nExec=font-manager\n");
+    entry.close();
     Typarium first;
     ASSERT_TRUE(first.waitForMarker(QStringLiteral("ready"))) << first.errors().toStdString();
     EXPECT_TRUE(QFileInfo::exists(Paths::libraryDatabasePath()));
+    EXPECT_TRUE(first.waitForMarker(QStringLiteral("other font managers found"), 20000))
+        << first.errors().toStdString();
+    QFile::remove(entry.fileName());
 
     Typarium second({font});
     EXPECT_EQ(second.waitForExit(), 0) << second.errors().toStdString();

@@ -9,8 +9,19 @@
 #include "shell/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
+#include "shell/widgets/exportsheet.h"
+#include "inspect/widgets/informationpane.h"
+#include "browser/previewtablemodel.h"
+#include "browser/widgets/miniwindow.h"
+#include "browser/widgets/panels.h"
+#include "browser/widgets/progresssheet.h"
+#include <QPushButton>
 
 #include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
@@ -116,4 +127,240 @@ TEST_F(MainWindowFrameTest, SelectingASourceFillsTheFontListAndKeysRunCommands)
     QTest::keySequence(frame.get(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
     EXPECT_FALSE(frame->sourceView()->isVisible());
     EXPECT_EQ(frame->actionWithTag(402)->text(), QStringLiteral("Show Source List"));
+}
+
+namespace {
+void waitForEngine()
+{
+    QElapsedTimer timer;
+    timer.start();
+    do
+        QTest::qWait(20);
+    while (FontController::sharedController().isWorking() && timer.elapsed() < 30000);
+    QTest::qWait(50);
+}
+} // namespace
+
+// An import into a new set while the window is open: the new set is listed, selected and
+// its fonts shown.
+TEST_F(MainWindowFrameTest, AnImportWhileTheWindowIsOpenShowsTheNewSetAndItsFonts)
+{
+    QTemporaryDir folder;
+    const QString into = folder.filePath(QStringLiteral("Imported Here"));
+    QDir().mkpath(into);
+    for (const char *name : {"TypariumMark-Regular.ttf", "TypariumRestricted-Regular.ttf"})
+        QFile::copy(QString::fromStdString(TestPaths::fixture(name)), into + u'/' + QLatin1String(name));
+    FontController::sharedController().loadFontsForPaths({into}, sources->normalSetsSet(), nullptr,
+                                                         nullptr, false);
+    waitForEngine();
+    const SourceItemPtr selected = sources->selectedSet();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->type(), 7);
+    EXPECT_EQ(selected->title(), QStringLiteral("Imported Here"));
+    // The list shows the new set's fonts and the source list highlights it.
+    EXPECT_EQ(library.rowCount(), 2);
+    const QModelIndex current = frame->sourceView()->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(sources->itemAt(current), selected);
+    EXPECT_TRUE(frame->sourceView()->visualRect(current).isValid());
+    // "Fonts" counts them too.
+    frame->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+    EXPECT_EQ(library.rowCount(), 3);
+}
+
+// The preview area: the command shows it below the list and hides it again; beside the
+// list both parts keep their minimums and the divider position is saved.
+TEST_F(MainWindowFrameTest, ThePreviewAreaFollowsItsPreferenceAndKeepsItsLimits)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(0, QStringLiteral("previewVisible"));
+    defaults.setInteger(0, QStringLiteral("backupPreviewType"));
+    frame->changePreviewType(false);
+    EXPECT_FALSE(frame->previewArea()->isVisible());
+    frame->fontView()->setFocus();
+    frame->fontView()->setCurrentIndex(library.index(0, 0));
+    frame->actionNamed(QStringLiteral("togglePreview:"))->trigger();
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("previewVisible")), 1);
+    EXPECT_TRUE(frame->previewArea()->isVisible());
+    EXPECT_EQ(frame->librarySplitView()->orientation(), Qt::Vertical);
+    // The table shows the selected face.
+    EXPECT_EQ(frame->previewModel()->rowCount(), 1);
+
+    // Beside the list: the list part at its minimum, the window at least as wide as both.
+    defaults.setInteger(2, QStringLiteral("previewVisible"));
+    frame->changePreviewType(true);
+    QTest::qWait(50);
+    EXPECT_EQ(frame->librarySplitView()->orientation(), Qt::Horizontal);
+    EXPECT_EQ(frame->librarySplitView()->sizes().value(0), 250);
+    EXPECT_GE(frame->minimumWidth(), 1 + 350 + 250 + 650);
+    // A drag past the preview's minimum stops there.
+    frame->librarySplitView()->setSizes({5000, 10});
+    QTest::qWait(50);
+    EXPECT_GE(frame->previewArea()->width(), 650);
+    EXPECT_GE(frame->fontView()->width(), 250);
+    const QStringList saved =
+        defaults.objectForKey(QStringLiteral("NSSplitView Subview Frames LibrarySplitView")).toStringList();
+    ASSERT_EQ(saved.size(), 2);
+
+    // Toggling hides it and remembers the position it had.
+    frame->actionNamed(QStringLiteral("togglePreview:"))->trigger();
+    EXPECT_FALSE(frame->previewArea()->isVisible());
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("backupPreviewType")), 2);
+    frame->actionNamed(QStringLiteral("togglePreview:"))->trigger();
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("previewVisible")), 2);
+    defaults.setInteger(0, QStringLiteral("previewVisible"));
+    frame->changePreviewType(true);
+}
+
+// Export from the focused list opens the export sheet; a second sheet is refused, and the
+// export progress sheet is refused while another sheet is attached.
+TEST_F(MainWindowFrameTest, ExportTakesTheFocusedListsSelection)
+{
+    QTreeView *fonts = frame->fontView();
+    fonts->setFocus();
+    fonts->setCurrentIndex(library.index(0, 0));
+    frame->validateAll();
+    QAction *exportAction = frame->actionNamed(QStringLiteral("fontExport:"));
+    ASSERT_TRUE(exportAction->isEnabled());
+    exportAction->trigger();
+    ExportSheet *sheet = frame->exportSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(frame->attachedSheet(), sheet);
+    EXPECT_EQ(sheet->tabIdentifiers(),
+              (QList<int>{ExportController::FilesTab, ExportController::ImagesTab,
+                          ExportController::InformationTab}));
+    EXPECT_FALSE(frame->startExportPanel(QStringLiteral("Exporting...")));
+    sheet->reject();
+
+    // From the source list: the selected item's fonts, and its title as the suggestion.
+    frame->sourceView()->setFocus();
+    frame->validateAll();
+    ASSERT_TRUE(exportAction->isEnabled());
+    exportAction->trigger();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->tabIdentifiers().size(), 3);
+    sheet->reject();
+
+    // The progress sheet of an export; Cancel ends it.
+    ASSERT_TRUE(frame->startExportPanel(QStringLiteral("Exporting...")));
+    ASSERT_TRUE(frame->exportPanel());
+    frame->exportPanel()->cancelButton()->click();
+    EXPECT_FALSE(frame->attachedSheet());
+}
+
+// The Conflicts item puts the conflicts view into the content area, given by its provider.
+TEST_F(MainWindowFrameTest, TheConflictsItemShowsTheViewItsProviderGives)
+{
+    auto *view = new QLabel(QStringLiteral("conflicts"));
+    frame->setContentProvider(MainContentViewKind::Conflicts, [view] { return view; });
+    frame->sourceView()->setCurrentIndex(sources->indexForItem(sources->conflictSet().get()));
+    EXPECT_EQ(frame->contentView(), view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_FALSE(frame->showsLibraryView());
+    frame->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+    EXPECT_TRUE(frame->showsLibraryView());
+    EXPECT_FALSE(view->isVisible());
+}
+
+// The switch to the mini window and back; refused while a sheet is attached.
+TEST_F(MainWindowFrameTest, SwitchesToTheMiniWindowAndBack)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    ASSERT_TRUE(frame->startExportPanel(QStringLiteral("Exporting...")));
+    EXPECT_FALSE(frame->changeToMiniWindow());
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("minitpxIsPreferedWindow")));
+    frame->stopExportAction();
+
+    frame->actionNamed(QStringLiteral("toggleMainOrMiniWindow:"))->trigger();
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("minitpxIsPreferedWindow")));
+    ASSERT_TRUE(frame->miniWindow());
+    EXPECT_TRUE(frame->miniWindow()->isVisible());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(frame->actionWithTag(710)->text(), QStringLiteral("Switch to Main Window"));
+    frame->actionNamed(QStringLiteral("toggleMainOrMiniWindow:"))->trigger();
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("minitpxIsPreferedWindow")));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->miniWindow()->isVisible());
+}
+
+// Full screen is remembered; leaving it puts back the frame the start-up kept.
+TEST_F(MainWindowFrameTest, FullScreenIsRememberedAndLeftToTheKeptFrame)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    frame->setFullScreen(true);
+    QTest::qWait(50);
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("MainWindowIsInFullScreenMode")));
+    defaults.setString(QStringLiteral("40 50 1100 700"),
+                       QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode"));
+    frame->setFullScreen(false);
+    QTest::qWait(50);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("MainWindowIsInFullScreenMode")));
+    EXPECT_EQ(frame->size(), QSize(1100, 700));
+    EXPECT_FALSE(defaults.objectForKey(QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode")).isValid());
+}
+
+// The information pane under the source list follows its command and the list's selection.
+TEST_F(MainWindowFrameTest, TheInformationPaneFollowsItsCommandAndTheSelection)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (sources->isInfoVisible())
+        frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    EXPECT_FALSE(frame->informationPane()->isVisible());
+    frame->fontView()->setFocus();
+    frame->fontView()->setCurrentIndex(library.index(0, 0));
+    frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("informationVisible")));
+    EXPECT_TRUE(frame->informationPane()->isVisible());
+    EXPECT_GT(frame->informationPane()->height(), 0);
+    EXPECT_EQ(frame->informationPane()->currentItem(), library.selectedFonts().value(0));
+    EXPECT_EQ(frame->actionWithTag(406)->text(), QStringLiteral("Hide Information"));
+    frame->actionNamed(QStringLiteral("toggleInformation:"))->trigger();
+    EXPECT_FALSE(frame->informationPane()->isVisible());
+}
+
+// Reopening shows no window while another of ours is in front; the store menu can go.
+TEST_F(MainWindowFrameTest, ReopeningRespectsOtherWindowsAndTheStoreMenuCanBeHidden)
+{
+    frame->hide();
+    QDialog about;
+    about.show();
+    frame->showWindowIfClosed();
+    EXPECT_FALSE(frame->isVisible());
+    about.hide();
+    frame->showWindowIfClosed();
+    EXPECT_TRUE(frame->isVisible());
+
+    QAction *store = frame->actionWithTag(600);
+    ASSERT_TRUE(store);
+    frame->setShowFontStoreMenu(false);
+    EXPECT_FALSE(store->isVisible());
+    frame->setShowFontStoreMenu(true);
+    EXPECT_TRUE(store->isVisible());
+}
+
+// An activation shows the badge over the content until its job has ended.
+TEST_F(MainWindowFrameTest, TheActivationBadgeLastsWhileTheJobRuns)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("showStatusInFontList"));
+    defaults.setBool(false, QStringLiteral("warnBeforeActivatingEnabled"));
+    frame->showFontActionStatus(3, 0);
+    ASSERT_TRUE(frame->fontActionStatusView());
+    EXPECT_TRUE(frame->fontActionStatusView()->isVisible());
+    frame->removeFontActionStatus();
+    EXPECT_FALSE(frame->fontActionStatusView());
+
+    // Through the engine: shown while the job runs, gone when it ended.
+    ASSERT_TRUE(FontController::sharedController().activateContainers({ActivationObject(font)}, true));
+    QElapsedTimer timer;
+    timer.start();
+    while ((FontController::sharedController().isActivatingOrDeactivatingFonts() || frame->fontActionStatusView())
+           && timer.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_TRUE(font->isActive());
+    EXPECT_FALSE(frame->fontActionStatusView());
+    defaults.setBool(false, QStringLiteral("showStatusInFontList"));
+    FontController::sharedController().deactivateContainers({ActivationObject(font)}, true);
+    QTest::qWait(100);
 }

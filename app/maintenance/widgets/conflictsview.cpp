@@ -1,7 +1,9 @@
 #include "maintenance/widgets/conflictsview.h"
 
 #include "activation/fontcontroller.h"
+#include "additions/widgets/menuadditions.h"
 #include "additions/localization.h"
+#include "library/font.h"
 #include "library/fontcontainer.h"
 #include "maintenance/conflictcontroller.h"
 #include "maintenance/conflictmodel.h"
@@ -9,6 +11,7 @@
 #include "shell/userdefaults.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -31,6 +34,40 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The outline's type select follows the list's sort order (see typeSelectRow).
+class ConflictOutline : public QTreeView
+{
+public:
+    ConflictOutline(ConflictController *controller, QWidget *parent)
+        : QTreeView(parent), m_controller(controller) {}
+
+    void keyboardSearch(const QString &search) override
+    {
+        if (!model())
+            return;
+        if (!m_typed.isValid() || m_typed.elapsed() > QApplication::keyboardInputInterval())
+            m_search.clear();
+        m_typed.start();
+        m_search += search;
+        QModelIndexList rows;
+        QStringList titles;
+        for (QModelIndex index = model()->index(0, 0); index.isValid(); index = indexBelow(index)) {
+            rows.append(index);
+            titles.append(index.data().toString());
+        }
+        const int row = ConflictController::typeSelectRow(titles, m_search, m_controller->sortDescending());
+        if (row >= 0) {
+            setCurrentIndex(rows.at(row));
+            scrollTo(rows.at(row));
+        }
+    }
+
+private:
+    ConflictController *m_controller;
+    QString m_search;
+    QElapsedTimer m_typed;
+};
 
 // Pane indexes of the stacks, per kind.
 int topPaneFor(int kind)
@@ -109,7 +146,7 @@ ConflictsView::ConflictsView(ConflictController *controller, QWidget *parent)
     m_top->addWidget(makeMultipleOptions());
     layout->addWidget(m_top);
 
-    m_outline = new QTreeView(this);
+    m_outline = new ConflictOutline(controller, this);
     m_outline->setModel(m_model);
     m_outline->setUniformRowHeights(true);
     m_outline->setAlternatingRowColors(true);
@@ -140,8 +177,17 @@ ConflictsView::ConflictsView(ConflictController *controller, QWidget *parent)
     }));
     m_bottom->addWidget(makeFileFix());
     m_bottom->addWidget(makeFontFix());
-    m_bottom->addWidget(makeSelectionActions(localizedString("Remove Selected"),
-                                             [this] { m_controller->removeSelectedFonts(); }));
+    QWidget *streaming = makeSelectionActions(localizedString("Remove Selected"),
+                                              [this] { m_controller->removeSelectedFonts(); });
+    m_launchStreaming = new QPushButton(localizedString("Launch Nimbrel"), streaming);
+    m_launchStreaming->setObjectName(QStringLiteral("launchStreaming"));
+    m_launchStreaming->setEnabled(false);
+    qobject_cast<QHBoxLayout *>(streaming->layout())->insertWidget(0, m_launchStreaming);
+    connect(m_launchStreaming, &QPushButton::clicked, this, [this] {
+        if (m_hooks.launchStreamingApplication)
+            m_hooks.launchStreamingApplication();
+    });
+    m_bottom->addWidget(streaming);
     layout->addWidget(m_bottom);
 
     m_status = new QLabel(this);
@@ -189,6 +235,16 @@ ConflictsView::ConflictsView(ConflictController *controller, QWidget *parent)
         m_progress = nullptr;
         if (m_controller->isGroupKind())
             m_outline->expandToDepth(0);
+    });
+    connect(m_outline, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!m_hooks.showInfo)
+            return;
+        // The row's faces: a group's, else those of the row's file.
+        FontList fonts;
+        for (const FontContainerPtr &container : m_model->containersForIndexes({index.siblingAtColumn(0)}))
+            fonts.append(container->fonts());
+        if (!fonts.isEmpty())
+            m_hooks.showInfo(fonts);
     });
     auto *remove = new QShortcut(QKeySequence::Delete, m_outline);
     remove->setContext(Qt::WidgetShortcut);
@@ -449,6 +505,10 @@ void ConflictsView::selectionChanged()
     for (QPushButton *button : m_bottom->findChildren<QPushButton *>(QStringLiteral("selectionAction")))
         button->setEnabled(selected > 0);
     updateFileFix();
+    m_launchStreaming->setEnabled(m_hooks.launchStreamingApplication && m_hooks.streamingApplicationRunning
+                                  && !m_hooks.streamingApplicationRunning());
+    if (m_hooks.updateInfoArea)
+        m_hooks.updateInfoArea(selectedFonts());
     m_repair->setEnabled(selected == 1);
     m_fontFixHelp->setText(
         selected == 0 ? localizedString("The fonts listed above are missing printer font files. "
@@ -488,8 +548,16 @@ void ConflictsView::updateFileFix()
 
 void ConflictsView::showContextMenu(const QPoint &position)
 {
+    QMenu *menu = makeContextMenu(this);
+    menu->exec(m_outline->viewport()->mapToGlobal(position));
+    delete menu;
+}
+
+QMenu *ConflictsView::makeContextMenu(QWidget *parent)
+{
     const FontContainerList selected = m_controller->selectedContainers();
-    QMenu menu(this);
+    auto *menuObject = new QMenu(parent);
+    QMenu &menu = *menuObject;
     ActivationObjectList objects(selected.cbegin(), selected.cend());
     menu.addAction(localizedString("Activate"), this, [objects] {
         FontController::sharedController().activateContainers(objects);
@@ -497,6 +565,36 @@ void ConflictsView::showContextMenu(const QPoint &position)
     menu.addAction(localizedString("Deactivate"), this, [objects] {
         FontController::sharedController().deactivateContainers(objects);
     })->setEnabled(!selected.isEmpty());
+    menu.addSeparator();
+    if (m_hooks.showInfo)
+        menu.addAction(localizedString("Information..."), this, [this] {
+            m_hooks.showInfo(selectedFonts());
+        })->setEnabled(!selected.isEmpty());
+    menu.addSeparator();
+    // Label colour and rating for every face of the selection.
+    for (const bool labels : {true, false}) {
+        QMenu *values = labels ? labelColorMenuForTarget(nullptr, &menu)
+                               : ratingStarsMenuForTarget(nullptr, &menu);
+        values->setTitle(labels ? localizedString("Label") : localizedString("Rating"));
+        values->setObjectName(labels ? QStringLiteral("labelMenu") : QStringLiteral("ratingMenu"));
+        for (QAction *value : values->actions()) {
+            if (value->isSeparator())
+                continue;
+            const int tag = tagOfItem(value);
+            connect(value, &QAction::triggered, this, [this, labels, tag] {
+                const bool ok = labels ? m_controller->changeLabelColorForSelection(tag)
+                                       : m_controller->setRatingForSelection(tag);
+                if (ok)
+                    m_outline->viewport()->update();
+            });
+        }
+        values->setEnabled(!selected.isEmpty());
+        menu.addMenu(values);
+    }
+    if (m_hooks.changeComment)
+        menu.addAction(localizedString("Change Comment..."), this, [this] {
+            m_hooks.changeComment(selectedFonts());
+        })->setEnabled(!selected.isEmpty());
     menu.addSeparator();
     menu.addAction(localizedString("Remove from Typarium..."), m_controller,
                    &ConflictController::removeSelectedFonts)
@@ -511,6 +609,22 @@ void ConflictsView::showContextMenu(const QPoint &position)
                          [this] { m_controller->deleteSelectedFiles(true); });
         files->setEnabled(!selected.isEmpty());
         menu.addSeparator();
+        if (m_hooks.exportFonts)
+            menu.addAction(localizedString("Export..."), this, [this] { m_hooks.exportFonts(); });
+        menu.addSeparator();
+        // The store's search for the face (the first damaged one with a file, else the first).
+        QAction *store = menu.addAction(localizedString("Search in Store"), this, [this] {
+            const FontList fonts = selectedFonts();
+            FontPtr wanted = fonts.value(0);
+            for (const FontPtr &font : fonts)
+                if (font->isBroken() && QFileInfo::exists(font->path())) {
+                    wanted = font;
+                    break;
+                }
+            if (wanted)
+                m_hooks.searchInStore(wanted);
+        });
+        store->setEnabled(bool(m_hooks.searchInStore) && !selected.isEmpty());
         menu.addAction(localizedString("Show in File Manager"), this, [selected] {
             QStringList paths;
             for (const FontContainerPtr &container : selected)
@@ -525,5 +639,10 @@ void ConflictsView::showContextMenu(const QPoint &position)
             QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
         })->setEnabled(!selected.isEmpty());
     }
-    menu.exec(m_outline->viewport()->mapToGlobal(position));
+    return menuObject;
+}
+
+FontList ConflictsView::selectedFonts() const
+{
+    return m_controller->selectedFonts();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "library/librarytypes.h"
+
 #include <QWidget>
+
+#include <functional>
 
 class ConflictController;
 class ConflictModel;
@@ -8,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
@@ -28,6 +33,26 @@ public:
     QPushButton *removeDuplicatesButton() const { return m_remove; }
     QLabel *statusLabel() const { return m_status; }
 
+    // What the main window lends the view: the information window and pane, and the export.
+    struct Hooks
+    {
+        std::function<void(const FontList &fonts)> showInfo;
+        std::function<void(const FontList &fonts)> updateInfoArea;
+        std::function<void()> exportFonts;
+        std::function<void(const FontList &fonts)> changeComment;
+        // Seams for the font store and the streaming application; unset they are offered
+        // disabled.
+        std::function<void(const FontPtr &font)> searchInStore;
+        std::function<bool()> streamingApplicationRunning;
+        std::function<void()> launchStreamingApplication;
+    };
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The faces of the selected rows, in order.
+    FontList selectedFonts() const;
+    // The context menu of the current selection (built as it is shown).
+    QMenu *makeContextMenu(QWidget *parent);
+    QPushButton *launchStreamingButton() const { return m_launchStreaming; }
+
 private:
     QWidget *makeTopBar();
     QWidget *makeDuplicateOptions();
@@ -44,6 +69,7 @@ private:
     void updateFileFix();
 
     ConflictController *m_controller;
+    Hooks m_hooks;
     ConflictModel *m_model;
     QComboBox *m_kind = nullptr;
     QPushButton *m_scan = nullptr;
@@ -75,4 +101,6 @@ private:
     // Missing printer files.
     QLabel *m_fontFixHelp = nullptr;
     QPushButton *m_repair = nullptr;
+    // Expired streaming fonts.
+    QPushButton *m_launchStreaming = nullptr;
 };

@@ -2,6 +2,17 @@
 
 #include "inspect/infowindowmanager.h"
 #include "inspect/widgets/inspectwindows.h"
+#include "maintenance/conflictcontroller.h"
+#include "activation/nimbrelcontroller.h"
+#include "browser/widgets/batcheditsheet.h"
+#include "maintenance/otherfontmanagers.h"
+#include "maintenance/widgets/activationalertdialog.h"
+#include "maintenance/widgets/conflictsview.h"
+#include "maintenance/widgets/otherfontmanagersdialog.h"
+#include "shell/widgets/mainwindowframe.h"
+#include <QTreeView>
+#include "platform/launchwatcher.h"
+#include "library/fontcontainer.h"
 
 #include "activation/widgets/fontrequestwindow.h"
 #include "activation/fontquerycontroller.h"
@@ -34,6 +45,7 @@
 #include "shell/widgets/widgetprompt.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDesktopServices>
@@ -49,6 +61,7 @@ ApplicationDelegate::~ApplicationDelegate()
 {
     if (m_loader)
         m_loader->join();
+    m_activationAlert.reset();
     Prompt::setCurrent(nullptr);
 }
 
@@ -97,6 +110,8 @@ int ApplicationDelegate::run(const Options &options)
     if (!options.automation) {
         m_prompt = std::make_unique<WidgetPrompt>();
         Prompt::setCurrent(m_prompt.get());
+        // The already-active question gets its own window; the rest goes to the prompt.
+        m_activationAlert = std::make_unique<ActivationAlertPrompt>();
     }
     m_app.setQuitOnLastWindowClosed(false);
     normalizePreferences();
@@ -246,6 +261,7 @@ void ApplicationDelegate::loadControllers()
             [inspect](const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt) {
                 inspect->infoWindows().getInfosForFonts(fonts, tab, inNewWindow, startingAt);
             });
+    wireConflicts();
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
@@ -261,9 +277,16 @@ void ApplicationDelegate::loadControllers()
         m_mainWindow->activateWindow();
     };
     connect(m_opener.get(), &DocumentOpener::raiseMainWindow, m_mainWindow.get(), bringForward);
-    // The global hot key brings the window forward from anywhere in the session.
+    // The global hot key brings the window last used forward from anywhere in the session,
+    // unless another of ours is in front.
     PreferencesController &preferences = PreferencesController::sharedController();
-    connect(&preferences, &PreferencesController::hotKeyPressed, m_mainWindow.get(), bringForward);
+    connect(&preferences, &PreferencesController::hotKeyPressed, m_mainWindow.get(), [this] {
+        m_mainWindow->showWindowIfClosed();
+        if (m_mainWindow->isVisible()) {
+            m_mainWindow->raise();
+            m_mainWindow->activateWindow();
+        }
+    });
     preferences.initHotKey();
     m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
     m_quit->startProgressSheet = [this](const QString &message) {
@@ -290,7 +313,7 @@ void ApplicationDelegate::finishStartup()
     if (defaults.boolForKey(QStringLiteral("startedFromInternalLauncher")))
         defaults.setBool(false, QStringLiteral("startedFromInternalLauncher"));
     else if (!defaults.boolForKey(QStringLiteral("hideMainWindow")) && !m_options.hidden)
-        m_mainWindow->show();
+        applyLastWindowMode();
     AppController::sharedController()._setIsStartingUp(false);
     m_mainWindow->validateAll();
     marker(QStringLiteral("ready"));
@@ -303,6 +326,8 @@ void ApplicationDelegate::finishStartup()
     }
     m_opener->startupDone();
     m_shellCommands->startupDone();
+    // Other font managers are looked for once the window is up.
+    QTimer::singleShot(0, this, &ApplicationDelegate::watchOtherFontManagers);
     AppController &app = AppController::sharedController();
     const QString address = app._urlToProcessAfterStartUp();
     if (!address.isEmpty() && m_opener->queuedFiles().isEmpty()) {
@@ -320,10 +345,8 @@ void ApplicationDelegate::openRequested(const QStringList &paths, const QStringL
         m_opener->openFiles(paths);
     } else if (addresses.isEmpty() && m_mainWindow
                && !AppController::sharedController().isStartingUp()) {
-        // A start without arguments reopens the main window.
-        m_mainWindow->show();
-        m_mainWindow->raise();
-        m_mainWindow->activateWindow();
+        // A start without arguments reopens the main window (or the mini window).
+        m_mainWindow->showWindowIfClosed();
     }
 }
 
@@ -362,4 +385,83 @@ void ApplicationDelegate::finishQuit()
     marker(QStringLiteral("quit"));
     // exit(), not quit(): quit() asks the windows, and the main window leaves that to us.
     QCoreApplication::exit(0);
+}
+
+void ApplicationDelegate::applyLastWindowMode()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(QStringLiteral("minitpxIsPreferedWindow"))
+        && m_mainWindow->changeToMiniWindow())
+        return;
+    if (defaults.boolForKey(QStringLiteral("MainWindowIsInFullScreenMode"))) {
+        // The frame to come back to when full screen ends.
+        const QRect frame = m_mainWindow->geometry();
+        defaults.setString(QStringLiteral("%1 %2 %3 %4")
+                               .arg(frame.x())
+                               .arg(frame.y())
+                               .arg(frame.width())
+                               .arg(frame.height()),
+                           QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode"));
+        m_mainWindow->setFullScreen(true);
+        return;
+    }
+    m_mainWindow->show();
+}
+
+void ApplicationDelegate::wireConflicts()
+{
+    m_conflicts = std::make_unique<ConflictController>();
+    auto *inspect = m_mainWindow->findChild<InspectWindows *>();
+    m_mainWindow->setContentProvider(MainContentViewKind::Conflicts, [this, inspect]() -> QWidget * {
+        if (m_conflictsView)
+            return m_conflictsView;
+        m_conflictsView = new ConflictsView(m_conflicts.get());
+        ConflictsView::Hooks hooks;
+        if (inspect)
+            hooks.showInfo = [inspect](const FontList &fonts) {
+                inspect->infoWindows().getInfosForFonts(fonts, QStringLiteral("summary"), true, 0);
+            };
+        hooks.exportFonts = [this] { m_mainWindow->fontExport(); };
+        hooks.updateInfoArea = [this](const FontList &fonts) { m_mainWindow->showInfoForFonts(fonts); };
+        hooks.changeComment = [this](const FontList &fonts) {
+            m_mainWindow->openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
+        };
+        hooks.streamingApplicationRunning = [] { return NimbrelController::sharedController().isRunning(); };
+        hooks.launchStreamingApplication = [] {
+            if (!NimbrelController::sharedController().launchNimbrelApplication())
+                NimbrelController::sharedController().showInformation();
+        };
+        // The store search waits for the store client: no hook, the item stays disabled.
+        m_conflictsView->setHooks(std::move(hooks));
+        ConflictsView *view = m_conflictsView;
+        m_mainWindow->setExportSelectionProvider(view->outline(), [this, view] {
+            ExportController::ExportSelection selection;
+            selection.fontsForImages = view->selectedFonts();
+            selection.containers = m_conflicts->selectedContainers();
+            return selection;
+        });
+        return m_conflictsView;
+    });
+}
+
+void ApplicationDelegate::watchOtherFontManagers()
+{
+    if (m_otherManagers || m_quitting)
+        return;
+    m_otherManagers = std::make_unique<OtherFontManagers>();
+    connect(m_otherManagers.get(), &OtherFontManagers::found, this,
+            [this](const OtherFontManagers::Findings &findings) {
+                // Tools that drive the program get no window they cannot answer.
+                if (m_options.automation) {
+                    marker(QStringLiteral("other font managers found"));
+                    return;
+                }
+                auto *dialog = new OtherFontManagersDialog(findings, m_mainWindow.get());
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->open();
+            });
+    m_launchWatcher = new LaunchWatcher(this);
+    m_otherManagers->watchLaunches(m_launchWatcher);
+    m_launchWatcher->start(1000);
+    m_otherManagers->checkForIncompatibleApps();
 }

@@ -3,11 +3,17 @@
 #include "shell/startuploader.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
+class ActivationAlertPrompt;
 class ApplicationInstance;
+class ConflictController;
+class ConflictsView;
+class LaunchWatcher;
+class OtherFontManagers;
 class DocumentOpener;
 class LibraryController;
 class MainWindowFrame;
@@ -60,6 +66,9 @@ private:
     void normalizePreferences();
     void startNormalStartup();
     void loadControllers();
+    void wireConflicts();
+    void watchOtherFontManagers();
+    void applyLastWindowMode();
     void finishStartup();
     void finishQuit();
     void openRequested(const QStringList &paths, const QStringList &addresses);
@@ -76,8 +85,14 @@ private:
     std::unique_ptr<SetupAssistantWindow> m_assistant;
     std::unique_ptr<LibraryController> m_library;
     std::unique_ptr<SourcesController> m_sources;
+    // Outlives the main window, which holds its view.
+    std::unique_ptr<ConflictController> m_conflicts;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
     std::unique_ptr<ShellCommands> m_shellCommands;
+    std::unique_ptr<ActivationAlertPrompt> m_activationAlert;
+    QPointer<ConflictsView> m_conflictsView;
+    std::unique_ptr<OtherFontManagers> m_otherManagers;
+    LaunchWatcher *m_launchWatcher = nullptr;
     bool m_quitAfterStartup = false;
     bool m_quitting = false;
 };

@@ -122,8 +122,15 @@ ExportSheet::~ExportSheet()
     m_stopImages = true;
     if (m_imageWorker.joinable())
         m_imageWorker.join();
+    if (m_jobWatcher.joinable())
+        m_jobWatcher.join();
+}
+
+void ExportSheet::stopExport()
+{
+    m_stopImages = true;
     if (m_job)
-        m_job->wait();
+        m_job->stop();
 }
 
 void ExportSheet::startExport(const ExportController::ExportSelection &selection)
@@ -261,8 +268,23 @@ bool ExportSheet::exportFiles(const QString &destination)
     }
     m_lastResult.clear();
     m_lastFailure.clear();
+    if (m_jobWatcher.joinable())
+        m_jobWatcher.join();
     m_job = FileManager::copyContainers(choice.containers, folder, type, name, true,
                                         choice.structureSource);
+    if (!m_job)
+        return false;
+    emit exportStarted();
+    // The job's end comes back to the main thread; the window stays responsive meanwhile.
+    m_jobWatcher = std::thread([this, job = m_job] {
+        job->wait();
+        const QString result = job->resultPath();
+        const QString failure = job->failureReason();
+        QMetaObject::invokeMethod(this, [this, result, failure] {
+            m_job.reset();
+            finishJob(result, failure);
+        }, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -296,6 +318,7 @@ bool ExportSheet::exportImages(const QString &destination)
     m_stopImages = false;
     m_lastResult.clear();
     m_lastFailure.clear();
+    emit exportStarted();
     // Drawing many previews takes a while; the window stays responsive.
     m_imageWorker = std::thread([this, fonts, destination, format, oneFilePerFont, settings] {
         const PreviewImages::ExportResult result =
@@ -334,10 +357,9 @@ bool ExportSheet::exportInformation(const QString &destination)
 
 void ExportSheet::waitForExport()
 {
-    if (m_job) {
-        m_job->wait();
-        finishJob(m_job->resultPath(), m_job->failureReason());
-        m_job.reset();
+    if (m_jobWatcher.joinable()) {
+        m_jobWatcher.join();
+        QCoreApplication::sendPostedEvents(this);
     }
     if (m_imageWorker.joinable()) {
         m_imageWorker.join();

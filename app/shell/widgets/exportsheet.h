@@ -48,7 +48,12 @@ public:
     QString lastResult() const { return m_lastResult; }
     QString lastFailure() const { return m_lastFailure; }
 
+    // Stops a running file or image export.
+    void stopExport();
+
 signals:
+    // A file or image export went to its worker.
+    void exportStarted();
     void exportFinished();
 
 protected:
@@ -73,6 +78,7 @@ private:
     QComboBox *m_imageFormat;
     std::shared_ptr<FileManager::ExportJob> m_job;
     std::thread m_imageWorker;
+    std::thread m_jobWatcher;
     std::atomic_bool m_stopImages{false};
     QString m_lastResult;
     QString m_lastFailure;

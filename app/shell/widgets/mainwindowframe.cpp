@@ -16,6 +16,19 @@
 #include "browser/widgets/sourcelistbadges.h"
 #include "browser/widgets/sourcelistconfigurationwindow.h"
 #include "browser/widgets/toolbar.h"
+#include "browser/widgets/gradient.h"
+#include "browser/widgets/conflictviews.h"
+#include "browser/widgets/miniwindow.h"
+#include "browser/widgets/previewsettingsbar.h"
+#include "browser/widgets/previewtableview.h"
+#include "browser/minicontroller.h"
+#include "browser/previewsettings.h"
+#include "browser/previewtablemodel.h"
+#include "inspect/previewconfiguration.h"
+#include "shell/widgets/exportsheet.h"
+#include "inspect/widgets/informationpane.h"
+#include <QToolButton>
+#include "library/containerexport.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
@@ -33,6 +46,12 @@
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QPainter>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTreeView>
@@ -62,6 +81,92 @@ const char *const kPreferencesReadByValidation[] = {
     "showCollections", "showApplicationSets", "minitpxIsPreferedWindow",
     "showSystemFontsInLibrary", "showSystemFontsInSmartGroups", "showInfoBadgesForSmartGroups",
     "familyViewCount"};
+
+constexpr int kSourceBarHeight = 23;
+constexpr int kStoreMenuTag = 600;
+const QString kLibrarySplitKey = QStringLiteral("NSSplitView Subview Frames LibrarySplitView");
+const QString kSourcesSplitKey = QStringLiteral("NSSplitView Subview Frames SourcesSplitView");
+
+// A divider position saved under the split view's key (field 2 for side by side, 3 for one
+// above the other), else an earlier version's "collapsed position ..." value; 0 when none.
+int savedDividerPosition(const QString &key, const QString &oldKey, bool sideBySide)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QStringList frames = defaults.objectForKey(key).toStringList();
+    if (!frames.isEmpty())
+        return frames.first().split(QStringLiteral(", ")).value(sideBySide ? 2 : 3).toInt();
+    const QStringList fields = defaults.stringForKey(oldKey).split(QLatin1Char(' '));
+    const double value = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
+    return value > 0 ? int(std::lround(value)) : 0;
+}
+const QString kPreviewVisible = QStringLiteral("previewVisible");
+const QString kFullScreenKey = QStringLiteral("MainWindowIsInFullScreenMode");
+const QString kFrameAfterFullScreenKey = QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode");
+
+// A list above a pane that shows and hides by a command: the split draws its own 10-point
+// divider, and the list takes what the window gains.
+ExtendedSplitView *makePaneSplit(const QString &name, QWidget *list, QWidget *pane)
+{
+    auto *split = new ExtendedSplitView(Qt::Vertical);
+    split->setObjectName(name);
+    split->setDividerThickness(MainWindowFrame::kLibraryDividerThickness);
+    split->setDrawOwnDivider(true);
+    split->addWidget(list);
+    split->addWidget(pane);
+    split->setCollapsible(0, false);
+    split->setCollapsible(1, false);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    return split;
+}
+
+// The grip at the right end of the source list's bar: dragging it moves the main divider,
+// which widens the divider's grab area by the handle.
+class DividerDragHandle : public QWidget
+{
+public:
+    explicit DividerDragHandle(MainWindowFrame *frame) : m_frame(frame)
+    {
+        setObjectName(QStringLiteral("splitViewDragger"));
+        setFixedSize(15, kSourceBarHeight);
+        setCursor(Qt::SplitHCursor);
+        setToolTip(localizedString("Drag to resize the source list"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QColor dark = palette().color(QPalette::Mid);
+        const QColor light = palette().color(QPalette::Light);
+        const int top = height() / 2 - 4;
+        for (int i = 0; i < 3; ++i) {
+            const int x = 4 + i * 3;
+            painter.setPen(dark);
+            painter.drawLine(x, top, x, top + 8);
+            painter.setPen(light);
+            painter.drawLine(x + 1, top, x + 1, top + 8);
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_grab = event->position().toPoint().x();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return;
+        ExtendedSplitView *split = m_frame->splitView();
+        const int right = mapTo(split, event->position().toPoint()).x() + (width() - m_grab);
+        m_frame->moveSourceListDivider(right);
+    }
+
+private:
+    MainWindowFrame *m_frame;
+    int m_grab = 0;
+};
 
 } // namespace
 
@@ -105,9 +210,25 @@ public:
     }
     void selectSourceItem(const std::shared_ptr<SourceItem> &item) override
     {
+        // The engine adds a new set on its worker; the source list learns of it here, or
+        // the selection would fall back to the first item.
+        if (item && !m_sources->isShown(item.get()))
+            m_sources->reloadData();
+        if (item && item->parent()) {
+            const QModelIndex parent = m_sources->indexForItem(item->parent());
+            if (const SourceItemPtr parentItem = m_sources->itemAt(parent)) {
+                m_sources->setExpanded(parentItem, true);
+                m_frame->sourceView()->expand(parent);
+            }
+        }
         m_sources->selectItem(item);
     }
     void reloadSourceList() override { m_sources->reloadData(); }
+    void showFontActionStatus(qint64 count, int type) override
+    {
+        m_frame->showFontActionStatus(count, type);
+    }
+    void removeFontActionStatus() override { m_frame->removeFontActionStatus(); }
     void refreshFontList() override { m_sources->refreshLibraryOutline(); }
     void expandSourceItem(const std::shared_ptr<SourceItem> &item) override
     {
@@ -135,6 +256,11 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     installOwnHandlers();
     restoreWindowFrame();
     restoreSplitPosition();
+    if (const int pane = savedDividerPosition(kSourcesSplitKey, QStringLiteral("RBSplitView H Sources"), false);
+        pane > 0)
+        m_sourcesSplit->setSizes({pane, m_infoPaneHeight});
+    m_infoPane->setHidden(!m_sources->isInfoVisible());
+    m_infoButton->setChecked(m_sources->isInfoVisible());
     showOrHideSourceList();
     adjustMinimumWindowWidth();
     m_fontView->setFocus();
@@ -149,6 +275,8 @@ MainWindowFrame::~MainWindowFrame()
     // Closing the window moves the focus; nothing may validate a half-destroyed frame.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(&UserDefaults::standardUserDefaults(), nullptr, this, nullptr);
+    // The mini window is a window of its own; it shows this window's lists.
+    delete m_miniWindow;
     FontController &engine = FontController::sharedController();
     if (engine.mainWindowController() == m_importTarget.get())
         engine.setMainWindowController(nullptr);
@@ -201,19 +329,45 @@ void MainWindowFrame::buildViews()
     m_listGlue = new ListOperationsGlue(*m_sources, *m_library, m_sourceView, m_fontView,
                                         [this] { return attachedSheet() != nullptr; }, this);
 
-    // The library view: the font list under the information strip of the content.
-    m_libraryView = new QWidget;
-    m_libraryView->setObjectName(QStringLiteral("libraryView"));
-    auto *libraryLayout = new QVBoxLayout(m_libraryView);
-    libraryLayout->setContentsMargins(0, 0, 0, 0);
-    libraryLayout->setSpacing(0);
-    libraryLayout->addWidget(m_fontView);
+    buildLibraryView();
 
     m_sourcesContainer = new QWidget;
     m_sourcesContainer->setObjectName(QStringLiteral("sourcesContainerView"));
     auto *sourcesLayout = new QVBoxLayout(m_sourcesContainer);
     sourcesLayout->setContentsMargins(0, 0, 0, 0);
-    sourcesLayout->addWidget(m_sourceView);
+    sourcesLayout->setSpacing(0);
+    // The source list above the information pane.
+    m_infoPane = new InformationPane(UserDefaults::standardUserDefaults());
+    m_infoPane->setObjectName(QStringLiteral("informationPane"));
+    m_sourcesSplit = makePaneSplit(QStringLiteral("SourcesSplitView"), m_sourceView, m_infoPane);
+    connect(m_sourcesSplit, &QSplitter::splitterMoved, this, [this] {
+        if (m_sourcesSplit->sizes().value(1) > 0)
+            m_infoPaneHeight = m_sourcesSplit->sizes().value(1);
+        saveSplit(m_sourcesSplit, kSourcesSplitKey);
+    });
+    sourcesLayout->addWidget(m_sourcesSplit, 1);
+    // The bar under the source list; its handle at the right drags the main divider.
+    auto *sourceBar = new GradientView;
+    sourceBar->setObjectName(QStringLiteral("sourceListBar"));
+    sourceBar->setFixedHeight(kSourceBarHeight);
+    auto *barLayout = new QHBoxLayout(sourceBar);
+    barLayout->setContentsMargins(4, 0, 0, 0);
+    m_infoButton = new QToolButton(sourceBar);
+    m_infoButton->setObjectName(QStringLiteral("toggleInformationButton"));
+    m_infoButton->setIcon(QIcon::fromTheme(QStringLiteral("dialog-information"),
+                                           style()->standardIcon(QStyle::SP_MessageBoxInformation)));
+    m_infoButton->setIconSize(QSize(14, 14));
+    m_infoButton->setCheckable(true);
+    m_infoButton->setAutoRaise(true);
+    m_infoButton->setToolTip(localizedString("Show or hide the information"));
+    m_infoButton->setAccessibleName(localizedString("Information"));
+    connect(m_infoButton, &QToolButton::clicked, this,
+            [this] { runHandler(QStringLiteral("toggleInformation:")); });
+    barLayout->addWidget(m_infoButton);
+    barLayout->addStretch(1);
+    m_dragger = new DividerDragHandle(this);
+    barLayout->addWidget(m_dragger);
+    sourcesLayout->addWidget(sourceBar);
     m_sourcesContainer->setMinimumWidth(int(kSourceListMinimum));
     m_sourcesContainer->setMaximumWidth(int(kSourceListMaximum));
 
@@ -221,6 +375,14 @@ void MainWindowFrame::buildViews()
     m_contentContainer->setObjectName(QStringLiteral("mainContentContainerView"));
     auto *contentLayout = new QVBoxLayout(m_contentContainer);
     contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    // The dark line that separates the toolbar from the content.
+    auto *topBorder = new ColoredBackgroundView;
+    topBorder->setObjectName(QStringLiteral("topBorder"));
+    topBorder->setBackgroundColor(QColor::fromRgbF(0.251f, 0.251f, 0.251f));
+    topBorder->setFixedHeight(1);
+    m_topBorder = topBorder;
+    contentLayout->addWidget(m_topBorder);
     m_parkedViews = new QWidget(this);
     m_parkedViews->hide();
 
@@ -261,6 +423,8 @@ void MainWindowFrame::buildViews()
         if (m_syncing)
             return;
         m_library->setSelectedRows(m_fontView->selectionModel()->selectedRows());
+        refreshPreviewFonts();
+        showInfoForFonts(m_library->selectedFonts());
         validateAll();
     });
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,
@@ -404,19 +568,7 @@ void MainWindowFrame::restoreWindowFrame()
 
 void MainWindowFrame::restoreSplitPosition()
 {
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    int width = 0;
-    const QStringList frames = defaults.objectForKey(kSplitKey).toStringList();
-    if (!frames.isEmpty()) {
-        const QStringList fields = frames.first().split(QStringLiteral(", "));
-        width = fields.value(2).toInt();
-    } else {
-        // The position an earlier version saved: "collapsed position ..." split at blanks.
-        const QStringList fields = defaults.stringForKey(kOldSplitKey).split(QLatin1Char(' '));
-        const double position = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
-        if (position > 0)
-            width = int(std::lround(position));
-    }
+    const int width = savedDividerPosition(kSplitKey, kOldSplitKey, true);
     m_lastSourceWidth = qBound(int(kSourceListMinimum), width > 0 ? width : 200, int(kSourceListMaximum));
     m_splitter->setSizes({m_lastSourceWidth, qMax(1, this->width() - m_lastSourceWidth)});
 }
@@ -461,8 +613,13 @@ bool MainWindowFrame::beginSheet(QDialog *sheet)
 
 void MainWindowFrame::openBatchSheet(int section)
 {
+    openBatchSheetForFonts(m_library->selectedFonts(), section);
+}
+
+void MainWindowFrame::openBatchSheetForFonts(const FontList &selected, int section)
+{
     BatchEdit::FontList fonts;
-    for (const FontPtr &font : m_library->selectedFonts())
+    for (const FontPtr &font : selected)
         if (!font->isOnServer())
             fonts.append(font);
     if (fonts.isEmpty()) {
@@ -518,6 +675,8 @@ void MainWindowFrame::buildMenus()
         menu->menuAction()->setProperty(kTagProperty, tagOfMenu(id));
         if (tagOfMenu(id))
             m_actionsByTag.insert(tagOfMenu(id), menu->menuAction());
+        if (id == MenuId::Store)
+            m_actionsByTag.insert(kStoreMenuTag, menu->menuAction());
         QHash<QString, QMenu *> submenus;
         for (const MenuCommand &command : menuCommands()) {
             if (command.menu != id)
@@ -656,6 +815,25 @@ void MainWindowFrame::installOwnHandlers()
         beginSheet(new SourceListConfigurationWindow(*m_sources,
                                                      ServerListener::sharedController()._showFontStore(), this));
     });
+    setHandler(QStringLiteral("togglePreview:"), [this] { togglePreview(); });
+    setHandler(QStringLiteral("toggleInformation:"), [this] {
+        m_sources->toggleInformation();
+        applyInfoVisible();
+        validateToolbarItems();
+    });
+    setHandler(QStringLiteral("fontExport:"), [this] { fontExport(); });
+    setHandler(QStringLiteral("toggleMainOrMiniWindow:"), [this] {
+        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow")))
+            miniController()->changeToNormalWindow();
+        else
+            changeToMiniWindow();
+    });
+    // The desktop's full-screen key; the window manager's own control works as well.
+    auto *fullScreen = new QAction(this);
+    fullScreen->setObjectName(QStringLiteral("toggleFullScreen"));
+    fullScreen->setShortcuts(QKeySequence::keyBindings(QKeySequence::FullScreen));
+    connect(fullScreen, &QAction::triggered, this, [this] { setFullScreen(!isFullScreen()); });
+    addAction(fullScreen);
     setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
     setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
@@ -683,6 +861,8 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     state.isStartingUp = AppController::sharedController().isStartingUp();
     state.modalOrSheet = QApplication::activeModalWidget() != nullptr;
     state.mainVisible = isVisible();
+    state.miniShown = m_miniWindow && (m_miniWindow->isVisible() || m_miniWindow->isMinimized());
+    state.miniCanOpen = MiniController::canOpenWindow(attachedSheet() != nullptr);
     const SourceItemPtr selected = m_sources->selectedSet();
     state.selectedType = selected ? selected->type() : -1;
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
@@ -707,6 +887,12 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
     } else if (QApplication::focusWidget() == m_sourceView) {
         state.targetExpandsItems = true;
+        // The selected item's fonts are what an export from the source list takes.
+        state.targetSelects = true;
+        state.someFontsAreSelected = selected && selected->numberOfContainers() > 0;
+    } else if (QApplication::focusWidget() == m_previewTable) {
+        state.targetSelects = true;
+        state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
@@ -739,6 +925,8 @@ void MainWindowFrame::validateAll()
     for (QAction *action : std::as_const(m_actionsByName))
         apply(action, menuState, true);
     validateToolbarItems();
+    // A connected server may hide the store.
+    setShowFontStoreMenu(ServerListener::sharedController()._showFontStore());
     if (QAction *server = actionWithTag(800))
         server->setEnabled(validateMenuItem(800, menuState).enabled);
 }
@@ -866,6 +1054,12 @@ void MainWindowFrame::hideEvent(QHideEvent *event)
 
 bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_librarySplit && event->type() == QEvent::Resize) {
+        // The standard layout first, then the minimums of both parts are put back.
+        const bool handled = QMainWindow::eventFilter(watched, event);
+        QTimer::singleShot(0, this, &MainWindowFrame::librarySplitDidResize);
+        return handled;
+    }
     if (m_splitter && watched == m_splitter->handle(1) && event->type() == QEvent::MouseButtonDblClick) {
         UserDefaults::standardUserDefaults().setBool(true, kHideSourceList);
         showOrHideSourceList();
@@ -888,3 +1082,380 @@ bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+// --- Library view and preview area ---
+
+void MainWindowFrame::buildLibraryView()
+{
+    m_libraryView = new QWidget;
+    m_libraryView->setObjectName(QStringLiteral("libraryView"));
+    auto *libraryLayout = new QVBoxLayout(m_libraryView);
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    libraryLayout->setSpacing(0);
+
+    m_previewModel = new PreviewTableModel(PreviewCellConfig::sharedConfig(), this);
+    m_previewSettings = new PreviewSettingsController(PreviewCellConfig::sharedConfig(),
+                                                      UserDefaults::standardUserDefaults(), this);
+    m_previewSettings->loadFromPreferences();
+    connect(m_previewSettings, &PreviewSettingsController::reloadNeeded, m_previewModel,
+            &PreviewTableModel::configurationChanged);
+    connect(m_previewSettings, &PreviewSettingsController::redrawNeeded, m_previewModel,
+            &PreviewTableModel::configurationChanged);
+    connect(m_previewSettings, &PreviewSettingsController::beep, this, [] { QApplication::beep(); });
+
+    m_previewArea = new QWidget;
+    m_previewArea->setObjectName(QStringLiteral("previewArea"));
+    auto *previewLayout = new QVBoxLayout(m_previewArea);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    const QStringList samples =
+        UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("previewSamples")).toStringList();
+    previewLayout->addWidget(new PreviewSettingsBar(m_previewSettings, samples, m_previewArea));
+    m_previewTable = new PreviewTableView(m_previewModel, m_previewArea);
+    m_previewTable->setObjectName(QStringLiteral("previewTable"));
+    m_previewTable->setFrameShape(QFrame::NoFrame);
+    m_previewTable->installEventFilter(this);
+    previewLayout->addWidget(m_previewTable, 1);
+    connect(m_previewTable, &PreviewTableView::infoRequested, this,
+            [this] { runHandler(QStringLiteral("fontGetInfo:")); });
+
+    m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
+    m_librarySplit->installEventFilter(this);
+    connect(m_librarySplit, &QSplitter::splitterMoved, this, &MainWindowFrame::librarySplitDidResize);
+    libraryLayout->addWidget(m_librarySplit);
+    changePreviewType(false);
+    restoreLibrarySplit();
+}
+
+void MainWindowFrame::changePreviewType(bool fromCommand)
+{
+    const int position = int(UserDefaults::standardUserDefaults().integerForKey(kPreviewVisible));
+    const bool beside = position == 2;
+    if (position == 1 || position == 2) {
+        const LibraryLayout::PreviewArea area = LibraryLayout::previewArea(position, {});
+        m_librarySplit->setOrientation(beside ? Qt::Horizontal : Qt::Vertical);
+        // The minimums hold along the split's axis only.
+        m_fontView->setMinimumSize(beside ? int(area.listMinimum) : 0, beside ? 0 : int(area.listMinimum));
+        m_previewArea->setMinimumSize(beside ? int(area.previewMinimum) : 0,
+                                      beside ? 0 : int(area.previewMinimum));
+        m_previewArea->show();
+        if (m_previewFontsStale)
+            refreshPreviewFonts();
+    } else {
+        m_previewArea->hide();
+    }
+    if (fromCommand)
+        adjustMinimumWindowWidth();
+    if (beside) {
+        const int total = m_librarySplit->width() - m_librarySplit->handleWidth();
+        const int list = int(LibraryLayout::previewArea(2, {}).listMinimum);
+        m_librarySplit->setSizes({list, qMax(0, total - list)});
+    }
+    if (m_toolBar)
+        validateToolbarItems();
+}
+
+void MainWindowFrame::togglePreview()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 position = defaults.integerForKey(kPreviewVisible);
+    if (position != 0) {
+        defaults.setInteger(position, QStringLiteral("backupPreviewType"));
+        defaults.setInteger(0, kPreviewVisible);
+    } else {
+        const qint64 backup = defaults.integerForKey(QStringLiteral("backupPreviewType"));
+        defaults.setInteger(backup > 0 ? backup : 1, kPreviewVisible);
+    }
+    changePreviewType(true);
+}
+
+void MainWindowFrame::refreshPreviewFonts()
+{
+    // Filling the table only while it is shown keeps big selections cheap.
+    if (m_previewArea->isHidden()) {
+        m_previewFontsStale = true;
+        return;
+    }
+    m_previewFontsStale = false;
+    m_previewModel->setupDataForFonts(m_library->selectedFonts());
+}
+
+void MainWindowFrame::restoreLibrarySplit()
+{
+    const bool beside = m_librarySplit->orientation() == Qt::Horizontal;
+    const int position = savedDividerPosition(kLibrarySplitKey,
+                                              beside ? QStringLiteral("RBSplitView V Library")
+                                                     : QStringLiteral("RBSplitView H Library"),
+                                              beside);
+    if (position <= 0)
+        return;
+    m_pendingLibraryDivider = position;
+    if (m_librarySplit->isVisible())
+        librarySplitDidResize();
+}
+
+void MainWindowFrame::librarySplitDidResize()
+{
+    if (m_previewArea->isHidden())
+        return;
+    const bool beside = m_librarySplit->orientation() == Qt::Horizontal;
+    const int position = int(UserDefaults::standardUserDefaults().integerForKey(kPreviewVisible));
+    const LibraryLayout::PreviewArea area = LibraryLayout::previewArea(position == 2 ? 2 : 1, {});
+    const double size = beside ? m_librarySplit->width() : m_librarySplit->height();
+    const double thickness = m_librarySplit->handleWidth();
+    if (size <= thickness + area.listMinimum)
+        return;
+    double divider = m_pendingLibraryDivider > 0 ? m_pendingLibraryDivider : m_librarySplit->sizes().value(0);
+    m_pendingLibraryDivider = 0;
+    divider = LibraryLayout::dividerAfterResize(area, divider, size, thickness);
+    const int list = int(std::lround(qMax(0.0, divider)));
+    if (m_librarySplit->sizes().value(0) != list)
+        m_librarySplit->setSizes({list, qMax(0, int(size - thickness) - list)});
+    saveSplit(m_librarySplit, kLibrarySplitKey);
+}
+
+void MainWindowFrame::saveSplit(ExtendedSplitView *split, const QString &key)
+{
+    QStringList frames;
+    for (int i = 0; i < split->count(); ++i)
+        frames.append(subviewFrameString(split->widget(i)->geometry(), split->widget(i)->isHidden()));
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (defaults.objectForKey(key).toStringList() != frames)
+        defaults.setObject(frames, key);
+}
+
+void MainWindowFrame::applyInfoVisible()
+{
+    const bool visible = m_sources->isInfoVisible();
+    m_infoButton->setChecked(visible);
+    if (visible == !m_infoPane->isHidden())
+        return;
+    if (!visible) {
+        if (m_sourcesSplit->sizes().value(1) > 0)
+            m_infoPaneHeight = m_sourcesSplit->sizes().value(1);
+        m_infoPane->hide();
+        return;
+    }
+    m_infoPane->show();
+    // The pane comes back at the height it had.
+    const int total = m_sourcesSplit->height() - m_sourcesSplit->handleWidth();
+    const int pane = qBound(0, m_infoPaneHeight, qMax(0, total - 60));
+    m_sourcesSplit->setSizes({qMax(0, total - pane), pane});
+    showInfoForFonts(m_library->selectedFonts());
+}
+
+void MainWindowFrame::showInfoForFonts(const FontList &fonts)
+{
+    if (!m_infoPane->isHidden())
+        m_infoPane->showInfoForItems(fonts);
+}
+
+void MainWindowFrame::moveSourceListDivider(int x)
+{
+    if (m_sourcesContainer->isHidden())
+        return;
+    const int width = qBound(int(kSourceListMinimum), x, int(kSourceListMaximum));
+    const int total = m_splitter->width() - m_splitter->handleWidth();
+    m_splitter->setSizes({width, qMax(0, total - width)});
+    splitViewDidResize();
+}
+
+// --- Full screen, mini window, reopening ---
+
+void MainWindowFrame::setFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return;
+    if (on)
+        showFullScreen();
+    else
+        showNormal();
+}
+
+void MainWindowFrame::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const bool was = change->oldState() & Qt::WindowFullScreen;
+        const bool now = windowState() & Qt::WindowFullScreen;
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        if (now && !was) {
+            defaults.setBool(true, kFullScreenKey);
+        } else if (was && !now) {
+            defaults.setBool(false, kFullScreenKey);
+            // The frame the start-up remembered when it opened the window in full screen.
+            const QStringList frame = defaults.stringForKey(kFrameAfterFullScreenKey).split(QLatin1Char(' '));
+            if (frame.size() >= 4 && frame[2].toInt() > 0 && frame[3].toInt() > 0) {
+                const QRect rect(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
+                QTimer::singleShot(0, this, [this, rect] { setGeometry(rect); });
+            }
+            defaults.removeObjectForKey(kFrameAfterFullScreenKey);
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+MiniController *MainWindowFrame::miniController()
+{
+    if (!m_mini) {
+        m_mini = new MiniController(m_sources, m_library, this);
+        connect(m_mini, &MiniController::beep, this, [] { QApplication::beep(); });
+        connect(m_mini, &MiniController::showMiniWindowRequested, this, [this] {
+            if (!m_miniWindow)
+                m_miniWindow = new MiniWindow(m_mini, m_library);
+            hide();
+            m_miniWindow->show();
+            m_miniWindow->raise();
+            m_miniWindow->activateWindow();
+            validateAll();
+        });
+        connect(m_mini, &MiniController::showMainWindowRequested, this, [this] {
+            if (m_miniWindow)
+                m_miniWindow->hide();
+            show();
+            raise();
+            activateWindow();
+            validateAll();
+        });
+    }
+    return m_mini;
+}
+
+bool MainWindowFrame::changeToMiniWindow()
+{
+    return miniController()->switchFromMainWindow(attachedSheet() != nullptr);
+}
+
+void MainWindowFrame::showWindowIfClosed()
+{
+    if (isVisible())
+        return;
+    // Another of our windows in front (About, preferences, splash...) is left alone.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window != m_miniWindow && window->isVisible() && window->isWindow()
+            && !window->isMinimized() && window->windowType() != Qt::ToolTip
+            && window->windowType() != Qt::Popup)
+            return;
+    const bool miniShown = m_miniWindow && (m_miniWindow->isVisible() || m_miniWindow->isMinimized());
+    if (miniShown
+        || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow"))) {
+        miniController();
+        if (!m_miniWindow)
+            m_miniWindow = new MiniWindow(m_mini, m_library);
+        m_miniWindow->showNormal();
+        m_miniWindow->raise();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+// --- Export ---
+
+void MainWindowFrame::fontExport()
+{
+    if (attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    ExportController::ExportSelection selection;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == m_sourceView) {
+        selection.focus = ExportController::ExportSelection::Focus::SourceList;
+        selection.selectedItem = m_sources->selectedSet();
+        if (selection.selectedItem) {
+            selection.containers = selection.selectedItem->containers();
+            for (const FontContainerPtr &container : selection.containers)
+                for (const FontPtr &font : container->fonts())
+                    selection.fontsForImages.append(font);
+        }
+    } else if (focus == m_previewTable) {
+        selection.focus = ExportController::ExportSelection::Focus::PreviewTable;
+        selection.fontsForImages = m_previewTable->selectedFonts();
+        selection.containers = m_library->selectedContainers();
+    } else if (const auto provider = m_exportSelectionProviders.value(focus)) {
+        selection = provider();
+    } else {
+        selection.focus = ExportController::ExportSelection::Focus::LibraryList;
+        selection.fontsForImages = m_library->selectedFonts();
+        selection.containers = m_library->selectedContainers();
+        const QModelIndexList rows = m_fontView->selectionModel()->selectedRows();
+        selection.selectedRowCount = int(rows.size());
+        if (rows.size() == 1)
+            selection.selectedRowTitle = rows.first().data().toString();
+    }
+    if (!m_exportSheet) {
+        m_exportSheet = new ExportSheet(this);
+        m_exportSheet->setWindowModality(Qt::WindowModal);
+        connect(m_exportSheet, &ExportSheet::exportStarted, this,
+                [this] { startExportPanel(localizedString("Exporting...")); });
+        connect(m_exportSheet, &ExportSheet::exportFinished, this, &MainWindowFrame::stopExportAction);
+    }
+    m_sheet = m_exportSheet.data();
+    m_exportSheet->startExport(selection);
+    validateAll();
+}
+
+void MainWindowFrame::setExportSelectionProvider(QWidget *focus,
+                                                 std::function<ExportController::ExportSelection()> provider)
+{
+    m_exportSelectionProviders.insert(focus, std::move(provider));
+}
+
+bool MainWindowFrame::startExportPanel(const QString &message)
+{
+    if (attachedSheet())
+        return false;
+    auto *sheet = new ProgressSheet(message, this);
+    sheet->cancelButton()->setVisible(true);
+    connect(sheet, &ProgressSheet::cancelRequested, this, [this] {
+        if (m_exportSheet)
+            m_exportSheet->stopExport();
+        stopExportAction();
+    });
+    m_exportPanel = sheet;
+    return beginSheet(sheet);
+}
+
+void MainWindowFrame::stopExportAction()
+{
+    FileManager::stopCopyThread();
+    if (m_exportPanel)
+        m_exportPanel->done(QDialog::Accepted);
+    m_exportPanel = nullptr;
+    validateAll();
+}
+
+void MainWindowFrame::setShowFontStoreMenu(bool show)
+{
+    if (QAction *store = actionWithTag(kStoreMenuTag))
+        store->setVisible(show);
+}
+
+void MainWindowFrame::showFontActionStatus(qint64 count, int type)
+{
+    ++m_statusJobs;
+    if (!UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInFontList")))
+        return;
+    delete m_statusView;
+    auto *badge = new FontActionStatusView(m_contentContainer);
+    badge->setObjectName(QStringLiteral("fontActionStatusView"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->createBadgeFor(count, type);
+    // Over the list area, below the strip at the top.
+    badge->setGeometry(m_contentContainer->rect().adjusted(0, m_topBorder->height(), 0, 0));
+    badge->show();
+    badge->raise();
+    m_statusView = badge;
+}
+
+void MainWindowFrame::removeFontActionStatus()
+{
+    if (m_statusJobs > 0)
+        --m_statusJobs;
+    if (m_statusJobs == 0)
+        delete m_statusView;
+}
+
+QWidget *MainWindowFrame::fontActionStatusView() const { return m_statusView; }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "browser/minicontroller.h"
+#include "browser/widgets/miniwindow.h"
 #include "browser/widgets/progresssheet.h"
+#include "shell/widgets/exportsheet.h"
+#include "library/librarytypes.h"
+#include "shell/exportcontroller.h"
 #include "shell/menucommands.h"
 
 #include <QDialog>
@@ -19,8 +23,14 @@ class FontImportReportInfo;
 class LibraryController;
 class LibraryOutlineView;
 class MainToolbar;
-
-
+class MiniController;
+class MiniWindow;
+class PreviewSettingsController;
+class PreviewTableModel;
+class PreviewTableView;
+class ExportSheet;
+class InformationPane;
+class QToolButton;
 class QLabel;
 class QToolBar;
 class QTreeView;
@@ -64,6 +74,21 @@ public:
     ExtendedSplitView *splitView() const { return m_splitter; }
     QWidget *sourcesContainerView() const { return m_sourcesContainer; }
     QWidget *mainContentContainerView() const { return m_contentContainer; }
+    // The library view: the font list above (or beside) the preview area.
+    ExtendedSplitView *librarySplitView() const { return m_librarySplit; }
+    QWidget *previewArea() const { return m_previewArea; }
+    PreviewTableView *previewTable() const { return m_previewTable; }
+    PreviewTableModel *previewModel() const { return m_previewModel; }
+    // The strip along the top of the content.
+    QWidget *topBorder() const { return m_topBorder; }
+    // The handle under the source list that drags the main divider too.
+    QWidget *splitViewDragger() const { return m_dragger; }
+    // The information pane under the source list, shown by "informationVisible".
+    InformationPane *informationPane() const { return m_infoPane; }
+    ExtendedSplitView *sourcesSplitView() const { return m_sourcesSplit; }
+    void applyInfoVisible();
+    // What the pane shows: the faces of the focused list's selection.
+    void showInfoForFonts(const FontList &fonts);
     // Drags, drops, removal of files and activation from the two lists.
     ListOperationsGlue *listOperations() const { return m_listGlue; }
 
@@ -80,11 +105,45 @@ public:
     static constexpr double kMainContentMinimumWidth = 720.0;
     static constexpr int kFirstStartWidth = 1071;
     static constexpr int kFirstStartHeight = 646;
+    static constexpr double kLibraryDividerThickness = 10.0;
     double minWindowWidth() const;
     void adjustMinimumWindowWidth();
     // Applies "hideSourceList" to the split view.
     void showOrHideSourceList();
     bool sourceListCollapsed() const;
+    // Divider 0 to this x (in the split view), held within the source list's limits.
+    void moveSourceListDivider(int x);
+    // Applies "previewVisible" to the library view (hidden, below or beside the list); with
+    // `fromCommand` the window's minimum width follows.
+    void changePreviewType(bool fromCommand);
+    // "previewVisible" between 0 and the last other position.
+    void togglePreview();
+    // Full screen, remembered in "MainWindowIsInFullScreenMode".
+    void setFullScreen(bool on);
+    // The mini window in place of this one; false (and a beep) while a sheet is attached.
+    bool changeToMiniWindow();
+    MiniController *miniController();
+    MiniWindow *miniWindow() const { return m_miniWindow; }
+    // The badge over the content while fonts are activated (type 0) or deactivated, when
+    // "showStatusInFontList" is on; it goes when the last running job has ended.
+    void showFontActionStatus(qint64 count, int type);
+    void removeFontActionStatus();
+    QWidget *fontActionStatusView() const;
+    // The Store menu in the menu bar or taken out of it.
+    void setShowFontStoreMenu(bool show);
+    // Shows this window again (a reopen, the hot key) unless another of ours is in front.
+    void showWindowIfClosed();
+    // The export sheet for the focused list's selection.
+    void fontExport();
+    ExportSheet *exportSheet() const { return m_exportSheet; }
+    // A content view's list tells its own selection to the export (the conflicts list).
+    void setExportSelectionProvider(QWidget *focus,
+                                    std::function<ExportController::ExportSelection()> provider);
+    // The export progress sheet; refused (false) while another sheet is attached. Its Cancel
+    // and the end of the export both stop it.
+    bool startExportPanel(const QString &message);
+    void stopExportAction();
+    ProgressSheet *exportPanel() const { return m_exportPanel; }
     void validateToolbarItems();
     // Opens the dialog as the window's sheet; with one already open it beeps, deletes the
     // dialog and answers false.
@@ -92,6 +151,7 @@ public:
     QDialog *attachedSheet() const;
     // The batch sheet for the selected faces that are not on a server.
     void openBatchSheet(int section);
+    void openBatchSheetForFonts(const FontList &fonts, int section);
     // The frame and the split position go to the user defaults.
     void saveWindowState();
 
@@ -125,6 +185,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -135,6 +196,11 @@ private:
     void restoreWindowFrame();
     void restoreSplitPosition();
     void splitViewDidResize();
+    void buildLibraryView();
+    void restoreLibrarySplit();
+    void saveSplit(ExtendedSplitView *split, const QString &key);
+    void librarySplitDidResize();
+    void refreshPreviewFonts();
     void runHandler(const QString &action);
     void installOwnHandlers();
     void syncSourceSelection();
@@ -149,6 +215,26 @@ private:
     LibraryOutlineView *m_fontView = nullptr;
     ListOperationsGlue *m_listGlue = nullptr;
     QWidget *m_libraryView = nullptr;
+    ExtendedSplitView *m_librarySplit = nullptr;
+    QWidget *m_previewArea = nullptr;
+    PreviewTableView *m_previewTable = nullptr;
+    PreviewTableModel *m_previewModel = nullptr;
+    PreviewSettingsController *m_previewSettings = nullptr;
+    QWidget *m_topBorder = nullptr;
+    QWidget *m_dragger = nullptr;
+    ExtendedSplitView *m_sourcesSplit = nullptr;
+    InformationPane *m_infoPane = nullptr;
+    QToolButton *m_infoButton = nullptr;
+    int m_infoPaneHeight = 200;
+    QPointer<QWidget> m_statusView;
+    int m_statusJobs = 0;
+    MiniController *m_mini = nullptr;
+    QPointer<MiniWindow> m_miniWindow;
+    QPointer<ExportSheet> m_exportSheet;
+    QPointer<ProgressSheet> m_exportPanel;
+    bool m_previewFontsStale = true;
+    int m_pendingLibraryDivider = 0;
+    QHash<QWidget *, std::function<ExportController::ExportSelection()>> m_exportSelectionProviders;
     ExtendedSplitView *m_splitter = nullptr;
     QWidget *m_sourcesContainer = nullptr;
     QWidget *m_contentContainer = nullptr;
