@@ -378,6 +378,11 @@ void saveMainWindowParts(ApplicationDelegate &delegate, MainWindowFrame *window,
                     save(window, output, QStringLiteral("mainwindow-conflicts"));
                     if (sources)
                         window->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+                    // The inspection windows show the list's selection: the first font.
+                    QTreeView *fonts = window->fontView();
+                    if (fonts->model()->rowCount() > 0)
+                        fonts->setCurrentIndex(fonts->model()->index(0, 0));
+                    QApplication::processEvents();
                     saveOtherWindows(delegate, window, output);
                 });
             });
