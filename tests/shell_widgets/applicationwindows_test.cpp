@@ -364,3 +364,29 @@ TEST_F(MainWindowFrameTest, TheActivationBadgeLastsWhileTheJobRuns)
     FontController::sharedController().deactivateContainers({ActivationObject(font)}, true);
     QTest::qWait(100);
 }
+
+TEST_F(MainWindowFrameTest, PrintTakesTheFocusedListsSelection)
+{
+    FontList printed;
+    frame->setHandler(QStringLiteral("print:"), [&] { printed = frame->focusedSelection().fontsForImages; });
+    QAction *print = frame->actionNamed(QStringLiteral("print:"));
+    QTreeView *fonts = frame->fontView();
+    fonts->setFocus();
+    fonts->clearSelection();
+    frame->validateAll();
+    EXPECT_FALSE(print->isEnabled());
+    fonts->setCurrentIndex(library.index(0, 0));
+    frame->validateAll();
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+    EXPECT_EQ(printed, library.selectedFonts());
+    ASSERT_FALSE(printed.isEmpty());
+
+    // From the source list: every face of the selected set.
+    frame->sourceView()->setFocus();
+    frame->validateAll();
+    ASSERT_TRUE(print->isEnabled());
+    printed.clear();
+    print->trigger();
+    EXPECT_EQ(printed, font->fonts());
+}

@@ -894,6 +894,9 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetSelects = true;
         state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
+    // The list's own check skips damaged faces and server faces that can only be previewed.
+    state.somePrintableFontsAreSelected =
+        listIsTarget ? m_library->somePrintableFontsAreSelected() : state.someFontsAreSelected;
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
     state.storeValidSelection = m_sources->validStoreSelection();
@@ -1353,12 +1356,8 @@ void MainWindowFrame::showWindowIfClosed()
 
 // --- Export ---
 
-void MainWindowFrame::fontExport()
+ExportController::ExportSelection MainWindowFrame::focusedSelection() const
 {
-    if (attachedSheet()) {
-        QApplication::beep();
-        return;
-    }
     ExportController::ExportSelection selection;
     QWidget *focus = QApplication::focusWidget();
     if (focus == m_sourceView) {
@@ -1385,6 +1384,16 @@ void MainWindowFrame::fontExport()
         if (rows.size() == 1)
             selection.selectedRowTitle = rows.first().data().toString();
     }
+    return selection;
+}
+
+void MainWindowFrame::fontExport()
+{
+    if (attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    const ExportController::ExportSelection selection = focusedSelection();
     if (!m_exportSheet) {
         m_exportSheet = new ExportSheet(this);
         m_exportSheet->setWindowModality(Qt::WindowModal);
