@@ -161,6 +161,9 @@ TEST(PrintWindow, MarginGuidesFollowTheCheckBoxAndPreference)
     EXPECT_TRUE(preview->showsMargins());
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("drawMarginsInPreview")));
     EXPECT_LT(darkest(preview->grab().toImage()), 250);
+    if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
+        for (qreal ratio : {1.0, 2.0})
+            render(window, ratio).save(QStringLiteral("/tmp/h38_margins_%1.png").arg(ratio));
 
     // A new window starts as the preference says.
     PrintWindow again({}, std::make_shared<OnePrinter>(), defaults);
