@@ -91,16 +91,29 @@ TEST(PrintWindow, PreviewFollowsTemplatePaperAndMargins)
     }
 }
 
-TEST(PrintWindow, ZoomPopUpFitsThePaper)
+// A window for one face on a printer with A4 and A5.
+class OneFaceWindow : public ::testing::Test
 {
-    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+        window = std::make_unique<PrintWindow>(QList<PrintFacePtr>{PrintFace::fromFile(QString::fromLatin1(kDejaVu))},
+                                               std::make_shared<OnePrinter>(), defaults);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        preview = window->preview();
+    }
+
     QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("prefs.plist")));
-    PrintWindow window({PrintFace::fromFile(QString::fromLatin1(kDejaVu))}, std::make_shared<OnePrinter>(), defaults);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    PrintPreview *preview = window.preview();
-    ZoomPopUp *zoom = window.zoomBox();
+    UserDefaults defaults{dir.filePath(QStringLiteral("prefs.plist"))};
+    std::unique_ptr<PrintWindow> window;
+    PrintPreview *preview = nullptr;
+};
+
+TEST_F(OneFaceWindow, ZoomPopUpFitsThePaper)
+{
+    ZoomPopUp *zoom = window->zoomBox();
     const QWidget *viewport = preview->parentWidget();
 
     // "Fit Width" at first: the page fills the visible width, the pop-up shows the zoom.
@@ -108,12 +121,12 @@ TEST(PrintWindow, ZoomPopUpFitsThePaper)
     EXPECT_NEAR(preview->pageRect(0).width(), viewport->width() - 32, 0.5);
     EXPECT_EQ(zoom->shownTitle(), QStringLiteral("%1%").arg(qRound(preview->zoom() * 100)));
     const double narrow = preview->zoom();
-    window.resize(window.width() + 300, window.height());
+    window->resize(window->width() + 300, window->height());
     QApplication::processEvents();
     EXPECT_GT(preview->zoom(), narrow);
     EXPECT_NEAR(preview->pageRect(0).width(), viewport->width() - 32, 0.5);
     // A smaller paper is fitted again.
-    window.paperBox()->setCurrentIndex(1);
+    window->paperBox()->setCurrentIndex(1);
     EXPECT_NEAR(preview->pageRect(0).width(), viewport->width() - 32, 0.5);
 
     // "Fit Page": the whole page in sight.
@@ -127,22 +140,15 @@ TEST(PrintWindow, ZoomPopUpFitsThePaper)
     zoom->setCurrentIndex(zoom->findData(200));
     EXPECT_DOUBLE_EQ(preview->zoom(), 2.0);
     EXPECT_EQ(zoom->shownTitle(), QStringLiteral("200%"));
-    window.resize(window.width() - 200, window.height());
+    window->resize(window->width() - 200, window->height());
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(preview->zoom(), 2.0);
     EXPECT_EQ(zoom->count(), 14); // eleven percentages, a separator and the two fits
 }
 
-TEST(PrintWindow, MarginGuidesFollowTheCheckBoxAndPreference)
+TEST_F(OneFaceWindow, MarginGuidesFollowTheCheckBoxAndPreference)
 {
-    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("prefs.plist")));
-    PrintWindow window({PrintFace::fromFile(QString::fromLatin1(kDejaVu))}, std::make_shared<OnePrinter>(), defaults);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    PrintPreview *preview = window.preview();
-    ASSERT_FALSE(window.marginsBox()->isChecked());
+    ASSERT_FALSE(window->marginsBox()->isChecked());
 
     // The right edge of the content frame, low on the first page.
     const QRectF page = preview->pageRect(0);
@@ -157,13 +163,13 @@ TEST(PrintWindow, MarginGuidesFollowTheCheckBoxAndPreference)
         return lightness;
     };
     EXPECT_EQ(darkest(preview->grab().toImage()), 255);
-    QTest::mouseClick(window.marginsBox(), Qt::LeftButton, {}, QPoint(8, window.marginsBox()->height() / 2));
+    QTest::mouseClick(window->marginsBox(), Qt::LeftButton, {}, QPoint(8, window->marginsBox()->height() / 2));
     EXPECT_TRUE(preview->showsMargins());
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("drawMarginsInPreview")));
     EXPECT_LT(darkest(preview->grab().toImage()), 250);
     if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
         for (qreal ratio : {1.0, 2.0})
-            render(window, ratio).save(QStringLiteral("/tmp/h38_margins_%1.png").arg(ratio));
+            render(*window, ratio).save(QStringLiteral("/tmp/h38_margins_%1.png").arg(ratio));
 
     // A new window starts as the preference says.
     PrintWindow again({}, std::make_shared<OnePrinter>(), defaults);
