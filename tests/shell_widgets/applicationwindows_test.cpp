@@ -12,6 +12,7 @@
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
 #include "browser/previewtablemodel.h"
+#include "browser/widgets/previewtableview.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
@@ -389,4 +390,19 @@ TEST_F(MainWindowFrameTest, PrintTakesTheFocusedListsSelection)
     printed.clear();
     print->trigger();
     EXPECT_EQ(printed, font->fonts());
+
+    // The preview table's own menu item prints its selected lines.
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(1, QStringLiteral("previewVisible"));
+    frame->changePreviewType(false);
+    PreviewTableView *table = frame->previewTable();
+    ASSERT_EQ(frame->previewModel()->rowCount(), 1);
+    table->setFocus();
+    table->selectionModel()->select(frame->previewModel()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    printed.clear();
+    emit table->menuCommand(QStringLiteral("menuPrintSelectedFonts"), 0);
+    EXPECT_EQ(printed, table->selectedFonts());
+    EXPECT_FALSE(printed.isEmpty());
+    defaults.setInteger(0, QStringLiteral("previewVisible"));
+    frame->changePreviewType(false);
 }

@@ -1121,6 +1121,12 @@ void MainWindowFrame::buildLibraryView()
     previewLayout->addWidget(m_previewTable, 1);
     connect(m_previewTable, &PreviewTableView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
+    connect(m_previewTable, &PreviewTableView::menuCommand, this, [this](const QString &action) {
+        // The menu enabled its item from the lines it was opened on.
+        if (action == QLatin1String("menuPrintSelectedFonts"))
+            if (const auto print = m_handlers.value(QStringLiteral("print:")))
+                print();
+    });
 
     m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
     m_librarySplit->installEventFilter(this);
