@@ -894,6 +894,9 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetSelects = true;
         state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
+    // The list's own check skips damaged faces and server faces that can only be previewed.
+    state.somePrintableFontsAreSelected =
+        listIsTarget ? m_library->somePrintableFontsAreSelected() : state.someFontsAreSelected;
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
     state.storeValidSelection = m_sources->validStoreSelection();
@@ -1118,6 +1121,12 @@ void MainWindowFrame::buildLibraryView()
     previewLayout->addWidget(m_previewTable, 1);
     connect(m_previewTable, &PreviewTableView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
+    connect(m_previewTable, &PreviewTableView::menuCommand, this, [this](const QString &action) {
+        // The menu enabled its item from the lines it was opened on.
+        if (action == QLatin1String("menuPrintSelectedFonts"))
+            if (const auto print = m_handlers.value(QStringLiteral("print:")))
+                print();
+    });
 
     m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
     m_librarySplit->installEventFilter(this);
@@ -1353,12 +1362,8 @@ void MainWindowFrame::showWindowIfClosed()
 
 // --- Export ---
 
-void MainWindowFrame::fontExport()
+ExportController::ExportSelection MainWindowFrame::focusedSelection() const
 {
-    if (attachedSheet()) {
-        QApplication::beep();
-        return;
-    }
     ExportController::ExportSelection selection;
     QWidget *focus = QApplication::focusWidget();
     if (focus == m_sourceView) {
@@ -1385,6 +1390,16 @@ void MainWindowFrame::fontExport()
         if (rows.size() == 1)
             selection.selectedRowTitle = rows.first().data().toString();
     }
+    return selection;
+}
+
+void MainWindowFrame::fontExport()
+{
+    if (attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    const ExportController::ExportSelection selection = focusedSelection();
     if (!m_exportSheet) {
         m_exportSheet = new ExportSheet(this);
         m_exportSheet->setWindowModality(Qt::WindowModal);
