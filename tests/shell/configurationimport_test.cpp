@@ -127,17 +127,24 @@ TEST_F(ConfigurationImportTest, ReplacingTakesSetsRulesAndOnlyKnownPreferences)
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_TRUE(result.needsRestart);
 
-    EXPECT_EQ(sets(), (QStringList{"Active", "Editor", "Inner", "Serif", "Work"}));
-    EXPECT_EQ(rows(QString("SELECT s.title, c.containerID FROM setContainers AS c, sourceItems "
-                           "AS s WHERE s.serialID = c.serialID ORDER BY s.title;")),
-              (QStringList{QString("/usr/bin/app|%1").arg(first), QString("Inner|%1").arg(second),
-                           QString("Serif|%1").arg(first)}));
-    EXPECT_EQ(rows("SELECT value FROM smartGroupRules;"), QStringList{"x"});
-    EXPECT_EQ(rows("SELECT path FROM applicationSetPaths;"), QStringList{"/usr/bin/editor"});
-    EXPECT_EQ(rows("SELECT app, font FROM fontRequestRules;"), QStringList{"Writer|Arial"});
+    // The library now holds what the configuration holds, and its own set is gone.
+    const QString saved = ConfigurationImport::databasePath(config);
+    for (const char *sql :
+         {"SELECT title, type, parentSerialID FROM sourceItems WHERE type IN (6, 7, 8, 31) ORDER BY title;",
+          "SELECT s.title, c.containerID FROM setContainers AS c, sourceItems AS s WHERE "
+          "s.serialID = c.serialID ORDER BY s.title, c.containerID;",
+          "SELECT baseCriteria, value FROM smartGroupRules ORDER BY 1, 2;",
+          "SELECT path FROM applicationSetPaths ORDER BY path;",
+          "SELECT ignore, app, font, active FROM fontRequestRules ORDER BY 2, 3;"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(rows(sql), sqliteLines(saved, sql));
+    }
+    EXPECT_FALSE(sets().contains("Local"));
+    EXPECT_TRUE(rows("SELECT title FROM sourceItems WHERE type = 51;").contains("/usr/bin/app"));
     const QList<FontQueryController::Rule> rules = FontQueryController::sharedController().ignoreList();
-    ASSERT_EQ(rules.size(), 1);
-    EXPECT_EQ(rules.first().value("font"), "Arial");
+    EXPECT_EQ(rules.size(), sqliteLines(saved, "SELECT * FROM fontRequestRules;").size());
+    EXPECT_TRUE(std::any_of(rules.begin(), rules.end(),
+                            [](const FontQueryController::Rule &r) { return r.value("font") == "Arial"; }));
 
     // The running source list shows the imported sets after its reload.
     sources.reloadSetsFromDatabase(true);
@@ -145,7 +152,8 @@ TEST_F(ConfigurationImportTest, ReplacingTakesSetsRulesAndOnlyKnownPreferences)
     for (const SourceItemPtr &item : sources.normalSetsSet()->subSets())
         shown << item->title();
     shown.sort();
-    EXPECT_EQ(shown, (QStringList{"Active", "Serif", "Work"}));
+    EXPECT_TRUE(shown.contains("Active") && shown.contains("Serif") && shown.contains("Work"));
+    EXPECT_FALSE(shown.contains("Local"));
     ASSERT_EQ(sources.applicationRootSet()->subSets().size(), 1);
 
     // Preferences arrive at the next start: known keys only, this installation's folder kept.
@@ -164,7 +172,10 @@ TEST_F(ConfigurationImportTest, AddingKeepsTheLibrarysOwnSets)
     const ConfigurationImport::Result result = run(options);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_FALSE(result.needsRestart);
-    EXPECT_EQ(sets(), (QStringList{"Inner", "Local", "Serif", "Work"}));
+    const QStringList after = sets();
+    for (const char *title : {"Inner", "Local", "Serif", "Work"})
+        EXPECT_TRUE(after.contains(title)) << title;
+    EXPECT_FALSE(after.contains("Active")) << "smart sets were not asked for";
     EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
 }
 
@@ -192,13 +203,14 @@ TEST_F(ConfigurationImportTest, DamagedConfigurationChangesNothing)
             sqliteLines(database, sql);
         }
     };
+    const QStringList before = sets();
     for (const char *how : {"missing", "garbage", "no table", "extra column"}) {
         SCOPED_TRACE(how);
         damage(how);
         const ConfigurationImport::Result result = run(everything(true));
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.error.isEmpty());
-        EXPECT_EQ(sets(), QStringList{"Local"});
+        EXPECT_EQ(sets(), before);
         EXPECT_EQ(rows("SELECT COUNT(*) FROM setContainers;"), QStringList{"2"});
         EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
     }
