@@ -44,8 +44,6 @@ ConfigurationImportSheet::ConfigurationImportSheet(const QString &folder, QWidge
     m_applicationSets = box("Application Sets");
     m_fontRequests = box("Font Request Rules");
     m_preferences = box("Preferences (applied after a restart)");
-    m_sets->setChecked(true);
-    m_smartSets->setChecked(true);
 
     auto *mode = new QGroupBox(localizedString("Sets and rules"), this);
     auto *modes = new QVBoxLayout(mode);
@@ -80,6 +78,8 @@ ConfigurationImportSheet::ConfigurationImportSheet(const QString &folder, QWidge
     layout->addStretch();
     layout->addWidget(buttons);
     setMinimumWidth(460);
+    m_sets->setChecked(true);
+    m_smartSets->setChecked(true);
     selectionChanged();
 }
 
