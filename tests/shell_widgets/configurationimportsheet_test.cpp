@@ -1,6 +1,7 @@
 #include "../activation/scriptedprompt.h"
 #include "../library/modeltestutil.h"
 #include "testenv.h"
+#include "widgetrenders.h"
 
 #include "platform/paths.h"
 #include "sets/widgets/configurationimportsheet.h"
@@ -46,13 +47,8 @@ TEST(ConfigurationImportSheet, ContinueAndWarningFollowTheChoices)
     const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR");
     sheet.applicationSetsBox()->setChecked(true);
     sheet.addButton()->setChecked(true);
-    for (int ratio : {1, 2}) {
-        QPixmap pixmap(sheet.size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        sheet.render(&pixmap);
-        if (!folder.isEmpty())
-            pixmap.save(QStringLiteral("%1/configuration-import@%2x.png").arg(QString::fromLocal8Bit(folder)).arg(ratio));
-    }
+    if (!folder.isEmpty())
+        saveRenders(sheet, QString::fromLocal8Bit(folder) + "/configuration-import");
 }
 
 TEST(ConfigurationImportSheet, AConfigurationWithoutDatabaseStaysOpenWithAnAlert)
