@@ -300,7 +300,11 @@ void ApplicationDelegate::loadControllers()
         m_mainWindow->stopProgress();
         m_mainWindow->setEnabled(true);
     };
-    new SetsCommands(*m_mainWindow, *m_sources, *m_library); // owned by the main window
+    auto *sets = new SetsCommands(*m_mainWindow, *m_sources, *m_library); // owned by the main window
+    sets->restart = shell.restart;
+    m_opener->importConfiguration = [sets](const QString &folder) {
+        sets->openConfigurationImport(folder);
+    };
     // Other programs' requests for missing fonts are answered from now on, asking the user
     // in the font request window where needed.
     FontRequestWindow::install();
