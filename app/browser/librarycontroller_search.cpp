@@ -114,9 +114,8 @@ public:
     // The family's number, a new one for a name not seen before.
     qsizetype indexOf(const QString &name)
     {
-        const size_t hash = qHash(QStringView(name));
-        const quint32 tag = quint32(hash);
-        for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+        const quint32 tag = quint32(qHash(QStringView(name)));
+        for (size_t slot = tag & m_mask;; slot = (slot + 1) & m_mask) {
             Slot &entry = m_slots[slot];
             if (entry.index < 0) {
                 entry = {tag, qint32(m_families.size())};
@@ -147,16 +146,19 @@ private:
         qint32 index;
     };
 
+    // The slots' tags place them anew: no name is hashed again.
     void rehash(size_t capacity)
     {
-        m_slots.assign(capacity, Slot{0, -1});
+        std::vector<Slot> old(capacity, Slot{0, -1});
+        old.swap(m_slots);
         m_mask = capacity - 1;
-        for (size_t index = 0; index < m_families.size(); ++index) {
-            const size_t hash = qHash(QStringView(*m_families[index].name));
-            size_t slot = hash & m_mask;
+        for (const Slot &entry : old) {
+            if (entry.index < 0)
+                continue;
+            size_t slot = entry.tag & m_mask;
             while (m_slots[slot].index >= 0)
                 slot = (slot + 1) & m_mask;
-            m_slots[slot] = {quint32(hash), qint32(index)};
+            m_slots[slot] = entry;
         }
     }
 
@@ -631,7 +633,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         std::vector<Member> members;
         members.reserve(size_t(m_backup.size()) * 3);
         FamilyTable families;
-        families.reserve(size_t(m_backup.size()));
+        families.reserve(size_t(m_backup.size()) * 3);
         const QString *lastFamily = nullptr;
         qsizetype lastIndex = -1;
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
