@@ -379,10 +379,25 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
     const bool countInFamilyTitle = defaults.boolForKey(QStringLiteral("familyViewCount"));
     if (familyView || defaults.boolForKey(QStringLiteral("openTypeView"))) {
+        // The faces that leave, so that a row is looked into without locking its faces'
+        // containers: most rows lose none.
+        QSet<const Font *> removedFaces;
+        for (const FontContainerPtr &container : containers)
+            if (container)
+                for (const FontPtr &face : container->fonts())
+                    removedFaces.insert(face.get());
+        const auto losesFaces = [&removedFaces](const FontBaseContainer &row) {
+            return std::any_of(row.fonts().cbegin(), row.fonts().cend(),
+                               [&removedFaces](const FontPtr &face) { return removedFaces.contains(face.get()); });
+        };
         for (qsizetype i = 0; i < m_rows.size();) {
+            const FontBaseContainer &candidate = *m_rows.at(i);
+            if (candidate.type() != FontObjectTypeGroupingRow || !losesFaces(candidate)) {
+                ++i;
+                continue;
+            }
             const FontBaseContainerPtr row = m_rows.at(i);
-            if (row->type() != FontObjectTypeGroupingRow
-                || !row->removeFontsBelongingToContainers(removed)) {
+            if (!row->removeFontsBelongingToContainers(removed)) {
                 ++i;
                 continue;
             }
@@ -545,7 +560,8 @@ void LibraryController::refreshNumberOfContainersAndFonts()
                 }
                 if (!withoutBroken || !face->_isBroken())
                     ++fonts;
-                if (face->isActive()) {
+                // Font::isActive() with the container already locked.
+                if (!face->_isBroken() && face->isEnabled() && container && container->isActive()) {
                     if (!previousActive && container) {
                         FontContainer::CountMarks &marks = container->_countMarks();
                         if (marks.active != generation) {
@@ -560,7 +576,9 @@ void LibraryController::refreshNumberOfContainersAndFonts()
                     continue;
                 // The faces of a family row share its family.
                 if (onlyFamilyRows)
-                    familyRows += &face == &row->fonts().constFirst() && !face->family().isEmpty() ? 1 : 0;
+                    familyRows += &face == &row->fonts().constFirst()
+                                          && !(face->_familyNameValue().isEmpty()
+                                               && (!container || container->family().isEmpty())) ? 1 : 0;
                 else if (!familyRow || &face == &row->fonts().constFirst())
                     addFamily(*face, container.get());
             }

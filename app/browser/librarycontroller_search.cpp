@@ -7,6 +7,7 @@
 #include "shell/userdefaults.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,12 +77,13 @@ quint64 rankForRow(const FontBaseContainer &row, LibraryController::SortMode mod
 
 } // namespace
 
-FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind,
-                                                   bool countInFamilyTitle)
+namespace {
+
+// The row sorts its faces by insertion, which is quadratic on large families unless they
+// come in order already; short lists it sorts as fast as anything (most families have one
+// to four faces).
+void sortLargeFamily(FontList &faces)
 {
-    // The row sorts its faces by insertion, which is quadratic on large families unless they
-    // come in order already; short lists it sorts as fast as anything (most families have
-    // one to four faces).
     if (faces.size() > 16)
         std::stable_sort(faces.begin(), faces.end(), [](const FontPtr &a, const FontPtr &b) {
             // Font::compare() collates the full names; the same name needs no collation.
@@ -89,6 +91,88 @@ FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind,
                 return false;
             return a->compare(*b) < 0;
         });
+}
+
+// The families of the shown faces by name: open addressing over the names the faces hold,
+// with no copy of a name and no node per family.
+class FamilyTable
+{
+public:
+    struct Family {
+        const QString *name;
+        qsizetype size;
+        int format; // the faces' common format, 0 when they differ
+        bool isNimbrel;
+    };
+
+    void reserve(size_t count)
+    {
+        m_families.reserve(count);
+        rehash(std::bit_ceil(std::max<size_t>(count * 2, 64)));
+    }
+
+    // The family's number, a new one for a name not seen before.
+    qsizetype indexOf(const QString &name)
+    {
+        const quint32 tag = quint32(qHash(QStringView(name)));
+        for (size_t slot = tag & m_mask;; slot = (slot + 1) & m_mask) {
+            Slot &entry = m_slots[slot];
+            if (entry.index < 0) {
+                entry = {tag, qint32(m_families.size())};
+                m_families.push_back({&name, 0, -1, false});
+                if (m_families.size() * 2 > m_slots.size())
+                    rehash(m_slots.size() * 2);
+                return qsizetype(m_families.size() - 1);
+            }
+            if (entry.tag == tag && *m_families[size_t(entry.index)].name == name)
+                return entry.index;
+        }
+    }
+
+    void addFace(qsizetype index, const FontContainer &container)
+    {
+        Family &family = m_families[size_t(index)];
+        const int format = container.formatType();
+        family.format = family.size == 0 || family.format == format ? format : 0;
+        family.isNimbrel = family.isNimbrel || container.isNimbrel();
+        ++family.size;
+    }
+
+    const std::vector<Family> &families() const { return m_families; }
+
+private:
+    struct Slot {
+        quint32 tag;
+        qint32 index;
+    };
+
+    // The slots' tags place them anew: no name is hashed again.
+    void rehash(size_t capacity)
+    {
+        std::vector<Slot> old(capacity, Slot{0, -1});
+        old.swap(m_slots);
+        m_mask = capacity - 1;
+        for (const Slot &entry : old) {
+            if (entry.index < 0)
+                continue;
+            size_t slot = entry.tag & m_mask;
+            while (m_slots[slot].index >= 0)
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = entry;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::vector<Family> m_families;
+};
+
+} // namespace
+
+FontBaseContainerPtr LibraryController::groupingRow(FontList &faces, int kind,
+                                                   bool countInFamilyTitle)
+{
+    sortLargeFamily(faces);
     return FontBaseContainer::baseContainerWithFonts(faces, kind, countInFamilyTitle);
 }
 
@@ -541,17 +625,16 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             }
         }
         // Every shown face with its family's number; the faces of a file mostly share their
-        // family, so the name is hashed once per run of them.
+        // family, so the name is looked up once per run of them.
         struct Member {
             const FontPtr *face;
             qsizetype family;
         };
         std::vector<Member> members;
         members.reserve(size_t(m_backup.size()) * 3);
-        std::vector<qsizetype> familySizes;
-        QHash<QString, qsizetype> familyIndex;
-        familyIndex.reserve(m_backup.size());
-        QString lastFamily;
+        FamilyTable families;
+        families.reserve(size_t(m_backup.size()) * 3);
+        const QString *lastFamily = nullptr;
         qsizetype lastIndex = -1;
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
             const FontContainerPtr &container = m_backup.at(position);
@@ -575,28 +658,38 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 const QString &family = own.isEmpty() ? container->family() : own;
                 if (family.isEmpty())
                     continue;
-                if (lastIndex < 0 || family != lastFamily) {
-                    // One hash lookup: a new name finds 0, a known one its number + 1.
-                    qsizetype &slot = familyIndex[family];
-                    if (slot == 0) {
-                        familySizes.push_back(0);
-                        slot = qsizetype(familySizes.size());
-                    }
-                    lastFamily = family;
-                    lastIndex = slot - 1;
+                if (lastIndex < 0 || (&family != lastFamily && family != *lastFamily)) {
+                    lastIndex = families.indexOf(family);
+                    lastFamily = &family;
                 }
+                families.addFace(lastIndex, *container);
                 members.push_back({&face, lastIndex});
-                ++familySizes[size_t(lastIndex)];
             }
         }
-        std::vector<FontList> families(familySizes.size());
-        for (size_t family = 0; family < families.size(); ++family)
-            families[family].reserve(familySizes[family]);
-        for (const Member &member : members)
-            families[size_t(member.family)].append(*member.face);
-        m_rows.reserve(qsizetype(families.size()));
-        for (FontList &faces : families)
-            m_rows.append(groupingRow(faces, BaseContainerTypeFamily, countInFamilyTitle));
+        // The faces laid out family by family, in the order they came, then one row each.
+        const std::vector<FamilyTable::Family> &found = families.families();
+        std::vector<qsizetype> start(found.size() + 1, 0);
+        for (size_t family = 0; family < found.size(); ++family)
+            start[family + 1] = start[family] + found[family].size;
+        std::vector<const FontPtr *> ordered(members.size());
+        {
+            std::vector<qsizetype> next(start.begin(), start.end() - 1);
+            for (const Member &member : members)
+                ordered[size_t(next[size_t(member.family)]++)] = member.face;
+        }
+        m_rows.reserve(qsizetype(found.size()));
+        for (size_t family = 0; family < found.size(); ++family) {
+            FontList faces;
+            faces.reserve(found[family].size);
+            for (qsizetype i = start[family]; i < start[family + 1]; ++i)
+                faces.append(*ordered[size_t(i)]);
+            sortLargeFamily(faces);
+            const QString &name = *found[family].name;
+            m_rows.append(FontBaseContainer::groupingRowWithFonts(
+                std::move(faces), BaseContainerTypeFamily,
+                countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
+                found[family].format, found[family].isNimbrel));
+        }
         return false;
     }
 

@@ -74,9 +74,6 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
 FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &fonts, int type,
                                                                bool countInFamilyTitle)
 {
-    auto row = std::make_shared<FontBaseContainer>();
-    row->_baseContainerType = type;
-
     QString title;
     const FontPtr first = fonts.value(0);
     if (type == BaseContainerTypeFamily) {
@@ -90,22 +87,36 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
     }
     if (title.isEmpty())
         title = localizedString("Unknown");
-    row->_finishWithFonts(fonts, title);
-    // Most of the static values are never asked for: each is summed up over the faces on
-    // first use. The face list changes only on removal, after which the row is rebuilt.
-    row->_computesStaticValuesOnDemand = true;
-
+    int format = 0;
+    bool isNimbrel = false;
     if (first) {
-        row->_format = first->formatType();
-        for (const FontPtr &font : std::as_const(row->_fonts)) {
-            if (font->formatType() != row->_format)
-                row->_format = 0;
-            if (font->isNimbrel())
-                row->_isNimbrel = true;
-            if (row->_format == 0 && row->_isNimbrel)
+        format = first->formatType();
+        for (const FontPtr &font : fonts) {
+            // One lock of the owner per face.
+            const FontContainerPtr owner = font->container();
+            if ((owner ? owner->formatType() : 0) != format)
+                format = 0;
+            if (owner && owner->isNimbrel())
+                isNimbrel = true;
+            if (format == 0 && isNimbrel)
                 break;
         }
     }
+    return groupingRowWithFonts(fonts, type, title, format, isNimbrel);
+}
+
+FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int type,
+                                                             const QString &title, int format,
+                                                             bool isNimbrel)
+{
+    auto row = std::make_shared<FontBaseContainer>();
+    row->_baseContainerType = type;
+    row->_finishWithFonts(std::move(fonts), title);
+    // Most of the static values are never asked for: each is summed up over the faces on
+    // first use. The face list changes only on removal, after which the row is rebuilt.
+    row->_computesStaticValuesOnDemand = true;
+    row->_format = format;
+    row->_isNimbrel = isNimbrel;
     return row;
 }
 

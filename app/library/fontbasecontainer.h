@@ -26,6 +26,10 @@ public:
     // The same with the "familyViewCount" default read once by the caller, for many rows.
     static FontBaseContainerPtr baseContainerWithFonts(const FontList &fonts, int type,
                                                        bool countInFamilyTitle);
+    // A row whose title, common format (0 when mixed) and Nimbrel mark the caller already
+    // knows from the faces' containers.
+    static FontBaseContainerPtr groupingRowWithFonts(FontList fonts, int type, const QString &title,
+                                                     int format, bool isNimbrel);
 
     // The identifiers whose row values are fixed when the row is made, and those asked anew.
     static const QSet<QString> &_identifiersWithStaticValues();

@@ -368,6 +368,51 @@ TEST(LibraryControllerTest, RemovingContainersRegroups)
     EXPECT_EQ(list.numberOfFamilies(), 5u);
 }
 
+// The family rows made in one pass answer like rows made from their faces one by one, and a
+// removal rebuilds only the rows that lose faces.
+TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(true, false);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    for (const bool counted : {false, true}) {
+        SCOPED_TRACE(counted);
+        defaults.setBool(counted, QStringLiteral("familyViewCount"));
+        LibraryController list;
+        // The families' files out of order: a family's faces still make one row.
+        FontContainerList shuffled;
+        for (const int parity : {0, 1})
+            for (qsizetype i = parity; i < lib.containers.size(); i += 2)
+                shuffled.append(lib.containers.at(i));
+        list.setRootItem(shuffled, lib.fonts);
+        ASSERT_EQ(list.rows().size(), 6);
+        for (const FontBaseContainerPtr &row : list.rows()) {
+            const FontBaseContainerPtr expected =
+                FontBaseContainer::baseContainerWithFonts(row->fonts(), BaseContainerTypeFamily, counted);
+            EXPECT_EQ(row->title(), expected->title());
+            EXPECT_EQ(row->formatType(), expected->formatType()) << row->title().toStdString();
+            EXPECT_EQ(row->isNimbrel(), expected->isNimbrel());
+            EXPECT_EQ(faceNames(row->fonts()), faceNames(expected->fonts()));
+            EXPECT_EQ(faceNames(row->nonBrokenFonts()), faceNames(expected->nonBrokenFonts()));
+        }
+        const QStringList titles = rowTitles(list);
+        EXPECT_EQ(titles.contains(QStringLiteral("DejaVu Sans (4)")), counted);
+
+        const QList<FontBaseContainerPtr> before = list.rows();
+        list.removeContainersFromRootItem({lib.containerNamed("Liberation Serif Bold")});
+        ASSERT_EQ(list.rows().size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const bool lost = before.at(i)->title().startsWith(QStringLiteral("Liberation Serif"));
+            EXPECT_EQ(list.rows().at(i) == before.at(i), !lost) << before.at(i)->title().toStdString();
+            if (lost) {
+                EXPECT_EQ(list.rows().at(i)->count(), 3u);
+            }
+        }
+        EXPECT_EQ(list.numberOfFonts(), 16u);
+    }
+    defaults.setBool(false, QStringLiteral("familyViewCount"));
+}
+
 TEST(LibraryControllerTest, StatusTextSingularAndPlural)
 {
     BrowserTestLibrary lib;
