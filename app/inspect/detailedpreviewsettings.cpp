@@ -14,19 +14,18 @@
 
 namespace {
 
-const QString kTextColor = QStringLiteral("infoForegroundColor");
-const QString kBackgroundColor = QStringLiteral("infoBackgroundColor");
-const QString kOpacityEnabled = QStringLiteral("infoOpacityEnabled");
-const QString kOpacityValue = QStringLiteral("infoOpacityValue");
-const QString kAlignment = QStringLiteral("infoAlignment");
-const QString kJustification = QStringLiteral("infoJustification");
-const QString kKerning = QStringLiteral("infoKerning");
-const QString kTrackingEnabled = QStringLiteral("infoTrackingEnabled");
-const QString kTrackingValue = QStringLiteral("infoTrackingValue");
-const QString kLeadingType = QStringLiteral("infoLeadingType");
-const QString kLeadingPercent = QStringLiteral("infoLeadingPercentValue");
-const QString kLeadingPoints = QStringLiteral("infoLeadingPointsValue");
-const QString kFontSize = QStringLiteral("infoFontSize");
+const QString kTextColor = QStringLiteral("ForegroundColor");
+const QString kBackgroundColor = QStringLiteral("BackgroundColor");
+const QString kOpacityEnabled = QStringLiteral("OpacityEnabled");
+const QString kOpacityValue = QStringLiteral("OpacityValue");
+const QString kAlignment = QStringLiteral("Alignment");
+const QString kJustification = QStringLiteral("Justification");
+const QString kTrackingEnabled = QStringLiteral("TrackingEnabled");
+const QString kTrackingValue = QStringLiteral("TrackingValue");
+const QString kLeadingType = QStringLiteral("LeadingType");
+const QString kLeadingPercent = QStringLiteral("LeadingPercentValue");
+const QString kLeadingPoints = QStringLiteral("LeadingPointsValue");
+const QString kFontSize = QStringLiteral("FontSize");
 
 } // namespace
 
@@ -36,7 +35,20 @@ PreviewPlaceholderValues PreviewPlaceholderValues::current()
     return {core.previewDay(), core.previewDate(), core.previewMonth(), core.previewTimeZone()};
 }
 
-DetailedPreviewSettings::DetailedPreviewSettings(UserDefaults &defaults) : m_defaults(defaults) {}
+DetailedPreviewSettings::DetailedPreviewSettings(UserDefaults &defaults, Owner owner)
+    : m_defaults(defaults), m_owner(owner)
+{
+}
+
+QString DetailedPreviewSettings::key(const QString &name) const
+{
+    return (m_owner == Slideshow ? QStringLiteral("slideshow") : QStringLiteral("info")) + name;
+}
+
+QString DetailedPreviewSettings::kerningKey() const
+{
+    return m_owner == Slideshow ? QStringLiteral("slideshowKerningEnabled") : QStringLiteral("infoKerning");
+}
 
 QString DetailedPreviewSettings::expandedPreviewString(const QString &text, const QString &fullName,
                                                        const PreviewPlaceholderValues &values)
@@ -52,24 +64,28 @@ QString DetailedPreviewSettings::expandedPreviewString(const QString &text, cons
 
 QColor DetailedPreviewSettings::textColor() const
 {
-    const QColor stored = UserDefaults::unarchivedColor(m_defaults.objectForKey(kTextColor));
-    return stored.isValid() ? stored : PreviewCellConfig::sharedConfig().foregroundColor();
+    const QColor stored = UserDefaults::unarchivedColor(m_defaults.objectForKey(key(kTextColor)));
+    if (stored.isValid())
+        return stored;
+    return m_owner == Slideshow ? QColor(Qt::black) : PreviewCellConfig::sharedConfig().foregroundColor();
 }
 
 void DetailedPreviewSettings::setTextColor(const QColor &color)
 {
-    m_defaults.setObject(UserDefaults::archivedColor(color), kTextColor);
+    m_defaults.setObject(UserDefaults::archivedColor(color), key(kTextColor));
 }
 
 QColor DetailedPreviewSettings::backgroundColor() const
 {
-    const QColor stored = UserDefaults::unarchivedColor(m_defaults.objectForKey(kBackgroundColor));
-    return stored.isValid() ? stored : PreviewCellConfig::sharedConfig().backgroundColor();
+    const QColor stored = UserDefaults::unarchivedColor(m_defaults.objectForKey(key(kBackgroundColor)));
+    if (stored.isValid())
+        return stored;
+    return m_owner == Slideshow ? QColor(Qt::white) : PreviewCellConfig::sharedConfig().backgroundColor();
 }
 
 void DetailedPreviewSettings::setBackgroundColor(const QColor &color)
 {
-    m_defaults.setObject(UserDefaults::archivedColor(color), kBackgroundColor);
+    m_defaults.setObject(UserDefaults::archivedColor(color), key(kBackgroundColor));
 }
 
 QColor DetailedPreviewSettings::effectiveBackgroundColor() const
@@ -80,26 +96,26 @@ QColor DetailedPreviewSettings::effectiveBackgroundColor() const
     return color;
 }
 
-bool DetailedPreviewSettings::opacityEnabled() const { return m_defaults.boolForKey(kOpacityEnabled); }
-void DetailedPreviewSettings::setOpacityEnabled(bool enabled) { m_defaults.setBool(enabled, kOpacityEnabled); }
+bool DetailedPreviewSettings::opacityEnabled() const { return m_defaults.boolForKey(key(kOpacityEnabled)); }
+void DetailedPreviewSettings::setOpacityEnabled(bool enabled) { m_defaults.setBool(enabled, key(kOpacityEnabled)); }
 
 int DetailedPreviewSettings::opacity() const
 {
-    if (!m_defaults.objectForKey(kOpacityValue).isValid())
+    if (!m_defaults.objectForKey(key(kOpacityValue)).isValid())
         return 100;
-    return int(std::clamp<qint64>(m_defaults.integerForKey(kOpacityValue), 0, 100));
+    return int(std::clamp<qint64>(m_defaults.integerForKey(key(kOpacityValue)), 0, 100));
 }
 
 int DetailedPreviewSettings::setOpacity(int percent)
 {
     const int clamped = std::clamp(percent, 0, 100);
-    m_defaults.setInteger(clamped, kOpacityValue);
+    m_defaults.setInteger(clamped, key(kOpacityValue));
     return clamped;
 }
 
 int DetailedPreviewSettings::alignment() const
 {
-    const QVariant stored = m_defaults.objectForKey(kAlignment);
+    const QVariant stored = m_defaults.objectForKey(key(kAlignment));
     return stored.isValid() ? int(stored.toLongLong()) : 0;
 }
 
@@ -107,33 +123,33 @@ int DetailedPreviewSettings::justification() const
 {
     if (alignment() != -1)
         return -1;
-    const int stored = int(m_defaults.integerForKey(kJustification));
+    const int stored = int(m_defaults.integerForKey(key(kJustification)));
     return stored == 3 ? 0 : stored;
 }
 
 void DetailedPreviewSettings::setAlignment(int tag)
 {
-    m_defaults.setInteger(tag, kAlignment);
-    m_defaults.setInteger(-1, kJustification);
+    m_defaults.setInteger(tag, key(kAlignment));
+    m_defaults.setInteger(-1, key(kJustification));
 }
 
 void DetailedPreviewSettings::setJustification(int tag)
 {
-    m_defaults.setInteger(-1, kAlignment);
-    m_defaults.setInteger(tag, kJustification);
+    m_defaults.setInteger(-1, key(kAlignment));
+    m_defaults.setInteger(tag, key(kJustification));
 }
 
 bool DetailedPreviewSettings::kerning() const
 {
-    const QVariant stored = m_defaults.objectForKey(kKerning);
+    const QVariant stored = m_defaults.objectForKey(kerningKey());
     return stored.isValid() ? stored.toBool() : true;
 }
 
-void DetailedPreviewSettings::setKerning(bool on) { m_defaults.setBool(on, kKerning); }
-bool DetailedPreviewSettings::trackingEnabled() const { return m_defaults.boolForKey(kTrackingEnabled); }
-void DetailedPreviewSettings::setTrackingEnabled(bool on) { m_defaults.setBool(on, kTrackingEnabled); }
-int DetailedPreviewSettings::trackingValue() const { return int(m_defaults.integerForKey(kTrackingValue)); }
-void DetailedPreviewSettings::setTrackingValue(int value) { m_defaults.setInteger(value, kTrackingValue); }
+void DetailedPreviewSettings::setKerning(bool on) { m_defaults.setBool(on, kerningKey()); }
+bool DetailedPreviewSettings::trackingEnabled() const { return m_defaults.boolForKey(key(kTrackingEnabled)); }
+void DetailedPreviewSettings::setTrackingEnabled(bool on) { m_defaults.setBool(on, key(kTrackingEnabled)); }
+int DetailedPreviewSettings::trackingValue() const { return int(m_defaults.integerForKey(key(kTrackingValue))); }
+void DetailedPreviewSettings::setTrackingValue(int value) { m_defaults.setInteger(value, key(kTrackingValue)); }
 int DetailedPreviewSettings::effectiveTracking() const { return trackingEnabled() ? trackingValue() : 0; }
 
 bool DetailedPreviewSettings::kerningLocked(bool faceHasKerning) const
@@ -141,23 +157,23 @@ bool DetailedPreviewSettings::kerningLocked(bool faceHasKerning) const
     return faceHasKerning && effectiveTracking() != 0;
 }
 
-int DetailedPreviewSettings::leadingType() const { return int(m_defaults.integerForKey(kLeadingType)); }
+int DetailedPreviewSettings::leadingType() const { return int(m_defaults.integerForKey(key(kLeadingType))); }
 
 void DetailedPreviewSettings::setLeadingType(int type)
 {
-    m_defaults.setInteger(type, kLeadingType);
+    m_defaults.setInteger(type, key(kLeadingType));
 }
 
 int DetailedPreviewSettings::setLeadingPercent(int percent)
 {
     const int stored = percent >= 1 ? percent : 100;
-    m_defaults.setInteger(stored, kLeadingPercent);
+    m_defaults.setInteger(stored, key(kLeadingPercent));
     return stored;
 }
 
 int DetailedPreviewSettings::leadingPercent() const
 {
-    const qint64 stored = m_defaults.integerForKey(kLeadingPercent);
+    const qint64 stored = m_defaults.integerForKey(key(kLeadingPercent));
     return stored >= 1 ? int(std::min<qint64>(stored, 10000)) : 100;
 }
 
@@ -173,13 +189,13 @@ double DetailedPreviewSettings::setLeadingPoints(const QString &typed)
 double DetailedPreviewSettings::setLeadingPoints(double points)
 {
     const double stored = std::isfinite(points) ? std::min(std::fabs(points), 10000.0) : 0.0;
-    m_defaults.setDouble(stored, kLeadingPoints);
+    m_defaults.setDouble(stored, key(kLeadingPoints));
     return stored;
 }
 
 double DetailedPreviewSettings::leadingPoints() const
 {
-    const double stored = m_defaults.doubleForKey(kLeadingPoints);
+    const double stored = m_defaults.doubleForKey(key(kLeadingPoints));
     return std::isfinite(stored) ? std::min(std::fabs(stored), 10000.0) : 0.0;
 }
 
@@ -192,11 +208,11 @@ QString DetailedPreviewSettings::leadingPointsText(double points)
 
 int DetailedPreviewSettings::fontSize() const
 {
-    const double stored = m_defaults.doubleForKey(kFontSize);
+    const double stored = m_defaults.doubleForKey(key(kFontSize));
     return int(InfoWindowState::clampedPreviewSize(stored > 0 ? stored : 36));
 }
 
 void DetailedPreviewSettings::setFontSize(int size)
 {
-    m_defaults.setDouble(InfoWindowState::clampedPreviewSize(size), kFontSize);
+    m_defaults.setDouble(InfoWindowState::clampedPreviewSize(size), key(kFontSize));
 }

@@ -17,14 +17,16 @@ struct PreviewPlaceholderValues
     static PreviewPlaceholderValues current();
 };
 
-// The settings of the information windows' detailed preview, shared by all windows through
-// the preferences, with the rules that tie them together. No widgets.
+// The text settings of a large preview, stored in the preferences of its owner (the
+// information windows' detailed preview, shared by all of them, or the slideshow), with the
+// rules that tie them together. No widgets.
 class DetailedPreviewSettings
 {
 public:
     enum LeadingType { LeadingPercent = 0, LeadingPoints = 1 };
+    enum Owner { InfoWindow, Slideshow };
 
-    explicit DetailedPreviewSettings(UserDefaults &defaults);
+    explicit DetailedPreviewSettings(UserDefaults &defaults, Owner owner = InfoWindow);
 
     // Numeric character references resolved, then "<day>", "<date>", "<month>", "<fontname>"
     // and "<timezone>" replaced in that order, ignoring case.
@@ -78,5 +80,8 @@ public:
     void setFontSize(int size);
 
 private:
+    QString key(const QString &name) const;
+    QString kerningKey() const;
     UserDefaults &m_defaults;
+    Owner m_owner;
 };

@@ -15,6 +15,7 @@
 #include "library/facecharacters.h"
 #include "shell/userdefaults.h"
 
+#include "inspect/widgets/alignmentsegments.h"
 #include "inspect/widgets/colorwell.h"
 
 #include <QButtonGroup>
@@ -179,14 +180,14 @@ TEST_F(InfoWindowTest, DetailedPreviewSettingsReachThePreviewAndThePreferences)
     ASSERT_TRUE(layout.face());
     // A stored justification of 3 is justification 0; the alignment row shows nothing.
     EXPECT_TRUE(layout.isJustified());
-    EXPECT_EQ(info->justificationControl()->checkedId(), 0);
-    EXPECT_EQ(info->alignmentControl()->checkedId(), -1);
+    EXPECT_EQ(info->alignmentControl()->justification()->checkedId(), 0);
+    EXPECT_EQ(info->alignmentControl()->alignment()->checkedId(), -1);
     EXPECT_EQ(layout.text(), "A " + font->fullName());
 
-    info->alignmentControl()->button(2)->click();
+    info->alignmentControl()->alignment()->button(2)->click();
     EXPECT_FALSE(layout.isJustified());
     EXPECT_EQ(layout.flush(), 1.0);
-    EXPECT_EQ(info->justificationControl()->checkedId(), -1);
+    EXPECT_EQ(info->alignmentControl()->justification()->checkedId(), -1);
     EXPECT_EQ(prefs->integerForKey("infoAlignment"), 2);
     EXPECT_EQ(prefs->integerForKey("infoJustification"), -1);
 

@@ -5,6 +5,7 @@
 #include "inspect/detailedpreviewsettings.h"
 #include "inspect/previewtextchoice.h"
 #include "inspect/usereditcoalescer.h"
+#include "inspect/widgets/alignmentsegments.h"
 #include "inspect/widgets/charactergridview.h"
 #include "inspect/widgets/colorwell.h"
 #include "inspect/widgets/enlargedglyphview.h"
@@ -309,36 +310,6 @@ void InfoWindow::fillWaterfallSizes()
     m_waterfallRemove->setEnabled(m_waterfall.canRemove(m_waterfallList->currentRow()));
 }
 
-namespace {
-
-// A row of checkable tool buttons, one per tag; exclusive, or showing none while the other
-// row is in use.
-QButtonGroup *segments(QWidget *parent, QHBoxLayout *row, const QStringList &titles,
-                       const QStringList &glyphs)
-{
-    auto *group = new QButtonGroup(parent);
-    for (int tag = 0; tag < titles.size(); ++tag) {
-        auto *button = new QToolButton(parent);
-        button->setCheckable(true);
-        button->setToolTip(titles[tag]);
-        button->setAccessibleName(titles[tag]);
-        button->setText(glyphs.value(tag));
-        group->addButton(button, tag);
-        row->addWidget(button);
-    }
-    return group;
-}
-
-void selectSegment(QButtonGroup *group, int tag)
-{
-    group->setExclusive(false);
-    for (QAbstractButton *button : group->buttons())
-        button->setChecked(group->id(button) == tag);
-    group->setExclusive(true);
-}
-
-} // namespace
-
 void InfoWindow::buildPreviewSettings(QWidget *side, QVBoxLayout *layout)
 {
     auto *form = new QFormLayout;
@@ -369,17 +340,8 @@ void InfoWindow::buildPreviewSettings(QWidget *side, QVBoxLayout *layout)
     opacity->addStretch(1);
     form->addRow(QString(), opacity);
 
-    auto *alignRow = new QHBoxLayout;
-    alignRow->setSpacing(0);
-    m_alignment = segments(side, alignRow, {tr("Align Left"), tr("Centre"), tr("Align Right")},
-                           {QStringLiteral("⇤"), QStringLiteral("↔"), QStringLiteral("⇥")});
-    alignRow->addSpacing(8);
-    m_justification = segments(side, alignRow,
-                               {tr("Justify, Last Line Left"), tr("Justify, Last Line Centred"),
-                                tr("Justify, Last Line Right")},
-                               {QStringLiteral("≡⇤"), QStringLiteral("≡↔"), QStringLiteral("≡⇥")});
-    alignRow->addStretch(1);
-    form->addRow(tr("Alignment:"), alignRow);
+    m_alignment = new AlignmentSegments(side);
+    form->addRow(tr("Alignment:"), m_alignment);
 
     m_kerningBox = new QCheckBox(tr("Kerning"), side);
     m_kerningBox->setChecked(m_previewSettings.kerning());
@@ -436,11 +398,11 @@ void InfoWindow::buildPreviewSettings(QWidget *side, QVBoxLayout *layout)
         m_previewSettings.setOpacity(value);
         applyBackground();
     });
-    connect(m_alignment, &QButtonGroup::idClicked, this, [this](int tag) {
+    connect(m_alignment, &AlignmentSegments::alignmentChosen, this, [this](int tag) {
         m_previewSettings.setAlignment(tag);
         applyAlignment(tag, -1);
     });
-    connect(m_justification, &QButtonGroup::idClicked, this, [this](int tag) {
+    connect(m_alignment, &AlignmentSegments::justificationChosen, this, [this](int tag) {
         m_previewSettings.setJustification(tag);
         applyAlignment(-1, tag);
     });
@@ -489,15 +451,11 @@ void InfoWindow::applyBackground()
 
 void InfoWindow::applyAlignment(int alignment, int justification)
 {
-    if (alignment != -1) {
-        selectSegment(m_alignment, alignment);
-        selectSegment(m_justification, -1);
+    m_alignment->setState(alignment, justification);
+    if (alignment != -1)
         m_preview->layout().setAlignment(alignment);
-    } else {
-        selectSegment(m_alignment, -1);
-        selectSegment(m_justification, justification);
+    else
         m_preview->layout().setJustification(justification);
-    }
     m_preview->reloadAndDisplay();
 }
 

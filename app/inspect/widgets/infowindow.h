@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class AlignmentSegments;
 class CharacterGridView;
 class ColorWell;
 class QButtonGroup;
@@ -127,8 +128,7 @@ public:
     ColorWell *backgroundColorWell() const { return m_backgroundWell; }
     QCheckBox *opacityCheckbox() const { return m_opacityBox; }
     QSpinBox *opacityField() const { return m_opacityField; }
-    QButtonGroup *alignmentControl() const { return m_alignment; }
-    QButtonGroup *justificationControl() const { return m_justification; }
+    AlignmentSegments *alignmentControl() const { return m_alignment; }
     QRadioButton *leadingPercentButton() const { return m_leadingPercentRadio; }
     QRadioButton *leadingPointsButton() const { return m_leadingPointsRadio; }
     QSpinBox *leadingPercentField() const { return m_leadingPercent; }
@@ -231,8 +231,7 @@ private:
     ColorWell *m_backgroundWell;
     QCheckBox *m_opacityBox;
     QSpinBox *m_opacityField;
-    QButtonGroup *m_alignment;
-    QButtonGroup *m_justification;
+    AlignmentSegments *m_alignment;
     QRadioButton *m_leadingPercentRadio;
     QRadioButton *m_leadingPointsRadio;
     QSpinBox *m_leadingPercent;
