@@ -144,7 +144,10 @@ TEST(CharacterToolbox, PreviewSamplesAsInputAndMissingCharactersInRed)
         toolbox.sampleSelector()->setCurrentIndex(1);
         EXPECT_EQ(toolbox.currentInput(), "xyz");
         EXPECT_EQ(toolbox.distinctField()->text(), "xyz");
-        QTRY_VERIFY_WITH_TIMEOUT(!toolbox.isScanning() && toolbox.table()->rowCount() == 1, 20000);
+        // The scan of the first sample was still running: the table ends with the chosen one.
+        QTRY_VERIFY_WITH_TIMEOUT(!toolbox.isScanning() && toolbox.table()->rowCount() == 1
+                                     && toolbox.table()->item(0, 1)->text().endsWith(" 3"),
+                                 20000);
         toolbox.table()->selectRow(0);
         EXPECT_EQ(toolbox.preview()->text(), "xyz");
 

@@ -216,7 +216,9 @@ void CharacterToolbox::setSampleInput(bool sample)
 void CharacterToolbox::inputChanged()
 {
     updateCounts();
-    if (!m_fonts.isEmpty() && !isScanning())
+    if (isScanning())
+        m_inputChangedWhileScanning = true;
+    else if (!m_fonts.isEmpty())
         startOrStopScan();
 }
 
@@ -254,6 +256,8 @@ void CharacterToolbox::showResult(const CoverageScanResult &result)
     fillTable();
     if (!m_waiting.isEmpty())
         setFonts(std::exchange(m_waiting, {}));
+    else if (std::exchange(m_inputChangedWhileScanning, false))
+        startOrStopScan(); // the result belongs to an older input
 }
 
 void CharacterToolbox::setInkBase(int row)

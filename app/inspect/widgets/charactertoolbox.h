@@ -69,6 +69,7 @@ private:
     CoverageScanner m_scanner;
     CoverageScanResult m_result;
     int m_inkBase = -1;
+    bool m_inputChangedWhileScanning = false;
     int m_advanceBase = -1;
     QPlainTextEdit *m_input;
     QLabel *m_counts;
