@@ -5,6 +5,8 @@
 #include "rendersupport.h"
 #include "inspect/quickpreview.h"
 #include "inspect/widgets/quickpreviewwindow.h"
+
+#include <QScrollArea>
 #include "inspect/widgets/alignmentsegments.h"
 #include "inspect/widgets/colorwell.h"
 #include "inspect/widgets/slideshowwindow.h"
@@ -13,6 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QAbstractButton>
@@ -179,6 +185,33 @@ TEST(QuickPreviewWindow, ShowsEachFileAndReportsUnreadableOnes)
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_FALSE(controller.isVisible());
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(QuickPreviewWindow, ShowsTheFirstPageOfADocument)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("Flyer.pdf");
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(300, 200), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, 300, 200), QColor(0, 0, 200));
+    }
+    QuickPreviewController controller;
+    QuickPreviewWindow window(controller);
+    controller.showForPaths({pdf});
+    EXPECT_TRUE(window.messageField()->text().contains("Flyer.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.pageArea()->isVisibleTo(&window), 20000);
+    EXPECT_FALSE(window.messageField()->isVisibleTo(&window));
+    const QImage page = window.pageView()->pixmap().toImage();
+    EXPECT_NEAR(page.width(), 300, 1);
+    EXPECT_EQ(QColor(page.pixel(150, 100)).blue(), 200);
+    saveRenders(window, "quickpreview-document");
+    controller.hide();
 }
 
 } // namespace
