@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+
 DocumentPagePreview::DocumentPagePreview(QObject *parent) : QObject(parent) {}
 
 DocumentPagePreview::~DocumentPagePreview() { cancel(); }
@@ -21,8 +23,9 @@ bool DocumentPagePreview::canPreview(const QString &path)
     return file.read(1024).contains("%PDF-");
 }
 
-bool DocumentPagePreview::start(const QString &path, int timeoutMs)
+bool DocumentPagePreview::start(const QString &path, int timeoutMs, double pixelRatio)
 {
+    const double ratio = std::clamp(pixelRatio, 1.0, 4.0);
     cancel();
     if (!canPreview(path))
         return false;
@@ -43,14 +46,15 @@ bool DocumentPagePreview::start(const QString &path, int timeoutMs)
     const QString prefix = m_folder->filePath(QStringLiteral("page"));
     // done() disconnects the process before it is killed: one answer only.
     connect(m_timer, &QTimer::timeout, this, [this] { done({}, tr("Rendering the page took too long.")); });
-    connect(m_process, &QProcess::finished, this, [this, prefix](int code, QProcess::ExitStatus status) {
+    connect(m_process, &QProcess::finished, this, [this, prefix, ratio](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || code != 0) {
             done({}, tr("The page could not be rendered."));
             return;
         }
         QImageReader reader(prefix + QStringLiteral(".png"));
         reader.setAllocationLimit(256);
-        const QImage page = reader.read();
+        QImage page = reader.read();
+        page.setDevicePixelRatio(ratio);
         done(page, page.isNull() ? tr("The page could not be read.") : QString());
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -60,7 +64,7 @@ bool DocumentPagePreview::start(const QString &path, int timeoutMs)
     const QString size = QString::number(kMaximumPixels);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(program, {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
-                               QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"),
+                               QString::number(qRound(72 * ratio)), QStringLiteral("-f"), QStringLiteral("1"),
                                QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-x"),
                                QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"),
                                QStringLiteral("-W"), size, QStringLiteral("-H"), size,

@@ -9,7 +9,7 @@ class QTemporaryDir;
 class QTimer;
 
 // Renders the first page of a PDF document (also the PDF part of Illustrator files) to an
-// image at 72 dpi with poppler's pdftoppm, into a private temporary folder, with a time-out.
+// image at 72 dpi times the screen's pixel ratio with poppler's pdftoppm, into a private temporary folder, with a time-out.
 // One page at a time; a new request replaces the running one.
 class DocumentPagePreview : public QObject
 {
@@ -26,7 +26,8 @@ public:
     // Whether the file begins like a PDF document.
     static bool canPreview(const QString &path);
     // False (and no signal) for a file that is no PDF.
-    bool start(const QString &path, int timeoutMs = kTimeoutMs);
+    // The image has one point per pixel at ratio 1 and carries the ratio.
+    bool start(const QString &path, int timeoutMs = kTimeoutMs, double pixelRatio = 1);
     void cancel();
     bool isRunning() const { return m_process != nullptr; }
 

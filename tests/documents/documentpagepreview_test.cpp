@@ -59,6 +59,13 @@ TEST(DocumentPagePreview, RendersTheFirstPageAt72Dpi)
     EXPECT_GT(qGray(outcome.page.pixel(150, 50)), 200);
     EXPECT_EQ(spy.first().at(0).toString(), pdf);
     EXPECT_FALSE(preview.isRunning());
+
+    // For a screen at ratio 2 the page has twice the pixels and says so.
+    spy.clear();
+    ASSERT_TRUE(preview.start(pdf, DocumentPagePreview::kTimeoutMs, 2));
+    const Outcome sharp = waitFor(preview, spy);
+    EXPECT_NEAR(sharp.page.width(), 400, 2);
+    EXPECT_EQ(sharp.page.devicePixelRatio(), 2);
 }
 
 TEST(DocumentPagePreview, BadDocumentsGiveAnErrorAndNoPage)

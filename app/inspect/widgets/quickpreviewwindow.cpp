@@ -61,9 +61,9 @@ QuickPreviewWindow::QuickPreviewWindow(QuickPreviewController &controller, QWidg
                                            .arg(QuickPreviewController::titleForPath(path), error));
                     return;
                 }
-                // Rendered at 72 dpi: one pixel per point whatever the screen's ratio.
+                // Rendered for the screen's ratio: one point of the page per point.
                 m_page->setPixmap(QPixmap::fromImage(page));
-                m_page->resize(page.size());
+                m_page->resize((QSizeF(page.size()) / page.devicePixelRatio()).toSize());
                 m_message->hide();
                 m_pageScroll->show();
             });
@@ -108,7 +108,7 @@ void QuickPreviewWindow::showIndex(int index)
     m_preview->setVisible(bool(face));
     m_message->setVisible(!face);
     // A document shows its first page.
-    if (!face && m_pages->start(path)) {
+    if (!face && m_pages->start(path, DocumentPagePreview::kTimeoutMs, devicePixelRatioF())) {
         m_message->setText(tr("Rendering “%1”…").arg(QuickPreviewController::titleForPath(path)));
         return;
     }
