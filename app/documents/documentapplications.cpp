@@ -3,15 +3,27 @@
 #include "platform/paths.h"
 #include "platform/workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSet>
+#include <QXmlStreamReader>
 
 namespace DocumentApplications {
 
 namespace {
+
+// The data folder of a desktop entry: the parent of its "applications" folder.
+QString dataFolderOfEntry(const QString &entryPath)
+{
+    QDir folder = QFileInfo(entryPath).dir();
+    while (folder.dirName() != QLatin1String("applications"))
+        if (!folder.cdUp())
+            return QString();
+    return folder.cdUp() ? folder.path() : QString();
+}
 
 bool isOwnEntry(const Workspace::DesktopEntry &entry)
 {
@@ -72,6 +84,31 @@ QStringList defaultApplicationIds(const QString &mimeType)
     return ids;
 }
 
+QString applicationVersion(const Workspace::DesktopEntry &entry)
+{
+    const QString data = dataFolderOfEntry(entry.path);
+    if (data.isEmpty() || entry.id.isEmpty())
+        return QString();
+    for (const QString &candidate :
+         {data + QStringLiteral("/metainfo/%1.metainfo.xml"), data + QStringLiteral("/metainfo/%1.appdata.xml"),
+          data + QStringLiteral("/appdata/%1.appdata.xml")}) {
+        QFile file(candidate.arg(entry.id));
+        // Metadata files are small; a larger one is not read.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024)
+            continue;
+        QXmlStreamReader xml(&file);
+        // Releases are listed newest first.
+        while (!xml.atEnd()) { // a damaged file ends the loop at its error
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("release"))
+                continue;
+            const QString version = xml.attributes().value(QLatin1String("version")).toString().trimmed();
+            if (!version.isEmpty() && version.size() <= 64)
+                return version;
+        }
+    }
+    return QString();
+}
+
 QList<Application> applicationsForDocument(const QString &path,
                                            const QList<Workspace::DesktopEntry> &entries)
 {
@@ -89,6 +126,9 @@ QList<Application> applicationsForDocument(const QString &path,
             application.title = entry.name.isEmpty() || entry.name == entry.executable
                                     ? QFileInfo(entry.executable).fileName()
                                     : entry.name;
+            application.version = applicationVersion(entry);
+            if (!application.version.isEmpty())
+                application.title += QStringLiteral(" (%1)").arg(application.version);
             application.desktopId = entry.id;
             application.executable = entry.executable;
             applications << application;

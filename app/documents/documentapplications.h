@@ -16,7 +16,8 @@ namespace DocumentApplications {
 
 struct Application
 {
-    QString title;      // the entry's name, else the program's file name
+    QString title;      // the entry's name, else the program's file name; " (version)" after it
+    QString version;    // from the program's AppStream metadata; empty when it has none
     QString desktopId;  // "org.example.Viewer"
     QString executable; // the program file
     bool isDefault = false;
@@ -24,6 +25,9 @@ struct Application
 
 // The document's type and its parent types, most specific first.
 QStringList mimeTypesForDocument(const QString &path);
+// The newest release of the program's AppStream metadata beside its desktop entry
+// ("<data>/metainfo/<id>.metainfo.xml" and the older appdata names); empty when none.
+QString applicationVersion(const Workspace::DesktopEntry &entry);
 // Programs that open one of the types, each once, never the font manager itself; the
 // default first when there is one.
 QList<Application> applicationsForDocument(const QString &path,

@@ -1,5 +1,7 @@
 #include "inspect/slideshow.h"
 
+#include "inspect/detailedpreviewsettings.h"
+
 #include "shell/userdefaults.h"
 
 #include <algorithm>
@@ -82,7 +84,7 @@ namespace SlideshowOptions {
 
 QColor backgroundColor(UserDefaults &defaults)
 {
-    QColor color(Qt::white);
+    QColor color = DetailedPreviewSettings(defaults, DetailedPreviewSettings::Slideshow).backgroundColor();
     if (defaults.boolForKey(QStringLiteral("slideshowOpacityEnabled")))
         color.setAlphaF(float(opacity(defaults)) / 100.0f);
     return color;

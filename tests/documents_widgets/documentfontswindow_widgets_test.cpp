@@ -251,6 +251,36 @@ TEST(DocumentFontsWindow, OpensWithTheChosenProgramTheDefaultFirst)
     saveRenders(window, "documentfonts-open-with");
 }
 
+TEST(DocumentApplications, TitlesCarryTheVersionOfTheProgramsMetadata)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("share");
+    QDir().mkpath(data + "/applications/sub");
+    QDir().mkpath(data + "/metainfo");
+    QDir().mkpath(data + "/appdata");
+    writeFile(data + "/metainfo/org.example.First.metainfo.xml",
+              "<component><id>org.example.First</id><releases>"
+              "<release version=\"42.1\" date=\"2024-01-01\"/><release version=\"41\"/>"
+              "</releases></component>");
+    writeFile(data + "/appdata/org.example.Old.appdata.xml",
+              "<application><releases><release version=\"3.0\"/></releases></application>");
+    writeFile(data + "/metainfo/org.example.Broken.metainfo.xml", "<component><releases><release");
+    writeFile(dir.filePath("Flyer.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n");
+    QList<Workspace::DesktopEntry> entries;
+    for (const char *id : {"org.example.First", "org.example.Old", "org.example.Broken", "org.example.None"}) {
+        Workspace::DesktopEntry entry = entryFor(id, QString(id).section('.', -1) + " Viewer",
+                                                 "application/postscript");
+        entry.path = data + "/applications/sub/" + id + ".desktop";
+        entries << entry;
+    }
+    QStringList titles;
+    for (const DocumentApplications::Application &application :
+         DocumentApplications::applicationsForDocument(dir.filePath("Flyer.eps"), entries))
+        titles << application.title;
+    EXPECT_EQ(titles, QStringList({"First Viewer (42.1)", "Old Viewer (3.0)", "Broken Viewer",
+                                   "None Viewer"}));
+}
+
 TEST(DocumentFontsWindow, OpensTheInformationWindowAndTheQuickPreviewFromTheLists)
 {
     DocumentTestLibrary library;

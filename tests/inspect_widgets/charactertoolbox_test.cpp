@@ -5,10 +5,12 @@
 #include "rendersupport.h"
 #include "inspect/widgets/charactertoolbox.h"
 
-#include "inspect/widgets/textpreviewview.h"
+#include "inspect/widgets/coveragetextview.h"
 #include "shell/userdefaults.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -95,12 +97,75 @@ TEST(CharacterToolbox, KeepsTheTextInsertsTypedCodesAndPreviewsDistinctCharacter
     EXPECT_EQ(toolbox.fontOfRow(0), sans->fonts().first());
     EXPECT_EQ(toolbox.fontOfRow(1), nullptr);
     toolbox.table()->selectRow(0);
-    EXPECT_EQ(toolbox.preview()->layout().text(), "abba\u00E9");
+    EXPECT_EQ(toolbox.preview()->text(), "abba\u00E9");
     toolbox.distinctPreviewBox()->setChecked(true);
-    EXPECT_EQ(toolbox.preview()->layout().text(), toolbox.distinctField()->text());
+    EXPECT_EQ(toolbox.preview()->text(), toolbox.distinctField()->text());
     toolbox.previewSizeField()->setValue(72);
-    EXPECT_EQ(toolbox.preview()->layout().fontSize(), 72);
+    EXPECT_EQ(toolbox.preview()->fontSize(), 72);
     saveRenders(toolbox, "toolbox-distinct");
+}
+
+namespace {
+int redPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    return count;
+}
+} // namespace
+
+TEST(CharacterToolbox, PreviewSamplesAsInputAndMissingCharactersInRed)
+{
+    SKIP_WITHOUT_FILE(kSymbolFace, "fonts-font-awesome");
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    createdSharedLibrary();
+    const FontContainerPtr symbols = importFile(QString::fromStdString(kSymbolFace));
+    ASSERT_TRUE(symbols);
+    QTemporaryDir dir;
+    UserDefaults prefs(dir.filePath("prefs.plist"));
+    prefs.setString("free text", "characterToolbox_inputText");
+    prefs.setObject(QVariantList{"Sample one", "xyz"}, "previewSamples");
+    {
+        CharacterToolbox toolbox(nullptr, &prefs);
+        EXPECT_TRUE(toolbox.textInputButton()->isChecked());
+        EXPECT_FALSE(toolbox.sampleSelector()->isEnabled());
+        ASSERT_EQ(toolbox.sampleSelector()->count(), 2);
+        toolbox.setFonts({symbols->fonts().first()});
+        QTRY_VERIFY_WITH_TIMEOUT(!toolbox.isScanning() && toolbox.table()->rowCount() == 1, 20000);
+
+        toolbox.sampleInputButton()->click();
+        EXPECT_FALSE(prefs.boolForKey("charToolboxInputOptionText"));
+        EXPECT_TRUE(toolbox.input()->isReadOnly());
+        EXPECT_FALSE(toolbox.codeField()->isEnabled());
+        toolbox.sampleSelector()->setCurrentIndex(1);
+        EXPECT_EQ(toolbox.currentInput(), "xyz");
+        EXPECT_EQ(toolbox.distinctField()->text(), "xyz");
+        // The scan of the first sample was still running: the table ends with the chosen one.
+        QTRY_VERIFY_WITH_TIMEOUT(!toolbox.isScanning() && toolbox.table()->rowCount() == 1
+                                     && toolbox.table()->item(0, 1)->text().endsWith(" 3"),
+                                 20000);
+        toolbox.table()->selectRow(0);
+        EXPECT_EQ(toolbox.preview()->text(), "xyz");
+
+        // The symbol face has no Latin letters: they appear in red only when asked for.
+        toolbox.resize(700, 600);
+        toolbox.show();
+        toolbox.previewMissingBox()->setChecked(false);
+        const int off = redPixels(saveRenders(*toolbox.preview(), "toolbox-missing-off"));
+        toolbox.previewMissingBox()->setChecked(true);
+        EXPECT_TRUE(toolbox.preview()->previewsMissingCharacters());
+        const int on = redPixels(saveRenders(*toolbox.preview(), "toolbox-missing-on"));
+        EXPECT_EQ(off, 0);
+        EXPECT_GT(on, 20);
+        saveRenders(toolbox, "toolbox-samples");
+    }
+    // The choice is kept for the next window.
+    CharacterToolbox again(nullptr, &prefs);
+    EXPECT_TRUE(again.sampleInputButton()->isChecked());
 }
 
 } // namespace

@@ -15,7 +15,15 @@
 #include "library/facecharacters.h"
 #include "shell/userdefaults.h"
 
+#include "inspect/widgets/alignmentsegments.h"
+#include "inspect/widgets/colorwell.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,3 +165,69 @@ TEST_F(InfoWindowTest, TypingACommentWritesOnceAndOtherWindowsFollow)
 }
 
 } // namespace
+
+TEST_F(InfoWindowTest, DetailedPreviewSettingsReachThePreviewAndThePreferences)
+{
+    prefs->setInteger(-1, "infoAlignment");
+    prefs->setInteger(3, "infoJustification");
+    prefs->setString("&#65; <FONTNAME>", "infoPreviewText");
+    const FontPtr font = sans->fonts().first();
+    manager->getInfosForFonts({font}, "detailedPreview", true, 0);
+    InfoWindow *info = window(0);
+    ASSERT_TRUE(info);
+    info->selectTab("detailedPreview");
+    TextPreviewLayout &layout = info->preview()->layout();
+    ASSERT_TRUE(layout.face());
+    // A stored justification of 3 is justification 0; the alignment row shows nothing.
+    EXPECT_TRUE(layout.isJustified());
+    EXPECT_EQ(info->alignmentControl()->justification()->checkedId(), 0);
+    EXPECT_EQ(info->alignmentControl()->alignment()->checkedId(), -1);
+    EXPECT_EQ(layout.text(), "A " + font->fullName());
+
+    info->alignmentControl()->alignment()->button(2)->click();
+    EXPECT_FALSE(layout.isJustified());
+    EXPECT_EQ(layout.flush(), 1.0);
+    EXPECT_EQ(info->alignmentControl()->justification()->checkedId(), -1);
+    EXPECT_EQ(prefs->integerForKey("infoAlignment"), 2);
+    EXPECT_EQ(prefs->integerForKey("infoJustification"), -1);
+
+    // Tracking other than 0 locks kerning on for a face with pairs; 0 frees it again.
+    ASSERT_TRUE(info->kerningCheckbox()->isEnabled());
+    info->kerningCheckbox()->click();
+    EXPECT_FALSE(info->kerningCheckbox()->isChecked());
+    EXPECT_FALSE(layout.kerning());
+    info->trackingField()->setValue(40);
+    EXPECT_FALSE(info->trackingField()->isEnabled());
+    info->trackingCheckbox()->click();
+    EXPECT_TRUE(info->trackingField()->isEnabled());
+    EXPECT_TRUE(info->kerningCheckbox()->isChecked());
+    EXPECT_FALSE(info->kerningCheckbox()->isEnabled());
+    EXPECT_TRUE(layout.kerning());
+    info->trackingField()->setValue(0);
+    EXPECT_TRUE(info->kerningCheckbox()->isEnabled());
+
+    // Leading: percent and points exclude each other; 150 % is 1.5 times the natural pitch.
+    info->leadingPercentButton()->click();
+    const double natural = layout.linePitch();
+    info->leadingPercentField()->setValue(150);
+    EXPECT_NEAR(layout.linePitch(), natural * 1.5, 0.01);
+    info->leadingPointsButton()->click();
+    EXPECT_FALSE(info->leadingPercentField()->isEnabled());
+    info->leadingPointsField()->setValue(80);
+    EXPECT_DOUBLE_EQ(layout.linePitch(), 80);
+    EXPECT_EQ(prefs->integerForKey("infoLeadingType"), 1);
+    info->leadingPointsField()->setValue(0);
+    EXPECT_EQ(info->leadingPointsField()->text(), "Auto");
+
+    // Opacity makes the background translucent in the rendering.
+    info->backgroundColorWell()->setColor(Qt::red);
+    emit info->backgroundColorWell()->colorChanged(Qt::red);
+    info->opacityField()->setValue(150);
+    EXPECT_EQ(info->opacityField()->value(), 100);
+    info->opacityCheckbox()->click();
+    info->opacityField()->setValue(0);
+    EXPECT_EQ(prefs->integerForKey("infoOpacityValue"), 0);
+    EXPECT_TRUE(prefs->boolForKey("infoOpacityEnabled"));
+    const QColor stored = UserDefaults::unarchivedColor(prefs->objectForKey("infoBackgroundColor"));
+    EXPECT_EQ(stored, QColor(Qt::red));
+}

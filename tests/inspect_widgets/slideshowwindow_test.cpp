@@ -5,15 +5,27 @@
 #include "rendersupport.h"
 #include "inspect/quickpreview.h"
 #include "inspect/widgets/quickpreviewwindow.h"
+
+#include <QScrollArea>
+#include "inspect/widgets/alignmentsegments.h"
+#include "inspect/widgets/colorwell.h"
 #include "inspect/widgets/slideshowwindow.h"
 #include "inspect/widgets/textpreviewview.h"
 #include "shell/userdefaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
 #include <QCheckBox>
 #include <QEnterEvent>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -70,6 +82,56 @@ TEST(SlideshowWindow, TransparentModeIsLeftWhileThePointerIsOverTheWindow)
     window.close();
 }
 
+TEST(SlideshowWindow, ColoursAlignmentLeadingAndTheMiniController)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    createdSharedLibrary();
+    const FontContainerPtr sans = importFile(QString::fromStdString(kDejaVuSans));
+    ASSERT_TRUE(sans);
+    QTemporaryDir dir;
+    UserDefaults prefs(dir.filePath("prefs.plist"));
+    prefs.setInteger(-1, "slideshowAlignment");
+    prefs.setInteger(2, "slideshowJustification");
+    prefs.setBool(true, "miniSlideshowControllerEnabled");
+    {
+        SlideshowWindow window(prefs);
+        window.startWithFonts(sans->fonts());
+        TextPreviewLayout &layout = window.preview()->layout();
+        EXPECT_TRUE(layout.isJustified());
+        EXPECT_EQ(window.alignmentControl()->justification()->checkedId(), 2);
+        // The mini controller came back on: navigation only.
+        EXPECT_TRUE(window.miniControllerButton()->isChecked());
+        EXPECT_TRUE(window.playButton()->isVisibleTo(&window));
+        EXPECT_FALSE(window.textColorWell()->isVisibleTo(&window));
+        EXPECT_FALSE(window.findChild<QPlainTextEdit *>()->isVisibleTo(&window));
+        saveRenders(window, "slideshow-mini");
+        window.miniControllerButton()->click();
+        EXPECT_FALSE(prefs.boolForKey("miniSlideshowControllerEnabled"));
+        EXPECT_TRUE(window.textColorWell()->isVisibleTo(&window));
+
+        window.alignmentControl()->alignment()->button(1)->click();
+        EXPECT_FALSE(layout.isJustified());
+        EXPECT_EQ(layout.flush(), 0.5);
+        EXPECT_EQ(prefs.integerForKey("slideshowJustification"), -1);
+        emit window.backgroundColorWell()->colorChanged(QColor(0, 0, 128));
+        EXPECT_EQ(SlideshowOptions::backgroundColor(prefs).rgb(), QColor(0, 0, 128).rgb());
+        window.leadingPointsButton()->click();
+        window.leadingPointsField()->setValue(90);
+        EXPECT_DOUBLE_EQ(layout.linePitch(), 90);
+        EXPECT_FALSE(window.leadingPercentField()->isEnabled());
+        window.leadingPointsField()->setValue(0);
+        EXPECT_EQ(window.leadingPointsField()->text(), "Auto");
+        saveRenders(window, "slideshow-text-options");
+        window.close();
+    }
+    // Everything is read back by the next window.
+    SlideshowWindow again(prefs);
+    EXPECT_FALSE(again.miniControllerButton()->isChecked());
+    EXPECT_EQ(again.alignmentControl()->alignment()->checkedId(), 1);
+    EXPECT_EQ(again.backgroundColorWell()->color(), QColor(0, 0, 128));
+    EXPECT_TRUE(again.leadingPointsButton()->isChecked());
+}
+
 TEST(SlideshowWindow, KeysStepAndPlayOnRealFaces)
 {
     SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
@@ -123,6 +185,33 @@ TEST(QuickPreviewWindow, ShowsEachFileAndReportsUnreadableOnes)
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_FALSE(controller.isVisible());
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(QuickPreviewWindow, ShowsTheFirstPageOfADocument)
+{
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("Flyer.pdf");
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(300, 200), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, 300, 200), QColor(0, 0, 200));
+    }
+    QuickPreviewController controller;
+    QuickPreviewWindow window(controller);
+    controller.showForPaths({pdf});
+    EXPECT_TRUE(window.messageField()->text().contains("Flyer.pdf"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.pageArea()->isVisibleTo(&window), 20000);
+    EXPECT_FALSE(window.messageField()->isVisibleTo(&window));
+    const QImage page = window.pageView()->pixmap().toImage();
+    EXPECT_NEAR(page.width(), 300, 1);
+    EXPECT_EQ(QColor(page.pixel(150, 100)).blue(), 200);
+    saveRenders(window, "quickpreview-document");
+    controller.hide();
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "inspect/widgets/charactertoolbox.h"
 
 #include "inspect/infowindowmanager.h"
-#include "inspect/widgets/textpreviewview.h"
+#include "inspect/widgets/coveragetextview.h"
 #include "shell/userdefaults.h"
 #include "print/textengine.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -22,6 +25,8 @@
 namespace {
 const QString kInputTextKey = QStringLiteral("characterToolbox_inputText");
 const QString kInsertModeKey = QStringLiteral("charToolboxCharacterInsertMode");
+const QString kInputOptionTextKey = QStringLiteral("charToolboxInputOptionText");
+const QString kSamplesKey = QStringLiteral("previewSamples");
 } // namespace
 
 CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
@@ -34,6 +39,19 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
     auto *top = new QWidget(split);
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
+    auto *source = new QHBoxLayout;
+    m_useText = new QRadioButton(tr("Text"), top);
+    m_useSample = new QRadioButton(tr("Preview Sample:"), top);
+    m_samples = new QComboBox(top);
+    m_samples->setEditable(true);
+    m_samples->setInsertPolicy(QComboBox::NoInsert);
+    if (defaults)
+        for (const QVariant &sample : defaults->arrayForKey(kSamplesKey))
+            m_samples->addItem(sample.toString());
+    source->addWidget(m_useText);
+    source->addWidget(m_useSample);
+    source->addWidget(m_samples, 1);
+    topLayout->addLayout(source);
     m_input = new QPlainTextEdit(top);
     m_input->setPlaceholderText(tr("Text to compare the fonts with"));
     const QString stored = defaults ? defaults->stringForKey(kInputTextKey) : QString();
@@ -53,6 +71,7 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
     m_code->setToolTip(hex ? tr("A hexadecimal character code to insert")
                            : tr("A decimal character code to insert"));
     auto *insert = new QPushButton(tr("Insert"), top);
+    m_insert = insert;
     bar->addWidget(m_counts, 1);
     bar->addWidget(m_code);
     bar->addWidget(insert);
@@ -79,13 +98,18 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
     m_previewSize->setRange(6, 288);
     m_previewSize->setValue(36);
     m_previewSize->setSuffix(tr(" pt"));
+    m_previewMissing = new QCheckBox(tr("Show missing characters"), previewPane);
+    m_previewMissing->setToolTip(tr("Draws the characters the font lacks in red from a substitute font"));
     previewBar->addWidget(m_previewDistinct);
+    previewBar->addWidget(m_previewMissing);
     previewBar->addStretch(1);
     previewBar->addWidget(m_previewSize);
-    m_preview = new TextPreviewView(previewPane);
-    m_preview->layout().setFontSize(36);
+    auto *previewScroll = new QScrollArea(previewPane);
+    previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_preview = new CoverageTextView(previewScroll);
+    previewScroll->setWidget(m_preview);
     previewLayout->addLayout(previewBar);
-    previewLayout->addWidget(m_preview, 1);
+    previewLayout->addWidget(previewScroll, 1);
     split->addWidget(top);
     split->addWidget(m_table);
     split->addWidget(previewPane);
@@ -100,10 +124,18 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
     connect(insert, &QPushButton::clicked, this, &CharacterToolbox::insertCharacterCode);
     connect(m_code, &QLineEdit::returnPressed, this, &CharacterToolbox::insertCharacterCode);
     connect(m_previewDistinct, &QCheckBox::toggled, this, &CharacterToolbox::showPreview);
-    connect(m_previewSize, &QSpinBox::valueChanged, this, [this](int size) {
-        m_preview->layout().setFontSize(size);
-        m_preview->reloadAndDisplay();
+    connect(m_previewSize, &QSpinBox::valueChanged, this, &CharacterToolbox::showPreview);
+    connect(m_previewMissing, &QCheckBox::toggled, m_preview, &CoverageTextView::setPreviewMissingCharacters);
+    connect(m_useText, &QRadioButton::clicked, this, [this] { setSampleInput(false); });
+    connect(m_useSample, &QRadioButton::clicked, this, [this] { setSampleInput(true); });
+    connect(m_samples, &QComboBox::currentTextChanged, this, [this] {
+        if (m_useSample->isChecked())
+            inputChanged();
     });
+    // Free text unless a sample was chosen before.
+    const bool sample = defaults && defaults->objectForKey(kInputOptionTextKey).isValid()
+                        && !defaults->boolForKey(kInputOptionTextKey);
+    showInputOption(sample);
     connect(m_scanButton, &QPushButton::clicked, this, &CharacterToolbox::startOrStopScan);
     connect(&m_scanner, &CoverageScanner::progressMaximumChanged, m_progress,
             &QProgressBar::setMaximum);
@@ -151,16 +183,48 @@ void CharacterToolbox::startOrStopScan()
     std::vector<CoverageScanFace> faces;
     for (const FontPtr &font : m_fonts)
         faces.push_back(CoverageScanFace::forFont(font));
-    if (!m_scanner.start(std::move(faces), m_input->toPlainText()))
+    if (!m_scanner.start(std::move(faces), currentInput()))
         return;
     m_scanButton->setText(tr("Cancel"));
     m_progress->setValue(0);
     m_progress->show();
 }
 
+QString CharacterToolbox::currentInput() const
+{
+    return m_useSample->isChecked() ? m_samples->currentText() : m_input->toPlainText();
+}
+
+void CharacterToolbox::showInputOption(bool sample)
+{
+    m_useSample->setChecked(sample);
+    m_useText->setChecked(!sample);
+    m_samples->setEnabled(sample);
+    m_input->setReadOnly(sample);
+    m_code->setEnabled(!sample);
+    m_insert->setEnabled(!sample);
+}
+
+void CharacterToolbox::setSampleInput(bool sample)
+{
+    showInputOption(sample);
+    if (m_defaults)
+        m_defaults->setBool(!sample, kInputOptionTextKey);
+    inputChanged();
+}
+
+void CharacterToolbox::inputChanged()
+{
+    updateCounts();
+    if (isScanning())
+        m_inputChangedWhileScanning = true;
+    else if (!m_fonts.isEmpty())
+        startOrStopScan();
+}
+
 void CharacterToolbox::updateCounts()
 {
-    const QString text = m_input->toPlainText();
+    const QString text = currentInput();
     const CoverageInput input(text);
     m_counts->setText(tr("Characters: %1   Distinct characters: %2")
                           .arg(text.toUcs4().size())
@@ -192,6 +256,8 @@ void CharacterToolbox::showResult(const CoverageScanResult &result)
     fillTable();
     if (!m_waiting.isEmpty())
         setFonts(std::exchange(m_waiting, {}));
+    else if (std::exchange(m_inputChangedWhileScanning, false))
+        startOrStopScan(); // the result belongs to an older input
 }
 
 void CharacterToolbox::setInkBase(int row)
@@ -259,8 +325,9 @@ void CharacterToolbox::showPreview()
     const FontPtr font = fontOfRow(ranges.first().topRow());
     if (!font)
         return;
-    const QString text = m_previewDistinct->isChecked() ? m_distinct->text() : m_input->toPlainText();
-    m_preview->setFont(TextEngine::FaceCache::shared().faceForFont(font), text, false, {});
+    const QString text = m_previewDistinct->isChecked() ? m_distinct->text() : currentInput();
+    m_preview->setText(text, TextEngine::FaceCache::shared().faceForFont(font), m_previewSize->value(),
+                       m_previewMissing->isChecked());
 }
 
 bool CharacterToolbox::insertCharacterCode()

@@ -14,7 +14,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class TextPreviewView;
+class CoverageTextView;
+class QComboBox;
+class QRadioButton;
 
 // Compares faces for one input text: the distinct characters each covers, and the ink and
 // advance of their glyphs against a base face chosen per column (double-click a cell).
@@ -42,12 +44,22 @@ public:
     QLineEdit *codeField() const { return m_code; }
     QCheckBox *distinctPreviewBox() const { return m_previewDistinct; }
     QSpinBox *previewSizeField() const { return m_previewSize; }
-    TextPreviewView *preview() const { return m_preview; }
+    CoverageTextView *preview() const { return m_preview; }
+    QCheckBox *previewMissingBox() const { return m_previewMissing; }
+    QRadioButton *textInputButton() const { return m_useText; }
+    QRadioButton *sampleInputButton() const { return m_useSample; }
+    QComboBox *sampleSelector() const { return m_samples; }
+    // The free text, or the chosen preview sample.
+    QString currentInput() const;
+    // The input option as the user chooses it: stored, counted and scanned again.
+    void setSampleInput(bool sample);
     // The face of a table row; null for none.
     FontPtr fontOfRow(int row) const;
 
 private:
     void updateCounts();
+    void showInputOption(bool sample);
+    void inputChanged();
     void showResult(const CoverageScanResult &result);
     void fillTable();
     void showPreview();
@@ -57,6 +69,7 @@ private:
     CoverageScanner m_scanner;
     CoverageScanResult m_result;
     int m_inkBase = -1;
+    bool m_inputChangedWhileScanning = false;
     int m_advanceBase = -1;
     QPlainTextEdit *m_input;
     QLabel *m_counts;
@@ -64,7 +77,12 @@ private:
     QPushButton *m_scanButton;
     QProgressBar *m_progress;
     QTableWidget *m_table;
-    TextPreviewView *m_preview;
+    CoverageTextView *m_preview;
+    QCheckBox *m_previewMissing;
+    QRadioButton *m_useText;
+    QRadioButton *m_useSample;
+    QComboBox *m_samples;
+    QPushButton *m_insert;
     UserDefaults *m_defaults;
     QLineEdit *m_code;
     QCheckBox *m_previewDistinct;

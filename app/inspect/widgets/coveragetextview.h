@@ -15,6 +15,9 @@ public:
     void setText(const QString &text, TextEngine::FacePtr face, double size,
                  bool previewMissingCharacters);
     void setPreviewMissingCharacters(bool preview);
+    const QString &text() const { return m_text; }
+    double fontSize() const { return m_fontSize; }
+    bool previewsMissingCharacters() const { return m_previewMissingCharacters; }
     // Lays the text out for the width (the enclosing scroll area's, when there is one) and
     // takes that width and the text's height as its fixed size.
     void relayout();

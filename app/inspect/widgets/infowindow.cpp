@@ -2,9 +2,12 @@
 
 #include "inspect/featureselector.h"
 #include "inspect/informationrow.h"
+#include "inspect/detailedpreviewsettings.h"
 #include "inspect/previewtextchoice.h"
 #include "inspect/usereditcoalescer.h"
+#include "inspect/widgets/alignmentsegments.h"
 #include "inspect/widgets/charactergridview.h"
+#include "inspect/widgets/colorwell.h"
 #include "inspect/widgets/enlargedglyphview.h"
 #include "inspect/widgets/informationpanel.h"
 #include "inspect/widgets/kerningmatrixview.h"
@@ -24,6 +27,12 @@
 #include "shell/userdefaults.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLocale>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -50,22 +59,20 @@
 
 namespace {
 
-const QString kPreviewSizeKey = QStringLiteral("infoFontSize");
 const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
-const QString kKerningKey = QStringLiteral("infoKerning");
 
 } // namespace
 
 InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const QRect &frame,
                        QWidget *parent, Services services)
     : QWidget(parent, Qt::Window), m_defaults(defaults), m_manager(manager), m_state(defaults),
-      m_waterfall(defaults),
+      m_waterfall(defaults), m_previewSettings(defaults),
       m_collections(CharacterCollections::standardCollections(),
                     defaults.objectForKey(InfoWindowManager::hiddenRangesKey()).toStringList()),
       m_services(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setMinimumSize(760, 480);
+    setMinimumSize(790, 480);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
 
@@ -192,8 +199,7 @@ QWidget *InfoWindow::buildPreviewTab()
     m_previewSize->setRange(int(InfoWindowState::kMinimumPreviewSize),
                             int(InfoWindowState::kMaximumPreviewSize));
     m_previewSize->setSuffix(tr(" pt"));
-    const double stored = m_defaults.doubleForKey(kPreviewSizeKey);
-    m_previewSize->setValue(int(InfoWindowState::clampedPreviewSize(stored > 0 ? stored : 36)));
+    m_previewSize->setValue(m_previewSettings.fontSize());
     m_previewText = new QLineEdit(left);
     m_previewText->setPlaceholderText(tr("Preview Text"));
     const QString text = m_defaults.stringForKey(PreviewTextChoice::sampleTextKey());
@@ -209,12 +215,12 @@ QWidget *InfoWindow::buildPreviewTab()
     layout->addWidget(m_preview, 1);
 
     auto *side = new QWidget(page);
-    side->setMinimumWidth(250);
+    // The preview keeps 500 points; the panel 250, or 310 for the longer French labels.
+    left->setMinimumWidth(500);
+    side->setMinimumWidth(QLocale().language() == QLocale::French ? 310 : 250);
     auto *sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(8, 0, 0, 0);
-    m_kerningBox = new QCheckBox(tr("Kerning"), side);
-    m_kerningBox->setChecked(m_defaults.boolForKey(kKerningKey));
-    sideLayout->addWidget(m_kerningBox);
+    buildPreviewSettings(side, sideLayout);
     sideLayout->addWidget(new QLabel(tr("Waterfall sizes:"), side));
     m_waterfallList = new QListWidget(side);
     m_waterfallList->setMaximumHeight(150);
@@ -250,11 +256,6 @@ QWidget *InfoWindow::buildPreviewTab()
     connect(m_textButton, &QPushButton::clicked, this, &InfoWindow::showTextCustomization);
     connect(m_preview, &TextPreviewView::textCustomizationRequested, this,
             &InfoWindow::showTextCustomization);
-    connect(m_kerningBox, &QCheckBox::toggled, this, [this](bool on) {
-        m_defaults.setBool(on, kKerningKey);
-        m_preview->layout().setKerning(on);
-        m_preview->reloadAndDisplay();
-    });
     connect(m_waterfallList, &QListWidget::currentRowChanged, this, [this](int row) {
         m_waterfallRemove->setEnabled(m_waterfall.canRemove(row));
     });
@@ -309,6 +310,200 @@ void InfoWindow::fillWaterfallSizes()
     m_waterfallRemove->setEnabled(m_waterfall.canRemove(m_waterfallList->currentRow()));
 }
 
+void InfoWindow::buildPreviewSettings(QWidget *side, QVBoxLayout *layout)
+{
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_textColorWell = new ColorWell(side);
+    m_textColorWell->setAccessibleName(tr("Text Colour"));
+    m_textColorWell->setColor(m_previewSettings.textColor());
+    m_backgroundWell = new ColorWell(side);
+    m_backgroundWell->setAccessibleName(tr("Background Colour"));
+    m_backgroundWell->setColor(m_previewSettings.backgroundColor());
+    auto *colours = new QHBoxLayout;
+    colours->addWidget(m_textColorWell);
+    colours->addWidget(new QLabel(tr("Background:"), side));
+    colours->addWidget(m_backgroundWell);
+    colours->addStretch(1);
+    form->addRow(tr("Text:"), colours);
+
+    m_opacityBox = new QCheckBox(tr("Opacity"), side);
+    m_opacityBox->setChecked(m_previewSettings.opacityEnabled());
+    m_opacityField = new QSpinBox(side);
+    m_opacityField->setRange(0, 100);
+    m_opacityField->setSuffix(QStringLiteral(" %"));
+    m_opacityField->setValue(m_previewSettings.opacity());
+    m_opacityField->setEnabled(m_opacityBox->isChecked());
+    auto *opacity = new QHBoxLayout;
+    opacity->addWidget(m_opacityBox);
+    opacity->addWidget(m_opacityField);
+    opacity->addStretch(1);
+    form->addRow(QString(), opacity);
+
+    m_alignment = new AlignmentSegments(side);
+    form->addRow(tr("Alignment:"), m_alignment);
+
+    m_kerningBox = new QCheckBox(tr("Kerning"), side);
+    m_kerningBox->setChecked(m_previewSettings.kerning());
+    m_kerningBox->setEnabled(false);
+    form->addRow(QString(), m_kerningBox);
+
+    auto *leading = new QGridLayout;
+    m_leadingPercentRadio = new QRadioButton(tr("Percent"), side);
+    m_leadingPointsRadio = new QRadioButton(tr("Points"), side);
+    m_leadingPercent = new QSpinBox(side);
+    m_leadingPercent->setRange(1, 10000);
+    m_leadingPercent->setValue(m_previewSettings.leadingPercent());
+    m_leadingPoints = new QDoubleSpinBox(side);
+    m_leadingPoints->setRange(0, 10000);
+    m_leadingPoints->setDecimals(1);
+    m_leadingPoints->setSpecialValueText(DetailedPreviewSettings::leadingPointsText(0));
+    m_leadingPoints->setValue(m_previewSettings.leadingPoints());
+    if (m_previewSettings.leadingType() == DetailedPreviewSettings::LeadingPoints)
+        m_leadingPointsRadio->setChecked(true);
+    else
+        m_leadingPercentRadio->setChecked(true);
+    leading->addWidget(m_leadingPercentRadio, 0, 0);
+    leading->addWidget(m_leadingPercent, 0, 1);
+    leading->addWidget(m_leadingPointsRadio, 1, 0);
+    leading->addWidget(m_leadingPoints, 1, 1);
+    form->addRow(tr("Leading:"), leading);
+
+    m_trackingBox = new QCheckBox(tr("Tracking"), side);
+    m_trackingBox->setChecked(m_previewSettings.trackingEnabled());
+    m_tracking = new QSpinBox(side);
+    m_tracking->setRange(-1000, 1000);
+    m_tracking->setValue(m_previewSettings.trackingValue());
+    auto *tracking = new QHBoxLayout;
+    tracking->addWidget(m_trackingBox);
+    tracking->addWidget(m_tracking);
+    tracking->addStretch(1);
+    form->addRow(QString(), tracking);
+    layout->addLayout(form);
+
+    connect(m_textColorWell, &ColorWell::colorChanged, this, [this](const QColor &color) {
+        m_previewSettings.setTextColor(color);
+        m_preview->setTextColor(color);
+    });
+    connect(m_backgroundWell, &ColorWell::colorChanged, this, [this](const QColor &color) {
+        m_previewSettings.setBackgroundColor(color);
+        applyBackground();
+    });
+    connect(m_opacityBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_previewSettings.setOpacityEnabled(on);
+        m_opacityField->setEnabled(on);
+        applyBackground();
+    });
+    connect(m_opacityField, &QSpinBox::valueChanged, this, [this](int value) {
+        m_previewSettings.setOpacity(value);
+        applyBackground();
+    });
+    connect(m_alignment, &AlignmentSegments::alignmentChosen, this, [this](int tag) {
+        m_previewSettings.setAlignment(tag);
+        applyAlignment(tag, -1);
+    });
+    connect(m_alignment, &AlignmentSegments::justificationChosen, this, [this](int tag) {
+        m_previewSettings.setJustification(tag);
+        applyAlignment(-1, tag);
+    });
+    connect(m_kerningBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_previewSettings.setKerning(on);
+        m_preview->layout().setKerning(on);
+        m_preview->reloadAndDisplay();
+    });
+    for (QRadioButton *radio : {m_leadingPercentRadio, m_leadingPointsRadio})
+        connect(radio, &QRadioButton::clicked, this, [this, radio] {
+            m_previewSettings.setLeadingType(radio == m_leadingPointsRadio
+                                                 ? DetailedPreviewSettings::LeadingPoints
+                                                 : DetailedPreviewSettings::LeadingPercent);
+            applyLeading();
+        });
+    connect(m_leadingPercent, &QSpinBox::valueChanged, this, [this](int value) {
+        m_previewSettings.setLeadingPercent(value);
+        applyLeading();
+    });
+    connect(m_leadingPoints, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        m_previewSettings.setLeadingPoints(value);
+        applyLeading();
+    });
+    connect(m_trackingBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_previewSettings.setTrackingEnabled(on);
+        applyTracking();
+    });
+    connect(m_tracking, &QSpinBox::valueChanged, this, [this](int value) {
+        m_previewSettings.setTrackingValue(value);
+        applyTracking();
+    });
+
+    m_preview->setTextColor(m_previewSettings.textColor());
+    m_preview->layout().setKerning(m_previewSettings.kerning());
+    m_preview->layout().setFontSize(m_previewSize->value());
+    applyAlignment(m_previewSettings.alignment(), m_previewSettings.justification());
+    applyBackground();
+    applyLeading();
+    applyTracking();
+}
+
+void InfoWindow::applyBackground()
+{
+    m_preview->setBackgroundColor(m_previewSettings.effectiveBackgroundColor());
+}
+
+void InfoWindow::applyAlignment(int alignment, int justification)
+{
+    m_alignment->setState(alignment, justification);
+    if (alignment != -1)
+        m_preview->layout().setAlignment(alignment);
+    else
+        m_preview->layout().setJustification(justification);
+    m_preview->reloadAndDisplay();
+}
+
+void InfoWindow::applyLeading()
+{
+    const bool points = m_leadingPointsRadio->isChecked();
+    m_leadingPercent->setEnabled(!points);
+    m_leadingPoints->setEnabled(points);
+    if (points) {
+        const double value = m_previewSettings.leadingPoints();
+        if (value > 0)
+            m_preview->layout().setLineHeight(value);
+        else
+            m_preview->layout().setLineHeightFactor(1.0); // "Auto": the face's own pitch
+    } else {
+        m_preview->layout().setLineHeightFactor(m_previewSettings.leadingPercent() / 100.0);
+    }
+    m_preview->reloadAndDisplay();
+}
+
+void InfoWindow::applyTracking()
+{
+    m_tracking->setEnabled(m_trackingBox->isChecked());
+    m_preview->layout().setTracking(m_previewSettings.effectiveTracking());
+    applyKerningRule(true);
+}
+
+void InfoWindow::applyKerningRule(bool store)
+{
+    const bool locked = m_previewSettings.kerningLocked(m_hasKerningPairs);
+    const bool before = m_kerningBox->isChecked();
+    const QSignalBlocker blocker(m_kerningBox);
+    if (!m_hasKerningPairs) {
+        m_kerningBox->setEnabled(false);
+        m_kerningBox->setChecked(false);
+    } else if (locked) {
+        m_kerningBox->setEnabled(false);
+        m_kerningBox->setChecked(true);
+    } else {
+        m_kerningBox->setEnabled(true);
+        m_kerningBox->setChecked(m_previewSettings.kerning());
+    }
+    if (store && m_hasKerningPairs && before != m_kerningBox->isChecked())
+        m_previewSettings.setKerning(m_kerningBox->isChecked());
+    m_preview->layout().setKerning(m_kerningBox->isChecked());
+    m_preview->reloadAndDisplay();
+}
+
 void InfoWindow::showTextCustomization()
 {
     if (m_previewMode->currentIndex() == 1)
@@ -333,8 +528,8 @@ void InfoWindow::setUpFeatureViews()
     const TextEngine::FacePtr face = font && m_analysis ? TextEngine::FaceCache::shared().faceForFont(font)
                                                         : nullptr;
     // Kerning can be switched only for a face that has pairs.
-    const bool hasKerning = m_analysis && m_analysis->kerningPairs() && m_analysis->kerningPairs()->size() > 0;
-    m_kerningBox->setEnabled(hasKerning);
+    m_hasKerningPairs = m_analysis && m_analysis->kerningPairs() && m_analysis->kerningPairs()->size() > 0;
+    applyKerningRule(false);
     if (!face)
         return;
     for (const OpenTypeFeatureGroup &group : OpenTypeFeatureGroup::groupsForFace(*face, &m_featurePrefs)) {
@@ -591,7 +786,7 @@ void InfoWindow::rebuildPreview()
     const bool waterfall = m_previewMode->currentIndex() == 1;
     m_previewSize->setEnabled(!waterfall);
     m_textButton->setEnabled(!waterfall);
-    m_preview->layout().setKerning(m_kerningBox->isChecked());
+    applyKerningRule(false);
     QString text;
     if (waterfall) {
         m_preview->layout().setWaterfallSizes(m_waterfall.sizes());
@@ -607,6 +802,9 @@ void InfoWindow::rebuildPreview()
     }
     m_previewText->setEnabled(waterfall || PreviewTextChoice(m_defaults).source()
                                                == PreviewTextChoice::PreviewSample);
+    if (font)
+        text = DetailedPreviewSettings::expandedPreviewString(text, font->fullName(),
+                                                              PreviewPlaceholderValues::current());
     m_preview->setFont(face, text, waterfall, featureSettings());
 }
 
@@ -615,13 +813,14 @@ void InfoWindow::setPreviewSize(double size)
     if (m_previewMode->currentIndex() == 1)
         return;
     const double clamped = InfoWindowState::clampedPreviewSize(size);
-    m_defaults.setDouble(clamped, kPreviewSizeKey);
+    m_previewSettings.setFontSize(int(clamped));
     if (m_previewSize->value() != int(clamped)) {
         m_previewSize->setValue(int(clamped)); // comes back here once
         return;
     }
     m_preview->layout().setFontSize(clamped);
-    m_preview->reloadAndDisplay();
+    applyLeading(); // a fixed pitch may no longer fit the size
+
 }
 
 double InfoWindow::previewSize() const { return m_previewSize->value(); }

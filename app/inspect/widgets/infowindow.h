@@ -2,6 +2,7 @@
 
 #include "inspect/charactercollections.h"
 #include "inspect/charactermap.h"
+#include "inspect/detailedpreviewsettings.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/infowindowstate.h"
 #include "inspect/kerningpairs.h"
@@ -12,7 +13,12 @@
 
 #include <functional>
 
+class AlignmentSegments;
 class CharacterGridView;
+class ColorWell;
+class QButtonGroup;
+class QDoubleSpinBox;
+class QRadioButton;
 class ClassificationOutlines;
 class QListWidget;
 class OpenTypeFeatureView;
@@ -30,6 +36,7 @@ class QSlider;
 class QSpinBox;
 class FontFileInfoWrapper;
 class QTabWidget;
+class QVBoxLayout;
 class QToolButton;
 class TextPreviewView;
 class UserDefaults;
@@ -116,6 +123,18 @@ public:
     QCheckBox *kerningCheckbox() const { return m_kerningBox; }
     const QList<OpenTypeFeatureView *> &featureViews() const { return m_featureViews; }
     QComboBox *previewModeSelector() const { return m_previewMode; }
+    QLineEdit *previewTextField() const { return m_previewText; }
+    ColorWell *textColorWell() const { return m_textColorWell; }
+    ColorWell *backgroundColorWell() const { return m_backgroundWell; }
+    QCheckBox *opacityCheckbox() const { return m_opacityBox; }
+    QSpinBox *opacityField() const { return m_opacityField; }
+    AlignmentSegments *alignmentControl() const { return m_alignment; }
+    QRadioButton *leadingPercentButton() const { return m_leadingPercentRadio; }
+    QRadioButton *leadingPointsButton() const { return m_leadingPointsRadio; }
+    QSpinBox *leadingPercentField() const { return m_leadingPercent; }
+    QDoubleSpinBox *leadingPointsField() const { return m_leadingPoints; }
+    QCheckBox *trackingCheckbox() const { return m_trackingBox; }
+    QSpinBox *trackingField() const { return m_tracking; }
     QTabWidget *tabs() const { return m_tabs; }
 
 protected:
@@ -142,6 +161,14 @@ private:
     void collectionVisibilityChanged();
     void showSelectedCharacter();
     void fillWaterfallSizes();
+    void buildPreviewSettings(QWidget *side, QVBoxLayout *layout);
+    // Settings into the preview, each as its control's change applies it.
+    void applyBackground();
+    void applyAlignment(int alignment, int justification);
+    void applyLeading();
+    void applyTracking();
+    // Tracking other than 0 locks kerning on for a face with pairs; `store` keeps a user's choice.
+    void applyKerningRule(bool store);
     void setUpFeatureViews();
     QList<TextEngine::FeatureSetting> featureSettings() const;
     void showKerningPair(int listedRow);
@@ -156,6 +183,8 @@ private:
     InfoWindowManager *m_manager;
     InfoWindowState m_state;
     WaterfallSizes m_waterfall;
+    DetailedPreviewSettings m_previewSettings;
+    bool m_hasKerningPairs = false;
     bool m_prepared = false;
 
     QToolButton *m_prev;
@@ -198,6 +227,17 @@ private:
     QLineEdit *m_previewText;
     QPushButton *m_textButton;
     QCheckBox *m_kerningBox;
+    ColorWell *m_textColorWell;
+    ColorWell *m_backgroundWell;
+    QCheckBox *m_opacityBox;
+    QSpinBox *m_opacityField;
+    AlignmentSegments *m_alignment;
+    QRadioButton *m_leadingPercentRadio;
+    QRadioButton *m_leadingPointsRadio;
+    QSpinBox *m_leadingPercent;
+    QDoubleSpinBox *m_leadingPoints;
+    QCheckBox *m_trackingBox;
+    QSpinBox *m_tracking;
     QListWidget *m_waterfallList;
     QPushButton *m_waterfallRemove;
     QWidget *m_features;

@@ -1,5 +1,6 @@
 #include "inspect/widgets/quickpreviewwindow.h"
 
+#include "documents/documentpagepreview.h"
 #include "inspect/quickpreview.h"
 #include "inspect/widgets/textpreviewview.h"
 #include "print/textengine.h"
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,8 +43,30 @@ QuickPreviewWindow::QuickPreviewWindow(QuickPreviewController &controller, QWidg
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->hide();
+    m_pageScroll = new QScrollArea(this);
+    m_pageScroll->setAlignment(Qt::AlignCenter);
+    m_page = new QLabel(m_pageScroll);
+    m_pageScroll->setWidget(m_page);
+    m_pageScroll->hide();
+    m_pages = new DocumentPagePreview(this);
     layout->addWidget(m_preview, 1);
+    layout->addWidget(m_pageScroll, 1);
     layout->addWidget(m_message, 1);
+    connect(m_pages, &DocumentPagePreview::finished, this,
+            [this](const QString &path, const QImage &page, const QString &error) {
+                if (m_index < 0 || m_controller.paths().value(m_index) != path)
+                    return;
+                if (page.isNull()) {
+                    m_message->setText(tr("“%1” can't be previewed.\n%2")
+                                           .arg(QuickPreviewController::titleForPath(path), error));
+                    return;
+                }
+                // Rendered for the screen's ratio: one point of the page per point.
+                m_page->setPixmap(QPixmap::fromImage(page));
+                m_page->resize((QSizeF(page.size()) / page.devicePixelRatio()).toSize());
+                m_message->hide();
+                m_pageScroll->show();
+            });
 
     connect(m_prev, &QToolButton::clicked, this, [this] { showIndex(m_index - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { showIndex(m_index + 1); });
@@ -77,10 +101,17 @@ void QuickPreviewWindow::showIndex(int index)
     m_next->setEnabled(index + 1 < paths.size());
     m_counter->setText(paths.size() > 1 ? tr("%1 of %2").arg(index + 1).arg(paths.size())
                                         : QString());
+    m_pages->cancel();
+    m_pageScroll->hide();
     QString error;
     const TextEngine::FacePtr face = TextEngine::Face::fromFile(path, 0, &error);
     m_preview->setVisible(bool(face));
     m_message->setVisible(!face);
+    // A document shows its first page.
+    if (!face && m_pages->start(path, DocumentPagePreview::kTimeoutMs, devicePixelRatioF())) {
+        m_message->setText(tr("Rendering “%1”…").arg(QuickPreviewController::titleForPath(path)));
+        return;
+    }
     if (!face) {
         m_message->setText(tr("“%1” can't be previewed.\n%2")
                                .arg(QuickPreviewController::titleForPath(path), error));

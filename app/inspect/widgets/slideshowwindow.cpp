@@ -1,5 +1,7 @@
 #include "inspect/widgets/slideshowwindow.h"
 
+#include "inspect/widgets/alignmentsegments.h"
+#include "inspect/widgets/colorwell.h"
 #include "inspect/widgets/textpreviewview.h"
 #include "library/font.h"
 #include "print/textengine.h"
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -20,10 +23,12 @@
 
 namespace {
 const QString kTextKey = QStringLiteral("slideshowText");
+const QString kMiniKey = QStringLiteral("miniSlideshowControllerEnabled");
 }
 
 SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_defaults(defaults), m_slideshow(defaults)
+    : QWidget(parent, Qt::Window), m_defaults(defaults), m_slideshow(defaults),
+      m_settings(defaults, DetailedPreviewSettings::Slideshow)
 {
     setWindowTitle(tr("Slideshow"));
     setMinimumSize(640, 420);
@@ -71,6 +76,12 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     bar->addWidget(m_loop);
     bar->addStretch(1);
     bar->addWidget(m_size);
+    m_mini = new QToolButton(this);
+    m_mini->setCheckable(true);
+    m_mini->setText(QStringLiteral("⊟"));
+    m_mini->setToolTip(tr("Mini Controller"));
+    m_mini->setAccessibleName(tr("Mini Controller"));
+    bar->addWidget(m_mini);
     controlsLayout->addLayout(bar);
 
     auto *options = new QHBoxLayout;
@@ -104,12 +115,55 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     options->addStretch(1);
     controlsLayout->addLayout(options);
 
+    // Colours, alignment and line pitch.
+    auto *text = new QHBoxLayout;
+    m_textColor = new ColorWell(this);
+    m_textColor->setAccessibleName(tr("Text Colour"));
+    m_textColor->setColor(m_settings.textColor());
+    m_backgroundColor = new ColorWell(this);
+    m_backgroundColor->setAccessibleName(tr("Background Colour"));
+    m_backgroundColor->setColor(m_settings.backgroundColor());
+    m_alignment = new AlignmentSegments(this);
+    m_alignment->setState(m_settings.alignment(), m_settings.justification());
+    m_leadingPercentOn = new QRadioButton(tr("Line Pitch %"), this);
+    m_leadingPercent = new QSpinBox(this);
+    m_leadingPercent->setRange(1, 1000);
+    m_leadingPercent->setSuffix(QStringLiteral(" %"));
+    m_leadingPercent->setValue(m_settings.leadingPercent());
+    m_leadingPointsOn = new QRadioButton(tr("Points"), this);
+    m_leadingPoints = new QSpinBox(this);
+    m_leadingPoints->setRange(0, 2000);
+    m_leadingPoints->setSpecialValueText(DetailedPreviewSettings::leadingPointsText(0));
+    m_leadingPoints->setValue(int(m_settings.leadingPoints()));
+    (m_settings.leadingType() == DetailedPreviewSettings::LeadingPoints ? m_leadingPointsOn
+                                                                         : m_leadingPercentOn)
+        ->setChecked(true);
+    text->addWidget(new QLabel(tr("Text:"), this));
+    text->addWidget(m_textColor);
+    text->addWidget(new QLabel(tr("Background:"), this));
+    text->addWidget(m_backgroundColor);
+    text->addSpacing(12);
+    text->addWidget(m_alignment);
+    text->addSpacing(12);
+    text->addWidget(m_leadingPercentOn);
+    text->addWidget(m_leadingPercent);
+    text->addWidget(m_leadingPointsOn);
+    text->addWidget(m_leadingPoints);
+    text->addStretch(1);
+    controlsLayout->addLayout(text);
+    m_options = {m_interval, m_loop, m_size};
+
     m_text = new QPlainTextEdit(this);
     m_text->setMaximumHeight(64);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QString stored = m_defaults.stringForKey(kTextKey);
     m_text->setPlainText(stored.isEmpty() ? tr("Enter your custom text here…") : stored);
     controlsLayout->addWidget(m_text);
+    for (QLayout *row : {static_cast<QLayout *>(options), static_cast<QLayout *>(text)})
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget *widget = row->itemAt(i)->widget())
+                m_options.append(widget);
+    m_options.append(m_text);
 
     connect(m_prev, &QToolButton::clicked, &m_slideshow, &Slideshow::previousFont);
     connect(m_next, &QToolButton::clicked, &m_slideshow, &Slideshow::nextFont);
@@ -157,8 +211,52 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
         m_defaults.setInteger(value, QStringLiteral("slideshowTrackingValue"));
         applyOptions();
     });
+    connect(m_textColor, &ColorWell::colorChanged, this, [this](const QColor &color) {
+        m_settings.setTextColor(color);
+        applyOptions();
+    });
+    connect(m_backgroundColor, &ColorWell::colorChanged, this, [this](const QColor &color) {
+        m_settings.setBackgroundColor(color);
+        applyOptions();
+    });
+    connect(m_alignment, &AlignmentSegments::alignmentChosen, this, [this](int tag) {
+        m_settings.setAlignment(tag);
+        applyOptions();
+    });
+    connect(m_alignment, &AlignmentSegments::justificationChosen, this, [this](int tag) {
+        m_settings.setJustification(tag);
+        applyOptions();
+    });
+    for (QRadioButton *radio : {m_leadingPercentOn, m_leadingPointsOn})
+        connect(radio, &QRadioButton::clicked, this, [this, radio] {
+            m_settings.setLeadingType(radio == m_leadingPointsOn ? DetailedPreviewSettings::LeadingPoints
+                                                                 : DetailedPreviewSettings::LeadingPercent);
+            applyOptions();
+        });
+    connect(m_leadingPercent, &QSpinBox::valueChanged, this, [this](int value) {
+        m_settings.setLeadingPercent(value);
+        applyOptions();
+    });
+    connect(m_leadingPoints, &QSpinBox::valueChanged, this, [this](int value) {
+        m_settings.setLeadingPoints(double(value));
+        applyOptions();
+    });
+    connect(m_mini, &QToolButton::toggled, this, [this](bool on) {
+        m_defaults.setBool(on, kMiniKey);
+        setMiniControllerEnabled(on);
+    });
+    m_mini->setChecked(m_defaults.boolForKey(kMiniKey));
+    setMiniControllerEnabled(m_mini->isChecked());
     applyOptions();
     resize(900, 600);
+}
+
+void SlideshowWindow::setMiniControllerEnabled(bool on)
+{
+    // The mini controller keeps the navigation and hides the options.
+    for (QWidget *option : m_options)
+        option->setVisible(!on);
+    m_mini->setChecked(on);
 }
 
 void SlideshowWindow::startWithFonts(const FontList &fonts)
@@ -196,6 +294,14 @@ void SlideshowWindow::applyOptions()
         layout.setLineHeightFactor(leading.fixed ? 1.0 : leading.value);
     layout.setKerning(m_defaults.boolForKey(QStringLiteral("slideshowKerningEnabled")));
     layout.setTracking(SlideshowOptions::tracking(m_defaults));
+    if (m_settings.alignment() != -1)
+        layout.setAlignment(m_settings.alignment());
+    else
+        layout.setJustification(m_settings.justification());
+    const bool points = m_leadingPointsOn->isChecked();
+    m_leadingPercent->setEnabled(!points);
+    m_leadingPoints->setEnabled(points);
+    m_preview->setTextColor(m_settings.textColor());
     m_preview->setBackgroundColor(m_transparency.isFrameless()
                                       ? QColor(Qt::transparent)
                                       : SlideshowOptions::backgroundColor(m_defaults));

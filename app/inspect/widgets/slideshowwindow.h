@@ -1,10 +1,14 @@
 #pragma once
 
+#include "inspect/detailedpreviewsettings.h"
 #include "inspect/slideshow.h"
 
 #include <QWidget>
 
+class AlignmentSegments;
+class ColorWell;
 class QCheckBox;
+class QRadioButton;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -37,6 +41,15 @@ public:
     QSpinBox *trackingField() const { return m_tracking; }
     QWidget *controls() const { return m_controls; }
     bool isFrameless() const { return m_transparency.isFrameless(); }
+    ColorWell *textColorWell() const { return m_textColor; }
+    ColorWell *backgroundColorWell() const { return m_backgroundColor; }
+    AlignmentSegments *alignmentControl() const { return m_alignment; }
+    QRadioButton *leadingPointsButton() const { return m_leadingPointsOn; }
+    QSpinBox *leadingPointsField() const { return m_leadingPoints; }
+    QSpinBox *leadingPercentField() const { return m_leadingPercent; }
+    QToolButton *miniControllerButton() const { return m_mini; }
+    // Only the navigation stays in sight.
+    void setMiniControllerEnabled(bool on);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -69,4 +82,14 @@ private:
     QCheckBox *m_trackingOn;
     QSpinBox *m_tracking;
     SlideshowTransparency m_transparency;
+    DetailedPreviewSettings m_settings;
+    ColorWell *m_textColor;
+    ColorWell *m_backgroundColor;
+    AlignmentSegments *m_alignment;
+    QRadioButton *m_leadingPercentOn;
+    QSpinBox *m_leadingPercent;
+    QRadioButton *m_leadingPointsOn;
+    QSpinBox *m_leadingPoints;
+    QToolButton *m_mini;
+    QList<QWidget *> m_options; // hidden by the mini controller
 };
