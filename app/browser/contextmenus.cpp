@@ -249,8 +249,8 @@ namespace FontListMenus {
 
 namespace {
 
-// The "Add to Set" entries: sets take the fonts, folders open onto their own items; the shown
-// set stays disabled.
+// The "Add to Set" entries: sets take the fonts (tag: the set's serial number), folders open
+// onto their own items; the shown set stays disabled.
 MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring)
 {
     MenuEntries entries;
@@ -262,6 +262,8 @@ MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignor
             entries << folder;
         } else if (item->type() == SourceItemTypeSet) {
             MenuEntry set{item->title(), QStringLiteral("menuAddSelectionToSet")};
+            // The chosen set travels as its serial number.
+            set.tag = int(item->serialID());
             set.enabled = item.get() != ignoring;
             entries << set;
         }

@@ -19,11 +19,13 @@
 #include "browser/widgets/gradient.h"
 #include "browser/widgets/conflictviews.h"
 #include "browser/widgets/miniwindow.h"
+#include "browser/widgets/miniviews.h"
 #include "browser/widgets/previewsettingsbar.h"
 #include "browser/widgets/previewtableview.h"
 #include "browser/minicontroller.h"
 #include "browser/previewsettings.h"
 #include "browser/previewtablemodel.h"
+#include "browser/fileoperations.h"
 #include "inspect/previewconfiguration.h"
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
@@ -241,6 +243,33 @@ private:
     SourcesController *m_sources;
 };
 
+namespace {
+
+// Sees the Alt key go down and up wherever the focus is in the window.
+class ModifierWatcher : public QObject
+{
+public:
+    ModifierWatcher(QWidget *window, ListOperationsGlue *glue) : QObject(window), m_window(window), m_glue(glue) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Alt && !key->isAutoRepeat())
+                m_glue->highlightSetsFlagChanged(key->modifiers());
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    ListOperationsGlue *m_glue;
+};
+
+} // namespace
+
 MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *library,
                                  QWidget *parent)
     : QMainWindow(parent), m_sources(sources), m_library(library)
@@ -302,7 +331,12 @@ void MainWindowFrame::buildViews()
     m_sourceView->setAccessibleName(localizedString("Source List"));
     m_sourceView->setModel(m_sources);
     auto *sourceCell = new ExtendedSpecialCell(m_sourceView);
-    sourceCell->setRowProvider(SourceListBadges::rowProvider(m_sourceView));
+    // The badges, and the mark of the sets that hold the selected font.
+    sourceCell->setRowProvider([this, badges = SourceListBadges::rowProvider(m_sourceView)](
+                                   const QModelIndex &index, ExtendedSpecialCell::Row &row) {
+        badges(index, row);
+        row.highlightCell = m_listGlue && m_listGlue->isHighlighted(m_sources->itemAt(index).get());
+    });
     m_sourceView->setItemDelegate(sourceCell);
     // The badges follow their preferences.
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, m_sourceView->viewport(),
@@ -328,6 +362,9 @@ void MainWindowFrame::buildViews()
     m_sourceView->installEventFilter(this);
     m_listGlue = new ListOperationsGlue(*m_sources, *m_library, m_sourceView, m_fontView,
                                         [this] { return attachedSheet() != nullptr; }, this);
+    m_listGlue->setCommandRunner([this](const QString &action) { runHandler(action); });
+    // Alt pressed or released anywhere in this window marks or unmarks the sets.
+    qApp->installEventFilter(new ModifierWatcher(this, m_listGlue));
 
     buildLibraryView();
 
@@ -423,6 +460,8 @@ void MainWindowFrame::buildViews()
         if (m_syncing)
             return;
         m_library->setSelectedRows(m_fontView->selectionModel()->selectedRows());
+        if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
+            m_listGlue->highlightMatchingSets();
         refreshPreviewFonts();
         showInfoForFonts(m_library->selectedFonts());
         validateAll();
@@ -841,6 +880,13 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("deactivateSelection:"), [this] { m_listGlue->fontOperations().deactivateSelected(); });
     setHandler(QStringLiteral("moveSelectedFontsToTrash:"),
                [this] { m_listGlue->fontOperations().removeSelectedFiles(Prompt::current(), false); });
+    // Fonts put aside by a copy go into the selected set.
+    setHandler(QStringLiteral("paste:"), [this] {
+        if (!FontFileOperations::pasteIntoSet(m_sources->selectedSet()))
+            QApplication::beep();
+        else
+            m_sources->refreshLibraryOutline();
+    });
 }
 
 void MainWindowFrame::setHandler(const QString &action, std::function<void()> handler)
@@ -1054,6 +1100,17 @@ void MainWindowFrame::hideEvent(QHideEvent *event)
 
 bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == m_fontView || watched == m_sourceView)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            runHandler(QStringLiteral("paste:"));
+            return true;
+        }
+        if (watched == m_fontView && key->matches(QKeySequence::Copy)) {
+            ListOperationsGlue::copyContainers(m_library->selectedContainers());
+            return true;
+        }
+    }
     if (watched == m_librarySplit && event->type() == QEvent::Resize) {
         // The standard layout first, then the minimums of both parts are put back.
         const bool handled = QMainWindow::eventFilter(watched, event);
@@ -1118,6 +1175,21 @@ void MainWindowFrame::buildLibraryView()
     previewLayout->addWidget(m_previewTable, 1);
     connect(m_previewTable, &PreviewTableView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
+    m_previewTable->setMenuContext([this] {
+        PreviewTableMenus::Input input;
+        input.source = m_sources->selectedSet();
+        for (const QVariant &sample :
+             UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("previewSamples")))
+            input.samples.append(sample.toString());
+        input.rootSets = m_sources->normalSetsSet()->subSets();
+        return input;
+    });
+    connect(m_previewTable, &PreviewTableView::menuCommand, this, &MainWindowFrame::previewMenuCommand);
+    connect(m_previewTable, &PreviewTableView::sampleChosen, this, [this](const QString &sample) {
+        m_previewSettings->loadFromPreferences();
+        m_previewModel->configurationChanged();
+        Q_UNUSED(sample);
+    });
 
     m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
     m_librarySplit->installEventFilter(this);
@@ -1177,6 +1249,8 @@ void MainWindowFrame::refreshPreviewFonts()
         return;
     }
     m_previewFontsStale = false;
+    const SourceItemPtr shown = m_sources->selectedSet();
+    m_previewModel->setShownSourceType(shown ? shown->type() : 0);
     m_previewModel->setupDataForFonts(m_library->selectedFonts());
 }
 
@@ -1274,6 +1348,12 @@ void MainWindowFrame::setFullScreen(bool on)
 
 void MainWindowFrame::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            m_listGlue->highlightSetsFlagChanged(QGuiApplication::queryKeyboardModifiers());
+        else
+            m_listGlue->resetHighlightedSets();
+    }
     if (event->type() == QEvent::WindowStateChange) {
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
         const bool was = change->oldState() & Qt::WindowFullScreen;
@@ -1302,7 +1382,7 @@ MiniController *MainWindowFrame::miniController()
         connect(m_mini, &MiniController::beep, this, [] { QApplication::beep(); });
         connect(m_mini, &MiniController::showMiniWindowRequested, this, [this] {
             if (!m_miniWindow)
-                m_miniWindow = new MiniWindow(m_mini, m_library);
+                m_miniWindow = makeMiniWindow();
             hide();
             m_miniWindow->show();
             m_miniWindow->raise();
@@ -1319,6 +1399,22 @@ MiniController *MainWindowFrame::miniController()
         });
     }
     return m_mini;
+}
+
+MiniWindow *MainWindowFrame::makeMiniWindow()
+{
+    auto *window = new MiniWindow(m_mini, m_library);
+    // Font View's choice selects the rows here, so that everything following them follows.
+    window->setMainListSelection(this);
+    // The activity badge over the mini window's list while the engine works.
+    auto badge = std::make_shared<QPointer<QWidget>>();
+    connect(m_mini, &MiniController::fontActionStarted, window, [window, badge](qint64 faces, int type) {
+        delete badge->data();
+        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInFontList")))
+            *badge = ListOperationsGlue::showBadgeOver(window->outlineView(), faces, type);
+    });
+    connect(m_mini, &MiniController::fontActionFinished, window, [badge] { delete badge->data(); });
+    return window;
 }
 
 bool MainWindowFrame::changeToMiniWindow()
@@ -1341,7 +1437,7 @@ void MainWindowFrame::showWindowIfClosed()
         || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow"))) {
         miniController();
         if (!m_miniWindow)
-            m_miniWindow = new MiniWindow(m_mini, m_library);
+            m_miniWindow = makeMiniWindow();
         m_miniWindow->showNormal();
         m_miniWindow->raise();
         return;
@@ -1459,3 +1555,43 @@ void MainWindowFrame::removeFontActionStatus()
 }
 
 QWidget *MainWindowFrame::fontActionStatusView() const { return m_statusView; }
+
+void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
+{
+    const FontList fonts = m_previewTable->selectedFonts();
+    FontContainerList containers;
+    for (const FontPtr &font : fonts)
+        if (const FontContainerPtr owner = font->container(); owner && !containers.contains(owner))
+            containers.append(owner);
+    if (action == QLatin1String("info")) {
+        runHandler(QStringLiteral("fontGetInfo:"));
+    } else if (action == QLatin1String("menuExportSelectedPreviewFonts")) {
+        runHandler(QStringLiteral("fontExport:"));
+    } else if (action == QLatin1String("batchComment")) {
+        openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
+    } else if (action == QLatin1String("menuAddSelectionToSet")) {
+        if (!m_listGlue->addToSet(quint64(tag), containers))
+            QApplication::beep();
+    } else if (action == QLatin1String("edit")) {
+        runHandler(QStringLiteral("showPreferences:"));
+    } else if (action == QLatin1String("menuMoveToTrash") || action == QLatin1String("menuDelete")) {
+        const QString root = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation"));
+        const FontFileOperations::RemovalResult result = FontFileOperations::removeContainers(
+            Prompt::current(), containers, action == QLatin1String("menuDelete"),
+            [this](const FontContainerList &leaving) {
+                m_library->removeContainersFromRootItem(leaving);
+                m_library->setSelectedRows({});
+                FontController::sharedController().removeContainers(leaving, true);
+                return true;
+            },
+            root);
+        if (!result.removed.isEmpty())
+            m_sources->reloadData();
+        if (!result.failed.isEmpty())
+            Prompt::current().alert(localizedString("Warning"),
+                                    FontFileOperations::listingOfTitles(result.failed), {localizedString("OK")},
+                                    Prompt::Style::Critical);
+    } else {
+        runHandler(action + QLatin1Char(':'));
+    }
+}
