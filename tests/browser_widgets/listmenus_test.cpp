@@ -71,9 +71,19 @@ protected:
         shown->addContainers({font});
         sources->reloadData();
         frame = std::make_unique<MainWindowFrame>(sources.get(), &library);
+        frame->restoreSourceSelection();
         AppController::sharedController()._setIsStartingUp(false);
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+
+    // The centre of the set's row, scrolled into view with its parents open.
+    QPoint sourceRowPoint(const FontSet::Ptr &set)
+    {
+        const QModelIndex row = sources->indexForItem(set.get());
+        EXPECT_TRUE(row.isValid());
+        frame->sourceView()->scrollTo(row);
+        return frame->sourceView()->visualRect(row).center();
     }
 
     // Sends the context-menu event and hands the menu that opens to `inspect`, then closes it
@@ -119,10 +129,8 @@ protected:
 TEST_F(ListMenusTest, RightClickOnASetRowShowsTheSetMenuAndTheMenuKeyTheSame)
 {
     QTreeView *tree = frame->sourceView();
-    const QModelIndex row = sources->indexForItem(target.get());
-    ASSERT_TRUE(row.isValid());
     QStringList byMouse;
-    openMenu(tree->viewport(), QContextMenuEvent::Mouse, tree->visualRect(row).center(),
+    openMenu(tree->viewport(), QContextMenuEvent::Mouse, sourceRowPoint(target),
              [&](QMenu *menu) { byMouse = titlesOf(menu); });
     // The clicked row is selected first; an empty set cannot lose fonts with it.
     EXPECT_EQ(sources->selectedSet(), target);
@@ -146,7 +154,7 @@ TEST_F(ListMenusTest, RightClickOnASetRowShowsTheSetMenuAndTheMenuKeyTheSame)
 TEST_F(ListMenusTest, DuplicateFromTheSourceMenuAddsACopyOfTheSet)
 {
     QTreeView *tree = frame->sourceView();
-    openMenu(tree->viewport(), QContextMenuEvent::Mouse, tree->visualRect(sources->indexForItem(shown.get())).center(),
+    openMenu(tree->viewport(), QContextMenuEvent::Mouse, sourceRowPoint(shown),
              [](QMenu *menu) { actionTitled(menu, QStringLiteral("Duplicate Set"))->trigger(); });
     const QStringList titles = sqliteLines(DBController::sharedController().databasePath(),
                                            QStringLiteral("SELECT title FROM sourceItems WHERE type = 7 ORDER BY title;"));
@@ -190,6 +198,7 @@ TEST_F(ListMenusTest, CopiedFontsArePastedIntoTheSelectedSet)
 
 TEST_F(ListMenusTest, AltMarksTheSetsHoldingTheSelectedFontUntilReleased)
 {
+    sourceRowPoint(shown); // its folder open: the set itself is marked
     fontRowPoint();
     frame->fontView()->selectAll();
     ListOperationsGlue *glue = frame->listOperations();

@@ -334,7 +334,7 @@ void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
     } else if (action == QLatin1String("menuGoToConflicts")) {
         m_sources.gotoConflicts();
     } else if (action == QLatin1String("menuAddSelectionToSet")) {
-        if (!addToSet(quint64(tag), m_library.selectedContainers()))
+        if (!addToSet(tag, m_library.selectedContainers()))
             QApplication::beep();
     } else if (action == QLatin1String("shouldSoftDeleteSelectedRows")) {
         m_fontOps.softRemove(prompt);
@@ -358,19 +358,10 @@ void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
     }
 }
 
-bool ListOperationsGlue::addToSet(quint64 serialID, const FontContainerList &selected)
+bool ListOperationsGlue::addToSet(int tag, const FontContainerList &selected)
 {
-    std::function<SourceItemPtr(const SourceItemList &)> find = [&](const SourceItemList &items) -> SourceItemPtr {
-        for (const SourceItemPtr &item : items) {
-            if (item->type() == SourceItemTypeSet && item->serialID() == serialID)
-                return item;
-            if (item->type() == SourceItemTypeFolder)
-                if (SourceItemPtr inside = find(item->subSets()))
-                    return inside;
-        }
-        return {};
-    };
-    const auto set = std::dynamic_pointer_cast<FontSet>(find(m_sources.normalSetsSet()->subSets()));
+    const auto set = std::dynamic_pointer_cast<FontSet>(
+        FontListMenus::setForAddToSetTag(m_sources.normalSetsSet()->subSets(), tag));
     FontContainerList containers;
     for (const FontContainerPtr &container : selected)
         if (container && !containers.contains(container))

@@ -53,8 +53,9 @@ public:
     void performSourceMenuCommand(const QString &action, int tag);
     void performFontMenuCommand(const QString &action, int tag);
     QMenu *menuForRow(const QModelIndex &row) override;
-    // Adds the containers to the user's plain set with this serial number (not the shown one).
-    bool addToSet(quint64 serialID, const FontContainerList &containers);
+    // Adds the containers to the user's plain set that an "Add to Set" entry's tag names (not
+    // the shown one).
+    bool addToSet(int tag, const FontContainerList &containers);
     // The selected containers' paths to the clipboard, the containers put aside for a paste.
     static void copyContainers(const FontContainerList &containers);
 

@@ -1570,7 +1570,7 @@ void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
     } else if (action == QLatin1String("batchComment")) {
         openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
     } else if (action == QLatin1String("menuAddSelectionToSet")) {
-        if (!m_listGlue->addToSet(quint64(tag), containers))
+        if (!m_listGlue->addToSet(tag, containers))
             QApplication::beep();
     } else if (action == QLatin1String("edit")) {
         runHandler(QStringLiteral("showPreferences:"));
