@@ -257,8 +257,11 @@ protected:
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->window() == m_window) {
             const auto *key = static_cast<QKeyEvent *>(event);
+            // The event's modifiers tell the state before or after the key, by platform: the
+            // key itself tells whether Alt is down.
             if (key->key() == Qt::Key_Alt && !key->isAutoRepeat())
-                m_glue->highlightSetsFlagChanged(key->modifiers());
+                m_glue->highlightSetsFlagChanged(event->type() == QEvent::KeyPress ? Qt::AltModifier
+                                                                                   : Qt::NoModifier);
         }
         return false;
     }
@@ -450,6 +453,19 @@ void MainWindowFrame::buildViews()
                     syncSourceSelection();
                 validateAll();
             });
+    // The user's opening and closing of items is stored; what could not be stored goes back.
+    for (const bool expanded : {true, false})
+        connect(m_sourceView, expanded ? &QTreeView::expanded : &QTreeView::collapsed, this,
+                [this, expanded](const QModelIndex &index) {
+                    const SourceItemPtr item = m_sources->itemAt(index);
+                    if (m_syncing || !item || m_sources->isExpanded(item.get()) == expanded)
+                        return;
+                    if (!m_sources->setExpanded(item, expanded)) {
+                        m_syncing = true;
+                        m_sourceView->setExpanded(index, !expanded);
+                        m_syncing = false;
+                    }
+                });
     connect(m_sources, &SourcesController::selectionChanged, this,
             &MainWindowFrame::syncSourceSelection);
     connect(m_sources, &QAbstractItemModel::modelReset, this, [this] {
