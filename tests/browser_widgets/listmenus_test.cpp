@@ -8,10 +8,15 @@
 #include "browser/librarycontroller.h"
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
+#include "browser/minicontroller.h"
+#include "browser/widgets/conflictviews.h"
 #include "browser/widgets/listoperationsglue.h"
+#include "browser/widgets/miniviews.h"
+#include "browser/widgets/miniwindow.h"
 #include "browser/widgets/outlineviews.h"
 #include "library/dbcontroller.h"
 #include "shell/appcontroller.h"
+#include "shell/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QApplication>
@@ -208,4 +213,22 @@ TEST_F(ListMenusTest, AltMarksTheSetsHoldingTheSelectedFontUntilReleased)
     EXPECT_FALSE(glue->isHighlighted(target.get()));
     QTest::keyRelease(frame->fontView(), Qt::Key_Alt, Qt::NoModifier);
     EXPECT_FALSE(glue->isHighlighted(shown.get()));
+}
+
+TEST_F(ListMenusTest, TheMiniWindowShowsTheActivityBadgeOverItsListWhileTheEngineWorks)
+{
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showStatusInFontList"));
+    ASSERT_TRUE(frame->changeToMiniWindow());
+    MiniWindow *mini = frame->miniWindow();
+    ASSERT_TRUE(mini);
+    MiniController *controller = frame->miniController();
+    bool badgeShown = false;
+    QObject::connect(controller, &MiniController::fontActionStarted, mini, [&] {
+        const auto *badge = mini->outlineView()->findChild<FontActionStatusView *>();
+        badgeShown = badge && badge->isVisible() && badge->geometry() == mini->outlineView()->rect();
+    });
+    emit controller->fontActionStarted(12, 0);
+    EXPECT_TRUE(badgeShown);
+    emit controller->fontActionFinished();
+    EXPECT_FALSE(mini->outlineView()->findChild<FontActionStatusView *>());
 }

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QHash>
 #include <QMenu>
 
 namespace {
@@ -262,10 +263,6 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
     if (!item)
         return;
     Prompt &prompt = Prompt::current();
-    const auto run = [this](const char *command) {
-        if (m_runCommand)
-            m_runCommand(QString::fromLatin1(command));
-    };
     if (action == QLatin1String("activateSelectedFonts") || action == QLatin1String("deactivateSelectedFonts")) {
         QList<std::shared_ptr<LibraryObject>> objects;
         for (const FontContainerPtr &container : item->containers())
@@ -284,7 +281,7 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
     } else if (action == QLatin1String("menu_duplicateSourceItem")) {
         const SourceListOperations::Created created = m_sourceOps.duplicate(item);
         if (created.openSmartSetEditor)
-            run("editSmartGroup:");
+            runWindowCommand(QStringLiteral("menuEditSmartGroup"));
         else if (created.startEditing)
             startEditing(created.item);
     } else if (action == QLatin1String("addNewSet") || action == QLatin1String("addNewFolder")
@@ -301,31 +298,18 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
             m_sourceView->viewport()->update();
     } else if (action == QLatin1String("copy")) {
         copyContainers(item->containers());
-    } else if (action == QLatin1String("menuEditSmartGroup")) {
-        run("editSmartGroup:");
-    } else if (action == QLatin1String("menuPrintSelectedSet")) {
-        run("print:");
-    } else if (action == QLatin1String("menuCheckCharacterCoverageAndInkUsageForSelectedSet")) {
-        run("checkCharacterCoverageAndInkUsage:");
-    } else if (m_runCommand) {
-        // The window's commands ("fontExport", "addNewSmartGroup", the server's).
-        m_runCommand(action + QLatin1Char(':'));
+    } else {
+        runWindowCommand(action);
     }
 }
 
 void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
 {
     Prompt &prompt = Prompt::current();
-    const auto run = [this](const char *command) {
-        if (m_runCommand)
-            m_runCommand(QString::fromLatin1(command));
-    };
     if (action == QLatin1String("activateSelectedFonts")) {
         m_fontOps.activateSelected();
     } else if (action == QLatin1String("deactivateSelectedFonts")) {
         m_fontOps.deactivateSelected();
-    } else if (action == QLatin1String("info")) {
-        run("fontGetInfo:");
     } else if (action == QLatin1String("changeLabelColorForSelection") || action == QLatin1String("setRatingForSelection")
                || action == QLatin1String("revealInFinder")) {
         PreviewTableMenus::perform(action, tag, m_library.selectedFonts());
@@ -344,18 +328,27 @@ void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
         m_fontOps.removeSelectedFiles(prompt, action == QLatin1String("menuDelete"));
     } else if (action == QLatin1String("copy")) {
         copyContainers(m_library.selectedContainers());
-    } else if (action == QLatin1String("menuExportSelectedFonts")) {
-        run("fontExport:");
-    } else if (action == QLatin1String("menuPrintSelectedFonts")) {
-        run("print:");
-    } else if (action == QLatin1String("menuCheckCharacterCoverageAndInkUsageForSelectedSet")) {
-        run("checkCharacterCoverageAndInkUsage:");
-    } else if (action == QLatin1String("downloadSelectedContainersFromServer")) {
-        run("server_downloadSelectedFonts:");
-    } else if (m_runCommand && !action.isEmpty()) {
-        // "batchComment", "classifyFonts".
-        m_runCommand(action + QLatin1Char(':'));
+    } else {
+        runWindowCommand(action);
     }
+}
+
+void ListOperationsGlue::runWindowCommand(const QString &action) const
+{
+    // Entries named apart from the window's command that carries them out; the others
+    // ("fontExport", "batchComment", "addNewSmartGroup", the server's) share its name.
+    static const QHash<QString, QString> commands{
+        {QStringLiteral("info"), QStringLiteral("fontGetInfo:")},
+        {QStringLiteral("menuExportSelectedFonts"), QStringLiteral("fontExport:")},
+        {QStringLiteral("menuEditSmartGroup"), QStringLiteral("editSmartGroup:")},
+        {QStringLiteral("menuPrintSelectedSet"), QStringLiteral("print:")},
+        {QStringLiteral("menuPrintSelectedFonts"), QStringLiteral("print:")},
+        {QStringLiteral("menuCheckCharacterCoverageAndInkUsageForSelectedSet"),
+         QStringLiteral("checkCharacterCoverageAndInkUsage:")},
+        {QStringLiteral("downloadSelectedContainersFromServer"), QStringLiteral("server_downloadSelectedFonts:")},
+    };
+    if (m_runCommand && !action.isEmpty())
+        m_runCommand(commands.value(action, action + QLatin1Char(':')));
 }
 
 bool ListOperationsGlue::addToSet(int tag, const FontContainerList &selected)

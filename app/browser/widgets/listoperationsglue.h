@@ -67,6 +67,8 @@ public:
 
 private:
     void showFontMenu(const QPoint &viewportPoint);
+    // Hands a menu entry to the window's command that carries it out.
+    void runWindowCommand(const QString &action) const;
     void startEditing(const SourceItemPtr &item);
 
     SourcesController &m_sources;
