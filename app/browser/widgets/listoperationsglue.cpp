@@ -239,10 +239,12 @@ void ListOperationsGlue::startEditing(const SourceItemPtr &item)
     if (!m_sourceView || !item)
         return;
     const QModelIndex index = m_sources.indexForItem(item.get());
-    if (index.isValid()) {
-        m_sourceView->scrollTo(index);
+    if (!index.isValid())
+        return;
+    m_sourceView->scrollTo(index);
+    // The title editor opens only where the list allows editing.
+    if (index.flags() & Qt::ItemIsEditable)
         m_sourceView->edit(index);
-    }
 }
 
 void ListOperationsGlue::copyContainers(const FontContainerList &containers)
