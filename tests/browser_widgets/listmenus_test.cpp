@@ -14,6 +14,7 @@
 #include "browser/widgets/miniviews.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/outlineviews.h"
+#include "browser/widgets/previewtableview.h"
 #include "library/dbcontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/userdefaults.h"
@@ -231,4 +232,23 @@ TEST_F(ListMenusTest, TheMiniWindowShowsTheActivityBadgeOverItsListWhileTheEngin
     EXPECT_TRUE(badgeShown);
     emit controller->fontActionFinished();
     EXPECT_FALSE(mini->outlineView()->findChild<FontActionStatusView *>());
+}
+
+TEST_F(ListMenusTest, ThePreviewTableAddsItsFacesToTheSetChosenInItsMenu)
+{
+    UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("previewVisible"));
+    frame->changePreviewType(true);
+    fontRowPoint();
+    frame->fontView()->selectAll();
+    PreviewTableView *table = frame->previewTable();
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    table->selectAll();
+    MenuEntry chosen;
+    for (const MenuEntry &entry : table->menuEntriesAt(table->visualRect(table->model()->index(0, 0)).center()))
+        for (const MenuEntry &set : entry.submenu)
+            if (set.title == QLatin1String("Target"))
+                chosen = set;
+    ASSERT_EQ(chosen.action, QStringLiteral("menuAddSelectionToSet"));
+    table->chooseMenuEntry(chosen.action, chosen.tag);
+    EXPECT_EQ(target->containers(), FontContainerList{font});
 }
