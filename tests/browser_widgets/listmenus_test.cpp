@@ -2,6 +2,7 @@
 // marks of the sets that hold the selected font, on a real library.
 #include "../library/modeltestutil.h"
 #include "testenv.h"
+#include "widgettestutil.h"
 
 #include "activation/fontcontroller.h"
 #include "browser/fileoperations.h"
@@ -137,7 +138,10 @@ TEST_F(ListMenusTest, RightClickOnASetRowShowsTheSetMenuAndTheMenuKeyTheSame)
     QTreeView *tree = frame->sourceView();
     QStringList byMouse;
     openMenu(tree->viewport(), QContextMenuEvent::Mouse, sourceRowPoint(target),
-             [&](QMenu *menu) { byMouse = titlesOf(menu); });
+             [&](QMenu *menu) {
+                 byMouse = titlesOf(menu);
+                 saveScreenshot(menu->grab().toImage(), QStringLiteral("source-list-menu"));
+             });
     // The clicked row is selected first; an empty set cannot lose fonts with it.
     EXPECT_EQ(sources->selectedSet(), target);
     for (const char *title : {"Activate -", "Remove Set", "Remove Set and Contained Fonts -", "Duplicate Set",
@@ -173,6 +177,7 @@ TEST_F(ListMenusTest, AddToSetFromTheFontMenuPutsTheFontIntoTheChosenSet)
     QStringList titles;
     openMenu(frame->fontView()->viewport(), QContextMenuEvent::Mouse, at, [&](QMenu *menu) {
         titles = titlesOf(menu);
+        saveScreenshot(menu->grab().toImage(), QStringLiteral("font-list-menu"));
         actionTitled(menu, QStringLiteral("Add to Set/Target"))->trigger();
     });
     // The right-clicked row became the selection; the shown set is no target.
