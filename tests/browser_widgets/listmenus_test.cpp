@@ -257,3 +257,32 @@ TEST_F(ListMenusTest, ThePreviewTableAddsItsFacesToTheSetChosenInItsMenu)
     table->chooseMenuEntry(chosen.action, chosen.tag);
     EXPECT_EQ(target->containers(), FontContainerList{font});
 }
+
+TEST_F(ListMenusTest, TheMenuBarCommandsOfTheListsAreCarriedOut)
+{
+    fontRowPoint();
+    frame->fontView()->setFocus();
+    frame->fontView()->selectAll();
+    frame->validateAll();
+    QAction *fromSelection = frame->actionNamed(QStringLiteral("addNewSetFromSelection:"));
+    ASSERT_TRUE(fromSelection && fromSelection->isEnabled());
+    fromSelection->trigger();
+    const QString database = DBController::sharedController().databasePath();
+    EXPECT_EQ(sqliteLines(database, QStringLiteral("SELECT COUNT(*) FROM sourceItems s JOIN setContainers c ON "
+                                                   "c.serialID = s.serialID WHERE s.type = 7;")),
+              QStringList{"2"});
+
+    // Remove takes the fonts out of the shown set only.
+    ASSERT_TRUE(sources->selectItem(shown));
+    QCoreApplication::processEvents();
+    frame->fontView()->setFocus();
+    frame->fontView()->selectAll();
+    frame->validateAll();
+    QAction *remove = frame->actionNamed(QStringLiteral("remove:"));
+    ASSERT_TRUE(remove && remove->isEnabled());
+    remove->trigger();
+    EXPECT_TRUE(shown->containers().isEmpty());
+    EXPECT_EQ(sqliteLines(database, QStringLiteral("SELECT COUNT(*) FROM setContainers WHERE serialID = %1;")
+                                        .arg(shown->serialID())),
+              QStringList{"0"});
+}

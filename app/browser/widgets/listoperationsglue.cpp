@@ -216,6 +216,44 @@ QMenu *ListOperationsGlue::menuForRow(const QModelIndex &row)
     return menu;
 }
 
+void ListOperationsGlue::tryToDeleteSelection()
+{
+    m_sourceOps.deleteSelection(Prompt::current());
+}
+
+void ListOperationsGlue::installCommands(
+    const std::function<void(const QString &, std::function<void()>)> &setHandler)
+{
+    for (const char *action : {"addNewSet", "addNewFolder", "addNewCollection"})
+        setHandler(QString::fromLatin1(action) + QLatin1Char(':'),
+                   [this, action] { performSourceMenuCommand(QString::fromLatin1(action), 0); });
+    setHandler(QStringLiteral("addNewSetFromSelection:"), [this] {
+        const FontContainerList containers = m_library.selectedContainers();
+        if (containers.isEmpty())
+            return QApplication::beep();
+        startEditing(m_sourceOps.addSetWithContainers({}, containers).item);
+    });
+    setHandler(QStringLiteral("addToTemporarySet:"), [this] {
+        const FontContainerList containers = m_library.selectedContainers();
+        if (containers.isEmpty() || !m_sourceOps.addContainersToTemporarySet(containers))
+            QApplication::beep();
+    });
+    setHandler(QStringLiteral("revealInFinder:"), [this] { performFontMenuCommand(QStringLiteral("revealInFinder"), 0); });
+    // Remove acts on the focused list: the source list's item, else the font list's fonts.
+    setHandler(QStringLiteral("remove:"), [this] {
+        if (m_sourceView && m_sourceView->hasFocus())
+            m_sourceOps.deleteSelection(Prompt::current());
+        else
+            m_fontOps.softRemove(Prompt::current());
+    });
+    setHandler(QStringLiteral("removeFromTPX:"), [this] {
+        if (m_sourceView && m_sourceView->hasFocus())
+            m_sourceOps.deleteSelectionFromLibrary(Prompt::current());
+        else
+            m_fontOps.hardRemove(Prompt::current());
+    });
+}
+
 void ListOperationsGlue::showFontMenu(const QPoint &viewportPoint)
 {
     if (!m_fontView || m_fontOps.isStatusViewVisible())

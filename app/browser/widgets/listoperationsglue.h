@@ -53,6 +53,9 @@ public:
     void performSourceMenuCommand(const QString &action, int tag);
     void performFontMenuCommand(const QString &action, int tag);
     QMenu *menuForRow(const QModelIndex &row) override;
+    void tryToDeleteSelection() override;
+    // The lists' commands of the menu bar ("addNewSet:", "remove:"...) given to `setHandler`.
+    void installCommands(const std::function<void(const QString &, std::function<void()>)> &setHandler);
     // Adds the containers to the user's plain set that an "Add to Set" entry's tag names (not
     // the shown one).
     bool addToSet(int tag, const FontContainerList &containers);

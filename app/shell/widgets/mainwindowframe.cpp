@@ -894,6 +894,9 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
     setHandler(QStringLiteral("activateSelection:"), [this] { m_listGlue->fontOperations().activateSelected(); });
     setHandler(QStringLiteral("deactivateSelection:"), [this] { m_listGlue->fontOperations().deactivateSelected(); });
+    m_listGlue->installCommands([this](const QString &action, std::function<void()> handler) {
+        setHandler(action, std::move(handler));
+    });
     setHandler(QStringLiteral("moveSelectedFontsToTrash:"),
                [this] { m_listGlue->fontOperations().removeSelectedFiles(Prompt::current(), false); });
     // Fonts put aside by a copy go into the selected set.
