@@ -133,16 +133,8 @@ void SourcesController::buildTree()
     // What the window does once its layout is loaded.
     showActivationControlIfAllowedAndNeeded();
     restoreExpansionStateOfSpecialSets();
-    std::function<void(const SourceItemPtr &)> expandFolders = [&](const SourceItemPtr &item) {
-        for (const SourceItemPtr &child : item->subSets()) {
-            const auto set = std::dynamic_pointer_cast<FontSet>(child);
-            if (set && (set->type() == 8 || set->type() == 31) && set->expandThisFolder())
-                m_expanded.insert(set.get());
-            expandFolders(child);
-        }
-    };
-    expandFolders(m_sets);
-    expandFolders(m_applicationRoot);
+    expandSavedFolders(m_sets);
+    expandSavedFolders(m_applicationRoot);
 
     // Offered once: the preference is set whether or not any program was found.
     if (!pref("standardApplicationSetsInstalled")) {
@@ -417,6 +409,48 @@ void SourcesController::showActivationControlIfAllowedAndNeeded()
     reloadData();
     if (m_root->containsSpecialItem(m_advanced.get()) && pref("activationControlExpanded"))
         m_expanded.insert(m_advanced.get());
+}
+
+void SourcesController::expandSavedFolders(const SourceItemPtr &item)
+{
+    for (const SourceItemPtr &child : item->subSets()) {
+        const auto set = std::dynamic_pointer_cast<FontSet>(child);
+        if (set && (set->type() == 8 || set->type() == 31) && set->expandThisFolder())
+            m_expanded.insert(set.get());
+        expandSavedFolders(child);
+    }
+}
+
+void SourcesController::reloadSetsFromDatabase(bool applicationSets)
+{
+    beginResetModel();
+    // The old items go: nothing may keep pointing at them.
+    QSet<const SourceItem *> old;
+    std::function<void(const SourceItemPtr &)> collect = [&](const SourceItemPtr &item) {
+        for (const SourceItemPtr &child : item->subSets()) {
+            old.insert(child.get());
+            collect(child);
+        }
+    };
+    collect(m_sets);
+    if (applicationSets)
+        collect(m_applicationRoot);
+    for (const SourceItem *item : std::as_const(old))
+        m_expanded.remove(item);
+    if (old.contains(m_selected.get()))
+        m_selected.reset();
+    if (old.contains(m_savedSelectedSet.get()))
+        m_savedSelectedSet.reset();
+    m_sets->_loadAllFontsetsFromDatabase();
+    if (applicationSets)
+        m_applicationRoot->_loadAllApplicationSetsFromDatabase();
+    SmartGroupController::sharedController()._refreshSmartGroups();
+    restoreExpansionStateOfSpecialSets();
+    expandSavedFolders(m_sets);
+    expandSavedFolders(m_applicationRoot);
+    m_treeIndexed = false;
+    m_parents.clear();
+    endResetModel();
 }
 
 // --- Expanded state ---

@@ -123,6 +123,11 @@ public:
     bool toggleInformationEnabled() const { return !m_storeIsSelected; }
     void selectedStore(bool selected);
 
+    // --- Reloading ---
+    // The sets (and the application sets when asked) are read again from the library
+    // database after it changed under the tree; folders expand as saved.
+    void reloadSetsFromDatabase(bool applicationSets);
+
     // --- Application sets ---
     // One application set for each of the well-known layout programs found on the machine
     // that are in no application set yet; none found adds nothing.
@@ -176,6 +181,7 @@ private:
     void updateAddButton(const SourceItemPtr &item);
     void indexTree() const;
     void expandWithDescendants(const SourceItemPtr &item, bool expand);
+    void expandSavedFolders(const SourceItemPtr &item);
 
     LibraryController *m_fontList;
     SpecialSet::Ptr m_root, m_servers, m_sets, m_library, m_fonts, m_system, m_collections,

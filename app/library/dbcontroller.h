@@ -195,6 +195,11 @@ public:
                                                bool importSmartGroups, bool importSets,
                                                FontController *engine = nullptr,
                                                const std::function<quint64()> &unusedSerialID = {});
+    // The same merge from a file already attached as "backup", inside the caller's
+    // transaction. False at the first failing statement; nothing is committed or rolled back.
+    bool _mergeSourceItemsFromAttachedDatabase(bool importApplicationSets, bool importSmartGroups,
+                                               bool importSets, FontController *engine = nullptr,
+                                               const std::function<quint64()> &unusedSerialID = {});
 
     void setDelegate(DBControllerDelegate *delegate) { m_delegate = delegate; }
     DBControllerDelegate &delegate();

@@ -50,6 +50,26 @@ void DBController::_addSourceItemsToDatabaseFromDatabase(
     if (!executeSqlQuery(QStringLiteral("ATTACH DATABASE '%1' AS backup").arg(sqlString(copy))))
         return;
     beginTransaction();
+    _mergeSourceItemsFromAttachedDatabase(importApplicationSets, importSmartGroups, importSets,
+                                          engine, unusedSerialID);
+    commitTransaction();
+    executeSqlQuery(QStringLiteral("DETACH DATABASE backup"));
+}
+
+bool DBController::_mergeSourceItemsFromAttachedDatabase(
+    bool importApplicationSets, bool importSmartGroups, bool importSets, FontController *engine,
+    const std::function<quint64()> &unusedSerialID)
+{
+    // The first failure stops the merge; the caller rolls its transaction back.
+    bool ok = true;
+    const auto executeSqlQuery = [&](const QString &sql) {
+        ok = ok && this->executeSqlQuery(sql);
+        return ok;
+    };
+    const auto queryRows = [&](const QString &sql, SqlRows *rows) {
+        ok = ok && this->queryRows(sql, rows);
+        return ok;
+    };
 
     if (importApplicationSets || importSmartGroups || importSets) {
         SqlRows collisions;
@@ -222,7 +242,5 @@ void DBController::_addSourceItemsToDatabaseFromDatabase(
         if (!text.isEmpty())
             executeSqlQuery(text);
     }
-
-    commitTransaction();
-    executeSqlQuery(QStringLiteral("DETACH DATABASE backup"));
+    return ok;
 }

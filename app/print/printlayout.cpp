@@ -1,4 +1,5 @@
 #include "print/printlayout.h"
+#include "inspect/infowindowmanager.h"
 
 #include "platform/keyboardlayout.h"
 #include "print/componentediting.h"
@@ -389,7 +390,10 @@ QString getterForInformationTitle(const QString &title)
 
 QString htmlStringForCharacter(char32_t character)
 {
-    return QStringLiteral("&#%1;").arg(quint32(character));
+    // The information window's text for the BMP: letters and digits as they are, else the
+    // entity's name where HTML has one.
+    return character < 0x10000 ? InfoWindowManager::htmlForCharacter(character)
+                               : QStringLiteral("&#%1;").arg(quint32(character));
 }
 
 QString keystrokeStringForCharacter(char32_t character)

@@ -122,6 +122,9 @@ void DocumentOpener::openFiles(const QStringList &paths)
                      {localizedString("OK")}, Prompt::Style::Critical);
         return;
     case OpenFilesAction::ImportConfiguration:
+        // Its sheet opens on the main window.
+        if (importConfiguration)
+            emit raiseMainWindow();
         handOver(importConfiguration, paths.first());
         return;
     case OpenFilesAction::LoadBackup:

@@ -37,6 +37,8 @@
 #include "print/widgets/pageconfigview.h"
 #include "print/widgets/printwindow.h"
 #include "library/fontcontainer.h"
+#include "platform/paths.h"
+#include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/setscommands.h"
 #include "sets/widgets/smartseteditor.h"
 #include "shell/userdefaults.h"
@@ -290,6 +292,9 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
         BackupSheet backup(main);
         backup.show();
         save(&backup, output, QStringLiteral("backup"));
+        ConfigurationImportSheet configuration(Paths::homeDirectory() + QStringLiteral("/Typarium.tpxconfig"), main);
+        configuration.show();
+        save(&configuration, output, QStringLiteral("configuration-import"));
         PreferencesController &controller = PreferencesController::sharedController();
         PreferencesWindow preferences(controller, main);
         preferences.show();
@@ -378,6 +383,11 @@ void saveMainWindowParts(ApplicationDelegate &delegate, MainWindowFrame *window,
                     save(window, output, QStringLiteral("mainwindow-conflicts"));
                     if (sources)
                         window->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
+                    // The inspection windows show the list's selection: the first font.
+                    QTreeView *fonts = window->fontView();
+                    if (fonts->model()->rowCount() > 0)
+                        fonts->setCurrentIndex(fonts->model()->index(0, 0));
+                    QApplication::processEvents();
                     saveOtherWindows(delegate, window, output);
                 });
             });

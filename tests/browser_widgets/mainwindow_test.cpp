@@ -190,7 +190,10 @@ TEST_F(MainWindowTest, TheSourceSelectionChoosesTheContentView)
     window.sourceView()->setCurrentIndex(sources->indexForItem(sources->conflictSet().get()));
     EXPECT_EQ(window.contentView(), conflicts);
     EXPECT_FALSE(window.showsLibraryView());
-    EXPECT_EQ(conflicts->geometry(), window.mainContentContainerView()->rect());
+    // Below the dark strip that separates the toolbar from the content.
+    const QWidget *strip = window.findChild<QWidget *>(QStringLiteral("topBorder"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(conflicts->geometry(), window.mainContentContainerView()->rect().adjusted(0, strip->height(), 0, 0));
     // Not connected: no account view, the overview stands in.
     window.switchToView(MainContentViewKind::ServerAccounts);
     EXPECT_EQ(window.contentView(), overview);

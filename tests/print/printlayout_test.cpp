@@ -160,6 +160,22 @@ TEST(PrintModules, CharactersContinueAtTheNextCharacter)
               (QStringList{QStringLiteral("{0, 2147483647}"), QString()}));
 }
 
+TEST(PrintModules, CharacterCaptionTexts)
+{
+    struct Case { char32_t c; const char *html; const char *unicode; };
+    const Case cases[] = {{U'A', "A", "U+0041"},          {U'7', "7", "U+0037"},
+                          {U'&', "&amp;", "U+0026"},      {0xA9, "&copy;", "U+00A9"},
+                          {0xE9, "&eacute;", "U+00E9"},   {0x2014, "&mdash;", "U+2014"},
+                          {0x0378, "&#888;", "U+0378"},   {0x1D49C, "&#119964;", "U+1D49C"},
+                          {0x10FFFF, "&#1114111;", "U+10FFFF"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(htmlStringForCharacter(c.c), QString::fromLatin1(c.html)) << c.html;
+        EXPECT_EQ(unicodeStringForCharacter(c.c), QString::fromLatin1(c.unicode)) << c.unicode;
+    }
+    // No key types a character above the BMP.
+    EXPECT_EQ(keystrokeStringForCharacter(0x1F600), QString());
+}
+
 TEST(PrintBands, PositionsAndPageNumbers)
 {
     struct Case { int position; int page; double x; };
@@ -314,7 +330,8 @@ TEST(Pagination, CharacterSheetToPdf)
         outputOf(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(QChar(u'\f'));
     ASSERT_GE(pages.size(), pagination.pageCount());
     EXPECT_TRUE(pages.first().contains(QStringLiteral("U+0041")));
-    EXPECT_TRUE(pages.first().contains(QStringLiteral("&#65;")));
+    EXPECT_TRUE(pages.first().contains(QStringLiteral("&amp;")));
+    EXPECT_TRUE(pages.first().contains(QStringLiteral("&lt;")));
     EXPECT_TRUE(pages.first().contains(QStringLiteral("Printed with Typarium")));
     EXPECT_TRUE(pages.at(pagination.pageCount() - 1)
                     .contains(QStringLiteral("%1 of %1").arg(pagination.pageCount())));

@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QComboBox>
 #include <QFile>
@@ -429,4 +431,24 @@ TEST(PrintEditors, SaveAsSheetProposesAFreeTitleAndKeepsAskingAfterAnError)
     EXPECT_EQ(proposed, QStringLiteral("New Print Template (1)"));
     EXPECT_TRUE(errorShown);
     EXPECT_EQ(f.window->selectedTemplateTitle(), QStringLiteral("Second"));
+}
+
+TEST(PrintEditors, CellLetGoOffThePageVanishesWithAFade)
+{
+    QWidget window;
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint end = window.mapToGlobal(QPoint(150, 120));
+    QPointer<QWidget> item = showDisappearingItem(&window, Waterfall, end);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(item->geometry(), QRect(end - QPoint(32, 32), QSize(64, 64)));
+    auto *fade = item->findChild<QPropertyAnimation *>();
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->propertyName(), "windowOpacity");
+    EXPECT_LE(fade->duration(), 400);
+    // It is gone shortly after and leaves nothing behind.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item.isNull(); }, 2000));
 }

@@ -4,7 +4,10 @@
 #include "testenv.h"
 #include "widgetrenders.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
@@ -86,4 +89,125 @@ TEST(PrintWindow, PreviewFollowsTemplatePaperAndMargins)
         const QPoint inPage = window.preview()->mapTo(&window, page.center().toPoint());
         EXPECT_EQ(QColor(image.pixel((inPage * ratio).x(), int(window.preview()->mapTo(&window, QPoint(0, int(page.top()) + 3)).y() * ratio))), QColor(Qt::white));
     }
+}
+
+// A window for one face on a printer with A4 and A5.
+class OneFaceWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+        window = std::make_unique<PrintWindow>(QList<PrintFacePtr>{PrintFace::fromFile(QString::fromLatin1(kDejaVu))},
+                                               std::make_shared<OnePrinter>(), defaults);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        preview = window->preview();
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("prefs.plist"))};
+    std::unique_ptr<PrintWindow> window;
+    PrintPreview *preview = nullptr;
+};
+
+TEST_F(OneFaceWindow, ZoomPopUpFitsThePaper)
+{
+    ZoomPopUp *zoom = window->zoomBox();
+    const QWidget *viewport = preview->parentWidget();
+
+    // "Fit Width" at first: the page fills the visible width, the pop-up shows the zoom.
+    EXPECT_EQ(zoom->currentData().toInt(), int(PrintPreview::FitWidth));
+    EXPECT_NEAR(preview->pageRect(0).width(), viewport->width() - 32, 0.5);
+    EXPECT_EQ(zoom->shownTitle(), QStringLiteral("%1%").arg(qRound(preview->zoom() * 100)));
+    const double narrow = preview->zoom();
+    window->resize(window->width() + 300, window->height());
+    QApplication::processEvents();
+    EXPECT_GT(preview->zoom(), narrow);
+    EXPECT_NEAR(preview->pageRect(0).width(), viewport->width() - 32, 0.5);
+    // A smaller paper is fitted again.
+    window->paperBox()->setCurrentIndex(1);
+    EXPECT_NEAR(preview->pageRect(0).width(), viewport->width() - 32, 0.5);
+
+    // "Fit Page": the whole page in sight.
+    zoom->setCurrentIndex(zoom->findData(int(PrintPreview::FitPage)));
+    EXPECT_LE(preview->pageRect(0).height(), viewport->height() - 32 + 0.5);
+    EXPECT_LE(preview->pageRect(0).width(), viewport->width() - 32 + 0.5);
+    EXPECT_DOUBLE_EQ(PrintPreview::fittedZoom({100, 100}, {182, 332}, PrintPreview::FitPage), 1.5);
+    EXPECT_DOUBLE_EQ(PrintPreview::fittedZoom({100, 100}, {332, 182}, PrintPreview::FitPage), 1.5);
+
+    // A percentage stays put when the window changes.
+    zoom->setCurrentIndex(zoom->findData(200));
+    EXPECT_DOUBLE_EQ(preview->zoom(), 2.0);
+    EXPECT_EQ(zoom->shownTitle(), QStringLiteral("200%"));
+    window->resize(window->width() - 200, window->height());
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(preview->zoom(), 2.0);
+    EXPECT_EQ(zoom->count(), 14); // eleven percentages, a separator and the two fits
+}
+
+TEST_F(OneFaceWindow, MarginGuidesFollowTheCheckBoxAndPreference)
+{
+    ASSERT_FALSE(window->marginsBox()->isChecked());
+
+    // The right edge of the content frame, low on the first page.
+    const QRectF page = preview->pageRect(0);
+    const double zoom = preview->zoom();
+    const QMarginsF margins = preview->pagination()->geometry.margins;
+    const int x = int(page.right() - margins.right() * zoom);
+    const int y = int(page.bottom() - (margins.bottom() + 60) * zoom);
+    auto darkest = [&](const QImage &image) {
+        int lightness = 255;
+        for (int dx = -2; dx <= 2; ++dx)
+            lightness = std::min(lightness, QColor(image.pixel(x + dx, y)).lightness());
+        return lightness;
+    };
+    EXPECT_EQ(darkest(preview->grab().toImage()), 255);
+    QTest::mouseClick(window->marginsBox(), Qt::LeftButton, {}, QPoint(8, window->marginsBox()->height() / 2));
+    EXPECT_TRUE(preview->showsMargins());
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("drawMarginsInPreview")));
+    EXPECT_LT(darkest(preview->grab().toImage()), 250);
+    if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
+        for (qreal ratio : {1.0, 2.0})
+            render(*window, ratio).save(QStringLiteral("/tmp/h38_margins_%1.png").arg(ratio));
+
+    // A new window starts as the preference says.
+    PrintWindow again({}, std::make_shared<OnePrinter>(), defaults);
+    EXPECT_TRUE(again.marginsBox()->isChecked());
+    EXPECT_TRUE(again.preview()->showsMargins());
+}
+
+TEST(PrintWindow, KeyboardLayoutIsReadAgainWhenTheWindowComesToTheFront)
+{
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    QDir().mkpath(config);
+    auto useLayout = [&](const char *layout) {
+        QFile file(config + QStringLiteral("/kxkbrc"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Layout]\nLayoutList=") + layout + "\nUse=true\n");
+    };
+    useLayout("us");
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("prefs.plist")));
+    PrintWindow window({}, std::make_shared<OnePrinter>(), defaults);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QString us = PrintLayout::keystrokeStringForCharacter(U'@');
+    EXPECT_FALSE(us.isEmpty());
+    EXPECT_TRUE(PrintLayout::keystrokeStringForCharacter(U'ä').isEmpty());
+
+    // The user switches layouts in another application and comes back.
+    useLayout("de");
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(PrintLayout::keystrokeStringForCharacter(U'@'), us); // nothing read meanwhile
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_NE(PrintLayout::keystrokeStringForCharacter(U'@'), us);
+    EXPECT_FALSE(PrintLayout::keystrokeStringForCharacter(U'ä').isEmpty());
+    QFile::remove(config + QStringLiteral("/kxkbrc"));
 }

@@ -12,6 +12,7 @@
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
 #include "browser/previewtablemodel.h"
+#include "browser/widgets/previewtableview.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/panels.h"
 #include "browser/widgets/progresssheet.h"
@@ -363,4 +364,45 @@ TEST_F(MainWindowFrameTest, TheActivationBadgeLastsWhileTheJobRuns)
     defaults.setBool(false, QStringLiteral("showStatusInFontList"));
     FontController::sharedController().deactivateContainers({ActivationObject(font)}, true);
     QTest::qWait(100);
+}
+
+TEST_F(MainWindowFrameTest, PrintTakesTheFocusedListsSelection)
+{
+    FontList printed;
+    frame->setHandler(QStringLiteral("print:"), [&] { printed = frame->focusedSelection().fontsForImages; });
+    QAction *print = frame->actionNamed(QStringLiteral("print:"));
+    QTreeView *fonts = frame->fontView();
+    fonts->setFocus();
+    fonts->clearSelection();
+    frame->validateAll();
+    EXPECT_FALSE(print->isEnabled());
+    fonts->setCurrentIndex(library.index(0, 0));
+    frame->validateAll();
+    ASSERT_TRUE(print->isEnabled());
+    print->trigger();
+    EXPECT_EQ(printed, library.selectedFonts());
+    ASSERT_FALSE(printed.isEmpty());
+
+    // From the source list: every face of the selected set.
+    frame->sourceView()->setFocus();
+    frame->validateAll();
+    ASSERT_TRUE(print->isEnabled());
+    printed.clear();
+    print->trigger();
+    EXPECT_EQ(printed, font->fonts());
+
+    // The preview table's own menu item prints its selected lines.
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setInteger(1, QStringLiteral("previewVisible"));
+    frame->changePreviewType(false);
+    PreviewTableView *table = frame->previewTable();
+    ASSERT_EQ(frame->previewModel()->rowCount(), 1);
+    table->setFocus();
+    table->selectionModel()->select(frame->previewModel()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    printed.clear();
+    emit table->menuCommand(QStringLiteral("menuPrintSelectedFonts"), 0);
+    EXPECT_EQ(printed, table->selectedFonts());
+    EXPECT_FALSE(printed.isEmpty());
+    defaults.setInteger(0, QStringLiteral("previewVisible"));
+    frame->changePreviewType(false);
 }

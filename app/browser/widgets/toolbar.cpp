@@ -65,7 +65,7 @@ const QList<ToolbarItemSpec> &itemSpecs()
         {"pluginManager", 305, "managePlugins:", false, "Plug-In Manager", nullptr, "Plugin Manager", nullptr, nullptr},
         {"removeFromTPX", 109, "removeFromTPX:", false, "Remove from TPX", nullptr, "Remove from TPX", nullptr, nullptr},
         {"removeFromSet", 108, "remove:", false, "Remove from Set", nullptr, "Remove from Set", nullptr, nullptr},
-        {"revealInFinder", 104, "revealInFinder:", false, "Reveal in Finder", nullptr, "Reveal in Finder", nullptr,
+        {"revealInFinder", 104, "revealInFinder:", false, "Show in File Manager", nullptr, "Show in File Manager", nullptr,
          nullptr},
         {"webPreview", 595, "showWebPreview:", false, "Web Preview", nullptr, "WebPreview", nullptr, nullptr},
         {"downloadFromServer", 831, "server_downloadSelectedFonts:", false, "Download", nullptr, "Download Font",
@@ -180,7 +180,7 @@ const ThemeIcon kThemeIcons[] = {
     {"Plugin Manager", "preferences-plugin", QStyle::SP_ComputerIcon},
     {"Remove from TPX", "edit-delete", QStyle::SP_TrashIcon},
     {"Remove from Set", "list-remove", QStyle::SP_DialogDiscardButton},
-    {"Reveal in Finder", "system-file-manager", QStyle::SP_DirOpenIcon},
+    {"Show in File Manager", "system-file-manager", QStyle::SP_DirOpenIcon},
     {"WebPreview", "internet-web-browser", QStyle::SP_DriveNetIcon},
     {"Download Font", "download", QStyle::SP_ArrowDown},
 };

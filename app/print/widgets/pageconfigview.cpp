@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QCursor>
 
 #include <cmath>
 
@@ -43,7 +45,47 @@ QFont captionFont(const QWidget *widget)
     return font;
 }
 
+class DisappearingItem : public QWidget
+{
+public:
+    DisappearingItem(QWidget *window, int type)
+        : QWidget(window, Qt::ToolTip | Qt::FramelessWindowHint), m_type(type)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFixedSize(64, 64);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawComponentIcon(painter, m_type, QRectF(rect()).adjusted(8, 8, -8, -8), palette().color(QPalette::Text));
+    }
+
+private:
+    int m_type;
+};
+
 } // namespace
+
+QWidget *showDisappearingItem(QWidget *window, int type, QPoint globalPoint)
+{
+    auto *item = new DisappearingItem(window, type);
+    item->move(globalPoint - QPoint(32, 32));
+    item->show();
+    auto *fade = new QPropertyAnimation(item, "windowOpacity", item);
+    fade->setDuration(250);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::InQuad);
+    QObject::connect(fade, &QPropertyAnimation::finished, item, &QWidget::close);
+    fade->start();
+    return item;
+}
 
 void drawComponentIcon(QPainter &painter, int type, const QRectF &square, const QColor &color)
 {
@@ -181,7 +223,9 @@ void PageConfigView::finishMove()
 {
     m_pending = {};
     if (m_dragged && m_markedForDeletion) {
+        const int type = m_model.type(m_model.positionOf(m_dragged));
         m_model.remove(m_model.positionOf(m_dragged));
+        showDisappearingItem(window(), type, QCursor::pos());
         emit configurationChanged();
     }
     m_dragged.reset();

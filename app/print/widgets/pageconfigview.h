@@ -18,6 +18,9 @@ inline const QString kCellType = QStringLiteral("application/x-vlprintpagelayout
 
 // Draws a component's icon into the square (content types only).
 void drawComponentIcon(QPainter &painter, int type, const QRectF &square, const QColor &color);
+// The item that vanishes where a cell dragged off the page was let go: 64 by 64 points centred
+// on the point, fading out; it deletes itself when the fade ends.
+QWidget *showDisappearingItem(QWidget *window, int type, QPoint globalPoint);
 
 class PageConfigView : public QWidget
 {

@@ -5,6 +5,8 @@
 #include "shell/userdefaults.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include "platform/keyboardlayout.h"
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +36,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSlider>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 using namespace PrintConfig;
@@ -78,6 +81,65 @@ QString QtPrinterProvider::defaultPaperIdentifier() const
 
 namespace {
 constexpr double kGap = 16;
+
+// In paper points: the content frame, a dotted line under the header and above the footer.
+void drawMarginGuides(QPainter &painter, const PrintLayout::Pagination &pagination)
+{
+    const PrintLayout::PageGeometry &geometry = pagination.geometry;
+    const QRectF content = QRectF(QPointF(), geometry.paperSize).marginsRemoved(geometry.margins);
+    QPen pen(QColor(192, 192, 192), 0);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(content);
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    if (pagination.header) {
+        const double y = content.top() + pagination.header->height();
+        painter.drawLine(QPointF(content.left(), y), QPointF(content.right(), y));
+    }
+    if (pagination.footer) {
+        const double y = content.bottom() - pagination.footer->height();
+        painter.drawLine(QPointF(content.left(), y), QPointF(content.right(), y));
+    }
+}
+
+} // namespace
+
+ZoomPopUp::ZoomPopUp(PrintPreview *preview, QWidget *parent)
+    : QComboBox(parent), m_preview(preview)
+{
+    for (int percent : {10, 25, 50, 75, 100, 125, 150, 200, 400, 800, 1600})
+        addItem(tr("%1%").arg(percent), percent);
+    insertSeparator(count());
+    addItem(tr("Fit Width"), int(PrintPreview::FitWidth));
+    addItem(tr("Fit Page"), int(PrintPreview::FitPage));
+    setAccessibleName(tr("Zoom"));
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(preview, &PrintPreview::zoomChanged, this, qOverload<>(&QWidget::update));
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const int value = itemData(index).toInt();
+        if (value < 0)
+            m_preview->setScaleType(value);
+        else
+            m_preview->setScaleType(PrintPreview::Percent, value);
+    });
+}
+
+QString ZoomPopUp::shownTitle() const
+{
+    if (itemData(currentIndex()).toInt() >= 0)
+        return currentText();
+    return tr("%1%").arg(qRound(m_preview->zoom() * 100));
+}
+
+void ZoomPopUp::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = shownTitle();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 PrintPreview::PrintPreview(QWidget *parent)
@@ -90,6 +152,7 @@ PrintPreview::PrintPreview(QWidget *parent)
 void PrintPreview::setPagination(std::shared_ptr<const PrintLayout::Pagination> pagination)
 {
     m_pagination = std::move(pagination);
+    refit();
     updateGeometry();
     resize(sizeHint());
     update();
@@ -97,9 +160,51 @@ void PrintPreview::setPagination(std::shared_ptr<const PrintLayout::Pagination> 
 
 void PrintPreview::setZoom(double zoom)
 {
-    m_zoom = std::clamp(zoom, 0.1, 4.0);
+    m_zoom = std::clamp(zoom, 0.1, 16.0);
     updateGeometry();
     resize(sizeHint());
+    update();
+    emit zoomChanged(m_zoom);
+}
+
+void PrintPreview::setScaleType(int type, double percent)
+{
+    m_scaleType = type == FitPage || type == FitWidth ? type : Percent;
+    if (m_scaleType == Percent)
+        setZoom(percent / 100);
+    else
+        refit();
+}
+
+void PrintPreview::setVisibleArea(QSize area)
+{
+    m_visibleArea = area;
+    refit();
+}
+
+double PrintPreview::fittedZoom(QSizeF paper, QSizeF area, int type)
+{
+    if (paper.isEmpty())
+        return 1;
+    const double width = std::max(1.0, area.width() - 2 * kGap) / paper.width();
+    if (type == FitWidth)
+        return width;
+    // The whole page in sight, whichever side limits it.
+    return std::min(width, std::max(1.0, area.height() - 2 * kGap) / paper.height());
+}
+
+void PrintPreview::refit()
+{
+    if (m_scaleType == Percent || !m_pagination || m_visibleArea.isEmpty())
+        return;
+    const double zoom = fittedZoom(m_pagination->geometry.paperSize, m_visibleArea, m_scaleType);
+    if (!qFuzzyCompare(zoom, m_zoom))
+        setZoom(zoom);
+}
+
+void PrintPreview::setShowMargins(bool show)
+{
+    m_showMargins = show;
     update();
 }
 
@@ -146,6 +251,8 @@ void PrintPreview::paintEvent(QPaintEvent *event)
         painter.translate(page.topLeft());
         painter.scale(m_zoom, m_zoom);
         PrintLayout::drawPage(painter, *m_pagination, i);
+        if (m_showMargins)
+            drawMarginGuides(painter, *m_pagination);
         painter.restore();
     }
 }
@@ -158,6 +265,7 @@ const QString kLastUsed = QStringLiteral("lastUsedPrintConfiguration");
 const QString kLastIndex = QStringLiteral("lastSelectedPrintConfigurationIndex");
 const QString kFontbookBands = QStringLiteral("velmoraFontbookHeaderAndFooterConfig");
 const QString kInfoTextSize = QStringLiteral("infoComponentController_lastSelectedInfoTextSize");
+const QString kDrawMargins = QStringLiteral("drawMarginsInPreview");
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr int kFirstBuiltIn = 2;
 
@@ -298,15 +406,21 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     m_scroll->setAlignment(Qt::AlignHCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
 
-    m_zoom = new QSlider(Qt::Horizontal);
-    m_zoom->setRange(25, 200);
-    m_zoom->setValue(75);
-    m_zoom->setAccessibleName(tr("Zoom"));
+    // Always there, so that fitting the width does not make it appear and disappear.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->viewport()->installEventFilter(this);
+    m_zoom = new ZoomPopUp(m_preview);
+    m_showMargins = new QCheckBox(tr("Show &Margins"));
+    m_showMargins->setChecked(m_defaults.boolForKey(kDrawMargins));
+    m_preview->setShowMargins(m_showMargins->isChecked());
     m_pageCount = new QLabel;
     auto *previewBar = new QHBoxLayout;
     previewBar->addWidget(m_pageCount);
     previewBar->addStretch();
-    previewBar->addWidget(new QLabel(tr("Zoom:")));
+    previewBar->addWidget(m_showMargins);
+    auto *zoomLabel = new QLabel(tr("&Zoom:"));
+    zoomLabel->setBuddy(m_zoom);
+    previewBar->addWidget(zoomLabel);
     previewBar->addWidget(m_zoom);
 
     auto *previewColumn = new QVBoxLayout;
@@ -375,14 +489,42 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     });
     for (QDoubleSpinBox *box : m_margins)
         connect(box, &QDoubleSpinBox::editingFinished, this, &PrintWindow::applyMargins);
-    connect(m_zoom, &QSlider::valueChanged, this, [this](int value) { m_preview->setZoom(value / 100.0); });
+    connect(m_showMargins, &QCheckBox::toggled, this, [this](bool on) {
+        m_defaults.setBool(on, kDrawMargins);
+        m_preview->setShowMargins(on);
+    });
     connect(pdf, &QPushButton::clicked, this, &PrintWindow::savePdfInteractively);
     connect(print, &QPushButton::clicked, this, &PrintWindow::printInteractively);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    m_preview->setZoom(0.75);
+    m_zoom->setCurrentIndex(m_zoom->findData(int(PrintPreview::FitWidth)));
     repaginate();
     resize(1100, 800);
+}
+
+bool PrintWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        m_preview->setVisibleArea(m_scroll->viewport()->size());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PrintWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshKeyboardLayout();
+    QDialog::changeEvent(event);
+}
+
+void PrintWindow::refreshKeyboardLayout()
+{
+    KeyboardLayoutController &layouts = KeyboardLayoutController::sharedController();
+    layouts.keyComboForUnichar(U'A', true);
+    if (layouts.keyboardLayoutName() == m_keyboardLayout)
+        return;
+    m_keyboardLayout = layouts.keyboardLayoutName();
+    m_preview->update();
 }
 
 PrintWindow::~PrintWindow()

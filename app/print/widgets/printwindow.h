@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QWidget>
 
@@ -16,7 +17,7 @@ class InformationEditor;
 class PageConfigView;
 class PaletteView;
 class QAction;
-class QComboBox;
+class QCheckBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
@@ -50,19 +51,53 @@ public:
     explicit PrintPreview(QWidget *parent = nullptr);
     void setPagination(std::shared_ptr<const PrintLayout::Pagination> pagination);
     std::shared_ptr<const PrintLayout::Pagination> pagination() const { return m_pagination; }
+    // A percentage, or the page fitted to the visible area.
+    enum ScaleType { Percent = 0, FitPage = -1, FitWidth = -2 };
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
+    void setScaleType(int type, double percent = 100);
+    int scaleType() const { return m_scaleType; }
+    // The area the fitting scales follow (the scroll area's viewport).
+    void setVisibleArea(QSize area);
+    static double fittedZoom(QSizeF paper, QSizeF area, int type);
+    // The content frame and the guides under the header and above the footer.
+    void setShowMargins(bool show);
+    bool showsMargins() const { return m_showMargins; }
     int pageCount() const;
     // The page's rectangle in the widget.
     QRectF pageRect(int index) const;
     QSize sizeHint() const override;
 
+signals:
+    void zoomChanged(double zoom);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void refit();
+
     std::shared_ptr<const PrintLayout::Pagination> m_pagination;
     double m_zoom = 0.75;
+    int m_scaleType = Percent;
+    QSize m_visibleArea;
+    bool m_showMargins = false;
+};
+
+// The zoom pop-up: percentages, then the fitting scales, which show the zoom they give.
+class ZoomPopUp : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit ZoomPopUp(PrintPreview *preview, QWidget *parent = nullptr);
+    // The title as shown: the percentage the preview has while a fitting scale is chosen.
+    QString shownTitle() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PrintPreview *m_preview;
 };
 
 class PrintWindow : public QDialog
@@ -90,6 +125,8 @@ public:
     WaterfallEditor *waterfallEditor() const { return m_waterfallEditor; }
     CustomTextEditor *customTextEditor() const { return m_customTextEditor; }
     QMenu *templateMenu() const { return m_templateMenu; }
+    ZoomPopUp *zoomBox() const { return m_zoom; }
+    QCheckBox *marginsBox() const { return m_showMargins; }
     // Starts a run for library faces: asks whether server faces are to be downloaded first,
     // then prepares the faces behind a progress sheet. False when the user cancels.
     bool printFonts(const FontList &fonts, ServerFontSeam &seam);
@@ -117,7 +154,14 @@ public:
     QString exportTemplates(const QStringList &titles, const QString &path);
     QString importTemplates(const QString &path, const QStringList &chosen);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // No notifier for layout changes: the layout is read again whenever the window comes
+    // to the front, and the keystroke captions redrawn when it changed.
+    void refreshKeyboardLayout();
     enum TemplateTag { UnsavedTag = -1, SeparatorTag = -2, AnchorTag = -3, FontbookTag = -999, BuiltInTag = 1, UserTag = 0 };
     int templateTag(int index) const;
     void loadTemplate(int index);
@@ -153,7 +197,9 @@ private:
     QDoubleSpinBox *m_margins[4] = {};
     QLabel *m_paperSize = nullptr;
     QLabel *m_pageCount = nullptr;
-    QSlider *m_zoom = nullptr;
+    ZoomPopUp *m_zoom = nullptr;
+    QCheckBox *m_showMargins = nullptr;
+    QString m_keyboardLayout;
     QScrollArea *m_scroll = nullptr;
     PrintPreview *m_preview = nullptr;
     std::shared_ptr<PrintLayout::Pagination> m_pagination;

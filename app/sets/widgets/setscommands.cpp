@@ -2,10 +2,13 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "additions/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "sets/widgets/classificationoutlines.h"
+#include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/smartseteditor.h"
+#include "shell/preferencescontroller.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QApplication>
@@ -76,6 +79,34 @@ SmartSetEditor *SetsCommands::openSmartSetEditor(const FontSet::Ptr &editing)
         NotificationCenter::defaultCenter().postNotification(QStringLiteral("SourceItemContentDidChange"));
     });
     return editor;
+}
+
+QDialog *SetsCommands::openConfigurationImport(const QString &folder)
+{
+    auto *sheet = new ConfigurationImportSheet(folder, &m_frame);
+    if (!m_frame.beginSheet(sheet))
+        return nullptr;
+    connect(sheet, &QDialog::accepted, this, [this, sheet] {
+        const ConfigurationImport::Options options = sheet->options();
+        const ConfigurationImport::Result result = sheet->result();
+        if (options.touchesSets()) {
+            m_sources.reloadSetsFromDatabase(options.applicationSets);
+            NotificationCenter::defaultCenter().postNotification(
+                QStringLiteral("SourceItemContentDidChange"));
+        }
+        m_sources.refreshLibraryOutline();
+        if (!result.needsRestart)
+            return;
+        if (result.openAtLogin)
+            PreferencesController::sharedController().setOpenAtLogin(*result.openAtLogin);
+        Prompt::current().alert(localizedString("Warning"),
+                                localizedString("A restart of Typarium is required for all "
+                                                "changes to apply."),
+                                {localizedString("Restart")});
+        if (restart)
+            restart();
+    });
+    return sheet;
 }
 
 void SetsCommands::showClassificationPanel(const FontList &fonts, bool onlyIfVisible)

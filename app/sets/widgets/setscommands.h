@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class ClassificationOutlines;
+class QDialog;
 class LibraryController;
 class MainWindowFrame;
 class SmartSetEditor;
@@ -32,6 +35,11 @@ public:
     // follows them.
     void showClassificationPanel(const FontList &fonts, bool onlyIfVisible = false);
     QWidget *classificationPanel() const { return m_panel; }
+    // Opens the configuration-import sheet for a ".tpxconfig" folder on the main window.
+    // After the import the source list and font list follow the library; imported
+    // preferences take the application through `restart`.
+    QDialog *openConfigurationImport(const QString &folder);
+    std::function<void()> restart;
 
 private:
     MainWindowFrame &m_frame;

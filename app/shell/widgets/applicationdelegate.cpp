@@ -9,6 +9,8 @@
 #include "maintenance/widgets/activationalertdialog.h"
 #include "maintenance/widgets/conflictsview.h"
 #include "maintenance/widgets/otherfontmanagersdialog.h"
+#include "print/printrun.h"
+#include "print/widgets/printwindow.h"
 #include "shell/widgets/mainwindowframe.h"
 #include <QTreeView>
 #include "platform/launchwatcher.h"
@@ -262,6 +264,7 @@ void ApplicationDelegate::loadControllers()
                 inspect->infoWindows().getInfosForFonts(fonts, tab, inNewWindow, startingAt);
             });
     wireConflicts();
+    wirePrinting();
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
@@ -297,7 +300,11 @@ void ApplicationDelegate::loadControllers()
         m_mainWindow->stopProgress();
         m_mainWindow->setEnabled(true);
     };
-    new SetsCommands(*m_mainWindow, *m_sources, *m_library); // owned by the main window
+    auto *sets = new SetsCommands(*m_mainWindow, *m_sources, *m_library); // owned by the main window
+    sets->restart = shell.restart;
+    m_opener->importConfiguration = [sets](const QString &folder) {
+        sets->openConfigurationImport(folder);
+    };
     // Other programs' requests for missing fonts are answered from now on, asking the user
     // in the font request window where needed.
     FontRequestWindow::install();
@@ -406,6 +413,23 @@ void ApplicationDelegate::applyLastWindowMode()
         return;
     }
     m_mainWindow->show();
+}
+
+void ApplicationDelegate::wirePrinting()
+{
+    // The same window serves every run: templates and page setup stay as the user left them.
+    m_mainWindow->setHandler(QStringLiteral("print:"), [this] {
+        const FontList fonts = m_mainWindow->focusedSelection().fontsForImages;
+        if (fonts.isEmpty())
+            return;
+        if (!m_printWindow) {
+            // No font server client yet: server faces that are not downloaded stay out.
+            m_printServers = std::make_unique<ServerFontSeam>();
+            m_printWindow = std::make_unique<PrintWindow>(QList<PrintFacePtr>{}, std::make_shared<QtPrinterProvider>(),
+                                                          UserDefaults::standardUserDefaults());
+        }
+        m_printWindow->printFonts(fonts, *m_printServers);
+    });
 }
 
 void ApplicationDelegate::wireConflicts()

@@ -14,6 +14,8 @@ class ConflictController;
 class ConflictsView;
 class LaunchWatcher;
 class OtherFontManagers;
+class PrintWindow;
+class ServerFontSeam;
 class DocumentOpener;
 class LibraryController;
 class MainWindowFrame;
@@ -67,6 +69,7 @@ private:
     void startNormalStartup();
     void loadControllers();
     void wireConflicts();
+    void wirePrinting();
     void watchOtherFontManagers();
     void applyLastWindowMode();
     void finishStartup();
@@ -88,6 +91,8 @@ private:
     // Outlives the main window, which holds its view.
     std::unique_ptr<ConflictController> m_conflicts;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
+    std::unique_ptr<ServerFontSeam> m_printServers;
+    std::unique_ptr<PrintWindow> m_printWindow; // made on first use, closed before the main window
     std::unique_ptr<ShellCommands> m_shellCommands;
     std::unique_ptr<ActivationAlertPrompt> m_activationAlert;
     QPointer<ConflictsView> m_conflictsView;

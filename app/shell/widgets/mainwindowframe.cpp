@@ -959,6 +959,9 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetSelects = true;
         state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
+    // The list's own check skips damaged faces and server faces that can only be previewed.
+    state.somePrintableFontsAreSelected =
+        listIsTarget ? m_library->somePrintableFontsAreSelected() : state.someFontsAreSelected;
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
     state.storeValidSelection = m_sources->validStoreSelection();
@@ -1468,12 +1471,8 @@ void MainWindowFrame::showWindowIfClosed()
 
 // --- Export ---
 
-void MainWindowFrame::fontExport()
+ExportController::ExportSelection MainWindowFrame::focusedSelection() const
 {
-    if (attachedSheet()) {
-        QApplication::beep();
-        return;
-    }
     ExportController::ExportSelection selection;
     QWidget *focus = QApplication::focusWidget();
     if (focus == m_sourceView) {
@@ -1500,6 +1499,16 @@ void MainWindowFrame::fontExport()
         if (rows.size() == 1)
             selection.selectedRowTitle = rows.first().data().toString();
     }
+    return selection;
+}
+
+void MainWindowFrame::fontExport()
+{
+    if (attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    const ExportController::ExportSelection selection = focusedSelection();
     if (!m_exportSheet) {
         m_exportSheet = new ExportSheet(this);
         m_exportSheet->setWindowModality(Qt::WindowModal);
@@ -1584,6 +1593,10 @@ void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
             containers.append(owner);
     if (action == QLatin1String("info")) {
         runHandler(QStringLiteral("fontGetInfo:"));
+    } else if (action == QLatin1String("menuPrintSelectedFonts")) {
+        // The menu enabled its item from the lines it was opened on.
+        if (const auto print = m_handlers.value(QStringLiteral("print:")))
+            print();
     } else if (action == QLatin1String("menuExportSelectedPreviewFonts")) {
         runHandler(QStringLiteral("fontExport:"));
     } else if (action == QLatin1String("batchComment")) {

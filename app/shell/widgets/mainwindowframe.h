@@ -135,6 +135,9 @@ public:
     void showWindowIfClosed();
     // The export sheet for the focused list's selection.
     void fontExport();
+    // What the focused list has selected: the set's faces in container order from the source
+    // list, else the font list's, the preview table's or a registered view's selection.
+    ExportController::ExportSelection focusedSelection() const;
     ExportSheet *exportSheet() const { return m_exportSheet; }
     // A content view's list tells its own selection to the export (the conflicts list).
     void setExportSelectionProvider(QWidget *focus,
