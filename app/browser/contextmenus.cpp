@@ -250,18 +250,20 @@ namespace FontListMenus {
 namespace {
 
 // The "Add to Set" entries: sets take the fonts, folders open onto their own items; the shown
-// set stays disabled.
-MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring)
+// set stays disabled. A set's tag is its place among the sets in this walk (serial numbers do
+// not fit a tag).
+MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring, int &nextTag)
 {
     MenuEntries entries;
     for (const SourceItemPtr &item : items) {
         if (item->type() == SourceItemTypeFolder) {
             MenuEntry folder{item->title(), QString()};
-            folder.submenu = addToSetEntries(item->subSets(), ignoring);
+            folder.submenu = addToSetEntries(item->subSets(), ignoring, nextTag);
             folder.enabled = !folder.submenu.isEmpty();
             entries << folder;
         } else if (item->type() == SourceItemTypeSet) {
             MenuEntry set{item->title(), QStringLiteral("menuAddSelectionToSet")};
+            set.tag = nextTag++;
             set.enabled = item.get() != ignoring;
             entries << set;
         }
@@ -269,7 +271,31 @@ MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignor
     return entries;
 }
 
+MenuEntries addToSetEntries(const SourceItemList &items, const SourceItem *ignoring)
+{
+    int nextTag = 0;
+    return addToSetEntries(items, ignoring, nextTag);
+}
+
+SourceItemPtr setAtTag(const SourceItemList &items, int &remaining)
+{
+    for (const SourceItemPtr &item : items) {
+        if (item->type() == SourceItemTypeFolder) {
+            if (SourceItemPtr inside = setAtTag(item->subSets(), remaining))
+                return inside;
+        } else if (item->type() == SourceItemTypeSet && remaining-- == 0) {
+            return item;
+        }
+    }
+    return {};
+}
+
 } // namespace
+
+SourceItemPtr setForAddToSetTag(const SourceItemList &rootSets, int tag)
+{
+    return tag >= 0 ? setAtTag(rootSets, tag) : SourceItemPtr();
+}
 
 int commonLabel(const FontContainerList &containers)
 {

@@ -57,6 +57,8 @@ int commonLabel(const FontContainerList &containers);
 int commonRating(const FontContainerList &containers);
 // The local form; server sources are their server's.
 MenuEntries contextMenu(const Input &input);
+// The set an "Add to Set" entry made from these root sets stands for.
+SourceItemPtr setForAddToSetTag(const SourceItemList &rootSets, int tag);
 }
 
 class Font;

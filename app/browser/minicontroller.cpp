@@ -352,6 +352,18 @@ bool MiniController::canDeactivateFonts() const
            && canDeactivateContainedFonts(selectionOf(selectedSet()->containers()));
 }
 
+namespace {
+
+qint64 faceCount(const FontContainerList &containers)
+{
+    qint64 faces = 0;
+    for (const FontContainerPtr &container : containers)
+        faces += container ? qint64(container->count()) : 0;
+    return faces;
+}
+
+} // namespace
+
 void MiniController::activateSelectedFonts()
 {
     FontContainerList containers = selectedContainers();
@@ -368,7 +380,9 @@ void MiniController::activateSelectedFonts()
     ServerFontAccess::requestDownloads(split);
     if (!split.local.isEmpty()) {
         ActivationObjectList objects(split.local.cbegin(), split.local.cend());
+        emit fontActionStarted(faceCount(split.local), 0);
         FontController::sharedController().activateContainers(objects, true);
+        emit fontActionFinished();
     }
     emit reloadRequested();
 }
@@ -409,7 +423,9 @@ void MiniController::deactivateSelectedFonts()
         return;
     }
     ActivationObjectList objects(containers.cbegin(), containers.cend());
+    emit fontActionStarted(faceCount(containers), 1);
     FontController::sharedController().deactivateContainers(objects, true);
+    emit fontActionFinished();
     emit reloadRequested();
 }
 

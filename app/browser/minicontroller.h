@@ -135,6 +135,9 @@ signals:
     void sheetRequested(const QString &text, bool animationInThread);
     void sheetFinished();
     void beep();
+    // The engine works on this many faces (type 0 activates), then has finished.
+    void fontActionStarted(qint64 faces, int type);
+    void fontActionFinished();
 
 private:
     void addSets(const SourceItemList &items, QList<MiniMenuEntry> &menu) const;

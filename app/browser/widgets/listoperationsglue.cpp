@@ -4,13 +4,23 @@
 #include "additions/prompt.h"
 #include "browser/dragexport.h"
 #include "browser/dropvalidation.h"
+#include "browser/fileoperations.h"
 #include "browser/sourcelistdisplay.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/conflictviews.h"
+#include "browser/widgets/contextmenuwidgets.h"
 #include "browser/widgets/outlineviews.h"
 #include "sets/fontset.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
 #include "shell/userdefaults.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QHash>
+#include <QMenu>
 
 namespace {
 
@@ -66,6 +76,9 @@ ListOperationsGlue::ListOperationsGlue(SourcesController &sources, LibraryContro
                                    return dropAction(SourceListDrops::handleViewDrop(
                                        m_sources, m_sourceOps, Prompt::current(), drop, perform));
                                });
+    sourceView->setOutlineDelegate(this);
+    fontView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fontView, &QWidget::customContextMenuRequested, this, &ListOperationsGlue::showFontMenu);
     connect(fontView, &LibraryOutlineView::dragExportFailed, this, &showExportFailure);
     connect(sourceView, &ExtendedOutlineView::dragExportFailed, this, &showExportFailure);
 }
@@ -116,15 +129,20 @@ void ListOperationsGlue::showBadge(qint64 count, int type)
     removeBadge();
     if (!m_fontView)
         return;
-    // Over the list; keys wait while it shows.
-    auto *badge = new FontActionStatusView(m_fontView);
-    badge->setGeometry(m_fontView->rect());
+    m_statusView = showBadgeOver(m_fontView, count, type);
+    m_fontView->setStatusViewVisible(true);
+}
+
+FontActionStatusView *ListOperationsGlue::showBadgeOver(QWidget *list, qint64 count, int type)
+{
+    auto *badge = new FontActionStatusView(list);
+    badge->setGeometry(list->rect());
     badge->createBadgeFor(count, type);
     badge->show();
     badge->raise();
-    m_statusView = badge;
-    m_fontView->setStatusViewVisible(true);
+    // The engine's work may hold the event loop: the badge is drawn now.
     badge->repaint();
+    return badge;
 }
 
 void ListOperationsGlue::removeBadge()
@@ -138,4 +156,297 @@ void ListOperationsGlue::removeBadge()
         m_fontView->setStatusViewVisible(false);
         m_fontView->update();
     }
+}
+
+// --- Context menus ---
+
+namespace {
+
+SourceListMenus::Options sourceMenuOptions(const LibraryController &library)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    SourceListMenus::Options options;
+    options.showCollections = defaults.boolForKey(QStringLiteral("showCollections"));
+    options.showApplicationSets = defaults.boolForKey(QStringLiteral("showApplicationSets"));
+    // The shown item's fonts are the list's rows.
+    options.printableFontsSelected = library.rowCount() > 0;
+    return options;
+}
+
+void runMenu(QMenu *menu, const QPoint &globalPoint)
+{
+    menu->exec(globalPoint);
+    menu->deleteLater();
+}
+
+} // namespace
+
+MenuEntries ListOperationsGlue::sourceMenuEntries(const QModelIndex &row) const
+{
+    return SourceListMenus::contextMenu(m_sources.selectedSet(), row.isValid() ? row.row() : -1,
+                                        sourceMenuOptions(m_library));
+}
+
+MenuEntries ListOperationsGlue::fontMenuEntries() const
+{
+    FontListMenus::Input input;
+    input.source = m_sources.selectedSet();
+    input.containers = m_library.selectedContainers();
+    input.faces = m_library.selectedFontsOrContainers();
+    // One row standing for one face or container.
+    input.singleObject = m_library.selectedRows().size() == 1 && input.faces.size() == 1;
+    if (input.singleObject && input.containers.size() == 1 && input.containers.first())
+        input.fileMissing = !input.containers.first()->isOnServer()
+                            && !QFileInfo::exists(input.containers.first()->path());
+    input.canReveal = PreviewTableMenus::canRevealFiles(m_library.selectedFonts());
+    input.rootSets = m_sources.normalSetsSet()->subSets();
+    return FontListMenus::contextMenu(input);
+}
+
+QMenu *ListOperationsGlue::menuForRow(const QModelIndex &row)
+{
+    const MenuEntries entries = sourceMenuEntries(row);
+    if (entries.isEmpty())
+        return nullptr;
+    QMenu *menu = menuFromEntries(entries, [this](const QString &action, int tag) {
+        performSourceMenuCommand(action, tag);
+    }, m_sourceView);
+    menu->setObjectName(QStringLiteral("sourceListMenu"));
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    return menu;
+}
+
+void ListOperationsGlue::tryToDeleteSelection()
+{
+    m_sourceOps.deleteSelection(Prompt::current());
+}
+
+void ListOperationsGlue::installCommands(
+    const std::function<void(const QString &, std::function<void()>)> &setHandler)
+{
+    for (const char *action : {"addNewSet", "addNewFolder", "addNewCollection"})
+        setHandler(QString::fromLatin1(action) + QLatin1Char(':'),
+                   [this, action] { performSourceMenuCommand(QString::fromLatin1(action), 0); });
+    setHandler(QStringLiteral("addNewSetFromSelection:"), [this] {
+        const FontContainerList containers = m_library.selectedContainers();
+        if (containers.isEmpty())
+            return QApplication::beep();
+        startEditing(m_sourceOps.addSetWithContainers({}, containers).item);
+    });
+    setHandler(QStringLiteral("addToTemporarySet:"), [this] {
+        const FontContainerList containers = m_library.selectedContainers();
+        if (containers.isEmpty() || !m_sourceOps.addContainersToTemporarySet(containers))
+            QApplication::beep();
+    });
+    setHandler(QStringLiteral("revealInFinder:"), [this] { performFontMenuCommand(QStringLiteral("revealInFinder"), 0); });
+    // Remove acts on the focused list: the source list's item, else the font list's fonts.
+    setHandler(QStringLiteral("remove:"), [this] {
+        if (m_sourceView && m_sourceView->hasFocus())
+            m_sourceOps.deleteSelection(Prompt::current());
+        else
+            m_fontOps.softRemove(Prompt::current());
+    });
+    setHandler(QStringLiteral("removeFromTPX:"), [this] {
+        if (m_sourceView && m_sourceView->hasFocus())
+            m_sourceOps.deleteSelectionFromLibrary(Prompt::current());
+        else
+            m_fontOps.hardRemove(Prompt::current());
+    });
+}
+
+void ListOperationsGlue::showFontMenu(const QPoint &viewportPoint)
+{
+    if (!m_fontView || m_fontOps.isStatusViewVisible())
+        return;
+    // A click on a row outside the selection selects that row alone first.
+    const QModelIndex clicked = m_fontView->indexAt(viewportPoint);
+    QItemSelectionModel *selection = m_fontView->selectionModel();
+    if (clicked.isValid() && !selection->isRowSelected(clicked.row(), clicked.parent())) {
+        selection->setCurrentIndex(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_library.setSelectedRows(selection->selectedRows());
+    }
+    QMenu *menu = menuFromEntries(fontMenuEntries(), [this](const QString &action, int tag) {
+        performFontMenuCommand(action, tag);
+    }, m_fontView);
+    menu->setObjectName(QStringLiteral("fontListMenu"));
+    runMenu(menu, m_fontView->viewport()->mapToGlobal(viewportPoint));
+}
+
+void ListOperationsGlue::startEditing(const SourceItemPtr &item)
+{
+    if (!m_sourceView || !item)
+        return;
+    const QModelIndex index = m_sources.indexForItem(item.get());
+    if (!index.isValid())
+        return;
+    m_sourceView->scrollTo(index);
+    // The title editor opens only where the list allows editing.
+    if (index.flags() & Qt::ItemIsEditable)
+        m_sourceView->edit(index);
+}
+
+void ListOperationsGlue::copyContainers(const FontContainerList &containers)
+{
+    FontContainerList copied;
+    for (const FontContainerPtr &container : containers)
+        if (container && !copied.contains(container))
+            copied.append(container);
+    if (copied.isEmpty())
+        return;
+    QApplication::clipboard()->setText(FontFileOperations::copiedPathsText(copied));
+    FontFileOperations::setContainersInPasteboard(copied);
+}
+
+void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag)
+{
+    const SourceItemPtr item = m_sources.selectedSet();
+    if (!item)
+        return;
+    Prompt &prompt = Prompt::current();
+    if (action == QLatin1String("activateSelectedFonts") || action == QLatin1String("deactivateSelectedFonts")) {
+        QList<std::shared_ptr<LibraryObject>> objects;
+        for (const FontContainerPtr &container : item->containers())
+            objects.append(container);
+        const ActivationObjectList activation = FontListOperations::activationObjects(objects);
+        if (activation.isEmpty())
+            return;
+        if (action == QLatin1String("activateSelectedFonts"))
+            FontController::sharedController().activateContainers(activation);
+        else
+            FontController::sharedController().deactivateContainers(activation);
+    } else if (action == QLatin1String("outlineViewShouldDeleteSelection") || action == QLatin1String("menuDeleteSet")) {
+        m_sourceOps.deleteSelection(prompt);
+    } else if (action == QLatin1String("menuDeleteSetFromTyparium")) {
+        m_sourceOps.deleteSelectionFromLibrary(prompt);
+    } else if (action == QLatin1String("menu_duplicateSourceItem")) {
+        const SourceListOperations::Created created = m_sourceOps.duplicate(item);
+        if (created.openSmartSetEditor)
+            runWindowCommand(QStringLiteral("menuEditSmartGroup"));
+        else if (created.startEditing)
+            startEditing(created.item);
+    } else if (action == QLatin1String("addNewSet") || action == QLatin1String("addNewFolder")
+               || action == QLatin1String("addNewCollection")) {
+        const SourceListOperations::Created created = action == QLatin1String("addNewSet") ? m_sourceOps.addSet()
+                                                      : action == QLatin1String("addNewFolder")
+                                                          ? m_sourceOps.addFolder()
+                                                          : m_sourceOps.addCollection();
+        if (created.startEditing)
+            startEditing(created.item);
+    } else if (action == QLatin1String("changeLabelColorForSelection")) {
+        item->setLabelColorID(tag);
+        if (m_sourceView)
+            m_sourceView->viewport()->update();
+    } else if (action == QLatin1String("copy")) {
+        copyContainers(item->containers());
+    } else {
+        runWindowCommand(action);
+    }
+}
+
+void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
+{
+    Prompt &prompt = Prompt::current();
+    if (action == QLatin1String("activateSelectedFonts")) {
+        m_fontOps.activateSelected();
+    } else if (action == QLatin1String("deactivateSelectedFonts")) {
+        m_fontOps.deactivateSelected();
+    } else if (action == QLatin1String("changeLabelColorForSelection") || action == QLatin1String("setRatingForSelection")
+               || action == QLatin1String("revealInFinder")) {
+        PreviewTableMenus::perform(action, tag, m_library.selectedFonts());
+        if (m_fontView)
+            m_fontView->viewport()->update();
+    } else if (action == QLatin1String("menuGoToConflicts")) {
+        m_sources.gotoConflicts();
+    } else if (action == QLatin1String("menuAddSelectionToSet")) {
+        if (!addToSet(tag, m_library.selectedContainers()))
+            QApplication::beep();
+    } else if (action == QLatin1String("shouldSoftDeleteSelectedRows")) {
+        m_fontOps.softRemove(prompt);
+    } else if (action == QLatin1String("shouldHardDeleteSelectedRows")) {
+        m_fontOps.hardRemove(prompt);
+    } else if (action == QLatin1String("menuMoveToTrash") || action == QLatin1String("menuDelete")) {
+        m_fontOps.removeSelectedFiles(prompt, action == QLatin1String("menuDelete"));
+    } else if (action == QLatin1String("copy")) {
+        copyContainers(m_library.selectedContainers());
+    } else {
+        runWindowCommand(action);
+    }
+}
+
+void ListOperationsGlue::runWindowCommand(const QString &action) const
+{
+    // Entries named apart from the window's command that carries them out; the others
+    // ("fontExport", "batchComment", "addNewSmartGroup", the server's) share its name.
+    static const QHash<QString, QString> commands{
+        {QStringLiteral("info"), QStringLiteral("fontGetInfo:")},
+        {QStringLiteral("menuExportSelectedFonts"), QStringLiteral("fontExport:")},
+        {QStringLiteral("menuEditSmartGroup"), QStringLiteral("editSmartGroup:")},
+        {QStringLiteral("menuPrintSelectedSet"), QStringLiteral("print:")},
+        {QStringLiteral("menuPrintSelectedFonts"), QStringLiteral("print:")},
+        {QStringLiteral("menuCheckCharacterCoverageAndInkUsageForSelectedSet"),
+         QStringLiteral("checkCharacterCoverageAndInkUsage:")},
+        {QStringLiteral("downloadSelectedContainersFromServer"), QStringLiteral("server_downloadSelectedFonts:")},
+    };
+    if (m_runCommand && !action.isEmpty())
+        m_runCommand(commands.value(action, action + QLatin1Char(':')));
+}
+
+bool ListOperationsGlue::addToSet(int tag, const FontContainerList &selected)
+{
+    const auto set = std::dynamic_pointer_cast<FontSet>(
+        FontListMenus::setForAddToSetTag(m_sources.normalSetsSet()->subSets(), tag));
+    FontContainerList containers;
+    for (const FontContainerPtr &container : selected)
+        if (container && !containers.contains(container))
+            containers.append(container);
+    if (!set || containers.isEmpty() || set == m_sources.selectedSet())
+        return false;
+    set->addContainers(containers);
+    if (m_sourceView)
+        m_sourceView->viewport()->update();
+    return true;
+}
+
+// --- Sets holding the selected font ---
+
+void ListOperationsGlue::highlightSetsFlagChanged(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::AltModifier)
+        highlightMatchingSets();
+    else
+        resetHighlightedSets();
+}
+
+void ListOperationsGlue::highlightMatchingSets()
+{
+    std::optional<SourceItemList> marked = m_sourceOps.setsToHighlight(m_library.selectedContainers());
+    if (!marked)
+        return; // several fonts: the marks stay
+    if (marked->isEmpty())
+        return resetHighlightedSets();
+    // A key event passes every parent on its way: the same marks are not drawn again.
+    if (m_highlighted == marked)
+        return;
+    m_highlighted = std::move(marked);
+    if (m_sourceView)
+        m_sourceView->viewport()->repaint();
+}
+
+void ListOperationsGlue::resetHighlightedSets()
+{
+    if (!m_highlighted)
+        return;
+    m_highlighted.reset();
+    if (m_sourceView)
+        m_sourceView->viewport()->update();
+}
+
+bool ListOperationsGlue::isHighlighted(const SourceItem *item) const
+{
+    if (!m_highlighted || !item)
+        return false;
+    for (const SourceItemPtr &marked : *m_highlighted)
+        if (marked.get() == item)
+            return true;
+    return false;
 }

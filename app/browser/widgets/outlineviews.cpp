@@ -876,14 +876,20 @@ void ExtendedOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ExtendedOutlineView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(event->pos());
+    // The menu key opens the menu of the selected row.
+    const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
     const SourceItemPtr item = sourceItemAt(index);
-    if (!index.isValid() || !m_delegate || (item && ExtendedSpecialCell::isGroupHeaderType(item->type())))
+    if (!m_delegate || (item && ExtendedSpecialCell::isGroupHeaderType(item->type())))
         return;
     setFocus(Qt::MouseFocusReason);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Below the rows the menu is the selected item's without its row sections.
+    if (index.isValid())
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard && index.isValid())
+        at = viewport()->mapToGlobal(visualRect(index).bottomLeft());
     if (QMenu *menu = m_delegate->menuForRow(index))
-        menu->exec(event->globalPos());
+        menu->exec(at);
 }
 
 void ExtendedOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

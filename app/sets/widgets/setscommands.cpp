@@ -20,6 +20,12 @@ SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
     : QObject(&frame), m_frame(frame), m_sources(sources), m_library(library)
 {
     frame.setHandler(QStringLiteral("addNewSmartGroup:"), [this] { openSmartSetEditor(nullptr); });
+    // The list's menus edit the selected smart set.
+    frame.setHandler(QStringLiteral("editSmartGroup:"), [this] {
+        const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.selectedSet());
+        if (set && set->type() == SourceItemTypeSmartSet)
+            openSmartSetEditor(set);
+    });
     frame.setHandler(QStringLiteral("classifyFonts:"),
                      [this] { showClassificationPanel(m_library.selectedFonts()); });
     connect(frame.sourceView(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {

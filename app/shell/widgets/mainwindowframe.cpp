@@ -19,11 +19,13 @@
 #include "browser/widgets/gradient.h"
 #include "browser/widgets/conflictviews.h"
 #include "browser/widgets/miniwindow.h"
+#include "browser/widgets/miniviews.h"
 #include "browser/widgets/previewsettingsbar.h"
 #include "browser/widgets/previewtableview.h"
 #include "browser/minicontroller.h"
 #include "browser/previewsettings.h"
 #include "browser/previewtablemodel.h"
+#include "browser/fileoperations.h"
 #include "inspect/previewconfiguration.h"
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
@@ -241,6 +243,36 @@ private:
     SourcesController *m_sources;
 };
 
+namespace {
+
+// Sees the Alt key go down and up wherever the focus is in the window.
+class ModifierWatcher : public QObject
+{
+public:
+    ModifierWatcher(QWidget *window, ListOperationsGlue *glue) : QObject(window), m_window(window), m_glue(glue) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // The event's modifiers tell the state before or after the key, by platform: the
+            // key itself tells whether Alt is down.
+            if (key->key() == Qt::Key_Alt && !key->isAutoRepeat())
+                m_glue->highlightSetsFlagChanged(event->type() == QEvent::KeyPress ? Qt::AltModifier
+                                                                                   : Qt::NoModifier);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    ListOperationsGlue *m_glue;
+};
+
+} // namespace
+
 MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *library,
                                  QWidget *parent)
     : QMainWindow(parent), m_sources(sources), m_library(library)
@@ -302,7 +334,12 @@ void MainWindowFrame::buildViews()
     m_sourceView->setAccessibleName(localizedString("Source List"));
     m_sourceView->setModel(m_sources);
     auto *sourceCell = new ExtendedSpecialCell(m_sourceView);
-    sourceCell->setRowProvider(SourceListBadges::rowProvider(m_sourceView));
+    // The badges, and the mark of the sets that hold the selected font.
+    sourceCell->setRowProvider([this, badges = SourceListBadges::rowProvider(m_sourceView)](
+                                   const QModelIndex &index, ExtendedSpecialCell::Row &row) {
+        badges(index, row);
+        row.highlightCell = m_listGlue && m_listGlue->isHighlighted(m_sources->itemAt(index).get());
+    });
     m_sourceView->setItemDelegate(sourceCell);
     // The badges follow their preferences.
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, m_sourceView->viewport(),
@@ -328,6 +365,9 @@ void MainWindowFrame::buildViews()
     m_sourceView->installEventFilter(this);
     m_listGlue = new ListOperationsGlue(*m_sources, *m_library, m_sourceView, m_fontView,
                                         [this] { return attachedSheet() != nullptr; }, this);
+    m_listGlue->setCommandRunner([this](const QString &action) { runHandler(action); });
+    // Alt pressed or released anywhere in this window marks or unmarks the sets.
+    qApp->installEventFilter(new ModifierWatcher(this, m_listGlue));
 
     buildLibraryView();
 
@@ -413,6 +453,19 @@ void MainWindowFrame::buildViews()
                     syncSourceSelection();
                 validateAll();
             });
+    // The user's opening and closing of items is stored; what could not be stored goes back.
+    for (const bool expanded : {true, false})
+        connect(m_sourceView, expanded ? &QTreeView::expanded : &QTreeView::collapsed, this,
+                [this, expanded](const QModelIndex &index) {
+                    const SourceItemPtr item = m_sources->itemAt(index);
+                    if (m_syncing || !item || m_sources->isExpanded(item.get()) == expanded)
+                        return;
+                    if (!m_sources->setExpanded(item, expanded)) {
+                        m_syncing = true;
+                        m_sourceView->setExpanded(index, !expanded);
+                        m_syncing = false;
+                    }
+                });
     connect(m_sources, &SourcesController::selectionChanged, this,
             &MainWindowFrame::syncSourceSelection);
     connect(m_sources, &QAbstractItemModel::modelReset, this, [this] {
@@ -423,6 +476,8 @@ void MainWindowFrame::buildViews()
         if (m_syncing)
             return;
         m_library->setSelectedRows(m_fontView->selectionModel()->selectedRows());
+        if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
+            m_listGlue->highlightMatchingSets();
         refreshPreviewFonts();
         showInfoForFonts(m_library->selectedFonts());
         validateAll();
@@ -839,8 +894,18 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
     setHandler(QStringLiteral("activateSelection:"), [this] { m_listGlue->fontOperations().activateSelected(); });
     setHandler(QStringLiteral("deactivateSelection:"), [this] { m_listGlue->fontOperations().deactivateSelected(); });
+    m_listGlue->installCommands([this](const QString &action, std::function<void()> handler) {
+        setHandler(action, std::move(handler));
+    });
     setHandler(QStringLiteral("moveSelectedFontsToTrash:"),
                [this] { m_listGlue->fontOperations().removeSelectedFiles(Prompt::current(), false); });
+    // Fonts put aside by a copy go into the selected set.
+    setHandler(QStringLiteral("paste:"), [this] {
+        if (!FontFileOperations::pasteIntoSet(m_sources->selectedSet()))
+            QApplication::beep();
+        else
+            m_sources->refreshLibraryOutline();
+    });
 }
 
 void MainWindowFrame::setHandler(const QString &action, std::function<void()> handler)
@@ -1057,6 +1122,17 @@ void MainWindowFrame::hideEvent(QHideEvent *event)
 
 bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == m_fontView || watched == m_sourceView)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            runHandler(QStringLiteral("paste:"));
+            return true;
+        }
+        if (watched == m_fontView && key->matches(QKeySequence::Copy)) {
+            ListOperationsGlue::copyContainers(m_library->selectedContainers());
+            return true;
+        }
+    }
     if (watched == m_librarySplit && event->type() == QEvent::Resize) {
         // The standard layout first, then the minimums of both parts are put back.
         const bool handled = QMainWindow::eventFilter(watched, event);
@@ -1121,11 +1197,20 @@ void MainWindowFrame::buildLibraryView()
     previewLayout->addWidget(m_previewTable, 1);
     connect(m_previewTable, &PreviewTableView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
-    connect(m_previewTable, &PreviewTableView::menuCommand, this, [this](const QString &action) {
-        // The menu enabled its item from the lines it was opened on.
-        if (action == QLatin1String("menuPrintSelectedFonts"))
-            if (const auto print = m_handlers.value(QStringLiteral("print:")))
-                print();
+    m_previewTable->setMenuContext([this] {
+        PreviewTableMenus::Input input;
+        input.source = m_sources->selectedSet();
+        for (const QVariant &sample :
+             UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("previewSamples")))
+            input.samples.append(sample.toString());
+        input.rootSets = m_sources->normalSetsSet()->subSets();
+        return input;
+    });
+    connect(m_previewTable, &PreviewTableView::menuCommand, this, &MainWindowFrame::previewMenuCommand);
+    connect(m_previewTable, &PreviewTableView::sampleChosen, this, [this](const QString &sample) {
+        m_previewSettings->loadFromPreferences();
+        m_previewModel->configurationChanged();
+        Q_UNUSED(sample);
     });
 
     m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
@@ -1186,6 +1271,8 @@ void MainWindowFrame::refreshPreviewFonts()
         return;
     }
     m_previewFontsStale = false;
+    const SourceItemPtr shown = m_sources->selectedSet();
+    m_previewModel->setShownSourceType(shown ? shown->type() : 0);
     m_previewModel->setupDataForFonts(m_library->selectedFonts());
 }
 
@@ -1283,6 +1370,12 @@ void MainWindowFrame::setFullScreen(bool on)
 
 void MainWindowFrame::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            m_listGlue->highlightSetsFlagChanged(QGuiApplication::queryKeyboardModifiers());
+        else
+            m_listGlue->resetHighlightedSets();
+    }
     if (event->type() == QEvent::WindowStateChange) {
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
         const bool was = change->oldState() & Qt::WindowFullScreen;
@@ -1311,7 +1404,7 @@ MiniController *MainWindowFrame::miniController()
         connect(m_mini, &MiniController::beep, this, [] { QApplication::beep(); });
         connect(m_mini, &MiniController::showMiniWindowRequested, this, [this] {
             if (!m_miniWindow)
-                m_miniWindow = new MiniWindow(m_mini, m_library);
+                m_miniWindow = makeMiniWindow();
             hide();
             m_miniWindow->show();
             m_miniWindow->raise();
@@ -1328,6 +1421,22 @@ MiniController *MainWindowFrame::miniController()
         });
     }
     return m_mini;
+}
+
+MiniWindow *MainWindowFrame::makeMiniWindow()
+{
+    auto *window = new MiniWindow(m_mini, m_library);
+    // Font View's choice selects the rows here, so that everything following them follows.
+    window->setMainListSelection(this);
+    // The activity badge over the mini window's list while the engine works.
+    auto badge = std::make_shared<QPointer<QWidget>>();
+    connect(m_mini, &MiniController::fontActionStarted, window, [window, badge](qint64 faces, int type) {
+        delete badge->data();
+        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInFontList")))
+            *badge = ListOperationsGlue::showBadgeOver(window->outlineView(), faces, type);
+    });
+    connect(m_mini, &MiniController::fontActionFinished, window, [badge] { delete badge->data(); });
+    return window;
 }
 
 bool MainWindowFrame::changeToMiniWindow()
@@ -1350,7 +1459,7 @@ void MainWindowFrame::showWindowIfClosed()
         || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow"))) {
         miniController();
         if (!m_miniWindow)
-            m_miniWindow = new MiniWindow(m_mini, m_library);
+            m_miniWindow = makeMiniWindow();
         m_miniWindow->showNormal();
         m_miniWindow->raise();
         return;
@@ -1474,3 +1583,47 @@ void MainWindowFrame::removeFontActionStatus()
 }
 
 QWidget *MainWindowFrame::fontActionStatusView() const { return m_statusView; }
+
+void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
+{
+    const FontList fonts = m_previewTable->selectedFonts();
+    FontContainerList containers;
+    for (const FontPtr &font : fonts)
+        if (const FontContainerPtr owner = font->container(); owner && !containers.contains(owner))
+            containers.append(owner);
+    if (action == QLatin1String("info")) {
+        runHandler(QStringLiteral("fontGetInfo:"));
+    } else if (action == QLatin1String("menuPrintSelectedFonts")) {
+        // The menu enabled its item from the lines it was opened on.
+        if (const auto print = m_handlers.value(QStringLiteral("print:")))
+            print();
+    } else if (action == QLatin1String("menuExportSelectedPreviewFonts")) {
+        runHandler(QStringLiteral("fontExport:"));
+    } else if (action == QLatin1String("batchComment")) {
+        openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
+    } else if (action == QLatin1String("menuAddSelectionToSet")) {
+        if (!m_listGlue->addToSet(tag, containers))
+            QApplication::beep();
+    } else if (action == QLatin1String("edit")) {
+        runHandler(QStringLiteral("showPreferences:"));
+    } else if (action == QLatin1String("menuMoveToTrash") || action == QLatin1String("menuDelete")) {
+        const QString root = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation"));
+        const FontFileOperations::RemovalResult result = FontFileOperations::removeContainers(
+            Prompt::current(), containers, action == QLatin1String("menuDelete"),
+            [this](const FontContainerList &leaving) {
+                m_library->removeContainersFromRootItem(leaving);
+                m_library->setSelectedRows({});
+                FontController::sharedController().removeContainers(leaving, true);
+                return true;
+            },
+            root);
+        if (!result.removed.isEmpty())
+            m_sources->reloadData();
+        if (!result.failed.isEmpty())
+            Prompt::current().alert(localizedString("Warning"),
+                                    FontFileOperations::listingOfTitles(result.failed), {localizedString("OK")},
+                                    Prompt::Style::Critical);
+    } else {
+        runHandler(action + QLatin1Char(':'));
+    }
+}

@@ -209,6 +209,9 @@ private:
     void syncSourceSelection();
     void applyExpansion(const QModelIndex &parent);
     void flipPreference(const char *key);
+    MiniWindow *makeMiniWindow();
+    // A command of the preview table's menu, on the table's selected faces.
+    void previewMenuCommand(const QString &action, int tag);
     QList<QModelIndex> visibleSourceRows() const;
 
     SourcesController *m_sources;
