@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include <malloc.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -33,13 +31,6 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], Relauncher::kOption) == 0)
         return Relauncher::runHelper(std::atoll(argv[2]),
                                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-
-    // One malloc arena for every thread, set before any thread exists. The library load
-    // allocates on a worker; a worker's own arena grows a page at a time, each step an
-    // mprotect that stops every other thread for a TLB flush, which made the load in the
-    // application several times slower than on a main thread. The main arena grows by brk
-    // with its top padding instead.
-    mallopt(M_ARENA_MAX, 1);
 
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
