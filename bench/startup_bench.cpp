@@ -3,7 +3,10 @@
 //    the engine's own load of that library in this process;
 //  - FirstStart: Typarium's first start on an empty library with every corpus font installed
 //    (fontconfig sees the corpus), beside a minimal Qt program showing an empty main window.
-// Both programs run offscreen in a private home and print "typarium: ready" once shown.
+//    That window asks for no font, so it never reads fontconfig's list (its cache folder is
+//    never made); Typarium must, for its own text and to import the fonts it finds. The same
+//    window with one label, which does read the list with a cold cache, is timed beside it.
+// The programs run offscreen in a private home and print "typarium: ready" once shown.
 #include "syntheticlibrary.h"
 
 #include "activation/fontcontroller.h"
@@ -55,7 +58,8 @@ QProcessEnvironment privateEnvironment(const QString &root, bool withCorpus)
 }
 
 // Seconds from the start of the program to its "ready" line; negative when it never came.
-double secondsToReady(const QString &program, const QProcessEnvironment &environment)
+double secondsToReady(const QString &program, const QProcessEnvironment &environment,
+                      const QStringList &arguments = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -65,9 +69,9 @@ double secondsToReady(const QString &program, const QProcessEnvironment &environ
     // BENCH_STARTUP_WRAP runs the program under a tool ("perf record -g -o FILE --").
     const QStringList wrap = qEnvironmentVariable("BENCH_STARTUP_WRAP").split(u' ', Qt::SkipEmptyParts);
     if (wrap.isEmpty())
-        process.start(program, {});
+        process.start(program, arguments);
     else
-        process.start(wrap.first(), wrap.mid(1) + QStringList{program});
+        process.start(wrap.first(), wrap.mid(1) + QStringList{program} + arguments);
     QByteArray errors;
     double seconds = -1;
     while (process.state() != QProcess::NotRunning || process.bytesAvailable()) {
@@ -163,20 +167,31 @@ void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
 {
     double typarium = 1e9;
     double peer = 1e9;
+    double labelled = 1e9;
     for (auto _ : state) {
-        // Both read the corpus through fontconfig, each with a cold cache of its own.
-        peer = std::min(peer, secondsToReady(QStringLiteral(STARTUP_PEER_EXECUTABLE),
-                                             privateEnvironment(scratchRoot("startup-peer"), true)));
+        // Each program with a cold fontconfig cache of its own.
+        const QString program = QStringLiteral(STARTUP_PEER_EXECUTABLE);
+        const double empty =
+            secondsToReady(program, privateEnvironment(scratchRoot("startup-peer"), true));
+        const double label = secondsToReady(
+            program, privateEnvironment(scratchRoot("startup-peer-label"), true), {QStringLiteral("--label")});
         const double seconds = secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE),
                                               privateEnvironment(scratchRoot("startup-first"), true));
-        if (seconds < 0 || peer < 0) {
+        if (seconds < 0 || empty < 0 || label < 0) {
             state.SkipWithError("a program did not start");
             return;
         }
+        peer = std::min(peer, empty);
+        labelled = std::min(labelled, label);
         typarium = std::min(typarium, seconds);
         state.SetIterationTime(seconds);
     }
     report(state, QStringLiteral("first start"), typarium, "empty_window_ms", peer, 2);
+    // Not the goal's peer: how much of the start is Qt reading the font list for any text.
+    state.counters["label_window_ms"] = labelled * 1000;
+    std::printf("first start beside a window with a label: Typarium %.0f ms, label_window_ms "
+                "%.0f, ratio %.2f\n",
+                typarium * 1000, labelled * 1000, typarium / labelled);
 }
 
 } // namespace

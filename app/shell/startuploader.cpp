@@ -9,6 +9,17 @@
 
 #include <QMetaObject>
 
+#include <malloc.h>
+
+namespace {
+
+// glibc's default top padding.
+constexpr int kDefaultTopPad = 128 * 1024;
+// A thread's malloc heap is at most this large; the padding makes each new one usable whole.
+constexpr int kHeapTopPad = 64 * 1024 * 1024;
+
+} // namespace
+
 StartupLoader::StartupLoader(QObject *parent) : QObject(parent) {}
 
 StartupLoader::~StartupLoader()
@@ -21,6 +32,11 @@ void StartupLoader::start(const Options &options, std::function<void()> loadCont
     if (m_thread.joinable())
         return;
     m_running = true;
+    // The load allocates hundreds of megabytes on this worker's own malloc heaps. Without
+    // padding glibc makes a heap usable one page at a time, an mprotect each, and every one
+    // interrupts the other threads for a TLB flush. The padding is set before the worker's
+    // first heap exists and put back once the library is in memory.
+    mallopt(M_TOP_PAD, kHeapTopPad);
     m_thread = std::thread([this, options, load = std::move(loadControllers)] {
         run(options, load);
     });
@@ -49,6 +65,7 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
         setStatus("Checking Activated Fonts...");
         engine.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     }
+    mallopt(M_TOP_PAD, kDefaultTopPad);
     if (options.optimizeDatabase) {
         setStatus("Optimizing Database...");
         db.executeSqlQuery(QStringLiteral("VACUUM"));
