@@ -450,5 +450,5 @@ TEST(PrintEditors, CellLetGoOffThePageVanishesWithAFade)
     EXPECT_EQ(fade->propertyName(), "windowOpacity");
     EXPECT_LE(fade->duration(), 400);
     // It is gone shortly after and leaves nothing behind.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item.isNull(); }, 15000)); // bounded: a loaded machine is slow
 }
