@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QCursor>
 
 #include <cmath>
@@ -84,6 +85,8 @@ QWidget *showDisappearingItem(QWidget *window, int type, QPoint globalPoint)
     fade->setEasingCurve(QEasingCurve::InQuad);
     QObject::connect(fade, &QPropertyAnimation::finished, item, &QWidget::close);
     fade->start();
+    // Gone even where the animation stalls (a busy event loop, no window opacity).
+    QTimer::singleShot(fade->duration() + 250, item, &QWidget::close);
     return item;
 }
 
