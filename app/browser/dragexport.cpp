@@ -1,8 +1,10 @@
 #include "browser/dragexport.h"
 
 #include "additions/localization.h"
+#include "browser/sourcelistdisplay.h"
 #include "library/containerexport.h"
 #include "library/fontcontainer.h"
+#include "sets/fontset.h"
 #include "sets/sourceitemtype.h"
 #include "shell/userdefaults.h"
 
@@ -72,6 +74,22 @@ bool itemMayLeaveApplication(const SourceItemPtr &item)
         return false;
     static const QList<int> fixed{2, 3, 9, 10, 11};
     return !fixed.contains(item->type()) && !isServerSource(item->type());
+}
+
+QMimeData *sourceItemDragData(const SourceItemPtr &item)
+{
+    if (!item || !SourceListDisplay::canDragItem(item->type()) || !std::dynamic_pointer_cast<FontSet>(item))
+        return nullptr;
+    setDraggedItem(item);
+    setDraggedFonts({});
+    if (!itemMayLeaveApplication(item))
+        return new StagedDragData(kSourceItemMimeType, {});
+    const FontContainerList fonts = item->containers();
+    const QString title = item->title();
+    const SourceItemPtr structure = structureSourceFor(item);
+    return new StagedDragData(kSourceItemMimeType, [fonts, title, structure](QString *error) {
+        return stage(exportable(fonts), exportName({}, {title}), error, structure);
+    });
 }
 
 FontContainerList exportable(const FontContainerList &containers)

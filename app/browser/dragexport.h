@@ -75,6 +75,11 @@ private:
     mutable QString m_path;
     mutable QString m_error;
 };
+// What a drag of a source-list item carries: the marker, and for an item that may leave the
+// application its fonts, staged only when a receiver first asks. Null when the item cannot be
+// dragged at all.
+QMimeData *sourceItemDragData(const SourceItemPtr &item);
+
 // The local files of a drop from the file manager.
 QStringList droppedPaths(const QMimeData *data);
 

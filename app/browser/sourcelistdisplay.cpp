@@ -2,13 +2,9 @@
 
 #include "activation/nimbrelcontroller.h"
 #include "additions/localization.h"
-#include "library/containerexport.h"
 #include "library/fontcontainer.h"
-#include "platform/paths.h"
 #include "shell/userdefaults.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 namespace SourceListDisplay {
 
@@ -99,104 +95,6 @@ bool canDragItem(int type)
     default:
         return true;
     }
-}
-
-bool mayLeaveApplication(int type)
-{
-    // Server smart sets too: a server's fonts leave only through its own export rights.
-    return type != 120 && type != 121 && type != 122;
-}
-
-QString dragFoldersParent()
-{
-    return Paths::cachesDirectory() + QStringLiteral("/Drags");
-}
-
-void removeOldDragFolders()
-{
-    QDir parent(dragFoldersParent());
-    for (const QString &name : parent.entryList({QStringLiteral("drag-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        QDir(parent.filePath(name)).removeRecursively();
-}
-
-QString exportDraggedItem(const SourceItemPtr &item, QString *error)
-{
-    const auto fail = [error](const QString &reason) {
-        if (error)
-            *error = reason;
-        return QString();
-    };
-    if (!item)
-        return fail(localizedString("Nothing to export."));
-    FontContainerList containers;
-    for (const FontContainerPtr &container : item->containers())
-        if (container && !container->isNimbrel())
-            containers.append(container);
-    if (containers.isEmpty())
-        return fail(localizedString("The set holds no fonts that can be exported."));
-    if (!Paths::ensureDirectory(dragFoldersParent(), 0700))
-        return fail(localizedString("The folder for dragged fonts could not be made."));
-    // A private folder of its own: nobody else can read or swap what the receiver copies.
-    QTemporaryDir folder(dragFoldersParent() + QStringLiteral("/drag-XXXXXX"));
-    if (!folder.isValid())
-        return fail(folder.errorString());
-    folder.setAutoRemove(false);
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    const int type = item->type();
-    const bool structured = defaults.boolForKey(QStringLiteral("libraryDragToFinderMaintainStructureOption"))
-                            && (type == 6 || type == 7 || type == 8);
-    const auto job = FileManager::copyContainers(containers, folder.path(),
-                                                 int(defaults.integerForKey(QStringLiteral("libraryDragToFinderOption"))),
-                                                 item->title(), false, structured ? item : SourceItemPtr());
-    if (!job) {
-        QDir(folder.path()).removeRecursively();
-        return fail(localizedString("The set holds no fonts that can be exported."));
-    }
-    job->wait();
-    if (job->resultPath().isEmpty()) {
-        QDir(folder.path()).removeRecursively();
-        return fail(job->failureReason());
-    }
-    return job->resultPath();
-}
-
-PromisedFilesMimeData::PromisedFilesMimeData(SourceItemPtr item, Exporter exporter)
-    : m_item(std::move(item)), m_exporter(std::move(exporter))
-{
-}
-
-QStringList PromisedFilesMimeData::formats() const
-{
-    QStringList formats{QString::fromLatin1(kSourcesDragType)};
-    if (m_item && mayLeaveApplication(m_item->type()))
-        formats.append(QStringLiteral("text/uri-list"));
-    return formats;
-}
-
-bool PromisedFilesMimeData::hasFormat(const QString &mimeType) const
-{
-    return formats().contains(mimeType);
-}
-
-QVariant PromisedFilesMimeData::retrieveData(const QString &mimeType, QMetaType) const
-{
-    if (mimeType == QLatin1String(kSourcesDragType))
-        return QByteArray();
-    if (mimeType != QLatin1String("text/uri-list") || !hasFormat(mimeType))
-        return {};
-    // Exported once; a receiver asking again gets the same files.
-    if (!m_exported) {
-        m_exported = true;
-        const QString path = m_exporter ? m_exporter(m_item, &m_failure) : QString();
-        if (!path.isEmpty())
-            m_urls.append(QUrl::fromLocalFile(path));
-        else
-            qWarning("Dragged fonts not exported: %s", qPrintable(m_failure));
-    }
-    QVariantList urls;
-    for (const QUrl &url : m_urls)
-        urls.append(url);
-    return urls;
 }
 
 } // namespace SourceListDisplay

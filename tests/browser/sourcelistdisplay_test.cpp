@@ -1,9 +1,13 @@
 #include "browsertestlibrary.h"
 
+#include "browser/dragexport.h"
 #include "browser/sourcelistdisplay.h"
+#include "sets/fontset.h"
+#include "sets/specialset.h"
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QMimeData>
 #include <QFileInfo>
 
 using namespace SourceListDisplay;
@@ -94,67 +98,14 @@ TEST(SourceListDisplayTest, DragsCarryTheMarkerAndFilesOnlyWhereAllowed)
     for (const int type : {1, 6, 7, 8, 21, 120, 121})
         EXPECT_TRUE(canDragItem(type)) << type;
 
-    int exports = 0;
-    const auto exporter = [&exports](const SourceItemPtr &, QString *) {
-        ++exports;
-        return QStringLiteral("/tmp/exported set");
-    };
-    PromisedFilesMimeData set(SpecialSet::specialSetWithTitle(QStringLiteral("Set"), 7), exporter);
-    EXPECT_TRUE(set.hasFormat(QString::fromLatin1(kSourcesDragType)));
-    EXPECT_TRUE(set.hasUrls());
-    EXPECT_EQ(exports, 0); // nothing is exported until the receiver asks
-    EXPECT_EQ(set.urls(), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/exported set"))});
-    EXPECT_EQ(set.urls().size(), 1);
-    EXPECT_EQ(exports, 1);
-
-    // Server sets, folders and smart sets stay inside the application.
+    // Server sets, folders and smart sets stay inside the application: no files offered.
     for (const int type : {120, 121, 122}) {
-        PromisedFilesMimeData server(SpecialSet::specialSetWithTitle(QStringLiteral("Server"), type), exporter);
-        EXPECT_FALSE(server.hasUrls()) << type;
-        EXPECT_TRUE(server.urls().isEmpty()) << type;
+        std::unique_ptr<QMimeData> server(
+            ListDrags::sourceItemDragData(FontSet::initWithTitle(QStringLiteral("Server"), {}, {}, nullptr, type, QString())));
+        ASSERT_TRUE(server) << type;
+        EXPECT_TRUE(server->hasFormat(QString::fromLatin1(ListDrags::kSourceItemMimeType))) << type;
+        EXPECT_FALSE(server->hasUrls()) << type;
     }
-    EXPECT_EQ(exports, 1);
-
-    PromisedFilesMimeData failing(SpecialSet::specialSetWithTitle(QStringLiteral("Set"), 7),
-                                  [](const SourceItemPtr &, QString *error) {
-                                      *error = QStringLiteral("disk full");
-                                      return QString();
-                                  });
-    EXPECT_TRUE(failing.urls().isEmpty());
-    EXPECT_EQ(failing.failure(), QStringLiteral("disk full"));
-}
-
-TEST(SourceListDisplayTest, ADraggedSetIsExportedIntoAPrivateFolderOfItsOwn)
-{
-    BrowserTestLibrary lib;
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    defaults.setInteger(2, QStringLiteral("libraryDragToFinderOption"));
-    const FontContainerList two{lib.containerNamed("DejaVu Sans"), lib.containerNamed("Liberation Serif")};
-    const auto set = FontSet::setWithTitle(QStringLiteral("Two/Faces"), two, nullptr);
-
-    QString error;
-    const QString first = exportDraggedItem(set, &error);
-    ASSERT_FALSE(first.isEmpty()) << error.toStdString();
-    const QString second = exportDraggedItem(set, &error);
-    ASSERT_FALSE(second.isEmpty()) << error.toStdString();
-    const QFileInfo folder(QFileInfo(first).absolutePath());
-    EXPECT_NE(folder.absoluteFilePath(), QFileInfo(second).absolutePath());
-    EXPECT_TRUE(folder.absoluteFilePath().startsWith(dragFoldersParent()));
-    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther
-                                      | QFile::ExeGroup | QFile::ExeOther),
-              QFile::Permissions());
-    EXPECT_TRUE(QFileInfo(first).isDir());
-    EXPECT_EQ(QDir(first).entryList(QDir::Files).size(), two.size());
-
-    defaults.setInteger(0, QStringLiteral("libraryDragToFinderOption"));
-    const QString zip = exportDraggedItem(set, &error);
-    EXPECT_TRUE(zip.endsWith(QStringLiteral(".zip"))) << zip.toStdString();
-
-    const auto empty = FontSet::setWithTitle(QStringLiteral("Empty"), {}, nullptr);
-    EXPECT_TRUE(exportDraggedItem(empty, &error).isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-
-    removeOldDragFolders();
-    EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_FALSE(QFileInfo::exists(zip));
+    // A fixed item is not dragged at all.
+    EXPECT_EQ(ListDrags::sourceItemDragData(SpecialSet::specialSetWithTitle(QStringLiteral("Store"), 2)), nullptr);
 }

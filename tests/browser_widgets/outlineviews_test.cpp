@@ -1,6 +1,7 @@
 #include "../browser/browsertestlibrary.h"
 #include "widgettestutil.h"
 
+#include "browser/dragexport.h"
 #include "browser/sourcescontroller.h"
 #include "additions/drawingadditions.h"
 #include "browser/widgets/cellsupport.h"
@@ -376,7 +377,7 @@ TEST(SourceListViewTest, DraggingAnItemOffersItsFontsAsFiles)
     SourceListFixture f;
     std::unique_ptr<QMimeData> plain(ExtendedOutlineView::mimeDataForIndex(f.indexTitled("Plain")));
     ASSERT_TRUE(plain);
-    EXPECT_TRUE(plain->hasFormat(QString::fromLatin1(SourceListDisplay::kSourcesDragType)));
+    EXPECT_TRUE(plain->hasFormat(QString::fromLatin1(ListDrags::kSourceItemMimeType)));
     EXPECT_TRUE(plain->hasUrls());
 
     // The font picture with the count badge beside it.

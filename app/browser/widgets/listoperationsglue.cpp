@@ -109,19 +109,7 @@ QMimeData *ListOperationsGlue::fontDragData()
 
 QMimeData *ListOperationsGlue::sourceDragData(const QModelIndex &row)
 {
-    const SourceItemPtr item = m_sources.itemAt(row);
-    if (!item || !SourceListDisplay::canDragItem(item->type()) || !std::dynamic_pointer_cast<FontSet>(item))
-        return nullptr;
-    ListDrags::setDraggedItem(item);
-    ListDrags::setDraggedFonts({});
-    if (!ListDrags::itemMayLeaveApplication(item))
-        return new ListDrags::StagedDragData(ListDrags::kSourceItemMimeType, {});
-    const FontContainerList fonts = item->containers();
-    const QString title = item->title();
-    const SourceItemPtr structure = ListDrags::structureSourceFor(item);
-    return new ListDrags::StagedDragData(ListDrags::kSourceItemMimeType, [fonts, title, structure](QString *error) {
-        return ListDrags::stage(ListDrags::exportable(fonts), ListDrags::exportName({}, {title}), error, structure);
-    });
+    return ListDrags::sourceItemDragData(m_sources.itemAt(row));
 }
 
 void ListOperationsGlue::showBadge(qint64 count, int type)

@@ -793,10 +793,7 @@ void ExtendedOutlineView::mouseMoveEvent(QMouseEvent *event)
 
 QMimeData *ExtendedOutlineView::mimeDataForIndex(const QModelIndex &index)
 {
-    const SourceItemPtr item = sourceItemAt(index);
-    if (!item || !SourceListDisplay::canDragItem(item->type()))
-        return nullptr;
-    return new SourceListDisplay::PromisedFilesMimeData(item);
+    return ListDrags::sourceItemDragData(sourceItemAt(index));
 }
 
 QPixmap ExtendedOutlineView::dragImageForCount(qint64 count, qreal ratio)
@@ -824,8 +821,6 @@ void ExtendedOutlineView::startItemDrag(const QModelIndex &index)
     QMimeData *data = m_dragData ? m_dragData(index) : mimeDataForIndex(index);
     if (!data)
         return;
-    // Earlier drops are long done: their exported copies can go.
-    SourceListDisplay::removeOldDragFolders();
     const SourceItemPtr item = sourceItemAt(index);
     runDrag(this, data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
             [this](const QString &reason) { emit dragExportFailed(reason); },
