@@ -1,4 +1,5 @@
 // The process entry of Typarium.
+#include "platform/fontconfigwarmup.h"
 #include "platform/paths.h"
 #include "shell/errorreports.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -32,6 +33,9 @@ int main(int argc, char **argv)
         return Relauncher::runHelper(std::atoll(argv[2]),
                                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 
+    // fontconfig's scan of the font folders is the longest step of a first start: it begins
+    // before anything else and runs beside the rest.
+    FontconfigWarmup::start();
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
@@ -61,5 +65,8 @@ int main(int argc, char **argv)
     options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
     ApplicationDelegate delegate(app);
     WebPreviewInstall::attach(delegate);
-    return delegate.run(options);
+    const int status = delegate.run(options);
+    // A start that ends early (another instance answered) leaves no cache half written.
+    FontconfigWarmup::wait();
+    return status;
 }

@@ -1,4 +1,5 @@
 #include "platform/fontmanager.h"
+#include "platform/fontconfigwarmup.h"
 
 #include "platform/activationfolder.h"
 #include "platform/fontfaces.h"
@@ -606,6 +607,8 @@ QStringList FontManager::availableFontFiles()
     std::lock_guard lock(m_mutex);
     QStringList result;
     // A configuration of its own, so the answer is what a program starting now would see.
+    // After the start's scan, so that this load reads the caches it wrote.
+    FontconfigWarmup::wait();
     FcConfig *config = FcInitLoadConfigAndFonts();
     if (!config)
         return result;

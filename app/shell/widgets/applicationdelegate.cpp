@@ -25,6 +25,7 @@
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "sets/widgets/setscommands.h"
+#include "platform/fontconfigwarmup.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
 #include "shell/corecontroller.h"
@@ -148,6 +149,7 @@ int ApplicationDelegate::run(const Options &options)
     AppController::sharedController()._setIsStartingUp(true);
     const DBController::FirstStartResult opened = DBController::sharedController().checkIfIsFirstStart();
     if (opened.road == DBController::FirstStartResult::Refused) {
+        FontconfigWarmup::wait();
         Prompt::current().alert(opened.alertTitle, opened.alertMessage, {localizedString("Quit")},
                                 Prompt::Style::Critical);
         return opened.exitCode ? opened.exitCode : 1;
@@ -156,6 +158,7 @@ int ApplicationDelegate::run(const Options &options)
 
     // A new library is set up by the assistant first; the normal start-up follows it.
     if (opened.road == DBController::FirstStartResult::Created && !options.automation) {
+        FontconfigWarmup::wait();
         m_assistant = std::make_unique<SetupAssistantWindow>();
         connect(&m_assistant->assistant(), &SetupAssistant::finished, this,
                 [this] { startNormalStartup(); });
@@ -183,6 +186,7 @@ void ApplicationDelegate::startNormalStartup()
     loaderOptions.optimizeDatabase = m_options.optimizeDatabase;
     m_loader->start(loaderOptions, [this] { loadControllers(); });
 
+    FontconfigWarmup::wait();
     m_splash = std::make_unique<SplashWindow>();
     connect(m_loader.get(), &StartupLoader::statusChanged, m_splash.get(),
             &SplashWindow::setStatus);
@@ -199,7 +203,8 @@ void ApplicationDelegate::normalizePreferences()
     if (defaults.boolForKey(QStringLiteral("manageFonts"))) {
         const QString folder =
             Paths::expandTilde(defaults.stringForKey(QStringLiteral("fontFolderLocation")));
-        if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !Paths::ensureDirectory(folder))
+        if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !Paths::ensureDirectory(folder)) {
+            FontconfigWarmup::wait();
             Prompt::current().alert(
                 localizedString("Error"),
                 localizedString("The Organized Fonts Folder could not be created or you do not "
@@ -208,6 +213,7 @@ void ApplicationDelegate::normalizePreferences()
                                 "location is:\n\n%1")
                     .arg(folder),
                 {localizedString("OK")}, Prompt::Style::Critical);
+        }
     }
 }
 
@@ -218,6 +224,7 @@ void ApplicationDelegate::offerPendingReports()
         return;
     const QString newest = reports.first();
     marker(QStringLiteral("report offered %1").arg(newest));
+    FontconfigWarmup::wait();
     const int answer = Prompt::current().alert(
         localizedString("Bug Discovered"),
         localizedString("Typarium quit unexpectedly the last time it ran.\n\n%1\n\nWould you "
