@@ -23,6 +23,7 @@
 class Font;
 class FontContainer;
 class LibraryObject;
+class PureContainer;
 class FontImportReportInfo;
 class ImportUpdateTarget;
 class SourceItem;
@@ -357,7 +358,8 @@ private:
     void finishImportRun(ImportRun &run);
     bool askCopyOrProceed(const QString &message, QString *destination);
     void startWorker(std::function<void()> work);
-    FontContainerPtr addFileInPlaceAsActive(const QString &path);
+    // `read` is the file already parsed, or null to parse it here.
+    FontContainerPtr addFileInPlaceAsActive(const QString &path, PureContainer *read = nullptr);
 
     std::atomic<int> _runningWorkers{0};
     ImportUpdateTarget *_mainWindowController = nullptr;

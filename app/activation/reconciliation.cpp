@@ -3,6 +3,7 @@
 
 #include "activation/importupdatetarget.h"
 #include "additions/fileadditions.h"
+#include "fontfile/purecontainer.h"
 #include "fontfile/purefontcontroller.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
@@ -20,11 +21,13 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 void writeSearchMetadataFile(const FontContainer &container);
 
@@ -44,6 +47,29 @@ bool isOwnActivationPath(const QString &path)
 bool isServerCachePath(const QString &path)
 {
     return FileManager::pathIsInsideFolder(path, Paths::serverCacheDirectory());
+}
+
+std::unique_ptr<PureContainer> readFile(const QString &path)
+{
+    return PureFontController::sharedController().pureContainerForPath(
+        QFile::encodeName(path).toStdString());
+}
+
+// Runs `work` for 0 … count-1 on as many threads as there are cores, this one included.
+void forEachOnThreads(qsizetype count, const std::function<void(qsizetype)> &work)
+{
+    const int threads = int(std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount())));
+    std::atomic<qsizetype> next{0};
+    const auto run = [&] {
+        for (qsizetype i; (i = next++) < count;)
+            work(i);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(run);
+    run();
+    for (std::thread &worker : workers)
+        worker.join();
 }
 
 } // namespace
@@ -159,13 +185,16 @@ private:
     bool m_scanning = false;
 };
 
-FontContainerPtr FontController::addFileInPlaceAsActive(const QString &path)
+FontContainerPtr FontController::addFileInPlaceAsActive(const QString &path, PureContainer *read)
 {
-    const std::unique_ptr<PureContainer> pure =
-        PureFontController::sharedController().pureContainerForPath(QFile::encodeName(path).toStdString());
-    if (!pure)
+    std::unique_ptr<PureContainer> parsed;
+    if (!read) {
+        parsed = readFile(path);
+        read = parsed.get();
+    }
+    if (!read)
         return {};
-    const FontContainerPtr container = FontContainer::containerWithPureContainer(*pure, true, false);
+    const FontContainerPtr container = FontContainer::containerWithPureContainer(*read, true, false);
     if (!container)
         return {};
     if (container->containerID() == 0) {
@@ -173,7 +202,6 @@ FontContainerPtr FontController::addFileInPlaceAsActive(const QString &path)
         return {};
     }
     _addContainerToGlobalVariables(container);
-    writeSearchMetadataFile(*container);
     return container;
 }
 
@@ -188,9 +216,26 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
     std::unordered_set<const FontContainer *> found;
     FontContainerList permanently, tillLogOut;
     DBController &db = DBController::sharedController();
+    // Files not in the library yet are parsed together first; `slot` finds each one's result.
+    QStringList unknown;
+    std::vector<qsizetype> slot(available.size(), -1);
+    for (qsizetype i = 0; i < available.size(); ++i) {
+        const QString &path = available.at(i);
+        if (!isServerCachePath(path) && !isOwnActivationPath(path) && !containerForPath(path)) {
+            slot[i] = unknown.size();
+            unknown.append(path);
+        }
+    }
+    // A first start finds every system font new: they are parsed side by side, and the
+    // library takes them one by one in fontconfig's order.
+    std::vector<std::unique_ptr<PureContainer>> read(unknown.size());
+    forEachOnThreads(unknown.size(), [&](qsizetype i) { read[i] = readFile(unknown.at(i)); });
+    FontContainerList added;
+    qsizetype index = -1;
     // Many system fonts on a first start: one transaction, and no platform font objects.
     db.beginTransaction();
     for (const QString &path : available) {
+        ++index;
         if (isServerCachePath(path)) {
             if (!keepServerFonts)
                 serverPaths.append(path);
@@ -199,8 +244,14 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
         if (isOwnActivationPath(path) || !QFileInfo::exists(path))
             continue;
         FontContainerPtr container = containerForPath(path);
-        if (!container)
-            container = addFileInPlaceAsActive(path);
+        if (!container) {
+            if (slot[index] < 0)
+                container = addFileInPlaceAsActive(path);
+            else if (read[slot[index]])
+                container = addFileInPlaceAsActive(path, read[slot[index]].get());
+            if (container)
+                added.append(container);
+        }
         if (!container)
             continue;
         if (container->isInSystemFolder()) {
@@ -225,6 +276,8 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
                 font->___setEnabled(manager.isFontEnabled({container->path(), font->psName()}));
     }
     db.commitTransaction();
+    // Their search metadata is a cache of files of their own: written side by side too.
+    forEachOnThreads(added.size(), [&](qsizetype i) { writeSearchMetadataFile(*added.at(i)); });
     _moveContainersToActivationSet(permanently, ActivationSetPermanent);
     _moveContainersToActivationSet(tillLogOut, ActivationSetTillLogOut);
 
@@ -324,9 +377,14 @@ void FontController::_importFontsThatAreActivatedButNotImported()
         paths.swap(_pathsOfNonImportedActiveFonts);
     }
     bool added = false;
-    for (const QString &path : std::as_const(paths))
-        if (!containerForPath(path) && addFileInPlaceAsActive(path))
+    for (const QString &path : std::as_const(paths)) {
+        if (containerForPath(path))
+            continue;
+        if (const FontContainerPtr container = addFileInPlaceAsActive(path)) {
+            writeSearchMetadataFile(*container);
             added = true;
+        }
+    }
     if (!added)
         return;
     ImportUpdateTarget *mainWindow = mainWindowController();
