@@ -226,10 +226,19 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
             unknown.append(path);
         }
     }
-    // A first start finds every system font new: they are parsed side by side, and the
-    // library takes them one by one in fontconfig's order.
+    // A first start finds every system font new: they are parsed side by side, a batch at a
+    // time as the loop reaches them, and the library takes them one by one in fontconfig's
+    // order.
     std::vector<std::unique_ptr<PureContainer>> read(unknown.size());
-    forEachOnThreads(unknown.size(), [&](qsizetype i) { read[i] = readFile(unknown.at(i)); });
+    qsizetype readUpTo = 0;
+    const auto parsed = [&](qsizetype at) {
+        if (at >= readUpTo) {
+            const qsizetype end = std::min<qsizetype>(unknown.size(), at + 512);
+            forEachOnThreads(end - at, [&](qsizetype i) { read[at + i] = readFile(unknown.at(at + i)); });
+            readUpTo = end;
+        }
+        return std::move(read[at]);
+    };
     FontContainerList added;
     qsizetype index = -1;
     // Many system fonts on a first start: one transaction, and no platform font objects.
@@ -247,8 +256,8 @@ void FontController::__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeed
         if (!container) {
             if (slot[index] < 0)
                 container = addFileInPlaceAsActive(path);
-            else if (read[slot[index]])
-                container = addFileInPlaceAsActive(path, read[slot[index]].get());
+            else if (const std::unique_ptr<PureContainer> pure = parsed(slot[index]))
+                container = addFileInPlaceAsActive(path, pure.get());
             if (container)
                 added.append(container);
         }

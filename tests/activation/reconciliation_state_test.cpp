@@ -4,9 +4,12 @@
 
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "platform/fontmanager.h"
 #include "platform/paths.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,4 +73,37 @@ TEST(ReconciliationState, ScanTakenBeforeAnActivationChangeIsDropped)
     // A scan taken after the change stands: another program registered the file.
     EXPECT_TRUE(engine()._applyFontFolderScan({path}, {}, FontController::activationChangeCount()));
     EXPECT_TRUE(container->isActive());
+}
+
+TEST(ReconciliationState, NewFontsEnterTheLibraryInFontconfigsOrderWithTheirMetadata)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    const QString userFonts = Paths::dataHome() + QStringLiteral("/fonts");
+    QDir().mkpath(userFonts);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(QFile::copy(fixturePath(i % 2 ? "TypariumSans-Bold.otf" : "TypariumTest-Regular.ttf"),
+                                userFonts + QStringLiteral("/Copy%1.%2").arg(i).arg(i % 2 ? "otf" : "ttf")));
+
+    engine().__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
+    QList<qint64> ids;
+    for (const QString &path : FontManager::sharedManager().availableFontFiles()) {
+        if (!path.startsWith(userFonts))
+            continue;
+        const FontContainerPtr container = engine().containerForPath(path);
+        ASSERT_TRUE(container) << qPrintable(path);
+        EXPECT_TRUE(container->isActive());
+        EXPECT_FALSE(container->fonts().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral("%1/%2.tpxfont")
+                                          .arg(engine().metadataCacheFolder())
+                                          .arg(container->containerID())));
+        ids.append(container->containerID());
+    }
+    ASSERT_EQ(ids.size(), 6);
+    EXPECT_TRUE(std::is_sorted(ids.cbegin(), ids.cend()));
+
+    // Known files are not taken again.
+    const qsizetype containers = engine().numberOfContainers();
+    engine().__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
+    EXPECT_EQ(engine().numberOfContainers(), containers);
 }
