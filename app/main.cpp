@@ -1,4 +1,5 @@
 // The process entry of Typarium.
+#include "library/fontlanguagecontroller.h"
 #include "platform/fontconfigwarmup.h"
 #include "platform/paths.h"
 #include "shell/errorreports.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -21,7 +23,8 @@ QIcon applicationIcon()
     const QString folder = Paths::resourcePath(QStringLiteral("desktop/icons"));
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
         fallback.addFile(QStringLiteral("%1/com.velmora.Typarium-%2.png").arg(folder).arg(size));
-    return QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback);
+    QIcon i = QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback);
+    return i;
 }
 
 } // namespace
@@ -39,7 +42,6 @@ int main(int argc, char **argv)
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
-    app.setWindowIcon(applicationIcon());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Organize, preview and activate your fonts."));
@@ -57,6 +59,9 @@ int main(int argc, char **argv)
                                  QStringLiteral("Font files, folders or tpx: addresses to open."),
                                  QStringLiteral("[FILE...]"));
     parser.process(app);
+    // The language list (its database is written at a first start) is read beside the rest.
+    std::jthread languages([] { FontLanguageController::sharedController(); });
+    app.setWindowIcon(applicationIcon());
 
     ApplicationDelegate::Options options;
     options.arguments = parser.positionalArguments();
