@@ -23,8 +23,7 @@ QIcon applicationIcon()
     const QString folder = Paths::resourcePath(QStringLiteral("desktop/icons"));
     for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
         fallback.addFile(QStringLiteral("%1/com.velmora.Typarium-%2.png").arg(folder).arg(size));
-    QIcon i = QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback);
-    return i;
+    return QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback);
 }
 
 } // namespace
