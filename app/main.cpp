@@ -35,9 +35,6 @@ int main(int argc, char **argv)
         return Relauncher::runHelper(std::atoll(argv[2]),
                                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 
-    // fontconfig's scan of the font folders is the longest step of a first start: it begins
-    // before anything else and runs beside the rest.
-    FontconfigWarmup::start();
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
@@ -58,6 +55,10 @@ int main(int argc, char **argv)
                                  QStringLiteral("Font files, folders or tpx: addresses to open."),
                                  QStringLiteral("[FILE...]"));
     parser.process(app);
+    // fontconfig's scan of the font folders is the longest step of a first start: it begins
+    // now and runs beside the rest (after the command line, whose --help and --version end the
+    // process at once, never in the middle of writing a cache).
+    FontconfigWarmup::start();
     // The language list (its database is written at a first start) is read beside the rest.
     std::jthread languages([] { FontLanguageController::sharedController(); });
     app.setWindowIcon(applicationIcon());
