@@ -3,6 +3,7 @@
 
 #include "platform/activationfolder.h"
 #include "platform/fontfaces.h"
+#include "platform/parallelfor.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QThread>
-
-#include <atomic>
-#include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -381,25 +378,15 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
 
     // Recognising the files is independent per file: spread it over the cores.
     QStringList failures(paths.size());
-    {
-        std::atomic<int> next{0};
-        auto check = [&] {
-            for (int i; (i = next++) < paths.size();) {
-                const QString path = cleanAbsolute(paths.at(i));
-                failures[i] = QFileInfo(path).isFile()
-                                  ? FontFaces::checkFileRecognised(path)
-                                  : QStringLiteral("No font file exists at this path.");
-            }
-        };
-        const int threads = std::min<int>(paths.size() / 64 + 1,
-                                           std::max(1, QThread::idealThreadCount()));
-        std::vector<std::thread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(check);
-        check();
-        for (std::thread &worker : workers)
-            worker.join();
-    }
+    forEachOnThreads(
+        paths.size(),
+        [&](qsizetype i) {
+            const QString path = cleanAbsolute(paths.at(i));
+            failures[i] = QFileInfo(path).isFile()
+                              ? FontFaces::checkFileRecognised(path)
+                              : QStringLiteral("No font file exists at this path.");
+        },
+        std::min<int>(paths.size() / 64 + 1, std::max(1, QThread::idealThreadCount())));
 
     bool ok = true;
     bool configChanged = false;
@@ -804,18 +791,7 @@ void FontManager::rebuildCaches(const QList<ActivationFolder *> &folders)
     for (ActivationFolder *folder : folders)
         subfolders += folder->takeChangedSubfolders();
     // The scans of the sub-folders are independent; fontconfig's cache calls are thread-safe.
-    const int threads = std::min<int>(subfolders.size(), std::max(1, QThread::idealThreadCount()));
-    std::atomic<int> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (int i; (i = next++) < subfolders.size();)
-                rebuildCache(subfolders.at(i));
-        });
-    for (int i; (i = next++) < subfolders.size();)
-        rebuildCache(subfolders.at(i));
-    for (std::thread &worker : workers)
-        worker.join();
+    forEachOnThreads(subfolders.size(), [&](qsizetype i) { rebuildCache(subfolders.at(i)); });
     // The folder itself moves its modification time, so that programs watching it refresh,
     // and lists its sub-folders afresh.
     for (ActivationFolder *folder : folders) {

@@ -9,6 +9,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "platform/fontmanager.h"
+#include "platform/parallelfor.h"
 #include "platform/paths.h"
 #include "sets/smartgroupcontroller.h"
 #include "shell/userdefaults.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -53,23 +53,6 @@ std::unique_ptr<PureContainer> readFile(const QString &path)
 {
     return PureFontController::sharedController().pureContainerForPath(
         QFile::encodeName(path).toStdString());
-}
-
-// Runs `work` for 0 … count-1 on as many threads as there are cores, this one included.
-void forEachOnThreads(qsizetype count, const std::function<void(qsizetype)> &work)
-{
-    const int threads = int(std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount())));
-    std::atomic<qsizetype> next{0};
-    const auto run = [&] {
-        for (qsizetype i; (i = next++) < count;)
-            work(i);
-    };
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(run);
-    run();
-    for (std::thread &worker : workers)
-        worker.join();
 }
 
 } // namespace
