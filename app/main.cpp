@@ -1,7 +1,6 @@
 // The process entry of Typarium.
 #include "library/fontlanguagecontroller.h"
 #include "platform/fontconfigwarmup.h"
-#include "platform/paths.h"
 #include "shell/errorreports.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/tpxapplication.h"
@@ -9,24 +8,10 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QIcon>
 
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-namespace {
-
-QIcon applicationIcon()
-{
-    QIcon fallback;
-    const QString folder = Paths::resourcePath(QStringLiteral("desktop/icons"));
-    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
-        fallback.addFile(QStringLiteral("%1/com.velmora.Typarium-%2.png").arg(folder).arg(size));
-    return QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,7 +46,6 @@ int main(int argc, char **argv)
     FontconfigWarmup::start();
     // The language list (its database is written at a first start) is read beside the rest.
     std::jthread languages([] { FontLanguageController::sharedController(); });
-    app.setWindowIcon(applicationIcon());
 
     ApplicationDelegate::Options options;
     options.arguments = parser.positionalArguments();

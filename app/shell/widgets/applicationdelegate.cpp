@@ -54,6 +54,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QUrl>
 
 #include <cstdio>
@@ -149,7 +150,7 @@ int ApplicationDelegate::run(const Options &options)
     AppController::sharedController()._setIsStartingUp(true);
     const DBController::FirstStartResult opened = DBController::sharedController().checkIfIsFirstStart();
     if (opened.road == DBController::FirstStartResult::Refused) {
-        FontconfigWarmup::wait();
+        prepareFirstWindow();
         Prompt::current().alert(opened.alertTitle, opened.alertMessage, {localizedString("Quit")},
                                 Prompt::Style::Critical);
         return opened.exitCode ? opened.exitCode : 1;
@@ -158,7 +159,7 @@ int ApplicationDelegate::run(const Options &options)
 
     // A new library is set up by the assistant first; the normal start-up follows it.
     if (opened.road == DBController::FirstStartResult::Created && !options.automation) {
-        FontconfigWarmup::wait();
+        prepareFirstWindow();
         m_assistant = std::make_unique<SetupAssistantWindow>();
         connect(&m_assistant->assistant(), &SetupAssistant::finished, this,
                 [this] { startNormalStartup(); });
@@ -186,13 +187,27 @@ void ApplicationDelegate::startNormalStartup()
     loaderOptions.optimizeDatabase = m_options.optimizeDatabase;
     m_loader->start(loaderOptions, [this] { loadControllers(); });
 
-    FontconfigWarmup::wait();
+    prepareFirstWindow();
     m_splash = std::make_unique<SplashWindow>();
     connect(m_loader.get(), &StartupLoader::statusChanged, m_splash.get(),
             &SplashWindow::setStatus);
     m_splash->centerOnScreen();
     m_splash->show();
     emit splashShown();
+}
+
+void ApplicationDelegate::prepareFirstWindow()
+{
+    FontconfigWarmup::wait();
+    if (m_windowIconSet)
+        return;
+    m_windowIconSet = true;
+    // Its images are decoded here, not at the start: the library opens first.
+    QIcon fallback;
+    const QString folder = Paths::resourcePath(QStringLiteral("desktop/icons"));
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        fallback.addFile(QStringLiteral("%1/com.velmora.Typarium-%2.png").arg(folder).arg(size));
+    m_app.setWindowIcon(QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"), fallback));
 }
 
 void ApplicationDelegate::normalizePreferences()
@@ -204,7 +219,7 @@ void ApplicationDelegate::normalizePreferences()
         const QString folder =
             Paths::expandTilde(defaults.stringForKey(QStringLiteral("fontFolderLocation")));
         if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !Paths::ensureDirectory(folder)) {
-            FontconfigWarmup::wait();
+            prepareFirstWindow();
             Prompt::current().alert(
                 localizedString("Error"),
                 localizedString("The Organized Fonts Folder could not be created or you do not "
@@ -224,7 +239,7 @@ void ApplicationDelegate::offerPendingReports()
         return;
     const QString newest = reports.first();
     marker(QStringLiteral("report offered %1").arg(newest));
-    FontconfigWarmup::wait();
+    prepareFirstWindow();
     const int answer = Prompt::current().alert(
         localizedString("Bug Discovered"),
         localizedString("Typarium quit unexpectedly the last time it ran.\n\n%1\n\nWould you "

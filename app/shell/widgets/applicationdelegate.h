@@ -65,6 +65,8 @@ signals:
 
 private:
     void offerPendingReports();
+    // Before the first window of the start: fontconfig's list read and the window icon set.
+    void prepareFirstWindow();
     void normalizePreferences();
     void startNormalStartup();
     void loadControllers();
@@ -98,6 +100,7 @@ private:
     QPointer<ConflictsView> m_conflictsView;
     std::unique_ptr<OtherFontManagers> m_otherManagers;
     LaunchWatcher *m_launchWatcher = nullptr;
+    bool m_windowIconSet = false;
     bool m_quitAfterStartup = false;
     bool m_quitting = false;
 };
