@@ -591,11 +591,12 @@ FontManagerScope FontManager::scopeForFile(const QString &given)
 
 QStringList FontManager::availableFontFiles()
 {
+    // After the start's scan, so that the load below reads the caches it wrote; without the
+    // lock, which other callers need meanwhile.
+    FontconfigWarmup::wait();
     std::lock_guard lock(m_mutex);
     QStringList result;
     // A configuration of its own, so the answer is what a program starting now would see.
-    // After the start's scan, so that this load reads the caches it wrote.
-    FontconfigWarmup::wait();
     FcConfig *config = FcInitLoadConfigAndFonts();
     if (!config)
         return result;
