@@ -168,13 +168,19 @@ inline QString lastPathComponent(const QString &path)
 
 #include "library/objectarena.h"
 
-#include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
+#include <QHashFunctions>
+#include <QLatin1StringView>
+
+#include <memory>
+#include <vector>
 
 namespace RowValues {
 
 // Texts that many rows repeat (licences, copyrights, styles, families) read once per load
 // and shared by every object that holds them; the objects of the load come from its arena.
+// A lookup compares the row's bytes with the kept texts themselves, so a text that is new
+// costs only its own string: no copy of the bytes as a key and no node of its own.
 class TextPool
 {
 public:
@@ -184,17 +190,72 @@ public:
     {
         if (!value || !*value)
             return RowValues::text(value);
-        const QByteArray key = QByteArray::fromRawData(value, qsizetype(std::strlen(value)));
-        const auto it = m_texts.constFind(key);
-        if (it != m_texts.constEnd())
-            return it.value();
-        QString converted = RowValues::text(value);
-        m_texts.insert(QByteArray(value), converted); // a deep copy of the key
-        return converted;
+        const size_t length = std::strlen(value);
+        bool ascii = true;
+        for (size_t i = 0; i < length && ascii; ++i)
+            ascii = static_cast<unsigned char>(value[i]) < 0x80;
+        // Other texts are compared converted (invalid ones all read as the empty text).
+        QString converted;
+        if (!ascii)
+            converted = RowValues::text(value);
+        const size_t hash = qHash(QByteArrayView(value, qsizetype(length)), size_t(0));
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        const uint32_t tag = tagOf(hash);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.tag == 0) {
+                if (ascii)
+                    converted = QString::fromLatin1(value, qsizetype(length));
+                if (m_count % kChunk == 0)
+                    m_chunks.push_back(std::make_unique<Entry[]>(kChunk));
+                m_chunks.back()[m_count % kChunk] = {converted, hash};
+                slot = {tag, uint32_t(m_count++)};
+                return converted;
+            }
+            if (slot.tag != tag)
+                continue;
+            const QString &kept = entry(slot.index).text;
+            if (ascii ? kept == QLatin1StringView(value, qsizetype(length)) : kept == converted)
+                return kept;
+        }
     }
 
 private:
-    QHash<QByteArray, QString> m_texts;
+    struct Slot
+    {
+        uint32_t tag = 0; // 0: free
+        uint32_t index = 0;
+    };
+    struct Entry
+    {
+        QString text;
+        size_t hash = 0;
+    };
+    // The kept texts never move: a new one is added to the last chunk.
+    static constexpr size_t kChunk = 2048;
+
+    static uint32_t tagOf(size_t hash) { return uint32_t(hash >> 32) | 1; }
+    const Entry &entry(size_t index) const { return m_chunks[index / kChunk][index % kChunk]; }
+
+    void grow()
+    {
+        std::vector<Slot> table(std::max<size_t>(m_slots.size() * 2, 256));
+        const size_t mask = table.size() - 1;
+        for (size_t index = 0; index < m_count; ++index) {
+            const size_t hash = entry(index).hash;
+            size_t i = hash & mask;
+            while (table[i].tag != 0)
+                i = (i + 1) & mask;
+            table[i] = {tagOf(hash), uint32_t(index)};
+        }
+        m_slots.swap(table);
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<std::unique_ptr<Entry[]>> m_chunks;
+    size_t m_count = 0;
 };
 
 } // namespace RowValues

@@ -9,7 +9,27 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace {
 
@@ -18,7 +38,130 @@ constexpr int kDefaultTopPad = 128 * 1024;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
 
+// The writable, anonymous mappings that start a malloc heap of a thread: glibc places each
+// such heap at a multiple of its largest size.
+std::map<uintptr_t, size_t> threadHeaps()
+{
+    std::map<uintptr_t, size_t> heaps;
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return heaps;
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    ::close(fd);
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        unsigned long start = 0, stop = 0, inode = 0;
+        char perms[5] = {};
+        int pathAt = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s %*x %*x:%*x %lu %n", &start, &stop, perms, &inode,
+                        &pathAt) < 4)
+            continue;
+        const bool anonymous = inode == 0 && (pathAt <= 0 || size_t(pathAt) >= line.size());
+        if (anonymous && std::string_view(perms) == "rw-p" && start % kHeapTopPad == 0)
+            heaps.emplace(start, stop - start);
+    }
+    return heaps;
+}
+
 } // namespace
+
+// Page faults are costly one at a time on some machines (a virtual machine may take a trap
+// for each), and the load touches a few hundred megabytes of fresh heap. While it runs, this
+// companion looks for the heaps the loader's malloc arena grows into (each made usable whole
+// by the top padding) and faults each in with one call, beside the loader instead of page by
+// page inside it. A heap starts with glibc's heap header, whose first field is its arena.
+class StartupLoader::HeapPrefaulter
+{
+public:
+    // On the loader's thread.
+    HeapPrefaulter()
+    {
+        void *probe = std::malloc(1);
+        const uintptr_t own = reinterpret_cast<uintptr_t>(probe) & ~uintptr_t(kHeapTopPad - 1);
+        std::free(probe);
+        const std::map<uintptr_t, size_t> heaps = threadHeaps();
+        // On the main arena (no heap of its own) there is nothing to follow.
+        if (!heaps.count(own))
+            return;
+        m_arena = arenaOfHeap(own);
+        for (const auto &[start, size] : heaps)
+            if (start != own)
+                m_known.insert(start);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~HeapPrefaulter()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    // Read through the kernel: a heap of another thread may be given back meanwhile.
+    static void *arenaOfHeap(uintptr_t start)
+    {
+        void *arena = nullptr;
+        iovec local{&arena, sizeof arena};
+        iovec remote{reinterpret_cast<void *>(start), sizeof arena};
+        if (::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) != ssize_t(sizeof arena))
+            return nullptr;
+        return arena;
+    }
+
+    void run()
+    {
+        std::unique_lock guard(m_lock);
+        while (!m_stop) {
+            guard.unlock();
+            const bool more = prefaultNewHeaps();
+            guard.lock();
+            if (!more)
+                return;
+            m_wake.wait_for(guard, std::chrono::milliseconds(2), [this] { return m_stop; });
+        }
+    }
+
+    // False when the system cannot fault in a range at once.
+    bool prefaultNewHeaps()
+    {
+        for (const auto &[start, size] : threadHeaps()) {
+            if (m_known.count(start))
+                continue;
+            void *arena = arenaOfHeap(start);
+            if (!arena)
+                continue; // its header is not written yet: looked at again next time
+            m_known.insert(start);
+            if (arena != m_arena)
+                continue; // another thread's
+            // A heap is at most that large; a neighbour in the same mapping is not ours.
+            const size_t length = std::min(size, size_t(kHeapTopPad));
+            if (::madvise(reinterpret_cast<void *>(start), length, MADV_POPULATE_WRITE) != 0
+                && errno == EINVAL)
+                return false;
+        }
+        return true;
+    }
+
+    void *m_arena = nullptr;
+    std::set<uintptr_t> m_known;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 StartupLoader::StartupLoader(QObject *parent) : QObject(parent) {}
 
@@ -59,9 +202,15 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
 {
     FontController &engine = FontController::sharedController();
     DBController &db = DBController::sharedController();
+    // The language table that the feature analysis needs is read (made, the first time)
+    // beside the load instead of after it.
+    std::thread languages([] { FontLanguageController::sharedController(); });
     setStatus("Loading Fonts...");
     if (engine.numberOfContainers() == 0) {
-        db._loadAllFontsFromDB(&engine);
+        {
+            HeapPrefaulter prefaulter;
+            db._loadAllFontsFromDB(&engine);
+        }
         setStatus("Checking Activated Fonts...");
         engine.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     }
@@ -85,6 +234,7 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
         defaults.synchronize();
     }
     setStatus("Analyzing Fonts for features...");
+    languages.join();
     FontLanguageController::sharedController()
         .updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer();
 

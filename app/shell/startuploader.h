@@ -36,6 +36,7 @@ signals:
     void finished();
 
 private:
+    class HeapPrefaulter;
     void run(const Options &options, const std::function<void()> &loadControllers);
     void setStatus(const char *status);
 
