@@ -7,10 +7,15 @@
 #include "shell/userdefaults.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -505,25 +510,79 @@ bool containsAll(QStringView foldedText, const QStringList &foldedWords)
 }
 
 // Appends the text case-folded as QString::toCaseFolded() folds it (simple folding per code
-// point), without a string of its own per text.
-void appendFolded(std::u16string &units, const QString &text)
+// point, which keeps the length), without a string of its own per text. Names are mostly
+// ASCII: runs of it are folded eight units at a time.
+void appendFolded(std::u16string &units, QStringView text)
 {
-    const qsizetype n = text.size();
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < n; ++i) {
+    const size_t n = size_t(text.size());
+    const size_t at = units.size();
+    units.resize(at + n);
+    char16_t *out = units.data() + at;
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xff80));
+    const __m128i beforeA = _mm_set1_epi16(short(u'A' - 1));
+    const __m128i afterZ = _mm_set1_epi16(short(u'Z' + 1));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, nonAscii), _mm_setzero_si128())) != 0xffff)
+            break;
+        // ASCII only, so the signed comparisons hold.
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(chunk, beforeA), _mm_cmplt_epi16(chunk, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_add_epi16(chunk, _mm_and_si128(upper, caseBit)));
+    }
+#endif
+    for (; i < n; ++i) {
         const char16_t c = data[i];
         if (c < 0x80) {
-            units.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+            out[i] = char16_t(c + (char16_t(c - u'A') < 26 ? 32 : 0));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(data[i + 1])) {
             const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, data[i + 1]));
-            units.push_back(QChar::highSurrogate(folded));
-            units.push_back(QChar::lowSurrogate(folded));
+            out[i] = QChar::highSurrogate(folded);
+            out[i + 1] = QChar::lowSurrogate(folded);
             ++i;
         } else {
-            units.push_back(QChar::toCaseFolded(c));
+            out[i] = QChar::toCaseFolded(c);
         }
     }
 }
+
+// The searched text of a container or a face. The full name, the usual mode, is read where
+// it is stored; the other properties are made by the objects.
+class SearchedText
+{
+public:
+    explicit SearchedText(const QString &selector)
+        : m_selector(selector), m_fullName(selector == QLatin1String("fullName"))
+    {
+    }
+
+    // Whether the texts are the objects' own, which stay put while they are read.
+    bool isStored() const { return m_fullName; }
+
+    QStringView of(const FontContainer &container)
+    {
+        if (m_fullName)
+            return container.title();
+        m_made = container.sortableValueForColumnIdentifier(m_selector);
+        return m_made;
+    }
+
+    QStringView of(const Font &face)
+    {
+        if (m_fullName)
+            return face.fullName();
+        m_made = face.sortableValueForColumnIdentifier(m_selector);
+        return m_made;
+    }
+
+private:
+    const QString &m_selector;
+    const bool m_fullName;
+    QString m_made;
+};
 
 } // namespace
 
@@ -542,15 +601,40 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     texts.offsets.reserve(count + 1);
     texts.first.reserve(size_t(m_backup.size()) + 1);
     texts.units.reserve(count * 32);
-    const auto add = [&texts](const QString &text) {
+    const auto fold = [&texts](QStringView text) {
         texts.offsets.push_back(quint32(texts.units.size()));
         appendFolded(texts.units, text);
     };
-    for (const FontContainerPtr &container : std::as_const(m_backup)) {
-        texts.first.push_back(qsizetype(texts.offsets.size()));
-        add(container->sortableValueForColumnIdentifier(m_searchSelector));
-        for (const FontPtr &face : container->fonts())
-            add(face->sortableValueForColumnIdentifier(m_searchSelector));
+    SearchedText searched(m_searchSelector);
+    if (!searched.isStored()) {
+        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+            texts.first.push_back(qsizetype(texts.offsets.size()));
+            fold(searched.of(*container));
+            for (const FontPtr &face : container->fonts())
+                fold(searched.of(*face));
+        }
+    } else {
+        // The stored texts lie all over the heap: each is asked for a few texts before it
+        // is folded, so that their loads overlap instead of waiting one after the other.
+        constexpr size_t kAhead = 16;
+        std::array<QStringView, kAhead> ahead;
+        size_t queued = 0;
+        const auto queue = [&](QStringView text) {
+            __builtin_prefetch(text.data());
+            QStringView &slot = ahead[queued % kAhead];
+            if (queued >= kAhead)
+                fold(slot);
+            slot = text;
+            ++queued;
+        };
+        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+            texts.first.push_back(qsizetype(queued));
+            queue(searched.of(*container));
+            for (const FontPtr &face : container->fonts())
+                queue(searched.of(*face));
+        }
+        for (size_t number = queued > kAhead ? queued - kAhead : 0; number < queued; ++number)
+            fold(ahead[number % kAhead]);
     }
     texts.first.push_back(qsizetype(texts.offsets.size()));
     texts.offsets.push_back(quint32(texts.units.size()));
