@@ -236,6 +236,8 @@ private:
     bool m_narrowSearch = false;
     // The rows are the last matches in the fonts view, sorted.
     bool m_rowsAreLastMatches = false;
+    // The rows are every container of m_backup in the fonts view, sorted.
+    bool m_rowsAreAll = false;
     // The case-folded texts the search looks at, for every container of m_backup and every
     // face of it, made on the first search after the rows were given and reused by every
     // keystroke after it.
@@ -258,6 +260,20 @@ private:
     SearchTexts m_searchTexts;
     const SearchTexts &searchTexts();
     void removeFromSearchTexts(const std::vector<bool> &removed);
+    // The family of every face of m_backup as a number (0: none), in the order of the search
+    // texts, numbered on a count of every row so that the counts of search results only mark
+    // numbers.
+    struct FaceFamilies {
+        bool valid = false;
+        std::vector<quint32> numbers;
+        std::vector<quint32> first; // container i's faces: numbers[first[i] .. first[i + 1])
+        quint32 count = 0;
+        std::vector<quint32> marks;
+        quint32 generation = 0;
+    };
+    FaceFamilies m_faceFamilies;
+    // Counts the families of the rows by number where the fonts view allows it.
+    std::optional<quint64> familiesByNumber();
 
     bool m_hideBroken = false;
     QModelIndexList m_selection;

@@ -643,6 +643,77 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     return texts;
 }
 
+std::optional<quint64> LibraryController::familiesByNumber()
+{
+    // Only containers are rows here, each of them once: every one of m_backup or the last
+    // matches.
+    const bool all = m_rowsAreAll && m_rows.size() == m_backup.size();
+    const bool lastMatches = m_rowsAreLastMatches && m_rows.size() == qsizetype(m_lastMatches.size());
+    FaceFamilies &families = m_faceFamilies;
+    if (all && !families.valid) {
+        families.numbers.clear();
+        families.first.clear();
+        families.first.reserve(size_t(m_backup.size()) + 1);
+        families.numbers.reserve(size_t(m_backup.size()) * 3);
+        QHash<QString, quint32> names;
+        names.reserve(m_backup.size() * 2);
+        const QString *lastName = nullptr;
+        quint32 lastNumber = 0;
+        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+            families.first.push_back(quint32(families.numbers.size()));
+            for (const FontPtr &face : container->fonts()) {
+                // Font::family() without its copy: the face's own name, else its file's.
+                const QString &own = face->_familyNameValue();
+                const QString &name = own.isEmpty() ? container->family() : own;
+                if (name.isEmpty()) {
+                    families.numbers.push_back(0);
+                    continue;
+                }
+                // Faces of one file mostly share their family: no hash for a repeat.
+                if (!lastName || (&name != lastName && name != *lastName)) {
+                    quint32 &number = names[name]; // 0 for a new name
+                    if (number == 0)
+                        number = quint32(names.size());
+                    lastNumber = number;
+                    lastName = &name;
+                }
+                families.numbers.push_back(lastNumber);
+            }
+        }
+        families.first.push_back(quint32(families.numbers.size()));
+        families.count = quint32(names.size());
+        families.marks.clear();
+        families.generation = 0;
+        families.valid = true;
+        return families.count;
+    }
+    if (!families.valid || !(all || lastMatches))
+        return std::nullopt;
+    if (families.marks.empty() || ++families.generation == 0) {
+        families.marks.assign(size_t(families.count) + 1, 0);
+        families.generation = 1;
+    }
+    const quint32 generation = families.generation;
+    quint64 count = 0;
+    const auto mark = [&](size_t position) {
+        for (quint32 i = families.first[position]; i < families.first[position + 1]; ++i) {
+            quint32 &seen = families.marks[families.numbers[i]];
+            if (families.numbers[i] != 0 && seen != generation) {
+                seen = generation;
+                ++count;
+            }
+        }
+    };
+    // Every row after a removal: the families of the removed containers may have gone.
+    if (all)
+        for (size_t position = 0; position + 1 < families.first.size(); ++position)
+            mark(position);
+    else
+        for (const qsizetype position : m_lastMatches)
+            mark(size_t(position));
+    return count;
+}
+
 void LibraryController::removeFromSearchTexts(const std::vector<bool> &removed)
 {
     std::vector<qsizetype> newPosition(removed.size(), -1);
@@ -656,6 +727,25 @@ void LibraryController::removeFromSearchTexts(const std::vector<bool> &removed)
         if (newPosition[size_t(position)] >= 0)
             matches.push_back(newPosition[size_t(position)]);
     m_lastMatches = std::move(matches);
+
+    // The family numbers of the containers that stay; the numbering itself stays.
+    FaceFamilies &families = m_faceFamilies;
+    if (families.valid) {
+        std::vector<quint32> numbers;
+        std::vector<quint32> first;
+        numbers.reserve(families.numbers.size());
+        first.reserve(size_t(kept) + 1);
+        for (size_t i = 0; i < removed.size(); ++i) {
+            if (removed[i])
+                continue;
+            first.push_back(quint32(numbers.size()));
+            numbers.insert(numbers.end(), families.numbers.begin() + families.first[i],
+                           families.numbers.begin() + families.first[i + 1]);
+        }
+        first.push_back(quint32(numbers.size()));
+        families.numbers = std::move(numbers);
+        families.first = std::move(first);
+    }
 
     SearchTexts &texts = m_searchTexts;
     if (!texts.valid)
@@ -685,7 +775,9 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
 {
     // The rows of the last search, sorted, for a narrowing keystroke in the fonts view.
     const bool previousAreLastMatches = m_rowsAreLastMatches;
+    const bool previousAreAll = m_rowsAreAll;
     m_rowsAreLastMatches = false;
+    m_rowsAreAll = false;
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
     m_expanded.clear();
@@ -813,8 +905,11 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
 
     if (!openTypeView) {
         m_rowsAreLastMatches = filtered;
-        if (filtered && m_narrowSearch && previousAreLastMatches) {
-            // A subset of rows already in order keeps that order: no sort.
+        m_rowsAreAll = !filtered;
+        // A subset of rows already in order keeps that order: no sort. The rows were the
+        // last matches of a search this one narrows, or every row of the source.
+        if (filtered && ((m_narrowSearch && previousAreLastMatches)
+                         || (previousAreAll && previous.size() == m_backup.size()))) {
             QSet<const FontBaseContainer *> kept;
             kept.reserve(matches.size());
             for (const FontContainerPtr &container : std::as_const(matches))
@@ -823,7 +918,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             for (FontBaseContainerPtr &row : previous)
                 if (kept.contains(row.get()))
                     m_rows.append(std::move(row));
-            return true;
+            if (m_rows.size() == matches.size())
+                return true;
         }
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());
         return false;

@@ -83,3 +83,58 @@ TEST(LibraryControllerSearchTest, FoldingLikeTheWholeTextFolded)
         }
     }
 }
+
+namespace {
+
+// The distinct family names of the faces of the rows, as Font::family() gives them.
+quint64 familiesOfRows(const LibraryController &list)
+{
+    QSet<QString> families;
+    for (const FontBaseContainerPtr &row : list.rows())
+        for (const FontPtr &face : row->fonts())
+            if (!face->family().isEmpty())
+                families.insert(face->family());
+    return quint64(families.size());
+}
+
+} // namespace
+
+// A search from every row of the source, or narrowing the last one, takes its rows in the
+// order they had: the same order as sorting them anew, ties (equal ratings, titles and
+// formats) included. The families of the rows are counted as their names say, also after a
+// removal.
+TEST(LibraryControllerSearchTest, ResultsInTheOrderOfAFreshSortWithTheirFamilies)
+{
+    BrowserTestLibrary lib;
+    lib.containerNamed("Liberation Serif Bold")->setRating(4);
+    lib.containerNamed("Liberation Sans Italic")->setRating(4);
+    lib.containerNamed("DejaVu Sans")->setRating(4);
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "rating", "formatNameShort"});
+    list.setRootItem(lib.containers, lib.fonts);
+    const auto check = [&list](const char *what) {
+        SCOPED_TRACE(what);
+        const QStringList titles = rowTitles(list);
+        EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
+        list.sortEntriesWithSelector(QString(), list.sortDescending());
+        EXPECT_EQ(rowTitles(list), titles);
+    };
+    for (const auto &[selector, descending] : std::initializer_list<std::pair<const char *, bool>>{
+             {"main", false}, {"main", true}, {"rating", false}, {"rating", true}, {"formatNameShort", false}}) {
+        SCOPED_TRACE(std::string(selector) + (descending ? " descending" : ""));
+        list.setSearchText(QString());
+        list.sortEntriesWithSelector(QString::fromLatin1(selector), descending);
+        for (const char *text : {"s", "sa", "sans", "", "liberation", "liberation serif", "zz", "", "a", "bold"})
+            check(text);
+    }
+    list.setSearchText(QString());
+    // The last faces of a family go.
+    list.removeContainersFromRootItem({lib.containerNamed("DejaVu Sans"), lib.containerNamed("DejaVu Sans Bold"),
+                                       lib.containerNamed("DejaVu Sans Oblique"),
+                                       lib.containerNamed("DejaVu Sans Bold Oblique")});
+    check("removed");
+    list.setSearchText(QStringLiteral("s"));
+    check("removed, searched");
+    list.setSearchText(QStringLiteral("sans"));
+    check("removed, narrowed");
+}
