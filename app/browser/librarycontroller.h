@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browsertypes.h"
+#include "browser/hugepageallocator.h"
 #include "sets/sourceitem.h"
 
 #include <QAbstractItemModel>
@@ -241,13 +242,14 @@ private:
     // The case-folded texts the search looks at, for every container of m_backup and every
     // face of it, made on the first search after the rows were given and reused by every
     // keystroke after it.
+    using FoldedUnits = std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
     struct SearchTexts {
         bool valid = false;
         QString selector;
         // All texts back to back: container i's own text is number first[i], its faces
         // (in fonts() order) follow up to first[i + 1]; text t is units[offsets[t] ..
         // offsets[t + 1]).
-        std::u16string units;
+        FoldedUnits units;
         std::vector<quint32> offsets;
         std::vector<qsizetype> first;
 

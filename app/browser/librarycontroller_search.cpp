@@ -512,7 +512,8 @@ bool containsAll(QStringView foldedText, const QStringList &foldedWords)
 // Appends the text case-folded as QString::toCaseFolded() folds it (simple folding per code
 // point, which keeps the length), without a string of its own per text. Names are mostly
 // ASCII: runs of it are folded eight units at a time.
-void appendFolded(std::u16string &units, QStringView text)
+template <typename Units>
+void appendFolded(Units &units, QStringView text)
 {
     const size_t n = size_t(text.size());
     const size_t at = units.size();
