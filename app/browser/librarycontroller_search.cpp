@@ -628,10 +628,16 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
             slot = text;
             ++queued;
         };
-        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+        // So are the faces a few containers on, whose names are read next.
+        constexpr qsizetype kFacesAhead = 4;
+        for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            if (position + kFacesAhead < m_backup.size())
+                for (const FontPtr &face : m_backup.at(position + kFacesAhead)->fonts())
+                    __builtin_prefetch(&face->fullName());
+            const FontContainer &container = *m_backup.at(position);
             texts.first.push_back(qsizetype(queued));
-            queue(searched.of(*container));
-            for (const FontPtr &face : container->fonts())
+            queue(searched.of(container));
+            for (const FontPtr &face : container.fonts())
                 queue(searched.of(*face));
         }
         for (size_t number = queued > kAhead ? queued - kAhead : 0; number < queued; ++number)
