@@ -628,9 +628,12 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
             slot = text;
             ++queued;
         };
-        // So are the faces a few containers on, whose names are read next.
+        // So are the faces a few containers on, whose names are read next, and before them
+        // the lists that hold those faces.
         constexpr qsizetype kFacesAhead = 4;
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            if (position + 2 * kFacesAhead < m_backup.size())
+                __builtin_prefetch(m_backup.at(position + 2 * kFacesAhead)->fonts().constData());
             if (position + kFacesAhead < m_backup.size())
                 for (const FontPtr &face : m_backup.at(position + kFacesAhead)->fonts())
                     __builtin_prefetch(&face->fullName());
