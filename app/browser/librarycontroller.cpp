@@ -339,7 +339,9 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_expanded.clear();
     m_lastMatchesValid = false;
     m_rowsAreLastMatches = false;
+    m_rowsAreAll = false;
     m_searchTexts.valid = false;
+    m_faceFamilies.valid = false;
     invalidateIndex();
     endResetModel();
 
@@ -520,7 +522,8 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     const quint32 generation = s_generation;
     // The families change only with the rows, not with activations or the selection, which
     // recount too.
-    const bool countFamilies = !m_familyCountValid;
+    const std::optional<quint64> numbered = m_familyCountValid ? std::nullopt : familiesByNumber();
+    const bool countFamilies = !m_familyCountValid && !numbered;
     // Family rows are made one per family name, so while every row is one they count the
     // families without hashing any name.
     const bool onlyFamilyRows = std::all_of(m_rows.cbegin(), m_rows.cend(), [](const FontBaseContainerPtr &row) {
@@ -598,6 +601,9 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     if (countFamilies) {
         families.remove(QString());
         m_numberOfFamilies = onlyFamilyRows ? familyRows : quint64(families.size());
+        m_familyCountValid = true;
+    } else if (numbered) {
+        m_numberOfFamilies = *numbered;
         m_familyCountValid = true;
     }
     m_numberOfFonts = fonts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browsertypes.h"
+#include "browser/hugepageallocator.h"
 #include "sets/sourceitem.h"
 
 #include <QAbstractItemModel>
@@ -236,16 +237,19 @@ private:
     bool m_narrowSearch = false;
     // The rows are the last matches in the fonts view, sorted.
     bool m_rowsAreLastMatches = false;
+    // The rows are every container of m_backup in the fonts view, sorted.
+    bool m_rowsAreAll = false;
     // The case-folded texts the search looks at, for every container of m_backup and every
     // face of it, made on the first search after the rows were given and reused by every
     // keystroke after it.
+    using FoldedUnits = std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
     struct SearchTexts {
         bool valid = false;
         QString selector;
         // All texts back to back: container i's own text is number first[i], its faces
         // (in fonts() order) follow up to first[i + 1]; text t is units[offsets[t] ..
         // offsets[t + 1]).
-        std::u16string units;
+        FoldedUnits units;
         std::vector<quint32> offsets;
         std::vector<qsizetype> first;
 
@@ -258,6 +262,20 @@ private:
     SearchTexts m_searchTexts;
     const SearchTexts &searchTexts();
     void removeFromSearchTexts(const std::vector<bool> &removed);
+    // The family of every face of m_backup as a number (0: none), in the order of the search
+    // texts, numbered on a count of every row so that the counts of search results only mark
+    // numbers.
+    struct FaceFamilies {
+        bool valid = false;
+        std::vector<quint32> numbers;
+        std::vector<quint32> first; // container i's faces: numbers[first[i] .. first[i + 1])
+        quint32 count = 0;
+        std::vector<quint32> marks;
+        quint32 generation = 0;
+    };
+    FaceFamilies m_faceFamilies;
+    // Counts the families of the rows by number where the fonts view allows it.
+    std::optional<quint64> familiesByNumber();
 
     bool m_hideBroken = false;
     QModelIndexList m_selection;

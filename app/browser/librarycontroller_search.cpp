@@ -7,10 +7,15 @@
 #include "shell/userdefaults.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -505,25 +510,80 @@ bool containsAll(QStringView foldedText, const QStringList &foldedWords)
 }
 
 // Appends the text case-folded as QString::toCaseFolded() folds it (simple folding per code
-// point), without a string of its own per text.
-void appendFolded(std::u16string &units, const QString &text)
+// point, which keeps the length), without a string of its own per text. Names are mostly
+// ASCII: runs of it are folded eight units at a time.
+template <typename Units>
+void appendFolded(Units &units, QStringView text)
 {
-    const qsizetype n = text.size();
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < n; ++i) {
+    const size_t n = size_t(text.size());
+    const size_t at = units.size();
+    units.resize(at + n);
+    char16_t *out = units.data() + at;
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xff80));
+    const __m128i beforeA = _mm_set1_epi16(short(u'A' - 1));
+    const __m128i afterZ = _mm_set1_epi16(short(u'Z' + 1));
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, nonAscii), _mm_setzero_si128())) != 0xffff)
+            break;
+        // ASCII only, so the signed comparisons hold.
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(chunk, beforeA), _mm_cmplt_epi16(chunk, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_add_epi16(chunk, _mm_and_si128(upper, caseBit)));
+    }
+#endif
+    for (; i < n; ++i) {
         const char16_t c = data[i];
         if (c < 0x80) {
-            units.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+            out[i] = char16_t(c + (char16_t(c - u'A') < 26 ? 32 : 0));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(data[i + 1])) {
             const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, data[i + 1]));
-            units.push_back(QChar::highSurrogate(folded));
-            units.push_back(QChar::lowSurrogate(folded));
+            out[i] = QChar::highSurrogate(folded);
+            out[i + 1] = QChar::lowSurrogate(folded);
             ++i;
         } else {
-            units.push_back(QChar::toCaseFolded(c));
+            out[i] = QChar::toCaseFolded(c);
         }
     }
 }
+
+// The searched text of a container or a face. The full name, the usual mode, is read where
+// it is stored; the other properties are made by the objects.
+class SearchedText
+{
+public:
+    explicit SearchedText(const QString &selector)
+        : m_selector(selector), m_fullName(selector == QLatin1String("fullName"))
+    {
+    }
+
+    // Whether the texts are the objects' own, which stay put while they are read.
+    bool isStored() const { return m_fullName; }
+
+    QStringView of(const FontContainer &container)
+    {
+        if (m_fullName)
+            return container.title();
+        m_made = container.sortableValueForColumnIdentifier(m_selector);
+        return m_made;
+    }
+
+    QStringView of(const Font &face)
+    {
+        if (m_fullName)
+            return face.fullName();
+        m_made = face.sortableValueForColumnIdentifier(m_selector);
+        return m_made;
+    }
+
+private:
+    const QString &m_selector;
+    const bool m_fullName;
+    QString m_made;
+};
 
 } // namespace
 
@@ -542,21 +602,126 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     texts.offsets.reserve(count + 1);
     texts.first.reserve(size_t(m_backup.size()) + 1);
     texts.units.reserve(count * 32);
-    const auto add = [&texts](const QString &text) {
+    const auto fold = [&texts](QStringView text) {
         texts.offsets.push_back(quint32(texts.units.size()));
         appendFolded(texts.units, text);
     };
-    for (const FontContainerPtr &container : std::as_const(m_backup)) {
-        texts.first.push_back(qsizetype(texts.offsets.size()));
-        add(container->sortableValueForColumnIdentifier(m_searchSelector));
-        for (const FontPtr &face : container->fonts())
-            add(face->sortableValueForColumnIdentifier(m_searchSelector));
+    SearchedText searched(m_searchSelector);
+    if (!searched.isStored()) {
+        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+            texts.first.push_back(qsizetype(texts.offsets.size()));
+            fold(searched.of(*container));
+            for (const FontPtr &face : container->fonts())
+                fold(searched.of(*face));
+        }
+    } else {
+        // The stored texts lie all over the heap: each is asked for a few texts before it
+        // is folded, so that their loads overlap instead of waiting one after the other.
+        constexpr size_t kAhead = 16;
+        std::array<QStringView, kAhead> ahead;
+        size_t queued = 0;
+        const auto queue = [&](QStringView text) {
+            __builtin_prefetch(text.data());
+            QStringView &slot = ahead[queued % kAhead];
+            if (queued >= kAhead)
+                fold(slot);
+            slot = text;
+            ++queued;
+        };
+        // So are the faces a few containers on, whose names are read next, and before them
+        // the lists that hold those faces.
+        constexpr qsizetype kFacesAhead = 4;
+        for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            if (position + 2 * kFacesAhead < m_backup.size())
+                __builtin_prefetch(m_backup.at(position + 2 * kFacesAhead)->fonts().constData());
+            if (position + kFacesAhead < m_backup.size())
+                for (const FontPtr &face : m_backup.at(position + kFacesAhead)->fonts())
+                    __builtin_prefetch(&face->fullName());
+            const FontContainer &container = *m_backup.at(position);
+            texts.first.push_back(qsizetype(queued));
+            queue(searched.of(container));
+            for (const FontPtr &face : container.fonts())
+                queue(searched.of(*face));
+        }
+        for (size_t number = queued > kAhead ? queued - kAhead : 0; number < queued; ++number)
+            fold(ahead[number % kAhead]);
     }
     texts.first.push_back(qsizetype(texts.offsets.size()));
     texts.offsets.push_back(quint32(texts.units.size()));
     texts.valid = true;
     // Positions of the last matches stay valid: the texts are of the same rows.
     return texts;
+}
+
+std::optional<quint64> LibraryController::familiesByNumber()
+{
+    // Only containers are rows here, each of them once: every one of m_backup or the last
+    // matches.
+    const bool all = m_rowsAreAll && m_rows.size() == m_backup.size();
+    const bool lastMatches = m_rowsAreLastMatches && m_rows.size() == qsizetype(m_lastMatches.size());
+    FaceFamilies &families = m_faceFamilies;
+    if (all && !families.valid) {
+        families.numbers.clear();
+        families.first.clear();
+        families.first.reserve(size_t(m_backup.size()) + 1);
+        families.numbers.reserve(size_t(m_backup.size()) * 3);
+        QHash<QString, quint32> names;
+        names.reserve(m_backup.size() * 2);
+        const QString *lastName = nullptr;
+        quint32 lastNumber = 0;
+        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+            families.first.push_back(quint32(families.numbers.size()));
+            for (const FontPtr &face : container->fonts()) {
+                // Font::family() without its copy: the face's own name, else its file's.
+                const QString &own = face->_familyNameValue();
+                const QString &name = own.isEmpty() ? container->family() : own;
+                if (name.isEmpty()) {
+                    families.numbers.push_back(0);
+                    continue;
+                }
+                // Faces of one file mostly share their family: no hash for a repeat.
+                if (!lastName || (&name != lastName && name != *lastName)) {
+                    quint32 &number = names[name]; // 0 for a new name
+                    if (number == 0)
+                        number = quint32(names.size());
+                    lastNumber = number;
+                    lastName = &name;
+                }
+                families.numbers.push_back(lastNumber);
+            }
+        }
+        families.first.push_back(quint32(families.numbers.size()));
+        families.count = quint32(names.size());
+        families.marks.clear();
+        families.generation = 0;
+        families.valid = true;
+        return families.count;
+    }
+    if (!families.valid || !(all || lastMatches))
+        return std::nullopt;
+    if (families.marks.empty() || ++families.generation == 0) {
+        families.marks.assign(size_t(families.count) + 1, 0);
+        families.generation = 1;
+    }
+    const quint32 generation = families.generation;
+    quint64 count = 0;
+    const auto mark = [&](size_t position) {
+        for (quint32 i = families.first[position]; i < families.first[position + 1]; ++i) {
+            quint32 &seen = families.marks[families.numbers[i]];
+            if (families.numbers[i] != 0 && seen != generation) {
+                seen = generation;
+                ++count;
+            }
+        }
+    };
+    // Every row after a removal: the families of the removed containers may have gone.
+    if (all)
+        for (size_t position = 0; position + 1 < families.first.size(); ++position)
+            mark(position);
+    else
+        for (const qsizetype position : m_lastMatches)
+            mark(size_t(position));
+    return count;
 }
 
 void LibraryController::removeFromSearchTexts(const std::vector<bool> &removed)
@@ -572,6 +737,25 @@ void LibraryController::removeFromSearchTexts(const std::vector<bool> &removed)
         if (newPosition[size_t(position)] >= 0)
             matches.push_back(newPosition[size_t(position)]);
     m_lastMatches = std::move(matches);
+
+    // The family numbers of the containers that stay; the numbering itself stays.
+    FaceFamilies &families = m_faceFamilies;
+    if (families.valid) {
+        std::vector<quint32> numbers;
+        std::vector<quint32> first;
+        numbers.reserve(families.numbers.size());
+        first.reserve(size_t(kept) + 1);
+        for (size_t i = 0; i < removed.size(); ++i) {
+            if (removed[i])
+                continue;
+            first.push_back(quint32(numbers.size()));
+            numbers.insert(numbers.end(), families.numbers.begin() + families.first[i],
+                           families.numbers.begin() + families.first[i + 1]);
+        }
+        first.push_back(quint32(numbers.size()));
+        families.numbers = std::move(numbers);
+        families.first = std::move(first);
+    }
 
     SearchTexts &texts = m_searchTexts;
     if (!texts.valid)
@@ -601,7 +785,9 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
 {
     // The rows of the last search, sorted, for a narrowing keystroke in the fonts view.
     const bool previousAreLastMatches = m_rowsAreLastMatches;
+    const bool previousAreAll = m_rowsAreAll;
     m_rowsAreLastMatches = false;
+    m_rowsAreAll = false;
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
     m_expanded.clear();
@@ -729,8 +915,11 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
 
     if (!openTypeView) {
         m_rowsAreLastMatches = filtered;
-        if (filtered && m_narrowSearch && previousAreLastMatches) {
-            // A subset of rows already in order keeps that order: no sort.
+        m_rowsAreAll = !filtered;
+        // A subset of rows already in order keeps that order: no sort. The rows were the
+        // last matches of a search this one narrows, or every row of the source.
+        if (filtered && ((m_narrowSearch && previousAreLastMatches)
+                         || (previousAreAll && previous.size() == m_backup.size()))) {
             QSet<const FontBaseContainer *> kept;
             kept.reserve(matches.size());
             for (const FontContainerPtr &container : std::as_const(matches))
@@ -739,7 +928,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             for (FontBaseContainerPtr &row : previous)
                 if (kept.contains(row.get()))
                     m_rows.append(std::move(row));
-            return true;
+            if (m_rows.size() == matches.size())
+                return true;
         }
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());
         return false;

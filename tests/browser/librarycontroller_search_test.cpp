@@ -1,0 +1,140 @@
+#include "browsertestlibrary.h"
+
+#include <algorithm>
+
+namespace {
+
+// What a search keeps, found the plain way: every text folded whole, then searched.
+QStringList expectedMatches(const FontContainerList &containers, const QString &selector, const QString &word)
+{
+    const QString folded = word.toCaseFolded();
+    const auto matches = [&](const QString &text) { return text.toCaseFolded().contains(folded); };
+    QStringList titles;
+    for (const FontContainerPtr &container : containers) {
+        bool kept = matches(container->sortableValueForColumnIdentifier(selector));
+        for (const FontPtr &face : container->fonts())
+            kept = kept || matches(face->sortableValueForColumnIdentifier(selector));
+        if (kept)
+            titles.append(container->title());
+    }
+    titles.sort();
+    return titles;
+}
+
+QStringList sorted(QStringList titles)
+{
+    titles.sort();
+    return titles;
+}
+
+} // namespace
+
+// Names that the folding's fast path for ASCII runs must hand on to the general one: runs of
+// eight and more ASCII units before and after other letters, the characters beside A-Z,
+// Latin-1 letters, letters that fold outside their block, ligatures, other scripts and
+// letters outside the basic plane. Searched as full names (read from the faces) and as
+// comments (folded once per source), the rows are those of folding each text whole.
+TEST(LibraryControllerSearchTest, FoldingLikeTheWholeTextFolded)
+{
+    BrowserTestLibrary lib;
+    const QStringList names{
+        QString::fromUtf8("Grotesk \xef\xbc\xa1\xef\xbd\x82\xef\xbd\x83 Sans Condensed"), // fullwidth Abc
+        QStringLiteral("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{"),
+        QString::fromUtf8("\xc3\x9cn\xc3\xaf\xc3\xa7\xc3\xb6\x64\xc3\xa9 \xc3\x80\x63\x63\x65nts \xc5\xb8"), // Ÿ folds to ÿ
+        QString::fromUtf8("\xc2\xb5 Micro Sixteen Units \xe2\x84\xaa"), // micro sign, Kelvin sign
+        QString::fromUtf8("Stra\xc3\x9f" "e \xef\xac\x81ne Ligature"),
+        QString::fromUtf8("\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3 Greek"),
+        QString::fromUtf8("\xd0\x9a\xd0\x98\xd0\xa0\xd0\x98\xd0\x9b\xd0\x9b\xd0\x98\xd0\xa6\xd0\x90 Cyrillic"),
+        QString::fromUtf8("Deseret Capital Long I \xf0\x90\x90\x80 and \xf0\x90\x90\xa8"),
+    };
+    const FontList faces = [&lib] {
+        FontList all;
+        for (const FontContainerPtr &container : lib.containers)
+            all.append(container->fonts());
+        return all;
+    }();
+    ASSERT_GE(faces.size(), names.size());
+    DBController &db = DBController::sharedController();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("UPDATE fonts SET fullName = ? WHERE psName = ?;"),
+                                       {names.at(i), faces.at(i)->psName()}));
+    FontController engine;
+    db._loadAllFontsFromDB(&engine);
+    const FontContainerList containers = engine.allContainers();
+    for (qsizetype i = 0; i < containers.size(); ++i)
+        containers.at(i)->setComment(names.at(i % names.size()));
+
+    const char *const words[] = {
+        "\xef\xbd\x82\xef\xbd\x83 sans", "SANS CONDENSED", "@a", "z[\\]^_`a", "`", "{",
+        "\xc3\xbc" "N\xc3\x8f", "\xc3\xbf", "\xce\xbc micro", "kelvin", "units k", "k",
+        "STRASSE", "stra\xc3\x9f" "e", "\xef\xac\x81", "fi",
+        "\xcf\x83\xce\xaf\xcf\x83\xcf\x85\xcf\x86\xce\xbf\xcf\x82", "\xd0\xba\xd0\xb8\xd1\x80",
+        "\xf0\x90\x90\xa8 and \xf0\x90\x90\xa8", "\xf0\x90\x90\x80", "long i", "a"};
+    for (const int tag : {0, 9}) {
+        LibraryController list;
+        list.setRootItem(containers, lib.fonts);
+        list.changeSearchMode(tag);
+        const QString selector = LibraryController::searchSelectorForTag(tag);
+        for (const char *word : words) {
+            SCOPED_TRACE(std::string(word) + " in " + selector.toStdString());
+            // As one phrase, so that the spaces stay in the word.
+            list.setSearchText(QLatin1Char('"') + QString::fromUtf8(word) + QLatin1Char('"'));
+            EXPECT_EQ(sorted(rowTitles(list)), expectedMatches(containers, selector, QString::fromUtf8(word)));
+        }
+    }
+}
+
+namespace {
+
+// The distinct family names of the faces of the rows, as Font::family() gives them.
+quint64 familiesOfRows(const LibraryController &list)
+{
+    QSet<QString> families;
+    for (const FontBaseContainerPtr &row : list.rows())
+        for (const FontPtr &face : row->fonts())
+            if (!face->family().isEmpty())
+                families.insert(face->family());
+    return quint64(families.size());
+}
+
+} // namespace
+
+// A search from every row of the source, or narrowing the last one, takes its rows in the
+// order they had: the same order as sorting them anew, ties (equal ratings, titles and
+// formats) included. The families of the rows are counted as their names say, also after a
+// removal.
+TEST(LibraryControllerSearchTest, ResultsInTheOrderOfAFreshSortWithTheirFamilies)
+{
+    BrowserTestLibrary lib;
+    lib.containerNamed("Liberation Serif Bold")->setRating(4);
+    lib.containerNamed("Liberation Sans Italic")->setRating(4);
+    lib.containerNamed("DejaVu Sans")->setRating(4);
+    LibraryController list;
+    list.setColumnIdentifiers({"status", "main", "rating", "formatNameShort"});
+    list.setRootItem(lib.containers, lib.fonts);
+    const auto check = [&list](const char *what) {
+        SCOPED_TRACE(what);
+        const QStringList titles = rowTitles(list);
+        EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
+        list.sortEntriesWithSelector(QString(), list.sortDescending());
+        EXPECT_EQ(rowTitles(list), titles);
+    };
+    for (const auto &[selector, descending] : std::initializer_list<std::pair<const char *, bool>>{
+             {"main", false}, {"main", true}, {"rating", false}, {"rating", true}, {"formatNameShort", false}}) {
+        SCOPED_TRACE(std::string(selector) + (descending ? " descending" : ""));
+        list.setSearchText(QString());
+        list.sortEntriesWithSelector(QString::fromLatin1(selector), descending);
+        for (const char *text : {"s", "sa", "sans", "", "liberation", "liberation serif", "zz", "", "a", "bold"})
+            check(text);
+    }
+    list.setSearchText(QString());
+    // The last faces of a family go.
+    list.removeContainersFromRootItem({lib.containerNamed("DejaVu Sans"), lib.containerNamed("DejaVu Sans Bold"),
+                                       lib.containerNamed("DejaVu Sans Oblique"),
+                                       lib.containerNamed("DejaVu Sans Bold Oblique")});
+    check("removed");
+    list.setSearchText(QStringLiteral("s"));
+    check("removed, searched");
+    list.setSearchText(QStringLiteral("sans"));
+    check("removed, narrowed");
+}
