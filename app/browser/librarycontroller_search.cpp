@@ -103,8 +103,6 @@ public:
         qsizetype size;
         int format; // the faces' common format, 0 when they differ
         bool isNimbrel;
-        // The row's title: the name shared while it is at hand, not when the row is made.
-        QString title;
     };
 
     void reserve(size_t count)
@@ -121,7 +119,7 @@ public:
             Slot &entry = m_slots[slot];
             if (entry.index < 0) {
                 entry = {tag, qint32(m_families.size())};
-                m_families.push_back({&name, 0, -1, false, name});
+                m_families.push_back({&name, 0, -1, false});
                 if (m_families.size() * 2 > m_slots.size())
                     rehash(m_slots.size() * 2);
                 return qsizetype(m_families.size() - 1);
@@ -140,7 +138,7 @@ public:
         ++family.size;
     }
 
-    std::vector<Family> &families() { return m_families; }
+    const std::vector<Family> &families() const { return m_families; }
 
 private:
     struct Slot {
@@ -635,7 +633,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         std::vector<Member> members;
         members.reserve(size_t(m_backup.size()) * 3);
         FamilyTable families;
-        families.reserve(size_t(m_backup.size()));
+        families.reserve(size_t(m_backup.size()) * 3);
         const QString *lastFamily = nullptr;
         qsizetype lastIndex = -1;
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
@@ -669,7 +667,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             }
         }
         // The faces laid out family by family, in the order they came, then one row each.
-        std::vector<FamilyTable::Family> &found = families.families();
+        const std::vector<FamilyTable::Family> &found = families.families();
         std::vector<qsizetype> start(found.size() + 1, 0);
         for (size_t family = 0; family < found.size(); ++family)
             start[family + 1] = start[family] + found[family].size;
@@ -686,11 +684,10 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             for (qsizetype i = start[family]; i < start[family + 1]; ++i)
                 faces.append(*ordered[size_t(i)]);
             sortLargeFamily(faces);
-            QString &name = found[family].title;
+            const QString &name = *found[family].name;
             m_rows.append(FontBaseContainer::groupingRowWithFonts(
                 std::move(faces), BaseContainerTypeFamily,
-                countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size))
-                                   : std::move(name),
+                countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
                 found[family].format, found[family].isNimbrel));
         }
         return false;

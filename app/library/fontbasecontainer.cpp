@@ -106,12 +106,12 @@ FontBaseContainerPtr FontBaseContainer::baseContainerWithFonts(const FontList &f
 }
 
 FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int type,
-                                                             QString title, int format,
+                                                             const QString &title, int format,
                                                              bool isNimbrel)
 {
     auto row = std::make_shared<FontBaseContainer>();
     row->_baseContainerType = type;
-    row->_finishWithFonts(std::move(fonts), std::move(title));
+    row->_finishWithFonts(std::move(fonts), title);
     // Most of the static values are never asked for: each is summed up over the faces on
     // first use. The face list changes only on removal, after which the row is rebuilt.
     row->_computesStaticValuesOnDemand = true;
@@ -120,9 +120,9 @@ FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int
     return row;
 }
 
-void FontBaseContainer::_finishWithFonts(FontList fonts, QString title)
+void FontBaseContainer::_finishWithFonts(FontList fonts, const QString &title)
 {
-    _title = std::move(title);
+    _title = title;
     // A list handed over by value is sorted in place, without a copy.
     _fonts = std::move(fonts);
     _count = quint64(_fonts.size());

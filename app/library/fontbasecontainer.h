@@ -28,14 +28,14 @@ public:
                                                        bool countInFamilyTitle);
     // A row whose title, common format (0 when mixed) and Nimbrel mark the caller already
     // knows from the faces' containers.
-    static FontBaseContainerPtr groupingRowWithFonts(FontList fonts, int type, QString title,
+    static FontBaseContainerPtr groupingRowWithFonts(FontList fonts, int type, const QString &title,
                                                      int format, bool isNimbrel);
 
     // The identifiers whose row values are fixed when the row is made, and those asked anew.
     static const QSet<QString> &_identifiersWithStaticValues();
     static const QSet<QString> &_identifiersWithDynamicValues();
 
-    void _finishWithFonts(FontList fonts, QString title);
+    void _finishWithFonts(FontList fonts, const QString &title);
     const FontList &fonts() const { return _fonts; }
     const FontList &nonBrokenFonts() const { return _nonBrokenFonts; }
     FontPtr firstFont() const { return _fonts.isEmpty() ? FontPtr() : _fonts.first(); }
