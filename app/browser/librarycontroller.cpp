@@ -616,6 +616,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     m_numberOfActiveFonts = activeFonts;
     m_numberOfContainers = containerRows + groupedContainers;
     m_numberOfActiveContainers = activeContainerRows + activeGroupedContainers;
+    ++m_countGeneration;
 }
 
 // --- Status bar ---

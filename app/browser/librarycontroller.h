@@ -278,6 +278,8 @@ private:
     mutable QHash<QPair<int, QString>, int> m_groupingRowsByTitle;
 
     bool m_familyCountValid = false;
+    // One more with every recount.
+    quint64 m_countGeneration = 0;
     quint64 m_numberOfFonts = 0;
     quint64 m_numberOfFamilies = 0;
     quint64 m_numberOfContainers = 0;

@@ -467,8 +467,11 @@ void LibraryController::search()
     m_selection.clear();
     invalidateIndex();
     endResetModel();
+    // A restored selection recounts the rows already; they have not changed since.
+    const quint64 counted = m_countGeneration;
     loadSelectionState();
-    refreshNumberOfContainersAndFonts();
+    if (m_countGeneration == counted)
+        refreshNumberOfContainersAndFonts();
     refreshStatusbar();
 }
 
