@@ -393,7 +393,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     if (familyView || defaults.boolForKey(QStringLiteral("openTypeView"))) {
         // The faces that leave, so that a row is looked into without locking its faces'
         // containers: most rows lose none.
-        QSet<const Font *> removedFaces;
+        PointerSet removedFaces;
         for (const FontContainerPtr &container : containers)
             if (container)
                 for (const FontPtr &face : container->fonts())
