@@ -37,4 +37,19 @@ inline FontPtr faceFromVariant(const QVariant &value)
     return value.metaType() == QMetaType::fromType<FontPtr>() ? value.value<FontPtr>() : FontPtr();
 }
 
+// The same without a copy, for lists that are only read.
+inline const FontBaseContainerPtr *rowSlotFromVariant(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<FontBaseContainerPtr>()
+               ? static_cast<const FontBaseContainerPtr *>(value.constData())
+               : nullptr;
+}
+
+inline const Font *facePointerFromVariant(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<FontPtr>()
+               ? static_cast<const FontPtr *>(value.constData())->get()
+               : nullptr;
+}
+
 } // namespace Browser

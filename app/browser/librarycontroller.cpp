@@ -164,14 +164,14 @@ int LibraryController::columnCount(const QModelIndex &) const
     return int(m_columns.size());
 }
 
-FontBaseContainerPtr LibraryController::rowAt(const QModelIndex &index) const
+const FontBaseContainerPtr *LibraryController::rowSlot(const QModelIndex &index) const
 {
     if (!index.isValid() || index.internalId() != 0 || index.row() >= m_rows.size())
         return nullptr;
-    return m_rows.at(index.row());
+    return &m_rows.at(index.row());
 }
 
-FontPtr LibraryController::faceAt(const QModelIndex &index) const
+const FontPtr *LibraryController::faceSlot(const QModelIndex &index) const
 {
     if (!index.isValid() || index.internalId() == 0)
         return nullptr;
@@ -179,7 +179,19 @@ FontPtr LibraryController::faceAt(const QModelIndex &index) const
     if (top >= m_rows.size())
         return nullptr;
     const FontList &faces = childFaces(*m_rows.at(top));
-    return index.row() < faces.size() ? faces.at(index.row()) : FontPtr();
+    return index.row() < faces.size() ? &faces.at(index.row()) : nullptr;
+}
+
+FontBaseContainerPtr LibraryController::rowAt(const QModelIndex &index) const
+{
+    const FontBaseContainerPtr *row = rowSlot(index);
+    return row ? *row : nullptr;
+}
+
+FontPtr LibraryController::faceAt(const QModelIndex &index) const
+{
+    const FontPtr *face = faceSlot(index);
+    return face ? *face : nullptr;
 }
 
 QVariant LibraryController::valueForColumn(const QModelIndex &index, const QString &identifier) const
@@ -383,7 +395,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     if (familyView || defaults.boolForKey(QStringLiteral("openTypeView"))) {
         // The faces that leave, so that a row is looked into without locking its faces'
         // containers: most rows lose none.
-        QSet<const Font *> removedFaces;
+        PointerSet removedFaces;
         for (const FontContainerPtr &container : containers)
             if (container)
                 for (const FontPtr &face : container->fonts())
@@ -484,15 +496,15 @@ QModelIndex LibraryController::indexForPosition(const RowPosition &position) con
 QModelIndex LibraryController::indexForRow(const FontBaseContainer *row) const
 {
     ensureIndex();
-    const auto it = m_positions.constFind(row);
-    return it == m_positions.constEnd() || it->child >= 0 ? QModelIndex() : indexForPosition(*it);
+    const RowPosition *position = m_positions.find(row);
+    return !position || position->child >= 0 ? QModelIndex() : indexForPosition(*position);
 }
 
 QModelIndex LibraryController::indexForFace(const Font *face) const
 {
     ensureIndex();
-    const auto it = m_positions.constFind(face);
-    return it == m_positions.constEnd() ? QModelIndex() : indexForPosition(*it);
+    const RowPosition *position = m_positions.find(face);
+    return position ? indexForPosition(*position) : QModelIndex();
 }
 
 QString LibraryController::makeListingForStrings(const QStringList &strings)
@@ -610,6 +622,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     m_numberOfActiveFonts = activeFonts;
     m_numberOfContainers = containerRows + groupedContainers;
     m_numberOfActiveContainers = activeContainerRows + activeGroupedContainers;
+    ++m_countGeneration;
 }
 
 // --- Status bar ---

@@ -2,6 +2,7 @@
 
 #include "browser/browsertypes.h"
 #include "browser/hugepageallocator.h"
+#include "browser/pointermap.h"
 #include "sets/sourceitem.h"
 
 #include <QAbstractItemModel>
@@ -199,6 +200,9 @@ private:
     void ensureGroupingTitles() const;
     QModelIndex indexForPosition(const RowPosition &position) const;
     const FontList &childFaces(const FontBaseContainer &row) const;
+    // The pointers the rows hold behind an index, without a copy; null when it has none.
+    const FontBaseContainerPtr *rowSlot(const QModelIndex &index) const;
+    const FontPtr *faceSlot(const QModelIndex &index) const;
     bool rowShowsChildren(const FontBaseContainer &row) const;
     // True when the rows came out in order already (no sort needed).
     bool rebuildRows(const std::optional<QSet<QString>> &words);
@@ -287,11 +291,13 @@ private:
 
     // Object to row, built once per rebuild when first asked.
     mutable bool m_indexValid = false;
-    mutable QHash<const void *, RowPosition> m_positions;
+    mutable PointerMap<RowPosition> m_positions;
     // Grouping rows by kind and title, to match remembered rows after a rebuild.
     mutable QHash<QPair<int, QString>, int> m_groupingRowsByTitle;
 
     bool m_familyCountValid = false;
+    // One more with every recount.
+    quint64 m_countGeneration = 0;
     quint64 m_numberOfFonts = 0;
     quint64 m_numberOfFamilies = 0;
     quint64 m_numberOfContainers = 0;

@@ -279,7 +279,8 @@ int textOrder(const SortEntry &a, const SortEntry &b)
 }
 
 // Sorts a run that ties on the integers with texts that need the full comparison.
-void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>::iterator end)
+// `keys` is the buffer of every run of one sort, emptied here.
+void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>::iterator end, TextKeys &keys)
 {
     // Copies of one font tie on the whole text, and containers of one title then go by id.
     const QString &firstText = run->row->currentCompareString();
@@ -303,7 +304,7 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
         }
         return;
     }
-    TextKeys keys;
+    keys.units.clear();
     for (auto it = run; it != end; ++it)
         if (!keys.append(it->row->currentCompareString(), *it)) {
             std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
@@ -364,13 +365,14 @@ void LibraryController::sort()
         return a.rep2 < b.rep2;
     };
     std::stable_sort(entries.begin(), entries.end(), keysLess);
+    TextKeys keys;
     for (auto run = entries.begin(); run != entries.end();) {
         const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
             return keysLess(*run, entry);
         });
         if (end - run > 1) { // ties by title, never reversed
             if (run->rep != 0 && run->rep2 != 0)
-                sortRunByText(run, end);
+                sortRunByText(run, end, keys);
             else
                 std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
         }
@@ -472,8 +474,11 @@ void LibraryController::search()
     m_selection.clear();
     invalidateIndex();
     endResetModel();
+    // A restored selection recounts the rows already; they have not changed since.
+    const quint64 counted = m_countGeneration;
     loadSelectionState();
-    refreshNumberOfContainersAndFonts();
+    if (m_countGeneration == counted)
+        refreshNumberOfContainersAndFonts();
     refreshStatusbar();
 }
 

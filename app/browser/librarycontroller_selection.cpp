@@ -11,14 +11,12 @@ namespace {
 template <typename Ptr>
 struct UniqueList {
     QList<Ptr> items;
-    QSet<const void *> seen;
+    PointerSet seen;
 
     void add(const Ptr &item)
     {
-        if (item && !seen.contains(item.get())) {
-            seen.insert(item.get());
+        if (item && seen.insert(item.get()))
             items.append(item);
-        }
     }
 };
 
@@ -48,14 +46,15 @@ void LibraryController::refreshSelectedFontsAndContainers()
             selectedTop = index.row();
         else if (int(index.internalId() - 1) == selectedTop)
             continue;
-        if (const FontPtr face = faceAt(index)) {
-            fonts.add(face);
-            containers.add(face->container());
+        if (const FontPtr *face = faceSlot(index)) {
+            fonts.add(*face);
+            containers.add((*face)->container());
             continue;
         }
-        const FontBaseContainerPtr row = rowAt(index);
-        if (!row)
+        const FontBaseContainerPtr *slot = rowSlot(index);
+        if (!slot)
             continue;
+        const FontBaseContainerPtr &row = *slot;
         const FontContainer *lastContainer = nullptr;
         for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
             fonts.add(face);
@@ -91,12 +90,17 @@ void LibraryController::writeRememberedSelection()
     m_selectedLibraryObjects.clear();
     m_selectedLibraryObjects.reserve(m_selection.size());
     for (const QModelIndex &index : std::as_const(m_selection)) {
-        if (const FontPtr face = faceAt(index)) {
-            m_selectedLibraryObjects.append(Browser::variantForFace(face));
-            const FontContainerPtr container = face->container();
+        if (const FontPtr *face = faceSlot(index)) {
+            m_selectedLibraryObjects.append(Browser::variantForFace(*face));
+            // A face shown under its own container has siblings: only a grouping row can show
+            // the single face of a file.
+            if (m_rows.at(int(index.internalId() - 1))->type() != FontObjectTypeGroupingRow)
+                continue;
+            const FontContainerPtr container = (*face)->container();
             if (container && container->count() == 1)
                 m_selectedLibraryObjects.append(Browser::variantForRow(container));
-        } else if (const FontBaseContainerPtr row = rowAt(index)) {
+        } else if (const FontBaseContainerPtr *slot = rowSlot(index)) {
+            const FontBaseContainerPtr &row = *slot;
             m_selectedLibraryObjects.append(Browser::variantForRow(row));
             if (row->type() == FontObjectTypeContainer && row->count() == 1)
                 m_selectedLibraryObjects.append(Browser::variantForFace(row->firstFont()));
@@ -209,21 +213,21 @@ void LibraryController::loadSelectionState()
 
     QList<FontBaseContainerPtr> groupingRows;
     for (const QVariant &value : std::as_const(m_selectedLibraryObjects)) {
-        if (const FontPtr face = Browser::faceFromVariant(value)) {
-            selectFace(face.get());
-        } else if (const FontBaseContainerPtr row = Browser::rowFromVariant(value)) {
-            if (row->type() == FontObjectTypeGroupingRow)
-                groupingRows.append(row);
+        if (const Font *face = Browser::facePointerFromVariant(value)) {
+            selectFace(face);
+        } else if (const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value); row && *row) {
+            if ((*row)->type() == FontObjectTypeGroupingRow)
+                groupingRows.append(*row);
             else
-                selectRow(row.get());
+                selectRow(row->get());
         }
     }
 
     if (!groupingRows.isEmpty()) {
         // The grouping rows leave the remembered list; those found again come back below.
         m_selectedLibraryObjects.removeIf([](const QVariant &value) {
-            const FontBaseContainerPtr row = Browser::rowFromVariant(value);
-            return row && row->type() == FontObjectTypeGroupingRow;
+            const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value);
+            return row && *row && (*row)->type() == FontObjectTypeGroupingRow;
         });
         const UserDefaults &defaults = UserDefaults::standardUserDefaults();
         const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));

@@ -561,3 +561,29 @@ TEST(LibraryControllerTest, ChangeNotificationsSortOrSearchAgain)
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
     EXPECT_EQ(rowTitles(list).first(), QStringLiteral("Typarium Test Regular"));
 }
+
+TEST(LibraryControllerTest, RememberedFacesAddTheirFileOnlyWhenItHasOneFace)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    FontContainerPtr collection;
+    for (const FontContainerPtr &container : lib.containers)
+        if (container->count() > 1)
+            collection = container;
+    ASSERT_TRUE(collection);
+
+    // Fonts view: a face under its own file of several faces is remembered alone.
+    const QModelIndex face = list.indexForFace(collection->firstFont().get());
+    ASSERT_TRUE(face.isValid());
+    list.setSelectedRows({face});
+    EXPECT_EQ(lib.fonts->selectedObjects(), QVariantList{Browser::variantForFace(collection->firstFont())});
+
+    // Family view: the face of a one-face file under its family row brings the file along.
+    BrowserTestLibrary::setGrouping(true, false);
+    list.search();
+    const FontContainerPtr sansBold = lib.containerNamed("Liberation Sans Bold");
+    list.setSelectedRows({list.indexForFace(sansBold->firstFont().get())});
+    EXPECT_EQ(lib.fonts->selectedObjects(),
+              (QVariantList{Browser::variantForFace(sansBold->firstFont()), Browser::variantForRow(sansBold)}));
+}
