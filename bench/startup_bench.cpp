@@ -1,6 +1,9 @@
 // Time from exec to the main window shown, each beside its peer in the same run:
 //  - Library: Typarium on the synthetic library of 50,000 containers (150,000 faces), beside
-//    the engine's own load of that library in this process;
+//    the engine's own load of that library. Both start from fresh memory: the load runs in a
+//    process of its own each time, as Typarium does. Typarium starts in a home as a user has
+//    it: an earlier start has filled fontconfig's cache and taken the system fonts into the
+//    library (the home is copied afresh for every start);
 //  - FirstStart: Typarium's first start on an empty library with every corpus font installed
 //    (fontconfig sees the corpus), beside a minimal Qt program showing an empty main window.
 //    That window asks for no font, so it never reads fontconfig's list (its cache folder is
@@ -11,13 +14,16 @@
 
 #include "activation/fontcontroller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -130,26 +136,65 @@ QString applicationLibrary(const QString &synthetic)
     return path;
 }
 
+// The engine's load of a library in a process of its own (this program with --peer-load).
+double peerLoadSeconds(const QString &library)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--peer-load=") + library});
+    process.waitForFinished(600000);
+    bool ok = false;
+    const double seconds = process.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok && process.exitCode() == 0 ? seconds : -1;
+}
+
+int peerLoad(int argc, char **argv, const QString &library)
+{
+    QTemporaryDir home;
+    SyntheticLibrary::useHome(home);
+    QCoreApplication app(argc, argv);
+    auto engine = std::make_unique<FontController>();
+    DBController db(library);
+    const auto start = std::chrono::steady_clock::now();
+    db._loadAllFontsFromDB(engine.get());
+    std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return engine->allContainers().isEmpty() ? 1 : 0;
+}
+
+const char kLibraryPeerArgument[] = "--peer-load=";
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to});
+    // Written out before the start, as a user's home is.
+    QProcess::execute(QStringLiteral("sync"), {});
+}
+
 void BM_StartupWithLibrary(benchmark::State &state)
 {
     const QString library = applicationLibrary(SyntheticLibrary::library(int(state.range(0))));
+    // One untimed start makes the home every timed start copies.
+    const QString root = scratchRoot("startup-library");
+    const QString folder = root + QStringLiteral("/data/Velmora/Typarium");
+    QDir().mkpath(folder);
+    QFile::copy(library, folder + QStringLiteral("/Typarium.tpxdb"));
+    if (secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root, false)) < 0) {
+        state.SkipWithError("Typarium did not start");
+        return;
+    }
+    const QString home = SyntheticLibrary::workDir->filePath(QStringLiteral("startup-library-home"));
+    copyTree(root, home);
     double typarium = 1e9;
     double load = 1e9;
     for (auto _ : state) {
-        {
-            // The peer: the engine's own load of the same file.
-            auto engine = std::make_unique<FontController>();
-            DBController db(library);
-            const auto start = std::chrono::steady_clock::now();
-            db._loadAllFontsFromDB(engine.get());
-            load = std::min(load, std::chrono::duration<double>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count());
+        const double peer = peerLoadSeconds(library);
+        if (peer < 0) {
+            state.SkipWithError("the engine's load failed");
+            return;
         }
-        const QString root = scratchRoot("startup-library");
-        const QString folder = root + QStringLiteral("/data/Velmora/Typarium");
-        QDir().mkpath(folder);
-        QFile::copy(library, folder + QStringLiteral("/Typarium.tpxdb"));
+        load = std::min(load, peer);
+        copyTree(home, root);
         const double seconds =
             secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root, false));
         if (seconds < 0) {
@@ -203,5 +248,7 @@ BENCHMARK(BM_FirstStartBesideEmptyWindow)->UseManualTime()->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strncmp(argv[1], kLibraryPeerArgument, sizeof kLibraryPeerArgument - 1) == 0)
+        return peerLoad(argc, argv, QString::fromLocal8Bit(argv[1] + sizeof kLibraryPeerArgument - 1));
     return SyntheticLibrary::runOverSyntheticLibraries(argc, argv);
 }

@@ -130,7 +130,7 @@ private:
             guard.lock();
             if (!more)
                 return;
-            m_wake.wait_for(guard, std::chrono::milliseconds(2), [this] { return m_stop; });
+            m_wake.wait_for(guard, std::chrono::milliseconds(20), [this] { return m_stop; });
         }
     }
 
