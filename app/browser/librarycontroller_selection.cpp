@@ -3,6 +3,8 @@
 
 #include "shell/userdefaults.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 
 namespace {
@@ -31,6 +33,14 @@ bool LibraryController::rowOrderLess(const QModelIndex &a, const QModelIndex &b)
     return key(a) < key(b);
 }
 
+void LibraryController::sortRowsUnique(QModelIndexList &rows)
+{
+    // Rows mostly come in row order already (a whole list, a selection found again).
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), rowOrderLess))
+        std::sort(rows.begin(), rows.end(), rowOrderLess);
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+}
+
 void LibraryController::refreshSelectedFontsAndContainers()
 {
     UniqueList<FontPtr> fonts;
@@ -41,6 +51,8 @@ void LibraryController::refreshSelectedFontsAndContainers()
     // The selection is in row order, a row before its faces: a face of a selected row is
     // already in.
     int selectedTop = -1;
+    // Selected faces of one file mostly follow each other.
+    const FontContainer *lastFaceContainer = nullptr;
     for (const QModelIndex &index : std::as_const(m_selection)) {
         if (index.internalId() == 0)
             selectedTop = index.row();
@@ -48,7 +60,11 @@ void LibraryController::refreshSelectedFontsAndContainers()
             continue;
         if (const FontPtr *face = faceSlot(index)) {
             fonts.add(*face);
-            containers.add((*face)->container());
+            FontContainerPtr container = (*face)->container();
+            if (container.get() != lastFaceContainer) {
+                lastFaceContainer = container.get();
+                containers.add(container);
+            }
             continue;
         }
         const FontBaseContainerPtr *slot = rowSlot(index);
@@ -79,9 +95,8 @@ void LibraryController::setSelectedRows(const QModelIndexList &rows)
     for (const QModelIndex &index : rows)
         if (index.isValid() && index.model() == this)
             selection.append(index.siblingAtColumn(0));
-    std::sort(selection.begin(), selection.end(), rowOrderLess);
-    selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
-    m_selection = selection;
+    sortRowsUnique(selection);
+    m_selection = std::move(selection);
     outlineViewSelectionDidChange();
 }
 
@@ -146,7 +161,9 @@ QList<std::shared_ptr<LibraryObject>> LibraryController::itemsForInfoArea() cons
 
 void LibraryController::updateInfoArea()
 {
-    emit infoForItemsRequested(itemsForInfoArea());
+    // The items of a whole list are many copies: none when no one listens.
+    if (isSignalConnected(QMetaMethod::fromSignal(&LibraryController::infoForItemsRequested)))
+        emit infoForItemsRequested(itemsForInfoArea());
 }
 
 void LibraryController::didDoubleClickOnColumn(int column, bool optionKeyHeld)
@@ -164,10 +181,9 @@ void LibraryController::didDoubleClickOnColumn(int column, bool optionKeyHeld)
 
 void LibraryController::applySelection(QModelIndexList rows)
 {
-    std::sort(rows.begin(), rows.end(), rowOrderLess);
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    sortRowsUnique(rows);
     if (rows != m_selection) {
-        m_selection = rows;
+        m_selection = std::move(rows);
         emit listSelectionChanged();
         outlineViewSelectionDidChange();
     } else if (!rows.isEmpty()) {
@@ -255,7 +271,7 @@ void LibraryController::loadSelectionState()
             }
         }
     }
-    applySelection(rows);
+    applySelection(std::move(rows));
 }
 
 bool LibraryController::containsContainer(const FontContainer *container) const
