@@ -460,7 +460,12 @@ void LibraryController::ensureIndex() const
 {
     if (m_indexValid)
         return;
-    m_positions.reserve(m_rows.size() * 2);
+    // Sized for every entry at once: growing rehashes all of them.
+    size_t entries = size_t(m_rows.size());
+    for (const FontBaseContainerPtr &row : std::as_const(m_rows))
+        if (rowShowsChildren(*row))
+            entries += size_t(childFaces(*row).size());
+    m_positions.reserve(entries);
     for (int top = 0; top < m_rows.size(); ++top) {
         const FontBaseContainer &row = *m_rows.at(top);
         m_positions.insert(&row, {top, -1});

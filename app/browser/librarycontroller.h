@@ -214,7 +214,7 @@ private:
     // The controller's own change of the list's selection (restore, select a container).
     void applySelection(QModelIndexList rows);
     static bool rowOrderLess(const QModelIndex &a, const QModelIndex &b);
-    static void sortRowsUnique(QModelIndexList &rows);
+    void sortRowsUnique(QModelIndexList &rows) const;
 
     FontContainerList m_backup;
     QList<FontBaseContainerPtr> m_rows;

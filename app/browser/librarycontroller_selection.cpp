@@ -33,11 +33,27 @@ bool LibraryController::rowOrderLess(const QModelIndex &a, const QModelIndex &b)
     return key(a) < key(b);
 }
 
-void LibraryController::sortRowsUnique(QModelIndexList &rows)
+void LibraryController::sortRowsUnique(QModelIndexList &rows) const
 {
-    // Rows mostly come in row order already (a whole list, a selection found again).
-    if (!std::is_sorted(rows.cbegin(), rows.cend(), rowOrderLess))
-        std::sort(rows.begin(), rows.end(), rowOrderLess);
+    // Rows mostly come in row order already (a whole list, a selection found again). Else
+    // they are sorted as numbers in the order of rowOrderLess: every index here is one of this
+    // list's in the first column, so its position makes it again.
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), rowOrderLess)) {
+        std::vector<quint64> keys;
+        keys.reserve(size_t(rows.size()));
+        for (const QModelIndex &index : std::as_const(rows))
+            keys.push_back(index.internalId() == 0
+                               ? quint64(quint32(index.row())) << 32
+                               : quint64(index.internalId() - 1) << 32 | quint64(quint32(index.row()) + 1));
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        rows.resize(qsizetype(keys.size()));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const quint32 low = quint32(keys[i]);
+            rows[qsizetype(i)] = indexForPosition({int(keys[i] >> 32), low == 0 ? -1 : int(low - 1)});
+        }
+        return;
+    }
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 }
 
@@ -228,13 +244,15 @@ void LibraryController::loadSelectionState()
     };
 
     QList<FontBaseContainerPtr> groupingRows;
+    qsizetype groupedFaces = 0;
     for (const QVariant &value : std::as_const(m_selectedLibraryObjects)) {
         if (const Font *face = Browser::facePointerFromVariant(value)) {
             selectFace(face);
         } else if (const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value); row && *row) {
-            if ((*row)->type() == FontObjectTypeGroupingRow)
+            if ((*row)->type() == FontObjectTypeGroupingRow) {
                 groupingRows.append(*row);
-            else
+                groupedFaces += qsizetype((*row)->count());
+            } else
                 selectRow(row->get());
         }
     }
@@ -253,6 +271,8 @@ void LibraryController::loadSelectionState()
                                   || (openTypeView && !familyView && kind == BaseContainerTypeWindowsFamily);
         if (sameGrouping)
             ensureGroupingTitles();
+        else
+            rows.reserve(rows.size() + groupedFaces);
         for (const FontBaseContainerPtr &row : std::as_const(groupingRows)) {
             if (sameGrouping) {
                 const auto it = m_groupingRowsByTitle.constFind({row->baseContainerType(), row->title()});
