@@ -322,6 +322,45 @@ TEST(LibraryControllerTest, SelectionSurvivesRegroupingAndReload)
     EXPECT_EQ(lib.fonts->selectedObjects().size(), 2);
 }
 
+TEST(LibraryControllerTest, SelectionOutOfOrderComesBackInRowOrderAcrossRegrouping)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(true, false);
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    ASSERT_GE(list.rowCount(), 3);
+    const QModelIndex first = list.index(0, 0);
+    const QModelIndex third = list.index(2, 0);
+    const QModelIndex child = list.index(0, 0, list.index(1, 0));
+    ASSERT_TRUE(child.isValid());
+    // Reversed, with a repeat and another column of a row already in.
+    list.setSelectedRows({child, list.index(2, 1), third, child, first});
+    EXPECT_EQ(list.selectedRows(), (QModelIndexList{first, child, third}));
+    QSet<const Font *> faces;
+    for (const FontPtr &face : list.selectedFonts())
+        faces.insert(face.get());
+
+    // Regrouped and back, the same faces, each once, still in row order.
+    for (const bool familyView : {false, true}) {
+        BrowserTestLibrary::setGrouping(familyView, false);
+        list.setFamiliesViewType();
+        QSet<const Font *> now;
+        for (const FontPtr &face : list.selectedFonts())
+            now.insert(face.get());
+        EXPECT_EQ(now, faces);
+        EXPECT_EQ(list.selectedFonts().size(), faces.size());
+        const QModelIndexList rows = list.selectedRows();
+        EXPECT_TRUE(std::is_sorted(rows.cbegin(), rows.cend(), [](const QModelIndex &a, const QModelIndex &b) {
+            const auto key = [](const QModelIndex &i) {
+                return i.parent().isValid() ? std::pair(i.parent().row(), i.row()) : std::pair(i.row(), -1);
+            };
+            return key(a) < key(b);
+        }));
+        EXPECT_EQ(QSet<QModelIndex>(rows.cbegin(), rows.cend()).size(), rows.size());
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}
+
 TEST(LibraryControllerTest, SelectingAContainer)
 {
     BrowserTestLibrary lib;
