@@ -243,14 +243,20 @@ void LibraryController::loadSelectionState()
             rows.append(index);
     };
 
-    QList<FontBaseContainerPtr> groupingRows;
+    // The remembered grouping rows, by their entries in `remembered`, which keeps them alive.
+    const QVariantList remembered = m_selectedLibraryObjects;
+    QList<const QVariant *> groupingRows;
     qsizetype groupedFaces = 0;
-    for (const QVariant &value : std::as_const(m_selectedLibraryObjects)) {
+    const auto groupingRowOf = [](const QVariant &value) -> const FontBaseContainer * {
+        const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value);
+        return row && *row && (*row)->type() == FontObjectTypeGroupingRow ? row->get() : nullptr;
+    };
+    for (const QVariant &value : remembered) {
         if (const Font *face = Browser::facePointerFromVariant(value)) {
             selectFace(face);
         } else if (const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value); row && *row) {
             if ((*row)->type() == FontObjectTypeGroupingRow) {
-                groupingRows.append(*row);
+                groupingRows.append(&value);
                 groupedFaces += qsizetype((*row)->count());
             } else
                 selectRow(row->get());
@@ -259,27 +265,30 @@ void LibraryController::loadSelectionState()
 
     if (!groupingRows.isEmpty()) {
         // The grouping rows leave the remembered list; those found again come back below.
-        m_selectedLibraryObjects.removeIf([](const QVariant &value) {
-            const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value);
-            return row && *row && (*row)->type() == FontObjectTypeGroupingRow;
-        });
+        QVariantList kept;
+        kept.reserve(remembered.size() - groupingRows.size());
+        for (const QVariant &value : remembered)
+            if (!groupingRowOf(value))
+                kept.append(value);
+        m_selectedLibraryObjects = std::move(kept);
         const UserDefaults &defaults = UserDefaults::standardUserDefaults();
         const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
         const bool openTypeView = defaults.boolForKey(QStringLiteral("openTypeView"));
-        const int kind = groupingRows.constFirst()->baseContainerType();
+        const int kind = groupingRowOf(*groupingRows.constFirst())->baseContainerType();
         const bool sameGrouping = (familyView && !openTypeView && kind == BaseContainerTypeFamily)
                                   || (openTypeView && !familyView && kind == BaseContainerTypeWindowsFamily);
         if (sameGrouping)
             ensureGroupingTitles();
         else
             rows.reserve(rows.size() + groupedFaces);
-        for (const FontBaseContainerPtr &row : std::as_const(groupingRows)) {
+        for (const QVariant *value : std::as_const(groupingRows)) {
+            const FontBaseContainer *row = groupingRowOf(*value);
             if (sameGrouping) {
                 const auto it = m_groupingRowsByTitle.constFind({row->baseContainerType(), row->title()});
                 if (it != m_groupingRowsByTitle.constEnd())
                     rows.append(indexForPosition({*it, -1}));
                 else
-                    m_selectedLibraryObjects.append(Browser::variantForRow(row));
+                    m_selectedLibraryObjects.append(*value);
                 continue;
             }
             // Another grouping: the row's faces, and the containers of a single face.
