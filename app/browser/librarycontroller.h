@@ -210,7 +210,9 @@ private:
     static FontBaseContainerPtr groupingRow(FontList &faces, int kind, bool countInFamilyTitle);
     void hideLocalColumns();
     void restoreHiddenColumns();
-    void writeRememberedSelection();
+    // The selected faces and containers; with `remembered`, also the entries a source keeps
+    // for the selection.
+    void collectSelection(QVariantList *remembered);
     // The controller's own change of the list's selection (restore, select a container).
     void applySelection(QModelIndexList rows);
     static bool rowOrderLess(const QModelIndex &a, const QModelIndex &b);

@@ -59,24 +59,48 @@ void LibraryController::sortRowsUnique(QModelIndexList &rows) const
 
 void LibraryController::refreshSelectedFontsAndContainers()
 {
+    collectSelection(nullptr);
+}
+
+void LibraryController::collectSelection(QVariantList *remembered)
+{
     UniqueList<FontPtr> fonts;
     UniqueList<FontContainerPtr> containers;
     const bool withoutBroken = hideBroken();
     fonts.items.reserve(m_selection.size());
     fonts.seen.reserve(m_selection.size());
+    if (remembered)
+        remembered->reserve(m_selection.size());
     // The selection is in row order, a row before its faces: a face of a selected row is
     // already in.
     int selectedTop = -1;
     // Selected faces of one file mostly follow each other.
     const FontContainer *lastFaceContainer = nullptr;
     for (const QModelIndex &index : std::as_const(m_selection)) {
+        bool counted = false;
         if (index.internalId() == 0)
             selectedTop = index.row();
-        else if (int(index.internalId() - 1) == selectedTop)
-            continue;
+        else
+            counted = int(index.internalId() - 1) == selectedTop;
         if (const FontPtr *face = faceSlot(index)) {
+            FontContainerPtr container;
+            bool locked = false;
+            if (remembered) {
+                remembered->append(Browser::variantForFace(*face));
+                // A face shown under its own container has siblings: only a grouping row can
+                // show the single face of a file.
+                if (m_rows.at(int(index.internalId() - 1))->type() == FontObjectTypeGroupingRow) {
+                    container = (*face)->container();
+                    locked = true;
+                    if (container && container->count() == 1)
+                        remembered->append(Browser::variantForRow(container));
+                }
+            }
+            if (counted)
+                continue;
             fonts.add(*face);
-            FontContainerPtr container = (*face)->container();
+            if (!locked)
+                container = (*face)->container();
             if (container.get() != lastFaceContainer) {
                 lastFaceContainer = container.get();
                 containers.add(container);
@@ -87,6 +111,11 @@ void LibraryController::refreshSelectedFontsAndContainers()
         if (!slot)
             continue;
         const FontBaseContainerPtr &row = *slot;
+        if (remembered) {
+            remembered->append(Browser::variantForRow(row));
+            if (row->type() == FontObjectTypeContainer && row->count() == 1)
+                remembered->append(Browser::variantForFace(row->firstFont()));
+        }
         const FontContainer *lastContainer = nullptr;
         for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
             fonts.add(face);
@@ -116,36 +145,17 @@ void LibraryController::setSelectedRows(const QModelIndexList &rows)
     outlineViewSelectionDidChange();
 }
 
-void LibraryController::writeRememberedSelection()
-{
-    m_selectedLibraryObjects.clear();
-    m_selectedLibraryObjects.reserve(m_selection.size());
-    for (const QModelIndex &index : std::as_const(m_selection)) {
-        if (const FontPtr *face = faceSlot(index)) {
-            m_selectedLibraryObjects.append(Browser::variantForFace(*face));
-            // A face shown under its own container has siblings: only a grouping row can show
-            // the single face of a file.
-            if (m_rows.at(int(index.internalId() - 1))->type() != FontObjectTypeGroupingRow)
-                continue;
-            const FontContainerPtr container = (*face)->container();
-            if (container && container->count() == 1)
-                m_selectedLibraryObjects.append(Browser::variantForRow(container));
-        } else if (const FontBaseContainerPtr *slot = rowSlot(index)) {
-            const FontBaseContainerPtr &row = *slot;
-            m_selectedLibraryObjects.append(Browser::variantForRow(row));
-            if (row->type() == FontObjectTypeContainer && row->count() == 1)
-                m_selectedLibraryObjects.append(Browser::variantForFace(row->firstFont()));
-        }
-    }
-    m_source->setSelectedObjects(m_selectedLibraryObjects);
-}
-
 void LibraryController::outlineViewSelectionDidChange()
 {
-    refreshSelectedFontsAndContainers();
+    // The remembered selection is read in the same pass over the rows as the selected faces.
+    const bool remember = m_source && !m_ignoreNextSelectionChange;
+    QVariantList remembered;
+    collectSelection(remember ? &remembered : nullptr);
     refreshNumberOfContainersAndFonts();
-    if (m_source && !m_ignoreNextSelectionChange)
-        writeRememberedSelection();
+    if (remember) {
+        m_selectedLibraryObjects = std::move(remembered);
+        m_source->setSelectedObjects(m_selectedLibraryObjects);
+    }
     m_ignoreNextSelectionChange = false;
     updateInfoArea();
     if (!Browser::isServerSource(m_sourceType))
