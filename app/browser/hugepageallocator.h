@@ -3,11 +3,23 @@
 // An allocator for large buffers that are filled right away: a large request is asked for as
 // huge pages, as ObjectArena does with its blocks, so that writing it faults once per 2 MB
 // instead of once per 4 KB page. Small requests go to the heap.
-
-#include <sys/mman.h>
+//
+// Large areas given back are kept a while for the next request (see HugePagePool): the
+// kernel clears every fresh page, which was a good part of building a list's search texts.
 
 #include <cstddef>
 #include <new>
+
+namespace HugePagePool {
+// An area of at least `bytes`, reused when one is kept; throws std::bad_alloc.
+void *take(size_t bytes);
+// Keeps the area for a later take(), up to a bound, and unmaps it once the process is idle.
+void give(void *area, size_t bytes);
+// Unmaps every kept area.
+void trim();
+// The bytes of the kept areas.
+size_t keptBytes();
+} // namespace HugePagePool
 
 template <typename T>
 struct HugePageAllocator
@@ -23,11 +35,7 @@ struct HugePageAllocator
         const size_t bytes = count * sizeof(T);
         if (bytes < kLarge)
             return static_cast<T *>(::operator new(bytes));
-        void *area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED)
-            throw std::bad_alloc();
-        madvise(area, bytes, MADV_HUGEPAGE);
-        return static_cast<T *>(area);
+        return static_cast<T *>(HugePagePool::take(bytes));
     }
 
     void deallocate(T *pointer, size_t count)
@@ -35,7 +43,7 @@ struct HugePageAllocator
         if (count * sizeof(T) < kLarge)
             ::operator delete(pointer);
         else
-            munmap(pointer, count * sizeof(T));
+            HugePagePool::give(pointer, count * sizeof(T));
     }
 
     template <typename U>

@@ -633,10 +633,16 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
             slot = text;
             ++queued;
         };
-        // So are the faces a few containers on, whose names are read next, and before them
-        // the lists that hold those faces.
+        // So are the faces a few containers on, whose names are read next, before them the
+        // lists that hold those faces, and before those the containers themselves: each
+        // step reads only what an earlier one asked for.
         constexpr qsizetype kFacesAhead = 4;
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            if (position + 4 * kFacesAhead < m_backup.size()) {
+                const FontContainer *later = m_backup.at(position + 4 * kFacesAhead).get();
+                __builtin_prefetch(&later->fonts());
+                __builtin_prefetch(&later->title());
+            }
             if (position + 2 * kFacesAhead < m_backup.size())
                 __builtin_prefetch(m_backup.at(position + 2 * kFacesAhead)->fonts().constData());
             if (position + kFacesAhead < m_backup.size())
