@@ -521,9 +521,7 @@ template <typename Units>
 void appendFolded(Units &units, QStringView text)
 {
     const size_t n = size_t(text.size());
-    const size_t at = units.size();
-    units.resize(at + n);
-    char16_t *out = units.data() + at;
+    char16_t *out = units.grow(n);
     const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
     size_t i = 0;
 #if defined(__SSE2__)

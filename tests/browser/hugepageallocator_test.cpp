@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -38,4 +39,29 @@ TEST(HugePagePoolTest, ReusesOnlyAreasThatFit)
     EXPECT_LE(HugePagePool::keptBytes(), size_t(64) * kMiB);
     HugePagePool::trim();
     EXPECT_EQ(HugePagePool::keptBytes(), 0u);
+}
+
+// A buffer grown past what it reserved, from the heap into huge pages, keeps what it held.
+TEST(HugePagePoolTest, BufferKeepsItsUnitsAsItGrows)
+{
+    HugePageBuffer<char16_t> units;
+    units.reserve(4);
+    std::u16string expected;
+    for (size_t round = 0; expected.size() < (size_t(3) << 20); ++round) {
+        const std::u16string piece(round % 97 + 1, char16_t(u'a' + round % 26));
+        if (round % 2)
+            units.append(piece.data(), piece.size());
+        else
+            std::copy(piece.begin(), piece.end(), units.grow(piece.size()));
+        expected += piece;
+    }
+    units.append(nullptr, 0);
+    ASSERT_EQ(units.size(), expected.size());
+    EXPECT_EQ(std::u16string_view(units.data(), units.size()), expected);
+
+    HugePageBuffer<char16_t> moved(std::move(units));
+    EXPECT_EQ(units.size(), 0u);
+    EXPECT_EQ(std::u16string_view(moved.data(), moved.size()), expected);
+    units = std::move(moved);
+    EXPECT_EQ(std::u16string_view(units.data(), units.size()), expected);
 }
