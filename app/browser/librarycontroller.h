@@ -249,7 +249,7 @@ private:
     // The case-folded texts the search looks at, for every container of m_backup and every
     // face of it, made on the first search after the rows were given and reused by every
     // keystroke after it.
-    using FoldedUnits = std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>>;
+    using FoldedUnits = HugePageBuffer<char16_t>;
     struct SearchTexts {
         bool valid = false;
         QString selector;

@@ -521,9 +521,7 @@ template <typename Units>
 void appendFolded(Units &units, QStringView text)
 {
     const size_t n = size_t(text.size());
-    const size_t at = units.size();
-    units.resize(at + n);
-    char16_t *out = units.data() + at;
+    char16_t *out = units.grow(n);
     const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
     size_t i = 0;
 #if defined(__SSE2__)
@@ -622,7 +620,7 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     } else {
         // The stored texts lie all over the heap: each is asked for a few texts before it
         // is folded, so that their loads overlap instead of waiting one after the other.
-        constexpr size_t kAhead = 16;
+        constexpr size_t kAhead = 32;
         std::array<QStringView, kAhead> ahead;
         size_t queued = 0;
         const auto queue = [&](QStringView text) {
@@ -633,10 +631,16 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
             slot = text;
             ++queued;
         };
-        // So are the faces a few containers on, whose names are read next, and before them
-        // the lists that hold those faces.
-        constexpr qsizetype kFacesAhead = 4;
+        // So are the faces a few containers on, whose names are read next, before them the
+        // lists that hold those faces, and before those the containers themselves: each
+        // step reads only what an earlier one asked for.
+        constexpr qsizetype kFacesAhead = 8;
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            if (position + 4 * kFacesAhead < m_backup.size()) {
+                const FontContainer *later = m_backup.at(position + 4 * kFacesAhead).get();
+                __builtin_prefetch(&later->fonts());
+                __builtin_prefetch(&later->title());
+            }
             if (position + 2 * kFacesAhead < m_backup.size())
                 __builtin_prefetch(m_backup.at(position + 2 * kFacesAhead)->fonts().constData());
             if (position + kFacesAhead < m_backup.size())
@@ -909,14 +913,20 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 if (containerMatches(position))
                     kept.push_back(position);
         }
-        matches.reserve(qsizetype(kept.size()));
-        for (const qsizetype position : kept)
-            matches.append(m_backup.at(position));
         m_lastMatches = std::move(kept);
         m_lastWords = words;
         m_lastSelector = m_searchSelector;
         m_lastMatchesValid = true;
     }
+
+    // The matching containers as a list, made only where the rows are not the previous ones.
+    const auto listMatches = [&] {
+        if (!filtered)
+            return;
+        matches.reserve(qsizetype(m_lastMatches.size()));
+        for (const qsizetype position : m_lastMatches)
+            matches.append(m_backup.at(position));
+    };
 
     if (!openTypeView) {
         m_rowsAreLastMatches = filtered;
@@ -925,20 +935,23 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         // last matches of a search this one narrows, or every row of the source.
         if (filtered && ((m_narrowSearch && previousAreLastMatches)
                          || (previousAreAll && previous.size() == m_backup.size()))) {
-            QSet<const FontBaseContainer *> kept;
-            kept.reserve(matches.size());
-            for (const FontContainerPtr &container : std::as_const(matches))
-                kept.insert(container.get());
-            m_rows.reserve(matches.size());
+            const qsizetype count = qsizetype(m_lastMatches.size());
+            PointerSet kept;
+            kept.reserve(size_t(count));
+            for (const qsizetype position : m_lastMatches)
+                kept.insert(m_backup.at(position).get());
+            m_rows.reserve(count);
             for (FontBaseContainerPtr &row : previous)
                 if (kept.contains(row.get()))
                     m_rows.append(std::move(row));
-            if (m_rows.size() == matches.size())
+            if (m_rows.size() == count)
                 return true;
         }
+        listMatches();
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());
         return false;
     }
+    listMatches();
 
     // OpenType grouping: one row per Windows family; formats that hold whole families on
     // their own stay single rows. Most families are one file: a list is made only for a
