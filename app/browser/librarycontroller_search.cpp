@@ -196,6 +196,12 @@ LibraryController::SortMode LibraryController::sortModeForSelector(const QString
 
 namespace {
 
+// Asks for the line of a text's use count and first characters, which lie just before them.
+void prefetchText(const QString &text)
+{
+    __builtin_prefetch(reinterpret_cast<const char *>(text.constData()) - sizeof(QArrayData), 1);
+}
+
 // A row's keys copied out once, so the sort compares integers held side by side.
 struct SortEntry {
     quint64 rank;
@@ -287,7 +293,11 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
     const QString &firstTitle = run->row->title();
     bool sameText = true;
     bool sameContainerTitle = true;
+    for (auto it = run; it != end && it - run < 8; ++it)
+        __builtin_prefetch(it->row->currentCompareString().constData());
     for (auto it = run + 1; it != end && sameText; ++it) {
+        if (end - it > 8)
+            __builtin_prefetch((it + 8)->row->currentCompareString().constData());
         sameText = it->row->currentCompareString() == firstText;
         sameContainerTitle = sameContainerTitle && it->row->type() == FontObjectTypeContainer
                              && it->row->title() == firstTitle;
@@ -349,7 +359,15 @@ void LibraryController::sort()
     const QString identifier = mode == SortText ? m_sortSelector : QStringLiteral("main");
     std::vector<SortEntry> entries;
     entries.reserve(size_t(m_rows.size()));
+    // The rows and their titles lie all over the heap, and a title's use count is written
+    // through a locked instruction that waits for its line: those a few rows on are asked
+    // for early.
+    constexpr qsizetype kAhead = 8;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (i + 2 * kAhead < m_rows.size())
+            __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
+        if (i + kAhead < m_rows.size())
+            prefetchText(m_rows.at(i + kAhead)->title());
         FontBaseContainer &row = *m_rows.at(i);
         row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
         entries.push_back({mode == SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
@@ -820,6 +838,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         struct Member {
             const FontPtr *face;
             qsizetype family;
+            bool isBroken;
         };
         std::vector<Member> members;
         members.reserve(size_t(m_backup.size()) * 3);
@@ -827,9 +846,28 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         families.reserve(size_t(m_backup.size()) * 3);
         const QString *lastFamily = nullptr;
         qsizetype lastIndex = -1;
+        // The containers and faces lie all over the heap: those a few containers on are
+        // asked for early, so that their loads overlap instead of waiting one after the other.
+        constexpr qsizetype kAhead = 4;
+        const auto listOf = [withoutBroken](const FontContainer &container) -> const FontList & {
+            return withoutBroken ? container.nonBrokenFonts() : container.fonts();
+        };
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            if (position + 2 * kAhead < m_backup.size()) {
+                const FontContainer *later = m_backup.at(position + 2 * kAhead).get();
+                __builtin_prefetch(later);
+                __builtin_prefetch(&later->family());
+            }
+            if (position + kAhead < m_backup.size()) {
+                const FontContainer &later = *m_backup.at(position + kAhead);
+                __builtin_prefetch(later.family().constData());
+                for (const FontPtr &face : listOf(later)) {
+                    __builtin_prefetch(&face->_familyNameValue());
+                    __builtin_prefetch(face->_familyNameValue().constData());
+                }
+            }
             const FontContainerPtr &container = m_backup.at(position);
-            const FontList &faces = withoutBroken ? container->nonBrokenFonts() : container->fonts();
+            const FontList &faces = listOf(*container);
             // The folded texts are in fonts() order; without the damaged faces they line up
             // only when there are none.
             const bool textsLineUp = faces.size() == container->fonts().size();
@@ -854,7 +892,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     lastFamily = &family;
                 }
                 families.addFace(lastIndex, *container);
-                members.push_back({&face, lastIndex});
+                members.push_back({&face, lastIndex, face->_isBroken()});
             }
         }
         // The faces laid out family by family, in the order they came, then one row each.
@@ -863,23 +901,39 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         for (size_t family = 0; family < found.size(); ++family)
             start[family + 1] = start[family] + found[family].size;
         std::vector<const FontPtr *> ordered(members.size());
+        std::vector<bool> anyBroken(found.size());
         {
             std::vector<qsizetype> next(start.begin(), start.end() - 1);
-            for (const Member &member : members)
+            for (const Member &member : members) {
                 ordered[size_t(next[size_t(member.family)]++)] = member.face;
+                if (member.isBroken)
+                    anyBroken[size_t(member.family)] = true;
+            }
         }
         m_rows.reserve(qsizetype(found.size()));
+        // Each face's use count and each name's are written through a locked instruction,
+        // which waits for its line: those of the faces a few on are asked for early.
+        constexpr size_t kFacesAhead = 8;
         for (size_t family = 0; family < found.size(); ++family) {
+            const qsizetype begin = start[family];
+            const qsizetype end = start[family + 1];
+            if (size_t(end) + 2 * kFacesAhead <= ordered.size())
+                __builtin_prefetch(ordered[size_t(end) + 2 * kFacesAhead - 1]);
+            if (size_t(end) + kFacesAhead <= ordered.size())
+                // The counts of a face made by std::make_shared lie just before it.
+                __builtin_prefetch(reinterpret_cast<const char *>(ordered[size_t(end) + kFacesAhead - 1]->get()) - 8, 1);
+            if (family + kFacesAhead < found.size())
+                prefetchText(*found[family + kFacesAhead].name);
             FontList faces;
-            faces.reserve(found[family].size);
-            for (qsizetype i = start[family]; i < start[family + 1]; ++i)
+            faces.reserve(end - begin);
+            for (qsizetype i = begin; i < end; ++i)
                 faces.append(*ordered[size_t(i)]);
             sortLargeFamily(faces);
             const QString &name = *found[family].name;
             m_rows.append(FontBaseContainer::groupingRowWithFonts(
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
-                found[family].format, found[family].isNimbrel));
+                found[family].format, found[family].isNimbrel, anyBroken[family]));
         }
         return false;
     }
