@@ -814,6 +814,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
     m_expanded.clear();
+    m_builtCounts.reset();
     const bool withoutBroken = readHideBroken();
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
@@ -846,6 +847,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         families.reserve(size_t(m_backup.size()) * 3);
         const QString *lastFamily = nullptr;
         qsizetype lastIndex = -1;
+        BuiltCounts counts;
         // The containers and faces lie all over the heap: those a few containers on are
         // asked for early, so that their loads overlap instead of waiting one after the other.
         constexpr qsizetype kAhead = 4;
@@ -868,6 +870,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             }
             const FontContainerPtr &container = m_backup.at(position);
             const FontList &faces = listOf(*container);
+            bool containerCounted = false;
+            bool activeContainerCounted = false;
             // The folded texts are in fonts() order; without the damaged faces they line up
             // only when there are none.
             const bool textsLineUp = faces.size() == container->fonts().size();
@@ -892,7 +896,22 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     lastFamily = &family;
                 }
                 families.addFace(lastIndex, *container);
-                members.push_back({&face, lastIndex, face->_isBroken()});
+                const bool isBroken = face->_isBroken();
+                members.push_back({&face, lastIndex, isBroken});
+                // The counts of refreshNumberOfContainersAndFonts() over family rows.
+                if (!containerCounted) {
+                    containerCounted = true;
+                    ++counts.containers;
+                }
+                if (!withoutBroken || !isBroken)
+                    ++counts.fonts;
+                if (!isBroken && face->isEnabled() && container->isActive()) {
+                    ++counts.activeFonts;
+                    if (!activeContainerCounted) {
+                        activeContainerCounted = true;
+                        ++counts.activeContainers;
+                    }
+                }
             }
         }
         // The faces laid out family by family, in the order they came, then one row each.
@@ -935,6 +954,9 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
                 found[family].format, found[family].isNimbrel, anyBroken[family]));
         }
+        // Every row is a family of a name that is not empty.
+        counts.families = quint64(found.size());
+        m_builtCounts = counts;
         return false;
     }
 
