@@ -143,7 +143,7 @@ public:
         ++family.size;
     }
 
-    const std::vector<Family> &families() const { return m_families; }
+    const std::vector<Family, HugePageAllocator<Family>> &families() const { return m_families; }
 
 private:
     struct Slot {
@@ -154,7 +154,7 @@ private:
     // The slots' tags place them anew: no name is hashed again.
     void rehash(size_t capacity)
     {
-        std::vector<Slot> old(capacity, Slot{0, -1});
+        std::vector<Slot, HugePageAllocator<Slot>> old(capacity, Slot{0, -1});
         old.swap(m_slots);
         m_mask = capacity - 1;
         for (const Slot &entry : old) {
@@ -167,9 +167,9 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots;
+    std::vector<Slot, HugePageAllocator<Slot>> m_slots;
     size_t m_mask = 0;
-    std::vector<Family> m_families;
+    std::vector<Family, HugePageAllocator<Family>> m_families;
 };
 
 } // namespace
@@ -858,7 +858,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             qsizetype family;
             bool isBroken;
         };
-        std::vector<Member> members;
+        // Scratch of many megabytes, written right away: huge pages fault far less often.
+        std::vector<Member, HugePageAllocator<Member>> members;
         members.reserve(size_t(m_backup.size()) * 3);
         FamilyTable families;
         families.reserve(size_t(m_backup.size()) * 3);
@@ -867,24 +868,30 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         BuiltCounts counts;
         // The containers and faces lie all over the heap: those a few containers on are
         // asked for early, so that their loads overlap instead of waiting one after the other.
-        constexpr qsizetype kAhead = 4;
+        // Each step asks for what the one before brought in: the container, its face list,
+        // the faces' names, then the names' texts.
+        constexpr qsizetype kAhead = 3;
         const auto listOf = [withoutBroken](const FontContainer &container) -> const FontList & {
             return withoutBroken ? container.nonBrokenFonts() : container.fonts();
         };
+        const auto later = [this](qsizetype position) -> const FontContainer * {
+            return position < m_backup.size() ? m_backup.at(position).get() : nullptr;
+        };
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
-            if (position + 2 * kAhead < m_backup.size()) {
-                const FontContainer *later = m_backup.at(position + 2 * kAhead).get();
-                __builtin_prefetch(later);
-                __builtin_prefetch(&later->family());
+            if (const FontContainer *container = later(position + 4 * kAhead)) {
+                __builtin_prefetch(container);
+                __builtin_prefetch(&container->family());
             }
-            if (position + kAhead < m_backup.size()) {
-                const FontContainer &later = *m_backup.at(position + kAhead);
-                __builtin_prefetch(later.family().constData());
-                for (const FontPtr &face : listOf(later)) {
+            if (const FontContainer *container = later(position + 3 * kAhead)) {
+                __builtin_prefetch(listOf(*container).constData());
+                __builtin_prefetch(container->family().constData());
+            }
+            if (const FontContainer *container = later(position + 2 * kAhead))
+                for (const FontPtr &face : listOf(*container))
                     __builtin_prefetch(&face->_familyNameValue());
+            if (const FontContainer *container = later(position + kAhead))
+                for (const FontPtr &face : listOf(*container))
                     __builtin_prefetch(face->_familyNameValue().constData());
-                }
-            }
             const FontContainerPtr &container = m_backup.at(position);
             const FontList &faces = listOf(*container);
             bool containerCounted = false;
@@ -932,11 +939,11 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             }
         }
         // The faces laid out family by family, in the order they came, then one row each.
-        const std::vector<FamilyTable::Family> &found = families.families();
+        const auto &found = families.families();
         std::vector<qsizetype> start(found.size() + 1, 0);
         for (size_t family = 0; family < found.size(); ++family)
             start[family + 1] = start[family] + found[family].size;
-        std::vector<const FontPtr *> ordered(members.size());
+        std::vector<const FontPtr *, HugePageAllocator<const FontPtr *>> ordered(members.size());
         std::vector<bool> anyBroken(found.size());
         {
             std::vector<qsizetype> next(start.begin(), start.end() - 1);
@@ -958,6 +965,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             if (size_t(end) + kFacesAhead <= ordered.size())
                 // The counts of a face made by std::make_shared lie just before it.
                 __builtin_prefetch(reinterpret_cast<const char *>(ordered[size_t(end) + kFacesAhead - 1]->get()) - 8, 1);
+            if (family + 2 * kFacesAhead < found.size())
+                __builtin_prefetch(found[family + 2 * kFacesAhead].name);
             if (family + kFacesAhead < found.size())
                 prefetchText(*found[family + kFacesAhead].name);
             FontList faces;
