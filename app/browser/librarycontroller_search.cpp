@@ -956,15 +956,22 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         m_rows.reserve(qsizetype(found.size()));
         // Each face's use count and each name's are written through a locked instruction,
         // which waits for its line: those of the faces a few on are asked for early.
+        // The faces' full names are compared where a family has several faces.
         constexpr size_t kFacesAhead = 8;
+        size_t slotsAsked = 0, facesAsked = 0, namesAsked = 0;
         for (size_t family = 0; family < found.size(); ++family) {
             const qsizetype begin = start[family];
             const qsizetype end = start[family + 1];
-            if (size_t(end) + 2 * kFacesAhead <= ordered.size())
-                __builtin_prefetch(ordered[size_t(end) + 2 * kFacesAhead - 1]);
-            if (size_t(end) + kFacesAhead <= ordered.size())
+            for (; slotsAsked < std::min(size_t(end) + 3 * kFacesAhead, ordered.size()); ++slotsAsked)
+                __builtin_prefetch(ordered[slotsAsked]);
+            for (; facesAsked < std::min(size_t(end) + 2 * kFacesAhead, ordered.size()); ++facesAsked) {
+                const Font *face = ordered[facesAsked]->get();
                 // The counts of a face made by std::make_shared lie just before it.
-                __builtin_prefetch(reinterpret_cast<const char *>(ordered[size_t(end) + kFacesAhead - 1]->get()) - 8, 1);
+                __builtin_prefetch(reinterpret_cast<const char *>(face) - 8, 1);
+                __builtin_prefetch(&face->fullName());
+            }
+            for (; namesAsked < std::min(size_t(end) + kFacesAhead, ordered.size()); ++namesAsked)
+                __builtin_prefetch((*ordered[namesAsked])->fullName().constData());
             if (family + 2 * kFacesAhead < found.size())
                 __builtin_prefetch(found[family + 2 * kFacesAhead].name);
             if (family + kFacesAhead < found.size())
