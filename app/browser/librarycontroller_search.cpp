@@ -219,51 +219,34 @@ struct SortEntry {
 // zeros, then those digits. Runs tie on long shared prefixes (families of one foundry), where
 // the collation per comparison was most of the sort.
 struct TextKeys {
-    static constexpr quint32 kNoKey = ~quint32(0);
-    std::basic_string<char16_t, std::char_traits<char16_t>, HugePageAllocator<char16_t>> units;
+    std::u16string units;
 
-    // False when the text cannot be keyed (a digit run too long for one code unit); the
-    // entry then has no key.
+    // False when the text cannot be keyed (a digit run too long for one code unit).
     bool append(const QString &text, SortEntry &entry)
     {
-        if (!appendUnits(text, entry)) {
-            units.resize(entry.keyOffset);
-            entry.keyLength = kNoKey;
-            return false;
-        }
-        return true;
-    }
-
-    bool appendUnits(const QString &text, SortEntry &entry)
-    {
-        const size_t at = units.size();
-        entry.keyOffset = quint32(at);
+        entry.keyOffset = quint32(units.size());
         const qsizetype n = text.size();
-        const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
-        // A digit run of k units takes k + 2.
-        units.resize(at + 3 * size_t(n));
-        char16_t *out = units.data() + at;
         for (qsizetype i = 0; i < n;) {
-            const char16_t c = in[i];
+            const char16_t c = text[i].unicode();
             if (c < u'0' || c > u'9') {
-                *out++ = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : QChar::toCaseFolded(c);
+                units.push_back(c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c)
+                                         : QChar::toCaseFolded(c));
                 ++i;
                 continue;
             }
             qsizetype end = i;
-            while (end < n && in[end] >= u'0' && in[end] <= u'9')
+            while (end < n && text[end].unicode() >= u'0' && text[end].unicode() <= u'9')
                 ++end;
-            while (i < end - 1 && in[i] == u'0')
+            while (i < end - 1 && text[i] == u'0')
                 ++i;
             if (end - i > 0xffff)
                 return false;
-            *out++ = u'0';
-            *out++ = char16_t(end - i);
+            units.push_back(u'0');
+            units.push_back(char16_t(end - i));
             for (; i < end; ++i)
-                *out++ = in[i];
+                units.push_back(text[i].unicode());
         }
-        units.resize(size_t(out - units.data()));
-        entry.keyLength = quint32(units.size() - at);
+        entry.keyLength = quint32(units.size() - entry.keyOffset);
         return true;
     }
 
@@ -303,21 +286,23 @@ int textOrder(const SortEntry &a, const SortEntry &b)
 
 // Sorts a run that ties on the integers with texts that need the full comparison.
 // `keys` is the buffer of every run of one sort, emptied here.
-// The keys of every entry are made with the entries, while their texts are at hand; a run
-// looks at its rows' texts only where the keys cannot tell them apart.
-void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>::iterator end, const TextKeys &keys)
+void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>::iterator end, TextKeys &keys)
 {
-    const bool keyed = std::none_of(run, end, [](const SortEntry &e) { return e.keyLength == TextKeys::kNoKey; });
     // Copies of one font tie on the whole text, and containers of one title then go by id.
     const QString &firstText = run->row->currentCompareString();
+    const QString &firstTitle = run->row->title();
     bool sameText = true;
-    for (auto it = run + 1; it != end && sameText; ++it)
-        sameText = (!keyed || keys.key(*it) == keys.key(*run)) && it->row->currentCompareString() == firstText;
+    bool sameContainerTitle = true;
+    for (auto it = run; it != end && it - run < 8; ++it)
+        __builtin_prefetch(it->row->currentCompareString().constData());
+    for (auto it = run + 1; it != end && sameText; ++it) {
+        if (end - it > 8)
+            __builtin_prefetch((it + 8)->row->currentCompareString().constData());
+        sameText = it->row->currentCompareString() == firstText;
+        sameContainerTitle = sameContainerTitle && it->row->type() == FontObjectTypeContainer
+                             && it->row->title() == firstTitle;
+    }
     if (sameText) {
-        const QString &firstTitle = run->row->title();
-        const bool sameContainerTitle = std::all_of(run + 1, end, [&firstTitle](const SortEntry &e) {
-            return e.row->type() == FontObjectTypeContainer && e.row->title() == firstTitle;
-        });
         if (sameContainerTitle && run->row->type() == FontObjectTypeContainer) {
             for (auto it = run; it != end; ++it)
                 it->rank = ~quint64(it->row->containerID()); // the higher id first
@@ -329,10 +314,12 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
         }
         return;
     }
-    if (!keyed) {
-        std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
-        return;
-    }
+    keys.units.clear();
+    for (auto it = run; it != end; ++it)
+        if (!keys.append(it->row->currentCompareString(), *it)) {
+            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+            return;
+        }
     // The keys of a run share a prefix (16 characters at least, mostly more): the four units
     // after it go into `rank`, which the run no longer needs, and decide most comparisons.
     const std::u16string_view first = keys.key(*run);
@@ -372,8 +359,6 @@ void LibraryController::sort()
     const QString identifier = mode == SortText ? m_sortSelector : QStringLiteral("main");
     std::vector<SortEntry> entries;
     entries.reserve(size_t(m_rows.size()));
-    TextKeys keys;
-    keys.units.reserve(size_t(m_rows.size()) * 48);
     // The rows and their titles lie all over the heap, and a title's use count is written
     // through a locked instruction that waits for its line: those a few rows on are asked
     // for early.
@@ -387,9 +372,6 @@ void LibraryController::sort()
         row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
         entries.push_back({mode == SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
                            row.fourcharStringRep2(), &row, i});
-        // Only texts with both packed keys set go to sortRunByText().
-        if (row.fourcharStringRep() != 0 && row.fourcharStringRep2() != 0)
-            keys.append(row.currentCompareString(), entries.back());
     }
     // First the integers alone; then only runs of equal keys need the texts and titles.
     const bool descending = m_sortDescending && mode != SortText;
@@ -401,6 +383,7 @@ void LibraryController::sort()
         return a.rep2 < b.rep2;
     };
     std::stable_sort(entries.begin(), entries.end(), keysLess);
+    TextKeys keys;
     for (auto run = entries.begin(); run != entries.end();) {
         const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
             return keysLess(*run, entry);
