@@ -385,6 +385,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
         removedAt[size_t(i)] = isRemoved(m_backup.at(i));
     m_backup.removeIf(isRemoved);
     removeFromSearchTexts(removedAt);
+    m_builtCounts.reset();
 
     beginResetModel();
     readHideBroken();
@@ -525,6 +526,18 @@ QString LibraryController::makeListingForStrings(const QStringList &strings)
 
 void LibraryController::refreshNumberOfContainersAndFonts()
 {
+    if (m_builtCounts) {
+        const BuiltCounts built = *m_builtCounts;
+        m_builtCounts.reset();
+        m_numberOfFonts = built.fonts;
+        m_numberOfActiveFonts = built.activeFonts;
+        m_numberOfContainers = built.containers;
+        m_numberOfActiveContainers = built.activeContainers;
+        m_numberOfFamilies = built.families;
+        m_familyCountValid = true;
+        ++m_countGeneration;
+        return;
+    }
     const bool withoutBroken = hideBroken();
     quint64 fonts = 0, activeFonts = 0;
     // A container is either a row of its own or among the faces of grouping rows, never both,

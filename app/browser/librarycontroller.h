@@ -299,6 +299,16 @@ private:
     mutable QHash<QPair<int, QString>, int> m_groupingRowsByTitle;
 
     bool m_familyCountValid = false;
+    // The counts of the rows the family grouping just built, taken while it had the faces at
+    // hand; the next count uses them instead of walking the rows.
+    struct BuiltCounts {
+        quint64 fonts = 0;
+        quint64 activeFonts = 0;
+        quint64 containers = 0;
+        quint64 activeContainers = 0;
+        quint64 families = 0;
+    };
+    std::optional<BuiltCounts> m_builtCounts;
     // One more with every recount.
     quint64 m_countGeneration = 0;
     quint64 m_numberOfFonts = 0;

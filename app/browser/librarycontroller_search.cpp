@@ -143,7 +143,7 @@ public:
         ++family.size;
     }
 
-    const std::vector<Family> &families() const { return m_families; }
+    const std::vector<Family, HugePageAllocator<Family>> &families() const { return m_families; }
 
 private:
     struct Slot {
@@ -154,7 +154,7 @@ private:
     // The slots' tags place them anew: no name is hashed again.
     void rehash(size_t capacity)
     {
-        std::vector<Slot> old(capacity, Slot{0, -1});
+        std::vector<Slot, HugePageAllocator<Slot>> old(capacity, Slot{0, -1});
         old.swap(m_slots);
         m_mask = capacity - 1;
         for (const Slot &entry : old) {
@@ -167,9 +167,9 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots;
+    std::vector<Slot, HugePageAllocator<Slot>> m_slots;
     size_t m_mask = 0;
-    std::vector<Family> m_families;
+    std::vector<Family, HugePageAllocator<Family>> m_families;
 };
 
 } // namespace
@@ -195,6 +195,12 @@ LibraryController::SortMode LibraryController::sortModeForSelector(const QString
 }
 
 namespace {
+
+// Asks for the line of a text's use count and first characters, which lie just before them.
+void prefetchText(const QString &text)
+{
+    __builtin_prefetch(reinterpret_cast<const char *>(text.constData()) - sizeof(QArrayData), 1);
+}
 
 // A row's keys copied out once, so the sort compares integers held side by side.
 struct SortEntry {
@@ -287,7 +293,11 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
     const QString &firstTitle = run->row->title();
     bool sameText = true;
     bool sameContainerTitle = true;
+    for (auto it = run; it != end && it - run < 8; ++it)
+        __builtin_prefetch(it->row->currentCompareString().constData());
     for (auto it = run + 1; it != end && sameText; ++it) {
+        if (end - it > 8)
+            __builtin_prefetch((it + 8)->row->currentCompareString().constData());
         sameText = it->row->currentCompareString() == firstText;
         sameContainerTitle = sameContainerTitle && it->row->type() == FontObjectTypeContainer
                              && it->row->title() == firstTitle;
@@ -349,7 +359,15 @@ void LibraryController::sort()
     const QString identifier = mode == SortText ? m_sortSelector : QStringLiteral("main");
     std::vector<SortEntry> entries;
     entries.reserve(size_t(m_rows.size()));
+    // The rows and their titles lie all over the heap, and a title's use count is written
+    // through a locked instruction that waits for its line: those a few rows on are asked
+    // for early.
+    constexpr qsizetype kAhead = 8;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (i + 2 * kAhead < m_rows.size())
+            __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
+        if (i + kAhead < m_rows.size())
+            prefetchText(m_rows.at(i + kAhead)->title());
         FontBaseContainer &row = *m_rows.at(i);
         row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
         entries.push_back({mode == SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
@@ -800,6 +818,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
     m_expanded.clear();
+    m_builtCounts.reset();
     const bool withoutBroken = readHideBroken();
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool familyView = defaults.boolForKey(QStringLiteral("familyView"));
@@ -824,16 +843,46 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         struct Member {
             const FontPtr *face;
             qsizetype family;
+            bool isBroken;
         };
-        std::vector<Member> members;
+        // Scratch of many megabytes, written right away: huge pages fault far less often.
+        std::vector<Member, HugePageAllocator<Member>> members;
         members.reserve(size_t(m_backup.size()) * 3);
         FamilyTable families;
         families.reserve(size_t(m_backup.size()) * 3);
         const QString *lastFamily = nullptr;
         qsizetype lastIndex = -1;
+        BuiltCounts counts;
+        // The containers and faces lie all over the heap: those a few containers on are
+        // asked for early, so that their loads overlap instead of waiting one after the other.
+        // Each step asks for what the one before brought in: the container, its face list,
+        // the faces' names, then the names' texts.
+        constexpr qsizetype kAhead = 3;
+        const auto listOf = [withoutBroken](const FontContainer &container) -> const FontList & {
+            return withoutBroken ? container.nonBrokenFonts() : container.fonts();
+        };
+        const auto later = [this](qsizetype position) -> const FontContainer * {
+            return position < m_backup.size() ? m_backup.at(position).get() : nullptr;
+        };
         for (qsizetype position = 0; position < m_backup.size(); ++position) {
+            if (const FontContainer *container = later(position + 4 * kAhead)) {
+                __builtin_prefetch(container);
+                __builtin_prefetch(&container->family());
+            }
+            if (const FontContainer *container = later(position + 3 * kAhead)) {
+                __builtin_prefetch(listOf(*container).constData());
+                __builtin_prefetch(container->family().constData());
+            }
+            if (const FontContainer *container = later(position + 2 * kAhead))
+                for (const FontPtr &face : listOf(*container))
+                    __builtin_prefetch(&face->_familyNameValue());
+            if (const FontContainer *container = later(position + kAhead))
+                for (const FontPtr &face : listOf(*container))
+                    __builtin_prefetch(face->_familyNameValue().constData());
             const FontContainerPtr &container = m_backup.at(position);
-            const FontList &faces = withoutBroken ? container->nonBrokenFonts() : container->fonts();
+            const FontList &faces = listOf(*container);
+            bool containerCounted = false;
+            bool activeContainerCounted = false;
             // The folded texts are in fonts() order; without the damaged faces they line up
             // only when there are none.
             const bool textsLineUp = faces.size() == container->fonts().size();
@@ -858,33 +907,76 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     lastFamily = &family;
                 }
                 families.addFace(lastIndex, *container);
-                members.push_back({&face, lastIndex});
+                const bool isBroken = face->_isBroken();
+                members.push_back({&face, lastIndex, isBroken});
+                // The counts of refreshNumberOfContainersAndFonts() over family rows.
+                if (!containerCounted) {
+                    containerCounted = true;
+                    ++counts.containers;
+                }
+                if (!withoutBroken || !isBroken)
+                    ++counts.fonts;
+                if (!isBroken && face->isEnabled() && container->isActive()) {
+                    ++counts.activeFonts;
+                    if (!activeContainerCounted) {
+                        activeContainerCounted = true;
+                        ++counts.activeContainers;
+                    }
+                }
             }
         }
         // The faces laid out family by family, in the order they came, then one row each.
-        const std::vector<FamilyTable::Family> &found = families.families();
+        const auto &found = families.families();
         std::vector<qsizetype> start(found.size() + 1, 0);
         for (size_t family = 0; family < found.size(); ++family)
             start[family + 1] = start[family] + found[family].size;
-        std::vector<const FontPtr *> ordered(members.size());
+        std::vector<const FontPtr *, HugePageAllocator<const FontPtr *>> ordered(members.size());
+        std::vector<bool> anyBroken(found.size());
         {
             std::vector<qsizetype> next(start.begin(), start.end() - 1);
-            for (const Member &member : members)
+            for (const Member &member : members) {
                 ordered[size_t(next[size_t(member.family)]++)] = member.face;
+                if (member.isBroken)
+                    anyBroken[size_t(member.family)] = true;
+            }
         }
         m_rows.reserve(qsizetype(found.size()));
+        // Each face's use count and each name's are written through a locked instruction,
+        // which waits for its line: those of the faces a few on are asked for early.
+        // The faces' full names are compared where a family has several faces.
+        constexpr size_t kFacesAhead = 8;
+        size_t slotsAsked = 0, facesAsked = 0, namesAsked = 0;
         for (size_t family = 0; family < found.size(); ++family) {
+            const qsizetype begin = start[family];
+            const qsizetype end = start[family + 1];
+            for (; slotsAsked < std::min(size_t(end) + 3 * kFacesAhead, ordered.size()); ++slotsAsked)
+                __builtin_prefetch(ordered[slotsAsked]);
+            for (; facesAsked < std::min(size_t(end) + 2 * kFacesAhead, ordered.size()); ++facesAsked) {
+                const Font *face = ordered[facesAsked]->get();
+                // The counts of a face made by std::make_shared lie just before it.
+                __builtin_prefetch(reinterpret_cast<const char *>(face) - 8, 1);
+                __builtin_prefetch(&face->fullName());
+            }
+            for (; namesAsked < std::min(size_t(end) + kFacesAhead, ordered.size()); ++namesAsked)
+                __builtin_prefetch((*ordered[namesAsked])->fullName().constData());
+            if (family + 2 * kFacesAhead < found.size())
+                __builtin_prefetch(found[family + 2 * kFacesAhead].name);
+            if (family + kFacesAhead < found.size())
+                prefetchText(*found[family + kFacesAhead].name);
             FontList faces;
-            faces.reserve(found[family].size);
-            for (qsizetype i = start[family]; i < start[family + 1]; ++i)
+            faces.reserve(end - begin);
+            for (qsizetype i = begin; i < end; ++i)
                 faces.append(*ordered[size_t(i)]);
             sortLargeFamily(faces);
             const QString &name = *found[family].name;
             m_rows.append(FontBaseContainer::groupingRowWithFonts(
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
-                found[family].format, found[family].isNimbrel));
+                found[family].format, found[family].isNimbrel, anyBroken[family]));
         }
+        // Every row is a family of a name that is not empty.
+        counts.families = quint64(found.size());
+        m_builtCounts = counts;
         return false;
     }
 

@@ -109,9 +109,19 @@ FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int
                                                              const QString &title, int format,
                                                              bool isNimbrel)
 {
+    const bool anyBroken =
+        std::any_of(fonts.cbegin(), fonts.cend(), [](const FontPtr &f) { return f->_isBroken(); });
+    return groupingRowWithFonts(std::move(fonts), type, title, format, isNimbrel, anyBroken);
+}
+
+FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int type,
+                                                             const QString &title, int format,
+                                                             bool isNimbrel, bool anyBroken)
+{
     auto row = std::make_shared<FontBaseContainer>();
     row->_baseContainerType = type;
-    row->_finishWithFonts(std::move(fonts), title);
+    row->_setSortedFonts(std::move(fonts), title);
+    row->_setNonBrokenFonts(anyBroken);
     // Most of the static values are never asked for: each is summed up over the faces on
     // first use. The face list changes only on removal, after which the row is rebuilt.
     row->_computesStaticValuesOnDemand = true;
@@ -121,6 +131,12 @@ FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int
 }
 
 void FontBaseContainer::_finishWithFonts(FontList fonts, const QString &title)
+{
+    _setSortedFonts(std::move(fonts), title);
+    _setNonBrokenFonts(std::any_of(_fonts.cbegin(), _fonts.cend(), [](const FontPtr &f) { return f->_isBroken(); }));
+}
+
+void FontBaseContainer::_setSortedFonts(FontList fonts, const QString &title)
 {
     _title = title;
     // A list handed over by value is sorted in place, without a copy.
@@ -134,9 +150,13 @@ void FontBaseContainer::_finishWithFonts(FontList fonts, const QString &title)
             --j;
         }
     }
+}
+
+void FontBaseContainer::_setNonBrokenFonts(bool anyBroken)
+{
     // Mostly no face is broken: the list is then shared, not built. Broken faces sort last,
     // so the others keep the order of the whole list.
-    if (std::none_of(_fonts.cbegin(), _fonts.cend(), [](const FontPtr &f) { return f->_isBroken(); })) {
+    if (!anyBroken) {
         _nonBrokenFonts = _fonts;
     } else {
         _nonBrokenFonts.clear();

@@ -30,6 +30,9 @@ public:
     // knows from the faces' containers.
     static FontBaseContainerPtr groupingRowWithFonts(FontList fonts, int type, const QString &title,
                                                      int format, bool isNimbrel);
+    // The same when the caller also knows whether any of the faces is broken.
+    static FontBaseContainerPtr groupingRowWithFonts(FontList fonts, int type, const QString &title,
+                                                     int format, bool isNimbrel, bool anyBroken);
 
     // The identifiers whose row values are fixed when the row is made, and those asked anew.
     static const QSet<QString> &_identifiersWithStaticValues();
@@ -102,6 +105,9 @@ public:
                                         bool ascending = true);
 
 protected:
+    // _finishWithFonts() in two steps: the faces in order, then the list without the broken ones.
+    void _setSortedFonts(FontList fonts, const QString &title);
+    void _setNonBrokenFonts(bool anyBroken);
     // The faces' common text for the identifier, "-" when they differ.
     QString commonTextValue(const QString &identifier) const;
 

@@ -452,6 +452,35 @@ TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
     defaults.setBool(false, QStringLiteral("familyViewCount"));
 }
 
+// The family view counts its rows while it builds them; walking the rows must agree.
+TEST(LibraryControllerTest, FamilyViewCountsAgreeWithAWalkOfItsRows)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(true, false);
+    lib.containerNamed("TypariumPair")->_setIsActive(true);
+    lib.containerNamed("DejaVu Sans")->_setIsActive(true);
+    const FontContainerPtr liberation = lib.containerNamed("Liberation Sans");
+    liberation->_setIsActive(true);
+    liberation->fonts().constFirst()->___setEnabled(false); // its only face: no active face
+    const auto counts = [](const LibraryController &list) {
+        return std::vector<quint64>{list.numberOfFonts(), list.numberOfActiveFonts(), list.numberOfContainers(),
+                                    list.numberOfActiveContainers(), list.numberOfFamilies()};
+    };
+    for (const QString &search : {QString(), QStringLiteral("bold")}) {
+        SCOPED_TRACE(search.toStdString());
+        LibraryController list;
+        list.setRootItem(lib.containers, lib.fonts);
+        list.setSearchText(search);
+        const std::vector<quint64> built = counts(list);
+        list.outlineViewSelectionDidChange(); // a recount over the rows
+        EXPECT_EQ(counts(list), built);
+        if (search.isEmpty()) {
+            EXPECT_EQ(built, (std::vector<quint64>{17, 3, 16, 2, 6}));
+        }
+    }
+    liberation->fonts().constFirst()->___setEnabled(true);
+}
+
 TEST(LibraryControllerTest, StatusTextSingularAndPlural)
 {
     BrowserTestLibrary lib;
