@@ -1,5 +1,4 @@
 // The process entry of Typarium.
-#include "library/fontlanguagecontroller.h"
 #include "platform/fontconfigwarmup.h"
 #include "shell/errorreports.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -11,7 +10,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 int main(int argc, char **argv)
 {
@@ -44,8 +42,6 @@ int main(int argc, char **argv)
     // now and runs beside the rest (after the command line, whose --help and --version end the
     // process at once, never in the middle of writing a cache).
     FontconfigWarmup::start();
-    // The language list (its database is written at a first start) is read beside the rest.
-    std::jthread languages([] { FontLanguageController::sharedController(); });
 
     ApplicationDelegate::Options options;
     options.arguments = parser.positionalArguments();

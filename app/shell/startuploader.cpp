@@ -202,9 +202,6 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
 {
     FontController &engine = FontController::sharedController();
     DBController &db = DBController::sharedController();
-    // The language table that the feature analysis needs is read (made, the first time)
-    // beside the load instead of after it.
-    std::thread languages([] { FontLanguageController::sharedController(); });
     setStatus("Loading Fonts...");
     if (engine.numberOfContainers() == 0) {
         {
@@ -234,7 +231,6 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
         defaults.synchronize();
     }
     setStatus("Analyzing Fonts for features...");
-    languages.join();
     FontLanguageController::sharedController()
         .updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer();
 

@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include "platform/launchwatcher.h"
 #include "library/fontcontainer.h"
+#include "library/fontlanguagecontroller.h"
 
 #include "activation/widgets/fontrequestwindow.h"
 #include "activation/fontquerycontroller.h"
@@ -107,6 +108,9 @@ int ApplicationDelegate::run(const Options &options)
     case ApplicationInstance::Primary:
         break;
     }
+    // Only the instance that keeps running reads it: the library's first-start check and the
+    // feature analysis after the load wait for it.
+    m_languages = std::jthread([] { FontLanguageController::sharedController(); });
 
     ErrorReports::install();
     // Preferences a restore left for this start take the place of the old ones first.

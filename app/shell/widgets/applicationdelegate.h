@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 class ActivationAlertPrompt;
 class ApplicationInstance;
@@ -83,6 +84,8 @@ private:
     Options m_options;
     std::unique_ptr<WidgetPrompt> m_prompt;
     std::unique_ptr<ApplicationInstance> m_instance;
+    // Reads the language list (writes its database at a first start) beside the start.
+    std::jthread m_languages;
     std::unique_ptr<QuitController> m_quit;
     std::unique_ptr<DocumentOpener> m_opener;
     std::unique_ptr<StartupLoader> m_loader;
