@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,14 @@ namespace {
 bool isAsciiDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+// QChar::toCaseFolded() without its table lookup for ASCII, where it only lowers A-Z.
+char16_t foldedUnit(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return QChar::toCaseFolded(c);
 }
 
 int sign(int value)
@@ -227,11 +236,22 @@ int compareNumerically(const QString &a, const QString &b)
 {
     const qsizetype na = a.size();
     const qsizetype nb = b.size();
-    qsizetype i = 0;
-    qsizetype j = 0;
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    // Sorted names mostly share a long start (the faces of a family): identical units
+    // compare equal however they fold, so the walk starts where they part, moved back to
+    // the start of a digit run that the shared part ends in.
+    qsizetype same = 0;
+    const qsizetype shorter = std::min(na, nb);
+    while (same < shorter && pa[same] == pb[same])
+        ++same;
+    while (same > 0 && isAsciiDigit(pa[same - 1]))
+        --same;
+    qsizetype i = same;
+    qsizetype j = same;
     while (i < na && j < nb) {
-        const char16_t ca = a[i].unicode();
-        const char16_t cb = b[j].unicode();
+        const char16_t ca = pa[i];
+        const char16_t cb = pb[j];
         const bool digitA = isAsciiDigit(ca);
         const bool digitB = isAsciiDigit(cb);
         if (digitA && digitB) {
@@ -258,8 +278,8 @@ int compareNumerically(const QString &a, const QString &b)
         // A digit run ranks like a digit against any other character. No other character
         // folds into '0'..'9', so the rank is the same for every run and the order stays
         // consistent whatever the run's value.
-        const char16_t keyA = digitA ? u'0' : QChar::toCaseFolded(ca);
-        const char16_t keyB = digitB ? u'0' : QChar::toCaseFolded(cb);
+        const char16_t keyA = digitA ? u'0' : foldedUnit(ca);
+        const char16_t keyB = digitB ? u'0' : foldedUnit(cb);
         if (keyA != keyB)
             return keyA < keyB ? -1 : 1;
         ++i;

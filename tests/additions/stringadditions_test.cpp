@@ -138,6 +138,12 @@ TEST(StringAdditions, CompareNumericallyCases)
         {"v2", "v0010", -1},
         {"n99999999999999999999", "n100000000000000000000", -1}, // beyond 64 bits
         {"0", "00", -1},           // equal ignoring zeros: the code units decide
+        // A shared start that ends inside a digit run: the whole run still counts.
+        {"Font 12", "Font 123", -1},
+        {"Font 12b", "Font 1", 1},
+        {"Font 0012", "Font 009", 1},
+        {"Font 1x", "Font 1Y", -1},
+        {"Sans Bold Italic", "sans bold", 1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(compareNumerically(u(c.a), u(c.b)), c.expected) << c.a << " vs " << c.b;
