@@ -353,28 +353,29 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
 
 } // namespace
 
-void LibraryController::sort()
+namespace {
+
+// The identifier whose values sort the rows in the mode.
+QString sortIdentifier(LibraryController::SortMode mode, const QString &selector)
 {
-    const SortMode mode = sortModeForSelector(m_sortSelector);
-    const QString identifier = mode == SortText ? m_sortSelector : QStringLiteral("main");
-    std::vector<SortEntry> entries;
-    entries.reserve(size_t(m_rows.size()));
-    // The rows and their titles lie all over the heap, and a title's use count is written
-    // through a locked instruction that waits for its line: those a few rows on are asked
-    // for early.
-    constexpr qsizetype kAhead = 8;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (i + 2 * kAhead < m_rows.size())
-            __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
-        if (i + kAhead < m_rows.size())
-            prefetchText(m_rows.at(i + kAhead)->title());
-        FontBaseContainer &row = *m_rows.at(i);
-        row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
-        entries.push_back({mode == SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
-                           row.fourcharStringRep2(), &row, i});
-    }
+    return mode == LibraryController::SortText ? selector : QStringLiteral("main");
+}
+
+// Readies the row for comparing and copies its keys out.
+SortEntry sortEntryForRow(FontBaseContainer &row, qsizetype position, LibraryController::SortMode mode,
+                          const QString &identifier)
+{
+    row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
+    return {mode == LibraryController::SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
+            row.fourcharStringRep2(), &row, position};
+}
+
+// Puts `rows` in the order of their entries, one per row.
+void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries,
+              LibraryController::SortMode mode, bool sortDescending)
+{
     // First the integers alone; then only runs of equal keys need the texts and titles.
-    const bool descending = m_sortDescending && mode != SortText;
+    const bool descending = sortDescending && mode != LibraryController::SortText;
     const auto keysLess = [descending](const SortEntry &a, const SortEntry &b) {
         if (a.rank != b.rank)
             return descending ? a.rank > b.rank : a.rank < b.rank;
@@ -396,13 +397,35 @@ void LibraryController::sort()
         }
         run = end;
     }
-    if (mode == SortText && m_sortDescending)
+    if (mode == LibraryController::SortText && sortDescending)
         std::reverse(entries.begin(), entries.end());
     QList<FontBaseContainerPtr> sorted;
-    sorted.reserve(m_rows.size());
+    sorted.reserve(rows.size());
     for (const SortEntry &entry : entries)
-        sorted.append(std::move(m_rows[entry.position]));
-    m_rows = std::move(sorted);
+        sorted.append(std::move(rows[entry.position]));
+    rows = std::move(sorted);
+}
+
+} // namespace
+
+void LibraryController::sort()
+{
+    const SortMode mode = sortModeForSelector(m_sortSelector);
+    const QString identifier = sortIdentifier(mode, m_sortSelector);
+    std::vector<SortEntry> entries;
+    entries.reserve(size_t(m_rows.size()));
+    // The rows and their titles lie all over the heap, and a title's use count is written
+    // through a locked instruction that waits for its line: those a few rows on are asked
+    // for early.
+    constexpr qsizetype kAhead = 8;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (i + 2 * kAhead < m_rows.size())
+            __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
+        if (i + kAhead < m_rows.size())
+            prefetchText(m_rows.at(i + kAhead)->title());
+        entries.push_back(sortEntryForRow(*m_rows.at(i), i, mode, identifier));
+    }
+    sortRows(m_rows, entries, mode, m_sortDescending);
 }
 
 void LibraryController::sortEntriesWithSelector(const QString &selector, bool descending)
@@ -941,6 +964,11 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             }
         }
         m_rows.reserve(qsizetype(found.size()));
+        // The rows' sort keys are taken as each row is made, while it is at hand.
+        const SortMode mode = sortModeForSelector(m_sortSelector);
+        const QString identifier = sortIdentifier(mode, m_sortSelector);
+        std::vector<SortEntry> entries;
+        entries.reserve(found.size());
         // Each face's use count and each name's are written through a locked instruction,
         // which waits for its line: those of the faces a few on are asked for early.
         // The faces' full names are compared where a family has several faces.
@@ -973,11 +1001,13 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
                 found[family].format, found[family].isNimbrel, anyBroken[family]));
+            entries.push_back(sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
         }
+        sortRows(m_rows, entries, mode, m_sortDescending);
         // Every row is a family of a name that is not empty.
         counts.families = quint64(found.size());
         m_builtCounts = counts;
-        return false;
+        return true;
     }
 
     // The containers that match, in source order; a narrowing keystroke looks only at the
