@@ -224,29 +224,36 @@ struct TextKeys {
     // False when the text cannot be keyed (a digit run too long for one code unit).
     bool append(const QString &text, SortEntry &entry)
     {
-        entry.keyOffset = quint32(units.size());
+        const size_t at = units.size();
+        entry.keyOffset = quint32(at);
         const qsizetype n = text.size();
+        const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+        // Written in place: a digit run of k units takes k + 2.
+        units.resize(at + 3 * size_t(n));
+        char16_t *out = units.data() + at;
         for (qsizetype i = 0; i < n;) {
-            const char16_t c = text[i].unicode();
+            const char16_t c = in[i];
             if (c < u'0' || c > u'9') {
-                units.push_back(c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c)
-                                         : QChar::toCaseFolded(c));
+                *out++ = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : QChar::toCaseFolded(c);
                 ++i;
                 continue;
             }
             qsizetype end = i;
-            while (end < n && text[end].unicode() >= u'0' && text[end].unicode() <= u'9')
+            while (end < n && in[end] >= u'0' && in[end] <= u'9')
                 ++end;
-            while (i < end - 1 && text[i] == u'0')
+            while (i < end - 1 && in[i] == u'0')
                 ++i;
-            if (end - i > 0xffff)
+            if (end - i > 0xffff) {
+                units.resize(at);
                 return false;
-            units.push_back(u'0');
-            units.push_back(char16_t(end - i));
+            }
+            *out++ = u'0';
+            *out++ = char16_t(end - i);
             for (; i < end; ++i)
-                units.push_back(text[i].unicode());
+                *out++ = in[i];
         }
-        entry.keyLength = quint32(units.size() - entry.keyOffset);
+        units.resize(size_t(out - units.data()));
+        entry.keyLength = quint32(units.size() - at);
         return true;
     }
 
@@ -315,11 +322,18 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
         return;
     }
     keys.units.clear();
-    for (auto it = run; it != end; ++it)
+    // The rows and their texts lie apart: those a few on are asked for early.
+    constexpr std::ptrdiff_t kAhead = 8;
+    for (auto it = run; it != end; ++it) {
+        if (end - it > 2 * kAhead)
+            __builtin_prefetch(&(it + 2 * kAhead)->row->currentCompareString());
+        if (end - it > kAhead)
+            __builtin_prefetch((it + kAhead)->row->currentCompareString().constData());
         if (!keys.append(it->row->currentCompareString(), *it)) {
             std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
             return;
         }
+    }
     // The keys of a run share a prefix (16 characters at least, mostly more): the four units
     // after it go into `rank`, which the run no longer needs, and decide most comparisons.
     const std::u16string_view first = keys.key(*run);
