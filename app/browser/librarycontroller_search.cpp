@@ -116,10 +116,14 @@ public:
         rehash(std::bit_ceil(std::max<size_t>(count * 2, 64)));
     }
 
-    // The family's number, a new one for a name not seen before.
-    qsizetype indexOf(const QString &name)
+    static quint32 tagOf(const QString &name) { return quint32(qHash(QStringView(name))); }
+
+    // The slot a name of the tag is looked for first, asked for ahead of indexOf().
+    void prefetch(quint32 tag) const { __builtin_prefetch(&m_slots[tag & m_mask]); }
+
+    // The family's number, a new one for a name not seen before; `tag` is tagOf(name).
+    qsizetype indexOf(const QString &name, quint32 tag)
     {
-        const quint32 tag = quint32(qHash(QStringView(name)));
         for (size_t slot = tag & m_mask;; slot = (slot + 1) & m_mask) {
             Slot &entry = m_slots[slot];
             if (entry.index < 0) {
@@ -134,12 +138,12 @@ public:
         }
     }
 
-    void addFace(qsizetype index, const FontContainer &container)
+    // A face of the family from a container of the format.
+    void addFace(qsizetype index, int format, bool isNimbrel)
     {
         Family &family = m_families[size_t(index)];
-        const int format = container.formatType();
         family.format = family.size == 0 || family.format == format ? format : 0;
-        family.isNimbrel = family.isNimbrel || container.isNimbrel();
+        family.isNimbrel = family.isNimbrel || isNimbrel;
         ++family.size;
     }
 
@@ -875,11 +879,16 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 matchesAll = set->smartGroupMustMatchAllCriterias();
             }
         }
-        // Every shown face with its family's number; the faces of a file mostly share their
-        // family, so the name is looked up once per run of them.
+        // Every shown face with its family's name, then its number; the faces of a file
+        // mostly share their family, so the name is looked up once per run of them. The
+        // names are looked up in a second pass, which asks for their slots a few ahead.
         struct Member {
             const FontPtr *face;
-            qsizetype family;
+            const QString *name; // the family's name where a run of one family starts
+            quint32 tag;
+            qint32 family;
+            qint8 format;
+            bool isNimbrel;
             bool isBroken;
         };
         // Scratch of many megabytes, written right away: huge pages fault far less often.
@@ -888,7 +897,6 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         FamilyTable families;
         families.reserve(size_t(m_backup.size()) * 3);
         const QString *lastFamily = nullptr;
-        qsizetype lastIndex = -1;
         BuiltCounts counts;
         // The containers and faces lie all over the heap: those a few containers on are
         // asked for early, so that their loads overlap instead of waiting one after the other.
@@ -939,13 +947,13 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 const QString &family = own.isEmpty() ? container->family() : own;
                 if (family.isEmpty())
                     continue;
-                if (lastIndex < 0 || (&family != lastFamily && family != *lastFamily)) {
-                    lastIndex = families.indexOf(family);
+                const bool startsRun = !lastFamily || (&family != lastFamily && family != *lastFamily);
+                if (startsRun)
                     lastFamily = &family;
-                }
-                families.addFace(lastIndex, *container);
                 const bool isBroken = face->_isBroken();
-                members.push_back({&face, lastIndex, isBroken});
+                members.push_back({&face, startsRun ? &family : nullptr,
+                                   startsRun ? FamilyTable::tagOf(family) : 0, -1,
+                                   qint8(container->formatType()), container->isNimbrel(), isBroken});
                 // The counts of refreshNumberOfContainersAndFonts() over family rows.
                 if (!containerCounted) {
                     containerCounted = true;
@@ -960,6 +968,19 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                         ++counts.activeContainers;
                     }
                 }
+            }
+        }
+        {
+            constexpr size_t kSlotsAhead = 8;
+            qint32 index = -1;
+            for (size_t m = 0; m < members.size(); ++m) {
+                if (m + kSlotsAhead < members.size() && members[m + kSlotsAhead].name)
+                    families.prefetch(members[m + kSlotsAhead].tag);
+                Member &member = members[m];
+                if (member.name)
+                    index = qint32(families.indexOf(*member.name, member.tag));
+                families.addFace(index, member.format, member.isNimbrel);
+                member.family = index;
             }
         }
         // The faces laid out family by family, in the order they came, then one row each.
