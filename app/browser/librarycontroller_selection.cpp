@@ -74,24 +74,43 @@ void LibraryController::collectSelection(QVariantList *remembered)
     // The selection is in row order, a row before its faces: a face of a selected row is
     // already in.
     int selectedTop = -1;
-    // Selected faces of one file mostly follow each other.
-    const FontContainer *lastFaceContainer = nullptr;
-    for (const QModelIndex &index : std::as_const(m_selection)) {
+    // Selected faces of one file mostly follow each other: their container is locked and
+    // added once. The face before, when the last index was a face.
+    const Font *lastFace = nullptr;
+    // The rows and faces lie all over the heap, and a face's use count is written through a
+    // locked instruction that waits for its line: those a few indexes on are asked for early.
+    constexpr qsizetype kAhead = 8;
+    const qsizetype count = m_selection.size();
+    const auto rowOf = [this](const QModelIndex &index) -> const FontBaseContainer * {
+        const qsizetype top = index.internalId() == 0 ? index.row() : qsizetype(index.internalId() - 1);
+        return top < m_rows.size() ? m_rows.at(top).get() : nullptr;
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + 2 * kAhead < count)
+            if (const FontBaseContainer *row = rowOf(m_selection.at(i + 2 * kAhead)))
+                __builtin_prefetch(row);
+        if (i + kAhead < count)
+            if (const FontPtr *face = faceSlot(m_selection.at(i + kAhead))) {
+                // The counts of a face made by std::make_shared lie just before it.
+                __builtin_prefetch(reinterpret_cast<const char *>(face->get()) - 8, 1);
+                fonts.seen.prefetch(face->get());
+            }
+        const QModelIndex &index = m_selection.at(i);
         bool counted = false;
         if (index.internalId() == 0)
             selectedTop = index.row();
         else
             counted = int(index.internalId() - 1) == selectedTop;
         if (const FontPtr *face = faceSlot(index)) {
-            FontContainerPtr container;
-            bool locked = false;
+            const bool sameContainer = lastFace && (*face)->sharesContainerWith(*lastFace);
+            lastFace = face->get();
             if (remembered) {
                 remembered->append(Browser::variantForFace(*face));
                 // A face shown under its own container has siblings: only a grouping row can
-                // show the single face of a file.
-                if (m_rows.at(int(index.internalId() - 1))->type() == FontObjectTypeGroupingRow) {
-                    container = (*face)->container();
-                    locked = true;
+                // show the single face of a file. One that shares its file with the face
+                // before has a sibling.
+                if (!sameContainer && m_rows.at(int(index.internalId() - 1))->type() == FontObjectTypeGroupingRow) {
+                    const FontContainerPtr container = (*face)->container();
                     if (container && container->count() == 1)
                         remembered->append(Browser::variantForRow(container));
                 }
@@ -99,14 +118,12 @@ void LibraryController::collectSelection(QVariantList *remembered)
             if (counted)
                 continue;
             fonts.add(*face);
-            if (!locked)
-                container = (*face)->container();
-            if (container.get() != lastFaceContainer) {
-                lastFaceContainer = container.get();
-                containers.add(container);
-            }
+            // The face before added the container, or the row that holds both did.
+            if (!sameContainer)
+                containers.add((*face)->container());
             continue;
         }
+        lastFace = nullptr;
         const FontBaseContainerPtr *slot = rowSlot(index);
         if (!slot)
             continue;
@@ -116,16 +133,15 @@ void LibraryController::collectSelection(QVariantList *remembered)
             if (row->type() == FontObjectTypeContainer && row->count() == 1)
                 remembered->append(Browser::variantForFace(row->firstFont()));
         }
-        const FontContainer *lastContainer = nullptr;
+        const Font *lastInRow = nullptr;
         for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
             fonts.add(face);
             if (row->type() != FontObjectTypeGroupingRow)
                 continue;
             // Faces of one file mostly sit side by side: lock and hash their container once.
-            const FontContainerPtr container = face->container();
-            if (container.get() != lastContainer)
-                containers.add(container);
-            lastContainer = container.get();
+            if (!lastInRow || !face->sharesContainerWith(*lastInRow))
+                containers.add(face->container());
+            lastInRow = face.get();
         }
         if (row->type() == FontObjectTypeContainer)
             containers.add(std::static_pointer_cast<FontContainer>(row));
@@ -261,7 +277,14 @@ void LibraryController::loadSelectionState()
         const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value);
         return row && *row && (*row)->type() == FontObjectTypeGroupingRow ? row->get() : nullptr;
     };
-    for (const QVariant &value : remembered) {
+    // Faces are looked up by address in a table of every shown face: the slots of those a
+    // few on are asked for early.
+    constexpr qsizetype kAhead = 8;
+    for (qsizetype i = 0; i < remembered.size(); ++i) {
+        if (i + kAhead < remembered.size())
+            if (const Font *face = Browser::facePointerFromVariant(remembered.at(i + kAhead)))
+                m_positions.prefetch(face);
+        const QVariant &value = remembered.at(i);
         if (const Font *face = Browser::facePointerFromVariant(value)) {
             selectFace(face);
         } else if (const FontBaseContainerPtr *row = Browser::rowSlotFromVariant(value); row && *row) {
@@ -301,12 +324,17 @@ void LibraryController::loadSelectionState()
                     m_selectedLibraryObjects.append(*value);
                 continue;
             }
-            // Another grouping: the row's faces, and the containers of a single face.
+            // Another grouping: the row's faces, and the containers of a single face. A face
+            // that shares its file with the face before has a sibling.
+            const Font *before = nullptr;
             for (const FontPtr &face : row->fonts()) {
                 selectFace(face.get());
-                const FontContainerPtr container = face->container();
-                if (container && container->count() == 1)
-                    selectRow(container.get());
+                if (!before || !face->sharesContainerWith(*before)) {
+                    const FontContainerPtr container = face->container();
+                    if (container && container->count() == 1)
+                        selectRow(container.get());
+                }
+                before = face.get();
             }
         }
     }

@@ -56,6 +56,16 @@ public:
 
     bool contains(const void *key) const { return find(key) != nullptr; }
 
+    // Asks for the first slot of the key, some lookups before it is looked up.
+    void prefetch(const void *key) const
+    {
+        if (m_keys.empty())
+            return;
+        const size_t slot = hash(key) & m_mask;
+        __builtin_prefetch(&m_keys[slot]);
+        __builtin_prefetch(&m_values[slot]);
+    }
+
 private:
     static size_t hash(const void *key)
     {
@@ -114,6 +124,7 @@ public:
     void clear() { m_map.clear(); }
     bool insert(const void *key) { return m_map.tryInsert(key); }
     bool contains(const void *key) const { return m_map.contains(key); }
+    void prefetch(const void *key) const { m_map.prefetch(key); }
     size_t size() const { return m_map.size(); }
     bool isEmpty() const { return m_map.isEmpty(); }
 

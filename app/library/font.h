@@ -75,6 +75,11 @@ public:
     // Own values.
     quint64 rowID() const { return _rowID; }
     FontContainerPtr container() const { return _container.lock(); }
+    // Whether both faces belong to one container, told without locking it.
+    bool sharesContainerWith(const Font &other) const
+    {
+        return !_container.owner_before(other._container) && !other._container.owner_before(_container);
+    }
     QString title() const { return _fullName; }
     const QString &fullName() const { return _fullName; }
     const QString &psName() const { return _psName; }

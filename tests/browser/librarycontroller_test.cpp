@@ -655,3 +655,47 @@ TEST(LibraryControllerTest, RememberedFacesAddTheirFileOnlyWhenItHasOneFace)
     EXPECT_EQ(lib.fonts->selectedObjects(),
               (QVariantList{Browser::variantForFace(sansBold->firstFont()), Browser::variantForRow(sansBold)}));
 }
+
+// Faces of one file selected side by side, and under rows of their own: the file is listed
+// once, and a file of several faces is never remembered for one of them.
+TEST(LibraryControllerTest, FacesOfOneFileListTheirFileOnce)
+{
+    BrowserTestLibrary lib;
+    BrowserTestLibrary::setGrouping(true, false);
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    FontContainerPtr collection;
+    for (const FontContainerPtr &container : lib.containers)
+        if (container->count() > 1)
+            collection = container;
+    ASSERT_TRUE(collection);
+    const FontContainerPtr single = lib.containerNamed("Liberation Sans Bold");
+
+    QModelIndexList faces;
+    for (const FontPtr &face : collection->fonts())
+        faces.append(list.indexForFace(face.get()));
+    faces.append(list.indexForFace(single->firstFont().get()));
+    list.setSelectedRows(faces);
+    EXPECT_EQ(list.selectedFonts().size(), collection->count() + 1);
+    const FontContainerList containers = list.selectedContainers();
+    EXPECT_EQ(containers.size(), 2);
+    EXPECT_TRUE(containers.contains(collection));
+    EXPECT_TRUE(containers.contains(single));
+    const QVariantList remembered = lib.fonts->selectedObjects();
+    EXPECT_TRUE(remembered.contains(Browser::variantForRow(single)));
+    EXPECT_FALSE(remembered.contains(Browser::variantForRow(collection)));
+
+    // The rows that hold the collection's faces, each with a face of its own selected too.
+    QModelIndexList rows;
+    for (const QModelIndex &face : std::as_const(faces))
+        rows << face.parent() << face;
+    list.setSelectedRows(rows);
+    EXPECT_EQ(list.selectedContainers().count(collection), 1);
+
+    // Regrouped: the same faces and files.
+    BrowserTestLibrary::setGrouping(false, false);
+    list.setFamiliesViewType();
+    EXPECT_EQ(list.selectedContainers().count(collection), 1);
+    EXPECT_TRUE(list.selectedContainers().contains(single));
+    BrowserTestLibrary::setGrouping(false, false);
+}
