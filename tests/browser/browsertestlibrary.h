@@ -61,6 +61,18 @@ struct BrowserTestLibrary
         return nullptr;
     }
 
+    // The last file of several faces (a collection or a suitcase).
+    FontContainerPtr collection() const
+    {
+        FontContainerPtr found;
+        for (const FontContainerPtr &container : containers)
+            if (container->count() > 1)
+                found = container;
+        if (!found)
+            ADD_FAILURE() << "no file of several faces";
+        return found;
+    }
+
     FontPtr faceNamed(const QString &fullName) const
     {
         for (const FontContainerPtr &container : containers)

@@ -635,10 +635,7 @@ TEST(LibraryControllerTest, RememberedFacesAddTheirFileOnlyWhenItHasOneFace)
     BrowserTestLibrary lib;
     LibraryController list;
     list.setRootItem(lib.containers, lib.fonts);
-    FontContainerPtr collection;
-    for (const FontContainerPtr &container : lib.containers)
-        if (container->count() > 1)
-            collection = container;
+    const FontContainerPtr collection = lib.collection();
     ASSERT_TRUE(collection);
 
     // Fonts view: a face under its own file of several faces is remembered alone.
@@ -664,10 +661,7 @@ TEST(LibraryControllerTest, FacesOfOneFileListTheirFileOnce)
     BrowserTestLibrary::setGrouping(true, false);
     LibraryController list;
     list.setRootItem(lib.containers, lib.fonts);
-    FontContainerPtr collection;
-    for (const FontContainerPtr &container : lib.containers)
-        if (container->count() > 1)
-            collection = container;
+    const FontContainerPtr collection = lib.collection();
     ASSERT_TRUE(collection);
     const FontContainerPtr single = lib.containerNamed("Liberation Sans Bold");
 
