@@ -9,9 +9,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # application framework
-  qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-5compat-dev
   # the web preview: web view, font scheme and the page bridge
-  qt6-webengine-dev libqt6webchannel6-dev libqt6webenginecore6-bin
+  qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   # libraries
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev libqpdf-dev
