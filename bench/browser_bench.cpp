@@ -12,7 +12,7 @@
 #include "browser/sourcescontroller.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "syntheticlibrary.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "library/fontconflictcollection.h"
 #include "library/fontcontainer.h"
 #include "maintenance/conflictscan.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "syntheticlibrary.h"
 
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "browser/sourcescontroller.h"
 #include "library/fontcontainer.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "syntheticlibrary.h"
 #include "widgetbench.h"

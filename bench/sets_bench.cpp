@@ -13,7 +13,7 @@
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

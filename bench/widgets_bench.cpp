@@ -13,7 +13,7 @@
 #include "browser/widgets/outlineviews.h"
 #include "print/textengine.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "syntheticlibrary.h"
 #include "widgetbench.h"
 

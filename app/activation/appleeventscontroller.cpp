@@ -4,7 +4,7 @@
 #include "additions/notificationcenter.h"
 #include "additions/stringadditions.h"
 #include "platform/hostbus.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDebug>
 #include <mutex>

@@ -6,7 +6,7 @@
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "additions/sqlitedb.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "activation/hostactivation.h"
 #include "library/fontcontainer.h"
 #include "platform/launchwatcher.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

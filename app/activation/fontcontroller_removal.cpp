@@ -9,7 +9,7 @@
 #include "library/fontcontainer.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 
 namespace {

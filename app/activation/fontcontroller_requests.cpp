@@ -12,7 +12,7 @@
 #include "sets/smartgroupcontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/desktopnotificationcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QThread>

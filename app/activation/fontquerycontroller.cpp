@@ -10,7 +10,7 @@
 #include "library/font.h"
 #include "platform/hostbus.h"
 #include "platform/workspace.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 #include "additions/collectionadditions.h"
 #include "additions/localization.h"
 #include "platform/workspace.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QBrush>
 #include <QColor>

@@ -5,7 +5,7 @@
 #include "library/fontcontainer.h"
 #include "library/fontimportreportinfo.h"
 #include "library/managedfontfolder.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #include "activation/importpaneloptions.h"
 
 #include "additions/localization.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 namespace ImportPanelOptions {
 

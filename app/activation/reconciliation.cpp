@@ -12,7 +12,7 @@
 #include "platform/parallelfor.h"
 #include "platform/paths.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDebug>

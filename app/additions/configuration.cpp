@@ -1,7 +1,7 @@
 #include "additions/configuration.h"
 
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QFile>
 #include <QHash>

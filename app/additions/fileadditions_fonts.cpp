@@ -2,7 +2,7 @@
 #include "additions/fileadditions.h"
 
 #include "fontfile/resourcefork.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QDirIterator>

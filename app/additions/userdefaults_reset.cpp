@@ -1,4 +1,4 @@
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 UserDefaults *UserDefaults::s_shared = nullptr;
 

@@ -6,7 +6,7 @@
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
 #include "sets/sourceitemtype.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 namespace SourceListDrops {
 

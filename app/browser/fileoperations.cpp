@@ -6,7 +6,7 @@
 #include "library/fontcontainer.h"
 #include "maintenance/trash.h"
 #include "sets/fontset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

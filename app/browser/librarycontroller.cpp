@@ -4,7 +4,7 @@
 #include "additions/notificationcenter.h"
 #include "library/dbcontroller.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QThread>

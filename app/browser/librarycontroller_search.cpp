@@ -4,7 +4,7 @@
 #include "additions/stringadditions.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <algorithm>
 #include <array>

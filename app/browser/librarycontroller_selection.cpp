@@ -1,7 +1,7 @@
 // The selection of the library list and the selection each source remembers.
 #include "browser/librarycontroller.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QMetaMethod>
 

@@ -7,7 +7,7 @@
 #include "browser/sourcescontroller.h"
 #include "server/connection/vlservercontroller.h"
 #include "sets/fontset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QPointer>
 

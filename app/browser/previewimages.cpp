@@ -4,7 +4,7 @@
 #include "browser/previewtablemodel.h"
 #include "library/font.h"
 #include "print/previewblock.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "additions/stringadditions.h"
 #include "inspect/previewconfiguration.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "browser/sourcelistconfiguration.h"
 
 #include "browser/sourcescontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "activation/nimbrelcontroller.h"
 #include "additions/localization.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 
 namespace SourceListDisplay {

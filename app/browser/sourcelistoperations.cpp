@@ -8,7 +8,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <functional>
 

@@ -9,7 +9,7 @@
 #include "library/dbcontroller.h"
 #include "sets/setsdatabase.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 namespace {
 

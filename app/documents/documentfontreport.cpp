@@ -4,7 +4,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "inspect/infowindowstate.h"
 #include "inspect/previewconfiguration.h"
 #include "shell/corecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "inspect/inforowcustomisation.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 

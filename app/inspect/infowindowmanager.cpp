@@ -1,6 +1,6 @@
 #include "inspect/infowindowmanager.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

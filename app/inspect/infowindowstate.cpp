@@ -5,7 +5,7 @@
 #include "library/facecharacters.h"
 #include "library/font.h"
 #include "library/fontlanguagecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include "inspect/infowindowmanager.h"
 

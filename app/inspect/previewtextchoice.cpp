@@ -1,6 +1,6 @@
 #include "inspect/previewtextchoice.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "inspect/detailedpreviewsettings.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <algorithm>
 #include <cmath>

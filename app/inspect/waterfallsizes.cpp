@@ -1,6 +1,6 @@
 #include "inspect/waterfallsizes.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QVariantList>
 

@@ -6,7 +6,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "additions/prompt.h"
 #include "sets/sourceitem.h"
 #include "sets/sourceitemtype.h"

@@ -3,7 +3,7 @@
 #include "additions/prompt.h"
 #include "additions/sqlitedb.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "additions/unicodedata.h"
 #include "library/fontlanguagecontroller.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "additions/stringadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDebug>
 

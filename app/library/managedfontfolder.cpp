@@ -6,7 +6,7 @@
 #include "additions/prompt.h"
 #include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDebug>
 #include <QDir>

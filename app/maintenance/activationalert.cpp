@@ -1,7 +1,7 @@
 #include "maintenance/activationalert.h"
 
 #include "additions/localization.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "library/fontconflictcollection.h"
 #include "library/fontcontainer.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "maintenance/privilegedcommands.h"
 #include "platform/paths.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "platform/launchwatcher.h"
 #include "platform/paths.h"
 #include "platform/workspace.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

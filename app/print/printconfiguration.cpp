@@ -1,6 +1,6 @@
 #include "print/printconfiguration.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "print/printcontroller.h"
 
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "sets/smartgroupcontroller.h"
 #include "sets/sqlbatch.h"
 #include "shell/corecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

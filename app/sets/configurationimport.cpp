@@ -5,7 +5,7 @@
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

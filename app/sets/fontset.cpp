@@ -13,7 +13,7 @@
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
 #include "sets/sqlbatch.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QFileInfo>
 

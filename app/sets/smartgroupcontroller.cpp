@@ -8,7 +8,7 @@
 #include "server/connection/vlservercontroller.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "sets/fontset.h"
 #include "sets/setserialcontroller.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -11,7 +11,7 @@
 #include "sets/fontset.h"
 #include "sets/setsdatabase.h"
 #include "sets/setserialcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFileInfo>

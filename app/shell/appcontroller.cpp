@@ -4,7 +4,7 @@
 #include "additions/easylock.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

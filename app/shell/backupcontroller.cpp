@@ -12,7 +12,7 @@
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

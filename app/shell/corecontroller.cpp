@@ -3,7 +3,7 @@
 #include "additions/configuration.h"
 #include "additions/systeminfo.h"
 #include "server/connection/vlservercontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDate>
 #include <QDebug>

@@ -3,7 +3,7 @@
 
 #include "additions/localization.h"
 #include "platform/notifications.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QVariantList>

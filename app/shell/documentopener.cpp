@@ -9,7 +9,7 @@
 #include "server/connection/vlservercontroller.h"
 #include "shell/menucommands.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "additions/exceptionadditions.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "sets/sourceitem.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QSaveFile>
 

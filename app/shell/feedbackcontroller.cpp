@@ -10,7 +10,7 @@
 #include "platform/paths.h"
 #include "shell/corecontroller.h"
 #include "shell/storelog.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/webrequest.h"
 
 #include <QFile>

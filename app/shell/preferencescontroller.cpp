@@ -9,7 +9,7 @@
 #include "shell/portalshortcut.h"
 #include "shell/loginitemscontroller.h"
 #include "shell/updatecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -5,7 +5,7 @@
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDebug>
 #include <QDir>

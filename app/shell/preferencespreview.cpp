@@ -3,7 +3,7 @@
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "library/featuretable.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "additions/prompt.h"
 #include "additions/stringadditions.h"
 #include "shell/keychain.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 namespace {
 

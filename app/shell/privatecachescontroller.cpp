@@ -3,7 +3,7 @@
 #include "additions/drawingadditions.h"
 #include "additions/notificationcenter.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "library/dbcontroller.h"
 #include "platform/fontmanager.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -11,7 +11,7 @@
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

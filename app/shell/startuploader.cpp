@@ -5,7 +5,7 @@
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
 #include "library/fontlanguagecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QMetaObject>
 

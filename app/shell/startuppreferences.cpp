@@ -1,6 +1,6 @@
 #include "shell/startuppreferences.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -5,7 +5,7 @@
 #include "additions/prompt.h"
 #include "additions/stringadditions.h"
 #include "additions/systeminfo.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/webrequest.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "webpreview/webpreviewhistory.h"
 
 #include "additions/localization.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "server/connection/vlservercontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <algorithm>
 

@@ -41,7 +41,7 @@
 #include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/setscommands.h"
 #include "sets/widgets/smartseteditor.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "webpreview/widgets/sitecontroller.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
 #include "webpreview/widgets/webpreviewinstall.h"

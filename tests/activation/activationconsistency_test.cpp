@@ -11,7 +11,7 @@
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

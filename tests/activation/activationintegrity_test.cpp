@@ -4,7 +4,7 @@
 #include "../platform/fontmanagertests.h"
 
 #include "platform/fontmanager.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 
 #include "additions/notificationcenter.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "platform/notifications.h"
 #include "shell/desktopnotificationcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 
 #include <thread>

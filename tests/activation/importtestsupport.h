@@ -7,7 +7,7 @@
 #include "activation/importupdatetarget.h"
 #include "additions/prompt.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include "additions/fileadditions.h"
 

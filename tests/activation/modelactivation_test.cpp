@@ -7,7 +7,7 @@
 #include "additions/localization.h"
 #include "library/fontadditions.h"
 #include "platform/fontmanager.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "scriptedprompt.h"
 
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QTimer>
 

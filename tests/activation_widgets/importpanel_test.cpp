@@ -3,7 +3,7 @@
 
 #include "activation/importpaneloptions.h"
 #include "activation/widgets/importpanel.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

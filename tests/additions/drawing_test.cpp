@@ -1,6 +1,6 @@
 #include "additions/coloradditions.h"
 #include "additions/drawingadditions.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QPainter>
 

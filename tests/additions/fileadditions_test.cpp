@@ -1,5 +1,5 @@
 #include "additions/fileadditions.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 
 #include <QDir>

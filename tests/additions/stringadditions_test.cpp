@@ -1,5 +1,5 @@
 #include "additions/stringadditions.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include "testenv.h"
 

@@ -2,7 +2,7 @@
 #include "additions/widgets/controladditions.h"
 #include "additions/widgets/menuadditions.h"
 #include "additions/widgets/progressindicator.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QAction>
 #include <QApplication>

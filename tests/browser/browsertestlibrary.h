@@ -8,7 +8,7 @@
 #include "library/dbcontroller.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

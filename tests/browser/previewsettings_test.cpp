@@ -1,7 +1,7 @@
 #include "browser/previewsettings.h"
 
 #include "inspect/previewconfiguration.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

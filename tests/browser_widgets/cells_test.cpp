@@ -4,7 +4,7 @@
 #include "browser/widgets/labelcolorpicker.h"
 #include "browser/widgets/ratingcell.h"
 #include "browser/widgets/sourcecells.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QFontMetricsF>
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 #include "browser/widgets/listoperationsglue.h"
 #include "browser/widgets/outlineviews.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "browser/widgets/previewtableview.h"
 #include "library/dbcontroller.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QApplication>

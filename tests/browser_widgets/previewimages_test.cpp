@@ -1,6 +1,6 @@
 #include "browser/previewimages.h"
 #include "print/captionfonts.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include "../library/modeltestutil.h"
 #include "testenv.h"

@@ -5,7 +5,7 @@
 #include "browser/widgets/contextmenuwidgets.h"
 #include "browser/widgets/previewtableview.h"
 #include "widgettestutil.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "inspect/previewconfiguration.h"
 #include "library/dbcontroller.h"
 #include "print/previewblock.h"

@@ -6,7 +6,7 @@
 #include "browser/widgets/scrollviews.h"
 #include "browser/widgets/shortcutviews.h"
 #include "browser/widgets/tablevariants.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 #include "browser/widgets/panels.h"
 #include "browser/widgets/sections.h"
 #include "browser/widgets/tablevariants.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QDir>

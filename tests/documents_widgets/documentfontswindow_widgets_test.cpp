@@ -7,7 +7,7 @@
 #include "inspect/quickpreview.h"
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "widgetrenders.h"
 
 #include <QCheckBox>

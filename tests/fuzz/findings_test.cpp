@@ -5,7 +5,7 @@
 #include "fontfile/purefontcontroller.h"
 #include "fontfile/resourcefork.h"
 #include "fuzzreplay.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <gtest/gtest.h>
 

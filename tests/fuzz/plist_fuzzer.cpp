@@ -3,7 +3,7 @@
 // reply, configuration), and writes what it read back in both forms.
 #include "fuzzapp.h"
 #include "fuzztarget.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 TYPARIUM_FUZZ_TARGET(plist)
 {

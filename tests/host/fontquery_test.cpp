@@ -6,7 +6,7 @@
 #include "activation/fontquerycontroller.h"
 #include "activation/hostactivation.h"
 #include "platform/fontmanager.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "sourcelistfixture.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 
 #include "activation/fontquerycontroller.h"
 #include "activation/hostactivation.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "sourcelistfixture.h"
 
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "sourcelistfixture.h"
 #include "platform/fontmanager.h"
 #include "platform/hostbus.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

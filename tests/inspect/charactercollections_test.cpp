@@ -14,7 +14,7 @@
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QTemporaryDir>
 

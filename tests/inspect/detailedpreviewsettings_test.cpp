@@ -1,6 +1,6 @@
 // The detailed preview's settings: placeholder expansion and the rules between the controls.
 #include "inspect/detailedpreviewsettings.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QTemporaryDir>
 

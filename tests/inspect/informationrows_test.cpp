@@ -8,7 +8,7 @@
 #include "inspect/usereditcoalescer.h"
 #include "inspect/infowindowstate.h"
 #include "inspect/waterfallsizes.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "inspect/quickpreview.h"
 #include "inspect/slideshow.h"
 #include "library/font.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

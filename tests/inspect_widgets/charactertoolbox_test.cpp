@@ -6,7 +6,7 @@
 #include "inspect/widgets/charactertoolbox.h"
 
 #include "inspect/widgets/coveragetextview.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

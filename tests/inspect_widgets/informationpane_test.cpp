@@ -7,7 +7,7 @@
 #include "inspect/inforowcustomisation.h"
 #include "inspect/widgets/informationpane.h"
 #include "inspect/widgets/informationpanel.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "inspect/widgets/informationpanel.h"
 #include "inspect/widgets/textpreviewview.h"
 #include "library/facecharacters.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include "inspect/widgets/alignmentsegments.h"
 #include "inspect/widgets/colorwell.h"

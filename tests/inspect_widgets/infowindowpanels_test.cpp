@@ -20,7 +20,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "inspect/quickpreview.h"
 #include "inspect/widgets/inspectwindows.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "inspect/widgets/colorwell.h"
 #include "inspect/widgets/slideshowwindow.h"
 #include "inspect/widgets/textpreviewview.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 
 #include <QDir>

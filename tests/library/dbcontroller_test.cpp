@@ -3,7 +3,7 @@
 
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

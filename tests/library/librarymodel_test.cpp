@@ -7,7 +7,7 @@
 #include "sets/specialset.h"
 #include "library/filebookmark.h"
 #include "server/shared/vlmapobject.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
 #include "sets/fontset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 
 #include <QDir>

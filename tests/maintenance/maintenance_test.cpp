@@ -6,7 +6,7 @@
 #include "maintenance/privilegedcommands.h"
 #include "platform/paths.h"
 #include "shell/preferencescontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "maintenance/otherfontmanagers.h"
 #include "platform/paths.h"
 #include "platform/workspace.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "print/printconfiguration.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

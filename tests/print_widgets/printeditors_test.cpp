@@ -4,7 +4,7 @@
 #include "print/widgets/printwindow.h"
 
 #include "library/font.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 #include "../print/printtestutil.h"
 #include "../library/modeltestutil.h"

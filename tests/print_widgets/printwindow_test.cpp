@@ -1,6 +1,6 @@
 #include "print/widgets/printwindow.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 #include "widgetrenders.h"
 

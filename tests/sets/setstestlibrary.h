@@ -9,7 +9,7 @@
 #include "sets/setserialcontroller.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 
 #include <QVariantMap>

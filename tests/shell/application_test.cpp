@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "shell/applicationinstance.h"
 #include "shell/errorreports.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -4,7 +4,7 @@
 #include "library/dbschema.h"
 #include "platform/paths.h"
 #include "shell/backupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "sets/configurationimport.h"
 #include "shell/backupcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "server/connection/vlservercontroller.h"
 #include "shell/corecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "browser/sourcescontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/documentopener.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "testenv.h"
 
 #include "shell/errorreports.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QFile>
 #include <QFileInfo>

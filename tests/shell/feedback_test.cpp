@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "shell/feedbackcontroller.h"
 #include "shell/storelog.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

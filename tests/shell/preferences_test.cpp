@@ -9,7 +9,7 @@
 #include "shell/preferencescontroller.h"
 #include "shell/preferencespreview.h"
 #include "shell/preferencesstore.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // refused with a clear error wherever it is read, and never reaches libplist's abort.
 #include "additions/fileadditions.h"
 #include "additions/stringadditions.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
 #include "shell/setupassistant.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "testenv.h"
 
 #include "shell/startuppreferences.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QRegularExpression>
 

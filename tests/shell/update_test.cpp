@@ -3,7 +3,7 @@
 #include "eventloop.h"
 
 #include "shell/updatecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QUrl>
 

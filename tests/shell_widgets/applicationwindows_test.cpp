@@ -6,7 +6,7 @@
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/splashwindow.h"
 #include "shell/widgets/exportsheet.h"

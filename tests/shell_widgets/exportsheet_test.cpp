@@ -4,7 +4,7 @@
 
 #include "platform/paths.h"
 #include "sets/fontset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/exportsheet.h"
 
 #include <QCheckBox>

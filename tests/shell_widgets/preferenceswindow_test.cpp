@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "shell/keychainstores.h"
 #include "shell/loginitemscontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/preferenceswindow.h"
 #include "shell/widgets/previewpreferencespane.h"
 

@@ -16,7 +16,7 @@
 #include "shell/feedbackcontroller.h"
 #include "shell/storelog.h"
 #include "shell/updatecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -5,7 +5,7 @@
 #include "webpreview/webpreviewundo.h"
 
 #include "library/font.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 #include "../library/modeltestutil.h"
 

@@ -7,7 +7,7 @@
 #include "eventloop.h"
 #include "library/font.h"
 #include "localhttpserver.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "testenv.h"
 #include "widgetrenders.h"
 #include "../library/modeltestutil.h"

@@ -3,7 +3,7 @@
 #include "activation/fontrequestrulesmodel.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QComboBox>

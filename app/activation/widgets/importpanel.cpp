@@ -3,7 +3,7 @@
 #include "activation/importpaneloptions.h"
 #include "additions/localization.h"
 #include "shell/migrationtool.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -5,7 +5,7 @@
 #include "browser/widgets/cellsupport.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

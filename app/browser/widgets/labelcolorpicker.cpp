@@ -4,7 +4,7 @@
 #include "additions/drawingadditions.h"
 #include "additions/notificationcenter.h"
 #include "additions/stringadditions.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QColorDialog>
 #include <QHelpEvent>

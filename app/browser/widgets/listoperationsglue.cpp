@@ -14,7 +14,7 @@
 #include "sets/fontset.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,7 +5,7 @@
 #include "browser/minicontrollermodels.h"
 #include "browser/widgets/miniviews.h"
 #include "browser/widgets/sourcecells.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "activation/nimbrelcontroller.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

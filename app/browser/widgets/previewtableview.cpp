@@ -10,7 +10,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "print/previewblock.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QClipboard>

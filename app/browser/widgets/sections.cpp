@@ -1,7 +1,7 @@
 #include "browser/widgets/sections.h"
 
 #include "browser/widgets/cellsupport.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>

@@ -2,7 +2,7 @@
 
 #include "activation/nimbrelcontroller.h"
 #include "browser/sourcescontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>

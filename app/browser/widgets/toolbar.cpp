@@ -1,7 +1,7 @@
 #include "browser/widgets/toolbar.h"
 
 #include "additions/localization.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "inspect/infowindowmanager.h"
 #include "inspect/widgets/coveragetextview.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "print/textengine.h"
 
 #include <QApplication>

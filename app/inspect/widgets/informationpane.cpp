@@ -6,7 +6,7 @@
 #include "inspect/widgets/informationpanel.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>

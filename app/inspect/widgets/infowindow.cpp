@@ -24,7 +24,7 @@
 #include "platform/workspace.h"
 #include "sets/widgets/classificationoutlines.h"
 #include "print/textengine.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -8,7 +8,7 @@
 #include "library/font.h"
 #include "platform/keyboardlayout.h"
 #include "print/textengine.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -12,7 +12,7 @@
 #include "inspect/widgets/slideshowwindow.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QItemSelectionModel>

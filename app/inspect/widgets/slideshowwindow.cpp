@@ -5,7 +5,7 @@
 #include "inspect/widgets/textpreviewview.h"
 #include "library/font.h"
 #include "print/textengine.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>

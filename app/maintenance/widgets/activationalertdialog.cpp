@@ -5,7 +5,7 @@
 #include "maintenance/activationalert.h"
 #include "maintenance/conflictmodel.h"
 #include "platform/workspace.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QButtonGroup>

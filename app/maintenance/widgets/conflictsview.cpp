@@ -8,7 +8,7 @@
 #include "maintenance/conflictcontroller.h"
 #include "maintenance/conflictmodel.h"
 #include "platform/workspace.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "print/widgets/componenteditors.h"
 #include "print/widgets/pageconfigview.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>

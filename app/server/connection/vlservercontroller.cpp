@@ -5,7 +5,7 @@
 #include "library/fontcontainer.h"
 #include "library/font.h"
 #include "sets/sqlbatch.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 FontContainerList VLServerContainerController::containers() const
 {

@@ -8,7 +8,7 @@
 #include "shell/preferencespreview.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/smartseteditormodel.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QComboBox>
 #include <QDateEdit>

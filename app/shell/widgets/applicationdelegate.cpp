@@ -38,7 +38,7 @@
 #include "shell/errorreports.h"
 #include "shell/quitcontroller.h"
 #include "shell/startuppreferences.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/setupassistant.h"
 #include "shell/widgets/debugmenu.h"
 #include "shell/widgets/mainwindowframe.h"

@@ -3,7 +3,7 @@
 #include "additions/localization.h"
 #include "shell/corecontroller.h"
 #include "shell/storelog.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>

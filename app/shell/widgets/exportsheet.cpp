@@ -7,7 +7,7 @@
 #include "library/containerexport.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -35,7 +35,7 @@
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QAction>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "shell/widgets/preferencebindings.h"
 
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

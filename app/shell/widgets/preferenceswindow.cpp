@@ -6,7 +6,7 @@
 #include "shell/preferencesfolders.h"
 #include "shell/preferencesstore.h"
 #include "shell/updatecontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/preferencebindings.h"
 #include "shell/widgets/previewpreferencespane.h"
 

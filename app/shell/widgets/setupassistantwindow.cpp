@@ -4,7 +4,7 @@
 #include "additions/prompt.h"
 #include "maintenance/widgets/maintenancesheets.h"
 #include "shell/setupassistant.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "webpreview/webpreviewsource.h"
 #include "webpreview/webpreviewundo.h"
 #include "webpreview/widgets/fontschemehandler.h"

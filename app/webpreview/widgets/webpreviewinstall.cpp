@@ -1,7 +1,7 @@
 #include "webpreview/widgets/webpreviewinstall.h"
 
 #include "shell/appcontroller.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "webpreview/widgets/fontschemehandler.h"
