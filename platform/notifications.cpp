@@ -1,5 +1,5 @@
 #include "platform/notifications.h"
-#include "additions/sharedinstance.h"
+#include "platform/sharedinstance.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -2,8 +2,8 @@
 
 #include "activation/appleeventscontroller.h"
 
-#include "additions/prompt.h"
-#include "shell/desktopnotificationcontroller.h"
+#include "library/prompt.h"
+#include "additions/desktopnotificationcontroller.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -4,7 +4,7 @@
 #include "activation/importactivation.h"
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
-#include "library/characterlisting.h"
+#include "additions/characterlisting.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "sets/smartgroupcontroller.h"

@@ -5,13 +5,13 @@
 #include "additions/easylock.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/stringadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "sets/smartgroupcontroller.h"
-#include "shell/appcontroller.h"
-#include "shell/desktopnotificationcontroller.h"
+#include "activation/busystate.h"
+#include "additions/desktopnotificationcontroller.h"
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
@@ -280,15 +280,15 @@ bool FontController::activateContainers(const ActivationObjectList &objects, boo
             count < 2 ? localizedString("Do you really want to activate one font?")
                       : withNumber(localizedString("Do you really want to activate %d fonts?"),
                                    count);
-        if (CriticalAlertPanelFromThread(localizedString("Warning"), message,
-                                         localizedString("Activate"), QString(),
-                                         localizedString("Cancel"))
-            != AlertDefaultReturn)
+        if (EngineBridge::criticalAlertPanelFromThread(
+                localizedString("Warning"), message,
+                {localizedString("Activate"), localizedString("Cancel")})
+            != 0)
             return false;
     }
 
     if (busyState)
-        AppController::sharedController().setBusyStateForDeActivating(true);
+        ActivationBusyState::report(true);
 
     ActivationRequest request;
     request.containers = list;
@@ -343,14 +343,14 @@ void FontController::deactivateContainers(const ActivationObjectList &objects, b
             count < 2 ? localizedString("Do you really want to deactivate one font?")
                       : withNumber(localizedString("Do you really want to deactivate %d fonts?"),
                                    count);
-        if (CriticalAlertPanelFromThread(localizedString("Warning"), message,
-                                         localizedString("Deactivate"), QString(),
-                                         localizedString("Cancel"))
-            != AlertDefaultReturn)
+        if (EngineBridge::criticalAlertPanelFromThread(
+                localizedString("Warning"), message,
+                {localizedString("Deactivate"), localizedString("Cancel")})
+            != 0)
             return;
     }
 
-    AppController::sharedController().setBusyStateForDeActivating(true);
+    ActivationBusyState::report(true);
     const std::shared_ptr<EasyLock> finishLock = EasyLock::lockedLock();
     workerStarted();
     announceActionStatus(count, 1);
@@ -491,7 +491,7 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
         _stopBlockingPlugin(request.pluginInfo);
     }
     if (request.switchedBusyStateOn)
-        onMainThreadAndWait([] { AppController::sharedController().setBusyStateForDeActivating(false); });
+        onMainThreadAndWait([] { ActivationBusyState::report(false); });
     workerEnded();
     request.finishLock->unlock();
 }
@@ -609,7 +609,7 @@ void FontController::_finishDeactivatingWithDeactivatedObjects(const ActivationO
         postActivationStateChanged();
     }
     if (switchedBusyStateOn)
-        AppController::sharedController().setBusyStateForDeActivating(false);
+        ActivationBusyState::report(false);
 }
 
 // --- Broadcasts ---

@@ -1,6 +1,6 @@
 #include "activation/fontrequestrulesmodel.h"
 
-#include "additions/collectionadditions.h"
+#include "library/collectionadditions.h"
 #include "additions/localization.h"
 #include "platform/workspace.h"
 #include "additions/userdefaults.h"

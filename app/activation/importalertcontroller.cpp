@@ -1,7 +1,7 @@
 #include "activation/importalertcontroller.h"
 
 #include "activation/fontcontroller.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "library/fontcontainer.h"
 #include "library/fontimportreportinfo.h"
 #include "library/managedfontfolder.h"

@@ -2,7 +2,7 @@
 
 #include "activation/fontcontroller.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
 #include "platform/workspace.h"

@@ -6,7 +6,7 @@
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "additions/ziparchive.h"
-#include "library/characterlisting.h"
+#include "additions/characterlisting.h"
 #include "library/dbcontroller.h"
 #include "library/filebookmark.h"
 #include "library/fontcontainer.h"
@@ -14,7 +14,7 @@
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
-#include "shell/userdefaults.h"
+#include "additions/userdefaults.h"
 
 #include <QDebug>
 #include <QDir>

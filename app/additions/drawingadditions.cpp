@@ -2,7 +2,7 @@
 
 #include "additions/coloradditions.h"
 #include "platform/paths.h"
-#include "shell/privatecachescontroller.h"
+#include "additions/privatecachescontroller.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "additions/ziparchive.h"
 
 #include "additions/localization.h"
-#include "library/characterlisting.h"
+#include "additions/characterlisting.h"
 
 #include <QDir>
 #include <QFile>

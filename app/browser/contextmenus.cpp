@@ -1,10 +1,10 @@
 #include "browser/contextmenus.h"
 
 #include "activation/fontcontroller.h"
-#include "additions/collectionadditions.h"
+#include "library/collectionadditions.h"
 #include "additions/localization.h"
 #include "additions/workspaceadditions.h"
-#include "browser/batchedit.h"
+#include "sets/batchedit.h"
 #include "browser/serverfontaccess.h"
 #include "browser/serverseam.h"
 #include "library/dbcontroller.h"

@@ -2,7 +2,7 @@
 
 #include "additions/localization.h"
 #include "browser/sourcelistdisplay.h"
-#include "library/containerexport.h"
+#include "sets/containerexport.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
 #include "sets/sourceitemtype.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "sets/sourceitem.h"
 
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "library/fontcontainer.h"
 #include "maintenance/trash.h"
 #include "sets/fontset.h"

@@ -1,7 +1,7 @@
 #include "browser/fontlistoperations.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/fileoperations.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"

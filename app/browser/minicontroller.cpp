@@ -1,7 +1,7 @@
 #include "browser/minicontroller.h"
 
 #include "activation/fontcontroller.h"
-#include "additions/collectionadditions.h"
+#include "library/collectionadditions.h"
 #include "additions/localization.h"
 #include "browser/serverfontaccess.h"
 #include "browser/sourcescontroller.h"

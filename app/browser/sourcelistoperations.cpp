@@ -2,7 +2,7 @@
 
 #include "activation/fontcontroller.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/stringadditions.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"

@@ -3,7 +3,7 @@
 #include "additions/stringadditions.h"
 #include "inspect/infowindowstate.h"
 #include "inspect/previewconfiguration.h"
-#include "shell/corecontroller.h"
+#include "additions/corecontroller.h"
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "additions/stringadditions.h"
 #include "library/font.h"
 #include "activation/fontcontroller.h"
-#include "library/characterlisting.h"
+#include "additions/characterlisting.h"
 #include "library/fontcontainer.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"

@@ -1,6 +1,6 @@
 #include "library/dbcontroller.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/sqlitedb.h"
 #include "platform/paths.h"
 #include "additions/userdefaults.h"

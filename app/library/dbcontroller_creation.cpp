@@ -2,7 +2,7 @@
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
 
-#include "activation/fontquerycontroller.h"
+#include "activation/fontquerycontroller.h" // reaches up: library objects call the engine directly
 #include "additions/systeminfo.h"
 #include "additions/unicodedata.h"
 #include "library/fontlanguagecontroller.h"

@@ -2,7 +2,7 @@
 // bookmarks, the vendor table, the faces of a family and the removal of containers.
 #include "library/dbcontroller.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/filebookmark.h"

@@ -2,7 +2,7 @@
 
 #include "library/dbcontroller.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
 

@@ -1,6 +1,6 @@
 #include "library/font.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/stringadditions.h"
 #include "fontfile/purefont.h"
 #include "library/dbcontroller.h"

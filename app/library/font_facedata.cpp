@@ -6,7 +6,7 @@
 #include "additions/stringadditions.h"
 #include "library/charactercoveragefontinfo.h"
 #include "library/facecharacters.h"
-#include "library/characterlisting.h"
+#include "additions/characterlisting.h"
 #include "library/featuretable.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"

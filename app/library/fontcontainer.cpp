@@ -1,7 +1,7 @@
 #include "library/fontcontainer.h"
 
-#include "activation/fontcontroller.h"
-#include "activation/nimbrelcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "activation/nimbrelcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"

@@ -2,17 +2,17 @@
 
 #include "library/fontcontainer.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
-#include "library/characterlisting.h"
+#include "additions/characterlisting.h"
 #include "library/font.h"
 #include "library/fontlanguagecontroller.h"
 #include "library/rowvalues.h"
 #include "library/statementbatch.h"
 #include "server/shared/vlmapobject.h"
-#include "sets/specialset.h"
+#include "sets/specialset.h" // reaches up: a server font names the server item it comes from
 
 #include "fontfile/purecontainer.h"
 #include "fontfile/purefont.h"

@@ -2,7 +2,7 @@
 // following a moved file, and comparing containers and files.
 #include "library/fontcontainer.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/dateadditions.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"

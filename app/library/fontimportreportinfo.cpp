@@ -2,7 +2,7 @@
 
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
-#include "library/characterlisting.h"
+#include "additions/characterlisting.h"
 #include "library/fontcontainer.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "library/fontlanguagecontroller.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
 #include "library/facecharacters.h"

@@ -1,9 +1,9 @@
 #include "library/managedfontfolder.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"

@@ -2,10 +2,10 @@
 #include "maintenance/trash.h"
 
 #include "activation/fontcontroller.h"
-#include "browser/batchedit.h"
+#include "sets/batchedit.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "fontfile/purecontainer.h"
 #include "fontfile/purefont.h"
 #include "fontfile/purefontcontroller.h"

@@ -1,7 +1,7 @@
 #include "maintenance/privilegedcommands.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,5 +1,5 @@
 #include "print/printlayout.h"
-#include "inspect/infowindowmanager.h"
+#include "inspect/infowindowmanager.h" // reaches up: character sheets name characters as the information window does
 
 #include "platform/keyboardlayout.h"
 #include "print/componentediting.h"

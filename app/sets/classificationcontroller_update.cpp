@@ -2,16 +2,16 @@
 
 #include "sets/classificationcontroller.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/textencodings.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
 #include "sets/smartgroupcontroller.h"
-#include "sets/sqlbatch.h"
-#include "shell/corecontroller.h"
+#include "library/sqlbatch.h"
+#include "additions/corecontroller.h"
 #include "additions/userdefaults.h"
 
 #include <QNetworkAccessManager>

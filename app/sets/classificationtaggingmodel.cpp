@@ -2,7 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
 

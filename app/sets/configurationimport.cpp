@@ -1,6 +1,6 @@
 #include "sets/configurationimport.h"
 
-#include "activation/fontquerycontroller.h"
+#include "activation/fontquerycontroller.h" // reaches up: library objects call the engine directly
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"

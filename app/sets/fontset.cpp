@@ -1,10 +1,10 @@
 #include "sets/fontset.h"
 
-#include "activation/fontcontroller.h"
-#include "additions/collectionadditions.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/collectionadditions.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
@@ -12,7 +12,7 @@
 #include "sets/setserialcontroller.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
-#include "sets/sqlbatch.h"
+#include "library/sqlbatch.h"
 #include "additions/userdefaults.h"
 
 #include <QFileInfo>

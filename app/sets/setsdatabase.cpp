@@ -1,6 +1,6 @@
 #include "sets/setsdatabase.h"
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "library/dbcontroller.h"
 #include "sets/setserialcontroller.h"
 

@@ -2,7 +2,7 @@
 
 #include <QTimeZone>
 
-#include "activation/fontcontroller.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "server/connection/vlservercontroller.h"

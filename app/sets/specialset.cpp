@@ -1,8 +1,8 @@
 #include "sets/specialset.h"
 
-#include "activation/fontcontroller.h"
-#include "activation/nimbrelcontroller.h"
-#include "additions/collectionadditions.h"
+#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "activation/nimbrelcontroller.h" // reaches up: library objects call the engine directly
+#include "library/collectionadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"

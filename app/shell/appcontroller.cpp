@@ -1,9 +1,10 @@
 #include "shell/appcontroller.h"
-#include "additions/sharedinstance.h"
+#include "activation/busystate.h"
+#include "platform/sharedinstance.h"
 
 #include "additions/easylock.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,12 @@ AppController::AppController()
 {
     _flashTimer.setInterval(kFlashIntervalMs);
     connect(&_flashTimer, &QTimer::timeout, this, &AppController::flashStatusItem);
+    ActivationBusyState::setListener([this](bool busy) { setBusyStateForDeActivating(busy); });
+}
+
+AppController::~AppController()
+{
+    ActivationBusyState::setListener({});
 }
 
 void AppController::_alertPanelFromThread(AlertPanelRequest &request)

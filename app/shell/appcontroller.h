@@ -97,6 +97,7 @@ signals:
 private:
     static AppController *s_shared;
     AppController();
+    ~AppController() override;
     void flashStatusItem();
 
     std::atomic_bool _isStartingUp{true};

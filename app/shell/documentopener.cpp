@@ -3,7 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "server/connection/vlservercontroller.h"

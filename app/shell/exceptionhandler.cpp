@@ -2,7 +2,7 @@
 
 #include "additions/exceptionadditions.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "shell/errorreports.h"
 #include "shell/feedbackcontroller.h"
 

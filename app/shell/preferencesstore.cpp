@@ -1,7 +1,7 @@
 #include "shell/preferencesstore.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/stringadditions.h"
 #include "shell/keychain.h"
 #include "additions/userdefaults.h"

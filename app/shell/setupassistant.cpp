@@ -4,7 +4,7 @@
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "additions/rtftext.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"

@@ -2,7 +2,7 @@
 
 #include "additions/configuration.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/stringadditions.h"
 #include "additions/systeminfo.h"
 #include "additions/userdefaults.h"

@@ -1,6 +1,6 @@
 #include "shell/webrequest.h"
 
-#include "shell/corecontroller.h"
+#include "additions/corecontroller.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>

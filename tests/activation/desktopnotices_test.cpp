@@ -4,7 +4,7 @@
 #include "testenv.h"
 
 #include "platform/notifications.h"
-#include "shell/desktopnotificationcontroller.h"
+#include "additions/desktopnotificationcontroller.h"
 #include "additions/userdefaults.h"
 
 

@@ -5,7 +5,7 @@
 
 #include "library/fontcontainer.h"
 #include "platform/notifications.h"
-#include "shell/desktopnotificationcontroller.h"
+#include "additions/desktopnotificationcontroller.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

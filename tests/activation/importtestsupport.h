@@ -5,7 +5,7 @@
 
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "sets/specialset.h"
 #include "additions/userdefaults.h"
 

@@ -2,7 +2,7 @@
 
 #include "eventloop.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "browser/fileoperations.h"
 
 #include "../library/modeltestutil.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "sets/fontset.h"
 #include "testenv.h"
 

@@ -1,7 +1,7 @@
 #include "browsertestlibrary.h"
 
 #include "../activation/fontconfigview.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/fontlistoperations.h"
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"

@@ -1,6 +1,6 @@
 #include "browsertestlibrary.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"

@@ -2,10 +2,10 @@
 #include "../library/modeltestutil.h"
 #include "testenv.h"
 
-#include "browser/batchedit.h"
+#include "sets/batchedit.h"
 #include "browser/widgets/batcheditsheet.h"
-#include "browser/widgets/labelcolorpicker.h"
-#include "browser/widgets/ratingcell.h"
+#include "additions/widgets/labelcolorpicker.h"
+#include "additions/widgets/ratingcell.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 

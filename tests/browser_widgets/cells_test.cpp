@@ -1,8 +1,8 @@
 #include "widgettestutil.h"
 
-#include "browser/widgets/cellsupport.h"
-#include "browser/widgets/labelcolorpicker.h"
-#include "browser/widgets/ratingcell.h"
+#include "additions/widgets/cellsupport.h"
+#include "additions/widgets/labelcolorpicker.h"
+#include "additions/widgets/ratingcell.h"
 #include "browser/widgets/sourcecells.h"
 #include "additions/userdefaults.h"
 

@@ -4,7 +4,7 @@
 #include "browser/dragexport.h"
 #include "browser/sourcescontroller.h"
 #include "additions/drawingadditions.h"
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/sourcecells.h"
 #include "browser/widgets/sourcelistbadges.h"

@@ -1,6 +1,6 @@
 #include "activation/fontcontroller.h"
 #include "additions/fileadditions.h"
-#include "library/containerexport.h"
+#include "sets/containerexport.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"

@@ -3,7 +3,7 @@
 
 #include "../peers/storepeer.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "platform/paths.h"
 #include "sets/classificationcontroller.h"
 

@@ -1,5 +1,5 @@
 #include "server/connection/vlservercontroller.h"
-#include "shell/corecontroller.h"
+#include "additions/corecontroller.h"
 #include "additions/userdefaults.h"
 
 #include <gtest/gtest.h>

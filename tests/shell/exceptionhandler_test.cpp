@@ -1,7 +1,7 @@
 // The question for an unexpected exception.
 #include "testenv.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "shell/errorreports.h"
 #include "shell/exceptionhandler.h"
 

@@ -1,5 +1,5 @@
 #include "platform/paths.h"
-#include "shell/migrationtool.h"
+#include "activation/migrationtool.h"
 
 #include <QCryptographicHash>
 #include <QDir>

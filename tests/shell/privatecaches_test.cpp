@@ -1,5 +1,5 @@
 #include "additions/notificationcenter.h"
-#include "shell/privatecachescontroller.h"
+#include "additions/privatecachescontroller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/corecontroller.h"
+#include "additions/corecontroller.h"
 #include "shell/storelog.h"
 #include "shell/widgets/debugmenu.h"
 

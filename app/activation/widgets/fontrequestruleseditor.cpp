@@ -2,7 +2,7 @@
 
 #include "activation/fontrequestrulesmodel.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/userdefaults.h"
 
 #include <QApplication>

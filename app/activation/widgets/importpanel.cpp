@@ -2,7 +2,7 @@
 
 #include "activation/importpaneloptions.h"
 #include "additions/localization.h"
-#include "shell/migrationtool.h"
+#include "activation/migrationtool.h"
 #include "additions/userdefaults.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "browser/widgets/batcheditsheet.h"
 
 #include "additions/localization.h"
-#include "browser/widgets/labelcolorpicker.h"
-#include "browser/widgets/ratingcell.h"
+#include "additions/widgets/labelcolorpicker.h"
+#include "additions/widgets/ratingcell.h"
 #include "library/dbcontroller.h"
 
 #include <QCheckBox>

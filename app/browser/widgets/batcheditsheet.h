@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/batchedit.h"
+#include "sets/batchedit.h"
 
 #include <QDialog>
 

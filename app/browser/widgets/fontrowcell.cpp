@@ -2,7 +2,7 @@
 
 #include "browser/browsertypes.h"
 #include "browser/librarycontroller.h"
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"

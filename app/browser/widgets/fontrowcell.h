@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/librarytypes.h"
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 #include "print/textengine.h"
 
 #include <QCache>

@@ -1,6 +1,6 @@
 #include "browser/widgets/hostingcells.h"
 
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 #include "browser/widgets/fontrowcell.h"
 
 #include <QAbstractItemView>

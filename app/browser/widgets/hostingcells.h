@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 
 #include <QPersistentModelIndex>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "browser/widgets/kerningmatrix.h"
 
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 
 #include <QApplication>
 #include <QGlyphRun>

@@ -1,7 +1,7 @@
 #include "browser/widgets/listoperationsglue.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/dragexport.h"
 #include "browser/dropvalidation.h"
 #include "browser/fileoperations.h"

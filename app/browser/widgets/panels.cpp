@@ -3,7 +3,7 @@
 #include "additions/coloradditions.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 #include "browser/widgets/sections.h"
 
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 #include "additions/userdefaults.h"
 
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "additions/coloradditions.h"
 #include "additions/drawingadditions.h"
 #include "browser/sourcescontroller.h"
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 #include "browser/widgets/sourceicons.h"
 #include "browser/widgets/gradient.h"
 #include "browser/widgets/miniviews.h"

@@ -1,7 +1,7 @@
 #include "browser/widgets/sourceicons.h"
 
 #include "additions/drawingadditions.h"
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "documents/widgets/documentfontswindow.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "documents/documentfontreport.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/quickpreview.h"

@@ -1,9 +1,9 @@
 #include "inspect/widgets/informationpanel.h"
 
-#include "browser/widgets/labelcolorpicker.h"
+#include "additions/widgets/labelcolorpicker.h"
 #include "inspect/usereditcoalescer.h"
 #include "library/font.h"
-#include "browser/widgets/ratingcell.h"
+#include "additions/widgets/ratingcell.h"
 
 #include <QApplication>
 #include <QClipboard>

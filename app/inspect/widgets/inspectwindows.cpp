@@ -13,7 +13,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
-#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/mainwindowframe.h" // reaches up: its commands live in the main window
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>

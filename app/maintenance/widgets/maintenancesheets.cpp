@@ -1,7 +1,7 @@
 #include "maintenance/widgets/maintenancesheets.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "maintenance/maintenancecachefilesmodel.h"
 #include "maintenance/privilegedcommands.h"
 

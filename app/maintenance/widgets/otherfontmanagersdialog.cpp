@@ -1,7 +1,7 @@
 #include "maintenance/widgets/otherfontmanagersdialog.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "maintenance/conflictcontroller.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/font.h"
-#include "sets/sqlbatch.h"
+#include "library/sqlbatch.h"
 #include "additions/userdefaults.h"
 
 FontContainerList VLServerContainerController::containers() const

@@ -5,7 +5,7 @@
 #include "library/dbcontroller.h"
 #include "sets/setserialcontroller.h"
 #include "shell/backupcontroller.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

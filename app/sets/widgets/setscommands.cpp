@@ -2,14 +2,14 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "sets/widgets/classificationoutlines.h"
 #include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/smartseteditor.h"
 #include "shell/preferencescontroller.h"
-#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/mainwindowframe.h" // reaches up: its commands live in the main window
 
 #include <QApplication>
 #include <QTreeView>

@@ -1,7 +1,7 @@
 #include "sets/widgets/smartseteditor.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "library/fontlanguagecontroller.h"
 #include "sets/classificationcontroller.h"

@@ -1,7 +1,8 @@
 #include "shell/widgets/debugmenu.h"
 
 #include "additions/localization.h"
-#include "shell/corecontroller.h"
+#include "additions/corecontroller.h"
+#include "server/connection/vlservercontroller.h"
 #include "shell/storelog.h"
 #include "additions/userdefaults.h"
 
@@ -120,6 +121,8 @@ DebugWindow *installDebugMenu(QMenuBar *bar, CoreController &core, QWidget *pare
     showServerLoggingState(logging);
     QObject::connect(logging, &QAction::triggered, window, [logging] {
         CoreController::toggleServerLogging();
+        // Connections already open log from now on too.
+        ServerListener::sharedController().serverDebugXmlRequstOrResponseLoggingChanged();
         showServerLoggingState(logging);
     });
 

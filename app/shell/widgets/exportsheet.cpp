@@ -1,10 +1,10 @@
 #include "shell/widgets/exportsheet.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/previewimages.h"
 #include "inspect/previewconfiguration.h"
-#include "library/containerexport.h"
+#include "sets/containerexport.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"

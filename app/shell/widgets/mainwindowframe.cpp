@@ -3,7 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
 #include "browser/widgets/batcheditsheet.h"
@@ -30,7 +30,7 @@
 #include "shell/widgets/exportsheet.h"
 #include "inspect/widgets/informationpane.h"
 #include <QToolButton>
-#include "library/containerexport.h"
+#include "sets/containerexport.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"

@@ -2,7 +2,7 @@
 
 #include "activation/widgets/fontrequestruleseditor.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "shell/preferencesfolders.h"
 #include "shell/preferencesstore.h"
 #include "shell/updatecontroller.h"

@@ -2,7 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "shell/preferencescontroller.h"
 #include "shell/widgets/preferencebindings.h"
 

@@ -1,7 +1,7 @@
 #include "shell/widgets/setupassistantwindow.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "maintenance/widgets/maintenancesheets.h"
 #include "shell/setupassistant.h"
 #include "additions/userdefaults.h"

@@ -1,7 +1,7 @@
 #include "shell/widgets/shellcommands.h"
 
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "documents/documentfontscontroller.h"
 #include "documents/widgets/documentfontswindow.h"
 #include "maintenance/maintenancecontroller.h"

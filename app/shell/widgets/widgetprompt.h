@@ -1,6 +1,6 @@
 #pragma once
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 
 // The prompt of the running application: alerts as message boxes over the active window.
 class WidgetPrompt : public Prompt

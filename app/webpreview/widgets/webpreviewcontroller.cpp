@@ -7,7 +7,7 @@
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/controls.h"
 #include "browser/widgets/fontrowcell.h"
-#include "browser/widgets/labelcolorpicker.h"
+#include "additions/widgets/labelcolorpicker.h"
 #include "browser/widgets/panels.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"

@@ -1,7 +1,7 @@
 #include "webpreview/widgets/webpreviewfontlist.h"
 
 #include "browser/browsertypes.h"
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 #include "browser/widgets/fontrowcell.h"
 #include "library/font.h"
 #include "webpreview/webpreviewsource.h"

@@ -2,8 +2,8 @@
 
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
-#include "shell/widgets/applicationdelegate.h"
-#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/applicationdelegate.h" // reaches up: the web preview's own target attaches itself to the composed application
+#include "shell/widgets/mainwindowframe.h" // reaches up: the web preview's own target attaches itself to the composed application
 #include "webpreview/widgets/fontschemehandler.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
 

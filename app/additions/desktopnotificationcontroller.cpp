@@ -1,5 +1,5 @@
-#include "shell/desktopnotificationcontroller.h"
-#include "additions/sharedinstance.h"
+#include "additions/desktopnotificationcontroller.h"
+#include "platform/sharedinstance.h"
 
 #include "additions/localization.h"
 #include "platform/notifications.h"

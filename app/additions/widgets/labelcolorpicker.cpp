@@ -1,4 +1,4 @@
-#include "browser/widgets/labelcolorpicker.h"
+#include "additions/widgets/labelcolorpicker.h"
 
 #include "additions/coloradditions.h"
 #include "additions/drawingadditions.h"

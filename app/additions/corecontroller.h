@@ -65,7 +65,7 @@ public:
     bool shouldLogImageLoading() const;
     // Both font-server logging preferences: 0 neither on, 1 exactly one (mixed), 2 both.
     static int serverLoggingState();
-    // Not fully on: both on; on: both off. Tells the servers.
+    // Not fully on: both on; on: both off. Whoever toggles tells the open connections.
     static void toggleServerLogging();
     bool validateMenuItem(int tag) const;
     // The stored stage and debug-window preference, taken when the menu is made.

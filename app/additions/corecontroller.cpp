@@ -1,8 +1,7 @@
-#include "shell/corecontroller.h"
+#include "additions/corecontroller.h"
 
 #include "additions/configuration.h"
 #include "additions/systeminfo.h"
-#include "server/connection/vlservercontroller.h"
 #include "additions/userdefaults.h"
 
 #include <QDate>
@@ -169,7 +168,6 @@ void CoreController::toggleServerLogging()
     const bool on = serverLoggingState() != 2;
     prefs().setBool(on, kLogRequests);
     prefs().setBool(on, kLogResponses);
-    ServerListener::sharedController().serverDebugXmlRequstOrResponseLoggingChanged();
 }
 
 bool CoreController::validateMenuItem(int tag) const

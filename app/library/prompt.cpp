@@ -1,4 +1,4 @@
-#include "additions/prompt.h"
+#include "library/prompt.h"
 
 #include "additions/localization.h"
 #include "library/fontcontainer.h"

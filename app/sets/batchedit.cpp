@@ -1,4 +1,4 @@
-#include "browser/batchedit.h"
+#include "sets/batchedit.h"
 
 #include "additions/notificationcenter.h"
 #include "additions/sqlstatement.h"

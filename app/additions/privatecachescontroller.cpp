@@ -1,4 +1,4 @@
-#include "shell/privatecachescontroller.h"
+#include "additions/privatecachescontroller.h"
 
 #include "additions/drawingadditions.h"
 #include "additions/notificationcenter.h"

@@ -1,4 +1,4 @@
-#include "additions/collectionadditions.h"
+#include "library/collectionadditions.h"
 
 #include "additions/stringadditions.h"
 

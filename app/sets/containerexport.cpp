@@ -1,4 +1,4 @@
-#include "library/containerexport.h"
+#include "sets/containerexport.h"
 
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
@@ -7,7 +7,7 @@
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
 #include "additions/userdefaults.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "sets/sourceitem.h"
 #include "sets/sourceitemtype.h"
 

@@ -1,4 +1,4 @@
-#include "shell/migrationtool.h"
+#include "activation/migrationtool.h"
 
 #include "additions/localization.h"
 #include "platform/paths.h"

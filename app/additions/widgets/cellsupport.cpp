@@ -1,4 +1,4 @@
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 
 #include "additions/drawingadditions.h"
 

@@ -1,6 +1,6 @@
-#include "browser/widgets/ratingcell.h"
+#include "additions/widgets/ratingcell.h"
 
-#include "browser/widgets/cellsupport.h"
+#include "additions/widgets/cellsupport.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

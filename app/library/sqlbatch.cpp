@@ -1,4 +1,4 @@
-#include "sets/sqlbatch.h"
+#include "library/sqlbatch.h"
 
 #include "additions/sqlitedb.h"
 #include "additions/sqlstatement.h"
