@@ -29,6 +29,7 @@ namespace {
 UnpackLimits storeLimits()
 {
     UnpackLimits limits;
+    limits.maxMilliseconds = 120 * 1000;
     limits.tooLargeReason = localizedString("it unpacks to far more data than a font download holds");
     return limits;
 }

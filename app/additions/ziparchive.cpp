@@ -4,24 +4,30 @@
 #include "additions/characterlisting.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <functional>
+#include <utility>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The entry's name as a clean relative path, or empty when it is absolute or climbs out.
-QString safeRelativePath(const char *name)
+// The entry's name as clean relative path components, or none when it is absolute or climbs out.
+QStringList safeRelativeParts(const char *name)
 {
     if (!name || !*name)
         return {};
     const QString raw = QString::fromUtf8(name);
-    if (raw.startsWith(QLatin1Char('/')) || raw.contains(QLatin1Char('\\')))
+    if (raw.startsWith(QLatin1Char('/')) || raw.contains(QLatin1Char('\\')) || raw.contains(QChar(0)))
         return {};
     QStringList parts;
     for (const QString &part : raw.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -30,29 +36,49 @@ QString safeRelativePath(const char *name)
         if (part != QLatin1String("."))
             parts.append(part);
     }
-    return parts.join(QLatin1Char('/'));
+    return parts;
 }
 
-// Whether a link at `linkPath` (relative) pointing at `target` stays inside the folder.
-bool linkStaysInside(const QString &linkPath, const char *target)
+// Whether the link `linkPath` leads to a place inside the folder once every link of the archive
+// is followed as the file system would follow it: "x -> ." then "x/u -> .." climbs out even
+// though each text alone looks harmless.
+bool linkStaysInside(const QString &linkPath, const QHash<QString, QByteArray> &links)
 {
-    if (!target || !*target || target[0] == '/')
+    QStringList resolved = linkPath.split(QLatin1Char('/'));
+    resolved.removeLast();
+    QStringList pending = QString::fromUtf8(links.value(linkPath)).split(QLatin1Char('/'));
+    if (links.value(linkPath).isEmpty() || links.value(linkPath).startsWith('/'))
         return false;
-    const QString folder = QFileInfo(linkPath).path();
-    const QString resolved = QDir::cleanPath(
-        (folder == QLatin1String(".") ? QString() : folder + QLatin1Char('/')) + QString::fromUtf8(target));
-    return !resolved.isEmpty() && resolved != QLatin1String("..")
-           && !resolved.startsWith(QLatin1String("../")) && !resolved.startsWith(QLatin1Char('/'));
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (resolved.isEmpty())
+                return false;
+            resolved.removeLast();
+            continue;
+        }
+        resolved.append(part);
+        const auto link = links.constFind(resolved.join(QLatin1Char('/')));
+        if (link == links.cend())
+            continue;
+        // Loops and long chains are refused like the kernel refuses them.
+        if (++hops > 40 || link->isEmpty() || link->startsWith('/'))
+            return false;
+        resolved.removeLast();
+        pending = QString::fromUtf8(*link).split(QLatin1Char('/')) + pending;
+    }
+    return true;
 }
 
 // "__MACOSX/<dir>/._<name>" as "<dir>/._<name>"; empty for anything else in that folder.
-QString appleDoubleBesideItsFile(const QString &relative)
+QStringList appleDoubleBesideItsFile(const QStringList &parts)
 {
-    const QString inside = relative.mid(int(qstrlen("__MACOSX/")));
-    const QString name = inside.section(QLatin1Char('/'), -1);
-    if (name.size() <= 2 || !name.startsWith(QLatin1String("._")))
+    if (parts.size() < 2 || parts.last().size() <= 2 || !parts.last().startsWith(QLatin1String("._")))
         return {};
-    return inside;
+    return parts.mid(1);
 }
 
 bool refuse(QString *error, const QString &archive, const QString &reason)
@@ -62,14 +88,82 @@ bool refuse(QString *error, const QString &archive, const QString &reason)
     return false;
 }
 
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(Descriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Descriptor(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+Descriptor openFolderAt(int parent, const QByteArray &name)
+{
+    return Descriptor(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder that holds `parts`' last component, made as needed. Every step is taken from the
+// descriptor of the step before and never through a link, so nothing the archive made can
+// redirect a later entry.
+Descriptor parentFolder(int root, const QStringList &parts, bool create)
+{
+    Descriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    for (qsizetype i = 0; i + 1 < parts.size() && current.isValid(); ++i) {
+        const QByteArray name = QFile::encodeName(parts.at(i));
+        if (create && ::mkdirat(current.get(), name.constData(), 0755) != 0 && errno != EEXIST)
+            return Descriptor();
+        current = openFolderAt(current.get(), name);
+    }
+    return current;
+}
+
+// Reads the rest of an entry that is not kept. Where the archive says how long it is, it is
+// skipped unread; otherwise (no central directory, sizes after the data) it has to be inflated
+// to find its end, and that counts against the budget like any kept entry.
+bool discardEntry(archive *reader, archive_entry *entry, QByteArray &buffer, qint64 &unpacked,
+                  const std::function<bool()> &overBudget)
+{
+    if (archive_entry_size_is_set(entry))
+        return archive_read_data_skip(reader) == ARCHIVE_OK;
+    for (;;) {
+        const la_ssize_t read = archive_read_data(reader, buffer.data(), size_t(buffer.size()));
+        if (read <= 0)
+            return read == 0;
+        unpacked += read;
+        if (overBudget())
+            return false;
+    }
+}
+
 } // namespace
 
 bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
                       const UnpackLimits &limits, QString *error)
 {
     budget.archiveBytes += QFileInfo(archivePath).size();
-    if (!QDir().mkpath(folder))
+    const QString parentPath = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parentPath)
+        || ::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
         return refuse(error, archivePath, localizedString("the folder could not be created"));
+    const Descriptor root(::open(QFile::encodeName(folder).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root.isValid())
+        return refuse(error, archivePath, localizedString("the folder could not be created"));
+
     struct archive *reader = archive_read_new();
     archive_read_support_format_zip(reader);
     const QByteArray encoded = QFile::encodeName(archivePath);
@@ -78,10 +172,30 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
         archive_read_free(reader);
         return refuse(error, archivePath, reason);
     }
+    QElapsedTimer clock;
+    clock.start();
     bool ok = true;
     QString reason;
+    const auto overBudget = [&] {
+        if (budget.unpackedBytes > limits.maxUnpackedBytes
+            || (budget.unpackedBytes > limits.ratioCheckFrom
+                && budget.unpackedBytes > limits.maxExpansionRatio * qMax<qint64>(1, budget.archiveBytes))
+            || (limits.maxMilliseconds > 0 && clock.elapsed() > limits.maxMilliseconds)) {
+            reason = limits.tooLargeReason;
+            return true;
+        }
+        return false;
+    };
+    // Links are made last, once every entry is known, so that where they lead can be worked
+    // out against the whole tree.
+    QHash<QString, QByteArray> links;
+    QStringList linkOrder;
     struct archive_entry *entry = nullptr;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const auto cannotWrite = [&](const QString &relative) {
+        ok = false;
+        reason = fillPlaceholders(localizedString("the entry \"%@\" could not be written"), {relative});
+    };
     for (;;) {
         const int status = archive_read_next_header(reader, &entry);
         if (status == ARCHIVE_EOF)
@@ -96,8 +210,8 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
             reason = localizedString("it holds too many files");
             break;
         }
-        QString relative = safeRelativePath(archive_entry_pathname(entry));
-        if (relative.isEmpty()) {
+        QStringList parts = safeRelativeParts(archive_entry_pathname(entry));
+        if (parts.isEmpty()) {
             // "./" alone names the folder itself; anything else outside it is refused.
             const QString raw = QString::fromUtf8(archive_entry_pathname(entry));
             if (QDir::cleanPath(raw) == QLatin1String("."))
@@ -109,14 +223,19 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
         // The Mac archiver keeps resource forks apart, as "__MACOSX/<dir>/._<name>": they go
         // beside their files, where a suitcase's empty data fork needs them. Nothing else of
         // that folder is wanted.
-        if (relative == QLatin1String("__MACOSX"))
-            continue;
-        if (relative.startsWith(QLatin1String("__MACOSX/"))) {
-            relative = appleDoubleBesideItsFile(relative);
-            if (relative.isEmpty())
+        if (parts.first() == QLatin1String("__MACOSX")) {
+            parts = appleDoubleBesideItsFile(parts);
+            if (parts.isEmpty()) {
+                if (!discardEntry(reader, entry, buffer, budget.unpackedBytes, overBudget)) {
+                    ok = false;
+                    if (reason.isEmpty())
+                        reason = QString::fromLocal8Bit(archive_error_string(reader));
+                    break;
+                }
                 continue;
+            }
         }
-        const QString target = folder + QLatin1Char('/') + relative;
+        const QString relative = parts.join(QLatin1Char('/'));
         if (archive_entry_hardlink(entry)) {
             ok = false;
             reason = fillPlaceholders(localizedString("the entry \"%@\" is a hard link"), {relative});
@@ -124,24 +243,22 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
         }
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFDIR) {
-            QDir().mkpath(target);
+            parts.append(QStringLiteral("."));
+            if (!parentFolder(root.get(), parts, true).isValid()) {
+                cannotWrite(relative);
+                break;
+            }
             continue;
         }
-        QDir().mkpath(QFileInfo(target).path());
         if (type == AE_IFLNK) {
-            if (!limits.allowLinksInside) {
+            const char *target = archive_entry_symlink(entry);
+            if (!limits.allowLinksInside || !target || links.contains(relative)) {
                 ok = false;
                 reason = fillPlaceholders(localizedString("the entry \"%@\" is a link"), {relative});
                 break;
             }
-            const char *linkTarget = archive_entry_symlink(entry);
-            if (!linkStaysInside(relative, linkTarget)
-                || symlink(linkTarget, QFile::encodeName(target).constData()) != 0) {
-                ok = false;
-                reason = fillPlaceholders(localizedString("the link \"%@\" leads outside its folder"),
-                                          {relative});
-                break;
-            }
+            links.insert(relative, QByteArray(target));
+            linkOrder.append(relative);
             continue;
         }
         if (type != AE_IFREG) {
@@ -149,12 +266,14 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
             reason = fillPlaceholders(localizedString("the entry \"%@\" is no file"), {relative});
             break;
         }
+        const Descriptor parent = parentFolder(root.get(), parts, true);
         // Never through a link or over an earlier entry.
-        const int fd = ::open(QFile::encodeName(target).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            ok = false;
-            reason = fillPlaceholders(localizedString("the entry \"%@\" could not be written"), {relative});
+        const Descriptor file(parent.isValid()
+                                  ? ::openat(parent.get(), QFile::encodeName(parts.last()).constData(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                                  : -1);
+        if (!file.isValid()) {
+            cannotWrite(relative);
             break;
         }
         for (;;) {
@@ -167,24 +286,31 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
                 break;
             }
             budget.unpackedBytes += read;
-            if (budget.unpackedBytes > limits.maxUnpackedBytes
-                || (budget.unpackedBytes > limits.ratioCheckFrom
-                    && budget.unpackedBytes > limits.maxExpansionRatio * qMax<qint64>(1, budget.archiveBytes))) {
+            if (overBudget()) {
                 ok = false;
-                reason = limits.tooLargeReason;
                 break;
             }
-            if (::write(fd, buffer.constData(), size_t(read)) != read) {
-                ok = false;
-                reason = fillPlaceholders(localizedString("the entry \"%@\" could not be written"), {relative});
+            if (::write(file.get(), buffer.constData(), size_t(read)) != read) {
+                cannotWrite(relative);
                 break;
             }
         }
-        ::close(fd);
         if (!ok)
             break;
     }
     archive_read_free(reader);
+
+    for (qsizetype i = 0; ok && i < linkOrder.size(); ++i) {
+        const QString &relative = linkOrder.at(i);
+        const QStringList parts = relative.split(QLatin1Char('/'));
+        const Descriptor parent = linkStaysInside(relative, links) ? parentFolder(root.get(), parts, true)
+                                                                   : Descriptor();
+        if (!parent.isValid()
+            || ::symlinkat(links.value(relative).constData(), parent.get(),
+                           QFile::encodeName(parts.last()).constData()) != 0) {
+            ok = false;
+            reason = fillPlaceholders(localizedString("the link \"%@\" leads outside its folder"), {relative});
+        }
+    }
     return ok ? true : refuse(error, archivePath, reason);
 }
-

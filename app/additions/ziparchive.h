@@ -3,15 +3,19 @@
 #include <QString>
 
 // Unpacking zip archives from outside (store downloads, backups) without trusting them:
-// entries that are absolute or climb out, hard links, devices and links leading out are
-// refused; nothing is written through a link or over an earlier entry; the total size, the
-// expansion over the archive's size and the number of entries are capped.
+// entries that are absolute or climb out, hard links, devices and links leading out (followed
+// through every other link of the archive) are refused; every entry is made through the
+// descriptor of its folder, never through a link or over an earlier entry; the total size
+// (skipped entries included where they must be inflated to be passed), the expansion over the
+// archive's size, the time and the number of entries are capped.
 struct UnpackLimits
 {
     qint64 maxUnpackedBytes = 1024LL * 1024 * 1024;
     qint64 ratioCheckFrom = 16LL * 1024 * 1024;
     qint64 maxExpansionRatio = 100;
     int maxEntries = 20000;
+    // 0: no limit.
+    qint64 maxMilliseconds = 0;
     // Symbolic links that stay inside the folder; refused otherwise.
     bool allowLinksInside = true;
     // Why an archive over the size limits is refused.

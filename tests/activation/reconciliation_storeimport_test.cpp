@@ -10,6 +10,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 namespace {
 
@@ -48,6 +49,58 @@ void writeZip(const QString &path, const QList<ZipEntry> &entries)
     }
     archive_write_close(writer);
     archive_write_free(writer);
+}
+
+// A zip archive as a streaming writer makes it: no central directory, and each member's sizes
+// only after its data, so a reader must inflate a member to pass it.
+QByteArray streamingZip(const QList<QPair<QByteArray, qint64>> &membersOfZeros)
+{
+    QByteArray zip;
+    const auto put16 = [&](quint16 v) { zip.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
+    for (const auto &[name, size] : membersOfZeros) {
+        put32(0x04034b50);
+        put16(20);
+        put16(0x0008);
+        put16(8);
+        put16(0);
+        put16(0);
+        put32(0);
+        put32(0);
+        put32(0);
+        put16(quint16(name.size()));
+        put16(0);
+        zip.append(name);
+        z_stream stream{};
+        deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        const QByteArray zeros(1 << 20, '\0');
+        QByteArray out(1 << 20, Qt::Uninitialized);
+        quint32 crc = crc32(0, nullptr, 0);
+        qint64 left = size, written = 0;
+        int flush = Z_NO_FLUSH;
+        do {
+            const qint64 chunk = qMin<qint64>(left, zeros.size());
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            stream.avail_in = uInt(chunk);
+            crc = crc32(crc, stream.next_in, uInt(chunk));
+            left -= chunk;
+            flush = left > 0 ? Z_NO_FLUSH : Z_FINISH;
+            do {
+                stream.next_out = reinterpret_cast<Bytef *>(out.data());
+                stream.avail_out = uInt(out.size());
+                deflate(&stream, flush);
+                const qint64 produced = out.size() - stream.avail_out;
+                zip.append(out.constData(), produced);
+                written += produced;
+            } while (stream.avail_out == 0);
+        } while (flush != Z_FINISH);
+        deflateEnd(&stream);
+        put32(0x08074b50);
+        put32(crc);
+        put32(quint32(written));
+        put32(quint32(size));
+    }
+    return zip;
 }
 
 QByteArray fixtureBytes(const char *name)
@@ -109,6 +162,13 @@ TEST(StoreImport, UnsafeArchivesAreRefusedWhole)
         {"link-out", {{"Family/Good.ttf", font, {}}, {"Family/passwd", {}, "../../../../etc/passwd"}}},
         {"link-absolute", {{"Family/Good.ttf", font, {}}, {"Family/root", {}, "/"}}},
         {"bomb", {{"Family/Good.ttf", font, {}}, {"Family/zeros.ttf", QByteArray(80 * 1024 * 1024, '\0'), {}}}},
+        // Each link alone looks inside; followed one through the other, they climb out.
+        {"link-chain", {{"x", {}, "."}, {"x/u1", {}, ".."}, {"u1/u2", {}, ".."},
+                        {"u1/u2/escaped.ttf", font, {}}}},
+        {"dotdot-through-link", {{"d/l", {}, ".."}, {"e", {}, "d/l/.."}, {"Family/Good.ttf", font, {}}}},
+        {"link-to-link", {{"a", {}, "b/c"}, {"b", {}, "d/.."}, {"d/keep.txt", "x", {}}, {"b/c", {}, ".."}}},
+        {"link-loop", {{"a", {}, "b"}, {"b", {}, "a"}, {"Family/Good.ttf", font, {}}}},
+        {"file-through-link", {{"Family", {}, "."}, {"Family/Good.ttf", font, {}}}},
     };
     for (const auto &[name, entries] : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -123,8 +183,57 @@ TEST(StoreImport, UnsafeArchivesAreRefusedWhole)
         EXPECT_TRUE(QDir(storeFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(work.path() + "/../escaped.ttf"));
+    EXPECT_FALSE(QFileInfo::exists(Paths::homeDirectory() + "/Typarium/escaped.ttf"));
+    EXPECT_FALSE(QFileInfo::exists(Paths::homeDirectory() + "/escaped.ttf"));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/typarium-absolute.ttf")));
     EXPECT_TRUE(engine().allContainers().isEmpty());
+}
+
+TEST(StoreImport, FoundLinkChainWritesNothingOutsideItsFolder)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    const QString planted = Paths::homeDirectory() + "/.config/autostart/planted.desktop";
+    QString error;
+    EXPECT_TRUE(engine()
+                    .importZipedFontFromStore(
+                        QString::fromStdString(TestPaths::sourceFixture("fuzz/findings/store-download-symlink-chain-escape.zip")),
+                        &error)
+                    .isEmpty());
+    EXPECT_TRUE(error.contains("outside its folder")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_TRUE(QDir(storeFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST(StoreImport, UnwantedMembersThatMustBeInflatedToBePassedCountAgainstTheBudget)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir work;
+    const QString zip = work.filePath("Streamed.zip");
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(streamingZip({{"__MACOSX/junk", 200LL * 1024 * 1024}, {"__MACOSX/._f", 1024}}));
+    file.close();
+    QString error;
+    EXPECT_TRUE(engine().importZipedFontFromStore(zip, &error).isEmpty());
+    EXPECT_TRUE(error.contains("far more data")) << error.toStdString();
+}
+
+TEST(StoreImport, LinksThatStayInsideAreKept)
+{
+    ImportTestLibrary library;
+    ScriptedPrompt prompt;
+    QTemporaryDir work;
+    const QString zip = work.filePath("Linked.zip");
+    writeZip(zip, {{"Family/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}},
+                   {"Latest", {}, "Family"},
+                   {"Family/Alias.ttf", {}, "../Latest/Test-Regular.ttf"}});
+    const QString folder = engine().importZipedFontFromStore(zip);
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder + "/Latest").symLinkTarget(), folder + "/Family");
+    EXPECT_TRUE(QFileInfo(folder + "/Family/Alias.ttf").isFile());
+    EXPECT_TRUE(prompt.alerts.isEmpty());
 }
 
 TEST(StoreImport, DownloadWithFamilyAndSingleFoldersBecomesAFolderOfSets)
