@@ -940,8 +940,9 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetSelects = true;
         state.targetExpandsItems = true;
         for (const FontContainerPtr &container : containers) {
+            // The system's own folders stay active: there is nothing to deactivate there.
             if (container->isActive())
-                state.canDeactivateFonts = true;
+                state.canDeactivateFonts = state.canDeactivateFonts || !container->isInSystemFolder();
             else
                 state.canActivateFonts = true;
             if (!container->isOnServer())
