@@ -40,6 +40,8 @@
 #include "shell/startuppreferences.h"
 #include "additions/userdefaults.h"
 #include "shell/setupassistant.h"
+#include "shell/widgets/applicationwindows.h"
+#include "shell/widgets/viewcommands.h"
 #include "shell/widgets/debugmenu.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/shellcommands.h"
@@ -278,9 +280,33 @@ void ApplicationDelegate::loadControllers()
             requestQuit();
         }
     };
-    shell.setsParent = [this] { return m_sources->selectedSet(); };
+    // A set made of a document's fonts goes where a new set of the selection would go.
+    shell.setsParent = [this]() -> SourceItemPtr {
+        const SourceItemPtr sets = m_sources->normalSetsSet();
+        const SourceItemPtr destination =
+            SetsCommands::smartSetDestination(m_sources->selectedSet(), sets);
+        return destination ? destination : sets;
+    };
+    shell.showNewSet = [this](const SourceItemPtr &set) {
+        m_sources->reloadData();
+        if (SourceItem *parent = set->parent())
+            m_sources->setExpanded(parent->sharedItem(), true);
+        m_sources->selectItem(set);
+        m_sources->refreshLibraryOutline();
+    };
+    shell.importConfiguration = [this](const QString &path) {
+        if (m_opener->importConfiguration)
+            m_opener->importConfiguration(path);
+    };
     m_shellCommands = std::make_unique<ShellCommands>(shell);
+    m_opener->loadBackup = [this](const QString &path) {
+        m_shellCommands->loadBackup(path);
+    };
+    m_opener->scanDocuments = [this](const QStringList &paths) {
+        m_shellCommands->scanDocuments(paths);
+    };
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
@@ -298,8 +324,9 @@ void ApplicationDelegate::loadControllers()
                                           &chosen->formatFilter, false);
     });
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
-            &ApplicationDelegate::requestQuit);
+            &ApplicationDelegate::mainWindowCloseRequested);
     m_opener->setLists(m_sources.get(), m_library.get());
+    m_opener->setSheetAttached([this] { return m_mainWindow->attachedSheet() != nullptr; });
     const auto bringForward = [this] {
         m_mainWindow->show();
         m_mainWindow->raise();
@@ -409,6 +436,26 @@ void ApplicationDelegate::requestQuit()
         m_quitting = true;
         return;
     }
+}
+
+void ApplicationDelegate::mainWindowCloseRequested()
+{
+    // Another window of ours (the mini window, an information window...) keeps Typarium
+    // running; the main window only goes away.
+    if (ApplicationWindows::othersAreOpen(m_mainWindow.get())) {
+        m_mainWindow->hide();
+        // The last of them closing ends Typarium the normal way, unless the main window
+        // came back meanwhile.
+        if (!m_lastWindowWatch) {
+            m_lastWindowWatch = new LastWindowWatch(m_mainWindow.get(), this);
+            connect(m_lastWindowWatch, &LastWindowWatch::noneLeft, this, [this] {
+                m_lastWindowWatch->deleteLater();
+                requestQuit();
+            });
+        }
+        return;
+    }
+    requestQuit();
 }
 
 void ApplicationDelegate::finishQuit()

@@ -13,6 +13,7 @@ class ActivationAlertPrompt;
 class ApplicationInstance;
 class ConflictController;
 class ConflictsView;
+class LastWindowWatch;
 class LaunchWatcher;
 class OtherFontManagers;
 class PrintWindow;
@@ -77,6 +78,7 @@ private:
     void applyLastWindowMode();
     void finishStartup();
     void finishQuit();
+    void mainWindowCloseRequested();
     void openRequested(const QStringList &paths, const QStringList &addresses);
     void marker(const QString &text) const;
 
@@ -106,4 +108,6 @@ private:
     bool m_windowIconSet = false;
     bool m_quitAfterStartup = false;
     bool m_quitting = false;
+    // Watches the other windows after the user closed the main window.
+    QPointer<LastWindowWatch> m_lastWindowWatch;
 };
