@@ -1,0 +1,385 @@
+// Typarium as a user meets it: started through its own start-up code (the application object
+// and the delegate main() makes), in the test's private HOME, with real fonts and documents,
+// driven by input events on the windows it shows.
+#include "testenv.h"
+
+#include "activation/fontcontroller.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "library/fontcontainer.h"
+#include "shell/documentopener.h"
+#include "shell/menucommands.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/tpxapplication.h"
+#include "webpreview/widgets/webpreviewinstall.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QString::fromStdString(TestPaths::fixture(name));
+}
+
+// Keeps the event loop turning until the condition holds or ten seconds have passed (a bound
+// against a hang, not a measurement).
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString copyInto(const QString &folder, const char *name)
+{
+    QDir().mkpath(folder);
+    const QString target = folder + QLatin1Char('/') + QLatin1String(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
+    return target;
+}
+
+// Starts Typarium with these command-line files, runs `steps` once it is ready and quits it
+// the normal way unless the steps ended it themselves; answers the exit status.
+int runTyparium(const QStringList &arguments, const std::function<void(ApplicationDelegate &)> &steps)
+{
+    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
+    ApplicationDelegate delegate(app);
+    WebPreviewInstall::attach(delegate);
+    ApplicationDelegate::Options options;
+    options.arguments = arguments;
+    // Questions are answered headless with their first button.
+    options.automation = true;
+    bool ran = false;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
+        QTimer::singleShot(0, &delegate, [&] {
+            ran = true;
+            bool quit = false;
+            const QMetaObject::Connection ended =
+                QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+            steps(delegate);
+            QObject::disconnect(ended);
+            if (!quit)
+                delegate.requestQuit();
+        });
+    });
+    const int status = delegate.run(options);
+    EXPECT_TRUE(ran) << "the start-up never ended";
+    return status;
+}
+
+MainWindowFrame *mainWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("MainWindow"))
+            return qobject_cast<MainWindowFrame *>(window);
+    return nullptr;
+}
+
+template<typename T> T *findIn(QWidget *window, const char *name)
+{
+    return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+QWidget *topLevelNamed(const char *name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(name))
+            return window;
+    return nullptr;
+}
+
+// The first row of a view whose shown text in any column contains `text`.
+QModelIndex rowShowing(QAbstractItemView *view, const QString &text)
+{
+    QAbstractItemModel *model = view->model();
+    std::function<QModelIndex(const QModelIndex &)> search = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                if (index.data().toString().contains(text))
+                    return index;
+            }
+            if (const QModelIndex below = search(model->index(row, 0, parent)); below.isValid())
+                return below;
+        }
+        return QModelIndex();
+    };
+    return search(QModelIndex());
+}
+
+void click(QAbstractItemView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+bool libraryShows(MainWindowFrame *frame, const QString &text)
+{
+    return rowShowing(frame->fontView(), text).isValid();
+}
+
+void waitForImports()
+{
+    EXPECT_TRUE(waitFor([] { return !FontController::sharedController().isWorking(); }));
+    QTest::qWait(50);
+}
+
+// A one-page PDF set in the font of the file, as a layout program writes it.
+QString writePdf(const QString &path, const QString &fontFile)
+{
+    const int id = QFontDatabase::addApplicationFont(fontFile);
+    EXPECT_GE(id, 0);
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+        font.setPointSize(24);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QPointF(200, 400), QStringLiteral("Typarium"));
+    }
+    QFontDatabase::removeApplicationFont(id);
+    return path;
+}
+
+} // namespace
+
+// A font folder that a package adds to fontconfig's configuration (TeX's, for one) is a
+// system folder: its fonts are active, stay active after a restart, and cannot be
+// deactivated; the user's own fonts can.
+TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeactivated)
+{
+    const QString root = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.."));
+    const QString texFonts = root + QStringLiteral("/texmf/fonts/opentype");
+    const QString texFont = copyInto(texFonts, "TypariumSans-Bold.otf");
+    const QString ownFont = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumTest-Regular.ttf");
+    const QString conf = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/fontconfig/conf.d");
+    QDir().mkpath(conf);
+    QFile file(conf + QStringLiteral("/65-fonts-texmf.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n  <dir>" + QFile::encodeName(root + QStringLiteral("/texmf/fonts")) + "</dir>\n</fontconfig>\n");
+    file.close();
+
+    const auto texContainer = [&] { return FontController::sharedController().containerForPath(texFont); };
+    runTyparium({texFont, ownFont}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(frame->isVisible());
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_TRUE(sources);
+        // The System Fonts item is in the list, and the Fonts item shows the system's fonts.
+        EXPECT_TRUE(rowShowing(sources, QStringLiteral("System Fonts")).isValid());
+        const QModelIndex fonts = rowShowing(sources, QStringLiteral("Fonts"));
+        ASSERT_TRUE(fonts.isValid());
+        click(sources, fonts);
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(libraryShows(frame, QStringLiteral("Typarium Test")));
+
+        ASSERT_TRUE(texContainer());
+        EXPECT_TRUE(texContainer()->isInSystemFolder());
+        EXPECT_TRUE(texContainer()->isActive());
+
+        // Deactivate is disabled for the system's font, and enabled for an active own font.
+        QAction *deactivate = frame->actionNamed(QStringLiteral("deactivateSelection:"));
+        QAction *activate = frame->actionNamed(QStringLiteral("activateSelection:"));
+        ASSERT_TRUE(deactivate && activate);
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        frame->validateAll();
+        EXPECT_FALSE(deactivate->isEnabled());
+        EXPECT_FALSE(activate->isEnabled()) << "a system font is never activated twice";
+
+        click(list, rowShowing(list, QStringLiteral("Typarium Test")));
+        frame->validateAll();
+        const FontContainerPtr own = FontController::sharedController().containerForPath(ownFont);
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(own->isActive() ? deactivate->isEnabled() : activate->isEnabled());
+    });
+
+    // After a restart the system's font is still reported active.
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(texContainer());
+        EXPECT_TRUE(texContainer()->isInSystemFolder());
+        EXPECT_TRUE(texContainer()->isActive());
+    });
+}
+
+// The document fonts window: File > Detect Fonts in Documents opens it with its panel, the
+// Add button opens the panel again, a chosen PDF is scanned, and a set made of its fonts is
+// selected in the source list at once. A PDF opened from the file manager is scanned too.
+TEST(UserPathsShell, DocumentsAreAddedScannedAndTheirSetShownAtOnce)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+    QDir().mkpath(documents);
+    const QString poster = writePdf(documents + QStringLiteral("/Poster.pdf"), font);
+    const QString flyer = writePdf(documents + QStringLiteral("/Flyer.PDF"), font);
+
+    runTyparium({font}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        frame->activateWindow();
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+
+        QWidget *window = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("documentFontsWindow")) && window->isVisible(); }));
+        auto choose = [&](const QString &path) {
+            QFileDialog *panel = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (panel = findIn<QFileDialog>(window, "detectFontsPanel")) && panel->isVisible(); }));
+            EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Fonts in Documents"));
+            auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
+            ASSERT_TRUE(name);
+            QTest::keyClicks(name, path);
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        choose(poster);
+        auto *list = window->findChild<QListView *>();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 1; }));
+        EXPECT_TRUE(rowShowing(list, QStringLiteral("Poster.pdf")).isValid());
+
+        // The set of the document's fonts is selected in the source list.
+        auto *createSet = findIn<QPushButton>(window, "createSetButton");
+        if (!createSet)
+            for (QPushButton *button : window->findChildren<QPushButton *>())
+                if (button->text() == QLatin1String("Create Set"))
+                    createSet = button;
+        ASSERT_TRUE(createSet);
+        ASSERT_TRUE(createSet->isEnabled());
+        QTest::mouseClick(createSet, Qt::LeftButton);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        EXPECT_EQ(sources->currentIndex().data().toString(), QStringLiteral("Poster.pdf"));
+        const SourceItemPtr selected = delegate.sources()->selectedSet();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->title(), QStringLiteral("Poster.pdf"));
+        EXPECT_EQ(selected->type(), 7);
+        EXPECT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+
+        // The Add button opens the panel again.
+        auto *add = findIn<QPushButton>(window, "addDocumentsButton");
+        ASSERT_TRUE(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        choose(flyer);
+        EXPECT_TRUE(waitFor([&] { return list->model()->rowCount() == 2; }));
+
+        // A PDF handed over by the file manager (extension in capitals) is scanned, not imported.
+        window->close();
+        delegate.documentOpener()->openFiles({flyer});
+        EXPECT_TRUE(waitFor([&] { return window->isVisible() && list->model()->rowCount() >= 1; }));
+        EXPECT_TRUE(rowShowing(list, QStringLiteral("Flyer.PDF")).isValid());
+    });
+}
+
+// Closing the main window while an information window is open keeps Typarium running; the
+// information window closes with Escape, and with no window left Typarium quits.
+TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    bool quitWithTheLastWindow = false;
+    const int status = runTyparium({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        frame->activateWindow();
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+I")));
+        QWidget *info = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("InfoWindow") && window->isVisible())
+                    info = window;
+            return info != nullptr;
+        }));
+        // On the screen, and beside the main window where the screen has room for both.
+        const QRect screen = frame->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(info->geometry())) << info->geometry().x() << "," << info->geometry().y();
+        if (screen.width() >= frame->frameGeometry().width() + info->frameGeometry().width() + 16) {
+            EXPECT_FALSE(frame->frameGeometry().intersects(info->frameGeometry()));
+        }
+
+        frame->close();
+        QTest::qWait(100);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_TRUE(info->isVisible());
+
+        bool quit = false;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, info, [&] { quit = true; });
+        info->activateWindow();
+        QTest::keyClick(info, Qt::Key_Escape);
+        quitWithTheLastWindow = waitFor([&] { return quit || !info->isVisible(); });
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(quitWithTheLastWindow);
+}
+
+// Every command of the menus has its handler, unless it waits for the store or server
+// clients (and is then disabled); with the source list focused the commands of its selected
+// item are enabled.
+TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runTyparium({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        frame->validateAll();
+        for (const MenuCommand &command : menuCommands()) {
+            QAction *action = frame->actionNamed(command.action);
+            ASSERT_TRUE(action) << command.action.toStdString();
+            if (commandWaitsForClient(command.action)) {
+                EXPECT_FALSE(action->isEnabled()) << command.action.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(frame->hasHandler(command.action))
+                << command.action.toStdString() << " (" << command.title.toStdString() << ") has no handler";
+        }
+
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        sources->setFocus();
+        frame->validateAll();
+        for (const char *action : {"print:", "fontExport:"})
+            EXPECT_TRUE(frame->actionNamed(QLatin1String(action))->isEnabled()) << action;
+    });
+}
