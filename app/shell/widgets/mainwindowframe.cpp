@@ -35,6 +35,7 @@
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
+#include "shell/windowplacement.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>
@@ -607,8 +608,12 @@ void MainWindowFrame::restoreWindowFrame()
     if (saved.size() >= 4) {
         const QRect frame(saved[0].toInt(), saved[1].toInt(), saved[2].toInt(), saved[3].toInt());
         if (frame.width() > 0 && frame.height() > 0) {
-            resize(frame.size());
-            move(frame.topLeft());
+            // The saved rectangle is the window's inside (geometry(), not its frame): set back
+            // the same way, or the window moves down by its title bar at every start.
+            const QScreen *screen = QGuiApplication::screenAt(frame.center());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            setGeometry(screen ? WindowPlacement::fitted(frame, screen->availableGeometry()) : frame);
             return;
         }
     }
