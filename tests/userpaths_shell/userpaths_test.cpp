@@ -16,6 +16,8 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCheckBox>
+#include <QTextBrowser>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -381,5 +384,67 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
         frame->validateAll();
         for (const char *action : {"print:", "fontExport:"})
             EXPECT_TRUE(frame->actionNamed(QLatin1String(action))->isEnabled()) << action;
+    });
+}
+
+// File > Import Fonts with "Show the import report" checked: the report follows the import and
+// names the file that could not be read.
+TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Incoming");
+    copyInto(folder, "TypariumSans-Bold.otf");
+    QFile broken(folder + QStringLiteral("/Broken.ttf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\x00\x01\x00\x00\x00\x09", 6) + QByteArray(64, '\x7f'));
+    broken.close();
+
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        bool answered = false;
+        // The panel runs modally: it is answered from the event loop it turns.
+        QTimer::singleShot(0, frame, [&] {
+            QFileDialog *panel = nullptr;
+            // A failed step closes the panel, so that the test ends instead of waiting on it.
+            const auto closeOnFailure = qScopeGuard([&] {
+                if (!answered && panel)
+                    panel->reject();
+            });
+            ASSERT_TRUE(waitFor([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
+            QCheckBox *report = nullptr;
+            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
+                if (box->text() == QLatin1String("Show the import report"))
+                    report = box;
+            ASSERT_TRUE(report);
+            if (!report->isChecked())
+                QTest::mouseClick(report, Qt::LeftButton);
+            auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
+            ASSERT_TRUE(name);
+            QTest::keyClicks(name, folder);
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::qWait(100);
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("\"TypariumSans-Bold.otf\" \"Broken.ttf\""));
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        frame->activateWindow();
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        waitForImports();
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("ImportReportSheet") && window->isVisible())
+                    sheet = window;
+            return sheet != nullptr;
+        }));
+        auto *text = sheet->findChild<QTextBrowser *>();
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 files could not be read")))
+            << text->toPlainText().toStdString();
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Broken.ttf")));
+        EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Sans")));
+        sheet->close();
     });
 }

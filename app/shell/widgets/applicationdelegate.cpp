@@ -320,6 +320,8 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
+            m_mainWindow->setShowReportAfterImport(chosen->showReport);
+        if (chosen)
             m_opener->importFontsToNewSet(chosen->paths, chosen->importType,
                                           &chosen->formatFilter, false);
     });
