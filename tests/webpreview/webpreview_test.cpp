@@ -90,11 +90,17 @@ TEST(WebPreviewAddress, LoadsTypedTextsAndTitlesSets)
         {"https://", ""},
         {"Example.org/Page", "http://Example.org/Page"},
         {"HTTPS://example.org", "HTTPS://example.org"},
+        {"file:///srv/site/index.html", "file:///srv/site/index.html"},
+        {"/srv/site/My Page.html", "file:///srv/site/My%20Page.html"},
     };
     for (const auto &c : loads)
         EXPECT_EQ(WebPreviewAddress::addressToLoad(QString::fromUtf8(c.text)), QString::fromUtf8(c.load)) << c.text;
     EXPECT_TRUE(WebPreviewAddress::introductionAddress().startsWith(QLatin1String("https://")));
     EXPECT_TRUE(WebPreviewAddress::introductionAddress().endsWith(QLatin1String("/tpx-pro/web-preview")));
+    // No placeholder or key is left in the address.
+    for (const char *unfilled : {"%", "short_language"})
+        EXPECT_FALSE(WebPreviewAddress::introductionAddress().contains(QLatin1String(unfilled)))
+            << WebPreviewAddress::introductionAddress().toStdString();
 
     const struct { const char *address; const char *title; } titles[] = {
         {"http://example.com/", "example.com"},
