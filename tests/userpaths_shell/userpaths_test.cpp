@@ -448,3 +448,29 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
         sheet->close();
     });
 }
+
+// A preference switched in the preferences window shows at once in the main window.
+TEST(UserPathsShell, PreferencesTakeEffectAtOnce)
+{
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_TRUE(rowShowing(sources, QStringLiteral("Conflicts")).isValid());
+        QAction *preferences = frame->actionNamed(QStringLiteral("showPreferences:"));
+        ASSERT_TRUE(preferences);
+        frame->activateWindow();
+        QTest::keySequence(frame, preferences->shortcut());
+        QWidget *window = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
+        auto *conflicts = findIn<QCheckBox>(window, "showConflicts");
+        ASSERT_TRUE(conflicts);
+        ASSERT_TRUE(conflicts->isVisible());
+        ASSERT_TRUE(conflicts->isChecked());
+        QTest::mouseClick(conflicts, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return !rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
+        QTest::mouseClick(conflicts, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
+        window->close();
+    });
+}

@@ -13,6 +13,8 @@
 #include "print/widgets/printwindow.h"
 #include "shell/widgets/mainwindowframe.h"
 #include <QTreeView>
+#include <QAbstractItemView>
+#include <QApplication>
 #include "platform/launchwatcher.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
@@ -346,6 +348,23 @@ void ApplicationDelegate::loadControllers()
         }
     });
     preferences.initHotKey();
+    // A preference changed in the preferences window shows at once in the windows that read it.
+    connect(&preferences, &PreferencesController::libraryDisplayChanged, m_mainWindow.get(),
+            [this](const QString &key) {
+                const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+                if (key == QLatin1String("showConflicts"))
+                    m_sources->setShowConflictItem(defaults.boolForKey(key));
+                else if (key == QLatin1String("showSystemFontsInLibrary"))
+                    m_sources->refreshLibraryOutline();
+                m_sources->reloadData();
+                m_mainWindow->validateAll();
+                // Store links, feature badges and counters are drawn from the preference.
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    if (window->isVisible())
+                        window->update();
+                for (QAbstractItemView *view : m_mainWindow->findChildren<QAbstractItemView *>())
+                    view->viewport()->update();
+            });
     m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
     m_quit->startProgressSheet = [this](const QString &message) {
         m_mainWindow->showProgress(message);
