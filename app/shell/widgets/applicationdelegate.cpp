@@ -509,19 +509,28 @@ void ApplicationDelegate::applyLastWindowMode()
     m_mainWindow->show();
 }
 
+void ApplicationDelegate::ensurePrintWindow()
+{
+    if (m_printWindow)
+        return;
+    // No font server client yet: server faces that are not downloaded stay out.
+    m_printServers = std::make_unique<ServerFontSeam>();
+    m_printWindow = std::make_unique<PrintWindow>(QList<PrintFacePtr>{}, std::make_shared<QtPrinterProvider>(),
+                                                  UserDefaults::standardUserDefaults());
+}
+
 void ApplicationDelegate::wirePrinting()
 {
+    m_opener->importPrintTemplate = [this](const QString &path) {
+        ensurePrintWindow();
+        m_printWindow->importTemplateFile(path);
+    };
     // The same window serves every run: templates and page setup stay as the user left them.
     m_mainWindow->setHandler(QStringLiteral("print:"), [this] {
         const FontList fonts = m_mainWindow->focusedSelection().fontsForImages;
         if (fonts.isEmpty())
             return;
-        if (!m_printWindow) {
-            // No font server client yet: server faces that are not downloaded stay out.
-            m_printServers = std::make_unique<ServerFontSeam>();
-            m_printWindow = std::make_unique<PrintWindow>(QList<PrintFacePtr>{}, std::make_shared<QtPrinterProvider>(),
-                                                          UserDefaults::standardUserDefaults());
-        }
+        ensurePrintWindow();
         m_printWindow->printFonts(fonts, *m_printServers);
     });
 }

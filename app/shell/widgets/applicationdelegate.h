@@ -74,6 +74,7 @@ private:
     void loadControllers();
     void wireConflicts();
     void wirePrinting();
+    void ensurePrintWindow();
     void watchOtherFontManagers();
     void applyLastWindowMode();
     void finishStartup();
