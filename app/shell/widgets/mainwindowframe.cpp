@@ -483,6 +483,13 @@ void MainWindowFrame::buildViews()
         showInfoForFonts(m_library->selectedFonts());
         validateAll();
     });
+    // A new source fills the list afresh (no selection signal comes with that): the preview
+    // shows what is selected in it now, not the last source's fonts.
+    // Queued: the list settles its selected fonts after telling.
+    connect(m_library, &QAbstractItemModel::modelReset, this, [this] { refreshPreviewFonts(); },
+            Qt::QueuedConnection);
+    connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },
+            Qt::QueuedConnection);
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,
             [this](const QModelIndex &index) {
                 m_syncing = true;
