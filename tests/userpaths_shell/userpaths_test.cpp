@@ -474,3 +474,32 @@ TEST(UserPathsShell, PreferencesTakeEffectAtOnce)
         window->close();
     });
 }
+
+// The preview pane shows the fonts selected in the list of the selected source, and follows
+// when another source is selected.
+TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runTyparium({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        auto *preview = findIn<QAbstractItemView>(frame, "previewTable");
+        ASSERT_TRUE(sources && list && preview);
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        if (!preview->isVisible()) {
+            frame->activateWindow();
+            QTest::keySequence(frame, frame->actionNamed(QStringLiteral("togglePreview:"))->shortcut());
+        }
+        ASSERT_TRUE(waitFor([&] { return preview->isVisible(); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        EXPECT_TRUE(waitFor([&] { return preview->model()->rowCount() > 0; }));
+
+        // The system's fonts: none of them is the selected font.
+        click(sources, rowShowing(sources, QStringLiteral("System Fonts")));
+        EXPECT_TRUE(waitFor([&] { return preview->model()->rowCount() == 0; }));
+    });
+}
