@@ -486,8 +486,11 @@ void MainWindowFrame::buildViews()
     // A new source fills the list afresh (no selection signal comes with that): the preview
     // shows what is selected in it now, not the last source's fonts.
     // Queued: the list settles its selected fonts after telling.
-    connect(m_library, &QAbstractItemModel::modelReset, this, [this] { refreshPreviewFonts(); },
-            Qt::QueuedConnection);
+    connect(m_library, &QAbstractItemModel::modelReset, this, [this] {
+        // The fonts of the rows now selected, not those of the list before.
+        m_library->refreshSelectedFontsAndContainers();
+        refreshPreviewFonts();
+    }, Qt::QueuedConnection);
     connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },
             Qt::QueuedConnection);
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,
