@@ -30,6 +30,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -501,5 +502,38 @@ TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
         // The system's fonts: none of them is the selected font.
         click(sources, rowShowing(sources, QStringLiteral("System Fonts")));
         EXPECT_TRUE(waitFor([&] { return preview->model()->rowCount() == 0; }));
+    });
+}
+
+// The slideshow of the selected font starts at a size one can read.
+TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runTyparium({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        frame->validateAll();
+        QAction *slideshow = frame->actionNamed(QStringLiteral("showSlideShow:"));
+        ASSERT_TRUE(slideshow && slideshow->isEnabled());
+        slideshow->trigger();
+        QWidget *window = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget *candidate : QApplication::topLevelWidgets())
+                if (candidate->inherits("SlideshowWindow") && candidate->isVisible())
+                    window = candidate;
+            return window != nullptr;
+        }));
+        QSpinBox *size = nullptr;
+        for (QSpinBox *box : window->findChildren<QSpinBox *>())
+            if (box->suffix() == QLatin1String(" pt"))
+                size = box;
+        ASSERT_TRUE(size);
+        EXPECT_GE(size->value(), 24);
+        window->close();
     });
 }
