@@ -537,3 +537,26 @@ TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
         window->close();
     });
 }
+
+// A backup opened from the file manager goes to the backup restore, which first asks where
+// its fonts go.
+TEST(UserPathsShell, ABackupOpenedFromTheFileManagerAsksForItsFontDestination)
+{
+    const QString backup = QDir::homePath() + QStringLiteral("/Studio.tpxbackup");
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04");
+    file.close();
+    runTyparium({}, [&](ApplicationDelegate &delegate) {
+        QString asked;
+        QTimer::singleShot(0, qApp, [&] {
+            QFileDialog *panel = nullptr;
+            if (waitFor([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); })) {
+                asked = panel->windowTitle();
+                panel->reject();
+            }
+        });
+        delegate.documentOpener()->openFiles({backup});
+        EXPECT_EQ(asked, QStringLiteral("Font File Destination"));
+    });
+}
