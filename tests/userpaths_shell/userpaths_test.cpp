@@ -356,12 +356,12 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
 }
 
 // Every command of the menus has its handler, unless it waits for the store or server
-// clients (and is then disabled); with the source list focused the commands of its selected
-// item are enabled.
+// clients (and is then disabled); with the source list focused its selected item is the
+// selection the commands act on.
 TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
-    runTyparium({font}, [&](ApplicationDelegate &) {
+    runTyparium({font}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
@@ -378,12 +378,37 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
                 << command.action.toStdString() << " (" << command.title.toStdString() << ") has no handler";
         }
 
+        // With the source list focused its selected item is the selection: a set of fonts
+        // is, the whole library ("Fonts") is not.
         QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        const auto enabled = [&](const char *action) {
+            frame->validateAll();
+            return frame->actionNamed(QLatin1String(action))->isEnabled();
+        };
         click(sources, rowShowing(sources, QStringLiteral("Fonts")));
         sources->setFocus();
-        frame->validateAll();
-        for (const char *action : {"print:", "fontExport:"})
-            EXPECT_TRUE(frame->actionNamed(QLatin1String(action))->isEnabled()) << action;
+        EXPECT_FALSE(enabled("print:"));
+        EXPECT_FALSE(enabled("activateSelection:"));
+        EXPECT_FALSE(enabled("deactivateSelection:"));
+        // The import made a set of the opened file: selected, its fonts can be printed and
+        // switched on or off as one, by the menu's key.
+        SourceItemPtr set;
+        for (const SourceItemPtr &item : delegate.sources()->visibleRows())
+            if (item->type() == 7)
+                set = item;
+        ASSERT_TRUE(set);
+        click(sources, delegate.sources()->indexForItem(set.get()));
+        sources->setFocus();
+        ASSERT_EQ(delegate.sources()->selectedSet(), set);
+        EXPECT_TRUE(enabled("print:"));
+        const FontContainerPtr container = FontController::sharedController().containerForPath(font);
+        ASSERT_TRUE(container);
+        const bool wasActive = container->isActive();
+        const char *command = wasActive ? "deactivateSelection:" : "activateSelection:";
+        ASSERT_TRUE(enabled(command));
+        EXPECT_FALSE(enabled(wasActive ? "activateSelection:" : "deactivateSelection:"));
+        QTest::keySequence(frame, frame->actionNamed(QLatin1String(command))->shortcut());
+        EXPECT_TRUE(waitFor([&] { return container->isActive() != wasActive; }));
     });
 }
 

@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include "library/containerexport.h"
 #include "browser/sourcescontroller.h"
+#include "browser/sourceselectionanswers.h"
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
@@ -907,8 +908,19 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
     setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
-    setHandler(QStringLiteral("activateSelection:"), [this] { m_listGlue->fontOperations().activateSelected(); });
-    setHandler(QStringLiteral("deactivateSelection:"), [this] { m_listGlue->fontOperations().deactivateSelected(); });
+    // From the source list the selected item's fonts are switched, else the font list's.
+    setHandler(QStringLiteral("activateSelection:"), [this] {
+        if (QApplication::focusWidget() == m_sourceView)
+            m_listGlue->performSourceMenuCommand(QStringLiteral("activateSelectedFonts"), 0);
+        else
+            m_listGlue->fontOperations().activateSelected();
+    });
+    setHandler(QStringLiteral("deactivateSelection:"), [this] {
+        if (QApplication::focusWidget() == m_sourceView)
+            m_listGlue->performSourceMenuCommand(QStringLiteral("deactivateSelectedFonts"), 0);
+        else
+            m_listGlue->fontOperations().deactivateSelected();
+    });
     m_listGlue->installCommands([this](const QString &action, std::function<void()> handler) {
         setHandler(action, std::move(handler));
     });
@@ -949,6 +961,7 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     // The target: the font list when it has the focus (toolbar items always ask it).
     const bool listIsTarget = toolbarItem || QApplication::focusWidget() == m_fontView;
     const FontContainerList containers = m_library->selectedContainers();
+    bool sourcePrintable = false;
     if (listIsTarget) {
         state.targetIsFontList = true;
         state.targetActivates = true;
@@ -967,17 +980,25 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         // Only files of the library itself can leave it.
         state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
     } else if (QApplication::focusWidget() == m_sourceView) {
+        // The selected item stands for a selection of its fonts.
         state.targetExpandsItems = true;
-        // The selected item's fonts are what an export from the source list takes.
         state.targetSelects = true;
-        state.someFontsAreSelected = selected && selected->numberOfContainers() > 0;
+        state.targetActivates = true;
+        const SourceSelectionAnswers answers = answersForSourceItem(selected.get());
+        state.someFontsAreSelected = answers.someFontsAreSelected;
+        state.someNonServerFontsAreSelected = answers.someNonServerFontsAreSelected;
+        state.canActivateFonts = answers.canActivateFonts;
+        state.canDeactivateFonts = answers.canDeactivateFonts;
+        sourcePrintable = answers.somePrintableFontsAreSelected;
     } else if (QApplication::focusWidget() == m_previewTable) {
         state.targetSelects = true;
         state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
     // The list's own check skips damaged faces and server faces that can only be previewed.
     state.somePrintableFontsAreSelected =
-        listIsTarget ? m_library->somePrintableFontsAreSelected() : state.someFontsAreSelected;
+        listIsTarget ? m_library->somePrintableFontsAreSelected()
+        : QApplication::focusWidget() == m_sourceView ? sourcePrintable
+                                                       : state.someFontsAreSelected;
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
     state.storeValidSelection = m_sources->validStoreSelection();
