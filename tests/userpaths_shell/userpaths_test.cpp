@@ -85,12 +85,8 @@ int runTyparium(const QStringList &arguments, const std::function<void(Applicati
     QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
         QTimer::singleShot(0, &delegate, [&] {
             ran = true;
-            bool quit = false;
-            const QMetaObject::Connection ended =
-                QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { quit = true; });
             steps(delegate);
-            QObject::disconnect(ended);
-            if (!quit)
+            if (!delegate.isQuitting())
                 delegate.requestQuit();
         });
     });
@@ -316,7 +312,7 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
     bool quitWithTheLastWindow = false;
-    const int status = runTyparium({font}, [&](ApplicationDelegate &) {
+    const int status = runTyparium({font}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
@@ -344,12 +340,12 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
         QTest::qWait(100);
         EXPECT_FALSE(frame->isVisible());
         EXPECT_TRUE(info->isVisible());
+        EXPECT_FALSE(delegate.isQuitting());
 
-        bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, info, [&] { quit = true; });
         info->activateWindow();
         QTest::keyClick(info, Qt::Key_Escape);
-        quitWithTheLastWindow = waitFor([&] { return quit || !info->isVisible(); });
+        EXPECT_TRUE(waitFor([&] { return !info->isVisible(); }));
+        quitWithTheLastWindow = waitFor([&] { return delegate.isQuitting(); });
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(quitWithTheLastWindow);

@@ -60,6 +60,8 @@ public:
 
     // Every way of quitting comes here: the menu, the window's close button, signals, logind.
     void requestQuit();
+    // A quit was granted and the event loop is ending (or waits for the quit's last work).
+    bool isQuitting() const { return m_quitting; }
 
 signals:
     void splashShown();

@@ -10,7 +10,8 @@ namespace ApplicationWindows {
 bool othersAreOpen(const QWidget *except)
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == except || !window->isVisible() || window->isMinimized())
+        // A minimized window is still open (in the task bar).
+        if (window == except || !window->isVisible())
             continue;
         switch (window->windowType()) {
         case Qt::Popup:
