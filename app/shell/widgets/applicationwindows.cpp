@@ -16,6 +16,7 @@ bool othersAreOpen(const QWidget *except)
         switch (window->windowType()) {
         case Qt::Popup:
         case Qt::ToolTip:
+        case Qt::Tool: // palettes go with the window they serve
         case Qt::SplashScreen:
         case Qt::Desktop:
             continue;

@@ -8,7 +8,8 @@ class QWidget;
 // The application's windows beside the main window: whether any is still open, and a watch
 // that tells when the last of them has gone.
 namespace ApplicationWindows {
-// A visible window of ours other than `except` (menus, tool tips and the splash do not count).
+// A visible window of ours other than `except` (menus, tool tips, palettes and the splash do
+// not count).
 bool othersAreOpen(const QWidget *except);
 }
 
