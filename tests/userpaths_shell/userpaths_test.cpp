@@ -116,23 +116,37 @@ QWidget *topLevelNamed(const char *name)
     return nullptr;
 }
 
-// The first row of a view whose shown text in any column contains `text`.
+// The first row of a view that shows exactly `text` in a column, else the first whose text
+// contains it ("Fonts" is not "System Fonts").
 QModelIndex rowShowing(QAbstractItemView *view, const QString &text)
 {
     QAbstractItemModel *model = view->model();
-    std::function<QModelIndex(const QModelIndex &)> search = [&](const QModelIndex &parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            for (int column = 0; column < model->columnCount(parent); ++column) {
-                const QModelIndex index = model->index(row, column, parent);
-                if (index.data().toString().contains(text))
-                    return index;
+    const auto search = [&](bool exact) {
+        std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    const QString shown = index.data().toString();
+                    if (exact ? shown == text : shown.contains(text))
+                        return index;
+                }
+                if (const QModelIndex below = walk(model->index(row, 0, parent)); below.isValid())
+                    return below;
             }
-            if (const QModelIndex below = search(model->index(row, 0, parent)); below.isValid())
-                return below;
-        }
-        return QModelIndex();
+            return QModelIndex();
+        };
+        return walk(QModelIndex());
     };
-    return search(QModelIndex());
+    const QModelIndex exact = search(true);
+    return exact.isValid() ? exact : search(false);
+}
+
+// Brings the window forward as a click on it would, so that its keys reach it.
+void activate(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 void click(QAbstractItemView *view, const QModelIndex &index)
@@ -254,7 +268,7 @@ TEST(UserPathsShell, DocumentsAreAddedScannedAndTheirSetShownAtOnce)
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
-        frame->activateWindow();
+        activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+O")));
 
         QWidget *window = nullptr;
@@ -320,7 +334,7 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
         ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
-        frame->activateWindow();
+        activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+I")));
         QWidget *info = nullptr;
         ASSERT_TRUE(waitFor([&] {
@@ -342,7 +356,7 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
         EXPECT_TRUE(info->isVisible());
         EXPECT_FALSE(delegate.isQuitting());
 
-        info->activateWindow();
+        activate(info);
         QTest::keyClick(info, Qt::Key_Escape);
         EXPECT_TRUE(waitFor([&] { return !info->isVisible(); }));
         quitWithTheLastWindow = waitFor([&] { return delegate.isQuitting(); });
@@ -403,6 +417,8 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
         const char *command = wasActive ? "deactivateSelection:" : "activateSelection:";
         ASSERT_TRUE(enabled(command));
         EXPECT_FALSE(enabled(wasActive ? "activateSelection:" : "deactivateSelection:"));
+        activate(frame);
+        sources->setFocus();
         QTest::keySequence(frame, frame->actionNamed(QLatin1String(command))->shortcut());
         EXPECT_TRUE(waitFor([&] { return container->isActive() != wasActive; }));
     });
@@ -449,7 +465,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
             QTest::keyClick(name, Qt::Key_Return);
             answered = true;
         });
-        frame->activateWindow();
+        activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
         ASSERT_TRUE(waitFor([&] { return answered; }));
         waitForImports();
@@ -480,7 +496,7 @@ TEST(UserPathsShell, PreferencesTakeEffectAtOnce)
         ASSERT_TRUE(rowShowing(sources, QStringLiteral("Conflicts")).isValid());
         QAction *preferences = frame->actionNamed(QStringLiteral("showPreferences:"));
         ASSERT_TRUE(preferences);
-        frame->activateWindow();
+        activate(frame);
         QTest::keySequence(frame, preferences->shortcut());
         QWidget *window = nullptr;
         ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
@@ -512,7 +528,7 @@ TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
         click(sources, rowShowing(sources, QStringLiteral("Fonts")));
         ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         if (!preview->isVisible()) {
-            frame->activateWindow();
+            activate(frame);
             QTest::keySequence(frame, frame->actionNamed(QStringLiteral("togglePreview:"))->shortcut());
         }
         ASSERT_TRUE(waitFor([&] { return preview->isVisible(); }));
