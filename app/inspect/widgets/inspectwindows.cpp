@@ -17,6 +17,8 @@
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include "shell/windowplacement.h"
+
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
@@ -36,10 +38,11 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
     InfoWindowManager::WindowFactory make = InfoWindow::factory(defaults, services);
     m_infoWindows = std::make_unique<InfoWindowManager>(
         defaults, [this, make](const QRect &frame, InfoWindowManager &manager) {
-            if (!frame.isNull())
-                return make(frame, manager);
             QScreen *screen = m_frame.screen();
             const QRect available = screen ? screen->availableGeometry() : QRect();
+            // A frame left on another screen or at another scale comes back on this one.
+            if (!frame.isNull())
+                return make(WindowPlacement::fitted(frame, available), manager);
             return make(InfoWindowManager::frameBeside(m_frame.frameGeometry(), QSize(900, 600), available),
                         manager);
         });
