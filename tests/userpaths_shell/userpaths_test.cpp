@@ -90,6 +90,13 @@ int runTyparium(const QStringList &arguments, const std::function<void(Applicati
                 delegate.requestQuit();
         });
     });
+    // A bound against a start-up that hangs, so that the run ends with a failure.
+    QTimer::singleShot(120000, &delegate, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the start-up did not end";
+            QCoreApplication::exit(1);
+        }
+    });
     const int status = delegate.run(options);
     EXPECT_TRUE(ran) << "the start-up never ended";
     return status;
