@@ -189,6 +189,16 @@ TEST(PreviewFontRegistry, IdsPerPageUnderAKeyOnlyThatPageCanUse)
     EXPECT_EQ(registry.idForFont(heavy), 1);
     EXPECT_NE(registry.fontUrl(1), address);
     EXPECT_EQ(registry.fontForRequest(registry.fontUrl(1), origin), heavy);
+
+    // A page opened from a file asks from an opaque origin; a web page may not.
+    for (const char *initiator : {"null", "file:///", ""}) {
+        registry.startPage(QUrl(QStringLiteral("file:///srv/site/index.html")));
+        EXPECT_EQ(registry.fontForRequest(registry.fontUrl(registry.idForFont(heavy)), QUrl(QLatin1String(initiator))), heavy)
+            << initiator;
+        registry.startPage(page);
+        EXPECT_EQ(registry.fontForRequest(registry.fontUrl(registry.idForFont(heavy)), QUrl(QLatin1String(initiator))), nullptr)
+            << initiator;
+    }
 }
 
 TEST(WebPreviewSelection, ControlsFollowTheEngineReport)
