@@ -40,6 +40,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 QString fixture(const char *name)
@@ -601,5 +603,26 @@ TEST(UserPathsShell, ABackupOpenedFromTheFileManagerAsksForItsFontDestination)
         });
         delegate.documentOpener()->openFiles({backup});
         EXPECT_EQ(asked, QStringLiteral("Font File Destination"));
+    });
+}
+
+// As the administrator with the web engine's sandbox on, the engine would end the whole
+// process: Web Preview says why instead, and Typarium keeps running.
+TEST(UserPathsShell, WebPreviewThatCannotStartSaysSoAndTypariumKeepsRunning)
+{
+    if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        GTEST_SKIP() << "the engine can start here";
+    runTyparium({}, [&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QAction *preview = frame->actionNamed(QStringLiteral("showWebPreview:"));
+        ASSERT_TRUE(preview);
+        frame->validateAll();
+        ASSERT_TRUE(preview->isEnabled());
+        preview->trigger();
+        QTest::qWait(200);
+        EXPECT_FALSE(topLevelNamed("WebPreview"));
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_FALSE(delegate.isQuitting());
     });
 }
