@@ -3,6 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "additions/localization.h"
 #include "additions/prompt.h"
+#include "additions/rtftext.h"
 #include "additions/userdefaults.h"
 #include "browser/applicationseteditor.h"
 #include "browser/librarycontroller.h"
@@ -73,34 +74,7 @@ void showLicense(QWidget *parent)
         text->setPlainText(localizedString("Not Found - Please download Typarium again!"));
     } else {
         // The agreement is kept as RTF; its words are shown without the markup.
-        QString rtf = QString::fromLatin1(file.readAll());
-        QString plain;
-        int depth = 0;
-        for (qsizetype i = 0; i < rtf.size(); ++i) {
-            const QChar c = rtf.at(i);
-            if (c == QLatin1Char('{')) {
-                ++depth;
-            } else if (c == QLatin1Char('}')) {
-                --depth;
-            } else if (c == QLatin1Char('\\')) {
-                qsizetype end = i + 1;
-                while (end < rtf.size() && rtf.at(end).isLetter())
-                    ++end;
-                const QString word = rtf.mid(i + 1, end - i - 1);
-                while (end < rtf.size() && (rtf.at(end).isDigit() || rtf.at(end) == QLatin1Char('-')))
-                    ++end;
-                if (end < rtf.size() && rtf.at(end) == QLatin1Char(' '))
-                    ++end;
-                if (word == QLatin1String("par") || word == QLatin1String("line"))
-                    plain += QLatin1Char('\n');
-                else if (word.isEmpty() && i + 1 < rtf.size())
-                    plain += rtf.at(++end - 1);
-                i = end - 1;
-            } else if (c != QLatin1Char('\n') && c != QLatin1Char('\r') && depth <= 1) {
-                plain += c;
-            }
-        }
-        text->setPlainText(plain.trimmed());
+        text->setPlainText(plainTextFromRtf(file.readAll()).trimmed());
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
