@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
+
+#include <mutex>
 
 namespace Paths {
 
@@ -65,10 +68,59 @@ QString expandTilde(const QString &path)
     return path;
 }
 
+// The font folders fontconfig's configuration names (its <dir> elements, with the files of
+// conf.d that packages add), read without scanning a font. Read again only when the
+// configuration's place changes.
+static QStringList configuredFontDirectories()
+{
+    static std::mutex lock;
+    static QString readFor;
+    static QStringList folders;
+    const QString key = homeDirectory() + QLatin1Char('\n') + configHome() + QLatin1Char('\n')
+                        + QString::fromLocal8Bit(qgetenv("FONTCONFIG_FILE")) + QLatin1Char('\n')
+                        + QString::fromLocal8Bit(qgetenv("FONTCONFIG_PATH"));
+    std::lock_guard guard(lock);
+    if (key == readFor)
+        return folders;
+    readFor = key;
+    folders.clear();
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return folders;
+    if (FcStrList *list = FcConfigGetFontDirs(config)) {
+        while (FcChar8 *dir = FcStrListNext(list)) {
+            const QString folder = QDir::cleanPath(QFile::decodeName(reinterpret_cast<const char *>(dir)));
+            if (folder.startsWith(QLatin1Char('/')) && !folders.contains(folder))
+                folders.append(folder);
+        }
+        FcStrListDone(list);
+    }
+    FcConfigDestroy(config);
+    return folders;
+}
+
+static bool isInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
 QStringList systemFontDirectories()
 {
-    return {QStringLiteral("/usr/share/fonts"), QStringLiteral("/usr/local/share/fonts"),
-            dataHome() + QStringLiteral("/fonts"), homeDirectory() + QStringLiteral("/.fonts")};
+    QStringList folders{QStringLiteral("/usr/share/fonts"), QStringLiteral("/usr/local/share/fonts"),
+                        dataHome() + QStringLiteral("/fonts"), homeDirectory() + QStringLiteral("/.fonts")};
+    // Folders the distribution's packages add (TeX's fonts, for one) hold system fonts too;
+    // those in the home folder are the user's own, listed above or imported like any other.
+    const QString home = QDir::cleanPath(homeDirectory());
+    for (const QString &folder : configuredFontDirectories()) {
+        if (isInside(folder, home))
+            continue;
+        bool covered = false;
+        for (const QString &known : std::as_const(folders))
+            covered = covered || isInside(folder, QDir::cleanPath(known));
+        if (!covered)
+            folders.append(folder);
+    }
+    return folders;
 }
 
 QStringList volumeRoots()

@@ -237,10 +237,17 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
         }
     }
 
+    const std::string encodedPath = QFile::encodeName(path).toStdString();
     const std::unique_ptr<PureContainer> pure = PureFontController::sharedController()
-        .pureContainerForPath(QFile::encodeName(path).toStdString(), formatFilter);
-    if (!pure)
+        .pureContainerForPath(encodedPath, formatFilter);
+    if (!pure) {
+        // The report names the files that are no readable fonts; those the format filter
+        // left out are not among them.
+        if (importReportInfo
+            && !(formatFilter && PureFontController::sharedController().pureContainerForPath(encodedPath, nullptr)))
+            importReportInfo->addUnreadable(path);
         return {};
+    }
     const FontContainerPtr container = FontContainer::containerWithPureContainer(*pure, false, false);
     if (!container)
         return {};

@@ -442,7 +442,7 @@ bool canActivateFonts(const QList<FontPtr> &fonts)
 bool canDeactivateFonts(const QList<FontPtr> &fonts)
 {
     for (const FontPtr &font : fonts)
-        if (font->isActive() && !font->isSystemFont())
+        if (font->isActive() && !font->isSystemFont() && !font->isInSystemFolder())
             return true;
     return false;
 }

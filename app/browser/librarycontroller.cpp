@@ -1,5 +1,6 @@
 #include "browser/librarycontroller.h"
 
+#include "activation/fontcontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "library/dbcontroller.h"
@@ -660,10 +661,20 @@ void LibraryController::refreshStatusbar()
             .arg(word(m_numberOfContainers, "Suitcase", "Suitcases"))
             .arg(m_numberOfFamilies)
             .arg(word(m_numberOfFamilies, "Family", "Families"));
-    const QString text =
+    QString text =
         m_searchText.isEmpty()
             ? QStringLiteral("%1 in \"%2\"").arg(counts, m_source->title())
             : QStringLiteral("%1 matching \"%2\" in \"%3\"").arg(counts, m_searchText, m_source->title());
+    // The whole library without the system's fonts says how many it leaves out.
+    if (m_source->type() == 1
+        && !UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showSystemFontsInLibrary"))) {
+        const FontController &engine = FontController::sharedController();
+        const qsizetype hidden = engine.allFonts().size() - engine.numberOfFonts();
+        if (hidden > 0)
+            text += QStringLiteral(" – ")
+                    + (hidden == 1 ? localizedString("1 system font hidden")
+                                   : localizedString("%1 system fonts hidden").arg(hidden));
+    }
     if (text != m_statusText) {
         m_statusText = text;
         emit statusTextChanged(text);

@@ -79,8 +79,13 @@ void SourcesController::buildTree()
 
     m_advanced = special("Activation Control", 14);
     m_system = special("System Fonts", 4);
+    // One item per kind of folder, however many folders of that kind there are.
+    QStringList systemKinds;
     for (const QString &name : FontController::sharedController().systemFolderNames())
-        m_system->addSpecialSet(SpecialSet::specialSetWithTitle(name, 5));
+        if (!systemKinds.contains(name)) {
+            systemKinds.append(name);
+            m_system->addSpecialSet(SpecialSet::specialSetWithTitle(name, 5));
+        }
 
     m_applicationRoot = special("Application Sets", 30);
     m_applicationRoot->_loadAllApplicationSetsFromDatabase();

@@ -158,6 +158,22 @@ QString InfoWindowManager::htmlEntityName(char32_t character)
     return found != end && found->code == character ? QString::fromLatin1(found->name) : QString();
 }
 
+QRect InfoWindowManager::frameBeside(const QRect &anchor, const QSize &size, const QRect &screen)
+{
+    constexpr int gap = 8;
+    const QSize fitted = screen.isValid() ? size.boundedTo(screen.size()) : size;
+    QRect frame(QPoint(anchor.right() + 1 + gap, anchor.top()), fitted);
+    if (screen.isValid()) {
+        if (frame.right() > screen.right())
+            frame.moveRight(anchor.left() - 1 - gap);
+        if (frame.left() < screen.left())
+            frame.moveRight(screen.right());
+        frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1)));
+        frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1)));
+    }
+    return frame;
+}
+
 QRect InfoWindowManager::rectFromString(const QString &text)
 {
     static const QRegularExpression kNumbers(QStringLiteral("-?\\d+(?:\\.\\d+)?"));

@@ -74,6 +74,11 @@ public:
     // The HTML5 named character reference of a code point (without "&" and ";"), or empty.
     static QString htmlEntityName(char32_t character);
 
+    // Where a new window of `size` goes when none was placed before: beside `anchor` (the
+    // main window), right of it when it fits on `screen`, else left of it, else over its
+    // right edge; always inside `screen`.
+    static QRect frameBeside(const QRect &anchor, const QSize &size, const QRect &screen);
+
 private:
     static QRect rectFromString(const QString &text);
     static QString stringFromRect(const QRect &rect);

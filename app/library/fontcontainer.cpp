@@ -210,6 +210,13 @@ FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool 
     c->_mainFilename = lastPathComponent(c->_path);
     c->_isSystemFont = !c->_isOnServer && FontController::pathIsSystemFont(c->_path);
     c->_isInSystemFolder = !c->_isOnServer && engine._pathIsInSystemFolder(c->_path);
+    // fontconfig loads every file of a system folder: it is active from the start, and an
+    // activation would only do it twice.
+    if (c->_isInSystemFolder && !c->_isActive) {
+        c->_isActive = true;
+        c->_isActivePermanently = true;
+        c->_lastActivated = c->_importDate;
+    }
     if (!c->_isOnServer && !c->_isSystemFont) {
         c->_isNimbrel = NimbrelController::sharedController().isNimbrelPath(c->_path);
         if (c->_isNimbrel)

@@ -107,6 +107,12 @@ void FontImportReportInfo::buildReport()
     piece(count("%u Printer font files were missing from PostScript suitcases.\n",
                 _brokenFontCount),
           false);
+    if (!_unreadableFiles.isEmpty()) {
+        piece(QStringLiteral("\n"), false);
+        piece(count("%u files could not be read:\n", quint64(_unreadableFiles.size())), true);
+        for (const QString &file : _unreadableFiles)
+            piece(QStringLiteral("\t%1\n").arg(file), false);
+    }
     _attributedString = html;
     _plainString = plain;
 }

@@ -3,6 +3,7 @@
 #include "library/librarytypes.h"
 
 #include <QString>
+#include <QStringList>
 
 // Counts what one import into the library, or one upload to a font server, did, and makes
 // the report text of it once.
@@ -21,6 +22,9 @@ public:
     void addToUsedAlreadyImported(const FontContainer &container);
     void addToSkipped(const FontContainer &container);
     quint64 skipped() const { return _skippedFontCount; }
+    // A file the import could not read as a font (damaged, or not a font at all).
+    void addUnreadable(const QString &path) { _unreadableFiles.append(path); }
+    const QStringList &unreadableFiles() const { return _unreadableFiles; }
 
     // The report as text with its bold ranges (HTML, as the report view shows it).
     QString attributedTextReport();
@@ -43,6 +47,7 @@ private:
     quint64 _reimportedFontCount = 0;
     quint64 _alreadyImportedFontCount = 0;
     quint64 _skippedFontCount = 0;
+    QStringList _unreadableFiles;
     QString _attributedString;
     QString _plainString;
     bool _serverUpload = false;

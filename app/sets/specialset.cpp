@@ -378,13 +378,22 @@ FontContainerList SpecialSet::containers() const
     case 4:
         return engine.systemFonts();
     case 5: {
-        const QString folder = systemFolderPath();
+        // Every folder of this kind: the system's own and those its packages add.
+        QStringList folders;
+        const QStringList known = engine.systemFolders();
+        const QStringList names = engine.systemFolderNames();
+        for (qsizetype i = 0; i < known.size() && i < names.size(); ++i)
+            if (names.at(i) == m_title)
+                folders.append(known.at(i));
+        if (const QString folder = systemFolderPath(); !folder.isEmpty() && !folders.contains(folder))
+            folders.append(folder);
         FontContainerList result;
-        if (folder.isEmpty())
-            return result;
         for (const FontContainerPtr &container : engine.systemFonts())
-            if (container->path().startsWith(folder))
-                result.append(container);
+            for (const QString &folder : std::as_const(folders))
+                if (container->path().startsWith(folder)) {
+                    result.append(container);
+                    break;
+                }
         return result;
     }
     case 20:

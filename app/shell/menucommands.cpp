@@ -184,6 +184,15 @@ const QList<MenuCommand> &menuCommands()
     return commands;
 }
 
+bool commandWaitsForClient(const QString &action)
+{
+    // The Server and Store menus and the store's downloads need the font server and store
+    // clients; the plug-in manager needs the host plug-in installer.
+    if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
+        return true;
+    return action == QLatin1String("toggleStoreDownloads:") || action == QLatin1String("managePlugins:");
+}
+
 const MenuCommand *menuCommandWithTag(int tag)
 {
     if (tag == 0)

@@ -187,6 +187,20 @@ SetupAssistantConclusionPage::SetupAssistantConclusionPage(QObject *parent)
 {
 }
 
+QString SetupAssistantConclusionPage::summary(qsizetype fontCount)
+{
+    if (fontCount == 0)
+        return localizedString("No fonts were imported.");
+    if (fontCount == 1)
+        return localizedString("1 font was imported.");
+    return localizedString("%1 fonts were imported.").arg(fontCount);
+}
+
+QString SetupAssistantConclusionPage::summary() const
+{
+    return summary(FontController::sharedController().allFonts().size());
+}
+
 void SetupAssistantConclusionPage::setCleanCaches(bool clean)
 {
     m_cleanCaches = clean;

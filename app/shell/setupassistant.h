@@ -106,6 +106,9 @@ public:
 
     bool cleanCaches() const { return m_cleanCaches; }
     void setCleanCaches(bool clean);
+    // What the library holds now that the import is done: "N fonts were imported".
+    static QString summary(qsizetype fontCount);
+    QString summary() const;
 
     QString continueButtonLabel() const override;
     bool continueButtonEnabled() const override { return true; }

@@ -103,7 +103,12 @@ FontPtr PreviewFontRegistry::fontForRequest(const QUrl &requestUrl, const QUrl &
     QMutexLocker lock(&m_mutex);
     if (!isNumber || m_key.isEmpty() || host.mid(dash + 1) != m_key)
         return nullptr;
-    if (!sameOrigin(initiator, m_pageUrl))
+    // A page opened from a file has no origin of its own: its requests come from an opaque
+    // ("null") or file origin, and are taken only while that local page is the one shown.
+    const bool localPage = m_pageUrl.isLocalFile()
+                           && (initiator.isEmpty() || initiator.toString() == QLatin1String("null")
+                               || initiator.scheme() == QLatin1String("file"));
+    if (!localPage && !sameOrigin(initiator, m_pageUrl))
         return nullptr;
     return m_fonts.value(id);
 }

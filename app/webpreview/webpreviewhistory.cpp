@@ -3,6 +3,10 @@
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
 
+#include <QDir>
+#include <QLocale>
+#include <QUrl>
+
 namespace {
 
 const QString kHistoryKey = QStringLiteral("WebPreviewURLHistory");
@@ -13,7 +17,8 @@ const QString kProductWebSite = QStringLiteral("https://www.velmora.com");
 bool hasScheme(const QString &text)
 {
     return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -83,14 +88,27 @@ QString addressToLoad(const QString &fieldText)
     if (text.isEmpty() || text.compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0
         || text.compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0)
         return QString();
-    return hasScheme(text) ? text : QStringLiteral("http://") + text;
+    if (hasScheme(text))
+        return text;
+    // A page on this computer, typed or dropped as its path.
+    if (text.startsWith(QLatin1Char('/')))
+        return QUrl::fromLocalFile(text).toString();
+    if (text.startsWith(QLatin1String("~/")))
+        return QUrl::fromLocalFile(QDir::homePath() + text.mid(1)).toString();
+    return QStringLiteral("http://") + text;
 }
 
 QString introductionAddress()
 {
-    return kProductWebSite
-        + QStringLiteral("/%1/tpx-pro/web-preview")
-              .arg(localizedString("short_language", "LocalizableSpecial"));
+    // The site's language folder; a string table without the entry answers its key, which is
+    // no folder of the site.
+    QString language = localizedString("short_language", "LocalizableSpecial");
+    if (language.isEmpty() || language == QLatin1String("short_language")) {
+        const QString system = QLocale().name().left(2);
+        language = system == QLatin1String("de") || system == QLatin1String("fr") ? system
+                                                                                   : QStringLiteral("en");
+    }
+    return kProductWebSite + QStringLiteral("/%1/tpx-pro/web-preview").arg(language);
 }
 
 QString setTitleForAddress(const QString &address)

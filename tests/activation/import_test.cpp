@@ -3,6 +3,8 @@
 #include "importtestsupport.h"
 
 #include "library/fontcontainer.h"
+#include "library/fontimportreportinfo.h"
+#include "fontfile/fontformatfilter.h"
 #include "library/managedfontfolder.h"
 #include "sets/fontset.h"
 
@@ -284,4 +286,32 @@ TEST(FontImport, MissingFileLetsTheImportGoOnARealCopyErrorStopsIt)
     ASSERT_EQ(engine().allContainers().size(), 1);
     EXPECT_TRUE(engine().allContainers().first()->path().startsWith(source.path()));
     expectLibraryAgrees();
+}
+
+// The import report names the files that are no readable fonts, and not those the format
+// filter left out.
+TEST(FontImport, TheReportNamesUnreadableFilesButNotFilteredOnes)
+{
+    ImportTestLibrary library;
+    QTemporaryDir source;
+    const QString good = source.filePath(QStringLiteral("TypariumSans-Bold.otf"));
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumSans-Bold.otf"), good));
+    const QString filtered = source.filePath(QStringLiteral("TypariumTest-Regular.ttf"));
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumTest-Regular.ttf"), filtered));
+    const QString broken = source.filePath(QStringLiteral("Broken.ttf"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x00\x01\x00\x00\x00\x09", 6) + QByteArray(64, '\x7f'));
+    file.close();
+
+    FontFormatFilter noTrueType;
+    for (const int32_t format : {kFormatTrueTypeMac, kFormatTrueTypePC, kFormatOpenTypeTT})
+        noTrueType.setFormat(format, true);
+    FontImportReportInfo report;
+    EXPECT_TRUE(engine().containerForFontAtPath(good, nullptr, QString(), false, &noTrueType, &report));
+    EXPECT_FALSE(engine().containerForFontAtPath(filtered, nullptr, QString(), false, &noTrueType, &report));
+    EXPECT_FALSE(engine().containerForFontAtPath(broken, nullptr, QString(), false, &noTrueType, &report));
+    EXPECT_EQ(report.unreadableFiles(), QStringList{broken});
+    const QString text = report.plainTextReport();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 files could not be read:\n\t") + broken)) << text.toStdString();
 }

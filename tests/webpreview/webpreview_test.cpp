@@ -90,11 +90,17 @@ TEST(WebPreviewAddress, LoadsTypedTextsAndTitlesSets)
         {"https://", ""},
         {"Example.org/Page", "http://Example.org/Page"},
         {"HTTPS://example.org", "HTTPS://example.org"},
+        {"file:///srv/site/index.html", "file:///srv/site/index.html"},
+        {"/srv/site/My Page.html", "file:///srv/site/My%20Page.html"},
     };
     for (const auto &c : loads)
         EXPECT_EQ(WebPreviewAddress::addressToLoad(QString::fromUtf8(c.text)), QString::fromUtf8(c.load)) << c.text;
     EXPECT_TRUE(WebPreviewAddress::introductionAddress().startsWith(QLatin1String("https://")));
     EXPECT_TRUE(WebPreviewAddress::introductionAddress().endsWith(QLatin1String("/tpx-pro/web-preview")));
+    // No placeholder or key is left in the address.
+    for (const char *unfilled : {"%", "short_language"})
+        EXPECT_FALSE(WebPreviewAddress::introductionAddress().contains(QLatin1String(unfilled)))
+            << WebPreviewAddress::introductionAddress().toStdString();
 
     const struct { const char *address; const char *title; } titles[] = {
         {"http://example.com/", "example.com"},
@@ -183,6 +189,16 @@ TEST(PreviewFontRegistry, IdsPerPageUnderAKeyOnlyThatPageCanUse)
     EXPECT_EQ(registry.idForFont(heavy), 1);
     EXPECT_NE(registry.fontUrl(1), address);
     EXPECT_EQ(registry.fontForRequest(registry.fontUrl(1), origin), heavy);
+
+    // A page opened from a file asks from an opaque origin; a web page may not.
+    for (const char *initiator : {"null", "file:///", ""}) {
+        registry.startPage(QUrl(QStringLiteral("file:///srv/site/index.html")));
+        EXPECT_EQ(registry.fontForRequest(registry.fontUrl(registry.idForFont(heavy)), QUrl(QLatin1String(initiator))), heavy)
+            << initiator;
+        registry.startPage(page);
+        EXPECT_EQ(registry.fontForRequest(registry.fontUrl(registry.idForFont(heavy)), QUrl(QLatin1String(initiator))), nullptr)
+            << initiator;
+    }
 }
 
 TEST(WebPreviewSelection, ControlsFollowTheEngineReport)

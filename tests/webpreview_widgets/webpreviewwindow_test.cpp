@@ -332,3 +332,27 @@ TEST(WebPreviewProgressIndicator, FillsClockwiseFromTheTop)
         EXPECT_EQ(at(7, 15), focus) << ratio;
     }
 }
+
+// Chromium ends the whole process when it runs as root with its sandbox: the preview is
+// refused then, with the reason, and only then.
+TEST(WebPreviewInstall, TheEngineIsRefusedOnlyWhereItWouldEndTheProcess)
+{
+    const struct {
+        bool root;
+        const char *disable;
+        const char *flags;
+        bool refused;
+    } cases[] = {
+        {false, "", "", false},
+        {true, "", "", true},
+        {true, "0", "--disable-gpu", true},
+        {true, "1", "", false},
+        {true, "", "--disable-gpu --no-sandbox", false},
+    };
+    for (const auto &c : cases) {
+        const QString why = WebPreviewInstall::whyEngineCannotStart(c.root, c.disable, c.flags);
+        EXPECT_EQ(!why.isEmpty(), c.refused) << c.root << " " << c.disable << " " << c.flags;
+        if (c.refused)
+            EXPECT_TRUE(why.contains(QLatin1String("root")));
+    }
+}

@@ -312,6 +312,11 @@ DocumentFontsWindow::DocumentFontsWindow(DocumentFontsController *controller,
     m_appSelector->setAccessibleName(tr("Application"));
     m_reportButton = new QPushButton(tr("Report…"), fontsPane);
     m_createSetButton = new QPushButton(tr("Create Set"), fontsPane);
+    m_addButton = new QPushButton(tr("Add…"), fontsPane);
+    m_addButton->setObjectName(QStringLiteral("addDocumentsButton"));
+    m_addButton->setToolTip(tr("Choose documents to scan for the fonts they use"));
+    buttons->addWidget(m_addButton);
+    buttons->addSpacing(12);
     buttons->addWidget(new QLabel(tr("Open with:"), fontsPane));
     buttons->addWidget(m_appSelector);
     buttons->addWidget(m_openButton);
@@ -394,6 +399,7 @@ DocumentFontsWindow::DocumentFontsWindow(DocumentFontsController *controller,
     });
     connect(m_cancelButton, &QPushButton::clicked, m_controller,
             &DocumentFontsController::cancelLoading);
+    connect(m_addButton, &QPushButton::clicked, this, &DocumentFontsWindow::addDocuments);
     connect(m_openButton, &QPushButton::clicked, this, &DocumentFontsWindow::openDocument);
     connect(m_reportButton, &QPushButton::clicked, this, &DocumentFontsWindow::createReport);
     connect(m_createSetButton, &QPushButton::clicked, this, &DocumentFontsWindow::createSet);
@@ -450,9 +456,42 @@ void DocumentFontsWindow::infoForFilesInArray(const QStringList &paths)
         Prompt::current().beep();
 }
 
+void DocumentFontsWindow::addDocuments()
+{
+    if (findChild<QFileDialog *>(QStringLiteral("detectFontsPanel"))) {
+        QApplication::beep();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+    auto *panel = new QFileDialog(this, tr("Detect Fonts in Documents"));
+    panel->setObjectName(QStringLiteral("detectFontsPanel"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setLabelText(QFileDialog::Accept, tr("Scan"));
+    QStringList patterns;
+    for (const char *extension : {"rtf", "rtfd", "pdf", "eps", "svg", "svgz", "pages", "indd",
+                                  "idml", "icml", "icmt", "ai", "key"})
+        patterns << QStringLiteral("*.%1").arg(QLatin1String(extension));
+    panel->setNameFilters({tr("Documents (%1)").arg(patterns.join(u' ')), tr("All Files (*)")});
+    panel->setToolTip(tr("The following file formats can be scanned: rtf, rtfd, pdf, eps, svg, "
+                         "svgz, pages, key, indd (CS2 or later), idml, icml, icmt, ai (CS3 or "
+                         "later)"));
+    panel->setWindowModality(Qt::WindowModal);
+    connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList &paths) {
+        if (!paths.isEmpty())
+            infoForFilesInArray(paths);
+    });
+    panel->open();
+}
+
 void DocumentFontsWindow::createSet()
 {
     const auto result = m_controller->createSet(m_setsParent ? m_setsParent() : nullptr);
+    if (result.set)
+        emit setCreated(result.set);
     if (!result.serverFontNames.isEmpty()) {
         Prompt::current().alert(
             tr("Error"),

@@ -65,6 +65,7 @@ public:
 
     QListView *documentsView() const { return m_documentsView; }
     QTableView *fontsView() const { return m_fontsView; }
+    QPushButton *addButton() const { return m_addButton; }
     QPushButton *openButton() const { return m_openButton; }
     QPushButton *reportButton() const { return m_reportButton; }
     QPushButton *createSetButton() const { return m_createSetButton; }
@@ -85,8 +86,14 @@ public:
     void toggleQuickPreview();
     void searchStoreForFontRow(int row);
 
+signals:
+    // A set was made of the found fonts; the source list shows and selects it.
+    void setCreated(const SourceItemPtr &set);
+
 public slots:
     void infoForFilesInArray(const QStringList &paths);
+    // The "Detect Fonts in Documents" open panel on the window; the chosen files are scanned.
+    void addDocuments();
     void createSet();
     void createReport();
     void openDocument();
@@ -108,6 +115,7 @@ private:
     QSplitter *m_splitter;
     QListView *m_documentsView;
     QTableView *m_fontsView;
+    QPushButton *m_addButton;
     QPushButton *m_openButton;
     QComboBox *m_appSelector;
     std::optional<QList<Workspace::DesktopEntry>> m_entries;

@@ -872,6 +872,11 @@ void InfoWindow::changeEvent(QEvent *event)
 
 void InfoWindow::keyPressEvent(QKeyEvent *event)
 {
+    // Escape closes the window, as it does a panel.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
     if (m_state.arrowsStepFonts() && event->modifiers() == Qt::NoModifier) {
         if (event->key() == Qt::Key_Left) {
             previousFont();

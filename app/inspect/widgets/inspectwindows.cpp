@@ -17,6 +17,9 @@
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include "shell/windowplacement.h"
+
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 
@@ -31,7 +34,18 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
         services.addToTemporarySet = [sources](const FontContainerList &containers) {
             SourceListOperations(*sources).addContainersToTemporarySet(containers);
         };
-    m_infoWindows = std::make_unique<InfoWindowManager>(defaults, InfoWindow::factory(defaults, services));
+    // A first window opens beside the main window, on its screen.
+    InfoWindowManager::WindowFactory make = InfoWindow::factory(defaults, services);
+    m_infoWindows = std::make_unique<InfoWindowManager>(
+        defaults, [this, make](const QRect &frame, InfoWindowManager &manager) {
+            QScreen *screen = m_frame.screen();
+            const QRect available = screen ? screen->availableGeometry() : QRect();
+            // A frame left on another screen or at another scale comes back on this one.
+            if (!frame.isNull())
+                return make(WindowPlacement::fitted(frame, available), manager);
+            return make(InfoWindowManager::frameBeside(m_frame.frameGeometry(), QSize(900, 600), available),
+                        manager);
+        });
     m_infoWindows->makeShared();
     frame.setHandler(QStringLiteral("fontGetInfo:"), [this] {
         m_infoWindows->getInfosForFonts(selectedFaces(), QStringLiteral("summary"),

@@ -78,7 +78,8 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     bar->addWidget(m_size);
     m_mini = new QToolButton(this);
     m_mini->setCheckable(true);
-    m_mini->setText(QStringLiteral("⊟"));
+    // A word, not a symbol that many interface fonts lack.
+    m_mini->setText(tr("Mini Controller"));
     m_mini->setToolTip(tr("Mini Controller"));
     m_mini->setAccessibleName(tr("Mini Controller"));
     bar->addWidget(m_mini);

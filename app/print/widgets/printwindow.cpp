@@ -980,8 +980,12 @@ void PrintWindow::importInteractively()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Select Typarium Print Template"), QString(),
                                                       tr("Print templates (*.tpxprinttempl)"));
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        importTemplateFile(path);
+}
+
+void PrintWindow::importTemplateFile(const QString &path)
+{
     QString error;
     const QList<TemplateStore::FileEntry> entries = m_store->entriesOfFile(path, &error);
     if (entries.isEmpty()) {

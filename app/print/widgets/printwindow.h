@@ -130,6 +130,9 @@ public:
     // Starts a run for library faces: asks whether server faces are to be downloaded first,
     // then prepares the faces behind a progress sheet. False when the user cancels.
     bool printFonts(const FontList &fonts, ServerFontSeam &seam);
+    // The templates of a file (opened from the file manager): asks which to take, then
+    // imports them.
+    void importTemplateFile(const QString &path);
     FacePreparer *preparer() const { return m_preparer; }
     // Writes every page of every face into the PDF file.
     bool saveAsPdf(const QString &path, QString *error = nullptr);

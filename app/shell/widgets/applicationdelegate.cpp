@@ -13,6 +13,8 @@
 #include "print/widgets/printwindow.h"
 #include "shell/widgets/mainwindowframe.h"
 #include <QTreeView>
+#include <QAbstractItemView>
+#include <QApplication>
 #include "platform/launchwatcher.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
@@ -40,6 +42,8 @@
 #include "shell/startuppreferences.h"
 #include "additions/userdefaults.h"
 #include "shell/setupassistant.h"
+#include "shell/widgets/applicationwindows.h"
+#include "shell/widgets/viewcommands.h"
 #include "shell/widgets/debugmenu.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/shellcommands.h"
@@ -278,9 +282,33 @@ void ApplicationDelegate::loadControllers()
             requestQuit();
         }
     };
-    shell.setsParent = [this] { return m_sources->selectedSet(); };
+    // A set made of a document's fonts goes where a new set of the selection would go.
+    shell.setsParent = [this]() -> SourceItemPtr {
+        const SourceItemPtr sets = m_sources->normalSetsSet();
+        const SourceItemPtr destination =
+            SetsCommands::smartSetDestination(m_sources->selectedSet(), sets);
+        return destination ? destination : sets;
+    };
+    shell.showNewSet = [this](const SourceItemPtr &set) {
+        m_sources->reloadData();
+        if (SourceItem *parent = set->parent())
+            m_sources->setExpanded(parent->sharedItem(), true);
+        m_sources->selectItem(set);
+        m_sources->refreshLibraryOutline();
+    };
+    shell.importConfiguration = [this](const QString &path) {
+        if (m_opener->importConfiguration)
+            m_opener->importConfiguration(path);
+    };
     m_shellCommands = std::make_unique<ShellCommands>(shell);
+    m_opener->loadBackup = [this](const QString &path) {
+        m_shellCommands->loadBackup(path);
+    };
+    m_opener->scanDocuments = [this](const QStringList &paths) {
+        m_shellCommands->scanDocuments(paths);
+    };
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
@@ -294,12 +322,15 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
         const auto chosen = ImportPanel::run(m_sources->lastSelectedType(), m_mainWindow.get());
         if (chosen)
+            m_mainWindow->setShowReportAfterImport(chosen->showReport);
+        if (chosen)
             m_opener->importFontsToNewSet(chosen->paths, chosen->importType,
                                           &chosen->formatFilter, false);
     });
     connect(m_mainWindow.get(), &MainWindowFrame::closeRequested, this,
-            &ApplicationDelegate::requestQuit);
+            &ApplicationDelegate::mainWindowCloseRequested);
     m_opener->setLists(m_sources.get(), m_library.get());
+    m_opener->setSheetAttached([this] { return m_mainWindow->attachedSheet() != nullptr; });
     const auto bringForward = [this] {
         m_mainWindow->show();
         m_mainWindow->raise();
@@ -317,6 +348,23 @@ void ApplicationDelegate::loadControllers()
         }
     });
     preferences.initHotKey();
+    // A preference changed in the preferences window shows at once in the windows that read it.
+    connect(&preferences, &PreferencesController::libraryDisplayChanged, m_mainWindow.get(),
+            [this](const QString &key) {
+                const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+                if (key == QLatin1String("showConflicts"))
+                    m_sources->setShowConflictItem(defaults.boolForKey(key));
+                else if (key == QLatin1String("showSystemFontsInLibrary"))
+                    m_sources->refreshLibraryOutline();
+                m_sources->reloadData();
+                m_mainWindow->validateAll();
+                // Store links, feature badges and counters are drawn from the preference.
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    if (window->isVisible())
+                        window->update();
+                for (QAbstractItemView *view : m_mainWindow->findChildren<QAbstractItemView *>())
+                    view->viewport()->update();
+            });
     m_quit->saveSourceListState = [this] { m_mainWindow->saveSourceListState(); };
     m_quit->startProgressSheet = [this](const QString &message) {
         m_mainWindow->showProgress(message);
@@ -411,6 +459,26 @@ void ApplicationDelegate::requestQuit()
     }
 }
 
+void ApplicationDelegate::mainWindowCloseRequested()
+{
+    // Another window of ours (the mini window, an information window...) keeps Typarium
+    // running; the main window only goes away.
+    if (ApplicationWindows::othersAreOpen(m_mainWindow.get())) {
+        m_mainWindow->hide();
+        // The last of them closing ends Typarium the normal way, unless the main window
+        // came back meanwhile.
+        if (!m_lastWindowWatch) {
+            m_lastWindowWatch = new LastWindowWatch(m_mainWindow.get(), this);
+            connect(m_lastWindowWatch, &LastWindowWatch::noneLeft, this, [this] {
+                m_lastWindowWatch->deleteLater();
+                requestQuit();
+            });
+        }
+        return;
+    }
+    requestQuit();
+}
+
 void ApplicationDelegate::finishQuit()
 {
     m_quitting = true;
@@ -441,19 +509,28 @@ void ApplicationDelegate::applyLastWindowMode()
     m_mainWindow->show();
 }
 
+void ApplicationDelegate::ensurePrintWindow()
+{
+    if (m_printWindow)
+        return;
+    // No font server client yet: server faces that are not downloaded stay out.
+    m_printServers = std::make_unique<ServerFontSeam>();
+    m_printWindow = std::make_unique<PrintWindow>(QList<PrintFacePtr>{}, std::make_shared<QtPrinterProvider>(),
+                                                  UserDefaults::standardUserDefaults());
+}
+
 void ApplicationDelegate::wirePrinting()
 {
+    m_opener->importPrintTemplate = [this](const QString &path) {
+        ensurePrintWindow();
+        m_printWindow->importTemplateFile(path);
+    };
     // The same window serves every run: templates and page setup stay as the user left them.
     m_mainWindow->setHandler(QStringLiteral("print:"), [this] {
         const FontList fonts = m_mainWindow->focusedSelection().fontsForImages;
         if (fonts.isEmpty())
             return;
-        if (!m_printWindow) {
-            // No font server client yet: server faces that are not downloaded stay out.
-            m_printServers = std::make_unique<ServerFontSeam>();
-            m_printWindow = std::make_unique<PrintWindow>(QList<PrintFacePtr>{}, std::make_shared<QtPrinterProvider>(),
-                                                          UserDefaults::standardUserDefaults());
-        }
+        ensurePrintWindow();
         m_printWindow->printFonts(fonts, *m_printServers);
     });
 }

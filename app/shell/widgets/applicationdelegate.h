@@ -13,6 +13,7 @@ class ActivationAlertPrompt;
 class ApplicationInstance;
 class ConflictController;
 class ConflictsView;
+class LastWindowWatch;
 class LaunchWatcher;
 class OtherFontManagers;
 class PrintWindow;
@@ -59,6 +60,8 @@ public:
 
     // Every way of quitting comes here: the menu, the window's close button, signals, logind.
     void requestQuit();
+    // A quit was granted and the event loop is ending (or waits for the quit's last work).
+    bool isQuitting() const { return m_quitting; }
 
 signals:
     void splashShown();
@@ -73,10 +76,12 @@ private:
     void loadControllers();
     void wireConflicts();
     void wirePrinting();
+    void ensurePrintWindow();
     void watchOtherFontManagers();
     void applyLastWindowMode();
     void finishStartup();
     void finishQuit();
+    void mainWindowCloseRequested();
     void openRequested(const QStringList &paths, const QStringList &addresses);
     void marker(const QString &text) const;
 
@@ -106,4 +111,6 @@ private:
     bool m_windowIconSet = false;
     bool m_quitAfterStartup = false;
     bool m_quitting = false;
+    // Watches the other windows after the user closed the main window.
+    QPointer<LastWindowWatch> m_lastWindowWatch;
 };

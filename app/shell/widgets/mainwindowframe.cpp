@@ -32,9 +32,11 @@
 #include <QToolButton>
 #include "sets/containerexport.h"
 #include "browser/sourcescontroller.h"
+#include "browser/sourceselectionanswers.h"
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
+#include "shell/windowplacement.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>
@@ -482,6 +484,16 @@ void MainWindowFrame::buildViews()
         showInfoForFonts(m_library->selectedFonts());
         validateAll();
     });
+    // A new source fills the list afresh (no selection signal comes with that): the preview
+    // shows what is selected in it now, not the last source's fonts.
+    // Queued: the list settles its selected fonts after telling.
+    connect(m_library, &QAbstractItemModel::modelReset, this, [this] {
+        // The fonts of the rows now selected, not those of the list before.
+        m_library->refreshSelectedFontsAndContainers();
+        refreshPreviewFonts();
+    }, Qt::QueuedConnection);
+    connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },
+            Qt::QueuedConnection);
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,
             [this](const QModelIndex &index) {
                 m_syncing = true;
@@ -607,8 +619,12 @@ void MainWindowFrame::restoreWindowFrame()
     if (saved.size() >= 4) {
         const QRect frame(saved[0].toInt(), saved[1].toInt(), saved[2].toInt(), saved[3].toInt());
         if (frame.width() > 0 && frame.height() > 0) {
-            resize(frame.size());
-            move(frame.topLeft());
+            // The saved rectangle is the window's inside (geometry(), not its frame): set back
+            // the same way, or the window moves down by its title bar at every start.
+            const QScreen *screen = QGuiApplication::screenAt(frame.center());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            setGeometry(screen ? WindowPlacement::fitted(frame, screen->availableGeometry()) : frame);
             return;
         }
     }
@@ -892,8 +908,19 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("batchLabel:"), [this] { openBatchSheet(BatchEditSheet::Label); });
     setHandler(QStringLiteral("batchRate:"), [this] { openBatchSheet(BatchEditSheet::Rating); });
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
-    setHandler(QStringLiteral("activateSelection:"), [this] { m_listGlue->fontOperations().activateSelected(); });
-    setHandler(QStringLiteral("deactivateSelection:"), [this] { m_listGlue->fontOperations().deactivateSelected(); });
+    // From the source list the selected item's fonts are switched, else the font list's.
+    setHandler(QStringLiteral("activateSelection:"), [this] {
+        if (QApplication::focusWidget() == m_sourceView)
+            m_listGlue->performSourceMenuCommand(QStringLiteral("activateSelectedFonts"), 0);
+        else
+            m_listGlue->fontOperations().activateSelected();
+    });
+    setHandler(QStringLiteral("deactivateSelection:"), [this] {
+        if (QApplication::focusWidget() == m_sourceView)
+            m_listGlue->performSourceMenuCommand(QStringLiteral("deactivateSelectedFonts"), 0);
+        else
+            m_listGlue->fontOperations().deactivateSelected();
+    });
     m_listGlue->installCommands([this](const QString &action, std::function<void()> handler) {
         setHandler(action, std::move(handler));
     });
@@ -934,14 +961,16 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     // The target: the font list when it has the focus (toolbar items always ask it).
     const bool listIsTarget = toolbarItem || QApplication::focusWidget() == m_fontView;
     const FontContainerList containers = m_library->selectedContainers();
+    bool sourcePrintable = false;
     if (listIsTarget) {
         state.targetIsFontList = true;
         state.targetActivates = true;
         state.targetSelects = true;
         state.targetExpandsItems = true;
         for (const FontContainerPtr &container : containers) {
+            // The system's own folders stay active: there is nothing to deactivate there.
             if (container->isActive())
-                state.canDeactivateFonts = true;
+                state.canDeactivateFonts = state.canDeactivateFonts || !container->isInSystemFolder();
             else
                 state.canActivateFonts = true;
             if (!container->isOnServer())
@@ -951,17 +980,25 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         // Only files of the library itself can leave it.
         state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
     } else if (QApplication::focusWidget() == m_sourceView) {
+        // The selected item stands for a selection of its fonts.
         state.targetExpandsItems = true;
-        // The selected item's fonts are what an export from the source list takes.
         state.targetSelects = true;
-        state.someFontsAreSelected = selected && selected->numberOfContainers() > 0;
+        state.targetActivates = true;
+        const SourceSelectionAnswers answers = answersForSourceItem(selected.get());
+        state.someFontsAreSelected = answers.someFontsAreSelected;
+        state.someNonServerFontsAreSelected = answers.someNonServerFontsAreSelected;
+        state.canActivateFonts = answers.canActivateFonts;
+        state.canDeactivateFonts = answers.canDeactivateFonts;
+        sourcePrintable = answers.somePrintableFontsAreSelected;
     } else if (QApplication::focusWidget() == m_previewTable) {
         state.targetSelects = true;
         state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
     // The list's own check skips damaged faces and server faces that can only be previewed.
     state.somePrintableFontsAreSelected =
-        listIsTarget ? m_library->somePrintableFontsAreSelected() : state.someFontsAreSelected;
+        listIsTarget ? m_library->somePrintableFontsAreSelected()
+        : QApplication::focusWidget() == m_sourceView ? sourcePrintable
+                                                       : state.someFontsAreSelected;
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
     state.storeValidSelection = m_sources->validStoreSelection();

@@ -65,6 +65,8 @@ public:
 
     // Handlers of commands by action name ("terminate:"); the frame adds its own.
     void setHandler(const QString &action, std::function<void()> handler);
+    bool hasHandler(const QString &action) const { return m_handlers.contains(action); }
+    PreviewSettingsController *previewSettings() const { return m_previewSettings; }
     QAction *actionWithTag(int tag) const;
     QAction *actionNamed(const QString &action) const;
     QTreeView *sourceView() const;

@@ -471,9 +471,19 @@ QWidget *SetupAssistantWindow::conclusionPage(SetupAssistantPage *base)
             m_assistant->finish();
     });
     auto *layout = new QVBoxLayout(widget);
+    auto *imported = wrappedLabel(QString());
+    imported->setObjectName(QStringLiteral("importedFontsSummary"));
+    // Filled when the page shows: the import has ended by then.
+    connect(m_assistant.get(), &SetupAssistant::subViewSwitched, imported, [imported, page](SetupAssistantPage *shown) {
+        if (shown == page)
+            imported->setText(page->summary());
+    });
+    layout->addWidget(wrappedLabel(localizedString("Your font library is ready.")));
+    layout->addWidget(imported);
+    layout->addSpacing(8);
     layout->addWidget(wrappedLabel(localizedString(
-        "Your font library is ready.\n\nCleaning the font caches can help when programs show "
-        "fonts wrongly; it is not needed for a new library.")));
+        "Cleaning the font caches can help when programs show fonts wrongly; it is not needed "
+        "for a new library.")));
     layout->addSpacing(8);
     layout->addWidget(clean);
     layout->addStretch();

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 ShellCommands::ShellCommands(Context context, QObject *parent)
     : QObject(parent), m_context(std::move(context))
@@ -114,15 +115,26 @@ void ShellCommands::saveBackup()
     sheet.exec();
 }
 
-void ShellCommands::loadBackup()
+void ShellCommands::loadBackup(const QString &path)
 {
-    const QString file = QFileDialog::getOpenFileName(
-        m_context.mainWindow, localizedString("Load Backup"), QString(),
-        localizedString("Typarium Backups (*.tpxbackup)"));
-    if (file.isEmpty())
+    QString file = path;
+    if (file.isEmpty()) {
+        file = QFileDialog::getOpenFileName(
+            m_context.mainWindow, localizedString("Load Backup"), QString(),
+            localizedString("Typarium Backups (*.tpxbackup *.tpxconfig *.tpx)"));
+        if (file.isEmpty())
+            return;
+    }
+    // A configuration backup or library database is merged; it has no font files to place.
+    if (QFileInfo(file).suffix().toLower() != QLatin1String("tpxbackup")) {
+        if (m_context.importConfiguration)
+            m_context.importConfiguration(file);
+        else
+            QApplication::beep();
         return;
+    }
     const QString destination = QFileDialog::getExistingDirectory(
-        m_context.mainWindow, localizedString("Select Destination Folder"), QString(),
+        m_context.mainWindow, localizedString("Font File Destination"), QString(),
         QFileDialog::ShowDirsOnly);
     if (destination.isEmpty())
         return;
@@ -133,15 +145,31 @@ void ShellCommands::loadBackup()
     BackupController::sharedController().restoreBackup(file, destination);
 }
 
-void ShellCommands::examineDocuments()
+DocumentFontsWindow *ShellCommands::documentFontsWindow()
 {
     if (!m_documents) {
         m_documentsController = std::make_unique<DocumentFontsController>();
         m_documents = new DocumentFontsWindow(m_documentsController.get(), m_context.setsParent,
                                               m_context.mainWindow);
+        m_documents->setObjectName(QStringLiteral("documentFontsWindow"));
         m_documents->setWindowFlag(Qt::Window);
+        if (m_context.showNewSet)
+            connect(m_documents, &DocumentFontsWindow::setCreated, this,
+                    [this](const std::shared_ptr<SourceItem> &set) { m_context.showNewSet(set); });
     }
-    m_documents->show();
-    m_documents->raise();
-    m_documents->activateWindow();
+    return m_documents;
+}
+
+void ShellCommands::examineDocuments()
+{
+    DocumentFontsWindow *window = documentFontsWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->addDocuments();
+}
+
+void ShellCommands::scanDocuments(const QStringList &paths)
+{
+    documentFontsWindow()->infoForFilesInArray(paths);
 }

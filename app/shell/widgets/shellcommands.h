@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,10 @@ public:
         std::function<void()> restart;
         // Where a new set goes (the source list's selected item).
         std::function<std::shared_ptr<SourceItem>()> setsParent;
+        // A set made outside the source list (of a document's fonts) is shown and selected.
+        std::function<void(const std::shared_ptr<SourceItem> &)> showNewSet;
+        // Configuration backups and library databases go to the configuration import.
+        std::function<void(const QString &)> importConfiguration;
     };
 
     explicit ShellCommands(Context context, QObject *parent = nullptr);
@@ -44,8 +49,13 @@ public:
     void showPreferences();
     void showFeedback();
     void saveBackup();
-    void loadBackup();
+    // Without a path the open panel asks for the backup.
+    void loadBackup(const QString &path = QString());
+    // The document fonts window with its open panel.
     void examineDocuments();
+    // The document fonts window scanning these files and folders.
+    void scanDocuments(const QStringList &paths);
+    DocumentFontsWindow *documentFontsWindow();
 
 private:
     Context m_context;

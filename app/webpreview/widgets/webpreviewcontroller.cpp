@@ -1,5 +1,9 @@
 #include "webpreview/widgets/webpreviewcontroller.h"
 
+#include "additions/prompt.h"
+
+#include <unistd.h>
+
 #include "additions/coloradditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
@@ -171,6 +175,23 @@ WebPreviewController::WebPreviewController(SourcesController *sources, UserDefau
         updateNavigationControl();
     });
     connect(m_page, &QWebEnginePage::urlChanged, this, &WebPreviewController::updateLocationField);
+    // A web engine that cannot run (as root without its sandbox, say) leaves the window empty:
+    // it says why once, and the rest of Typarium goes on.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status == QWebEnginePage::NormalTerminationStatus || m_engineFailureShown)
+                    return;
+                m_engineFailureShown = true;
+                QString message = tr("The web preview cannot show pages: its web engine stopped "
+                                     "(exit code %1).").arg(exitCode);
+                if (::geteuid() == 0)
+                    message += QLatin1Char(' ')
+                               + tr("The web engine does not run for the administrator (root) "
+                                    "without its sandbox; start Typarium as your own user.");
+                m_elementInfoField->setText(message);
+                m_elementInfoField->setObjectName(QStringLiteral("webEngineFailure"));
+                Prompt::current().alert(tr("Warning"), message, {tr("OK")});
+            });
     connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String("WYSIWYGfontList") || key == QLatin1String("WYSIWYGsize"))
             updateUserInterfaceForWYSIWYG();

@@ -184,6 +184,7 @@ private:
     WebPreviewFontModel *m_fontModel = nullptr;
     QWebEngineView *m_webView = nullptr;
     QLabel *m_elementInfoField = nullptr;
+    bool m_engineFailureShown = false;
     VLPopUpButton *m_urlFieldOptionPopUp = nullptr;
     QMenu *m_urlFieldOptionMenu = nullptr;
     QComboBox *m_urlComboField = nullptr;

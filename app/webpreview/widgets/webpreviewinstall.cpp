@@ -1,5 +1,6 @@
 #include "webpreview/widgets/webpreviewinstall.h"
 
+#include "additions/prompt.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 #include "shell/widgets/applicationdelegate.h" // reaches up: the web preview's own target attaches itself to the composed application
@@ -9,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 namespace WebPreviewInstall {
 
 void prepareProcess()
@@ -17,13 +20,37 @@ void prepareProcess()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+QString whyEngineCannotStart(bool runsAsRoot, const QByteArray &disableSandbox,
+                             const QByteArray &chromiumFlags)
+{
+    if (!runsAsRoot || (!disableSandbox.isEmpty() && disableSandbox != "0")
+        || chromiumFlags.split(' ').contains("--no-sandbox"))
+        return QString();
+    return QCoreApplication::translate(
+        "WebPreview", "The web preview cannot start: its web engine does not run for the "
+                      "administrator (root) with its sandbox. Start Typarium as your own user to "
+                      "preview web pages.");
+}
+
 void attach(ApplicationDelegate &delegate)
 {
     QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&delegate] {
         MainWindowFrame *window = delegate.mainWindow();
         if (!window)
             return;
-        auto open = [&delegate] { return WebPreviewController::sharedController(delegate.sources()); };
+        auto open = [&delegate]() -> WebPreviewController * {
+            // Refused here, the rest of Typarium goes on; started, the engine would end it.
+            const QString why = whyEngineCannotStart(::geteuid() == 0,
+                                                     qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                                     qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+            if (!why.isEmpty()) {
+                Prompt::current().alert(QCoreApplication::translate("WebPreview", "Web Preview"), why,
+                                        {QCoreApplication::translate("WebPreview", "OK")},
+                                        Prompt::Style::Warning);
+                return nullptr;
+            }
+            return WebPreviewController::sharedController(delegate.sources());
+        };
         window->setHandler(QStringLiteral("showWebPreview:"), [open] {
             if (WebPreviewController *preview = open())
                 preview->showWindow();

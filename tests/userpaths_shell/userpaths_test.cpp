@@ -1,0 +1,628 @@
+// Typarium as a user meets it: started through its own start-up code (the application object
+// and the delegate main() makes), in the test's private HOME, with real fonts and documents,
+// driven by input events on the windows it shows.
+#include "testenv.h"
+
+#include "activation/fontcontroller.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "library/fontcontainer.h"
+#include "shell/documentopener.h"
+#include "shell/menucommands.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/tpxapplication.h"
+#include "webpreview/widgets/webpreviewinstall.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QTextBrowser>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QString::fromStdString(TestPaths::fixture(name));
+}
+
+// Keeps the event loop turning until the condition holds or ten seconds have passed (a bound
+// against a hang, not a measurement).
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString copyInto(const QString &folder, const char *name)
+{
+    QDir().mkpath(folder);
+    const QString target = folder + QLatin1Char('/') + QLatin1String(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
+    return target;
+}
+
+// Starts Typarium with these command-line files, runs `steps` once it is ready and quits it
+// the normal way unless the steps ended it themselves; answers the exit status.
+int runTyparium(const QStringList &arguments, const std::function<void(ApplicationDelegate &)> &steps)
+{
+    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
+    ApplicationDelegate delegate(app);
+    WebPreviewInstall::attach(delegate);
+    ApplicationDelegate::Options options;
+    options.arguments = arguments;
+    // Questions are answered headless with their first button.
+    options.automation = true;
+    bool ran = false;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
+        QTimer::singleShot(0, &delegate, [&] {
+            ran = true;
+            steps(delegate);
+            if (!delegate.isQuitting())
+                delegate.requestQuit();
+        });
+    });
+    // A bound against a start-up that hangs, so that the run ends with a failure.
+    QTimer::singleShot(120000, &delegate, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the start-up did not end";
+            QCoreApplication::exit(1);
+        }
+    });
+    const int status = delegate.run(options);
+    EXPECT_TRUE(ran) << "the start-up never ended";
+    return status;
+}
+
+MainWindowFrame *mainWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("MainWindow"))
+            return qobject_cast<MainWindowFrame *>(window);
+    return nullptr;
+}
+
+template<typename T> T *findIn(QWidget *window, const char *name)
+{
+    return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+QWidget *topLevelNamed(const char *name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(name))
+            return window;
+    return nullptr;
+}
+
+// The first row of a view that shows exactly `text` in a column, else the first whose text
+// contains it ("Fonts" is not "System Fonts").
+QModelIndex rowShowing(QAbstractItemView *view, const QString &text)
+{
+    QAbstractItemModel *model = view->model();
+    const auto search = [&](bool exact) {
+        std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    const QString shown = index.data().toString();
+                    if (exact ? shown == text : shown.contains(text))
+                        return index;
+                }
+                if (const QModelIndex below = walk(model->index(row, 0, parent)); below.isValid())
+                    return below;
+            }
+            return QModelIndex();
+        };
+        return walk(QModelIndex());
+    };
+    const QModelIndex exact = search(true);
+    return exact.isValid() ? exact : search(false);
+}
+
+// Brings the window forward as a click on it would, so that its keys reach it.
+void activate(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void click(QAbstractItemView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+bool libraryShows(MainWindowFrame *frame, const QString &text)
+{
+    return rowShowing(frame->fontView(), text).isValid();
+}
+
+void waitForImports()
+{
+    EXPECT_TRUE(waitFor([] { return !FontController::sharedController().isWorking(); }));
+    QTest::qWait(50);
+}
+
+// A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
+QString writePdf(const QString &path, const QString &fontFile)
+{
+    const int id = QFontDatabase::addApplicationFont(fontFile);
+    EXPECT_GE(id, 0);
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+        font.setPointSize(24);
+        painter.setFont(font);
+        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
+    }
+    QFontDatabase::removeApplicationFont(id);
+    return path;
+}
+
+} // namespace
+
+// A font folder that a package adds to fontconfig's configuration (TeX's, for one) is a
+// system folder: its fonts are active, stay active after a restart, and cannot be
+// deactivated; the user's own fonts can.
+TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeactivated)
+{
+    const QString root = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.."));
+    const QString texFonts = root + QStringLiteral("/texmf/fonts/opentype");
+    const QString texFont = copyInto(texFonts, "TypariumSans-Bold.otf");
+    const QString ownFont = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumTest-Regular.ttf");
+    const QString conf = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/fontconfig/conf.d");
+    QDir().mkpath(conf);
+    QFile file(conf + QStringLiteral("/65-fonts-texmf.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n  <dir>" + QFile::encodeName(root + QStringLiteral("/texmf/fonts")) + "</dir>\n</fontconfig>\n");
+    file.close();
+
+    const auto texContainer = [&] { return FontController::sharedController().containerForPath(texFont); };
+    runTyparium({texFont, ownFont}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(frame->isVisible());
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_TRUE(sources);
+        // The System Fonts item is in the list, and the Fonts item shows the system's fonts.
+        EXPECT_TRUE(rowShowing(sources, QStringLiteral("System Fonts")).isValid());
+        const QModelIndex fonts = rowShowing(sources, QStringLiteral("Fonts"));
+        ASSERT_TRUE(fonts.isValid());
+        click(sources, fonts);
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(libraryShows(frame, QStringLiteral("Typarium Test")));
+
+        ASSERT_TRUE(texContainer());
+        EXPECT_TRUE(texContainer()->isInSystemFolder());
+        EXPECT_TRUE(texContainer()->isActive());
+
+        // Deactivate is disabled for the system's font, and enabled for an active own font.
+        QAction *deactivate = frame->actionNamed(QStringLiteral("deactivateSelection:"));
+        QAction *activate = frame->actionNamed(QStringLiteral("activateSelection:"));
+        ASSERT_TRUE(deactivate && activate);
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        frame->validateAll();
+        EXPECT_FALSE(deactivate->isEnabled());
+        EXPECT_FALSE(activate->isEnabled()) << "a system font is never activated twice";
+
+        click(list, rowShowing(list, QStringLiteral("Typarium Test")));
+        frame->validateAll();
+        const FontContainerPtr own = FontController::sharedController().containerForPath(ownFont);
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(own->isActive() ? deactivate->isEnabled() : activate->isEnabled());
+    });
+
+    // After a restart the system's font is still reported active.
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(texContainer());
+        EXPECT_TRUE(texContainer()->isInSystemFolder());
+        EXPECT_TRUE(texContainer()->isActive());
+    });
+}
+
+// The document fonts window: File > Detect Fonts in Documents opens it with its panel, the
+// Add button opens the panel again, a chosen PDF is scanned, and a set made of its fonts is
+// selected in the source list at once. A PDF opened from the file manager is scanned too.
+TEST(UserPathsShell, DocumentsAreAddedScannedAndTheirSetShownAtOnce)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumTest-Regular.ttf");
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+    QDir().mkpath(documents);
+    const QString poster = writePdf(documents + QStringLiteral("/Poster.pdf"), font);
+    const QString flyer = writePdf(documents + QStringLiteral("/Flyer.PDF"), font);
+
+    runTyparium({font}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
+        activate(frame);
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+
+        QWidget *window = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("documentFontsWindow")) && window->isVisible(); }));
+        auto choose = [&](const QString &path) {
+            QFileDialog *panel = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (panel = findIn<QFileDialog>(window, "detectFontsPanel")) && panel->isVisible(); }));
+            EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Fonts in Documents"));
+            auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
+            ASSERT_TRUE(name);
+            QTest::keyClicks(name, path);
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        choose(poster);
+        auto *list = window->findChild<QListView *>();
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 1; }));
+        EXPECT_TRUE(rowShowing(list, QStringLiteral("Poster.pdf")).isValid());
+
+        // The set of the document's fonts is selected in the source list.
+        auto *createSet = findIn<QPushButton>(window, "createSetButton");
+        if (!createSet)
+            for (QPushButton *button : window->findChildren<QPushButton *>())
+                if (button->text() == QLatin1String("Create Set"))
+                    createSet = button;
+        ASSERT_TRUE(createSet);
+        ASSERT_TRUE(createSet->isEnabled());
+        QTest::mouseClick(createSet, Qt::LeftButton);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        EXPECT_TRUE(sources->currentIndex().data().toString().contains(QStringLiteral("Poster.pdf")));
+        const SourceItemPtr selected = delegate.sources()->selectedSet();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->title(), QStringLiteral("Poster.pdf"));
+        EXPECT_EQ(selected->type(), 7);
+        EXPECT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
+
+        // The Add button opens the panel again.
+        auto *add = findIn<QPushButton>(window, "addDocumentsButton");
+        ASSERT_TRUE(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        choose(flyer);
+        EXPECT_TRUE(waitFor([&] { return list->model()->rowCount() == 2; }));
+
+        // A PDF handed over by the file manager (extension in capitals) is scanned, not imported.
+        window->close();
+        delegate.documentOpener()->openFiles({flyer});
+        EXPECT_TRUE(waitFor([&] { return window->isVisible() && list->model()->rowCount() >= 1; }));
+        EXPECT_TRUE(rowShowing(list, QStringLiteral("Flyer.PDF")).isValid());
+    });
+}
+
+// Closing the main window while an information window is open keeps Typarium running; the
+// information window closes with Escape, and with no window left Typarium quits.
+TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    bool quitWithTheLastWindow = false;
+    const int status = runTyparium({font}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        activate(frame);
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+I")));
+        QWidget *info = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("InfoWindow") && window->isVisible())
+                    info = window;
+            return info != nullptr;
+        }));
+        // On the screen, and beside the main window where the screen has room for both.
+        const QRect screen = frame->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(info->geometry())) << info->geometry().x() << "," << info->geometry().y();
+        if (screen.width() >= frame->frameGeometry().width() + info->frameGeometry().width() + 16) {
+            EXPECT_FALSE(frame->frameGeometry().intersects(info->frameGeometry()));
+        }
+
+        frame->close();
+        QTest::qWait(100);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_TRUE(info->isVisible());
+        EXPECT_FALSE(delegate.isQuitting());
+
+        activate(info);
+        QTest::keyClick(info, Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return !info->isVisible(); }));
+        quitWithTheLastWindow = waitFor([&] { return delegate.isQuitting(); });
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(quitWithTheLastWindow);
+}
+
+// Every command of the menus has its handler, unless it waits for the store or server
+// clients (and is then disabled); with the source list focused its selected item is the
+// selection the commands act on.
+TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runTyparium({font}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        frame->validateAll();
+        for (const MenuCommand &command : menuCommands()) {
+            QAction *action = frame->actionNamed(command.action);
+            ASSERT_TRUE(action) << command.action.toStdString();
+            if (commandWaitsForClient(command.action)) {
+                EXPECT_FALSE(action->isEnabled()) << command.action.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(frame->hasHandler(command.action))
+                << command.action.toStdString() << " (" << command.title.toStdString() << ") has no handler";
+        }
+
+        // With the source list focused its selected item is the selection: a set of fonts
+        // is, the whole library ("Fonts") is not.
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        const auto enabled = [&](const char *action) {
+            frame->validateAll();
+            return frame->actionNamed(QLatin1String(action))->isEnabled();
+        };
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        sources->setFocus();
+        EXPECT_FALSE(enabled("print:"));
+        EXPECT_FALSE(enabled("activateSelection:"));
+        EXPECT_FALSE(enabled("deactivateSelection:"));
+        // The import made a set of the opened file: selected, its fonts can be printed and
+        // switched on or off as one, by the menu's key.
+        SourceItemPtr set;
+        for (const SourceItemPtr &item : delegate.sources()->visibleRows())
+            if (item->type() == 7)
+                set = item;
+        ASSERT_TRUE(set);
+        click(sources, delegate.sources()->indexForItem(set.get()));
+        sources->setFocus();
+        ASSERT_EQ(delegate.sources()->selectedSet(), set);
+        EXPECT_TRUE(enabled("print:"));
+        const FontContainerPtr container = FontController::sharedController().containerForPath(font);
+        ASSERT_TRUE(container);
+        const bool wasActive = container->isActive();
+        const char *command = wasActive ? "deactivateSelection:" : "activateSelection:";
+        ASSERT_TRUE(enabled(command));
+        EXPECT_FALSE(enabled(wasActive ? "activateSelection:" : "deactivateSelection:"));
+        activate(frame);
+        sources->setFocus();
+        QTest::keySequence(frame, frame->actionNamed(QLatin1String(command))->shortcut());
+        EXPECT_TRUE(waitFor([&] { return container->isActive() != wasActive; }));
+    });
+}
+
+// File > Import Fonts with "Show the import report" checked: the report follows the import and
+// names the file that could not be read.
+TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Incoming");
+    copyInto(folder, "TypariumSans-Bold.otf");
+    QFile broken(folder + QStringLiteral("/Broken.ttf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\x00\x01\x00\x00\x00\x09", 6) + QByteArray(64, '\x7f'));
+    broken.close();
+
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        bool answered = false;
+        // The panel runs modally: it is answered from the event loop it turns.
+        QTimer::singleShot(0, frame, [&] {
+            QFileDialog *panel = nullptr;
+            // A failed step closes the panel, so that the test ends instead of waiting on it.
+            const auto closeOnFailure = qScopeGuard([&] {
+                if (!answered && panel)
+                    panel->reject();
+            });
+            ASSERT_TRUE(waitFor([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
+            QCheckBox *report = nullptr;
+            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
+                if (box->text() == QLatin1String("Show the import report"))
+                    report = box;
+            ASSERT_TRUE(report);
+            if (!report->isChecked())
+                QTest::mouseClick(report, Qt::LeftButton);
+            auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
+            ASSERT_TRUE(name);
+            QTest::keyClicks(name, folder);
+            QTest::keyClick(name, Qt::Key_Return);
+            QTest::qWait(100);
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("\"TypariumSans-Bold.otf\" \"Broken.ttf\""));
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        activate(frame);
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        waitForImports();
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("ImportReportSheet") && window->isVisible())
+                    sheet = window;
+            return sheet != nullptr;
+        }));
+        auto *text = sheet->findChild<QTextBrowser *>();
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 files could not be read")))
+            << text->toPlainText().toStdString();
+        EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Broken.ttf")));
+        EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Sans")));
+        sheet->close();
+    });
+}
+
+// A preference switched in the preferences window shows at once in the main window.
+TEST(UserPathsShell, PreferencesTakeEffectAtOnce)
+{
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_TRUE(rowShowing(sources, QStringLiteral("Conflicts")).isValid());
+        QAction *preferences = frame->actionNamed(QStringLiteral("showPreferences:"));
+        ASSERT_TRUE(preferences);
+        activate(frame);
+        QTest::keySequence(frame, preferences->shortcut());
+        QWidget *window = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
+        auto *conflicts = findIn<QCheckBox>(window, "showConflicts");
+        ASSERT_TRUE(conflicts);
+        ASSERT_TRUE(conflicts->isVisible());
+        ASSERT_TRUE(conflicts->isChecked());
+        QTest::mouseClick(conflicts, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return !rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
+        QTest::mouseClick(conflicts, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
+        window->close();
+    });
+}
+
+// The preview pane shows the fonts selected in the list of the selected source, and follows
+// when another source is selected.
+TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runTyparium({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        auto *preview = findIn<QAbstractItemView>(frame, "previewTable");
+        ASSERT_TRUE(sources && list && preview);
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        if (!preview->isVisible()) {
+            activate(frame);
+            QTest::keySequence(frame, frame->actionNamed(QStringLiteral("togglePreview:"))->shortcut());
+        }
+        ASSERT_TRUE(waitFor([&] { return preview->isVisible(); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        EXPECT_TRUE(waitFor([&] { return preview->model()->rowCount() > 0; }));
+
+        // The system's fonts: none of them is the selected font.
+        click(sources, rowShowing(sources, QStringLiteral("System Fonts")));
+        EXPECT_TRUE(waitFor([&] { return preview->model()->rowCount() == 0; }));
+    });
+}
+
+// The slideshow of the selected font starts at a size one can read.
+TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runTyparium({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        frame->validateAll();
+        QAction *slideshow = frame->actionNamed(QStringLiteral("showSlideShow:"));
+        ASSERT_TRUE(slideshow && slideshow->isEnabled());
+        slideshow->trigger();
+        QWidget *window = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget *candidate : QApplication::topLevelWidgets())
+                if (candidate->inherits("SlideshowWindow") && candidate->isVisible())
+                    window = candidate;
+            return window != nullptr;
+        }));
+        QSpinBox *size = nullptr;
+        for (QSpinBox *box : window->findChildren<QSpinBox *>())
+            if (box->suffix() == QLatin1String(" pt"))
+                size = box;
+        ASSERT_TRUE(size);
+        EXPECT_GE(size->value(), 24);
+        window->close();
+    });
+}
+
+// A backup opened from the file manager goes to the backup restore, which first asks where
+// its fonts go.
+TEST(UserPathsShell, ABackupOpenedFromTheFileManagerAsksForItsFontDestination)
+{
+    const QString backup = QDir::homePath() + QStringLiteral("/Studio.tpxbackup");
+    QFile file(backup);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04");
+    file.close();
+    runTyparium({}, [&](ApplicationDelegate &delegate) {
+        QString asked;
+        QTimer::singleShot(0, qApp, [&] {
+            QFileDialog *panel = nullptr;
+            if (waitFor([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); })) {
+                asked = panel->windowTitle();
+                panel->reject();
+            }
+        });
+        delegate.documentOpener()->openFiles({backup});
+        EXPECT_EQ(asked, QStringLiteral("Font File Destination"));
+    });
+}
+
+// As the administrator with the web engine's sandbox on, the engine would end the whole
+// process: Web Preview says why instead, and Typarium keeps running.
+TEST(UserPathsShell, WebPreviewThatCannotStartSaysSoAndTypariumKeepsRunning)
+{
+    if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        GTEST_SKIP() << "the engine can start here";
+    runTyparium({}, [&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QAction *preview = frame->actionNamed(QStringLiteral("showWebPreview:"));
+        ASSERT_TRUE(preview);
+        frame->validateAll();
+        ASSERT_TRUE(preview->isEnabled());
+        preview->trigger();
+        QTest::qWait(200);
+        EXPECT_FALSE(topLevelNamed("WebPreview"));
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_FALSE(delegate.isQuitting());
+    });
+}
