@@ -1,6 +1,6 @@
 #include "browser/sourceselectionanswers.h"
 
-#include "additions/collectionadditions.h"
+#include "library/collectionadditions.h"
 #include "library/fontcontainer.h"
 #include "sets/sourceitem.h"
 

@@ -2,7 +2,7 @@
 
 #include "activation/fontcontroller.h"
 #include "additions/localization.h"
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "additions/rtftext.h"
 #include "additions/userdefaults.h"
 #include "browser/applicationseteditor.h"

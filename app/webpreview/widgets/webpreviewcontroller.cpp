@@ -1,6 +1,6 @@
 #include "webpreview/widgets/webpreviewcontroller.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 
 #include <unistd.h>
 

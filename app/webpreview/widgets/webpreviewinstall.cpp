@@ -1,6 +1,6 @@
 #include "webpreview/widgets/webpreviewinstall.h"
 
-#include "additions/prompt.h"
+#include "library/prompt.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 #include "shell/widgets/applicationdelegate.h" // reaches up: the web preview's own target attaches itself to the composed application
