@@ -141,8 +141,11 @@ std::optional<QByteArray> rtfFontName(QByteArrayView text, qsizetype start, qsiz
             while (j < text.size() && text[j] >= '0' && text[j] <= '9')
                 ++j;
             if (word == "u" && j > numberStart) {
-                const int code = text.sliced(numberStart, j - numberStart).toInt();
-                name += QString(QChar(char16_t(code < 0 ? code + 65536 : code))).toUtf8();
+                int code = text.sliced(numberStart, j - numberStart).toInt();
+                if (code < 0)
+                    code += 65536; // written as a signed 16-bit number
+                if (code > 0 && code <= 0xffff)
+                    name += QString(QChar(char16_t(code))).toUtf8();
                 if (j < text.size() && text[j] == ' ')
                     ++j;
                 if (j < text.size())
