@@ -37,6 +37,7 @@ constexpr qint64 kMaxMemberBytes = qint64(64) << 20; // one unpacked zip member 
 constexpr qint64 kMaxArchiveInflatedBytes = qint64(128) << 20;
 constexpr int kMaxArchiveMilliseconds = 1000;
 constexpr qsizetype kMaxFontNames = 10'000; // distinct names kept from one document
+constexpr size_t kMaxXmpItems = 50'000;     // entries of XMP font lists read from one document
 constexpr int kMaxPdfDepth = 100;
 constexpr qint64 kMaxPdfObjects = 2'000'000;
 constexpr qint64 kMaxPdfStreamBytes = qint64(64) << 20;   // one decoded object stream

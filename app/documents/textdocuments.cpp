@@ -1,7 +1,7 @@
 #include "documents/textdocuments.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -193,6 +193,28 @@ void addName(FontInfos &infos, const QString &name)
     infos.insert(name, FontInfo{{kPostScriptName, name}});
 }
 
+// Passes each distinct raw name to the cleaning once: documents repeat their few names
+// millions of times at most.
+class NameCollector
+{
+public:
+    explicit NameCollector(FontInfos &infos) : m_infos(infos) {}
+    void add(QByteArrayView raw)
+    {
+        const QByteArray key = QByteArray::fromRawData(raw.data(), raw.size());
+        if (m_seen.contains(key))
+            return;
+        if (m_seen.size() < 4 * kMaxFontNames)
+            m_seen.insert(raw.toByteArray());
+        cleanFontName(raw, m_infos);
+    }
+    bool full() const { return m_infos.size() >= kMaxFontNames; }
+
+private:
+    FontInfos &m_infos;
+    QSet<QByteArray> m_seen;
+};
+
 void noteTooManyNames(ParseResult &result)
 {
     if (result.fonts.size() >= kMaxFontNames)
@@ -217,7 +239,7 @@ QByteArray textBytes(QByteArrayView data)
 
 void cleanFontName(QByteArrayView raw, FontInfos &infos)
 {
-    if (raw.size() < 3)
+    if (raw.size() < 3 || infos.size() >= kMaxFontNames)
         return;
     QByteArrayView name = trimmed(raw);
     // A subset's tag ("ABCDEF+") is not part of the font's name.
@@ -233,13 +255,14 @@ void cleanFontName(QByteArrayView raw, FontInfos &infos)
     QString text = utf8(name);
     if (utf8.hasError())
         text = QString::fromLatin1(name);
-    if (text.size() >= 5 && (infos.size() < kMaxFontNames || infos.contains(text)))
+    if (text.size() >= 5)
         addName(infos, text);
 }
 
 ParseResult fontsInRtf(QByteArrayView data)
 {
     ParseResult result;
+    NameCollector names(result.fonts);
     const QByteArray text = textBytes(data);
     static constexpr QByteArrayView charset = "\\fcharset";
     qsizetype from = 0;
@@ -257,7 +280,9 @@ ParseResult fontsInRtf(QByteArrayView data)
         const std::optional<QByteArray> name = rtfFontName(text, start, &end);
         if (!name)
             break;
-        cleanFontName(*name, result.fonts);
+        names.add(*name);
+        if (names.full())
+            break;
         from = end;
     }
     noteTooManyNames(result);
@@ -267,6 +292,7 @@ ParseResult fontsInRtf(QByteArrayView data)
 ParseResult fontsInEps(QByteArrayView data)
 {
     ParseResult result;
+    NameCollector names(result.fonts);
     const QByteArray text = textBytes(data);
     enum class List { None, Fonts, Resources } list = List::None;
 
@@ -277,8 +303,8 @@ ParseResult fontsInEps(QByteArrayView data)
         forEachWord(rest, [&](QByteArrayView word) {
             if (std::exchange(first, false))
                 return word == "font";
-            cleanFontName(word, result.fonts);
-            return result.fonts.size() < kMaxFontNames;
+            names.add(word);
+            return !names.full();
         });
     };
 
@@ -290,14 +316,14 @@ ParseResult fontsInEps(QByteArrayView data)
         // "%%DocumentSuppliedFonts:", for example).
         if (list != List::None && line.startsWith("%%+")) {
             if (list == List::Fonts)
-                cleanFontName(lastWord(trimmedRight(line)), result.fonts);
+                names.add(lastWord(trimmedRight(line)));
             else
                 addResourceFonts(line.sliced(3));
             return;
         }
         list = List::None;
         if (line.startsWith("%%DocumentNeededFonts:") || line.startsWith("%%DocumentFonts:")) {
-            cleanFontName(lastWord(trimmedRight(line)), result.fonts);
+            names.add(lastWord(trimmedRight(line)));
             list = List::Fonts;
         } else if (line.startsWith("%%DocumentNeededResources:")) {
             addResourceFonts(line.sliced(26));
@@ -309,17 +335,17 @@ ParseResult fontsInEps(QByteArrayView data)
         if (line.startsWith(subset)) {
             QByteArrayView rest = line.sliced(subset.size());
             const qsizetype space = rest.indexOf(' ');
-            cleanFontName(space < 0 ? rest : rest.first(space), result.fonts);
+            names.add(space < 0 ? rest : rest.first(space));
         } else if (line.startsWith(include)) {
-            cleanFontName(firstWord(line.sliced(include.size())), result.fonts);
+            names.add(firstWord(line.sliced(include.size())));
         } else if (line.startsWith(begin)) {
-            cleanFontName(firstWord(line.sliced(begin.size())), result.fonts);
+            names.add(firstWord(line.sliced(begin.size())));
         }
     });
 
     // Programs that name their fonts only where they load them: "/Name findfont".
     qsizetype from = 0;
-    for (;;) {
+    while (!names.full()) {
         const qsizetype match = text.indexOf("findfont", from);
         if (match < 0)
             break;
@@ -332,7 +358,7 @@ ParseResult fontsInEps(QByteArrayView data)
         while (start > 0 && end - start < 128 && text[start - 1] > ' ' && text[start - 1] != '/')
             --start;
         if (start > 0 && text[start - 1] == '/' && end > start)
-            cleanFontName(QByteArrayView(text).sliced(start, end - start), result.fonts);
+            names.add(QByteArrayView(text).sliced(start, end - start));
     }
     noteTooManyNames(result);
     return result;
@@ -341,27 +367,54 @@ ParseResult fontsInEps(QByteArrayView data)
 ParseResult fontsInSvg(QByteArrayView data)
 {
     ParseResult result;
-    const QString text = QString::fromUtf8(textBytes(data));
+    NameCollector names(result.fonts);
+    const QByteArray bytes = textBytes(data);
+    const QByteArrayView text(bytes);
     // The attribute (quoted either way, wherever it stands in the element) and the CSS
     // property of style attributes and style sheets; the first family of a list is meant.
-    static const QRegularExpression attribute(
-        QStringLiteral(R"re((?:^|[\s"'])font-family\s*=\s*(?:"([^"]*)"|'([^']*)'))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression property(QStringLiteral(R"re(font-family\s*:\s*([^;"}<>]*))re"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    for (const QRegularExpression *pattern : {&attribute, &property}) {
-        auto matches = pattern->globalMatch(text);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch match = matches.next();
-            QString value = match.captured(1);
-            if (value.isNull())
-                value = match.captured(2);
-            QString first = value.section(u',', 0, 0).trimmed();
-            if (first.size() >= 2 && (first.front() == u'\'' || first.front() == u'"')
-                && first.back() == first.front())
-                first = first.sliced(1, first.size() - 2);
-            cleanFontName(first.toUtf8(), result.fonts);
+    static constexpr QByteArrayView property = "font-family";
+    auto skipSpace = [&](qsizetype i) {
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        return i;
+    };
+    qsizetype from = 0;
+    while (!names.full()) {
+        const qsizetype match = indexOfNoCase(text, property, from);
+        if (match < 0)
+            break;
+        qsizetype i = skipSpace(match + property.size());
+        from = match + property.size();
+        if (i >= text.size())
+            break;
+        QByteArrayView value;
+        if (text[i] == '=') {
+            const char before = match > 0 ? text[match - 1] : ' ';
+            i = skipSpace(i + 1);
+            if ((!isSpace(before) && before != '"' && before != '\'') || i >= text.size()
+                || (text[i] != '"' && text[i] != '\''))
+                continue;
+            const qsizetype close = text.indexOf(text[i], i + 1);
+            if (close < 0)
+                break;
+            value = text.sliced(i + 1, close - i - 1);
+            from = close + 1;
+        } else if (text[i] == ':') {
+            i = skipSpace(i + 1);
+            qsizetype end = i;
+            while (end < text.size() && !std::strchr(";\"}<>", text[end]))
+                ++end;
+            value = text.sliced(i, end - i);
+            from = end;
+        } else {
+            continue;
         }
+        const qsizetype comma = value.indexOf(',');
+        QByteArrayView first = trimmed(comma < 0 ? value : value.first(comma));
+        if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"')
+            && first.back() == first.front())
+            first = first.sliced(1, first.size() - 2);
+        names.add(first);
     }
     noteTooManyNames(result);
     return result;

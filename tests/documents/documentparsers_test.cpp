@@ -184,6 +184,16 @@ TEST(XmpFontList, KeepsTheFullerEntrySkipsCompositesAndResolvesReferences)
     EXPECT_TRUE(fontsInXmp(open).fonts.isEmpty());
 }
 
+TEST(XmpFontList, ReadsABoundedNumberOfEntries)
+{
+    QList<XmpFont> fonts(kMaxXmpItems + 1, {"Quenby-Bold", "Quenby", "Bold", {}, {}, {}});
+    fonts.last().psName = "Tessel-Italic";
+    const ParseResult result = fontsInXmp(xmpPacket(fonts));
+    EXPECT_EQ(names(result), "Quenby-Bold");
+    EXPECT_TRUE(result.error.contains(QLatin1String("more than 50000 fonts")))
+        << result.error.toStdString();
+}
+
 TEST(PdfFonts, FindsEmbeddedReferencedNestedAndAnnotationFonts)
 {
     const QByteArray fontFile = fileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
