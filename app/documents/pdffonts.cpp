@@ -6,13 +6,18 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -265,6 +270,103 @@ private:
     std::array<Block, 16> m_blocks;
 };
 
+std::string readAt(InputSource &in, qpdf_offset_t offset, size_t length)
+{
+    std::string out(length, '\0');
+    in.seek(offset, SEEK_SET);
+    out.resize(in.read(out.data(), length));
+    return out;
+}
+
+// The number that follows key in a dictionary's text, or -1.
+qint64 numberAfter(const std::string &dictionary, const char *key)
+{
+    const size_t at = dictionary.find(key);
+    if (at == std::string::npos)
+        return -1;
+    size_t i = at + std::strlen(key);
+    while (i < dictionary.size() && std::isspace(uchar(dictionary[i])))
+        ++i;
+    qint64 value = -1;
+    for (; i < dictionary.size() && std::isdigit(uchar(dictionary[i])) && value < (qint64(1) << 40); ++i)
+        value = (value < 0 ? 0 : value * 10) + (dictionary[i] - '0');
+    return value;
+}
+
+// How many bytes the zlib data from offset unpacks to, counting no further than cap.
+qint64 inflatedSize(InputSource &in, qpdf_offset_t offset, qint64 cap)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        return 0;
+    std::vector<char> input(64 * 1024);
+    std::vector<char> output(256 * 1024);
+    qint64 total = 0;
+    qint64 consumed = 0;
+    int status = Z_OK;
+    while (status == Z_OK && total <= cap && consumed <= kMaxPdfBytes) {
+        const std::string chunk = readAt(in, offset + consumed, input.size());
+        if (chunk.empty())
+            break;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.data()));
+        stream.avail_in = uInt(chunk.size());
+        while (stream.avail_in > 0 && status == Z_OK && total <= cap) {
+            stream.next_out = reinterpret_cast<Bytef *>(output.data());
+            stream.avail_out = uInt(output.size());
+            status = inflate(&stream, Z_NO_FLUSH);
+            total += qint64(output.size() - stream.avail_out);
+            if (status == Z_BUF_ERROR)
+                status = Z_OK; // wants more input
+        }
+        consumed += qint64(chunk.size() - stream.avail_in);
+        if (stream.avail_in == chunk.size())
+            break; // no progress
+    }
+    inflateEnd(&stream);
+    return total;
+}
+
+// qpdf unpacks the cross-reference streams whole as it opens a document, before anything of it
+// can be asked: those found from "startxref" and their "/Prev" chain are measured first.
+QString checkXrefStreams(InputSource &in)
+{
+    in.seek(0, SEEK_END);
+    const qpdf_offset_t size = in.tell();
+    const qpdf_offset_t tailStart = std::max<qpdf_offset_t>(0, size - 4096);
+    const std::string tail = readAt(in, tailStart, size_t(size - tailStart));
+    const size_t keyword = tail.rfind("startxref");
+    if (keyword == std::string::npos)
+        return {};
+    std::vector<qint64> pending = {numberAfter(tail.substr(keyword), "startxref")};
+    std::set<qint64> seen;
+    while (!pending.empty() && seen.size() < 64) {
+        const qint64 offset = pending.back();
+        pending.pop_back();
+        if (offset < 0 || offset >= size || !seen.insert(offset).second)
+            continue;
+        const std::string head = readAt(in, offset, 8192);
+        const size_t streamAt = head.find("stream");
+        const size_t objAt = head.find("obj");
+        if (objAt == std::string::npos || streamAt == std::string::npos || streamAt < objAt)
+            continue;
+        const std::string dictionary = head.substr(objAt, streamAt - objAt);
+        if (dictionary.find("/XRef") == std::string::npos)
+            continue;
+        pending.push_back(numberAfter(dictionary, "/Prev"));
+        if (dictionary.find("/FlateDecode") == std::string::npos)
+            continue;
+        size_t data = streamAt + 6;
+        if (data < head.size() && head[data] == '\r')
+            ++data;
+        if (data < head.size() && head[data] == '\n')
+            ++data;
+        if (inflatedSize(in, offset + qpdf_offset_t(data), kMaxPdfStreamBytes) > kMaxPdfStreamBytes)
+            return tr("A compressed part of the PDF document is larger than %1 MB.")
+                .arg(kMaxPdfStreamBytes >> 20);
+    }
+    return {};
+}
+
 // Opens the document with qpdf and walks it.
 ParseResult examine(const std::function<void(QPDF &)> &open, const std::atomic<bool> *stop)
 {
@@ -351,6 +453,11 @@ ParseResult examine(const std::function<void(QPDF &)> &open, const std::atomic<b
 
 ParseResult fontsInPdf(QByteArrayView data)
 {
+    Buffer bytes(reinterpret_cast<unsigned char *>(const_cast<char *>(data.data())),
+                 size_t(data.size()));
+    BufferInputSource source("document", &bytes);
+    if (QString error = checkXrefStreams(source); !error.isEmpty())
+        return {{}, error};
     return examine(
         [data](QPDF &pdf) {
             pdf.processMemoryFile("document", data.data(), size_t(data.size()));
@@ -368,6 +475,8 @@ ParseResult fontsInPdfFile(int fd, const std::atomic<bool> *stop)
         return {{}, tr("The document is not a PDF document.")};
     }
     auto source = std::make_shared<FileSource>(fd);
+    if (QString error = checkXrefStreams(*source); !error.isEmpty())
+        return {{}, error};
     return examine([source](QPDF &pdf) { pdf.processInputSource(source); }, stop);
 }
 

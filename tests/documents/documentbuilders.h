@@ -56,8 +56,10 @@ inline QByteArray deflated(const QByteArray &data, bool raw)
 }
 
 // A PDF (1.5) whose objects, numbered from 1 with the catalog first, all sit in one compressed
-// object stream, padded inside with padding spaces; a cross-reference stream finds them.
-inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype padding = 0)
+// object stream, padded inside with padding spaces; a cross-reference stream, padded with
+// xrefPadding zero bytes, finds them.
+inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype padding = 0,
+                                    qsizetype xrefPadding = 0)
 {
     QByteArray header;
     QByteArray body;
@@ -88,7 +90,7 @@ inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype 
     for (int i = 0; i < objects.size(); ++i)
         rows += row(2, streamNumber, i);
     rows += row(1, streamOffset, 0) + row(1, xrefOffset, 0);
-    const QByteArray xref = deflated(rows, false);
+    const QByteArray xref = deflated(rows + QByteArray(xrefPadding, '\0'), false);
     out += QByteArray::number(xrefNumber) + " 0 obj\n<< /Type /XRef /Size "
            + QByteArray::number(xrefNumber + 1) + " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode "
            "/Length " + QByteArray::number(xref.size()) + " >>\nstream\n" + xref

@@ -405,6 +405,8 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
          nullptr},
         {"an object stream that unpacks past its cap", pdfInObjectStream(deepPageTree(1), 80 << 20),
          {}, "larger than 64 MB"},
+        {"a cross-reference stream that unpacks past its cap",
+         pdfInObjectStream(deepPageTree(1), 0, 80 << 20), {}, "larger than 64 MB"},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
