@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace DocumentFonts {
@@ -157,7 +158,8 @@ ParseResult parseGzipped(const QString &path, Parser parser, Stop stop)
 
 bool isZipFile(const QString &path)
 {
-    DocumentFile file(path, kMaxBinaryDocumentBytes);
+    // Any size: one too large for its kind is refused as the zip it is.
+    DocumentFile file(path, std::numeric_limits<qint64>::max());
     if (!file.ok())
         return false;
     char head[4];

@@ -121,7 +121,7 @@ QString checkObjectStreams(QPDF &pdf, const std::atomic<bool> *stop)
             continue;
         CountingPipeline counter(qMin(kMaxPdfStreamBytes, kMaxPdfDecodedBytes - total));
         try {
-            stream.pipeStreamData(&counter, 0, qpdf_dl_generalized, true);
+            stream.pipeStreamData(&counter, 0, qpdf_dl_specialized, true);
         } catch (const std::exception &) {
         }
         if (counter.exceeded()) {
