@@ -159,9 +159,11 @@ TEST(ActivationAlertDialog, AnsweredByClicksAndKeysWhileTheMainThreadWaitsForThe
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             ActivationAlertDialog *dialog = openAlert();
-            if (answered || !dialog || !dialog->isActiveWindow())
+            if (answered || !dialog)
                 return;
             answered = true;
+            if (!QTest::qWaitForWindowExposed(dialog))
+                return;
             const QList<QRadioButton *> radios = dialog->findChildren<QRadioButton *>();
             switch (c.input) {
             case Input::ClickActivate:
