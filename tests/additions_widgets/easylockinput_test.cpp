@@ -9,8 +9,8 @@
 
 #include <memory>
 
-// The main thread's wait keeps the user's clicks and keys from the windows that were open
-// when it began, and lets a window opened during the wait (a question the awaited work
+// The main thread's wait keeps the user's clicks and keys (sent as the window system sends
+// them, to the window) from the windows that were open when it began, and lets a window opened during the wait (a question the awaited work
 // asks) be answered.
 TEST(EasyLock, MainThreadWaitHoldsInputFromTheOpenWindowsOnly)
 {
@@ -26,7 +26,7 @@ TEST(EasyLock, MainThreadWaitHoldsInputFromTheOpenWindowsOnly)
     auto lock = EasyLock::lockedLock();
     int mainClicksAtOpen = -1;
     QTimer::singleShot(20, &main, [&] {
-        QTest::mouseClick(&main, Qt::LeftButton);
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, main.rect().center());
         QTest::keyClick(main.windowHandle(), Qt::Key_Space);
         mainClicksAtOpen = mainClicks;
         // The question is a window of the protected one, as the application parents it.
@@ -40,7 +40,7 @@ TEST(EasyLock, MainThreadWaitHoldsInputFromTheOpenWindowsOnly)
             if (questionClicks == 2)
                 lock->unlock();
         });
-        QTest::mouseClick(question.get(), Qt::LeftButton);
+        QTest::mouseClick(question->windowHandle(), Qt::LeftButton, {}, question->rect().center());
         question->setFocus();
         QTest::keyClick(question->windowHandle(), Qt::Key_Space);
     });
@@ -55,6 +55,6 @@ TEST(EasyLock, MainThreadWaitHoldsInputFromTheOpenWindowsOnly)
     EXPECT_EQ(mainClicks, 0);
 
     // After the wait the window takes input again.
-    QTest::mouseClick(&main, Qt::LeftButton);
+    QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, main.rect().center());
     EXPECT_EQ(mainClicks, 1);
 }
