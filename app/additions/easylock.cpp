@@ -1,6 +1,9 @@
 #include "additions/easylock.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSet>
+#include <QWindow>
 #include <QEvent>
 #include <QEventLoop>
 #include <QThread>
@@ -11,12 +14,24 @@ namespace {
 constexpr int kWaitStepMs = 50;
 constexpr int kWorkerWaitStepMs = 100;
 
-// Swallows user input while the main thread waits, as the user's clicks and keys during
-// the wait must not act on the state they were aimed at.
+// Keeps the user's clicks and keys away from the windows that were open when the main thread
+// began to wait, as they must not act on the state they were aimed at. Windows opened during
+// the wait (the question a worker asks before it can finish) get their input. Real input
+// reaches a window before its widgets, so the window is where it is held back.
 class InputDiscarder : public QObject
 {
 public:
-    bool eventFilter(QObject *, QEvent *event) override
+    InputDiscarder()
+    {
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->isVisible()) {
+                m_protected.insert(window);
+                connect(window, &QObject::destroyed, this,
+                        [this, window] { m_protected.remove(window); });
+            }
+    }
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -29,13 +44,27 @@ public:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
+            return receiver->isWindowType() && isProtected(static_cast<QWindow *>(receiver));
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
-            return true;
+            // Shortcuts go to their actions, not to a window: held back while the keyboard
+            // is with a protected window.
+            return isProtected(QGuiApplication::focusWindow());
         default:
             return false;
         }
     }
+
+private:
+    bool isProtected(QWindow *window) const
+    {
+        // A child window (a native child of a protected window) counts as its top level.
+        while (window && window->parent())
+            window = window->parent();
+        return window && m_protected.contains(window);
+    }
+
+    QSet<QWindow *> m_protected;
 };
 
 // Runs the calling thread's event loop for the given time, handling events as they come
@@ -65,7 +94,7 @@ void EasyLock::waitWhileLocked() const
     if (!isLocked())
         return;
     std::unique_ptr<InputDiscarder> discarder;
-    if (onMainThread()) {
+    if (onMainThread() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         discarder = std::make_unique<InputDiscarder>();
         QCoreApplication::instance()->installEventFilter(discarder.get());
     }

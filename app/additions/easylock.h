@@ -19,8 +19,9 @@ public:
     bool isLocked() const { return m_locked.load(std::memory_order_acquire); }
 
     // While locked, runs the calling thread's event loop in steps of 0.05 s. On the main
-    // thread the user's input that arrives during the wait is discarded, not delivered
-    // late.
+    // thread the user's input to the windows open when the wait began is discarded, not
+    // delivered late; a window opened during the wait (a question the awaited work asks)
+    // takes its input as usual.
     void waitWhileLocked() const;
     // A worker waiting for a sheet on the main thread: lowers its thread's priority, polls
     // in steps of 0.1 s, optionally keeping its own event loop turning (so that nested

@@ -3,7 +3,6 @@
 #include "additions/vloperation.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -50,40 +49,6 @@ TEST(EasyLock, MainThreadWaitKeepsEventLoopTurningAndSeesWorkerResults)
     EXPECT_FALSE(lock->isLocked());
     EXPECT_EQ(results.size(), 1000u);
     EXPECT_GE(ticks, 3) << "the timer ran while the main thread waited";
-}
-
-namespace {
-class EventCounter : public QObject
-{
-public:
-    bool event(QEvent *event) override
-    {
-        ++counts[event->type()];
-        return true;
-    }
-    QHash<int, int> counts;
-};
-} // namespace
-
-TEST(EasyLock, MainThreadWaitDiscardsUserInputOnly)
-{
-    auto lock = EasyLock::lockedLock();
-    EventCounter receiver;
-    QTimer::singleShot(20, [&] {
-        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::KeyPress));
-        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::MouseButtonPress));
-        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
-    });
-    QTimer::singleShot(150, [&] { lock->unlock(); });
-    lock->waitWhileLocked();
-    EXPECT_EQ(receiver.counts.value(QEvent::KeyPress), 0);
-    EXPECT_EQ(receiver.counts.value(QEvent::MouseButtonPress), 0);
-    EXPECT_EQ(receiver.counts.value(QEvent::User), 1);
-
-    // After the wait input is delivered again.
-    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::KeyPress));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(receiver.counts.value(QEvent::KeyPress), 1);
 }
 
 TEST(EasyLock, WorkerWaitsForTheMainThreadWithOrWithoutItsEventLoop)

@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTreeView>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -137,6 +138,65 @@ TEST(ActivationAlertDialog, TheEngineAsksFromItsWorkerAndEachAnswerActs)
             EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(
                           QStringLiteral("wayToSolveMultipleActivePsNames")),
                       c.choice);
+        QApplication::processEvents();
+    }
+}
+
+// The main thread waits for the activation (the wait of a caller that needs the result)
+// while the worker asks; the question takes clicks and keys all the same.
+TEST(ActivationAlertDialog, AnsweredByClicksAndKeysWhileTheMainThreadWaitsForTheActivation)
+{
+    ActivationAlertPrompt prompt;
+    enum class Input { ClickActivate, KeysActivateAnyway, Escape };
+    const struct { Input input; bool activated; bool otherActive; } cases[] = {
+        {Input::ClickActivate, true, false},
+        {Input::KeysActivateAnyway, true, true},
+        {Input::Escape, false, true},
+    };
+    for (const auto &c : cases) {
+        TwoActiveNames lib;
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            ActivationAlertDialog *dialog = openAlert();
+            if (answered || !dialog)
+                return;
+            answered = true;
+            if (!QTest::qWaitForWindowExposed(dialog))
+                return;
+            const QList<QRadioButton *> radios = dialog->findChildren<QRadioButton *>();
+            switch (c.input) {
+            case Input::ClickActivate:
+                QTest::mouseClick(radios.at(ActivationAlert::Activate), Qt::LeftButton);
+                QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+                break;
+            case Input::KeysActivateAnyway:
+                radios.at(ActivationAlert::Skip)->click();
+                radios.at(ActivationAlert::Skip)->setFocus();
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Down);
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Down);
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+                break;
+            case Input::Escape:
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+                break;
+            }
+        });
+        answer.start(20);
+        // Ends a wait the input could not end, so that the case fails instead of hanging.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (ActivationAlertDialog *dialog = openAlert())
+                dialog->done(QDialog::Rejected);
+        });
+        guard.start(20000);
+
+        ASSERT_TRUE(FontController::sharedController().activateContainers({lib.incoming}, true));
+        answer.stop();
+        EXPECT_TRUE(guard.isActive()) << "the question was not answered by its input";
+        EXPECT_EQ(lib.incoming->isActive(), c.activated) << int(c.input);
+        EXPECT_EQ(lib.active->isActive(), c.otherActive) << int(c.input);
         QApplication::processEvents();
     }
 }

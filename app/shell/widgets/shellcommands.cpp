@@ -34,6 +34,11 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
     BackupController &backups = BackupController::sharedController();
     connect(&backups, &BackupController::backupRestored, this,
             [this](const BackupController::Result &result) {
+                if (m_restoreStatus) {
+                    m_restoreStatus->hide();
+                    m_restoreStatus->deleteLater();
+                    m_restoreStatus = nullptr;
+                }
                 if (!result.ok) {
                     Prompt::current().alert(localizedString("Error"), result.error,
                                             {localizedString("OK")}, Prompt::Style::Critical);
@@ -119,18 +124,42 @@ void ShellCommands::loadBackup(const QString &path)
 {
     QString file = path;
     if (file.isEmpty()) {
-        file = QFileDialog::getOpenFileName(
-            m_context.mainWindow, localizedString("Load Backup"), QString(),
-            localizedString("Typarium Backups (*.tpxbackup *.tpxconfig *.tpx)"));
+        // Archives are chosen as files; a configuration folder is chosen by opening it.
+        QFileDialog dialog(m_context.mainWindow, localizedString("Load Backup"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(localizedString("Typarium Backups (*.tpxbackup *.tpxconfig)"));
+        connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, &file](const QString &folder) {
+            if (BackupController::kindOfBackup(folder) == BackupController::ConfigurationBackup) {
+                file = folder;
+                static_cast<QDialog &>(dialog).done(QDialog::Accepted);
+            }
+        });
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (file.isEmpty() && !dialog.selectedFiles().isEmpty())
+            file = dialog.selectedFiles().constFirst();
         if (file.isEmpty())
             return;
     }
-    // A configuration backup or library database is merged; it has no font files to place.
-    if (QFileInfo(file).suffix().toLower() != QLatin1String("tpxbackup")) {
+    switch (BackupController::kindOfBackup(file)) {
+    case BackupController::ConfigurationBackup:
         if (m_context.importConfiguration)
             m_context.importConfiguration(file);
         else
             QApplication::beep();
+        return;
+    case BackupController::FullBackup:
+        break;
+    case BackupController::NoBackup:
+        Prompt::current().alert(localizedString("Error"),
+                                localizedString("\"%1\" is no backup of Typarium.")
+                                    .arg(QFileInfo(file).fileName()),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+        return;
+    }
+    if (m_restoreStatus || BackupController::sharedController().isRunning()) {
+        Prompt::current().beep();
         return;
     }
     const QString destination = QFileDialog::getExistingDirectory(
@@ -138,10 +167,7 @@ void ShellCommands::loadBackup(const QString &path)
         QFileDialog::ShowDirsOnly);
     if (destination.isEmpty())
         return;
-    auto *status = new BackupStatusSheet(m_context.mainWindow);
-    status->setAttribute(Qt::WA_DeleteOnClose);
-    connect(&BackupController::sharedController(), &BackupController::backupRestored, status,
-            &QWidget::close);
+    m_restoreStatus = new BackupStatusSheet(m_context.mainWindow);
     BackupController::sharedController().restoreBackup(file, destination);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AboutWindow;
+class BackupStatusSheet;
 class DocumentFontsController;
 class DocumentFontsWindow;
 class FeedbackWindow;
@@ -49,7 +50,9 @@ public:
     void showPreferences();
     void showFeedback();
     void saveBackup();
-    // Without a path the open panel asks for the backup.
+    // A full backup (a ".tpxbackup" archive) is restored; a configuration backup (a
+    // ".tpxconfig" folder) goes to the configuration import. Without a path the user picks
+    // either.
     void loadBackup(const QString &path = QString());
     // The document fonts window with its open panel.
     void examineDocuments();
@@ -63,5 +66,7 @@ private:
     QPointer<FeedbackWindow> m_feedback;
     QPointer<UpdateWindow> m_update;
     QPointer<DocumentFontsWindow> m_documents;
+    // The progress of a running restore; this object alone ends it.
+    QPointer<BackupStatusSheet> m_restoreStatus;
     std::unique_ptr<DocumentFontsController> m_documentsController;
 };
