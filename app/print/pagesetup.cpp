@@ -1,9 +1,9 @@
 #include "print/pagesetup.h"
 
 #include "additions/localization.h"
+#include "additions/stringadditions.h"
 #include "additions/userdefaults.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPageSize>
@@ -150,9 +150,8 @@ void PageSetup::refreshPapers()
     // The user's own sizes, by name with numbers compared by value; broken entries are left out.
     const QVariantMap custom = customPapers();
     QStringList names = custom.keys();
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), collator);
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return compareNumerically(a, b) < 0; });
     for (const QString &name : std::as_const(names)) {
         const PaperEntry paper = customPaper(name, custom.value(name).toMap());
         if (!name.isEmpty() && !paper.size.isEmpty())

@@ -122,6 +122,7 @@ TEST(PageSetup, BorderlessTwinsCustomPapersAndKeptMargins)
     // A custom paper prints as a paper of its own name.
     setup.selectPaper(4);
     EXPECT_EQ(setup.paperSize(), QSizeF(300, 200));
+    EXPECT_EQ(setup.paperMargins(), QMarginsF(4, 4, 4, 4));
     EXPECT_EQ(setup.geometry().customPaperName, QStringLiteral("Card 10"));
 
     // Typed margins below the border are raised to it, and the effective ones are kept.
