@@ -141,6 +141,6 @@ TEST(PrintOutput, PapersReachThePrinterAsStandardPapersTurned)
         const QSizeF size = pdfPageSize(info);
         EXPECT_NEAR(size.width(), c.pdfSize.width(), 1) << c.name << "\n" << qPrintable(info);
         EXPECT_NEAR(size.height(), c.pdfSize.height(), 1) << c.name;
-        EXPECT_TRUE(info.contains(QLatin1String("Title:           Job"))) << qPrintable(info);
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Job\n")))) << qPrintable(info);
     }
 }

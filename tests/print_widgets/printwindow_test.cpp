@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,12 +246,17 @@ TEST_F(OneFaceWindow, PrintsOnTheTurnedPaperAndTheDialogsChoice)
 {
     SKIP_WITHOUT_PROGRAM("pdfinfo", "poppler-utils");
     // The user turns the page and narrows the left margin.
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(window->landscapeButton()))
+                tabs->setCurrentIndex(i);
+    ASSERT_TRUE(window->landscapeButton()->isVisible());
     QTest::mouseClick(window->landscapeButton(), Qt::LeftButton);
     ASSERT_TRUE(window->controller().pageSetup().landscape());
     QDoubleSpinBox *left = window->marginBox(0);
     left->setFocus();
     left->selectAll();
-    QTest::keyClicks(left, QString::number(PageSetup::pointsToDisplay(50), 'f', 2));
+    QTest::keyClicks(left, left->locale().toString(PageSetup::pointsToDisplay(50), 'f', 2));
     QTest::keyClick(left, Qt::Key_Tab);
 
     QPrinter printer(QPrinter::HighResolution);
