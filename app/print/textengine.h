@@ -28,6 +28,7 @@
 
 class Font;
 class QPainter;
+struct hb_blob_t;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -73,11 +74,17 @@ public:
     // reason in `error` when the data holds no such face.
     static std::shared_ptr<const Face> fromData(const QByteArray &data, int index = 0,
                                                 QString *error = nullptr);
+    // A face of a font file, read through a mapping of the file (a face of a collection
+    // reads only its own tables). One face object per file and face index while the file
+    // is unchanged: later calls, from any thread, share it.
     static std::shared_ptr<const Face> fromFile(const QString &path, int index = 0,
                                                 QString *error = nullptr);
+    // Forgets the shared faces of files (faces in use stay valid).
+    static void dropSharedFileFaces();
 
-    // The sfnt data of exactly this face (collections cut down to the face).
-    const QByteArray &data() const { return m_data; }
+    // The sfnt data of exactly this face (collections cut down to the face); a face of a
+    // file copies it out on the first call only.
+    const QByteArray &data() const;
     unsigned unitsPerEm() const { return m_upem; }
     unsigned glyphCount() const { return m_glyphCount; }
     QString postScriptName() const { return m_psName; }
@@ -105,7 +112,13 @@ public:
 
 private:
     Face() = default;
-    QByteArray m_data;
+    static std::shared_ptr<const Face> fromBlob(hb_blob_t *blob, int index, QString *error);
+    static std::shared_ptr<const Face> loadFile(const QString &path, int index, QString *error);
+    mutable QByteArray m_data;
+    mutable std::once_flag m_dataOnce;
+    // The whole mapped file of a face of a file, for data(); null for a face of data.
+    hb_blob_t *m_fileBlob = nullptr;
+    int m_fileIndex = 0;
     hb_face_t *m_hbFace = nullptr;
     hb_font_t *m_hbFont = nullptr;
     unsigned m_upem = 1000;
