@@ -163,7 +163,7 @@ struct FileFaces
     };
     static constexpr qsizetype kCapacity = 256;
     std::mutex lock;
-    QList<Slot> slots; // most recently used last
+    QList<Slot> entries; // most recently used last
 
     static FileFaces &shared()
     {
@@ -173,16 +173,16 @@ struct FileFaces
     // The shared face, moved to the recent end; null when there is none of that file state.
     FacePtr find(const QString &path, int index, qint64 size, qint64 modified)
     {
-        for (qsizetype i = slots.size() - 1; i >= 0; --i) {
-            const Slot &slot = slots.at(i);
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            const Slot &slot = entries.at(i);
             if (slot.index != index || slot.path != path)
                 continue;
             if (slot.size != size || slot.modified != modified) {
-                slots.removeAt(i); // the file changed
+                entries.removeAt(i); // the file changed
                 return {};
             }
-            Slot found = slots.takeAt(i);
-            slots.append(found);
+            Slot found = entries.takeAt(i);
+            entries.append(found);
             return found.face;
         }
         return {};
@@ -253,9 +253,9 @@ FacePtr Face::fromFile(const QString &path, int index, QString *error)
     std::lock_guard guard(faces.lock);
     if (FacePtr face = faces.find(path, index, size, modified))
         return face;
-    faces.slots.append({path, index, size, modified, loaded});
-    if (faces.slots.size() > FileFaces::kCapacity)
-        faces.slots.remove(0, faces.slots.size() - FileFaces::kCapacity);
+    faces.entries.append({path, index, size, modified, loaded});
+    if (faces.entries.size() > FileFaces::kCapacity)
+        faces.entries.remove(0, faces.entries.size() - FileFaces::kCapacity);
     return loaded;
 }
 
@@ -263,7 +263,7 @@ void Face::dropSharedFileFaces()
 {
     FileFaces &faces = FileFaces::shared();
     std::lock_guard guard(faces.lock);
-    faces.slots.clear();
+    faces.entries.clear();
 }
 
 const QByteArray &Face::data() const
