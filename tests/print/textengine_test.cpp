@@ -345,9 +345,10 @@ TEST(TextEngine, FacesOfFilesAreSharedPerFileAndIndex)
         ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
         rewritten.write(collection);
     }
-    const FacePtr after = Face::fromFile(copy, 1);
+    const FacePtr after = Face::fromFile(copy);
     ASSERT_TRUE(after);
-    EXPECT_EQ(after->postScriptName(), QStringLiteral("TypariumPair-Italic"));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->postScriptName(), QStringLiteral("TypariumPair-Regular"));
     EXPECT_EQ(before->postScriptName(), QStringLiteral("TypariumTest-Regular")); // still valid
 
     struct Case { const char *name; QByteArray bytes; int index; };
