@@ -238,11 +238,14 @@ double timeToRepaint(QTreeView *view, const std::function<void()> &input)
     return wallNow() - start;
 }
 
+// The middle of the row's name (the second column of the library list: the first one
+// activates).
 QPoint rowCenter(QTreeView *view, int row)
 {
-    view->scrollTo(view->model()->index(row, 0));
+    const QModelIndex index = view->model()->index(row, std::min(1, view->model()->columnCount() - 1));
+    view->scrollTo(index);
     QCoreApplication::processEvents();
-    return view->visualRect(view->model()->index(row, 0)).center();
+    return view->visualRect(index).center();
 }
 
 // The actions on one view; its own rows are selected by the same events.
