@@ -89,7 +89,12 @@ bool InspectWindows::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        QuickPreviewController::shared().toggleForPaths(selectedPaths());
+        // The selection's files are gathered only for showing.
+        QuickPreviewController &preview = QuickPreviewController::shared();
+        if (preview.isVisible())
+            preview.hide();
+        else
+            preview.showForPaths(selectedPaths());
         return true;
     }
     return QObject::eventFilter(watched, event);
