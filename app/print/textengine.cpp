@@ -206,6 +206,14 @@ FacePtr Face::loadFile(const QString &path, int index, QString *error)
         return {};
     }
     mapped->size = mapped->file.size();
+    // Collections and large files are mapped: a face reads only its own tables. A small file
+    // of one face is read whole, which drawing needs anyway, in one call instead of a fault
+    // per page.
+    char tag[4] = {};
+    const bool collection = mapped->file.peek(tag, 4) == 4 && QByteArray(tag, 4) == "ttcf";
+    constexpr qint64 kMappedFrom = 8 * 1024 * 1024;
+    if (!collection && mapped->size < kMappedFrom)
+        return fromData(mapped->file.readAll(), index, error);
     if (mapped->size >= 12 && mapped->size < qint64(UINT_MAX))
         mapped->bytes = mapped->file.map(0, mapped->size);
     const auto whole = [&] {

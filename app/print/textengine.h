@@ -74,9 +74,9 @@ public:
     // reason in `error` when the data holds no such face.
     static std::shared_ptr<const Face> fromData(const QByteArray &data, int index = 0,
                                                 QString *error = nullptr);
-    // A face of a font file, read through a mapping of the file (a face of a collection
-    // reads only its own tables). One face object per file and face index while the file
-    // is unchanged: later calls, from any thread, share it.
+    // A face of a font file; collections and large files are read through a mapping (a face
+    // of a collection reads only its own tables). One face object per file and face index
+    // while the file is unchanged: later calls, from any thread, share it.
     static std::shared_ptr<const Face> fromFile(const QString &path, int index = 0,
                                                 QString *error = nullptr);
     // Forgets the shared faces of files (faces in use stay valid).
