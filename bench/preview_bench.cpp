@@ -62,11 +62,14 @@ struct FaceFile
 std::vector<FaceFile> corpusFaces(int wanted)
 {
     const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
-    QDirIterator it(QString::fromLocal8Bit(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS),
-                    {"*.ttf", "*.otf", "*.ttc", "*.otc"}, QDir::Files, QDirIterator::Subdirectories);
     QStringList files;
-    while (it.hasNext())
-        files.append(it.next());
+    // Several folders separated by ":", e.g. the system fonts and an unpacked CJK package.
+    for (const QString &folder : QString::fromLocal8Bit(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS)
+                                     .split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        QDirIterator it(folder, {"*.ttf", "*.otf", "*.ttc", "*.otc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+    }
     files.sort();
     std::vector<FaceFile> faces;
     // The corpus is repeated when it holds fewer faces; every round loads the files again.

@@ -456,6 +456,58 @@ QRawFont Face::rawFont(double pixelSize) const
     return sized;
 }
 
+namespace {
+
+// HarfBuzz's outline callbacks into a QPainterPath, y flipped.
+hb_draw_funcs_t *pathDrawFunctions()
+{
+    static hb_draw_funcs_t *const functions = [] {
+        hb_draw_funcs_t *made = hb_draw_funcs_create();
+        hb_draw_funcs_set_move_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->moveTo(x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_line_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->lineTo(x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_quadratic_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float cx, float cy, float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->quadTo(cx, -cy, x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_cubic_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float c1x, float c1y, float c2x, float c2y,
+                     float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->cubicTo(c1x, -c1y, c2x, -c2y, x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_close_path_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, void *) {
+                static_cast<QPainterPath *>(path)->closeSubpath();
+            }, nullptr, nullptr);
+        hb_draw_funcs_make_immutable(made);
+        return made;
+    }();
+    return functions;
+}
+
+} // namespace
+
+QPainterPath Face::glyphPath(uint32_t glyph) const
+{
+    {
+        std::lock_guard guard(m_outlineLock);
+        const auto found = m_outlines.constFind(glyph);
+        if (found != m_outlines.constEnd())
+            return *found;
+    }
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    hb_font_get_glyph_shape(m_hbFont, glyph, pathDrawFunctions(), &path);
+    std::lock_guard guard(m_outlineLock);
+    m_outlines.insert(glyph, path);
+    return path;
+}
+
 // --- Keys and the cache ---
 
 FaceKey keyForFont(const Font &font)
@@ -888,9 +940,33 @@ void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, Q
     if (options.dimmed)
         painter.setOpacity(painter.opacity() * 0.5);
     painter.setPen(options.color);
-    const QGlyphRun run = glyphRun(shaped, pixelSize, origin, fromGlyph, toGlyph);
-    if (!run.glyphIndexes().isEmpty())
-        painter.drawGlyphRun(QPointF(0, 0), run);
+    if (shaped.face() && shaped.face()->drawsFromOutlines()) {
+        // The glyphs' outlines filled as one path, from the mapped file without a copy.
+        const double scale = shaped.scale(pixelSize);
+        QPainterPath outlines;
+        outlines.setFillRule(Qt::WindingFill);
+        double x = origin.x();
+        double y = origin.y();
+        for (int i = fromGlyph; i < toGlyph; ++i) {
+            const ShapedGlyph &glyph = glyphs.at(i);
+            if (!glyph.missing && glyph.glyph != 0) {
+                const QPainterPath path = shaped.face()->glyphPath(glyph.glyph);
+                if (!path.isEmpty())
+                    outlines.addPath(QTransform(scale, 0, 0, scale, x + glyph.xOffset * scale,
+                                                y - glyph.yOffset * scale).map(path));
+            }
+            x += glyph.xAdvance * scale;
+            y -= glyph.yAdvance * scale;
+        }
+        if (!outlines.isEmpty()) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.fillPath(outlines, options.color);
+        }
+    } else {
+        const QGlyphRun run = glyphRun(shaped, pixelSize, origin, fromGlyph, toGlyph);
+        if (!run.glyphIndexes().isEmpty())
+            painter.drawGlyphRun(QPointF(0, 0), run);
+    }
     if (options.boxMissing && shaped.missingCount() > 0) {
         // One box per run of missing glyphs, half the size high, sitting on the baseline.
         const double scale = shaped.scale(pixelSize);

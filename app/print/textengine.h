@@ -14,6 +14,8 @@
 #include <QHashFunctions>
 #include <QColor>
 #include <QGlyphRun>
+#include <QHash>
+#include <QPainterPath>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
@@ -105,6 +107,11 @@ public:
 
     // A platform font at the pixel size for drawing glyphs; invalid without a GUI application.
     QRawFont rawFont(double pixelSize) const;
+    // The glyph's outline in font units, y growing downwards; kept once made.
+    QPainterPath glyphPath(uint32_t glyph) const;
+    // Drawn from its outlines rather than a platform font: a face of a mapped file, whose
+    // own sfnt data would be a copy (most of a collection for a CJK face).
+    bool drawsFromOutlines() const { return m_fileBlob != nullptr; }
 
     hb_face_t *hbFace() const { return m_hbFace; }
     // A HarfBuzz font at units per em (no hinting), shared; safe to shape with concurrently.
@@ -119,6 +126,8 @@ private:
     // The whole mapped file of a face of a file, for data(); null for a face of data.
     hb_blob_t *m_fileBlob = nullptr;
     int m_fileIndex = 0;
+    mutable std::mutex m_outlineLock;
+    mutable QHash<uint32_t, QPainterPath> m_outlines;
     hb_face_t *m_hbFace = nullptr;
     hb_font_t *m_hbFont = nullptr;
     unsigned m_upem = 1000;
