@@ -161,7 +161,7 @@ struct FileFaces
         qint64 modified = 0;
         FacePtr face;
     };
-    static constexpr qsizetype kCapacity = 256;
+    static constexpr qsizetype kCapacity = 128;
     std::mutex lock;
     QList<Slot> entries; // most recently used last
 
@@ -211,7 +211,7 @@ FacePtr Face::loadFile(const QString &path, int index, QString *error)
     // per page.
     char tag[4] = {};
     const bool collection = mapped->file.peek(tag, 4) == 4 && QByteArray(tag, 4) == "ttcf";
-    constexpr qint64 kMappedFrom = 8 * 1024 * 1024;
+    constexpr qint64 kMappedFrom = 1024 * 1024;
     if (!collection && mapped->size < kMappedFrom)
         return fromData(mapped->file.readAll(), index, error);
     if (mapped->size >= 12 && mapped->size < qint64(UINT_MAX))
@@ -504,6 +504,10 @@ QPainterPath Face::glyphPath(uint32_t glyph) const
     path.setFillRule(Qt::WindingFill);
     hb_font_get_glyph_shape(m_hbFont, glyph, pathDrawFunctions(), &path);
     std::lock_guard guard(m_outlineLock);
+    // Bounded: a face drawn glyph by glyph (a whole CJK face) starts over.
+    constexpr qsizetype kOutlinesKept = 4096;
+    if (m_outlines.size() >= kOutlinesKept)
+        m_outlines.clear();
     m_outlines.insert(glyph, path);
     return path;
 }
