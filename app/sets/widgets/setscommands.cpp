@@ -3,7 +3,9 @@
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "additions/prompt.h"
+#include "browser/applicationseteditor.h"
 #include "browser/librarycontroller.h"
+#include "browser/widgets/applicationseteditorwindow.h"
 #include "browser/sourcescontroller.h"
 #include "sets/widgets/classificationoutlines.h"
 #include "sets/widgets/configurationimportsheet.h"
@@ -28,10 +30,20 @@ SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
     });
     frame.setHandler(QStringLiteral("classifyFonts:"),
                      [this] { showClassificationPanel(m_library.selectedFonts()); });
-    connect(frame.sourceView(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.itemAt(index));
-        if (set && set->type() == 6)
-            openSmartSetEditor(set);
+    // The application-set editor: a new set from the menus, the selected one from the list.
+    m_applicationSets = new ApplicationSetEditor(&sources, this);
+    m_applicationSetWindow = new ApplicationSetEditorWindow(m_applicationSets, &frame);
+    m_applicationSetWindow->setObjectName(QStringLiteral("applicationSetEditor"));
+    // Escape or the window's close button end the editing as Cancel does.
+    connect(m_applicationSetWindow, &QDialog::rejected, m_applicationSets, [this] {
+        if (m_applicationSets->isOpen())
+            m_applicationSets->cancel();
+    });
+    frame.setHandler(QStringLiteral("addNewApplicationSet:"), [this] { openApplicationSetEditor(nullptr); });
+    frame.setHandler(QStringLiteral("menuEditApplicationSet:"), [this] {
+        const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.selectedSet());
+        if (set && set->type() == SourceItemTypeApplicationSet)
+            openApplicationSetEditor(set);
     });
     connect(&library, &LibraryController::classificationPanelRequested, this,
             [this](const FontList &fonts, bool onlyIfVisible, bool) {
@@ -79,6 +91,15 @@ SmartSetEditor *SetsCommands::openSmartSetEditor(const FontSet::Ptr &editing)
         NotificationCenter::defaultCenter().postNotification(QStringLiteral("SourceItemContentDidChange"));
     });
     return editor;
+}
+
+void SetsCommands::openApplicationSetEditor(const FontSet::Ptr &editing)
+{
+    if (m_applicationSets->isOpen() || m_frame.attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    m_applicationSets->runWithSourceItem(editing);
 }
 
 QDialog *SetsCommands::openConfigurationImport(const QString &folder)
