@@ -116,8 +116,6 @@ TEST(LibraryWindow, TypingInTheSearchFieldNarrowsTheListAndFindPutsTheFocusThere
     for (const Case &c : cases) {
         field->selectAll();
         QTest::keyClicks(field, QString::fromUtf8(c.typed));
-        if (QString::fromUtf8(c.typed).trimmed().isEmpty() && field->text().isEmpty())
-            QTest::keyClicks(field, QString::fromUtf8(c.typed));
         EXPECT_EQ(shownTitles().size(), c.rows) << c.typed << ": " << shownTitles().join(u',').toStdString();
     }
 
@@ -366,7 +364,8 @@ TEST(LibraryWindow, SetsAreRenamedInPlace)
     EXPECT_TRUE(prompt.messages.first().contains(QStringLiteral("test fonts")));
     editor = titleEditor();
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->selectedText(), QStringLiteral("test fonts"));
+    // The title it has, all selected.
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("Beta"));
     pressKey(editor, Qt::Key_Escape);
     EXPECT_TRUE(sourceRow(QStringLiteral("Beta")).isValid());
 }
@@ -418,7 +417,8 @@ TEST(LibraryWindow, ASmartSetFromTheAddButtonShowsItsMembersAndOpensOnADoubleCli
 TEST(LibraryWindow, TheApplicationSetEditorOpensFromTheMenuAndTheList)
 {
     activateMainWindow();
-    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showApplicationSets"));
+    // Application Sets shown, as the source-list configuration shows it.
+    sources().setShowApplicationSetsItem(true);
     QTest::qWait(20);
     QAction *command = frame().actionNamed(QStringLiteral("addNewApplicationSet:"));
     ASSERT_TRUE(command);

@@ -7,6 +7,7 @@
 #include "browser/librarycontroller.h"
 #include "browser/widgets/applicationseteditorwindow.h"
 #include "browser/sourcescontroller.h"
+#include "sets/smartgroupcontroller.h"
 #include "sets/widgets/classificationoutlines.h"
 #include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/smartseteditor.h"
@@ -27,6 +28,15 @@ SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
         const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.selectedSet());
         if (set && set->type() == SourceItemTypeSmartSet)
             openSmartSetEditor(set);
+    });
+    // Smart sets are worked out on a worker: the lists follow when it is done, so that a new
+    // or changed smart set shows its members at once.
+    SmartGroupController::sharedController().setViewRefresher([this] {
+        const SourceItemPtr shown = m_sources.selectedSet();
+        if (shown && shown->type() == SourceItemTypeSmartSet)
+            m_sources.refreshLibraryOutline();
+        if (QTreeView *list = m_frame.sourceView())
+            list->viewport()->update();
     });
     frame.setHandler(QStringLiteral("classifyFonts:"),
                      [this] { showClassificationPanel(m_library.selectedFonts()); });
@@ -49,6 +59,12 @@ SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
             [this](const FontList &fonts, bool onlyIfVisible, bool) {
                 showClassificationPanel(fonts, onlyIfVisible);
             });
+}
+
+SetsCommands::~SetsCommands()
+{
+    // The lists go with the window.
+    SmartGroupController::sharedController().setViewRefresher({});
 }
 
 SourceItemPtr SetsCommands::smartSetDestination(const SourceItemPtr &selected, const SourceItemPtr &sets)

@@ -24,6 +24,7 @@ class SetsCommands : public QObject
     Q_OBJECT
 public:
     SetsCommands(MainWindowFrame &frame, SourcesController &sources, LibraryController &library);
+    ~SetsCommands() override;
 
     // Where a new smart set goes for the selected item: a folder, the parent of a set or smart
     // set, else the "Sets" item. Null for a server's items: server smart sets need the
