@@ -279,6 +279,30 @@ TEST(LibraryWindow, TheMiniWindowsCheckBoxesAndKeysActivate)
     pressKey(list, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
     waitForEngine();
     EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+
+    // Set View: the box of a set works on that set, selected or not.
+    QAction *setView = nullptr;
+    for (QAction *action : mini->modeMenu()->actions())
+        if (action->text().contains(QStringLiteral("Set View")))
+            setView = action;
+    ASSERT_TRUE(setView);
+    setView->trigger();
+    QTest::qWait(20);
+    const QModelIndexList sets = list->model()->match(list->model()->index(0, 1), Qt::DisplayRole,
+                                                      QStringLiteral("Test Fonts"), 1,
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(sets.isEmpty());
+    const QModelIndex setBox = sets.first().siblingAtColumn(0);
+    list->scrollTo(setBox);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(list, setBox));
+    waitForEngine();
+    EXPECT_EQ(fontconfigFaces().size(), 4) << fontconfigFaces().join(u',').toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(list, setBox));
+    waitForEngine();
+    EXPECT_TRUE(fontconfigFaces().isEmpty()) << fontconfigFaces().join(u',').toStdString();
+    for (QAction *action : mini->modeMenu()->actions())
+        if (action->text().contains(QStringLiteral("Font View")))
+            action->trigger();
     // Back to the main window.
     pressKey(mini, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
     QTest::qWait(50);

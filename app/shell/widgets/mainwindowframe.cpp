@@ -3,6 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
+#include "additions/notificationcenter.h"
 #include "additions/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
@@ -303,6 +304,10 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAll(); });
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this,
             [this] { validateAll(); });
+    // Activate and Deactivate follow an activation made anywhere (a check box, another
+    // program's request).
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
+                                                    [this](const QVariant &, const QVariantMap &) { validateAll(); });
     validateAll();
 }
 
