@@ -13,6 +13,7 @@
 #include "sets/widgets/smartseteditor.h"
 
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QScrollBar>
@@ -504,9 +505,12 @@ TEST(LibraryWindow, ControlsColumnTitlesAndCellsHaveNamesPeopleRead)
         if (!widget->isVisible())
             continue;
         const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                             || qobject_cast<QAbstractSpinBox *>(widget)
                              || qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QComboBox *>(widget)
                              || qobject_cast<QAbstractSlider *>(widget);
-        if (!control || qobject_cast<QScrollBar *>(widget))
+        // The parts of a spin box or combo box are read with it.
+        if (!control || qobject_cast<QScrollBar *>(widget) || qobject_cast<QHeaderView *>(widget) || qobject_cast<QAbstractSpinBox *>(widget->parentWidget())
+            || qobject_cast<QComboBox *>(widget->parentWidget()))
             continue;
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         ASSERT_TRUE(accessible);

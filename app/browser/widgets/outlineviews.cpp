@@ -73,6 +73,7 @@ QString PossibleColumn::title() const
 
 CustomizationTableHeaderView::CustomizationTableHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
+    setAccessibleName(tr("Column Titles"));
     setSectionsMovable(true);
     setSectionsClickable(true);
     setHighlightSections(false);

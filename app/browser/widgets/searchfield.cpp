@@ -17,6 +17,9 @@ LibrarySearchField::LibrarySearchField(LibraryController *library, QWidget *pare
     setObjectName(QStringLiteral("searchField"));
     setAccessibleName(localizedString("Search"));
     setClearButtonEnabled(true);
+    // The clear button is read as what it does.
+    if (auto *clear = findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(localizedString("Clear Search"));
     m_menu->setObjectName(QStringLiteral("searchMenu"));
     m_menu->setAccessibleName(localizedString("Search For"));
     auto *group = new QActionGroup(m_menu);
