@@ -444,6 +444,8 @@ TEST(LibraryWindow, TheApplicationSetEditorOpensFromTheMenuAndTheList)
     activateMainWindow();
     // Application Sets shown, as the source-list configuration shows it.
     sources().setShowApplicationSetsItem(true);
+    sources().showActivationControlIfAllowedAndNeeded();
+    sources().reloadData();
     QTest::qWait(20);
     QAction *command = frame().actionNamed(QStringLiteral("addNewApplicationSet:"));
     ASSERT_TRUE(command);
