@@ -339,6 +339,9 @@ TEST(LibraryWindow, SetsAreRenamedInPlace)
     pressKey(sourceList(), Qt::Key_N, Qt::ControlModifier);
     QLineEdit *editor = titleEditor();
     ASSERT_TRUE(editor);
+    // Its selected title is readable: the list's own selection colour is see-through.
+    EXPECT_GT(editor->palette().color(QPalette::Highlight).alpha(), 200);
+    EXPECT_NE(editor->palette().color(QPalette::Highlight), editor->palette().color(QPalette::HighlightedText));
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Alpha"));
     pressKey(editor, Qt::Key_Return);
