@@ -82,6 +82,23 @@ QAction *actionTitled(QMenu *menu, const QString &title)
     return nullptr;
 }
 
+// Once the menu named so has opened, clicks its item with this title; a menu without it is
+// closed (the test fails, it does not hang).
+void chooseFromMenuWhenOpen(const QString &menuName, const QString &title)
+{
+    QTimer::singleShot(50, [menuName, title] {
+        QMenu *menu = visibleMenu(menuName);
+        QAction *action = menu ? actionTitled(menu, title) : nullptr;
+        if (!action) {
+            ADD_FAILURE() << "no item " << title.toStdString() << " in " << menuName.toStdString();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    });
+}
+
 } // namespace
 
 TEST(LibraryWindow, TheImportedFolderIsASetOfItsFonts)
@@ -373,13 +390,7 @@ TEST(LibraryWindow, SetsAreRenamedInPlace)
     // The context menu's Rename; a title that a sibling has is refused and asked again.
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, centreOf(sourceList(), beta),
                                 sourceList()->viewport()->mapToGlobal(centreOf(sourceList(), beta)));
-    QTimer::singleShot(50, [] {
-        QMenu *menu = visibleMenu(QStringLiteral("sourceListMenu"));
-        ASSERT_TRUE(menu);
-        QAction *rename = actionTitled(menu, QStringLiteral("Rename"));
-        ASSERT_TRUE(rename);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(rename).center());
-    });
+    chooseFromMenuWhenOpen(QStringLiteral("sourceListMenu"), QStringLiteral("Rename"));
     QApplication::sendEvent(sourceList()->viewport(), &menuEvent);
     QTest::qWait(50);
     editor = titleEditor();
@@ -404,14 +415,12 @@ TEST(LibraryWindow, ASmartSetFromTheAddButtonShowsItsMembersAndOpensOnADoubleCli
     clickSource(QStringLiteral("Test Fonts"));
     auto *add = find<QToolButton>(QStringLiteral("addSourceButton"));
     ASSERT_TRUE(add);
-    QTimer::singleShot(50, [] {
-        QMenu *menu = visibleMenu(QStringLiteral("addSourceMenu"));
-        ASSERT_TRUE(menu);
-        QAction *smart = actionTitled(menu, QStringLiteral("New Smart Set..."));
-        ASSERT_TRUE(smart);
-        EXPECT_FALSE(actionTitled(menu, QStringLiteral("New Set")));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(smart).center());
+    // The add menu has no plain set: Ctrl+N makes those.
+    QTimer::singleShot(20, [] {
+        if (QMenu *menu = visibleMenu(QStringLiteral("addSourceMenu")))
+            EXPECT_FALSE(actionTitled(menu, QStringLiteral("New Set")));
     });
+    chooseFromMenuWhenOpen(QStringLiteral("addSourceMenu"), QStringLiteral("New Smart Set..."));
     QTest::mouseClick(add, Qt::LeftButton);
     QTest::qWait(50);
     auto *editor = qobject_cast<SmartSetEditor *>(frame().attachedSheet());
@@ -488,13 +497,7 @@ TEST(LibraryWindow, TheApplicationSetEditorOpensFromTheMenuAndTheList)
     const QModelIndex row = sourceRow(QStringLiteral("Tools"));
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, centreOf(sourceList(), row),
                                 sourceList()->viewport()->mapToGlobal(centreOf(sourceList(), row)));
-    QTimer::singleShot(50, [] {
-        QMenu *menu = visibleMenu(QStringLiteral("sourceListMenu"));
-        ASSERT_TRUE(menu);
-        QAction *edit = actionTitled(menu, QStringLiteral("Edit Application Set..."));
-        ASSERT_TRUE(edit);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(edit).center());
-    });
+    chooseFromMenuWhenOpen(QStringLiteral("sourceListMenu"), QStringLiteral("Edit Application Set..."));
     QApplication::sendEvent(sourceList()->viewport(), &menuEvent);
     QTest::qWait(20);
     EXPECT_TRUE(window->isVisible());
