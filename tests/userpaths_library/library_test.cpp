@@ -417,8 +417,9 @@ TEST(LibraryWindow, ASmartSetFromTheAddButtonShowsItsMembersAndOpensOnADoubleCli
     ASSERT_TRUE(add);
     // The add menu has no plain set: Ctrl+N makes those.
     QTimer::singleShot(20, [] {
-        if (QMenu *menu = visibleMenu(QStringLiteral("addSourceMenu")))
+        if (QMenu *menu = visibleMenu(QStringLiteral("addSourceMenu"))) {
             EXPECT_FALSE(actionTitled(menu, QStringLiteral("New Set")));
+        }
     });
     chooseFromMenuWhenOpen(QStringLiteral("addSourceMenu"), QStringLiteral("New Smart Set..."));
     QTest::mouseClick(add, Qt::LeftButton);
