@@ -51,6 +51,10 @@ LibraryController::LibraryController(QObject *parent)
                            const SortMode mode = sortModeForSelector(m_sortSelector);
                            if (mode == SortStatus || mode == SortActivationCount || mode == SortLastActivation)
                                sortEntriesWithSelector(QString(), m_sortDescending);
+                           else if (!m_rows.isEmpty())
+                               // The check boxes follow at once, whichever command activated.
+                               emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                                                {Qt::CheckStateRole, Qt::DisplayRole});
                        });
 }
 
@@ -247,6 +251,21 @@ QVariant LibraryController::data(const QModelIndex &index, int role) const
         default:
             return Qt::Unchecked;
         }
+    case Qt::AccessibleTextRole:
+        // The cells that draw pictures say what they show.
+        if (identifier == QLatin1String("status")) {
+            switch (valueForColumn(index, identifier).toInt()) {
+            case ContainerActivityStateActive:
+                return localizedString("Active");
+            case ContainerActivityStateMixed:
+                return localizedString("Partly active");
+            default:
+                return localizedString("Inactive");
+            }
+        }
+        if (identifier == QLatin1String("rating"))
+            return localizedString("%1 of 5 stars").arg(valueForColumn(index, identifier).toInt());
+        return {};
     case ObjectRole:
         if (const FontBaseContainerPtr row = rowAt(index))
             return Browser::variantForRow(row);
@@ -266,6 +285,9 @@ QVariant LibraryController::headerData(int section, Qt::Orientation orientation,
         return m_columns.at(section);
     if (role == Qt::DisplayRole && m_columns.at(section) == QLatin1String("importDateAsString"))
         return importDateHeader();
+    // What a screen reader says for the column: its title, never the identifier.
+    if (role == Qt::AccessibleTextRole)
+        return m_columnTitles ? m_columnTitles(m_columns.at(section)) : QVariant();
     return role == Qt::DisplayRole ? QVariant(m_columns.at(section)) : QVariant();
 }
 
@@ -277,6 +299,13 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (m_columns.at(index.column()) == QLatin1String("rating"))
         result |= Qt::ItemIsEditable;
+    if (m_columns.at(index.column()) == QLatin1String("status")) {
+        const FontBaseContainerPtr row = rowAt(index);
+        const FontPtr face = row ? FontPtr() : faceAt(index);
+        if ((row && row->canActivateOrDeactivateContainedFonts())
+            || (face && face->canActivateOrDeactivateContainedFonts()))
+            result |= Qt::ItemIsUserCheckable;
+    }
     if (rowCount(index.siblingAtColumn(0)) == 0)
         result |= Qt::ItemNeverHasChildren;
     return result;
@@ -284,6 +313,15 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
 
 bool LibraryController::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    // The check box of the status column: the row's state decides the direction, the
+    // selection what is activated or deactivated.
+    if (role == Qt::CheckStateRole && index.isValid() && index.column() < m_columns.size()
+        && m_columns.at(index.column()) == QLatin1String("status")) {
+        if (!(flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        emit activationToggleRequested(index.siblingAtColumn(0), valueForColumn(index, QStringLiteral("status")).toInt());
+        return true;
+    }
     if (role != Qt::EditRole || !index.isValid()
         || m_columns.at(index.column()) != QLatin1String("rating"))
         return false;

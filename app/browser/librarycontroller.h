@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ public:
     const QStringList &columnIdentifiers() const { return m_columns; }
     bool localColumnsAreHidden() const { return m_localColumnsAreHidden; }
     QString importDateHeader() const;
+    // The titles of the columns as people read them (the list's header knows them).
+    void setColumnTitles(std::function<QString(const QString &identifier)> titles) { m_columnTitles = std::move(titles); }
     // The value the list shows in a cell of the column.
     QVariant valueForColumn(const QModelIndex &index, const QString &identifier) const;
 
@@ -175,6 +178,9 @@ signals:
     void scrollToIndex(const QModelIndex &index);
     void beep();
     void errorOccurred(const QString &message);
+    // The check box of `row`, in the state given, was clicked: the row joins the selection
+    // unless it is in it, and the selection is activated or deactivated.
+    void activationToggleRequested(const QModelIndex &row, int rowState);
     // For the information area, after every selection change.
     void infoForItemsRequested(const QList<std::shared_ptr<LibraryObject>> &items);
     // The classification panel follows the selection of a local source, shown only when it
@@ -224,6 +230,7 @@ private:
     int m_sourceType = 0;
 
     QStringList m_columns;
+    std::function<QString(const QString &)> m_columnTitles;
     struct HiddenColumn {
         QString identifier;
         int position;

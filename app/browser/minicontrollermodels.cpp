@@ -258,6 +258,7 @@ bool MiniSetModel::setData(const QModelIndex &index, const QVariant &, int role)
         || !m_controller->checkboxEnabled(item))
         return false;
     const bool option = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    emit checkboxClicked(index.siblingAtColumn(MainColumn));
     m_controller->toggleButtonCellState(item, option);
     return true;
 }

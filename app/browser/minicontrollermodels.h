@@ -60,6 +60,10 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+signals:
+    // The check box of the row was clicked: the row is selected before its set is worked on.
+    void checkboxClicked(const QModelIndex &row);
+
 private:
     struct Node
     {

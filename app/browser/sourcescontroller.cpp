@@ -1,5 +1,7 @@
 #include "browser/sourcescontroller.h"
 
+#include "browser/sourcelistoperations.h"
+
 #include "activation/fontcontroller.h"
 #include "activation/nimbrelcontroller.h"
 #include "additions/fileadditions.h"
@@ -283,6 +285,7 @@ QVariant SourcesController::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::EditRole:
         return item->title();
     case ItemRole:
         return QVariant::fromValue(const_cast<SourceItem *>(item)->sharedItem());
@@ -298,7 +301,39 @@ Qt::ItemFlags SourcesController::flags(const QModelIndex &index) const
     const auto *item = index.isValid() ? static_cast<const SourceItem *>(index.internalPointer()) : nullptr;
     if (!item)
         return Qt::NoItemFlags;
-    return item->isItemSelectable() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+    Qt::ItemFlags flags = item->isItemSelectable() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+    if (isRenamable(*item))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool SourcesController::isRenamable(const SourceItem &item)
+{
+    const int type = item.type();
+    if (!dynamic_cast<const FontSet *>(&item) && type != SourceItemTypeSmartSet)
+        return false;
+    if (type == 32 || type == 33 || type == 51 || type == 52)
+        return false;
+    // A server's items are renamed by the server; without write access not at all.
+    if (type >= 120 && type <= 122)
+        return item.hasWritePermissions();
+    return true;
+}
+
+bool SourcesController::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const SourceItemPtr item = itemAt(index);
+    if (role != Qt::EditRole || !item || !isRenamable(*item) || value.typeId() != QMetaType::QString)
+        return false;
+    // After the editor has closed: the rename reloads the whole list.
+    QMetaObject::invokeMethod(
+        this,
+        [this, item, title = value.toString()] {
+            const auto outcome = SourceListOperations(*this).rename(item, title);
+            emit renameFinished(item, title, int(outcome));
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 QList<SourceItemPtr> SourcesController::visibleRows() const

@@ -36,6 +36,10 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // A title typed in the list's editor renames the item (see `renameFinished`).
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Sets, folders, smart sets, collections and application sets take a new title in place.
+    static bool isRenamable(const SourceItem &item);
     QModelIndex indexForItem(const SourceItem *item) const;
     SourceItemPtr itemAt(const QModelIndex &index) const;
     void reloadData();
@@ -158,6 +162,8 @@ signals:
     void scrollFontListTo(double position);
     void beep();
     void selectionChanged();
+    // A rename ended; `outcome` is a SourceListOperations::RenameOutcome.
+    void renameFinished(const SourceItemPtr &item, const QString &title, int outcome);
     // For the information area.
     void infoForSourceItemRequested(const SourceItemPtr &item);
 

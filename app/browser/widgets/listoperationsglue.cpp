@@ -16,6 +16,7 @@
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -77,6 +78,16 @@ ListOperationsGlue::ListOperationsGlue(SourcesController &sources, LibraryContro
                                        m_sources, m_sourceOps, Prompt::current(), drop, perform));
                                });
     sourceView->setOutlineDelegate(this);
+    connect(&sources, &SourcesController::renameFinished, this, &ListOperationsGlue::renameFinished);
+    // A row's check box: the same activation as the menu command, on the selection.
+    connect(&library, &LibraryController::activationToggleRequested, this,
+            [this](const QModelIndex &row, int rowState) {
+                // A click on the box of a row outside the selection selects that row alone first.
+                if (m_fontView && !m_library.selectedRows().contains(row))
+                    m_fontView->selectionModel()->select(
+                        row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_fontOps.toggle(rowState, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+            });
     fontView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fontView, &QWidget::customContextMenuRequested, this, &ListOperationsGlue::showFontMenu);
     connect(fontView, &LibraryOutlineView::dragExportFailed, this, &showExportFailure);
@@ -200,6 +211,21 @@ QMenu *ListOperationsGlue::menuForRow(const QModelIndex &row)
         performSourceMenuCommand(action, tag);
     }, m_sourceView);
     menu->setObjectName(QStringLiteral("sourceListMenu"));
+    // Items that take a new title in place offer it here too, beside their removal.
+    if (const SourceItemPtr item = m_sources.itemAt(row); row.isValid() && item && SourcesController::isRenamable(*item)) {
+        auto *rename = new QAction(localizedString("Rename"), menu);
+        rename->setObjectName(QStringLiteral("renameSourceItem"));
+        connect(rename, &QAction::triggered, this, [this, item] { startEditing(item); });
+        QAction *before = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith(localizedString("Remove"))) {
+                before = action;
+                break;
+            }
+        menu->insertAction(before, rename);
+        if (!before)
+            menu->insertSeparator(rename);
+    }
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     return menu;
 }
@@ -207,6 +233,62 @@ QMenu *ListOperationsGlue::menuForRow(const QModelIndex &row)
 void ListOperationsGlue::tryToDeleteSelection()
 {
     m_sourceOps.deleteSelection(Prompt::current());
+}
+
+bool ListOperationsGlue::doubleClickedRow(const QModelIndex &row, bool wasSelected)
+{
+    const SourceItemPtr item = m_sources.itemAt(row);
+    if (!item || !m_sourceView)
+        return false;
+    const SourceListMenus::DoubleClick what = SourceListMenus::doubleClick(item->type());
+    if (what == SourceListMenus::DoubleClick::NotHandled)
+        return false;
+    if (what == SourceListMenus::DoubleClick::ToggleExpansion) {
+        m_sourceView->setExpanded(row.siblingAtColumn(0), !m_sourceView->isExpanded(row.siblingAtColumn(0)));
+        return true;
+    }
+    // The editors work on the selected item: the clicked one alone.
+    if (!wasSelected || m_sources.selectedSet() != item)
+        m_sources.selectItem(item);
+    switch (what) {
+    case SourceListMenus::DoubleClick::EditSmartSet:
+        runWindowCommand(QStringLiteral("menuEditSmartGroup"));
+        break;
+    case SourceListMenus::DoubleClick::EditApplicationSet:
+        runWindowCommand(QStringLiteral("menuEditApplicationSet"));
+        break;
+    default:
+        // A server's items are configured by its own client.
+        QApplication::beep();
+        break;
+    }
+    return true;
+}
+
+QMenu *ListOperationsGlue::addMenu(QWidget *parent)
+{
+    QMenu *menu = menuFromEntries(SourceListMenus::addMenu(m_sources.selectedSet(), sourceMenuOptions(m_library)),
+                                  [this](const QString &action, int tag) { performSourceMenuCommand(action, tag); },
+                                  parent);
+    menu->setObjectName(QStringLiteral("addSourceMenu"));
+    return menu;
+}
+
+void ListOperationsGlue::renameFinished(const SourceItemPtr &item, const QString &title, int outcome)
+{
+    switch (SourceListOperations::RenameOutcome(outcome)) {
+    case SourceListOperations::RenameOutcome::Beep:
+        QApplication::beep();
+        return;
+    case SourceListOperations::RenameOutcome::TitleInUse:
+        Prompt::current().alert(localizedString("Warning"), SourceListOperations::titleInUseMessage(title),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+        // The editor opens again with the whole text selected.
+        startEditing(item);
+        return;
+    default:
+        return;
+    }
 }
 
 void ListOperationsGlue::installCommands(
@@ -267,10 +349,10 @@ void ListOperationsGlue::startEditing(const SourceItemPtr &item)
     const QModelIndex index = m_sources.indexForItem(item.get());
     if (!index.isValid())
         return;
-    m_sourceView->scrollTo(index);
+    m_sourceView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // The title editor opens only where the list allows editing.
     if (index.flags() & Qt::ItemIsEditable)
-        m_sourceView->edit(index);
+        m_sourceView->startRenaming(index);
 }
 
 void ListOperationsGlue::copyContainers(const FontContainerList &containers)

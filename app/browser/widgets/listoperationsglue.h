@@ -54,6 +54,9 @@ public:
     void performFontMenuCommand(const QString &action, int tag);
     QMenu *menuForRow(const QModelIndex &row) override;
     void tryToDeleteSelection() override;
+    bool doubleClickedRow(const QModelIndex &row, bool wasSelected) override;
+    // The menu of the add button under the source list, for the selected item.
+    QMenu *addMenu(QWidget *parent);
     // The lists' commands of the menu bar ("addNewSet:", "remove:"...) given to `setHandler`.
     void installCommands(const std::function<void(const QString &, std::function<void()>)> &setHandler);
     // Adds the containers to the user's plain set that an "Add to Set" entry's tag names (not
@@ -73,6 +76,7 @@ private:
     // Hands a menu entry to the window's command that carries it out.
     void runWindowCommand(const QString &action) const;
     void startEditing(const SourceItemPtr &item);
+    void renameFinished(const SourceItemPtr &item, const QString &title, int outcome);
 
     SourcesController &m_sources;
     LibraryController &m_library;

@@ -129,6 +129,11 @@ MiniWindow::MiniWindow(MiniController *controller, LibraryController *fontList, 
     m_list = new MiniOutlineView(this);
     m_list->setIndentation(14);
     m_list->setItemDelegateForColumn(MiniSetModel::MainColumn, new ExtendedSpecialCell(m_list));
+    // A click on a set's box works on that set: it becomes the selected one first.
+    connect(m_setModel, &MiniSetModel::checkboxClicked, m_list, [this](const QModelIndex &row) {
+        if (m_list->model() == m_setModel && !m_list->selectionModel()->isSelected(row))
+            m_list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
 
     auto *grip = new QSizeGrip(this);
     auto *bottom = new QHBoxLayout;

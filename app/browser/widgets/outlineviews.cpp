@@ -74,6 +74,7 @@ QString PossibleColumn::title() const
 
 CustomizationTableHeaderView::CustomizationTableHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
+    setAccessibleName(tr("Column Titles"));
     setSectionsMovable(true);
     setSectionsClickable(true);
     setHighlightSections(false);
@@ -214,6 +215,13 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
             saveColumnsToPreferences();
     });
     connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) { applyColumnLimits(); });
+    // A click on a column's title sorts the library list by it; again, the other way round.
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (LibraryController *controller = libraryController())
+            controller->didClickTableColumn(
+                controller->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString());
+        syncSortIndicator();
+    });
     if (!m_mainCell)
         m_mainCell = new ExtendedCell(false, this);
     if (!m_ratingCell)
@@ -410,13 +418,33 @@ void SpecialOutlineView::reapplyColumnPresentation()
         else if (identifier == QLatin1String("rating"))
             cell = m_ratingCell;
         setItemDelegateForColumn(logical, cell);
-        if (identifier == QLatin1String("main"))
-            header()->setSortIndicator(logical, Qt::AscendingOrder);
+        // The faces' indentation and the disclosure triangles go with the name, so that the
+        // check boxes stay in one column.
+        if (identifier == QLatin1String("main") && libraryController())
+            setTreePosition(logical);
     }
-    header()->setSortIndicatorShown(true);
     m_applying = false;
+    syncSortIndicator();
     applyColumnLimits();
     emit columnsChanged();
+}
+
+void SpecialOutlineView::syncSortIndicator()
+{
+    if (!model())
+        return;
+    // The library list shows its controller's sort; other lists are sorted by name.
+    const LibraryController *controller = libraryController();
+    const QString sorted = controller ? controller->sortSelector() : QStringLiteral("main");
+    const Qt::SortOrder order =
+        controller && controller->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+    int column = -1;
+    for (int logical = 0; logical < header()->count(); ++logical)
+        if (model()->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString() == sorted)
+            column = logical;
+    header()->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header()->setSortIndicator(column, order);
 }
 
 void SpecialOutlineView::setModel(QAbstractItemModel *model)
@@ -424,6 +452,12 @@ void SpecialOutlineView::setModel(QAbstractItemModel *model)
     if (QAbstractItemModel *old = this->model())
         disconnect(old, nullptr, this, nullptr);
     QTreeView::setModel(model);
+    if (LibraryController *controller = libraryController())
+        controller->setColumnTitles([view = QPointer<SpecialOutlineView>(this)](const QString &identifier) {
+            if (identifier == QLatin1String("status"))
+                return localizedString("Status");
+            return view ? view->headerTitle(identifier) : QString();
+        });
     if (model) {
         // The controller changes its columns itself (server sources): widths and cells follow.
         connect(model, &QAbstractItemModel::modelReset, this, &SpecialOutlineView::reapplyColumnPresentation);
@@ -701,6 +735,7 @@ void ExtendedOutlineView::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+    case Qt::Key_F2: // the desktop's rename key
         if (current.isValid() && canRenameWithReturn(current))
             startRenaming(current.siblingAtColumn(0));
         return;
@@ -857,15 +892,18 @@ qreal ExtendedOutlineView::badgeWidthForClick(const QModelIndex &index) const
 
 void ExtendedOutlineView::startRenaming(const QModelIndex &index)
 {
+    if (!index.isValid())
+        return;
     emit renameRequested(index);
-    edit(index);
+    scrollTo(index);
+    edit(index.siblingAtColumn(0));
 }
 
 void ExtendedOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     const bool selected = index.isValid() && index == currentIndex();
-    if (m_delegate && m_delegate->doubleClickedRow(index.isValid() ? index.row() : -1, selected))
+    if (m_delegate && m_delegate->doubleClickedRow(index, selected))
         return;
     QTreeView::mouseDoubleClickEvent(event);
 }
@@ -1163,6 +1201,18 @@ void LibraryOutlineView::mousePressEvent(QMouseEvent *event)
         return;
     }
     SpecialOutlineView::mousePressEvent(event);
+}
+
+void LibraryOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton)
+        return SpecialOutlineView::mouseDoubleClickEvent(event);
+    // The check box takes its clicks as they come, a double click as two.
+    if (model()->headerData(index.column(), Qt::Horizontal, LibraryController::IdentifierRole).toString()
+        == QLatin1String("status"))
+        return SpecialOutlineView::mouseDoubleClickEvent(event);
+    emit doubleClickedColumn(index.column(), event->modifiers());
 }
 
 double LibraryOutlineView::scrollerPosition() const

@@ -99,6 +99,8 @@ public:
 
     LibraryController *libraryController() const;
     void setModel(QAbstractItemModel *model) override;
+    // The header's indicator on the sort column, in the sort's direction.
+    void syncSortIndicator();
     ExtendedCell *mainCell() const { return m_mainCell; }
 
 signals:
@@ -131,8 +133,9 @@ class ExtendedOutlineViewDelegate
 {
 public:
     virtual ~ExtendedOutlineViewDelegate() = default;
-    // True when the double click was handled.
-    virtual bool doubleClickedRow(int, bool) { return false; }
+    // True when the double click on the row (invalid: below the rows) was handled;
+    // `wasSelected`: the row was selected before.
+    virtual bool doubleClickedRow(const QModelIndex &, bool /*wasSelected*/) { return false; }
     virtual void tryToDeleteSelection() {}
     virtual void updateInfoArea() {}
     virtual QMenu *menuForRow(const QModelIndex &) { return nullptr; }
@@ -156,6 +159,8 @@ public:
     // Whether Return may start renaming the item of the row.
     static bool canRenameWithReturn(const QModelIndex &index);
     static bool canRenameWithClick(const QModelIndex &index);
+    // Opens the title editor on the row when its item may be renamed.
+    void startRenaming(const QModelIndex &index);
     void keyboardSearch(const QString &) override {}
     void setModel(QAbstractItemModel *model) override;
 
@@ -203,7 +208,6 @@ private:
     void startItemDrag(const QModelIndex &index);
     bool clickedStreamingBadge(const QModelIndex &index, const QPoint &point);
     qreal badgeWidthForClick(const QModelIndex &index) const;
-    void startRenaming(const QModelIndex &index);
 
     // A rename in progress while the model is rebuilt: the item, the typed text and cursor.
     struct PendingRename {
@@ -263,6 +267,8 @@ signals:
     // The delay ran out: the previews follow the selection now.
     void previewDelayElapsed();
     void infoRequested();
+    // A double click on a row, in the column (of the model) given.
+    void doubleClickedColumn(int column, Qt::KeyboardModifiers modifiers);
     void quickLookRequested();
     void deleteRequested();
     void beeped();
@@ -272,6 +278,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

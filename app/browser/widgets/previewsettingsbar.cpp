@@ -37,11 +37,13 @@ PreviewSettingsBar::PreviewSettingsBar(PreviewSettingsController *controller,
     m_background = new QPushButton(tr("Background"), this);
     m_opacityEnabled = new QCheckBox(tr("Opacity"), this);
     m_opacity = new QSpinBox(this);
+    m_opacity->setAccessibleName(tr("Opacity value"));
     m_opacity->setRange(0, 100);
     m_opacity->setSuffix(QStringLiteral(" %"));
     m_kerning = new QCheckBox(tr("Kerning"), this);
     m_trackingEnabled = new QCheckBox(tr("Tracking"), this);
     m_tracking = new QSpinBox(this);
+    m_tracking->setAccessibleName(tr("Tracking value"));
     m_tracking->setRange(-1000, 1000);
     for (QWidget *widget : std::initializer_list<QWidget *>{m_displayType, m_sample, m_size, m_foreground,
                                                             m_background, m_opacityEnabled, m_opacity,

@@ -223,6 +223,22 @@ QSize ExtendedSpecialCell::sizeHint(const QStyleOptionViewItem &option, const QM
     return size;
 }
 
+QWidget *ExtendedSpecialCell::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor) {
+        QPalette colours = editor->palette();
+        const QPalette desktop = QApplication::palette(editor);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Base,
+                                                   QPalette::Text})
+                colours.setColor(group, role, desktop.color(group, role));
+        editor->setPalette(colours);
+    }
+    return editor;
+}
+
 void ExtendedSpecialCell::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                                const QModelIndex &index) const
 {

@@ -52,6 +52,11 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
         m_infoWindows->getInfosForFonts(selectedFaces(), QStringLiteral("summary"),
                                         true, 0);
     });
+    // A double click in the library list.
+    connect(&library, &LibraryController::infoWindowRequested, this,
+            [this](const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt) {
+                m_infoWindows->getInfosForFonts(fonts, tab, inNewWindow, startingAt);
+            });
     frame.setHandler(QStringLiteral("showSlideShow:"), [this] {
         if (!m_slideshow)
             m_slideshow = std::make_unique<SlideshowWindow>(m_defaults);

@@ -3,8 +3,11 @@
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "library/prompt.h"
+#include "browser/applicationseteditor.h"
 #include "browser/librarycontroller.h"
+#include "browser/widgets/applicationseteditorwindow.h"
 #include "browser/sourcescontroller.h"
+#include "sets/smartgroupcontroller.h"
 #include "sets/widgets/classificationoutlines.h"
 #include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/smartseteditor.h"
@@ -26,17 +29,42 @@ SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
         if (set && set->type() == SourceItemTypeSmartSet)
             openSmartSetEditor(set);
     });
+    // Smart sets are worked out on a worker: the lists follow when it is done, so that a new
+    // or changed smart set shows its members at once.
+    SmartGroupController::sharedController().setViewRefresher([this] {
+        const SourceItemPtr shown = m_sources.selectedSet();
+        if (shown && shown->type() == SourceItemTypeSmartSet)
+            m_sources.refreshLibraryOutline();
+        if (QTreeView *list = m_frame.sourceView())
+            list->viewport()->update();
+    });
     frame.setHandler(QStringLiteral("classifyFonts:"),
                      [this] { showClassificationPanel(m_library.selectedFonts()); });
-    connect(frame.sourceView(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.itemAt(index));
-        if (set && set->type() == 6)
-            openSmartSetEditor(set);
+    // The application-set editor: a new set from the menus, the selected one from the list.
+    m_applicationSets = new ApplicationSetEditor(&sources, this);
+    m_applicationSetWindow = new ApplicationSetEditorWindow(m_applicationSets, &frame);
+    m_applicationSetWindow->setObjectName(QStringLiteral("applicationSetEditor"));
+    // Escape or the window's close button end the editing as Cancel does.
+    connect(m_applicationSetWindow, &QDialog::rejected, m_applicationSets, [this] {
+        if (m_applicationSets->isOpen())
+            m_applicationSets->cancel();
+    });
+    frame.setHandler(QStringLiteral("addNewApplicationSet:"), [this] { openApplicationSetEditor(nullptr); });
+    frame.setHandler(QStringLiteral("menuEditApplicationSet:"), [this] {
+        const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.selectedSet());
+        if (set && set->type() == SourceItemTypeApplicationSet)
+            openApplicationSetEditor(set);
     });
     connect(&library, &LibraryController::classificationPanelRequested, this,
             [this](const FontList &fonts, bool onlyIfVisible, bool) {
                 showClassificationPanel(fonts, onlyIfVisible);
             });
+}
+
+SetsCommands::~SetsCommands()
+{
+    // The lists go with the window.
+    SmartGroupController::sharedController().setViewRefresher({});
 }
 
 SourceItemPtr SetsCommands::smartSetDestination(const SourceItemPtr &selected, const SourceItemPtr &sets)
@@ -79,6 +107,15 @@ SmartSetEditor *SetsCommands::openSmartSetEditor(const FontSet::Ptr &editing)
         NotificationCenter::defaultCenter().postNotification(QStringLiteral("SourceItemContentDidChange"));
     });
     return editor;
+}
+
+void SetsCommands::openApplicationSetEditor(const FontSet::Ptr &editing)
+{
+    if (m_applicationSets->isOpen() || m_frame.attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    m_applicationSets->runWithSourceItem(editing);
 }
 
 QDialog *SetsCommands::openConfigurationImport(const QString &folder)

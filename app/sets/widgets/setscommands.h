@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class ApplicationSetEditor;
+class ApplicationSetEditorWindow;
 class ClassificationOutlines;
 class QDialog;
 class LibraryController;
@@ -22,6 +24,7 @@ class SetsCommands : public QObject
     Q_OBJECT
 public:
     SetsCommands(MainWindowFrame &frame, SourcesController &sources, LibraryController &library);
+    ~SetsCommands() override;
 
     // Where a new smart set goes for the selected item: a folder, the parent of a set or smart
     // set, else the "Sets" item. Null for a server's items: server smart sets need the
@@ -31,6 +34,10 @@ public:
     // Opens the editor as the main window's sheet (null when another sheet is open or the
     // selection is a server's); `editing` null creates a new smart set.
     SmartSetEditor *openSmartSetEditor(const FontSet::Ptr &editing);
+    // Opens the application-set editor on the set, or on a new one when null; a beep while
+    // it or a sheet is open.
+    void openApplicationSetEditor(const FontSet::Ptr &editing);
+    ApplicationSetEditorWindow *applicationSetWindow() const { return m_applicationSetWindow; }
     // Shows the classification panel for the faces; with `onlyIfVisible` only a shown panel
     // follows them.
     void showClassificationPanel(const FontList &fonts, bool onlyIfVisible = false);
@@ -47,4 +54,6 @@ private:
     LibraryController &m_library;
     QPointer<QWidget> m_panel;
     ClassificationOutlines *m_outlines = nullptr;
+    ApplicationSetEditor *m_applicationSets = nullptr;
+    ApplicationSetEditorWindow *m_applicationSetWindow = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
 #include "additions/localization.h"
+#include "additions/notificationcenter.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
@@ -22,6 +23,7 @@
 #include "browser/widgets/miniviews.h"
 #include "browser/widgets/previewsettingsbar.h"
 #include "browser/widgets/previewtableview.h"
+#include "browser/widgets/searchfield.h"
 #include "browser/minicontroller.h"
 #include "browser/previewsettings.h"
 #include "browser/previewtablemodel.h"
@@ -46,8 +48,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitterHandle>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
@@ -135,6 +139,7 @@ public:
         setFixedSize(15, kSourceBarHeight);
         setCursor(Qt::SplitHCursor);
         setToolTip(localizedString("Drag to resize the source list"));
+        setAccessibleName(localizedString("Source list width"));
     }
 
 protected:
@@ -301,6 +306,10 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     connect(qApp, &QApplication::focusChanged, this, [this] { validateAll(); });
     connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this,
             [this] { validateAll(); });
+    // Activate and Deactivate follow an activation made anywhere (a check box, another
+    // program's request).
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ActivationStateOfLoadedFontsChanged"),
+                                                    [this](const QVariant &, const QVariantMap &) { validateAll(); });
     validateAll();
 }
 
@@ -406,6 +415,26 @@ void MainWindowFrame::buildViews()
     connect(m_infoButton, &QToolButton::clicked, this,
             [this] { runHandler(QStringLiteral("toggleInformation:")); });
     barLayout->addWidget(m_infoButton);
+    // The add button: its menu is made for the selected item when it opens.
+    auto *addButton = new QToolButton(sourceBar);
+    addButton->setObjectName(QStringLiteral("addSourceButton"));
+    addButton->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), style()->standardIcon(QStyle::SP_FileDialogNewFolder)));
+    addButton->setIconSize(QSize(14, 14));
+    addButton->setAutoRaise(true);
+    addButton->setPopupMode(QToolButton::InstantPopup);
+    addButton->setToolTip(localizedString("Add a smart set, folder or other item"));
+    addButton->setAccessibleName(localizedString("Add"));
+    auto *addMenu = new QMenu(addButton);
+    addMenu->setObjectName(QStringLiteral("addSourceMenu"));
+    connect(addMenu, &QMenu::aboutToShow, this, [this, addMenu] {
+        addMenu->clear();
+        qDeleteAll(addMenu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+        QMenu *made = m_listGlue->addMenu(addMenu);
+        for (QAction *action : made->actions())
+            addMenu->addAction(action);
+    });
+    addButton->setMenu(addMenu);
+    barLayout->addWidget(addButton);
     barLayout->addStretch(1);
     m_dragger = new DividerDragHandle(this);
     barLayout->addWidget(m_dragger);
@@ -504,6 +533,10 @@ void MainWindowFrame::buildViews()
             });
     connect(m_fontView, &LibraryOutlineView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
+    connect(m_fontView, &LibraryOutlineView::doubleClickedColumn, this,
+            [this](int column, Qt::KeyboardModifiers modifiers) {
+                m_library->didDoubleClickOnColumn(column, modifiers.testFlag(Qt::AltModifier));
+            });
     connect(m_fontView, &LibraryOutlineView::deleteRequested, this,
             [this] { runHandler(QStringLiteral("remove:")); });
     connect(m_library, &LibraryController::statusTextChanged, m_status, &QLabel::setText);
@@ -893,6 +926,13 @@ void MainWindowFrame::installOwnHandlers()
         validateToolbarItems();
     });
     setHandler(QStringLiteral("fontExport:"), [this] { fontExport(); });
+    setHandler(QStringLiteral("editFind:"), [this] {
+        if (!showsLibraryView()) {
+            QApplication::beep();
+            return;
+        }
+        m_searchField->selectSearchField();
+    });
     setHandler(QStringLiteral("toggleMainOrMiniWindow:"), [this] {
         if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow")))
             miniController()->changeToNormalWindow();
@@ -1256,6 +1296,21 @@ void MainWindowFrame::buildLibraryView()
     m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
     m_librarySplit->installEventFilter(this);
     connect(m_librarySplit, &QSplitter::splitterMoved, this, &MainWindowFrame::librarySplitDidResize);
+    // The search field above the list, at its right end.
+    auto *searchBar = new QWidget;
+    searchBar->setObjectName(QStringLiteral("searchBar"));
+    auto *searchLayout = new QHBoxLayout(searchBar);
+    searchLayout->setContentsMargins(6, 4, 6, 4);
+    searchLayout->addStretch(1);
+    m_searchField = new LibrarySearchField(m_library, searchBar);
+    m_searchField->setFixedWidth(220);
+    searchLayout->addWidget(m_searchField);
+    libraryLayout->addWidget(searchBar);
+    // Another source empties the field; its rows are shown unfiltered.
+    connect(m_sources, &SourcesController::selectionChanged, m_searchField, [this] {
+        if (m_library->searchText().isEmpty() && !m_searchField->text().isEmpty())
+            m_searchField->clearWithoutSearching();
+    });
     libraryLayout->addWidget(m_librarySplit);
     changePreviewType(false);
     restoreLibrarySplit();
@@ -1476,6 +1531,20 @@ MiniWindow *MainWindowFrame::makeMiniWindow()
             *badge = ListOperationsGlue::showBadgeOver(window->outlineView(), faces, type);
     });
     connect(m_mini, &MiniController::fontActionFinished, window, [badge] { delete badge->data(); });
+    // The menu bar stays with this window: the mini window has the activation keys itself.
+    for (const bool activate : {true, false}) {
+        auto *key = new QShortcut(QKeySequence(activate ? QStringLiteral("Ctrl+Return") : QStringLiteral("Ctrl+Shift+Return")),
+                                  window);
+        key->setObjectName(activate ? QStringLiteral("activateKey") : QStringLiteral("deactivateKey"));
+        connect(key, &QShortcut::activated, this, [this, activate] {
+            if (m_mini->showsSourceItemsInOutlineView())
+                activate ? m_mini->activateSelectedFonts() : m_mini->deactivateSelectedFonts();
+            else if (activate)
+                m_listGlue->fontOperations().activateSelected();
+            else
+                m_listGlue->fontOperations().deactivateSelected();
+        });
+    }
     return window;
 }
 

@@ -37,6 +37,7 @@ class QTreeView;
 class SourcesController;
 class FrameImportTarget;
 class ListOperationsGlue;
+class LibrarySearchField;
 
 // What the content area shows; the source list's selection chooses it.
 enum class MainContentViewKind {
@@ -81,6 +82,7 @@ public:
     QWidget *previewArea() const { return m_previewArea; }
     PreviewTableView *previewTable() const { return m_previewTable; }
     PreviewTableModel *previewModel() const { return m_previewModel; }
+    LibrarySearchField *searchField() const { return m_searchField; }
     // The strip along the top of the content.
     QWidget *topBorder() const { return m_topBorder; }
     // The handle under the source list that drags the main divider too.
@@ -228,6 +230,7 @@ private:
     PreviewTableView *m_previewTable = nullptr;
     PreviewTableModel *m_previewModel = nullptr;
     PreviewSettingsController *m_previewSettings = nullptr;
+    LibrarySearchField *m_searchField = nullptr;
     QWidget *m_topBorder = nullptr;
     QWidget *m_dragger = nullptr;
     ExtendedSplitView *m_sourcesSplit = nullptr;

@@ -1,0 +1,544 @@
+// The library window as a user works in it: searching, sorting, activating from the list,
+// opening fonts and sets, renaming, and the names a screen reader reads. Everything is done
+// with input events on the widgets of the running application.
+#include "userpaths.h"
+
+#include "library/prompt.h"
+#include "additions/userdefaults.h"
+#include "browser/widgets/applicationseteditorwindow.h"
+#include "browser/widgets/miniviews.h"
+#include "browser/widgets/miniwindow.h"
+#include "browser/widgets/outlineviews.h"
+#include "browser/widgets/searchfield.h"
+#include "sets/widgets/smartseteditor.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTimer>
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace UserPaths;
+
+namespace {
+
+// Remembers the alerts the application shows and answers them with the default button.
+struct RecordingPrompt : Prompt
+{
+    QStringList messages;
+    RecordingPrompt() { Prompt::setCurrent(this); }
+    ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
+    int alert(const QString &, const QString &message, const QStringList &, Style) override
+    {
+        messages.append(message);
+        return 0;
+    }
+};
+
+void activateMainWindow()
+{
+    frame().show();
+    frame().raise();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+}
+
+void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(widget, key, modifiers);
+    QTest::qWait(20);
+}
+
+// The source list's title editor, while one is open.
+QLineEdit *titleEditor()
+{
+    for (QLineEdit *editor : sourceList()->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+QMenu *visibleMenu(const QString &name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(window); menu && menu->isVisible() && menu->objectName() == name)
+            return menu;
+    return nullptr;
+}
+
+QAction *actionTitled(QMenu *menu, const QString &title)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == title)
+            return action;
+    return nullptr;
+}
+
+// Once the menu named so has opened, clicks its item with this title; a menu without it is
+// closed (the test fails, it does not hang).
+void chooseFromMenuWhenOpen(const QString &menuName, const QString &title)
+{
+    QTimer::singleShot(50, [menuName, title] {
+        QMenu *menu = visibleMenu(menuName);
+        QAction *action = menu ? actionTitled(menu, title) : nullptr;
+        if (!action) {
+            ADD_FAILURE() << "no item " << title.toStdString() << " in " << menuName.toStdString();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    });
+}
+
+} // namespace
+
+TEST(LibraryWindow, TheImportedFolderIsASetOfItsFonts)
+{
+    clickSource(QStringLiteral("Test Fonts"));
+    EXPECT_EQ(shownTitles().size(), 4) << shownTitles().join(u',').toStdString();
+}
+
+TEST(LibraryWindow, TypingInTheSearchFieldNarrowsTheListAndFindPutsTheFocusThere)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    const int all = int(shownTitles().size());
+    auto *field = find<LibrarySearchField>(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    // Edit > Find, by its key.
+    fontList()->setFocus();
+    pressKey(fontList(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    struct Case {
+        const char *typed;
+        int rows;
+    } cases[] = {
+        {"sans", 1},           // one word, any case
+        {"bold sans", 1},      // every word, in any order
+        {"\"bold sans\"", 0},  // a phrase in quotes, as typed
+        {"typarium", all},
+        {"   ", all},          // spaces only: nothing filtered
+        {"xyzzy", 0},
+    };
+    for (const Case &c : cases) {
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(shownTitles().size(), c.rows) << c.typed << ": " << shownTitles().join(u',').toStdString();
+    }
+
+    // The menu behind the magnifier: the PostScript name has the hyphen, the full name not.
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("sans-bold"));
+    EXPECT_EQ(shownTitles().size(), 0);
+    QToolButton *magnifier = nullptr;
+    for (QToolButton *button : field->findChildren<QToolButton *>())
+        if (button->defaultAction() && button->defaultAction()->objectName() == QLatin1String("searchMenuButton"))
+            magnifier = button;
+    ASSERT_TRUE(magnifier);
+    QTest::mouseClick(magnifier, Qt::LeftButton);
+    QMenu *menu = visibleMenu(QStringLiteral("searchMenu"));
+    ASSERT_TRUE(menu);
+    QAction *postScript = actionTitled(menu, QStringLiteral("PostScript Name"));
+    ASSERT_TRUE(postScript);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(postScript).center());
+    QTest::qWait(20);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("PostScript Name"));
+    EXPECT_EQ(shownTitles().size(), 1);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("SearchMenuSelectedTag")), 1);
+
+    // Another source empties the field and shows all its fonts.
+    clickSource(QStringLiteral("Fonts"));
+    EXPECT_TRUE(field->text().isEmpty());
+    clickSource(QStringLiteral("Test Fonts"));
+    EXPECT_EQ(shownTitles().size(), all);
+    // Back to the full name for the cases after this one.
+    QTest::mouseClick(magnifier, Qt::LeftButton);
+    menu = visibleMenu(QStringLiteral("searchMenu"));
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actionTitled(menu, QStringLiteral("Full Name"))).center());
+}
+
+TEST(LibraryWindow, AClickOnAColumnTitleSortsAndEachSourceKeepsItsSort)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QHeaderView *header = fontList()->header();
+    const auto clickTitle = [&](const QString &identifier) {
+        const int column = columnOf(fontList(), identifier);
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QTest::qWait(20);
+    };
+    QStringList byName = shownTitles();
+    QStringList sorted = byName;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(byName, sorted);
+    EXPECT_EQ(header->sortIndicatorSection(), columnOf(fontList(), QStringLiteral("main")));
+
+    // A second click on the name reverses the list and the indicator.
+    clickTitle(QStringLiteral("main"));
+    std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(shownTitles(), sorted);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // A new column sorts in its first direction: the style Bold before Regular.
+    clickTitle(QStringLiteral("style"));
+    EXPECT_EQ(header->sortIndicatorSection(), columnOf(fontList(), QStringLiteral("style")));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_TRUE(shownTitles().first().contains(QStringLiteral("Sans"))) << shownTitles().join(u',').toStdString();
+    const QStringList byStyle = shownTitles();
+
+    // Fonts keeps its own sort; the set comes back as it was left.
+    clickSource(QStringLiteral("Fonts"));
+    EXPECT_EQ(header->sortIndicatorSection(), columnOf(fontList(), QStringLiteral("main")));
+    clickSource(QStringLiteral("Test Fonts"));
+    EXPECT_EQ(shownTitles(), byStyle);
+    EXPECT_EQ(header->sortIndicatorSection(), columnOf(fontList(), QStringLiteral("style")));
+    clickTitle(QStringLiteral("main"));
+    EXPECT_EQ(shownTitles(), byName);
+}
+
+TEST(LibraryWindow, TheCheckBoxActivatesAsTheMenuDoesAndFollowsEveryActivation)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    const auto box = [] { return fontRow(QStringLiteral("Typarium Sans"), QStringLiteral("status")); };
+    ASSERT_TRUE(box().isValid());
+    const auto checked = [&] { return box().data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+    const auto clickBox = [&] {
+        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), box()));
+        waitForEngine();
+    };
+    // Another row selected: the click selects the row of the box and works on it.
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {},
+                      centreOf(fontList(), fontRow(QStringLiteral("Typarium Test"))));
+    const bool before = checked();
+    clickBox();
+    EXPECT_NE(checked(), before);
+    EXPECT_EQ(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")), !before);
+    EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumTest-Regular")));
+    clickBox();
+    EXPECT_EQ(checked(), before);
+    EXPECT_EQ(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")), before);
+
+    // Font > Activate by its key: the box follows without another click.
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), box().siblingAtColumn(columnOf(fontList(), QStringLiteral("main")))));
+    pressKey(fontList(), Qt::Key_Return, Qt::ControlModifier);
+    waitForEngine();
+    EXPECT_TRUE(checked());
+    EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+    pressKey(fontList(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    waitForEngine();
+    EXPECT_FALSE(checked());
+    EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+
+    // The selected row stays readable: its name is drawn apart from its background.
+    const QModelIndex name = box().siblingAtColumn(columnOf(fontList(), QStringLiteral("main")));
+    const QRect cell = fontList()->visualRect(name);
+    const QImage image = fontList()->viewport()->grab(cell).toImage();
+    const QColor background = image.pixelColor(image.width() - 2, image.height() / 2);
+    int contrasting = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.lightness() - background.lightness()) > 80)
+                ++contrasting;
+        }
+    EXPECT_GT(contrasting, 20);
+}
+
+TEST(LibraryWindow, TheMiniWindowsCheckBoxesAndKeysActivate)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    pressKey(&frame(), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    MiniWindow *mini = frame().miniWindow();
+    ASSERT_TRUE(mini);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mini));
+    mini->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mini));
+    QTreeView *list = mini->outlineView();
+    // Font View of the set chosen in the main window.
+    QModelIndex box;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex status = list->model()->index(row, 0);
+        for (int column = 0; column < list->model()->columnCount(); ++column)
+            if (list->model()->index(row, column).data().toString().startsWith(QLatin1String("Typarium Sans")))
+                box = status;
+    }
+    ASSERT_TRUE(box.isValid());
+    const bool before = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(list, box));
+    waitForEngine();
+    EXPECT_NE(box.data(Qt::CheckStateRole).toInt() == Qt::Checked, before);
+    EXPECT_EQ(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")), !before);
+    // Ctrl+Return in the mini window activates the selected font.
+    if (!before) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(list, box));
+        waitForEngine();
+    }
+    ASSERT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+    pressKey(list, Qt::Key_Return, Qt::ControlModifier);
+    waitForEngine();
+    EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+    pressKey(list, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    waitForEngine();
+    EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+
+    // Set View: the box of a set works on that set, selected or not.
+    QAction *setView = nullptr;
+    for (QAction *action : mini->modeMenu()->actions())
+        if (action->text().contains(QStringLiteral("Set View")))
+            setView = action;
+    ASSERT_TRUE(setView);
+    setView->trigger();
+    QTest::qWait(20);
+    const QModelIndexList sets = list->model()->match(list->model()->index(0, 1), Qt::DisplayRole,
+                                                      QStringLiteral("Test Fonts"), 1,
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(sets.isEmpty());
+    const QModelIndex setBox = sets.first().siblingAtColumn(0);
+    list->scrollTo(setBox);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(list, setBox));
+    waitForEngine();
+    EXPECT_EQ(fontconfigFaces().size(), 4) << fontconfigFaces().join(u',').toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(list, setBox));
+    waitForEngine();
+    EXPECT_TRUE(fontconfigFaces().isEmpty()) << fontconfigFaces().join(u',').toStdString();
+    for (QAction *action : mini->modeMenu()->actions())
+        if (action->text().contains(QStringLiteral("Font View")))
+            action->trigger();
+    // Back to the main window.
+    pressKey(mini, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    QTest::qWait(50);
+    if (mini->isVisible())
+        frame().miniController()->changeToNormalWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+}
+
+TEST(LibraryWindow, ADoubleClickOnAFontOpensItsInformation)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    const QModelIndex name = fontRow(QStringLiteral("Typarium Test"));
+    ASSERT_TRUE(name.isValid());
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
+    QTest::mouseDClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
+    QWidget *info = nullptr;
+    for (int i = 0; i < 100 && !info; ++i) {
+        QTest::qWait(20);
+        info = visibleWindowOfClass("InfoWindow");
+    }
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->windowTitle().contains(QStringLiteral("Typarium Test"))) << info->windowTitle().toStdString();
+    info->close();
+}
+
+TEST(LibraryWindow, SetsAreRenamedInPlace)
+{
+    RecordingPrompt prompt;
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    // File > New Set: its title is open for editing at once.
+    pressKey(sourceList(), Qt::Key_N, Qt::ControlModifier);
+    QLineEdit *editor = titleEditor();
+    ASSERT_TRUE(editor);
+    // Its selected title is readable: the list's own selection colour is see-through.
+    EXPECT_GT(editor->palette().color(QPalette::Highlight).alpha(), 200);
+    EXPECT_NE(editor->palette().color(QPalette::Highlight), editor->palette().color(QPalette::HighlightedText));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Alpha"));
+    pressKey(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_TRUE(sourceRow(QStringLiteral("Alpha")).isValid());
+    EXPECT_EQ(sources().selectedSet()->title(), QStringLiteral("Alpha"));
+
+    // F2 renames the selected set.
+    sourceList()->setFocus();
+    pressKey(sourceList(), Qt::Key_F2);
+    editor = titleEditor();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Beta"));
+    pressKey(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(sourceRow(QStringLiteral("Beta")).isValid());
+    EXPECT_FALSE(sourceRow(QStringLiteral("Alpha")).isValid());
+
+    // A slow second click on the selected set's title.
+    const QModelIndex beta = sourceRow(QStringLiteral("Beta"));
+    const QRect title = static_cast<ExtendedOutlineView *>(sourceList())->titleRectForIndex(beta);
+    QTest::mouseClick(sourceList()->viewport(), Qt::LeftButton, {}, QPoint(title.left() + 4, title.center().y()));
+    editor = titleEditor();
+    ASSERT_TRUE(editor);
+    pressKey(editor, Qt::Key_Escape);
+    EXPECT_FALSE(titleEditor());
+
+    // The context menu's Rename; a title that a sibling has is refused and asked again.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, centreOf(sourceList(), beta),
+                                sourceList()->viewport()->mapToGlobal(centreOf(sourceList(), beta)));
+    chooseFromMenuWhenOpen(QStringLiteral("sourceListMenu"), QStringLiteral("Rename"));
+    QApplication::sendEvent(sourceList()->viewport(), &menuEvent);
+    QTest::qWait(50);
+    editor = titleEditor();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("test fonts"));
+    pressKey(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_TRUE(prompt.messages.first().contains(QStringLiteral("test fonts")));
+    editor = titleEditor();
+    ASSERT_TRUE(editor);
+    // The title it has, all selected.
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("Beta"));
+    pressKey(editor, Qt::Key_Escape);
+    EXPECT_TRUE(sourceRow(QStringLiteral("Beta")).isValid());
+}
+
+TEST(LibraryWindow, ASmartSetFromTheAddButtonShowsItsMembersAndOpensOnADoubleClick)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *add = find<QToolButton>(QStringLiteral("addSourceButton"));
+    ASSERT_TRUE(add);
+    // The add menu has no plain set: Ctrl+N makes those.
+    QTimer::singleShot(20, [] {
+        if (QMenu *menu = visibleMenu(QStringLiteral("addSourceMenu"))) {
+            EXPECT_FALSE(actionTitled(menu, QStringLiteral("New Set")));
+        }
+    });
+    chooseFromMenuWhenOpen(QStringLiteral("addSourceMenu"), QStringLiteral("New Smart Set..."));
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTest::qWait(50);
+    auto *editor = qobject_cast<SmartSetEditor *>(frame().attachedSheet());
+    ASSERT_TRUE(editor);
+    ASSERT_FALSE(editor->rows().isEmpty());
+    CriteriaRow *rule = editor->rows().first();
+    ASSERT_TRUE(rule->textField());
+    QTest::keyClicks(rule->textField(), QStringLiteral("Sans"));
+    editor->nameField()->selectAll();
+    QTest::keyClicks(editor->nameField(), QStringLiteral("Sans Faces"));
+    pressKey(editor->nameField(), Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_FALSE(editor->isVisible());
+    ASSERT_TRUE(sources().selectedSet());
+    EXPECT_EQ(sources().selectedSet()->title(), QStringLiteral("Sans Faces"));
+    EXPECT_EQ(shownTitles().size(), 1) << shownTitles().join(u',').toStdString();
+
+    // A double click on it opens its editor.
+    clickSource(QStringLiteral("Fonts"));
+    const QModelIndex smart = sourceRow(QStringLiteral("Sans Faces"));
+    QTest::mouseDClick(sourceList()->viewport(), Qt::LeftButton, {}, centreOf(sourceList(), smart));
+    QTest::qWait(50);
+    auto *again = qobject_cast<SmartSetEditor *>(frame().attachedSheet());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->nameField()->text(), QStringLiteral("Sans Faces"));
+    EXPECT_EQ(sources().selectedSet()->title(), QStringLiteral("Sans Faces"));
+    again->reject();
+    QTest::qWait(20);
+}
+
+TEST(LibraryWindow, TheApplicationSetEditorOpensFromTheMenuAndTheList)
+{
+    activateMainWindow();
+    // Application Sets shown, as the source-list configuration shows it.
+    sources().setShowApplicationSetsItem(true);
+    sources().showActivationControlIfAllowedAndNeeded();
+    sources().reloadData();
+    QTest::qWait(20);
+    QAction *command = frame().actionNamed(QStringLiteral("addNewApplicationSet:"));
+    ASSERT_TRUE(command);
+    frame().validateAll();
+    ASSERT_TRUE(command->isEnabled());
+    // File > New Application Set..., through the menu bar.
+    command->trigger();
+    QTest::qWait(20);
+    auto *window = find<ApplicationSetEditorWindow>(QStringLiteral("applicationSetEditor"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->saveButton()->text(), QStringLiteral("Create"));
+    // A program chosen from the file dialog makes the set storable.
+    window->setFileChooser([] { return QStringList{QStringLiteral("/usr/bin/env")}; });
+    window->chooserMenu()->aboutToShow();
+    window->chooserMenu()->actions().first()->trigger();
+    ASSERT_EQ(window->table()->topLevelItemCount(), 1);
+    window->titleField()->selectAll();
+    QTest::keyClicks(window->titleField(), QStringLiteral("Tools"));
+    QTest::mouseClick(window->saveButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(window->isVisible());
+    const QModelIndex tools = sourceRow(QStringLiteral("Tools"));
+    ASSERT_TRUE(tools.isValid());
+
+    // A double click on it opens it again, for editing.
+    clickSource(QStringLiteral("Fonts"));
+    QTest::mouseDClick(sourceList()->viewport(), Qt::LeftButton, {}, centreOf(sourceList(), sourceRow(QStringLiteral("Tools"))));
+    QTest::qWait(20);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->titleField()->text(), QStringLiteral("Tools"));
+    EXPECT_EQ(window->saveButton()->text(), QStringLiteral("Save"));
+    pressKey(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+
+    // And from its context menu.
+    const QModelIndex row = sourceRow(QStringLiteral("Tools"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, centreOf(sourceList(), row),
+                                sourceList()->viewport()->mapToGlobal(centreOf(sourceList(), row)));
+    chooseFromMenuWhenOpen(QStringLiteral("sourceListMenu"), QStringLiteral("Edit Application Set..."));
+    QApplication::sendEvent(sourceList()->viewport(), &menuEvent);
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isVisible());
+    pressKey(window, Qt::Key_Escape);
+}
+
+TEST(LibraryWindow, ControlsColumnTitlesAndCellsHaveNamesPeopleRead)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    // Every control of the window that takes input.
+    for (QWidget *widget : frame().findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                             || qobject_cast<QAbstractSpinBox *>(widget)
+                             || qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QComboBox *>(widget)
+                             || qobject_cast<QAbstractSlider *>(widget);
+        // The parts of a spin box or combo box are read with it.
+        if (!control || qobject_cast<QScrollBar *>(widget) || qobject_cast<QHeaderView *>(widget) || qobject_cast<QAbstractSpinBox *>(widget->parentWidget())
+            || qobject_cast<QComboBox *>(widget->parentWidget()))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(accessible);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    // The column titles and the cells that draw pictures.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(fontList());
+    ASSERT_TRUE(list && list->tableInterface());
+    QStringList titles;
+    for (int column = 0; column < list->tableInterface()->columnCount(); ++column) {
+        QAccessibleInterface *title = list->child(column);
+        ASSERT_TRUE(title);
+        titles.append(title->text(QAccessible::Name));
+    }
+    EXPECT_EQ(titles, (QStringList{"Status", "Name", "Kind", "Style"}));
+    const QModelIndex box = fontRow(QStringLiteral("Typarium Test"), QStringLiteral("status"));
+    QAccessibleInterface *cell = list->tableInterface()->cellAt(box.row(), box.column());
+    ASSERT_TRUE(cell);
+    const QString said = cell->text(QAccessible::Name);
+    EXPECT_TRUE(said == QLatin1String("Active") || said == QLatin1String("Inactive")) << said.toStdString();
+}

@@ -1,0 +1,64 @@
+// The test main of the user paths: the application starts once, as main() starts it, in a
+// private HOME on a private session bus, with a folder of test fonts handed to it as a user
+// would on the command line; the tests then run inside its event loop and drive its windows.
+#include "privatebus.h"
+#include "testenv.h"
+#include "userpaths.h"
+
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/tpxapplication.h"
+#include "webpreview/widgets/webpreviewinstall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+ApplicationDelegate *g_delegate = nullptr;
+QString g_fontsFolder;
+} // namespace
+
+ApplicationDelegate &UserPaths::delegate() { return *g_delegate; }
+QString UserPaths::importedFolder() { return g_fontsFolder; }
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    // One HOME for the whole run: the application and its library live as long as it.
+    ScopedTestHome home;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrivateBus bus;
+
+    // The user's fonts, in a folder named as the set the import makes of it.
+    g_fontsFolder = QString::fromStdString(home.home()) + QStringLiteral("/Test Fonts");
+    QDir().mkpath(g_fontsFolder);
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf", "TypariumMark-Regular.ttf",
+                             "TypariumRestricted-Regular.ttf"})
+        QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
+                    g_fontsFolder + QLatin1Char('/') + QLatin1String(name));
+
+    WebPreviewInstall::prepareProcess();
+    TPXApplication app(argc, argv);
+    ApplicationDelegate delegate(app);
+    g_delegate = &delegate;
+    WebPreviewInstall::attach(delegate);
+    int status = 1;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&status] {
+        QTimer::singleShot(0, [&status] {
+            UserPaths::waitForImport();
+            status = RUN_ALL_TESTS();
+            QCoreApplication::exit(status);
+        });
+    });
+    ApplicationDelegate::Options options;
+    options.arguments = {g_fontsFolder};
+    // Questions are answered headless, as for every tool that drives the program.
+    options.automation = true;
+    const int exitStatus = delegate.run(options);
+    return status != 0 ? status : exitStatus;
+}
