@@ -8,7 +8,7 @@
 #include "browser/librarycontroller.h"
 #include "browser/minicontroller.h"
 #include "browser/sourcescontroller.h"
-#include "browser/widgets/applicationseteditorwindow.h"
+#include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/toolbar.h"
 #include "shell/appcontroller.h"

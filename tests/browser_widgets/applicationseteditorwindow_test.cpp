@@ -4,7 +4,7 @@
 
 #include "browser/applicationseteditor.h"
 #include "browser/sourcescontroller.h"
-#include "browser/widgets/applicationseteditorwindow.h"
+#include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniviews.h"
 #include "library/dbcontroller.h"
 

@@ -5,7 +5,7 @@
 
 #include "library/prompt.h"
 #include "additions/userdefaults.h"
-#include "browser/widgets/applicationseteditorwindow.h"
+#include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniviews.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/outlineviews.h"

@@ -7,7 +7,7 @@
 #include "browser/sourcescontroller.h"
 #include "library/font.h"
 #include "library/fontbasecontainer.h"
-#include "browser/widgets/applicationseteditorwindow.h"
+#include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/gradient.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "library/prompt.h"
 #include "browser/applicationseteditor.h"
 #include "browser/librarycontroller.h"
-#include "browser/widgets/applicationseteditorwindow.h"
+#include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/sourcescontroller.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/widgets/classificationoutlines.h"

@@ -9,7 +9,7 @@
 #include "browser/librarycontroller.h"
 #include "browser/previewsettings.h"
 #include "browser/sourcescontroller.h"
-#include "browser/widgets/applicationseteditorwindow.h"
+#include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/widgets/miniwindow.h"
 #include "inspect/inforowcustomisation.h"
 #include "inspect/widgets/informationpane.h"

@@ -1,4 +1,4 @@
-#include "browser/widgets/applicationseteditorwindow.h"
+#include "sets/widgets/applicationseteditorwindow.h"
 
 #include "browser/applicationseteditor.h"
 
