@@ -153,6 +153,7 @@ TEST(PropertyLists, SharedObjectsOfOrdinaryFilesStillRead)
               QVariant(QStringLiteral("same")));
 }
 
+TEST(PropertyLists, ZeroCharacterIsRefused)
 {
     for (const auto &[what, bytes] : zeroCharacterLists()) {
         SCOPED_TRACE(what);
