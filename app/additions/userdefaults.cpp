@@ -143,6 +143,9 @@ bool expandsWithinBudget(const QByteArray &data)
         return true; // refused by libplist
     if (objectCount > kMaxExpandedObjects)
         return false;
+    // Ordinary files name a shared object a few times per object they hold; far more is a bomb.
+    const uint64_t maxObjects = std::min<uint64_t>(kMaxExpandedObjects,
+                                                   std::max<uint64_t>(1u << 16, objectCount * 64));
 
     // What one object is: its own payload bytes and, for a container, where its references are.
     struct Object
@@ -220,7 +223,7 @@ bool expandsWithinBudget(const QByteArray &data)
         Expansion &entry = expansion[size_t(frame.index)];
         if (frame.next == frame.object.refs) {
             entry.state = 2;
-            if (entry.objects > kMaxExpandedObjects || entry.bytes > kMaxExpandedBytes
+            if (entry.objects > maxObjects || entry.bytes > kMaxExpandedBytes
                 || entry.height > uint32_t(kMaxNestingDepth) + 1)
                 return false;
             stack.pop_back();
@@ -229,7 +232,7 @@ bool expandsWithinBudget(const QByteArray &data)
                 parent.objects += entry.objects;
                 parent.bytes += entry.bytes;
                 parent.height = std::max(parent.height, entry.height + 1);
-                if (parent.objects > kMaxExpandedObjects || parent.bytes > kMaxExpandedBytes)
+                if (parent.objects > maxObjects || parent.bytes > kMaxExpandedBytes)
                     return false;
             }
             continue;
@@ -249,7 +252,7 @@ bool expandsWithinBudget(const QByteArray &data)
         entry.objects += target.objects;
         entry.bytes += target.bytes;
         entry.height = std::max(entry.height, target.height + 1);
-        if (entry.objects > kMaxExpandedObjects || entry.bytes > kMaxExpandedBytes)
+        if (entry.objects > maxObjects || entry.bytes > kMaxExpandedBytes)
             return false;
     }
     return true;

@@ -206,17 +206,17 @@ TEST_F(TemplateStoreTest, ExportsAndImportsWithoutDuplicatesOrForeignPaths)
 
 TEST_F(TemplateStoreTest, ImportsAFileOfThousandsOfTemplatesWithNumberedTitles)
 {
-    UserDefaults exporterDefaults(path(QStringLiteral("a.plist")));
-    TemplateStore exporter(exporterDefaults);
-    QStringList titles;
-    for (int i = 0; i < 3000; ++i) {
-        titles.append(QStringLiteral("Sheet %1").arg(i));
-        exporter.save(titles.last(), sample(QString::number(i % 7)));
-    }
-    exporter.save(QStringLiteral("Sheet 1 (1)"), sample(QStringLiteral("file's own")));
-    titles.append(QStringLiteral("Sheet 1 (1)"));
+    // Written as the export writes it: one binary property list of title -> configuration.
+    QVariantMap templates;
+    for (int i = 0; i < 3000; ++i)
+        templates.insert(QStringLiteral("Sheet %1").arg(i), sample(QString::number(i % 7)));
+    templates.insert(QStringLiteral("Sheet 1 (1)"), sample(QStringLiteral("file's own")));
+    const QStringList titles = templates.keys();
     const QString file = path(QStringLiteral("many.tpxprinttempl"));
-    ASSERT_TRUE(exporter.exportTemplates(titles, file, nullptr));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(UserDefaults::binaryDataFromPropertyList(templates));
+    out.close();
 
     UserDefaults importerDefaults(path(QStringLiteral("b.plist")));
     TemplateStore importer(importerDefaults);

@@ -101,6 +101,8 @@ TEST(PropertyLists, SharedObjectsThatExpandWithoutBoundAreRefused)
         {"22 levels, each named twice", finding("plist-bplist-shared-refs-depth22.bplist")},
         {"24 levels, each named twice", finding("plist-bplist-shared-refs-depth24.bplist")},
         {"12 levels, each named 14 times", sharedLevels(12, 14)},
+        // Far below any absolute limit, but far more than so few objects ever give.
+        {"17 levels, each named twice", sharedLevels(17, 2)},
         // A container that holds itself, directly or through another.
         {"array holding itself", binaryList({array({0})})},
         {"two arrays holding each other", binaryList({array({1}), array({0})})},
@@ -153,6 +155,7 @@ TEST(PropertyLists, SharedObjectsOfOrdinaryFilesStillRead)
               QVariant(QStringLiteral("same")));
 }
 
+TEST(PropertyLists, ZeroCharacterIsRefused)
 {
     for (const auto &[what, bytes] : zeroCharacterLists()) {
         SCOPED_TRACE(what);
