@@ -1,5 +1,5 @@
 // A window saved on one screen, opened on the screen there is now.
-#include "shell/windowplacement.h"
+#include "additions/windowplacement.h"
 
 #include <gtest/gtest.h>
 

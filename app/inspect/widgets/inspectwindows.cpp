@@ -18,7 +18,7 @@
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include "shell/windowplacement.h"
+#include "additions/windowplacement.h"
 
 #include <QScreen>
 #include <QTimer>

@@ -38,7 +38,7 @@
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
-#include "shell/windowplacement.h"
+#include "additions/windowplacement.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>

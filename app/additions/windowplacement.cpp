@@ -1,4 +1,4 @@
-#include "shell/windowplacement.h"
+#include "additions/windowplacement.h"
 
 #include <algorithm>
 
