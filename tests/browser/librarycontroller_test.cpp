@@ -48,7 +48,8 @@ TEST(LibraryControllerTest, RowsAndCountsInEveryGrouping)
         EXPECT_EQ(list.numberOfFonts(), 17u);
         EXPECT_EQ(list.numberOfContainers(), 16u);
         EXPECT_EQ(list.numberOfFamilies(), 6u);
-        EXPECT_EQ(list.numberOfActiveFonts(), 0u);
+        // The corpus's faces lie in a system folder, which fontconfig loads: active.
+        EXPECT_EQ(list.numberOfActiveFonts(), 12u);
         EXPECT_EQ(list.allFonts().size(), 17);
         // Only the collection has children among containers; grouping rows always do.
         const QModelIndex pair = list.indexForRow(lib.containerNamed("TypariumPair").get());
@@ -94,9 +95,10 @@ TEST(LibraryControllerTest, SortModesWithTies)
               (QStringList{"DejaVu Sans Oblique", "Liberation Serif", "Typarium Test Regular"}));
     EXPECT_EQ(rowTitles(list).first(), QStringLiteral("DejaVu Sans"));
 
+    // Active first (the system folder's faces and the pair), ties by title.
     list.sortEntriesWithSelector(QStringLiteral("status"), false);
-    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("TypariumPair"));
-    EXPECT_EQ(rowTitles(list).at(1), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(rowTitles(list).indexOf(QStringLiteral("TypariumPair")), 12);
 
     // Format identifiers: suitcase 20, OpenType CFF 30, OpenType TT 40, PostScript Win 51,
     // collection 60; the short format puts OpenType CFF and TT together (10).
@@ -475,7 +477,8 @@ TEST(LibraryControllerTest, FamilyViewCountsAgreeWithAWalkOfItsRows)
         list.outlineViewSelectionDidChange(); // a recount over the rows
         EXPECT_EQ(counts(list), built);
         if (search.isEmpty()) {
-            EXPECT_EQ(built, (std::vector<quint64>{17, 3, 16, 2, 6}));
+            // The system folder's faces are active, less the disabled one, and the pair.
+            EXPECT_EQ(built, (std::vector<quint64>{17, 13, 16, 12, 6}));
         }
     }
     liberation->fonts().constFirst()->___setEnabled(true);
@@ -627,7 +630,10 @@ TEST(LibraryControllerTest, ChangeNotificationsSortOrSearchAgain)
     list.sortEntriesWithSelector(QStringLiteral("status"), false);
     lib.containerNamed("Typarium Test Regular")->_setIsActive(true);
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("ActivationStateOfLoadedFontsChanged"));
-    EXPECT_EQ(rowTitles(list).first(), QStringLiteral("Typarium Test Regular"));
+    // Now among the active rows, ahead of an inactive one its title would follow.
+    const QStringList titles = rowTitles(list);
+    EXPECT_LT(titles.indexOf(QStringLiteral("Typarium Test Regular")),
+              titles.indexOf(QStringLiteral("Typarium Sans Bold")));
 }
 
 TEST(LibraryControllerTest, RememberedFacesAddTheirFileOnlyWhenItHasOneFace)

@@ -164,7 +164,7 @@ TEST(SourcesControllerTest, SelectionDispatch)
     EXPECT_EQ(sources.selectedSet(), sources.fontsSet());
     EXPECT_EQ(view, SourcesController::LibraryView);
     EXPECT_EQ(list.sourceItem(), sources.fontsSet());
-    EXPECT_EQ(list.rowCount(), 4); // fonts of the system's folders are under System Fonts
+    EXPECT_EQ(list.rowCount(), 16); // the system's fonts are shown in the library too
     EXPECT_TRUE(sources.addButtonEnabled());
     EXPECT_EQ(sources.addButtonToolTip(), QStringLiteral("New Set"));
 
