@@ -163,11 +163,26 @@ int CoreController::serverLoggingState()
     return int(prefs().boolForKey(kLogRequests)) + int(prefs().boolForKey(kLogResponses));
 }
 
+namespace {
+std::function<void()> &serverLoggingListener()
+{
+    static std::function<void()> listener;
+    return listener;
+}
+} // namespace
+
+void CoreController::setServerLoggingListener(std::function<void()> listener)
+{
+    serverLoggingListener() = std::move(listener);
+}
+
 void CoreController::toggleServerLogging()
 {
     const bool on = serverLoggingState() != 2;
     prefs().setBool(on, kLogRequests);
     prefs().setBool(on, kLogResponses);
+    if (serverLoggingListener())
+        serverLoggingListener()();
 }
 
 bool CoreController::validateMenuItem(int tag) const

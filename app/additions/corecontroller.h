@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
@@ -65,8 +67,10 @@ public:
     bool shouldLogImageLoading() const;
     // Both font-server logging preferences: 0 neither on, 1 exactly one (mixed), 2 both.
     static int serverLoggingState();
-    // Not fully on: both on; on: both off. Whoever toggles tells the open connections.
+    // Not fully on: both on; on: both off. Tells the servers through the listener their
+    // seam registers once it exists (before that there is no connection to tell).
     static void toggleServerLogging();
+    static void setServerLoggingListener(std::function<void()> listener);
     bool validateMenuItem(int tag) const;
     // The stored stage and debug-window preference, taken when the menu is made.
     void loadMenuState();

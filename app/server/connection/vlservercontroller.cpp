@@ -1,4 +1,5 @@
 #include "server/connection/vlservercontroller.h"
+#include "additions/corecontroller.h"
 
 #include "additions/sqlitedb.h"
 #include "library/dbcontroller.h"
@@ -85,6 +86,13 @@ void VLServerController::setState(const State &state)
 ServerListener &ServerListener::sharedController()
 {
     static ServerListener shared;
+    // The debug menu's logging switch reaches the open connections.
+    static const bool listening = [] {
+        CoreController::setServerLoggingListener(
+            [] { ServerListener::sharedController().serverDebugXmlRequstOrResponseLoggingChanged(); });
+        return true;
+    }();
+    Q_UNUSED(listening);
     return shared;
 }
 

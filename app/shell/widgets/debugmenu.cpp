@@ -2,7 +2,6 @@
 
 #include "additions/localization.h"
 #include "additions/corecontroller.h"
-#include "server/connection/vlservercontroller.h"
 #include "shell/storelog.h"
 #include "additions/userdefaults.h"
 
@@ -121,8 +120,6 @@ DebugWindow *installDebugMenu(QMenuBar *bar, CoreController &core, QWidget *pare
     showServerLoggingState(logging);
     QObject::connect(logging, &QAction::triggered, window, [logging] {
         CoreController::toggleServerLogging();
-        // Connections already open log from now on too.
-        ServerListener::sharedController().serverDebugXmlRequstOrResponseLoggingChanged();
         showServerLoggingState(logging);
     });
 
