@@ -25,11 +25,23 @@ struct ParseResult
     bool ok() const { return error.isEmpty(); }
 };
 
-// Limits for untrusted documents.
-constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
+// Limits for untrusted documents. A document larger than the cap of its kind is refused before
+// anything of it is read.
+constexpr qint64 kMaxPdfBytes = qint64(256) << 20;      // read by qpdf from the file, in pieces
+constexpr qint64 kMaxTextDocumentBytes = qint64(64) << 20; // RTF, SVG, Pages and Keynote XML
+constexpr qint64 kMaxEpsBytes = qint64(192) << 20;     // EPS comments, read whole
+constexpr qint64 kMaxBinaryDocumentBytes = qint64(192) << 20; // XMP searched as bytes, zip packages
 constexpr qint64 kMaxMemberBytes = qint64(64) << 20; // one unpacked zip member or gzip stream
+// A zip without its central directory is read member by member: every member passed over is
+// unpacked to find its end, so the whole read has one budget of unpacked bytes and of time.
+constexpr qint64 kMaxArchiveInflatedBytes = qint64(128) << 20;
+constexpr int kMaxArchiveMilliseconds = 1000;
+constexpr qsizetype kMaxFontNames = 10'000; // distinct names kept from one document
+constexpr size_t kMaxXmpItems = 50'000;     // entries of XMP font lists read from one document
 constexpr int kMaxPdfDepth = 100;
 constexpr qint64 kMaxPdfObjects = 2'000'000;
+constexpr qint64 kMaxPdfStreamBytes = qint64(64) << 20;   // one decoded object stream
+constexpr qint64 kMaxPdfDecodedBytes = qint64(256) << 20; // all object streams of a document
 
 } // namespace DocumentFonts
 

@@ -10,6 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
 namespace DocumentFonts {
 
 namespace {
@@ -19,72 +28,129 @@ QString tr(const char *text)
     return QCoreApplication::translate("DocumentFonts", text);
 }
 
-// The file's bytes, mapped rather than copied: documents can be large.
-class DocumentBytes
+// A document opened for reading: only a regular file, so that a pipe, a device or a socket
+// placed where a document is expected never blocks the scan.
+class DocumentFile
 {
 public:
-    explicit DocumentBytes(const QString &path) : m_file(path)
+    DocumentFile(const QString &path, qint64 cap)
     {
-        if (!m_file.open(QIODevice::ReadOnly)) {
-            m_error = tr("The document cannot be read: %1").arg(m_file.errorString());
+        m_fd = ::open(QFile::encodeName(path).constData(),
+                      O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0) {
+            m_error = tr("The document cannot be read: %1").arg(QString::fromLocal8Bit(strerror(errno)));
             return;
         }
-        const qint64 size = m_file.size();
-        if (size > kMaxDocumentBytes) {
-            m_error = tr("The document is larger than %1 MB.").arg(kMaxDocumentBytes >> 20);
+        struct stat status = {};
+        if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            m_error = tr("The document is not a regular file.");
             return;
         }
-        if (size == 0)
+        m_size = status.st_size;
+        if (m_size > cap) {
+            m_error = tr("The document is larger than %1 MB.").arg(cap >> 20);
             return;
-        const uchar *bytes = m_file.map(0, size);
-        if (bytes) {
-            m_data = QByteArrayView(reinterpret_cast<const char *>(bytes), size);
-        } else {
-            m_copy = m_file.readAll();
-            m_data = m_copy;
         }
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     }
+    ~DocumentFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DocumentFile(const DocumentFile &) = delete;
+    DocumentFile &operator=(const DocumentFile &) = delete;
+
     bool ok() const { return m_error.isEmpty(); }
     const QString &error() const { return m_error; }
-    QByteArrayView data() const { return m_data; }
+    qint64 size() const { return m_size; }
+    // Hands the descriptor over to the caller.
+    int release() { return std::exchange(m_fd, -1); }
+
+    // The bytes, copied rather than mapped: a file cut short while it is read only reads
+    // shorter, and one that grows is read to its size when opened.
+    std::optional<QByteArray> readAll(const std::atomic<bool> *stop)
+    {
+        QByteArray data(qsizetype(m_size), Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < m_size) {
+            if (stop && *stop) {
+                m_error = tr("The scan was cancelled.");
+                return std::nullopt;
+            }
+            const ssize_t n = ::read(m_fd, data.data() + done, size_t(qMin(m_size - done, qint64(4) << 20)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                m_error = tr("The document cannot be read: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+                return std::nullopt;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        data.truncate(qsizetype(done));
+        return data;
+    }
 
 private:
-    QFile m_file;
-    QByteArray m_copy;
-    QByteArrayView m_data;
+    int m_fd = -1;
+    qint64 m_size = 0;
     QString m_error;
 };
 
 using Parser = ParseResult (*)(QByteArrayView);
+using Stop = const std::atomic<bool> *;
 
-ParseResult parseFile(const QString &path, Parser parser)
+std::optional<QByteArray> readDocument(const QString &path, qint64 cap, Stop stop, QString *error)
 {
-    const DocumentBytes bytes(path);
-    if (!bytes.ok())
-        return {{}, bytes.error()};
-    return parser(bytes.data());
+    DocumentFile file(path, cap);
+    std::optional<QByteArray> data;
+    if (file.ok())
+        data = file.readAll(stop);
+    if (!data)
+        *error = file.error();
+    return data;
 }
 
-ParseResult parseMember(const QString &zipPath, const QString &member, Parser parser)
+ParseResult parseFile(const QString &path, qint64 cap, Parser parser, Stop stop)
 {
-    const DocumentBytes bytes(zipPath);
-    if (!bytes.ok())
-        return {{}, bytes.error()};
     QString error;
-    const std::optional<QByteArray> content = zipMember(bytes.data(), member, kMaxMemberBytes,
-                                                        &error);
+    const std::optional<QByteArray> bytes = readDocument(path, cap, stop, &error);
+    if (!bytes)
+        return {{}, error};
+    return parser(*bytes);
+}
+
+ParseResult parsePdf(const QString &path, Stop stop)
+{
+    DocumentFile file(path, kMaxPdfBytes);
+    if (!file.ok())
+        return {{}, file.error()};
+    return fontsInPdfFile(file.release(), stop);
+}
+
+ParseResult parseMember(const QString &zipPath, const QString &member, Parser parser, Stop stop)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = readDocument(zipPath, kMaxBinaryDocumentBytes, stop,
+                                                         &error);
+    if (!bytes)
+        return {{}, error};
+    const std::optional<QByteArray> content = zipMember(*bytes, member, kMaxMemberBytes, &error,
+                                                        stop);
     if (!content)
         return {{}, error};
     return parser(*content);
 }
 
-ParseResult parseGzipped(const QString &path, Parser parser)
+ParseResult parseGzipped(const QString &path, Parser parser, Stop stop)
 {
-    const DocumentBytes bytes(path);
-    if (!bytes.ok())
-        return {{}, bytes.error()};
     QString error;
-    const std::optional<QByteArray> content = gunzip(bytes.data(), kMaxMemberBytes, &error);
+    const std::optional<QByteArray> bytes = readDocument(path, kMaxTextDocumentBytes, stop, &error);
+    if (!bytes)
+        return {{}, error};
+    const std::optional<QByteArray> content = gunzip(*bytes, kMaxMemberBytes, &error, stop);
     if (!content)
         return {{}, error};
     return parser(*content);
@@ -92,8 +158,16 @@ ParseResult parseGzipped(const QString &path, Parser parser)
 
 bool isZipFile(const QString &path)
 {
-    QFile file(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && isZipData(file.read(4));
+    // Any size: one too large for its kind is refused as the zip it is.
+    DocumentFile file(path, std::numeric_limits<qint64>::max());
+    if (!file.ok())
+        return false;
+    char head[4];
+    const int fd = file.release();
+    const bool zip = ::read(fd, head, sizeof head) == sizeof head
+                     && isZipData(QByteArrayView(head, sizeof head));
+    ::close(fd);
+    return zip;
 }
 
 // Packages made on case-insensitive file systems may spell their members in any case.
@@ -108,16 +182,11 @@ QString memberOf(const QString &package, const QString &name)
 
 // Older Pages and Keynote documents: a zip file, or a package with the compressed XML.
 ParseResult parseIWork(const QString &path, const QString &zipMemberName,
-                       const QString &packageMember)
+                       const QString &packageMember, Stop stop)
 {
     if (isZipFile(path))
-        return parseMember(path, zipMemberName, fontsInXml);
-    return parseGzipped(memberOf(path, packageMember), fontsInXml);
-}
-
-ParseResult parseIdml(const QString &path)
-{
-    return parseMember(path, QStringLiteral("META-INF/metadata.xml"), fontsInXmp);
+        return parseMember(path, zipMemberName, fontsInXml, stop);
+    return parseGzipped(memberOf(path, packageMember), fontsInXml, stop);
 }
 
 } // namespace
@@ -138,33 +207,35 @@ bool isAcceptedDocument(const QString &path)
     return acceptedExtensions().contains(QFileInfo(path).suffix().toLower());
 }
 
-std::optional<ParseResult> fontInfosForFile(const QString &path)
+std::optional<ParseResult> fontInfosForFile(const QString &path, const std::atomic<bool> *stop)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension == u"rtfd")
-        return parseFile(memberOf(path, QStringLiteral("TXT.rtf")), fontsInRtf);
+        return parseFile(memberOf(path, QStringLiteral("TXT.rtf")), kMaxTextDocumentBytes,
+                         fontsInRtf, stop);
     if (extension == u"svgz")
-        return parseGzipped(path, fontsInSvg);
+        return parseGzipped(path, fontsInSvg, stop);
     if (extension == u"pages")
-        return parseIWork(path, QStringLiteral("index.xml"), QStringLiteral("index.xml.gz"));
+        return parseIWork(path, QStringLiteral("index.xml"), QStringLiteral("index.xml.gz"), stop);
     if (extension == u"key") {
         const QString presentation = QDir(path).filePath(QStringLiteral("presentation.apxl"));
         if (QFileInfo(path).isDir() && QFileInfo::exists(presentation))
-            return parseFile(presentation, fontsInXml);
-        return parseIWork(path, QStringLiteral("index.apxl"), QStringLiteral("index.apxl.gz"));
+            return parseFile(presentation, kMaxTextDocumentBytes, fontsInXml, stop);
+        return parseIWork(path, QStringLiteral("index.apxl"), QStringLiteral("index.apxl.gz"),
+                          stop);
     }
     if (extension == u"idml")
-        return parseIdml(path);
+        return parseMember(path, QStringLiteral("META-INF/metadata.xml"), fontsInXmp, stop);
     if (extension == u"rtf")
-        return parseFile(path, fontsInRtf);
+        return parseFile(path, kMaxTextDocumentBytes, fontsInRtf, stop);
     if (extension == u"pdf")
-        return parseFile(path, fontsInPdf);
+        return parsePdf(path, stop);
     if (extension == u"eps")
-        return parseFile(path, fontsInEps);
+        return parseFile(path, kMaxEpsBytes, fontsInEps, stop);
     if (extension == u"svg")
-        return parseFile(path, fontsInSvg);
+        return parseFile(path, kMaxTextDocumentBytes, fontsInSvg, stop);
     if (extension == u"indd" || extension == u"icml" || extension == u"icmt" || extension == u"ai")
-        return parseFile(path, fontsInXmp);
+        return parseFile(path, kMaxBinaryDocumentBytes, fontsInXmp, stop);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace DocumentFonts {
@@ -13,7 +14,9 @@ const QStringList &acceptedExtensions();
 bool isAcceptedDocument(const QString &path);
 
 // The fonts of the document at path (a file, or a package folder such as ".rtfd"), or nothing
-// for a document of no known type.
-std::optional<ParseResult> fontInfosForFile(const QString &path);
+// for a document of no known type. Only regular files are read, and none larger than the cap
+// of its kind. A set stop flag ends the read early, with a reason.
+std::optional<ParseResult> fontInfosForFile(const QString &path,
+                                            const std::atomic<bool> *stop = nullptr);
 
 } // namespace DocumentFonts

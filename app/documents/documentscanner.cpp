@@ -74,8 +74,10 @@ void DocumentScanner::processFile(const QString &path)
     const QString fileName = QFileInfo(path).fileName();
     QMetaObject::invokeMethod(this, [this, fileName] { emit fileStarted(fileName); },
                               Qt::QueuedConnection);
-    std::optional<DocumentFonts::ParseResult> result = DocumentFonts::fontInfosForFile(path);
-    if (!result)
+    std::optional<DocumentFonts::ParseResult> result = DocumentFonts::fontInfosForFile(path,
+                                                                                       &m_stop);
+    // A document left half read keeps its earlier record.
+    if (!result || m_stop)
         return;
     QMetaObject::invokeMethod(
         this, [this, path, result = std::move(*result)] { emit documentScanned(path, result); },

@@ -20,7 +20,7 @@ public:
 
     // False while a scan runs (the caller beeps).
     bool start(const QStringList &paths);
-    // The scan stops after the document in progress.
+    // The scan stops within the document in progress, which keeps its earlier record.
     void cancel();
     bool isRunning() const { return m_running; }
 

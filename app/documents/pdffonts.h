@@ -5,8 +5,14 @@
 
 #include <QByteArrayView>
 
+#include <atomic>
+
 namespace DocumentFonts {
 
 ParseResult fontsInPdf(QByteArrayView data);
+
+// The same for an open file, read in pieces rather than whole; takes over the descriptor. A
+// set stop flag ends the walk early.
+ParseResult fontsInPdfFile(int fd, const std::atomic<bool> *stop = nullptr);
 
 } // namespace DocumentFonts

@@ -1,9 +1,13 @@
 #include "documents/textdocuments.h"
 
-#include <QRegularExpression>
+#include <QCoreApplication>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace DocumentFonts {
 
@@ -45,6 +49,120 @@ QByteArrayView trimmedRight(QByteArrayView s)
     return s.first(n);
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+QByteArrayView trimmed(QByteArrayView s)
+{
+    qsizetype start = 0;
+    qsizetype end = s.size();
+    while (start < end && isSpace(s[start]))
+        ++start;
+    while (end > start && isSpace(s[end - 1]))
+        --end;
+    return s.sliced(start, end - start);
+}
+
+QByteArrayView firstWord(QByteArrayView text)
+{
+    text = trimmed(text);
+    qsizetype end = 0;
+    while (end < text.size() && !isSpace(text[end]))
+        ++end;
+    return text.first(end);
+}
+
+// Calls f for every word of text, in place: a line of millions of words is never split into a
+// list of copies.
+template<typename F>
+void forEachWord(QByteArrayView text, F f)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !isSpace(text[i]))
+            ++i;
+        if (i > start && !f(text.sliced(start, i - start)))
+            return;
+    }
+}
+
+// The name of an RTF font table entry from where its control words begin: the text up to the
+// ";" that ends it, without control words and groups such as "{\*\panose ...}" or
+// "{\*\falt ...}". *end is where the reading stopped; nothing when no ";" or "}" ends it.
+std::optional<QByteArray> rtfFontName(QByteArrayView text, qsizetype start, qsizetype *end)
+{
+    QByteArray name;
+    qsizetype i = start;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == ';' || c == '}') {
+            *end = i;
+            return name;
+        }
+        if (c == '{') {
+            int depth = 0;
+            for (; i < text.size(); ++i) {
+                if (text[i] == '\\')
+                    ++i;
+                else if (text[i] == '{')
+                    ++depth;
+                else if (text[i] == '}' && --depth == 0)
+                    break;
+            }
+            ++i;
+            continue;
+        }
+        if (c == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            if (next == '\'' && i + 3 < text.size()) {
+                bool ok = false;
+                const int byte = QByteArrayView(text.sliced(i + 2, 2)).toInt(&ok, 16);
+                if (ok)
+                    name += char(byte);
+                i += 4;
+                continue;
+            }
+            if (!isNameChar(next) || next == '-') {
+                i += 2; // a control symbol
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < text.size() && ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z')))
+                ++j;
+            const QByteArrayView word = text.sliced(i + 1, j - i - 1);
+            const qsizetype numberStart = j;
+            if (j < text.size() && text[j] == '-')
+                ++j;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+                ++j;
+            if (word == "u" && j > numberStart) {
+                int code = text.sliced(numberStart, j - numberStart).toInt();
+                if (code < 0)
+                    code += 65536; // written as a signed 16-bit number
+                if (code > 0 && code <= 0xffff)
+                    name += QString(QChar(char16_t(code))).toUtf8();
+                if (j < text.size() && text[j] == ' ')
+                    ++j;
+                if (j < text.size())
+                    j += text[j] == '\\' && j + 1 < text.size() && text[j + 1] == '\'' ? 4 : 1;
+            } else if (j < text.size() && text[j] == ' ') {
+                ++j;
+            }
+            i = j;
+            continue;
+        }
+        if (c != '\r' && c != '\n')
+            name += c;
+        ++i;
+    }
+    return std::nullopt;
+}
+
 QByteArrayView lastWord(QByteArrayView line)
 {
     const qsizetype space = line.lastIndexOf(' ');
@@ -57,9 +175,12 @@ void forEachLine(QByteArrayView data, F f)
 {
     qsizetype start = 0;
     while (start < data.size()) {
-        qsizetype end = start;
-        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
-            ++end;
+        const char *from = data.data() + start;
+        const size_t left = size_t(data.size() - start);
+        const auto *lf = static_cast<const char *>(std::memchr(from, '\n', left));
+        const auto *cr = static_cast<const char *>(std::memchr(from, '\r', lf ? size_t(lf - from) : left));
+        const char *stop = cr ? cr : lf;
+        const qsizetype end = stop ? start + (stop - from) : data.size();
         const QByteArrayView line = trimmedLeft(data.sliced(start, end - start));
         if (!line.isEmpty())
             f(line);
@@ -72,13 +193,45 @@ void addName(FontInfos &infos, const QString &name)
     infos.insert(name, FontInfo{{kPostScriptName, name}});
 }
 
+// Passes each distinct raw name to the cleaning once: documents repeat their few names
+// millions of times at most.
+class NameCollector
+{
+public:
+    explicit NameCollector(FontInfos &infos) : m_infos(infos) {}
+    void add(QByteArrayView raw)
+    {
+        const QByteArray key = QByteArray::fromRawData(raw.data(), raw.size());
+        if (m_seen.contains(key))
+            return;
+        if (m_seen.size() < 4 * kMaxFontNames)
+            m_seen.insert(raw.toByteArray());
+        cleanFontName(raw, m_infos);
+    }
+    bool full() const { return m_infos.size() >= kMaxFontNames; }
+
+private:
+    FontInfos &m_infos;
+    QSet<QByteArray> m_seen;
+};
+
+void noteTooManyNames(ParseResult &result)
+{
+    if (result.fonts.size() >= kMaxFontNames)
+        result.error = QCoreApplication::translate("DocumentFonts",
+                                                   "The document names more than %1 fonts.")
+                           .arg(kMaxFontNames);
+}
+
 } // namespace
 
 QByteArray textBytes(QByteArrayView data)
 {
     const auto encoding = QStringConverter::encodingForData(data);
-    if (!encoding || *encoding == QStringConverter::Utf8)
-        return data.toByteArray();
+    // Large documents are taken as they are: converting them would need several times their
+    // size.
+    if (!encoding || *encoding == QStringConverter::Utf8 || data.size() > kMaxTextDocumentBytes)
+        return QByteArray::fromRawData(data.data(), data.size());
     QStringDecoder decode(*encoding);
     const QString text = decode(data);
     return text.toUtf8();
@@ -86,52 +239,73 @@ QByteArray textBytes(QByteArrayView data)
 
 void cleanFontName(QByteArrayView raw, FontInfos &infos)
 {
-    if (raw.size() < 3)
+    if (raw.size() < 3 || infos.size() >= kMaxFontNames)
         return;
-    qsizetype start = 0;
-    while (start < raw.size() && !isNameChar(raw[start]))
-        ++start;
-    qsizetype end = start;
-    while (end < raw.size() && isNameChar(raw[end]))
-        ++end;
-    if (end - start >= 5)
-        addName(infos, QString::fromLatin1(raw.sliced(start, end - start)));
+    QByteArrayView name = trimmed(raw);
+    // A subset's tag ("ABCDEF+") is not part of the font's name.
+    if (name.size() > 7 && name[6] == '+'
+        && std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        name = name.sliced(7);
+    // The comments of a document that lists its fonts at its end say so with "(atend)".
+    if (name == "(atend)")
+        return;
+    if (name.size() >= 2 && name.front() == '(' && name.back() == ')')
+        name = trimmed(name.sliced(1, name.size() - 2));
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(name);
+    if (utf8.hasError())
+        text = QString::fromLatin1(name);
+    if (text.size() >= 5)
+        addName(infos, text);
 }
 
 ParseResult fontsInRtf(QByteArrayView data)
 {
     ParseResult result;
+    NameCollector names(result.fonts);
     const QByteArray text = textBytes(data);
+    static constexpr QByteArrayView charset = "\\fcharset";
     qsizetype from = 0;
     for (;;) {
-        const qsizetype match = indexOfNoCase(text, "\\fcharset", from);
+        const qsizetype match = indexOfNoCase(text, charset, from);
         if (match < 0)
             break;
-        // Past the control word, a one-digit charset and its space.
-        const qsizetype start = match + 11;
-        const qsizetype end = start <= text.size() ? text.indexOf(';', start) : -1;
-        if (end < 0)
+        // Past the control word, its number and the space that ends it.
+        qsizetype start = match + charset.size();
+        while (start < text.size() && text[start] >= '0' && text[start] <= '9')
+            ++start;
+        if (start < text.size() && text[start] == ' ')
+            ++start;
+        qsizetype end = start;
+        const std::optional<QByteArray> name = rtfFontName(text, start, &end);
+        if (!name)
             break;
-        cleanFontName(QByteArrayView(text).sliced(start, end - start), result.fonts);
+        names.add(*name);
+        if (names.full())
+            break;
         from = end;
     }
+    noteTooManyNames(result);
     return result;
 }
 
 ParseResult fontsInEps(QByteArrayView data)
 {
     ParseResult result;
+    NameCollector names(result.fonts);
     const QByteArray text = textBytes(data);
     enum class List { None, Fonts, Resources } list = List::None;
 
     // "%%DocumentNeededResources:" lists name other resources too: only "font" entries count,
     // and all names of an entry do.
     auto addResourceFonts = [&](QByteArrayView rest) {
-        const QList<QByteArray> words = rest.toByteArray().simplified().split(' ');
-        if (words.size() < 2 || words.first() != "font")
-            return;
-        for (qsizetype i = 1; i < words.size(); ++i)
-            cleanFontName(words[i], result.fonts);
+        bool first = true;
+        forEachWord(rest, [&](QByteArrayView word) {
+            if (std::exchange(first, false))
+                return word == "font";
+            names.add(word);
+            return !names.full();
+        });
     };
 
     forEachLine(text, [&](QByteArrayView line) {
@@ -142,14 +316,14 @@ ParseResult fontsInEps(QByteArrayView data)
         // "%%DocumentSuppliedFonts:", for example).
         if (list != List::None && line.startsWith("%%+")) {
             if (list == List::Fonts)
-                cleanFontName(lastWord(trimmedRight(line)), result.fonts);
+                names.add(lastWord(trimmedRight(line)));
             else
                 addResourceFonts(line.sliced(3));
             return;
         }
         list = List::None;
         if (line.startsWith("%%DocumentNeededFonts:") || line.startsWith("%%DocumentFonts:")) {
-            cleanFontName(lastWord(trimmedRight(line)), result.fonts);
+            names.add(lastWord(trimmedRight(line)));
             list = List::Fonts;
         } else if (line.startsWith("%%DocumentNeededResources:")) {
             addResourceFonts(line.sliced(26));
@@ -161,17 +335,17 @@ ParseResult fontsInEps(QByteArrayView data)
         if (line.startsWith(subset)) {
             QByteArrayView rest = line.sliced(subset.size());
             const qsizetype space = rest.indexOf(' ');
-            cleanFontName(space < 0 ? rest : rest.first(space), result.fonts);
+            names.add(space < 0 ? rest : rest.first(space));
         } else if (line.startsWith(include)) {
-            cleanFontName(line.sliced(include.size()), result.fonts);
+            names.add(firstWord(line.sliced(include.size())));
         } else if (line.startsWith(begin)) {
-            cleanFontName(line.sliced(begin.size()), result.fonts);
+            names.add(firstWord(line.sliced(begin.size())));
         }
     });
 
     // Programs that name their fonts only where they load them: "/Name findfont".
     qsizetype from = 0;
-    for (;;) {
+    while (!names.full()) {
         const qsizetype match = text.indexOf("findfont", from);
         if (match < 0)
             break;
@@ -184,33 +358,65 @@ ParseResult fontsInEps(QByteArrayView data)
         while (start > 0 && end - start < 128 && text[start - 1] > ' ' && text[start - 1] != '/')
             --start;
         if (start > 0 && text[start - 1] == '/' && end > start)
-            cleanFontName(QByteArrayView(text).sliced(start, end - start), result.fonts);
+            names.add(QByteArrayView(text).sliced(start, end - start));
     }
+    noteTooManyNames(result);
     return result;
 }
 
 ParseResult fontsInSvg(QByteArrayView data)
 {
     ParseResult result;
-    const QString text = QString::fromUtf8(textBytes(data));
+    NameCollector names(result.fonts);
+    const QByteArray bytes = textBytes(data);
+    const QByteArrayView text(bytes);
     // The attribute (quoted either way, wherever it stands in the element) and the CSS
     // property of style attributes and style sheets; the first family of a list is meant.
-    static const QRegularExpression attribute(
-        QStringLiteral(R"re((?:^|[\s"'])font-family\s*=\s*(?:"([^"]*)"|'([^']*)'))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression property(QStringLiteral(R"re(font-family\s*:\s*([^;"}<>]*))re"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    for (const QRegularExpression *pattern : {&attribute, &property}) {
-        auto matches = pattern->globalMatch(text);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch match = matches.next();
-            QString value = match.captured(1);
-            if (value.isNull())
-                value = match.captured(2);
-            const QString first = value.section(u',', 0, 0).trimmed().remove(u'\'');
-            cleanFontName(first.toUtf8(), result.fonts);
+    static constexpr QByteArrayView property = "font-family";
+    auto skipSpace = [&](qsizetype i) {
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        return i;
+    };
+    qsizetype from = 0;
+    while (!names.full()) {
+        const qsizetype match = indexOfNoCase(text, property, from);
+        if (match < 0)
+            break;
+        qsizetype i = skipSpace(match + property.size());
+        from = match + property.size();
+        if (i >= text.size())
+            break;
+        QByteArrayView value;
+        if (text[i] == '=') {
+            const char before = match > 0 ? text[match - 1] : ' ';
+            i = skipSpace(i + 1);
+            if ((!isSpace(before) && before != '"' && before != '\'') || i >= text.size()
+                || (text[i] != '"' && text[i] != '\''))
+                continue;
+            const qsizetype close = text.indexOf(text[i], i + 1);
+            if (close < 0)
+                break;
+            value = text.sliced(i + 1, close - i - 1);
+            from = close + 1;
+        } else if (text[i] == ':') {
+            i = skipSpace(i + 1);
+            qsizetype end = i;
+            while (end < text.size() && !std::strchr(";\"}<>", text[end]))
+                ++end;
+            value = text.sliced(i, end - i);
+            from = end;
+        } else {
+            continue;
         }
+        const qsizetype comma = value.indexOf(',');
+        QByteArrayView first = trimmed(comma < 0 ? value : value.first(comma));
+        if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"')
+            && first.back() == first.front())
+            first = first.sliced(1, first.size() - 2);
+        names.add(first);
     }
+    noteTooManyNames(result);
     return result;
 }
 

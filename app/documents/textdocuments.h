@@ -7,8 +7,9 @@
 
 namespace DocumentFonts {
 
-// The name cleaning of RTF, EPS and SVG: the first run of ASCII letters and "-", kept when it
-// has at least five characters.
+// The name cleaning of RTF, EPS and SVG: the whole name as its format ends it, trimmed, without
+// a subset's tag ("ABCDEF+") and kept when it has at least five characters; "(atend)" is no
+// name.
 void cleanFontName(QByteArrayView raw, FontInfos &infos);
 
 ParseResult fontsInRtf(QByteArrayView data);
@@ -16,8 +17,8 @@ ParseResult fontsInEps(QByteArrayView data);
 ParseResult fontsInSvg(QByteArrayView data);
 ParseResult fontsInXml(QByteArrayView data);
 
-// UTF-16 and UTF-32 texts (by their byte order mark) as UTF-8; anything else as it is, since
-// every name the text parsers keep is ASCII or taken as UTF-8.
+// UTF-16 and UTF-32 texts (by their byte order mark) as UTF-8; anything else as it is, sharing
+// data's bytes, since every name the text parsers keep is ASCII or taken as UTF-8.
 QByteArray textBytes(QByteArrayView data);
 
 } // namespace DocumentFonts

@@ -1,5 +1,6 @@
 #include "documents/xmpfonts.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -12,12 +13,13 @@ namespace {
 
 using Range = std::pair<qsizetype, qsizetype>; // start, length
 
-// The ranges from each begin tag to the following end tag, end tags excluded.
-std::vector<Range> xmlRanges(QByteArrayView data, QByteArrayView begin, QByteArrayView end)
+// The ranges from each begin tag to the following end tag, end tags excluded; at most max.
+std::vector<Range> xmlRanges(QByteArrayView data, QByteArrayView begin, QByteArrayView end,
+                             size_t max)
 {
     std::vector<Range> ranges;
     qsizetype from = 0;
-    for (;;) {
+    while (ranges.size() < max) {
         const qsizetype open = data.indexOf(begin, from);
         if (open < 0)
             break;
@@ -78,13 +80,24 @@ ParseResult fontsInXmp(QByteArrayView data)
     };
 
     ParseResult result;
-    std::vector<Range> bags = xmlRanges(data, "<xmpTPg:Fonts>", "</xmpTPg:Fonts>");
+    // Every item is read as XML: a document may hold only so many, over all its lists.
+    size_t itemsLeft = kMaxXmpItems;
+    std::vector<Range> bags = xmlRanges(data, "<xmpTPg:Fonts>", "</xmpTPg:Fonts>", kMaxXmpItems);
     if (bags.empty())
-        bags = xmlRanges(data, "<xapTPg:Fonts>", "</xapTPg:Fonts>");
+        bags = xmlRanges(data, "<xapTPg:Fonts>", "</xapTPg:Fonts>", kMaxXmpItems);
     for (const auto &[bagStart, bagLength] : bags) {
         const QByteArrayView bag = data.sliced(bagStart, bagLength);
-        for (const auto &[start, length] :
-             xmlRanges(bag, "<rdf:li rdf:parseType=\"Resource\">", "</rdf:li>")) {
+        std::vector<Range> items = xmlRanges(bag, "<rdf:li rdf:parseType=\"Resource\">",
+                                             "</rdf:li>", itemsLeft + 1);
+        const bool tooMany = items.size() > itemsLeft;
+        if (tooMany) {
+            result.error = QCoreApplication::translate("DocumentFonts",
+                                                       "The document lists more than %1 fonts.")
+                               .arg(kMaxXmpItems);
+            items.resize(itemsLeft);
+        }
+        itemsLeft -= items.size();
+        for (const auto &[start, length] : items) {
             const std::optional<QString> item = decodeItem(bag.sliced(start, length));
             if (!item)
                 continue;
@@ -103,6 +116,8 @@ ParseResult fontsInXmp(QByteArrayView data)
             if (existing == result.fonts.cend() || existing->size() < info.size())
                 result.fonts.insert(name, info);
         }
+        if (tooMany)
+            break;
     }
     return result;
 }

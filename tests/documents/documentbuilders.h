@@ -2,6 +2,7 @@
 // Small real documents made by the tests: PDFs from object texts, zip packages through
 // libarchive, XMP font lists.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 namespace DocumentBuilders {
 
@@ -35,6 +37,91 @@ inline QByteArray stream(const QByteArray &dictionary, const QByteArray &data)
 {
     return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n"
            + data + "\nendstream";
+}
+
+// Raw deflate (as zip members hold it) or zlib (as PDF streams do) of data.
+inline QByteArray deflated(const QByteArray &data, bool raw)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, raw ? -15 : 15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// A PDF (1.5) whose objects, numbered from 1 with the catalog first, all sit in one compressed
+// object stream, padded inside with padding spaces; a cross-reference stream, padded with
+// xrefPadding zero bytes, finds them.
+inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype padding = 0,
+                                    qsizetype xrefPadding = 0)
+{
+    QByteArray header;
+    QByteArray body;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
+        body += objects[i] + ' ';
+    }
+    const QByteArray packed = deflated(header + body + QByteArray(padding, ' '), false);
+    const int streamNumber = int(objects.size()) + 1;
+    const int xrefNumber = streamNumber + 1;
+    QByteArray out = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+    const qsizetype streamOffset = out.size();
+    out += QByteArray::number(streamNumber) + " 0 obj\n<< /Type /ObjStm /N "
+           + QByteArray::number(objects.size()) + " /First " + QByteArray::number(header.size())
+           + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + " >>\nstream\n"
+           + packed + "\nendstream\nendobj\n";
+    const qsizetype xrefOffset = out.size();
+    auto row = [](int type, qint64 field2, int field3) {
+        QByteArray r(7, '\0');
+        r[0] = char(type);
+        for (int i = 0; i < 4; ++i)
+            r[1 + i] = char((field2 >> (8 * (3 - i))) & 0xff);
+        r[5] = char((field3 >> 8) & 0xff);
+        r[6] = char(field3 & 0xff);
+        return r;
+    };
+    QByteArray rows = row(0, 0, 0xffff);
+    for (int i = 0; i < objects.size(); ++i)
+        rows += row(2, streamNumber, i);
+    rows += row(1, streamOffset, 0) + row(1, xrefOffset, 0);
+    const QByteArray xref = deflated(rows + QByteArray(xrefPadding, '\0'), false);
+    out += QByteArray::number(xrefNumber) + " 0 obj\n<< /Type /XRef /Size "
+           + QByteArray::number(xrefNumber + 1) + " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode "
+           "/Length " + QByteArray::number(xref.size()) + " >>\nstream\n" + xref
+           + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
+    return out;
+}
+
+// A zip as a stream writer leaves it without its end: no central directory, and each member's
+// sizes only in a data descriptor after its data, so a reader has to unpack it to find its end.
+inline QByteArray zipWithoutDirectory(const QList<QPair<QByteArray, QByteArray>> &members)
+{
+    auto le = [](quint32 value, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    QByteArray out;
+    QHash<const char *, QByteArray> packedOnce; // members sharing their data are packed once
+    for (const auto &[name, data] : members) {
+        if (!packedOnce.contains(data.constData()))
+            packedOnce.insert(data.constData(), deflated(data, true));
+        const QByteArray packed = packedOnce.value(data.constData());
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()),
+                                          uInt(data.size())));
+        out += le(0x04034b50, 4) + le(20, 2) + le(0x0008, 2) + le(8, 2) + le(0, 4) + le(0, 4)
+               + le(0, 4) + le(0, 4) + le(quint32(name.size()), 2) + le(0, 2) + name + packed
+               + le(0x08074b50, 4) + le(crc, 4) + le(quint32(packed.size()), 4)
+               + le(quint32(data.size()), 4);
+    }
+    return out;
 }
 
 struct ZipEntry

@@ -1,6 +1,7 @@
 // The parsers find exactly the fonts a document names, and refuse hostile documents with a
 // reason instead of crashing, hanging or unpacking without bound.
 #include "documentbuilders.h"
+#include "documents/documentarchive.h"
 #include "documents/documentfonts.h"
 #include "documents/pdffonts.h"
 #include "documents/textdocuments.h"
@@ -13,7 +14,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
+
+#include <atomic>
 
 using namespace DocumentFonts;
 using namespace DocumentBuilders;
@@ -100,6 +104,7 @@ TEST(TextDocumentParsers, FindExactlyTheNamedFonts)
                                   "Tessel-Italic", "Theta-Eight", "Zeta-Six"};
     const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
                            "<text x=\"1\" font-family=\"Quenby Sans\">a</text>\n"
+                           "<text font-family=\" ABCDEF+Minion-Regular \">s</text>\n"
                            "<text font-family='Tessel'>b</text>\n"
                            "<text style=\"fill:red; font-family: 'Marlow Serif', serif\">c</text>\n"
                            "<style>.a { font-family:Arnold-Bold }</style>\n"
@@ -107,18 +112,31 @@ TEST(TextDocumentParsers, FindExactlyTheNamedFonts)
     QByteArray svgUtf16 = QByteArray("\xff\xfe", 2);
     const QString svgText = QString::fromUtf8(svg);
     svgUtf16.append(reinterpret_cast<const char *>(svgText.utf16()), svgText.size() * 2);
-    const QStringList svgFonts = {"Arnold-Bold", "Marlow", "Quenby", "Tessel"};
+    const QStringList svgFonts = {"Arnold-Bold", "Marlow Serif", "Minion-Regular", "Quenby Sans",
+                                  "Tessel"};
 
     const Case cases[] = {
         {"rtf font table", fontsInRtf,
          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Quenby;}{\\f1\\froman\\FCHARSET0 Tessel "
          "Serif;}{\\f2\\fcharset0 Arno;}{\\f3\\fswiss\\fcharset128 Marlow-Bold;}}\\f0 text}",
-         {"Marlow-Bold", "Quenby", "Tessel"}},
+         {"Marlow-Bold", "Quenby", "Tessel Serif"}},
+        // Whole names: past the control words and groups before them, up to the ";".
+        {"rtf names of several words and subsets", fontsInRtf,
+         "{\\rtf1{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}"
+         "Times New Roman{\\*\\falt Times};}\n{\\f1\\fnil\\fcharset0 ABCDEF+Minion-Regular ;}"
+         "{\\f2\\fnil\\fcharset0 Caf\\'e9 Sans;}{\\f3\\fnil\\fcharset0 \\u20320?\\u22909?Mincho;}}}",
+         {"Café Sans", "Minion-Regular", "Times New Roman", QString::fromUtf8("你好Mincho")}},
         {"rtf without a closing semicolon", fontsInRtf, "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Quenby",
          {}},
         {"eps comments", fontsInEps, eps, epsFonts},
         {"eps with CR line ends", fontsInEps, epsCr, epsFonts},
-        {"eps (atend)", fontsInEps, "%%DocumentFonts: (atend)\n", {"atend"}},
+        {"eps (atend)", fontsInEps, "%%DocumentFonts: (atend)\n%%+ (atend)\n", {}},
+        {"eps subsets and resource arguments", fontsInEps,
+         "%%DocumentNeededFonts: ABCDEF+Minion-Regular\n"
+         "%%BeginResource: font GHIJKL+Quenby-Bold 28000 0\n"
+         "%%IncludeResource: font Tessel-Italic\t\n"
+         "/ABC+Short findfont\n",
+         {"ABC+Short", "Minion-Regular", "Quenby-Bold", "Tessel-Italic"}},
         {"svg attributes and style", fontsInSvg, svg, svgFonts},
         {"svg in UTF-16", fontsInSvg, svgUtf16, svgFonts},
         {"pages and keynote xml", fontsInXml,
@@ -164,6 +182,16 @@ TEST(XmpFontList, KeepsTheFullerEntrySkipsCompositesAndResolvesReferences)
     QByteArray open = packet;
     open.truncate(packet.indexOf("</xmpTPg:Fonts>"));
     EXPECT_TRUE(fontsInXmp(open).fonts.isEmpty());
+}
+
+TEST(XmpFontList, ReadsABoundedNumberOfEntries)
+{
+    QList<XmpFont> fonts(kMaxXmpItems + 1, {"Quenby-Bold", "Quenby", "Bold", {}, {}, {}});
+    fonts.last().psName = "Tessel-Italic";
+    const ParseResult result = fontsInXmp(xmpPacket(fonts));
+    EXPECT_EQ(names(result), "Quenby-Bold");
+    EXPECT_TRUE(result.error.contains(QLatin1String("more than 50000 fonts")))
+        << result.error.toStdString();
 }
 
 TEST(PdfFonts, FindsEmbeddedReferencedNestedAndAnnotationFonts)
@@ -322,4 +350,206 @@ TEST(DocumentDispatch, HostileArchivesAndFilesGiveAReason)
         EXPECT_TRUE(result->fonts.isEmpty());
         EXPECT_TRUE(result->error.contains(QLatin1String(c.reason))) << result->error.toStdString();
     }
+}
+
+namespace {
+
+const QByteArray kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Quenby-Bold >>";
+
+// A page tree whose only page hangs depth levels down, each level the only kid of the one before.
+QList<QByteArray> deepPageTree(int depth)
+{
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent " + QByteArray::number(4 + depth)
+                                     + " 0 R /Resources << /Font << /F1 4 0 R >> >> >>",
+                                 kFont};
+    for (int i = 0; i < depth; ++i) {
+        const int kid = i + 1 < depth ? 6 + i : 3;
+        objects += "<< /Type /Pages /Parent " + QByteArray::number(i ? 4 + i : 2) + " 0 R /Kids ["
+                   + QByteArray::number(kid) + " 0 R] /Count 1 >>";
+    }
+    return objects;
+}
+
+} // namespace
+
+TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
+{
+    // One page listed 20,000 times, with 400 keys of its own: it is read once.
+    QByteArray extra;
+    for (int i = 0; i < 400; ++i)
+        extra += "/K" + QByteArray::number(i) + ' ' + QByteArray::number(i) + ' ';
+    QByteArray kids = "[";
+    for (int i = 0; i < 20000; ++i)
+        kids += "3 0 R ";
+    const QByteArray repeated = pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids " + kids + "] /Count 20000 >>",
+                                     "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R "
+                                     ">> >> " + extra + ">>",
+                                     kFont});
+
+    const struct
+    {
+        const char *what;
+        QByteArray document;
+        QStringList fonts;
+        const char *reason; // nullptr: read without complaint
+    } cases[] = {
+        {"repeated kids", repeated, {"Quenby-Bold"}, nullptr},
+        {"a tree as deep as real ones get", pdf(deepPageTree(60)), {"Quenby-Bold"}, nullptr},
+        {"a tree 40,000 levels deep", pdf(deepPageTree(40000)), {}, "deeper than 100 levels"},
+        {"the same packed in an object stream", pdfInObjectStream(deepPageTree(40000)), {},
+         "deeper than 100 levels"},
+        {"a page tree in an object stream", pdfInObjectStream(deepPageTree(1)), {"Quenby-Bold"},
+         nullptr},
+        {"an object stream that unpacks past its cap", pdfInObjectStream(deepPageTree(1), 80 << 20),
+         {}, "larger than 64 MB"},
+        {"a cross-reference stream that unpacks past its cap",
+         pdfInObjectStream(deepPageTree(1), 0, 80 << 20), {}, "larger than 64 MB"},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Both ways in: from memory and, as the scan reads it, from the file.
+        const std::optional<ParseResult> fromFile = fontInfosForFile(write(dir, "Hostile.pdf",
+                                                                           c.document));
+        ASSERT_TRUE(fromFile);
+        for (const ParseResult &result : {fontsInPdf(c.document), *fromFile}) {
+            EXPECT_EQ(names(result), names(c.fonts));
+            if (c.reason)
+                EXPECT_TRUE(result.error.contains(QLatin1String(c.reason)))
+                    << result.error.toStdString();
+            else
+                EXPECT_TRUE(result.ok()) << result.error.toStdString();
+        }
+    }
+}
+
+TEST(DocumentDispatch, ZipsWithoutADirectoryAreReadWithinOneBudget)
+{
+    const QByteArray metadata = xmpPacket({{"Marlow-Roman", {}, {}, {}, {}, {}}});
+    const QByteArray story(10 << 20, '\0');
+    const QByteArray bombStory(100 << 20, '\0');
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *what;
+        QByteArray zip;
+        QStringList fonts;
+        const char *reason;
+    } cases[] = {
+        {"members read in order", zipWithoutDirectory({{"Stories/Story_0.xml", story},
+                                                       {"Stories/Story_1.xml", story},
+                                                       {"META-INF/metadata.xml", metadata}}),
+         {"Marlow-Roman"}, nullptr},
+        {"members that unpack past the budget",
+         zipWithoutDirectory({{"Stories/Story_0.xml", bombStory},
+                              {"Stories/Story_1.xml", bombStory},
+                              {"Stories/Story_2.xml", bombStory},
+                              {"META-INF/metadata.xml", metadata}}),
+         {}, "unpacks to more than can be examined"},
+        // Through the central directory the members before are passed over unread.
+        {"members past the budget, with a directory",
+         zip({{"Stories/Story_0.xml", bombStory},
+              {"Stories/Story_1.xml", bombStory},
+              {"Stories/Story_2.xml", bombStory},
+              {"META-INF/metadata.xml", metadata}}),
+         {"Marlow-Roman"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.zip.size(), 2 << 20);
+        const std::optional<ParseResult> result = fontInfosForFile(write(dir, "Story.idml", c.zip));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(names(*result), names(c.fonts));
+        if (c.reason)
+            EXPECT_TRUE(result->error.contains(QLatin1String(c.reason)))
+                << result->error.toStdString();
+        else
+            EXPECT_TRUE(result->ok()) << result->error.toStdString();
+    }
+
+    // A cancel reaches into the read of the file in progress.
+    const std::atomic<bool> stop{true};
+    const QByteArray slow = zipWithoutDirectory({{"Stories/Story_0.xml", story},
+                                                 {"META-INF/metadata.xml", metadata}});
+    QString error;
+    EXPECT_FALSE(zipMember(slow, "META-INF/metadata.xml", kMaxMemberBytes, &error, &stop));
+    EXPECT_EQ(error, "The scan was cancelled.");
+    const std::optional<ParseResult> cancelled = fontInfosForFile(write(dir, "Slow.idml", slow),
+                                                                  &stop);
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(cancelled->fonts.isEmpty());
+}
+
+TEST(DocumentDispatch, OnlyRegularFilesWithinTheCapOfTheirKindAreRead)
+{
+    QTemporaryDir dir;
+    // Sparse files: as large as they claim, without taking the space.
+    auto sparse = [&](const QString &name, qint64 size) {
+        const QString path = write(dir, name, {});
+        EXPECT_TRUE(QFile::resize(path, size));
+        return path;
+    };
+    auto fifo = [&](const QString &name) {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    };
+    auto link = [&](const QString &name, const QString &target) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::link(target, path));
+        return path;
+    };
+    const struct
+    {
+        const char *what;
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {"a pipe in an RTFD package", fifo("Letter.rtfd/TXT.rtf"), "not a regular file"},
+        {"a pipe named as a PDF", fifo("Pipe.pdf"), "not a regular file"},
+        {"a pipe named as an IDML package", fifo("Pipe.idml"), "not a regular file"},
+        {"a device named as an SVG", link("Zero.svg", "/dev/zero"), "not a regular file"},
+        {"a large SVG", sparse("Large.svg", kMaxTextDocumentBytes + 1), "larger than 64 MB"},
+        {"a large RTF", sparse("Large.rtf", kMaxTextDocumentBytes + 1), "larger than 64 MB"},
+        {"a large EPS", sparse("Large.eps", kMaxEpsBytes + 1), "larger than 192 MB"},
+        {"a large InDesign document", sparse("Large.indd", kMaxBinaryDocumentBytes + 1),
+         "larger than 192 MB"},
+        {"a large IDML package", sparse("Large.idml", kMaxBinaryDocumentBytes + 1),
+         "larger than 192 MB"},
+        {"a large PDF", sparse("Large.pdf", kMaxPdfBytes + 1), "larger than 256 MB"},
+        {"a PDF of nothing but zeros", sparse("Zeros.pdf", 8 << 20), "not a PDF document"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ParseResult> result = fontInfosForFile(c.path);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->fonts.isEmpty());
+        EXPECT_TRUE(result->error.contains(QLatin1String(c.reason))) << result->error.toStdString();
+    }
+}
+
+TEST(TextDocumentParsers, LongCommentLinesAreReadInPlace)
+{
+    // Millions of words on one resource line: the fonts among them are found, and the names one
+    // document can add are bounded.
+    QByteArray line = "%%DocumentNeededResources: font Quenby-Bold";
+    for (int i = 0; i < 1'000'000; ++i)
+        line += " Tessel-Italic";
+    QByteArray eps = "%!PS-Adobe-3.0 EPSF-3.0\n" + line + "\n%%+ procset Stuff 1.0 0\n"
+                     "%%+ font Marlow-Roman\n%%EndComments\n";
+    const ParseResult repeated = fontsInEps(eps);
+    EXPECT_TRUE(repeated.ok());
+    EXPECT_EQ(names(repeated), "Marlow-Roman,Quenby-Bold,Tessel-Italic");
+
+    QByteArray distinct = "%%DocumentNeededResources: font";
+    for (int i = 0; i < 200'000; ++i)
+        distinct += " Font-" + QByteArray::number(i);
+    const ParseResult many = fontsInEps(distinct + "\n");
+    EXPECT_EQ(many.fonts.size(), kMaxFontNames);
+    EXPECT_TRUE(many.error.contains(QLatin1String("more than 10000 fonts")))
+        << many.error.toStdString();
 }
