@@ -15,10 +15,12 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcUserDefaults, "typarium.userdefaults")
 
@@ -106,6 +108,154 @@ bool holdsZeroCharacter(const QByteArray &data)
         }
     }
     return false;
+}
+
+// A binary property list names its objects by index, so one object may be reached many times
+// and libplist copies it for every reference: a few hundred bytes of arrays that each name the
+// next twice grow to billions of objects. Before parsing, the objects and string bytes the
+// reading would produce are counted (each object once, its size remembered), and a list that
+// would give more than a preferences file ever holds, or whose containers lead back to
+// themselves, is refused.
+constexpr uint64_t kMaxExpandedObjects = 1u << 20;
+constexpr uint64_t kMaxExpandedBytes = uint64_t(kMaxFileSize);
+
+bool expandsWithinBudget(const QByteArray &data)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const size_t size = size_t(data.size());
+    constexpr size_t kTrailerSize = 32;
+    if (!plist_is_binary(data.constData(), uint32_t(size)) || size < 8 + kTrailerSize)
+        return true; // no references, or refused by libplist
+    const auto number = [&](size_t at, unsigned width) {
+        uint64_t value = 0;
+        for (unsigned i = 0; i < width; ++i)
+            value = value << 8 | bytes[at + i];
+        return value;
+    };
+    const size_t trailer = size - kTrailerSize;
+    const unsigned offsetSize = bytes[trailer + 6];
+    const unsigned refSize = bytes[trailer + 7];
+    const uint64_t objectCount = number(trailer + 8, 8);
+    const uint64_t root = number(trailer + 16, 8);
+    const uint64_t tableOffset = number(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || tableOffset >= size
+        || objectCount > (size - tableOffset) / offsetSize || root >= objectCount)
+        return true; // refused by libplist
+    if (objectCount > kMaxExpandedObjects)
+        return false;
+    // Ordinary files name a shared object a few times per object they hold; far more is a bomb.
+    const uint64_t maxObjects = std::min<uint64_t>(kMaxExpandedObjects,
+                                                   std::max<uint64_t>(1u << 16, objectCount * 64));
+
+    // What one object is: its own payload bytes and, for a container, where its references are.
+    struct Object
+    {
+        uint64_t payload = 0;
+        uint64_t refs = 0; // number of references
+        size_t refsAt = 0;
+    };
+    const auto objectAt = [&](uint64_t index) {
+        Object object;
+        const uint64_t at = number(size_t(tableOffset + index * offsetSize), offsetSize);
+        if (at >= trailer)
+            return object;
+        const unsigned type = bytes[at] >> 4;
+        uint64_t length = bytes[at] & 0xF;
+        size_t start = size_t(at) + 1;
+        const bool counted = type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7
+                             || type == 0xA || type == 0xB || type == 0xC || type == 0xD;
+        if (!counted)
+            return object;
+        if (length == 0xF) {
+            if (start >= trailer || bytes[start] >> 4 != 1)
+                return object;
+            const unsigned width = 1u << (bytes[start] & 0xF);
+            if (width > 8 || start + 1 + width > trailer)
+                return object;
+            length = number(start + 1, width);
+            start += 1 + width;
+        }
+        if (type < 0xA) {
+            length = std::min<uint64_t>(length, size); // longer ones libplist refuses
+            object.payload = type == 0x6 ? length * 2 : length;
+            return object;
+        }
+        const uint64_t refs = type == 0xD ? 2 : 1;
+        if (length > (trailer - start) / refSize / refs)
+            return object; // refused by libplist
+        object.refs = length * refs;
+        object.refsAt = start;
+        return object;
+    };
+
+    // Depth-first over the objects reached from the root, each expanded once: what it and
+    // everything below it give, and how deep it nests.
+    struct Expansion
+    {
+        uint64_t objects = 0;
+        uint64_t bytes = 0;
+        uint32_t height = 0;
+        uint8_t state = 0; // 0 unseen, 1 being expanded, 2 done
+    };
+    std::vector<Expansion> expansion(static_cast<size_t>(objectCount));
+    struct Frame
+    {
+        uint64_t index;
+        Object object;
+        uint64_t next;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](uint64_t index) {
+        if (stack.size() > size_t(kMaxNestingDepth))
+            return false;
+        Expansion &entry = expansion[size_t(index)];
+        entry.state = 1;
+        const Object object = objectAt(index);
+        entry.objects = 1;
+        entry.bytes = object.payload;
+        entry.height = 1;
+        stack.push_back(Frame{index, object, 0});
+        return true;
+    };
+    enter(root);
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        Expansion &entry = expansion[size_t(frame.index)];
+        if (frame.next == frame.object.refs) {
+            entry.state = 2;
+            if (entry.objects > maxObjects || entry.bytes > kMaxExpandedBytes
+                || entry.height > uint32_t(kMaxNestingDepth) + 1)
+                return false;
+            stack.pop_back();
+            if (!stack.empty()) {
+                Expansion &parent = expansion[size_t(stack.back().index)];
+                parent.objects += entry.objects;
+                parent.bytes += entry.bytes;
+                parent.height = std::max(parent.height, entry.height + 1);
+                if (parent.objects > maxObjects || parent.bytes > kMaxExpandedBytes)
+                    return false;
+            }
+            continue;
+        }
+        const uint64_t child = number(frame.object.refsAt + size_t(frame.next * refSize), refSize);
+        ++frame.next;
+        if (child >= objectCount)
+            continue; // refused by libplist
+        Expansion &target = expansion[size_t(child)];
+        if (target.state == 1)
+            return false; // a container that holds itself
+        if (target.state == 0) {
+            if (!enter(child))
+                return false; // nested deeper than any property list of ours
+            continue;
+        }
+        entry.objects += target.objects;
+        entry.bytes += target.bytes;
+        entry.height = std::max(entry.height, target.height + 1);
+        if (entry.objects > maxObjects || entry.bytes > kMaxExpandedBytes)
+            return false;
+    }
+    return true;
 }
 
 QVariant variantFromNode(plist_t node, int depth)
@@ -691,6 +841,11 @@ QVariant UserDefaults::propertyListFromData(const QByteArray &data)
         return {};
     if (holdsZeroCharacter(data)) {
         qCWarning(lcUserDefaults) << "Property list refused: a string or key holds a zero character";
+        return {};
+    }
+    if (!expandsWithinBudget(data)) {
+        qCWarning(lcUserDefaults) << "Property list refused: its shared objects expand beyond any"
+                                  << "preferences file";
         return {};
     }
     plist_t root = nullptr;

@@ -15,6 +15,7 @@
 #include <fontconfig/fontconfig.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -196,15 +197,17 @@ namespace LanguageDatabase {
 int32_t languageIdForCode(const QString &code)
 {
     const QByteArray bytes = code.toLower().toLatin1();
-    bool plain = bytes.size() >= 2 && bytes.size() <= 3;
-    int32_t value = 0;
-    for (char c : bytes) {
-        if (c < 'a' || c > 'z')
-            plain = false;
-        value = value * 27 + (c - 'a' + 1);
-    }
-    if (plain)
+    // Two or three letters give their base-27 number; any other code would overflow it and
+    // takes the hash.
+    const bool plain = bytes.size() >= 2 && bytes.size() <= 3
+                       && std::all_of(bytes.cbegin(), bytes.cend(),
+                                      [](char c) { return c >= 'a' && c <= 'z'; });
+    if (plain) {
+        int32_t value = 0;
+        for (char c : bytes)
+            value = value * 27 + (c - 'a' + 1);
         return value;
+    }
     uint32_t hash = 2166136261u; // FNV-1a
     for (char c : bytes) {
         hash ^= uchar(c);

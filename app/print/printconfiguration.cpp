@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -535,11 +536,16 @@ QList<TemplateStore::FileEntry> TemplateStore::entriesOfFile(const QString &path
 QStringList TemplateStore::importTemplates(const QString &path, const QStringList &chosen,
                                            QString *error)
 {
+    // Looked up in sets and the map itself, so that a file of many templates imports in
+    // time proportional to its size.
+    const QSet<QString> wanted(chosen.cbegin(), chosen.cend());
     QStringList stored;
     for (const FileEntry &entry : entriesOfFile(path, error)) {
-        if (!chosen.contains(entry.title) || entry.identical)
+        if (!wanted.contains(entry.title) || entry.identical)
             continue;
-        const QString title = firstFreeTitle(entry.title, m_templates.keys());
+        QString title = entry.title;
+        for (unsigned n = 1; m_templates.contains(title); ++n)
+            title = QCoreApplication::translate("Print", "%1 (%2)").arg(entry.title).arg(n);
         m_templates.insert(title, entry.configuration);
         stored.append(title);
     }

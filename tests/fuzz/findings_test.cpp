@@ -86,6 +86,8 @@ struct Finding
 const Finding kFindings[] = {
     {"plist-nul-in-string.plist", propertyListIsRefused},
     {"plist-nul-in-key.bplist", propertyListIsRefused},
+    {"plist-bplist-shared-refs-depth22.bplist", propertyListIsRefused},
+    {"plist-bplist-shared-refs-depth24.bplist", propertyListIsRefused},
     {"glyphs-gpos-coverage-hang.otf", glyphAnalysisIsBounded},
     {"glyphs-gpos-pairset-slow.otf", glyphAnalysisIsBounded},
     {"glyphs-kerning-sort-slow.otf", glyphAnalysisIsBounded},

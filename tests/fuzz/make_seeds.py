@@ -4,11 +4,16 @@
   make_seeds.py <built fixtures folder> <output folder>
 
 Each target gets <output>/<target>/ with inputs in the layout its entry expects (see
-fuzzsupport.h: a selector byte, then parts with 3-byte lengths, the last part without).
+fuzzsupport.h: a selector byte, then parts with 3-byte lengths, the last part without), and
+the inputs kept for it in tests/fixtures/fuzz/<target>/ (among them small hostile ones for
+the targets over libraries that carry no instrumentation: libplist, qpdf, libarchive).
 """
+import gzip
 import io
 import os
+import sqlite3
 import sys
+import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -25,6 +30,120 @@ def parts(selector, *contents):
     for content in contents[:-1]:
         out += len(content).to_bytes(3, "big") + content
     return out + contents[-1]
+
+
+def zipped(files):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, content in files.items():
+            z.writestr(name, content)
+    return buffer.getvalue()
+
+
+def pdf(objects):
+    """A PDF of the numbered objects (bytes each, object 1 the catalog) with its xref table."""
+    out = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, xref)
+    return out
+
+
+def document_pdf():
+    content = b"BT /F1 12 Tf 72 720 Td (Typarium) Tj /F2 10 Tf (sample) Tj ET"
+    return pdf([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        b"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Quenby-Italic "
+        b"/FontDescriptor 7 0 R >>",
+        b"<< /Type /FontDescriptor /FontName /ABCDEF+Quenby-Italic /Flags 96 "
+        b"/FontBBox [0 -200 1000 900] /ItalicAngle -12 /Ascent 800 /Descent -200 "
+        b"/CapHeight 700 /StemV 80 >>",
+    ])
+
+
+XMP_FONTS = (
+    b'<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+    b"<rdf:RDF><rdf:Description><xmpTPg:Fonts><rdf:Bag>"
+    b'<rdf:li rdf:parseType="Resource"><stFnt:fontName>Quenby-Bold</stFnt:fontName>'
+    b"<stFnt:fontFamily>Quenby</stFnt:fontFamily><stFnt:fontFace>Bold</stFnt:fontFace>"
+    b"<stFnt:fontType>OpenTypeCFF</stFnt:fontType><stFnt:versionString>1.0</stFnt:versionString>"
+    b"<stFnt:composite>False</stFnt:composite><stFnt:fontFileName>Quenby-Bold.otf"
+    b"</stFnt:fontFileName></rdf:li>"
+    b'<rdf:li rdf:parseType="Resource"><stFnt:fontName>Tessel&#x2D;Italic</stFnt:fontName>'
+    b"<stFnt:fontFamily>Tessel &amp; Co</stFnt:fontFamily><stFnt:fontFace>Italic"
+    b"</stFnt:fontFace><stFnt:fontType>TrueType</stFnt:fontType>"
+    b"<stFnt:composite>True</stFnt:composite></rdf:li>"
+    b'</rdf:Bag></xmpTPg:Fonts></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+SVG_DOCUMENT = (
+    b'<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="200" height="80">'
+    b"<style>.t { font-family: 'Tessel Co', serif; font-weight: bold }</style>"
+    b'<text x="4" y="30" font-family="Quenby" font-style="italic">Typarium</text>'
+    b'<text class="t" x="4" y="60" style="font: 12px Helvetica">sample</text></svg>\n')
+
+
+def document_seeds():
+    rtf = (b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Helvetica;}"
+           b"{\\f1\\froman\\fprq2 Times New Roman;}{\\f2\\fnil Quenby-Bold;}}"
+           b"{\\colortbl;\\red0\\green0\\blue0;}\\f0\\fs24 Typarium \\f1 sample\\par "
+           b"\\f2 caf\\'e9 \\u8364?\\par}\n")
+    eps = (b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 80\n"
+           b"%%DocumentNeededResources: font Helvetica Times-Roman\n%%+ font Quenby-Bold\n"
+           b"%%DocumentSuppliedResources: font Tessel-Italic\n%%EndComments\n"
+           b"%%BeginResource: font Tessel-Italic\n/Tessel-Italic findfont pop\n%%EndResource\n"
+           b"/Helvetica findfont 12 scalefont setfont 10 40 moveto (Typarium) show\n"
+           b"showpage\n%%EOF\n")
+    xml = (b'<?xml version="1.0"?>\n<sl:document xmlns:sl="http://developer.apple.com/namespaces/sl" '
+           b'xmlns:sf="http://developer.apple.com/namespaces/sf" '
+           b'xmlns:sfa="http://developer.apple.com/namespaces/sfa">'
+           b'<sf:fontName><sf:string sfa:string="Quenby-Bold"/></sf:fontName>'
+           b'<font key="NSFont" name="Tessel-Italic" size="12"/></sl:document>\n')
+    return {
+        "documentpdf": {"plain.pdf": document_pdf()},
+        "documentrtf": {"plain.rtf": rtf},
+        "documentsvg": {"plain.svg": SVG_DOCUMENT},
+        "documenteps": {"plain.eps": eps},
+        "documentxml": {"index.xml": xml},
+        "documentxmp": {"fonts.xmp": XMP_FONTS},
+        "documentarchive": {
+            "document.idml": zipped({"mimetype": b"application/vnd.adobe.indesign-idml-package",
+                                     "designmap.xml": b"<Document/>",
+                                     "META-INF/metadata.xml": XMP_FONTS}),
+            "image.svgz": gzip.compress(SVG_DOCUMENT)},
+    }
+
+
+def mtx_seed(eot):
+    """The compressed font data of an embedded OpenType file, when it holds any."""
+    font_size = int.from_bytes(eot[4:8], "little")
+    flags = int.from_bytes(eot[12:16], "little")
+    data = bytearray(eot[len(eot) - font_size:])
+    if flags & 0x10000000:
+        data = bytearray(b ^ 0x50 for b in data)
+    return bytes(data) if flags & 0x4 else None
+
+
+def library_database():
+    """An empty library database made from the application's own schema."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "FontDatabase.db")
+        db = sqlite3.connect(path)
+        with open(os.path.join(SOURCE, "resources", "DatabaseInit.sql"), encoding="utf-8") as f:
+            db.executescript(f.read())
+        db.commit()
+        db.close()
+        return read(path)
 
 
 def language_database():
@@ -102,12 +221,6 @@ def main():
         "buy": b"<cmd>buyRequest</cmd>\n<font>\n<psName>X</psName>\n</font>\n",
         "check": b"<cmd>deactivationCheckRequest</cmd>\n"}
 
-    def zipped(files):
-        buffer = io.BytesIO()
-        with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
-            for name, content in files.items():
-                z.writestr(name, content)
-        return buffer.getvalue()
     inner = zipped({"Inner/TypariumSans-Bold.otf": fx("TypariumSans-Bold.otf")})
     seeds["storeimport"] = {
         "fonts": zipped({"Fonts/TypariumTest-Regular.ttf": fx("TypariumTest-Regular.ttf"),
@@ -125,6 +238,51 @@ def main():
     seeds["appfiles"] = {"bookmark": parts(0, bookmark), "index": parts(2, index),
                          "fontconfig": parts(3, config)}
     seeds["appfiles"]["languages"] = parts(1, language_database())
+
+    seeds.update(document_seeds())
+    seeds["mtx"] = {}
+    compressed = mtx_seed(fx("TypariumTest-Compressed.eot"))
+    if compressed:
+        seeds["mtx"]["compressed.mtx"] = compressed
+
+    # A template file as the export writes it: binary, title -> configuration.
+    configurations = plistlib.loads(read(os.path.join(SOURCE, "resources",
+                                                      "PrintConfigurations.plist")))
+    if isinstance(configurations, dict):
+        configurations = list(configurations.values())
+    templates = {}
+    for number, entry in enumerate(configurations[:3]):
+        if isinstance(entry, dict):
+            entry = entry.get("configuration", [])
+        templates["Template %d" % (number + 1)] = entry
+    seeds["printtemplate"] = {
+        "binary": plistlib.dumps(templates, fmt=plistlib.FMT_BINARY),
+        "xml": plistlib.dumps(templates)}
+
+    licences = os.path.join(SOURCE, "resources", "Licenses")
+    seeds["licencertf"] = {name: read(os.path.join(licences, name))
+                           for name in sorted(os.listdir(licences)) if name.endswith(".rtf")}
+
+    database = library_database()
+    preferences = read(os.path.join(SOURCE, "resources", "defaults.plist"))
+    seeds["configuration"] = {
+        "database": parts(0, database),
+        "preferences": parts(1, preferences),
+        "preferences-binary": parts(1, plists["binary"]),
+        "backup": parts(2, zipped({"FontDatabase.db": database,
+                                   "com.velmora.Typarium.plist": preferences,
+                                   "CLIENT_PATH/Fonts/TypariumTest-Regular.ttf":
+                                       fx("TypariumTest-Regular.ttf")}))}
+
+    # What fuzzing kept for each target seeds it too.
+    kept = os.path.join(SOURCE, "tests", "fixtures", "fuzz")
+    for target in sorted(os.listdir(kept)):
+        folder = os.path.join(kept, target)
+        if target == "findings" or not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            if os.path.isfile(os.path.join(folder, name)) and not name.startswith("."):
+                seeds.setdefault(target, {})["kept-" + name] = read(os.path.join(folder, name))
 
     for target, files in seeds.items():
         folder = os.path.join(out, target)

@@ -81,6 +81,42 @@ QSet<QString> codesFor(const QSet<int> &ids)
 
 } // namespace
 
+TEST(LanguageDatabase, EveryCodeHasAnIdOfItsKind)
+{
+    // Two or three letters give their base-27 number; everything else, however long, a hash
+    // in the upper range (long codes once overflowed the running number on their way there).
+    const struct
+    {
+        const char *code;
+        int32_t id; // 0: hashed
+    } cases[] = {
+        {"en", 5 * 27 + 14},
+        {"FR", 6 * 27 + 18},
+        {"haw", (8 * 27 + 1) * 27 + 23},
+        {"zzz", (26 * 27 + 26) * 27 + 26},
+        {"", 0},
+        {"e", 0},
+        {"zh-cn", 0},
+        {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnop", 0},
+        {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", 0},
+        {"\xc3\xa9n", 0},
+        {"e1", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString code = QString::fromUtf8(c.code);
+        const int32_t id = LanguageDatabase::languageIdForCode(code);
+        if (c.id) {
+            EXPECT_EQ(id, c.id);
+        } else {
+            EXPECT_GE(id, 1 << 30);
+            EXPECT_EQ(id, LanguageDatabase::languageIdForCode(code));
+        }
+    }
+    EXPECT_NE(LanguageDatabase::languageIdForCode(QStringLiteral("zh-cn")),
+              LanguageDatabase::languageIdForCode(QStringLiteral("zh-tw")));
+}
+
 TEST(LanguageDatabase, IsMadeFromFontconfigWithStableIdsAndNames)
 {
     EXPECT_EQ(LanguageDatabase::languageIdForCode(QStringLiteral("en")), 5 * 27 + 14);

@@ -203,3 +203,33 @@ TEST_F(TemplateStoreTest, ExportsAndImportsWithoutDuplicatesOrForeignPaths)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(TemplateStore::readTemplateFile(path(QStringLiteral("missing")), &error).isEmpty());
 }
+
+TEST_F(TemplateStoreTest, ImportsAFileOfThousandsOfTemplatesWithNumberedTitles)
+{
+    // Written as the export writes it: one binary property list of title -> configuration.
+    QVariantMap templates;
+    for (int i = 0; i < 3000; ++i)
+        templates.insert(QStringLiteral("Sheet %1").arg(i), sample(QString::number(i % 7)));
+    templates.insert(QStringLiteral("Sheet 1 (1)"), sample(QStringLiteral("file's own")));
+    const QStringList titles = templates.keys();
+    const QString file = path(QStringLiteral("many.tpxprinttempl"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(UserDefaults::binaryDataFromPropertyList(templates));
+    out.close();
+
+    UserDefaults importerDefaults(path(QStringLiteral("b.plist")));
+    TemplateStore importer(importerDefaults);
+    importer.save(QStringLiteral("Sheet 1"), sample(QStringLiteral("mine")));
+    importer.save(QStringLiteral("Sheet 2"), sample(QStringLiteral("2")));
+    const QStringList stored = importer.importTemplates(file, titles, nullptr);
+    // "Sheet 2" is the user's very template; the file's "Sheet 1" takes the first free
+    // number, so its own "Sheet 1 (1)", coming after it, is numbered in turn.
+    EXPECT_EQ(stored.size(), 3000);
+    EXPECT_FALSE(stored.contains(QStringLiteral("Sheet 2")));
+    EXPECT_EQ(importer.configuration(QStringLiteral("Sheet 1")), sample(QStringLiteral("mine")));
+    EXPECT_EQ(importer.configuration(QStringLiteral("Sheet 1 (1)")), sample(QStringLiteral("1")));
+    EXPECT_EQ(importer.configuration(QStringLiteral("Sheet 1 (1) (1)")), sample(QStringLiteral("file's own")));
+    EXPECT_EQ(importer.configuration(QStringLiteral("Sheet 2999")), sample(QStringLiteral("3")));
+    EXPECT_EQ(importerDefaults.dictionaryForKey(QStringLiteral("userPrintConfigurations")).size(), 3002);
+}
