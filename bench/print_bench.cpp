@@ -4,6 +4,7 @@
 #include "print/printlayout.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -162,6 +163,56 @@ void BM_PreviewAfterEdit(benchmark::State &state)
     state.counters["ratio_to_peer"] = peer > 0 ? ours / peer : 0;
 }
 BENCHMARK(BM_PreviewAfterEdit)->Arg(10)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// Memory over repeated print runs: each run prepares its faces anew and writes them into a
+// PDF, as printing from the library does. The first run is the peer of the later ones: what
+// stays registered with the font database after a run shows as growth from run to run.
+void BM_RepeatedPdfRunsMemory(benchmark::State &state)
+{
+    const int faceCount = int(state.range(0));
+    QStringList paths;
+    bookFaces(faceCount, &paths);
+    if (paths.isEmpty()) {
+        state.SkipWithError("no corpus faces");
+        return;
+    }
+    PrintConfig::Component text = PrintConfig::defaultComponent(PrintConfig::CustomText);
+    text.insert(QStringLiteral("costomtextText"), QStringLiteral("Hamburgefonstiv 0123456789"));
+    text.insert(QStringLiteral("costomtextLines"), qint64(1));
+    const auto configuration = PrintConfig::normalized({QVariant(PrintConfig::Row{text})});
+    QTemporaryDir dir;
+    const long before = residentKilobytes();
+    QList<long> afterRun;
+    for (auto _ : state) {
+        for (int run = 0; run < 5; ++run) {
+            QList<PrintFacePtr> faces;
+            for (const QString &path : std::as_const(paths))
+                if (auto face = PrintFace::fromFile(path))
+                    faces.append(face);
+            const auto pagination = PrintLayout::paginate(configuration, faces, {});
+            PrintLayout::writePdf(pagination, dir.filePath(QStringLiteral("run.pdf")));
+            afterRun.append(residentKilobytes());
+        }
+    }
+    state.counters["faces"] = double(paths.size());
+    state.counters["rss_start_MB"] = before / 1024.0;
+    state.counters["rss_run1_MB"] = afterRun.value(0) / 1024.0;
+    state.counters["rss_run5_MB"] = afterRun.value(4) / 1024.0;
+    state.counters["registered_after"] = PrintLayout::registeredFontCount();
+    state.counters["run5_to_run1"] = afterRun.value(0) > 0 ? double(afterRun.value(4)) / afterRun.value(0) : 0;
+}
+BENCHMARK(BM_RepeatedPdfRunsMemory)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

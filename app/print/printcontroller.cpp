@@ -5,11 +5,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPageSize>
 
 using namespace PrintConfig;
 
-PrintController::PrintController(std::shared_ptr<PrinterProvider> provider)
-    : m_pageSetup(std::move(provider))
+PrintController::PrintController(std::shared_ptr<PrinterProvider> provider, UserDefaults *defaults)
+    : m_pageSetup(std::move(provider), defaults)
 {
     const auto templates = builtInTemplates();
     m_configuration = templates.isEmpty() ? fontbookDefault() : templates.first().second;
@@ -18,6 +19,11 @@ PrintController::PrintController(std::shared_ptr<PrinterProvider> provider)
 QString PrintController::fontbookTitle()
 {
     return QCoreApplication::translate("Print", "Typeface Catalog");
+}
+
+QString PrintController::jobTitle()
+{
+    return QCoreApplication::translate("Print", "Typarium Fontbook");
 }
 
 QList<std::pair<QString, Configuration>> PrintController::builtInTemplates()
@@ -63,4 +69,22 @@ PrintLayout::Pagination PrintController::paginate(bool forPrinting) const
     if (!forPrinting && m_previewFace >= 0 && m_previewFace < m_faces.size())
         faces = {m_faces.at(m_previewFace)};
     return PrintLayout::paginate(m_configuration, faces, m_pageSetup.geometry());
+}
+
+QPageLayout PrintController::printerPageLayout() const
+{
+    return PrintLayout::pageLayout(m_pageSetup.geometry());
+}
+
+PrintLayout::Pagination PrintController::paginateForPrinter(const QPageLayout &chosen)
+{
+    QPageLayout points = chosen;
+    points.setUnits(QPageLayout::Point);
+    const QSizeF portrait = points.pageSize().size(QPageSize::Point);
+    const QString name = points.pageSize().name();
+    m_pageSetup.takePaper(name, portrait, chosen.orientation() == QPageLayout::Landscape);
+    PrintLayout::PageGeometry geometry = PrintLayout::geometryForLayout(chosen, m_pageSetup.margins());
+    if (geometry.customPaperName.isEmpty())
+        geometry.customPaperName = m_pageSetup.geometry().customPaperName;
+    return PrintLayout::paginate(m_configuration, m_faces, geometry);
 }

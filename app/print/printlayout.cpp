@@ -6,6 +6,7 @@
 
 #include "print/captionfonts.h"
 #include "library/font.h"
+#include "library/fontcontainer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,7 +15,9 @@
 #include <QRawFont>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -49,42 +52,105 @@ double lineHeightWithLeading(const PrintFace &face, double size)
     return face.face ? face.face->metrics(size).lineHeightWithGap() : 0;
 }
 
-// A platform font of the face registered as an application font. A PDF embeds only fonts
-// the font database knows; fonts made from bytes alone come out as outlines without text.
-QRawFont registeredRawFont(const FacePtr &face, double size)
+// Platform fonts of the faces registered as application fonts. A PDF embeds only fonts the
+// font database knows; fonts made from bytes alone come out as outlines without text. The
+// database keeps a copy of every registration's bytes and its patterns, so registrations live
+// only while a document is written: the last document to end gives them all back.
+class FontRegistrations
 {
-    static std::mutex lock;
-    static QHash<const Face *, std::pair<FacePtr, QFont>> fonts; // keeps the face alive
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = fonts.find(face.get());
-    if (it == fonts.end()) {
+public:
+    static FontRegistrations &shared()
+    {
+        static FontRegistrations registrations;
+        return registrations;
+    }
+
+    void beginDocument()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_documents;
+    }
+
+    void endDocument()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_documents > 0)
+            --m_documents;
+        if (m_documents == 0)
+            releaseLocked();
+    }
+
+    int count()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return int(m_entries.size());
+    }
+
+    QRawFont rawFont(const FacePtr &face, double size)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_entries.find(face.get());
+        if (it == m_entries.end())
+            it = m_entries.insert(face.get(), registerLocked(face));
+        if (!it->usable)
+            return {};
+        QFont font = it->font;
+        font.setPixelSize(std::max(1, qRound(size)));
+        QRawFont raw = QRawFont::fromFont(font);
+        raw.setPixelSize(size);
+        return raw;
+    }
+
+private:
+    struct Entry
+    {
+        FacePtr face; // keeps the key's address from being reused while registered
+        int id = -1;
         QFont font;
         bool usable = false;
-        const int id = QFontDatabase::addApplicationFontFromData(face->data());
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        if (!families.isEmpty()) {
-            hb_blob_t *blob = hb_face_reference_table(face->hbFace(), HB_TAG('n', 'a', 'm', 'e'));
-            unsigned length = 0;
-            const char *data = hb_blob_get_data(blob, &length);
-            const QByteArray names(data, int(length));
-            hb_blob_destroy(blob);
-            for (const QString &style : QFontDatabase::styles(families.first())) {
-                font = QFontDatabase::font(families.first(), style, 12);
-                if (QRawFont::fromFont(font).fontTable("name") == names) {
-                    usable = true;
-                    break;
-                }
+    };
+
+    static Entry registerLocked(const FacePtr &face)
+    {
+        Entry entry;
+        entry.face = face;
+        entry.id = QFontDatabase::addApplicationFontFromData(face->data());
+        const QStringList families = entry.id >= 0 ? QFontDatabase::applicationFontFamilies(entry.id) : QStringList();
+        if (families.isEmpty())
+            return entry;
+        hb_blob_t *blob = hb_face_reference_table(face->hbFace(), HB_TAG('n', 'a', 'm', 'e'));
+        unsigned length = 0;
+        const char *data = hb_blob_get_data(blob, &length);
+        const QByteArray names(data, int(length));
+        hb_blob_destroy(blob);
+        // A family of several registered faces: the style whose names are the face's own.
+        for (const QString &style : QFontDatabase::styles(families.first())) {
+            const QFont font = QFontDatabase::font(families.first(), style, 12);
+            if (QRawFont::fromFont(font).fontTable("name") == names) {
+                entry.font = font;
+                entry.usable = true;
+                break;
             }
         }
-        it = fonts.insert(face.get(), {face, usable ? font : QFont(QStringLiteral("-"))});
+        return entry;
     }
-    if (it->second.family() == QLatin1String("-"))
-        return {};
-    QFont font = it->second;
-    font.setPixelSize(std::max(1, qRound(size)));
-    QRawFont raw = QRawFont::fromFont(font);
-    raw.setPixelSize(size);
-    return raw;
+
+    void releaseLocked()
+    {
+        for (const Entry &entry : std::as_const(m_entries))
+            if (entry.id >= 0)
+                QFontDatabase::removeApplicationFont(entry.id);
+        m_entries.clear();
+    }
+
+    std::mutex m_lock;
+    int m_documents = 0;
+    QHash<const Face *, Entry> m_entries;
+};
+
+QRawFont registeredRawFont(const FacePtr &face, double size)
+{
+    return FontRegistrations::shared().rawFont(face, size);
 }
 
 void drawFallback(QPainter &painter, const ShapedText &shaped, double size, QPointF baseline, int from, int to);
@@ -341,6 +407,17 @@ std::shared_ptr<PrintFace> PrintFace::fromFont(const std::shared_ptr<Font> &font
         {"taggingCategoriesAsString", f.taggingCategoriesAsString()}};
     for (const auto &[getter, value] : values)
         printFace->infos.insert(QString::fromLatin1(getter), value);
+    // The container's records; faces of a server have no activation history of their own.
+    if (const FontContainerPtr container = f.container()) {
+        const std::pair<const char *, QString> containerValues[] = {
+            {"license", container->license()}, {"licenseURL", container->licenseURL()},
+            {"designerURL", container->designerURL()}, {"vendorURL", container->vendorURL()},
+            {"embeddingRights", container->_embeddingRights() != 0 ? container->embeddingRights() : QString()},
+            {"infoActivationCountAsString", f.isOnServer() ? QString() : container->activationCountAsString()},
+            {"infoLastActivatedAsString", f.isOnServer() ? QString() : container->lastActivatedAsString()}};
+        for (const auto &[getter, value] : containerValues)
+            printFace->infos.insert(QString::fromLatin1(getter), value);
+    }
     return printFace;
 }
 
@@ -1419,7 +1496,52 @@ void drawPage(QPainter &painter, const Pagination &pagination, int pageIndex)
     }
 }
 
-bool writePdf(const Pagination &pagination, const QString &path, QString *error)
+int registeredFontCount()
+{
+    return FontRegistrations::shared().count();
+}
+
+bool printPages(QPagedPaintDevice &device, const Pagination &pagination, QString *error)
+{
+    if (pagination.pageCount() == 0) {
+        if (error)
+            *error = QCoreApplication::translate("Print", "There is nothing to print.");
+        return false;
+    }
+    FontRegistrations::shared().beginDocument();
+    struct End
+    {
+        ~End() { FontRegistrations::shared().endDocument(); }
+    } end;
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QCoreApplication::translate("Print", "The printer could not be started.");
+        return false;
+    }
+    // Pages are laid out in points.
+    const double scale = device.logicalDpiX() / 72.0;
+    for (int i = 0; i < pagination.pageCount(); ++i) {
+        if (i > 0 && !device.newPage()) {
+            painter.end();
+            if (error)
+                *error = QCoreApplication::translate("Print", "The pages could not be printed.");
+            return false;
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        drawPage(painter, pagination, i);
+        painter.restore();
+    }
+    if (!painter.end()) {
+        if (error)
+            *error = QCoreApplication::translate("Print", "The pages could not be printed.");
+        return false;
+    }
+    return true;
+}
+
+bool writePdf(const Pagination &pagination, const QString &path, QString *error, const QString &title)
 {
     if (pagination.pageCount() == 0) {
         if (error)
@@ -1428,26 +1550,47 @@ bool writePdf(const Pagination &pagination, const QString &path, QString *error)
     }
     QPdfWriter writer(path);
     writer.setResolution(72);
-    writer.setPageSize(QPageSize(pagination.geometry.paperSize, QPageSize::Point));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageLayout(pageLayout(pagination.geometry));
     writer.setCreator(QStringLiteral("Typarium"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    writer.setTitle(title);
+    QString failure;
+    if (!printPages(writer, pagination, &failure) || !QFile::exists(path)) {
         if (error)
             *error = QCoreApplication::translate("Print", "The PDF file cannot be written.");
         return false;
     }
-    for (int i = 0; i < pagination.pageCount(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        drawPage(painter, pagination, i);
-    }
-    if (!painter.end()) {
-        if (error)
-            *error = QCoreApplication::translate("Print", "The PDF file cannot be written.");
-        return false;
-    }
-    return QFile::exists(path);
+    return true;
+}
+
+QPageLayout pageLayout(const PageGeometry &geometry)
+{
+    // A paper wider than high is a portrait paper turned, so that printers take it as one
+    // of their own.
+    const bool landscape = geometry.paperSize.width() > geometry.paperSize.height();
+    const QSizeF portrait = landscape ? geometry.paperSize.transposed() : geometry.paperSize;
+    const QPageSize size = geometry.customPaperName.isEmpty()
+                               ? QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch)
+                               : QPageSize(portrait, QPageSize::Point, geometry.customPaperName, QPageSize::ExactMatch);
+    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+PageGeometry geometryForLayout(const QPageLayout &layout, const QMarginsF &margins)
+{
+    QPageLayout points = layout;
+    points.setUnits(QPageLayout::Point);
+    PageGeometry geometry;
+    geometry.paperSize = points.fullRect().size();
+    if (points.pageSize().id() == QPageSize::Custom)
+        geometry.customPaperName = points.pageSize().name();
+    // Never into the border the printer cannot reach.
+    const QMarginsF border = points.minimumMargins();
+    geometry.margins = QMarginsF(std::max(margins.left(), border.left()), std::max(margins.top(), border.top()),
+                                 std::max(margins.right(), border.right()),
+                                 std::max(margins.bottom(), border.bottom()));
+    return geometry;
 }
 
 } // namespace PrintLayout

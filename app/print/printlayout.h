@@ -18,6 +18,8 @@
 #include <vector>
 
 class Font;
+class QPageLayout;
+class QPagedPaintDevice;
 class QPainter;
 
 // One face as printing sees it: the face to draw with and the texts printed about it.
@@ -158,8 +160,10 @@ struct PrintPage
 
 struct PageGeometry
 {
-    QSizeF paperSize{595, 842}; // A4 in points
+    QSizeF paperSize{595, 842}; // A4 in points, as laid out (wider than high when turned)
     QMarginsF margins{36, 36, 36, 36};
+    // The name of a paper of the user's own size; empty for a standard paper.
+    QString customPaperName;
 };
 
 struct Pagination
@@ -180,8 +184,21 @@ Pagination paginate(const PrintConfig::Configuration &configuration,
 // running text on, so they must be drawn in page order the first time.
 void drawPage(QPainter &painter, const Pagination &pagination, int pageIndex);
 
+// Prints every page on the device, whose page layout must already be the pagination's;
+// false with a reason when it cannot or there is no page. Faces are registered with the font
+// database only while documents are being printed.
+bool printPages(QPagedPaintDevice &device, const Pagination &pagination, QString *error = nullptr);
 // Prints every page into a PDF file; false with a reason when it cannot be written or there
 // is no page.
-bool writePdf(const Pagination &pagination, const QString &path, QString *error = nullptr);
+bool writePdf(const Pagination &pagination, const QString &path, QString *error = nullptr,
+              const QString &title = QString());
+// How many faces are registered with the font database for printing.
+int registeredFontCount();
+
+// The paper of the geometry as printers take it: a standard or named paper, turned for a
+// page wider than high, no margins (pages are drawn on the whole paper).
+QPageLayout pageLayout(const PageGeometry &geometry);
+// The geometry of a printer's page layout with the margins, never inside its unprintable border.
+PageGeometry geometryForLayout(const QPageLayout &layout, const QMarginsF &margins);
 
 } // namespace PrintLayout

@@ -11,7 +11,12 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -210,4 +215,80 @@ TEST(PrintWindow, KeyboardLayoutIsReadAgainWhenTheWindowComesToTheFront)
     EXPECT_NE(PrintLayout::keystrokeStringForCharacter(U'@'), us);
     EXPECT_FALSE(PrintLayout::keystrokeStringForCharacter(U'ä').isEmpty());
     QFile::remove(config + QStringLiteral("/kxkbrc"));
+}
+
+namespace {
+
+// What pdfinfo says of the document: "Title", "Pages", "Page size", ...
+QHash<QString, QString> pdfInfo(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    process.waitForFinished(60000);
+    QHash<QString, QString> info;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const int colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            info.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return info;
+}
+
+QSizeF pageSize(const QHash<QString, QString> &info)
+{
+    const QStringList parts = info.value(QStringLiteral("Page size")).split(QLatin1Char(' '));
+    return parts.size() >= 3 ? QSizeF(parts.at(0).toDouble(), parts.at(2).toDouble()) : QSizeF();
+}
+
+} // namespace
+
+TEST_F(OneFaceWindow, PrintsOnTheTurnedPaperAndTheDialogsChoice)
+{
+    SKIP_WITHOUT_PROGRAM("pdfinfo", "poppler-utils");
+    // The user turns the page and narrows the left margin.
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(window->landscapeButton()))
+                tabs->setCurrentIndex(i);
+    ASSERT_TRUE(window->landscapeButton()->isVisible());
+    QTest::mouseClick(window->landscapeButton(), Qt::LeftButton);
+    ASSERT_TRUE(window->controller().pageSetup().landscape());
+    QDoubleSpinBox *left = window->marginBox(0);
+    left->setFocus();
+    left->selectAll();
+    QTest::keyClicks(left, left->locale().toString(PageSetup::pointsToDisplay(50), 'f', 2));
+    QTest::keyClick(left, Qt::Key_Tab);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString turned = dir.filePath(QStringLiteral("turned.pdf"));
+    printer.setOutputFileName(turned);
+    window->preparePrinter(printer);
+    // The printer gets its own A4 turned, not a paper of the turned size.
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    ASSERT_TRUE(window->printWith(printer));
+    QHash<QString, QString> info = pdfInfo(turned);
+    EXPECT_EQ(info.value(QStringLiteral("Title")), PrintController::jobTitle());
+    EXPECT_NEAR(pageSize(info).width(), 841.89, 1) << qPrintable(info.value(QStringLiteral("Page size")));
+    EXPECT_NEAR(pageSize(info).height(), 595.28, 1);
+    EXPECT_EQ(info.value(QStringLiteral("Pages")).toInt(), window->controller().paginate(true).pageCount());
+
+    // The dialog chose A5 upright: the pages are laid out for it and the window shows it.
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF()));
+    const QString upright = dir.filePath(QStringLiteral("upright.pdf"));
+    printer.setOutputFileName(upright);
+    ASSERT_TRUE(window->printWith(printer));
+    info = pdfInfo(upright);
+    EXPECT_NEAR(pageSize(info).width(), 419.53, 1) << qPrintable(info.value(QStringLiteral("Page size")));
+    EXPECT_NEAR(pageSize(info).height(), 595.28, 1);
+    EXPECT_EQ(window->paperBox()->currentText(), QStringLiteral("A5"));
+    EXPECT_TRUE(window->portraitButton()->isChecked());
+    EXPECT_EQ(info.value(QStringLiteral("Pages")).toInt(), window->controller().paginate(true).pageCount());
+    EXPECT_EQ(preview->pageRect(0).size(), QSizeF(420, 595) * preview->zoom());
+
+    // The margin is kept for the next window.
+    EXPECT_NEAR(defaults.doubleForKey(QStringLiteral("print_paperMargin_left")), 50, 0.5);
+    PrintWindow next({}, std::make_shared<OnePrinter>(), defaults);
+    EXPECT_NEAR(PageSetup::displayToPoints(next.marginBox(0)->value()), 50, 0.5);
 }

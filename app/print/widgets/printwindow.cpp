@@ -33,6 +33,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -279,7 +280,7 @@ void makeSheet(QDialog &dialog)
 
 PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<PrinterProvider> provider,
                          UserDefaults &defaults, QWidget *parent)
-    : QDialog(parent), m_controller(std::move(provider)), m_defaults(defaults),
+    : QDialog(parent), m_controller(std::move(provider), &defaults), m_defaults(defaults),
       m_store(std::make_unique<TemplateStore>(defaults))
 {
     setWindowTitle(tr("Print"));
@@ -478,7 +479,15 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     connect(m_papers, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_filling)
             return;
-        m_controller.pageSetup().selectPaper(index);
+        const QVariant data = m_papers->itemData(index);
+        if (data.typeId() == QMetaType::QString) {
+            manageCustomPapers();
+            return;
+        }
+        if (!data.isValid())
+            return;
+        const QPoint paper = data.toPoint();
+        m_controller.pageSetup().selectPaper(paper.x(), paper.y());
         showMargins();
         repaginate();
     });
@@ -1017,10 +1026,95 @@ void PrintWindow::fillPapers()
 {
     m_filling = true;
     m_papers->clear();
-    for (const PaperEntry &paper : m_controller.pageSetup().papers())
-        m_papers->addItem(paper.name);
-    m_papers->setCurrentIndex(m_controller.pageSetup().paperIndex());
+    const PageSetup &setup = m_controller.pageSetup();
+    const QList<PaperEntry> papers = setup.papers();
+    int current = -1;
+    bool customSeparator = false;
+    for (int i = 0; i < papers.size(); ++i) {
+        const PaperEntry &paper = papers.at(i);
+        if (paper.custom && !customSeparator) {
+            m_papers->insertSeparator(m_papers->count());
+            customSeparator = true;
+        }
+        if (i == setup.paperIndex() && setup.paperVariant() < 0)
+            current = m_papers->count();
+        if (paper.variants.isEmpty()) {
+            m_papers->addItem(paper.name, QPoint(i, -1));
+            continue;
+        }
+        // A paper with a borderless twin: the paper, then its twins set in below it.
+        for (int v = 0; v < paper.variants.size(); ++v) {
+            if (i == setup.paperIndex() && v == setup.paperVariant())
+                current = m_papers->count();
+            m_papers->addItem(v == 0 ? paper.variants.at(v).name : QStringLiteral("    ") + paper.variants.at(v).name,
+                              QPoint(i, v));
+        }
+    }
+    m_papers->insertSeparator(m_papers->count());
+    m_papers->addItem(tr("Manage Custom Sizes…"), QStringLiteral("manage"));
+    m_papers->setCurrentIndex(current);
     m_filling = false;
+}
+
+void PrintWindow::manageCustomPapers()
+{
+    PageSetup &setup = m_controller.pageSetup();
+    const QVariantMap papers = setup.customPapers();
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Custom Paper Sizes"));
+    auto *table = new QTableWidget(0, 7, &dialog);
+    table->setHorizontalHeaderLabels({tr("Name"), tr("Width"), tr("Height"), tr("Top"), tr("Left"), tr("Right"),
+                                      tr("Bottom")});
+    auto addRow = [table](const QString &name, const PaperEntry &paper) {
+        const int row = table->rowCount();
+        table->insertRow(row);
+        table->setItem(row, 0, new QTableWidgetItem(name));
+        const double values[] = {paper.size.width(), paper.size.height(), paper.margins.top(),
+                                 paper.margins.left(), paper.margins.right(), paper.margins.bottom()};
+        for (int column = 1; column < 7; ++column) {
+            auto *item = new QTableWidgetItem;
+            item->setData(Qt::EditRole, PageSetup::pointsToDisplay(values[column - 1]));
+            table->setItem(row, column, item);
+        }
+    };
+    for (auto it = papers.cbegin(); it != papers.cend(); ++it)
+        addRow(it.key(), PageSetup::customPaper(it.key(), it.value().toMap()));
+    auto *add = new QPushButton(tr("&Add"));
+    auto *remove = new QPushButton(tr("&Remove"));
+    connect(add, &QPushButton::clicked, table, [table, addRow] {
+        addRow(tr("Untitled"), PaperEntry(QString(), QString(), QSizeF(400, 600)));
+        table->editItem(table->item(table->rowCount() - 1, 0));
+    });
+    connect(remove, &QPushButton::clicked, table, [table] {
+        if (table->currentRow() >= 0)
+            table->removeRow(table->currentRow());
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->addButton(add, QDialogButtonBox::ActionRole);
+    buttons->addButton(remove, QDialogButtonBox::ActionRole);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(tr("Sizes and unprintable margins in %1.").arg(PageSetup::unitText())));
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(640, 320);
+    if (dialog.exec() == QDialog::Accepted) {
+        QVariantMap edited;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString name = table->item(row, 0) ? table->item(row, 0)->text().trimmed() : QString();
+            auto value = [&](int column) {
+                return table->item(row, column) ? PageSetup::displayToPoints(table->item(row, column)->data(Qt::EditRole).toDouble()) : 0.0;
+            };
+            if (!name.isEmpty())
+                edited.insert(name, PageSetup::customPaperEntry(QSizeF(value(1), value(2)),
+                                                                QMarginsF(value(4), value(3), value(5), value(6))));
+        }
+        setup.setCustomPapers(edited);
+    }
+    fillPapers();
+    showMargins();
+    repaginate();
 }
 
 void PrintWindow::applyMargins()
@@ -1058,7 +1152,7 @@ void PrintWindow::repaginate()
 
 bool PrintWindow::saveAsPdf(const QString &path, QString *error)
 {
-    return PrintLayout::writePdf(m_controller.paginate(true), path, error);
+    return PrintLayout::writePdf(m_controller.paginate(true), path, error, PrintController::jobTitle());
 }
 
 void PrintWindow::savePdfInteractively()
@@ -1072,34 +1166,44 @@ void PrintWindow::savePdfInteractively()
         QMessageBox::warning(this, tr("The PDF could not be saved"), error);
 }
 
+void PrintWindow::preparePrinter(QPrinter &printer) const
+{
+    if (m_controller.pageSetup().printer() != PageSetup::anyPrinterTitle())
+        printer.setPrinterName(m_controller.pageSetup().printer());
+    printer.setDocName(PrintController::jobTitle());
+    printer.setFullPage(true);
+    printer.setPageLayout(m_controller.printerPageLayout());
+}
+
+bool PrintWindow::printWith(QPrinter &printer, QString *error)
+{
+    // The dialog may have chosen another paper or orientation: the pages follow it, and so
+    // does the page setup shown here.
+    const PrintLayout::Pagination pagination = m_controller.paginateForPrinter(printer.pageLayout());
+    {
+        const QSignalBlocker portrait(m_portrait);
+        const QSignalBlocker landscape(m_landscape);
+        (m_controller.pageSetup().landscape() ? m_landscape : m_portrait)->setChecked(true);
+    }
+    fillPapers();
+    showMargins();
+    repaginate();
+    printer.setFullPage(true);
+    return PrintLayout::printPages(printer, pagination, error);
+}
+
 void PrintWindow::printInteractively()
 {
-    const PrintLayout::Pagination pagination = m_controller.paginate(true);
-    if (pagination.pageCount() == 0) {
+    if (m_controller.paginate(true).pageCount() == 0) {
         QMessageBox::information(this, tr("Nothing to print"), tr("There is nothing to print."));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (m_controller.pageSetup().printer() != PageSetup::anyPrinterTitle())
-        printer.setPrinterName(m_controller.pageSetup().printer());
-    printer.setFullPage(true);
-    printer.setPageSize(QPageSize(m_controller.pageSetup().paperSize(), QPageSize::Point));
+    preparePrinter(printer);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        QMessageBox::warning(this, tr("Printing failed"), tr("The printer could not be started."));
-        return;
-    }
-    const double scale = printer.resolution() / 72.0;
-    for (int i = 0; i < pagination.pageCount(); ++i) {
-        if (i > 0)
-            printer.newPage();
-        painter.save();
-        painter.scale(scale, scale);
-        PrintLayout::drawPage(painter, pagination, i);
-        painter.restore();
-    }
-    painter.end();
+    QString error;
+    if (!printWith(printer, &error))
+        QMessageBox::warning(this, tr("Printing failed"), error);
 }

@@ -22,6 +22,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QRadioButton;
 class QScrollArea;
 class QSlider;
@@ -115,6 +116,8 @@ public:
     QComboBox *paperBox() const { return m_papers; }
     QComboBox *fontBox() const { return m_fonts; }
     QDoubleSpinBox *marginBox(int edge) const { return m_margins[edge]; } // left, top, right, bottom
+    QRadioButton *portraitButton() const { return m_portrait; }
+    QRadioButton *landscapeButton() const { return m_landscape; }
     PageConfigView *pageView() const { return m_pageView; }
     PaletteView *palette(int index) const { return m_palettes[index]; } // top, left, right
     QGroupBox *editorBox() const { return m_editorBox; }
@@ -133,6 +136,11 @@ public:
     FacePreparer *preparer() const { return m_preparer; }
     // Writes every page of every face into the PDF file.
     bool saveAsPdf(const QString &path, QString *error = nullptr);
+    // Gives the printer the job's title and the chosen paper, turned for landscape.
+    void preparePrinter(QPrinter &printer) const;
+    // Prints every page of every face on the paper and in the orientation the printer has
+    // (which its dialog may have changed); false with a reason when it cannot.
+    bool printWith(QPrinter &printer, QString *error = nullptr);
 
     // Lays the pages out again now.
     void repaginate();
@@ -180,6 +188,8 @@ private:
     void setFaces(const QList<PrintFacePtr> &faces);
     void fillPrinters();
     void fillPapers();
+    // The user's own paper sizes, edited in a dialog of their own.
+    void manageCustomPapers();
     void applyMargins();
     void showMargins();
     void savePdfInteractively();
