@@ -65,7 +65,7 @@ PureFont &PureContainer::prepareForNewFont()
 {
     finish();
     _currentPureFont = std::make_unique<PureFont>(_path, this);
-    for (int slot : {1, 2, 3, 4, 6})
+    for (int slot : {1, 2, 3, 4, 6, kTypographicFamilySlot, kTypographicStyleSlot})
         _priorityTable[size_t(slot)] = 0;
     return *_currentPureFont;
 }
@@ -81,6 +81,10 @@ void PureContainer::finish()
 
 int PureContainer::slotForNameID(uint16_t nameID, uint16_t platformID)
 {
+    if (nameID == 16)
+        return kTypographicFamilySlot;
+    if (nameID == 17)
+        return kTypographicStyleSlot;
     if (nameID > kLastSlotNameID)
         return -1;
     return nameID == 1 && platformID == 3 ? kWindowsFamilySlot : nameID;
@@ -89,7 +93,7 @@ int PureContainer::slotForNameID(uint16_t nameID, uint16_t platformID)
 int16_t PureContainer::_priorityForNameID(uint16_t nameID, uint16_t platformID)
 {
     const int slot = slotForNameID(nameID, platformID);
-    const bool faceSlot = (slot >= 1 && slot <= 6) || slot == kWindowsFamilySlot;
+    const bool faceSlot = (slot >= 1 && slot <= 6) || slot >= kWindowsFamilySlot;
     switch (platformID) {
     case 0: return faceSlot ? 3 : 4;
     case 1: return faceSlot ? 4 : 2;
@@ -156,6 +160,8 @@ void PureContainer::setValue(const std::string &text, uint16_t nameID, uint16_t 
         case 3: font->setUniqueName(text); break;
         case 4: font->setFullName(text); break;
         case 6: font->setPsName(text); break;
+        case kTypographicFamilySlot: font->setTypographicFamily(text); break;
+        case kTypographicStyleSlot: font->setTypographicStyle(text); break;
         }
     }
     _priorityTable[size_t(slot)] = _priorityForNameID(nameID, platformID);

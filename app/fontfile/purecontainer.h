@@ -20,8 +20,10 @@ public:
     static constexpr uint16_t kItalicAngleNameID = 99;
     static constexpr uint16_t kAscenderNameID = 101;
     static constexpr uint16_t kDescenderNameID = 102;
-    static constexpr int kSlotCount = 16;
+    static constexpr int kSlotCount = 18;
     static constexpr int kWindowsFamilySlot = 15;
+    static constexpr int kTypographicFamilySlot = 16; // name ID 16
+    static constexpr int kTypographicStyleSlot = 17;  // name ID 17
 
     explicit PureContainer(const std::string &path);
     static std::unique_ptr<PureContainer> pureContainerWithPath(const std::string &path);

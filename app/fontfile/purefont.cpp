@@ -39,11 +39,12 @@ std::string PureFont::fullName() const
 
 std::string PureFont::style() const
 {
-    if (!_style)
+    const std::optional<std::string> &style = _typographicStyle ? _typographicStyle : _style;
+    if (!style)
         return _italicAngle != 0 ? "Italic" : "";
     if (_italicAngle == 0)
-        return *_style;
-    return *_style == "Medium" ? "Italic" : *_style + " Italic";
+        return *style;
+    return *style == "Medium" ? "Italic" : *style + " Italic";
 }
 
 void PureFont::setUnitsPerEm(uint16_t unitsPerEm)

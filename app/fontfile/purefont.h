@@ -30,9 +30,16 @@ public:
     void setFullName(const std::string &name) { _fullName = name; }
     void setFamilyName(const std::string &name) { _familyName = name; }
     void setUniqueName(const std::string &name) { _uniqueName = name; }
+    // The typographic family and subfamily (name IDs 16 and 17): the names users and other
+    // programs group the face by; they win over the legacy four-style names when present.
+    void setTypographicFamily(const std::string &name) { _typographicFamily = name; }
+    void setTypographicStyle(const std::string &name) { _typographicStyle = name; }
     void setFileName(const std::string &name) { _fileName = name; }
     std::string psName() const { return _psName.value_or(std::string()); }
-    std::string familyName() const { return _familyName.value_or(std::string()); }
+    std::string familyName() const
+    {
+        return _typographicFamily ? *_typographicFamily : _familyName.value_or(std::string());
+    }
     std::string uniqueName() const { return _uniqueName.value_or(std::string()); }
     // The full name, else the PostScript name, else the empty text.
     std::string fullName() const;
@@ -41,7 +48,7 @@ public:
     std::string style() const;
     bool hasPsName() const { return _psName.has_value(); }
     bool hasFullName() const { return _fullName.has_value(); }
-    bool hasStyle() const { return _style.has_value(); }
+    bool hasStyle() const { return _style.has_value() || _typographicStyle.has_value(); }
 
     void setItalicAngle(int64_t angle) { _italicAngle = angle; }
     int64_t italicAngle() const { return _italicAngle; }
@@ -106,6 +113,8 @@ private:
     std::optional<std::string> _psName;
     std::optional<std::string> _fullName;
     std::optional<std::string> _familyName;
+    std::optional<std::string> _typographicFamily;
+    std::optional<std::string> _typographicStyle;
     std::optional<std::string> _uniqueName;
     std::string _fileName;
     int64_t _italicAngle = 0;

@@ -170,12 +170,14 @@ CoverageScanFace CoverageScanFace::forFont(const std::shared_ptr<Font> &font)
 
 QString CoverageEntry::inkUsageTextRelativeTo(const CoverageEntry &base) const
 {
-    return relativeText(inkUsage, base.inkUsage, hasMetrics && base.hasMetrics && coversInput);
+    return relativeText(inkUsage, base.inkUsage,
+                        hasMetrics && base.hasMetrics && coversInput && base.coversInput);
 }
 
 QString CoverageEntry::advanceTextRelativeTo(const CoverageEntry &base) const
 {
-    return relativeText(advance, base.advance, hasMetrics && base.hasMetrics && coversInput);
+    return relativeText(advance, base.advance,
+                        hasMetrics && base.hasMetrics && coversInput && base.coversInput);
 }
 
 std::vector<const CoverageEntry *> CoverageScanResult::fullCoveredFonts() const
@@ -186,6 +188,78 @@ std::vector<const CoverageEntry *> CoverageScanResult::fullCoveredFonts() const
             covered.push_back(&entry);
     }
     return covered;
+}
+
+void CoverageTable::setResult(CoverageScanResult result)
+{
+    m_result = std::move(result);
+    m_inkBase = coveringBase(m_inkBase);
+    m_advanceBase = coveringBase(m_advanceBase);
+}
+
+void CoverageTable::clear()
+{
+    m_result.validFonts.clear();
+    m_result.input.clear();
+    m_result.numberOfUniqueCharacters = 0;
+    m_result.cancelled = false;
+}
+
+std::optional<TextEngine::FaceKey>
+CoverageTable::coveringBase(const std::optional<TextEngine::FaceKey> &key) const
+{
+    const int row = rowOf(key);
+    if (row >= 0 && m_result.validFonts[size_t(row)].coversInput)
+        return key;
+    for (const CoverageEntry &entry : m_result.validFonts) {
+        if (entry.coversInput)
+            return entry.key;
+    }
+    // Nothing covers this input: the old base comes back when a later input is covered again.
+    return key;
+}
+
+int CoverageTable::rowOf(const std::optional<TextEngine::FaceKey> &key) const
+{
+    if (!key)
+        return -1;
+    for (size_t row = 0; row < m_result.validFonts.size(); ++row) {
+        if (m_result.validFonts[row].key == *key)
+            return int(row);
+    }
+    return -1;
+}
+
+bool CoverageTable::setInkBase(int row)
+{
+    if (row < 0 || row >= rowCount() || !m_result.validFonts[size_t(row)].coversInput)
+        return false;
+    m_inkBase = m_result.validFonts[size_t(row)].key;
+    return true;
+}
+
+bool CoverageTable::setAdvanceBase(int row)
+{
+    if (row < 0 || row >= rowCount() || !m_result.validFonts[size_t(row)].coversInput)
+        return false;
+    m_advanceBase = m_result.validFonts[size_t(row)].key;
+    return true;
+}
+
+QString CoverageTable::inkText(int row) const
+{
+    const int base = inkBase();
+    if (row < 0 || row >= rowCount() || base < 0)
+        return QStringLiteral("\u2014");
+    return m_result.validFonts[size_t(row)].inkUsageTextRelativeTo(m_result.validFonts[size_t(base)]);
+}
+
+QString CoverageTable::advanceText(int row) const
+{
+    const int base = advanceBase();
+    if (row < 0 || row >= rowCount() || base < 0)
+        return QStringLiteral("\u2014");
+    return m_result.validFonts[size_t(row)].advanceTextRelativeTo(m_result.validFonts[size_t(base)]);
 }
 
 const std::shared_ptr<CoverageCache> &CoverageCache::shared()
@@ -335,6 +409,7 @@ void CoverageScanner::scan(std::vector<CoverageScanFace> faces, QString text)
 {
     const CoverageInput input(text);
     CoverageScanResult result;
+    result.input = text;
     result.numberOfUniqueCharacters = input.distinctCount();
     const int total = int(faces.size());
     QMetaObject::invokeMethod(this, [this, total] { emit progressMaximumChanged(total); },

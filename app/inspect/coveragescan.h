@@ -68,9 +68,41 @@ struct CoverageEntry
 struct CoverageScanResult
 {
     std::vector<CoverageEntry> validFonts;
+    QString input; // the text scanned
     uint64_t numberOfUniqueCharacters = 0;
     bool cancelled = false;
     std::vector<const CoverageEntry *> fullCoveredFonts() const;
+};
+
+// The rows of one scan with the base entry of the ink and of the advance column. A base must
+// cover the scanned input: the values of a face that does not are left from an older text.
+// Bases are kept by face, so they survive rescans and faces added to the table.
+class CoverageTable
+{
+public:
+    // Keeps each base that still covers the input, else takes the first covering entry.
+    void setResult(CoverageScanResult result);
+    // The input changed: no row is valid until the next scan.
+    void clear();
+    const CoverageScanResult &result() const { return m_result; }
+    int rowCount() const { return int(m_result.validFonts.size()); }
+    // False, leaving the base as it is, for a row that does not cover the input.
+    bool setInkBase(int row);
+    bool setAdvanceBase(int row);
+    // Rows of the bases; -1 for none.
+    int inkBase() const { return rowOf(m_inkBase); }
+    int advanceBase() const { return rowOf(m_advanceBase); }
+    // "—" where the row or its column's base does not cover the input.
+    QString inkText(int row) const;
+    QString advanceText(int row) const;
+
+private:
+    int rowOf(const std::optional<TextEngine::FaceKey> &key) const;
+    std::optional<TextEngine::FaceKey> coveringBase(const std::optional<TextEngine::FaceKey> &key) const;
+
+    CoverageScanResult m_result;
+    std::optional<TextEngine::FaceKey> m_inkBase;
+    std::optional<TextEngine::FaceKey> m_advanceBase;
 };
 
 // Per face (by container id and face index): the characters looked up, the ink and advance

@@ -119,7 +119,7 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
     unlessEmpty("Unique Name", font.uniqueName());
     rows.append(InformationRow(InformationRow::content(tr("Format"), font.formatNameShort())));
     rows.append(InformationRow(InformationRow::content(tr("Format (detailed)"), font.formatName())));
-    unlessEmpty("Path", font.path());
+    unlessEmpty("Path", font.infoPath());
     unlessEmpty("Version", font.version());
     const FontContainerPtr file = font.container();
     const auto ofFile = [&file](const QString &(FontContainer::*value)() const) {
@@ -228,7 +228,7 @@ QList<InformationRow> paneRows(const Font &font, const QVariantList &infoIds,
         else if (selector == QLatin1String("manufacturer")) value = font.manufacturer();
         else if (selector == QLatin1String("copyright")) value = font.copyright();
         else if (selector == QLatin1String("trademark")) value = font.trademark();
-        else if (selector == QLatin1String("path")) value = font.path();
+        else if (selector == QLatin1String("path")) value = font.infoPath();
         else if (selector == QLatin1String("supportedLanguages")) value = font.supportedLanguagesAsString();
         else if (selector == QLatin1String("taggingUsagesAsString")) value = font.taggingUsagesAsString();
         else if (selector == QLatin1String("taggingThemesAsString")) value = font.taggingThemesAsString();

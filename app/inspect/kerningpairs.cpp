@@ -3,6 +3,7 @@
 #include "fontfile/fontfileinfowrapper.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <set>
@@ -124,9 +125,35 @@ QString KerningPairList::characterTextForGlyph(uint16_t glyph) const
         return QCoreApplication::translate("KerningPairList", "Not Available");
     const char32_t character = c;
     return QStringLiteral("%1 (U+%2)")
-        .arg(QString::fromUcs4(&character, 1))
-        .arg(c, 4, 16, QLatin1Char('0'))
-        .toUpper();
+        .arg(QString::fromUcs4(&character, 1), QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+KerningPairList::PairDetails KerningPairList::detailsAt(int row, int column) const
+{
+    PairDetails details;
+    const std::optional<Pair> pair = pairAt(row, column);
+    if (!pair)
+        return details;
+    const auto units = [](qint64 value) {
+        return QCoreApplication::translate("KerningPairList", "%1 units").arg(value);
+    };
+    details.leftCharacter = characterTextForGlyph(pair->left);
+    details.rightCharacter = characterTextForGlyph(pair->right);
+    details.value = units(pair->value);
+    const uint16_t upem = unitsPerEm();
+    details.valuePerThousand = upem ? units(qint64(double(pair->value) * (1000.0 / upem)))
+                                    : QStringLiteral("\u2014");
+    return details;
+}
+
+std::optional<int> KerningPairList::pointSizeFromText(const QString &text)
+{
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*(\\d{1,4})"));
+    const QRegularExpressionMatch match = leadingNumber.match(text);
+    const int size = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (size < 1 || size > 1000)
+        return std::nullopt;
+    return size;
 }
 
 uint16_t KerningPairList::unitsPerEm() const

@@ -50,6 +50,19 @@ public:
     // The value per 1000 units of the em, one decimal; "—" when units per em are 0.
     static QString valuePerThousandText(int16_t value, uint16_t unitsPerEm);
 
+    // What the tab shows of the pair at a cell; all empty for a cell without a pair.
+    struct PairDetails
+    {
+        QString leftCharacter;
+        QString rightCharacter;
+        QString value;            // "-74 units"
+        QString valuePerThousand; // "-36 units": truncated toward zero, "—" without units per em
+    };
+    PairDetails detailsAt(int row, int column) const;
+    // The size of the pair display from the size field's text ("72 pt"); nullopt when the
+    // text holds no usable size.
+    static std::optional<int> pointSizeFromText(const QString &text);
+
 private:
     void buildRows();
 

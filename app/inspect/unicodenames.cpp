@@ -61,6 +61,29 @@ NameTable loadTable()
     return table;
 }
 
+// Hangul syllables are named from the short names of their jamo, as Unicode composes them.
+constexpr char32_t kHangulFirst = 0xAC00;
+constexpr char32_t kHangulCount = 19 * 21 * 28;
+constexpr const char *kLeadingJamo[19] = {"G", "GG", "N", "D", "DD", "R", "M", "B", "BB", "S",
+                                          "SS", "", "J", "JJ", "C", "K", "T", "P", "H"};
+constexpr const char *kVowelJamo[21] = {"A",  "AE", "YA", "YAE", "EO", "E",  "YEO",
+                                        "YE", "O",  "WA", "WAE", "OE", "YO", "U",
+                                        "WEO", "WE", "WI", "YU", "EU", "YI", "I"};
+constexpr const char *kTrailingJamo[28] = {"",   "G",  "GG", "GS", "N",  "NJ", "NH",
+                                           "D",  "L",  "LG", "LM", "LB", "LS", "LT",
+                                           "LP", "LH", "M",  "B",  "BS", "S",  "SS",
+                                           "NG", "J",  "C",  "K",  "T",  "P",  "H"};
+
+QString hangulSyllableName(char32_t character)
+{
+    const char32_t index = character - kHangulFirst;
+    QString name = QStringLiteral("HANGUL SYLLABLE ");
+    name += QLatin1StringView(kLeadingJamo[index / (21 * 28)]);
+    name += QLatin1StringView(kVowelJamo[(index % (21 * 28)) / 28]);
+    name += QLatin1StringView(kTrailingJamo[index % 28]);
+    return name;
+}
+
 const NameTable &nameTable()
 {
     static const NameTable table = loadTable();
@@ -72,6 +95,9 @@ const NameTable &nameTable()
 QString UnicodeNames::nameForCharacter(char32_t character)
 {
     const NameTable &table = nameTable();
+    // Only where the database knows the block: a missing file names nothing.
+    if (character - kHangulFirst < kHangulCount && !table.names.isEmpty())
+        return hangulSyllableName(character);
     const auto it = std::lower_bound(
         table.entries.begin(), table.entries.end(), character,
         [](const NameTable::Entry &entry, char32_t value) { return entry.character < value; });

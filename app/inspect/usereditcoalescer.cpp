@@ -1,5 +1,6 @@
 #include "inspect/usereditcoalescer.h"
 
+#include "additions/notificationcenter.h"
 #include "library/font.h"
 #include "sets/smartgroupcontroller.h"
 
@@ -77,16 +78,21 @@ void UserEditCoalescer::flush()
             labels.append(container);
         }
     }
+    // Lists sorted or searched by these values follow the library's notices.
+    NotificationCenter &center = NotificationCenter::defaultCenter();
     if (!comments.isEmpty()) {
         refresh(kCommentCriterion, comments);
+        center.postNotification(QStringLiteral("userCommentChanged"));
         emit commentsWritten();
     }
     if (!ratings.isEmpty()) {
         refresh(kRatingCriterion, ratings);
+        center.postNotification(QStringLiteral("fontRatingChanged"));
         emit ratingsWritten();
     }
     if (!labels.isEmpty()) {
         refresh(kLabelCriterion, labels);
+        center.postNotification(QStringLiteral("labelColorChanged"));
         emit labelsWritten();
     }
 }

@@ -213,6 +213,8 @@ private:
     DBController();
     bool open();
     bool openConnection();
+    // Family and style of the stored faces from their files' typographic names.
+    void _readTypographicNames();
     void reportFailure(const SqlError &error);
     QStringList unattendedDefaults();
 

@@ -3,6 +3,7 @@
 #include "library/dbschema.h"
 
 #include "additions/stringadditions.h"
+#include "fontfile/purefontcontroller.h"
 #include "additions/systeminfo.h"
 #include "platform/paths.h"
 
@@ -20,6 +21,46 @@ QString tr(const char *text)
 }
 
 } // namespace
+
+void DBController::_readTypographicNames()
+{
+    // Faces were named by their legacy names, which split large families into one family per
+    // weight; the files are read once more for the family and style users know them by.
+    SqlRows rows;
+    queryRows(QStringLiteral("SELECT f.ROWID, c.containerID, c.path, f.psName, f.familyName, "
+                             "f.style FROM fonts f JOIN containers c ON f.containerID = "
+                             "c.containerID ORDER BY c.containerID;"),
+              &rows);
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return;
+    std::unique_ptr<PureContainer> pure;
+    QString readPath;
+    for (const QStringList &row : std::as_const(rows)) {
+        if (row.size() < 6 || row.at(2).isEmpty())
+            continue;
+        if (row.at(2) != readPath) {
+            readPath = row.at(2);
+            pure = QFileInfo(readPath).isFile()
+                       ? PureFontController::sharedController().pureContainerForPath(readPath.toStdString())
+                       : nullptr;
+            if (pure)
+                executeSqlQuery(QStringLiteral("UPDATE containers SET familyName = ? WHERE "
+                                               "containerID = ? AND familyName IS NOT ?;"),
+                                {QString::fromStdString(pure->familyName()), row.at(1).toLongLong(),
+                                 QString::fromStdString(pure->familyName())});
+        }
+        const PureFont *face = pure ? pure->fontWithPsName(row.at(3).toStdString()) : nullptr;
+        if (!face)
+            continue; // a missing or changed file keeps its stored names
+        const QString family = QString::fromStdString(face->familyName());
+        const QString style = QString::fromStdString(face->style());
+        if (family != row.at(4) || style != row.at(5))
+            executeSqlQuery(QStringLiteral("UPDATE fonts SET familyName = ?, style = ? WHERE ROWID = ?;"),
+                            {family, style, row.at(0).toLongLong()});
+    }
+    transaction.commit();
+}
 
 DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
 {
@@ -172,6 +213,8 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
         }
         executeSqlQueryByAddingTransaction(updates);
     }
+    if (generation < 42)
+        _readTypographicNames();
     executeSqlQuery(QString::fromLatin1(DBSchema::kCreateIndexes));
 
     // 19. The generation record, as one transaction: all of it or nothing. A record dropped

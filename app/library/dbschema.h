@@ -4,7 +4,7 @@
 // "SELECT *" and taken apart by position, so the column order is part of the format.
 namespace DBSchema {
 
-constexpr int kFeaturesGeneration = 41;
+constexpr int kFeaturesGeneration = 42;
 
 inline constexpr char kCreateVersionInfo[] =
     "CREATE TABLE versionInfo (shortVersion TEXT, bundleVersion TEXT, "

@@ -44,6 +44,38 @@ TEST(FixtureFonts, TrueTypeAndOpenTypeFiles)
     }
 }
 
+// Family and style come from the typographic names where a face has them, so the weights
+// of a large family stay one family; faces without them keep their legacy names.
+TEST(FixtureFonts, TypographicNamesMakeFamilyAndStyle)
+{
+    struct Case { const char *file; const char *psName; const char *family; const char *style; };
+    const Case cases[] = {
+        {"TypariumWide-ExtraBold.ttf", "TypariumWide-ExtraBold", "Typarium Wide", "ExtraBold"},
+        {"TypariumWide-LightItalic.ttf", "TypariumWide-LightItalic", "Typarium Wide", "Light Italic"},
+        {"TypariumWide-Bold.ttf", "TypariumWide-Bold", "Typarium Wide", "Bold"},
+        {"TypariumInk.ttc", "TypariumInk-Heavy", "Typarium Ink", "Heavy"},
+        {"TypariumInk.ttc", "TypariumInk-Regular", "Typarium Ink", "Regular"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.psName);
+        auto c = PureFontController::sharedController().pureContainerForPath(
+            TestPaths::fixture(k.file));
+        ASSERT_TRUE(c);
+        const PureFont *f = c->fontWithPsName(k.psName);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->familyName(), k.family);
+        EXPECT_EQ(f->style(), k.style);
+        if (c->count() == 1) {
+            EXPECT_EQ(c->familyName(), k.family);
+        }
+    }
+    // The faces of the collection now share their family.
+    auto ink = PureFontController::sharedController().pureContainerForPath(
+        TestPaths::fixture("TypariumInk.ttc"));
+    ASSERT_TRUE(ink);
+    EXPECT_EQ(ink->familyName(), "Typarium Ink");
+}
+
 TEST(FixtureFonts, FilterSkipsByFormat)
 {
     FontFormatFilter skipCFF;

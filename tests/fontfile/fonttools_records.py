@@ -4,7 +4,8 @@ the record our reader is expected to make, from fontTools' parse of the font.
 
 Name texts follow the reader's name-slot rules: for each slot the record of the highest
 platform priority wins, the first of equal priority; Windows records other than Unicode BMP
-are not read. Output, one line each, fields separated by tabs, texts escaped (\\\\ \\t \\n \\r):
+are not read. The typographic family and subfamily (name IDs 16 and 17) name the face where
+present, else the legacy family and subfamily do. Output, one line each, fields separated by tabs, texts escaped (\\\\ \\t \\n \\r):
   FILE  path  faceCount  vendorID  embeddingRights  windowsFamilyName
   FACE  psName  familyName  style  fullName  unitsPerEm  ascender  descender
 """
@@ -19,7 +20,7 @@ PS_DELIMITERS = set("()<>[]{}/%")
 
 
 def priority(slot, platform):
-    table = FACE_LEVEL if (1 <= slot <= 6 or slot == 15) else FILE_LEVEL
+    table = FACE_LEVEL if (1 <= slot <= 6 or slot >= 15) else FILE_LEVEL
     return {0: table[0], 1: table[1], 3: table[2]}.get(platform, table[3])
 
 
@@ -68,12 +69,12 @@ def int16(value):
 
 
 def face_record(font):
-    slots, prio = {}, [0] * 16
+    slots, prio = {}, [0] * 18
     if "name" in font:
         for rec in font["name"].names:
             if rec.platformID == 3 and rec.platEncID != 1:
                 continue
-            if rec.nameID > 14:
+            if rec.nameID > 14 and rec.nameID not in (16, 17):
                 continue
             slot = 15 if (rec.nameID == 1 and rec.platformID == 3) else rec.nameID
             p = priority(slot, rec.platformID)
@@ -100,7 +101,9 @@ def face_record(font):
         asc = font["hhea"].ascent or asc
         desc = font["hhea"].descent or desc
     full = slots.get(4, ps)
-    face = ["FACE", ps, slots.get(1, ""), slots.get(2, ""), full, upm, asc, desc]
+    family = slots.get(16, slots.get(1, ""))
+    style = slots.get(17, slots.get(2, ""))
+    face = ["FACE", ps, family, style, full, upm, asc, desc]
     return face, slots, len(ps) >= 2
 
 

@@ -12,6 +12,7 @@
 #include "inspect/infowindowmanager.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "server/shared/vlmapobject.h"
 #include "sets/fontset.h"
 #include "sets/specialset.h"
 #include "additions/userdefaults.h"
@@ -231,6 +232,32 @@ TEST_F(PaneRowsTest, SummaryRowsFollowTheTableOrderWithTheFileValues)
     const auto map = rowMap(rows);
     EXPECT_TRUE(map["License"].startsWith(names[0]));
     EXPECT_EQ(map["License Info URL"], names[1]);
+}
+
+// A server face's file lives in a cache; its rows name where the font is, as the lists do.
+TEST_F(PaneRowsTest, PathRowsNameTheServerOfAServerFace)
+{
+    auto record = std::make_shared<VLContainer>();
+    record->setValueForKey("containerId", "78");
+    record->setValueForKey("family", "Typarium Test");
+    auto info = std::make_shared<VLFontInfo>();
+    info->setValueForKey("psName", "TypariumTest-Served");
+    info->setValueForKey("fileName", "TypariumTest-Served.ttf");
+    record->fontInfos().push_back(info);
+    ServerContainerBatch batch;
+    const FontContainerPtr server = FontContainer::emptyServerContainerWithContainerWrapper(
+        VLWrapper::wrapperWithContainer(record), 5, nullptr, QStringLiteral("srv1"), &batch);
+    ASSERT_TRUE(server && !server->fonts().isEmpty());
+    const SpecialSet::Ptr serverItem = SpecialSet::specialSetWithTitle(QStringLiteral("Studio"), 101);
+    server->_setServerItem(serverItem.get());
+    const Font &face = *server->fonts().first();
+    const QString located = QStringLiteral("Located on Server \"Studio\"");
+    EXPECT_EQ(rowMap(summaryRowsForFont(face))["Path"], located);
+    const QVariantList infoIds = prefs.arrayForKey(InfoRowCustomisation::preferenceKey());
+    EXPECT_EQ(rowMap(paneRowsForFont(face, infoIds))["Path"], located);
+    server->_setServerItem(nullptr);
+    // A local face shows its file.
+    EXPECT_EQ(rowMap(summaryRowsForFont(*single->fonts().first()))["Path"], single->path());
 }
 
 TEST_F(PaneRowsTest, SourceItemsShowTheirCountsByType)

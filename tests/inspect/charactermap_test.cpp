@@ -2,6 +2,7 @@
 #include "inspect/unicodenames.h"
 #include "inspectsupport.h"
 
+#include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
 
@@ -117,6 +118,41 @@ TEST(CharacterMap, RealFacesMatchAnalysisFontToolsAndUnicodeData)
     EXPECT_EQ(UnicodeNames::nameForCharacter(0x1F600), "GRINNING FACE");
     EXPECT_EQ(UnicodeNames::nameForCharacter(0x4E00), "CJK UNIFIED IDEOGRAPH-4E00");
     EXPECT_EQ(UnicodeNames::nameForCharacter(0xE000), "");
+}
+
+// Every code point that Python's copy of the database assigns gets the same name, generated
+// ones (Hangul syllables, ideographs) included. Code points Python's older copy leaves
+// unassigned are not compared; Tangut ideographs are named by Unicode's rule, which Python omits.
+TEST(CharacterMap, NamesAgreeWithPythonForEveryCodePoint)
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/unicode/UnicodeData.txt")))
+        GTEST_SKIP() << "UnicodeData.txt is missing (Debian package unicode-data)";
+    const QStringList lines = pythonLines(QStringLiteral(R"(
+import sys, unicodedata
+out = []
+for c in range(0x110000):
+    if unicodedata.category(chr(c)) != 'Cn':
+        out.append('%X;%s' % (c, unicodedata.name(chr(c), '')))
+sys.stdout.write('\n'.join(out) + '\n')
+)"));
+    ASSERT_GT(lines.size(), 200000);
+    size_t hangul = 0, mismatches = 0;
+    for (const QString &line : lines) {
+        const char32_t code = line.section(';', 0, 0).toUInt(nullptr, 16);
+        const QString expected = line.section(';', 1);
+        const QString name = UnicodeNames::nameForCharacter(code);
+        if (expected.isEmpty() && name.startsWith(QStringLiteral("TANGUT IDEOGRAPH-")))
+            continue;
+        if (expected.startsWith(QStringLiteral("HANGUL SYLLABLE ")))
+            ++hangul;
+        if (name != expected && ++mismatches <= 20)
+            ADD_FAILURE() << std::hex << uint32_t(code) << ": " << name.toStdString()
+                          << " != " << expected.toStdString();
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(hangul, 11172u);
+    EXPECT_EQ(UnicodeNames::nameForCharacter(0xD4DB), "HANGUL SYLLABLE PWILH");
+    EXPECT_EQ(UnicodeNames::nameForCharacter(0xD7A4), "");
 }
 
 TEST(CharacterMap, Type1FaceAndMissingCharacters)

@@ -181,6 +181,53 @@ f = TTFont(sys.argv[1]); f['head'].unitsPerEm = 0; f.save(sys.argv[2])
     EXPECT_EQ(base.inkUsageTextRelativeTo(blanks), "\u2014"); // a base of 0 ink
 }
 
+// A base compares only while it covers the scanned text: once the text holds a character the
+// base lacks, its values are an older text's, and the first covering face takes over.
+TEST(CoverageScan, TableBasesCoverTheInput)
+{
+    qRegisterMetaType<CoverageScanResult>();
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE(kLiberationSans, "fonts-liberation2");
+    CoverageScanner scanner(std::make_shared<CoverageCache>());
+    const std::vector<CoverageScanFace> faces{faceFromFile(kLiberationSans, 1),
+                                              faceFromFile(kDejaVuSans, 2)};
+    CoverageTable table;
+    EXPECT_EQ(table.inkText(0), "\u2014");
+    table.setResult(runScan(scanner, faces, QStringLiteral("Hamburg")));
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.inkBase(), 0);
+    EXPECT_EQ(table.advanceBase(), 0);
+    EXPECT_TRUE(table.inkText(1).startsWith('+')) << table.inkText(1).toStdString();
+
+    // U+2200 is in DejaVu Sans only.
+    const QString lacking = QStringLiteral("Hamburg\u2200");
+    table.setResult(runScan(scanner, faces, lacking));
+    EXPECT_FALSE(table.result().validFonts[0].coversInput);
+    EXPECT_EQ(table.inkBase(), 1);
+    EXPECT_EQ(table.advanceBase(), 1);
+    EXPECT_EQ(table.inkText(1), QStringLiteral("\u00B10.0 %"));
+    EXPECT_EQ(table.advanceText(1), QStringLiteral("\u00B10.0 %"));
+    EXPECT_EQ(table.inkText(0), "\u2014");
+    EXPECT_FALSE(table.setInkBase(0));
+    EXPECT_FALSE(table.setAdvanceBase(0));
+    EXPECT_FALSE(table.setInkBase(2));
+    EXPECT_EQ(table.inkBase(), 1);
+    // Even compared directly, a face that lacks the text is no base.
+    const auto &entries = table.result().validFonts;
+    EXPECT_EQ(entries[1].inkUsageTextRelativeTo(entries[0]), "\u2014");
+    EXPECT_EQ(entries[1].advanceTextRelativeTo(entries[0]), "\u2014");
+
+    // Bases follow their faces, not rows: a rescan in another order keeps them.
+    table.setResult(runScan(scanner, {faces[1], faces[0]}, QStringLiteral("Hamburg")));
+    EXPECT_EQ(table.inkBase(), 0);
+    EXPECT_TRUE(table.setAdvanceBase(1));
+    EXPECT_EQ(table.advanceText(1), QStringLiteral("\u00B10.0 %"));
+    EXPECT_NE(table.advanceText(0), QStringLiteral("\u00B10.0 %"));
+    table.clear();
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_EQ(table.inkBase(), -1);
+}
+
 TEST(CoverageScan, CancelKeepsMeasuredEntries)
 {
     qRegisterMetaType<CoverageScanResult>();

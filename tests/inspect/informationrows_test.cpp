@@ -1,4 +1,5 @@
 // Information rows, the row customisation, the window manager and the coalesced user edits.
+#include "additions/notificationcenter.h"
 #include "../library/modeltestutil.h"
 #include "testenv.h"
 #include "additions/stringadditions.h"
@@ -218,6 +219,13 @@ TEST(UserEditCoalescer, TypingWritesOnceAfterThePauseWithTheTextAsItStands)
     const FontPtr face = single->fonts().first();
 
     UserEditCoalescer edits;
+    // Lists sorted or searched by these values listen for the library's notices.
+    QObject listener;
+    QStringList posted;
+    for (const char *name : {"userCommentChanged", "fontRatingChanged", "labelColorChanged"})
+        NotificationCenter::defaultCenter().addObserver(
+            &listener, QString::fromLatin1(name),
+            [&posted, name](const QVariant &, const QVariantMap &) { posted << name; });
     QList<int> criteria;
     edits.setSetRefresher([&](int criterion, const FontContainerList &containers) {
         criteria << criterion;
@@ -232,6 +240,12 @@ TEST(UserEditCoalescer, TypingWritesOnceAfterThePauseWithTheTextAsItStands)
     QTRY_VERIFY_WITH_TIMEOUT(!edits.hasPendingEdits(), 3000);
     EXPECT_EQ(criteria, (QList<int>{UserEditCoalescer::kCommentCriterion,
                                     UserEditCoalescer::kRatingCriterion}));
+    EXPECT_EQ(posted, (QStringList{"userCommentChanged", "fontRatingChanged"}));
+    edits.setLabelColorID(face, 2);
+    edits.flush();
+    EXPECT_EQ(posted.last(), "labelColorChanged");
+    EXPECT_EQ(face->labelColorID(), 2);
+    NotificationCenter::defaultCenter().removeObserver(&listener);
     EXPECT_EQ(face->comment(), typed);
     EXPECT_EQ(face->rating(), 3);
     EXPECT_EQ(sqliteLines(db.databasePath(),

@@ -63,6 +63,39 @@ TEST(KerningPairs, ValuePerThousand)
     EXPECT_EQ(KerningPairList::valuePerThousandText(-50, 0), "\u2014");
 }
 
+// The details of a pair: its characters as typed (lower case stays lower case), its value in
+// font units and per 1000 units of the em, truncated toward zero.
+TEST(KerningPairs, PairDetailsOnDejaVu)
+{
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    KerningPairList list;
+    EXPECT_EQ(list.detailsAt(0, 0).value, "");
+    list.setAnalysis(dejaVu());
+    ASSERT_EQ(list.unitsPerEm(), 2048);
+    list.applyFilter(QStringLiteral("AV"));
+    ASSERT_EQ(list.listedCount(), 1u);
+    const auto pair = list.pairAt(0, 0);
+    const KerningPairList::PairDetails details = list.detailsAt(0, 0);
+    EXPECT_EQ(details.leftCharacter, "A (U+0041)");
+    EXPECT_EQ(details.rightCharacter, "V (U+0056)");
+    EXPECT_EQ(details.value, QStringLiteral("%1 units").arg(pair->value));
+    EXPECT_EQ(details.valuePerThousand,
+              QStringLiteral("%1 units").arg(qint64(pair->value * 1000 / 2048)));
+    EXPECT_EQ(list.detailsAt(0, 1).value, "");
+
+    list.applyFilter(QStringLiteral("Ta"));
+    ASSERT_EQ(list.listedCount(), 1u);
+    EXPECT_EQ(list.detailsAt(0, 0).rightCharacter, "a (U+0061)");
+    EXPECT_EQ(list.detailsAt(0, 0).value, "-339 units");
+    EXPECT_EQ(list.detailsAt(0, 0).valuePerThousand, "-165 units"); // -165.5 truncated
+
+    const struct { const char *text; std::optional<int> size; } sizes[] = {
+        {"72 pt", 72}, {" 144", 144}, {"pt", std::nullopt}, {"0 pt", std::nullopt},
+        {"5000 pt", std::nullopt}, {"", std::nullopt}};
+    for (const auto &c : sizes)
+        EXPECT_EQ(KerningPairList::pointSizeFromText(c.text), c.size) << c.text;
+}
+
 // A 3 × 4 grid whose last row holds two glyphs.
 TEST(KerningPairs, MatrixArrowKeys)
 {

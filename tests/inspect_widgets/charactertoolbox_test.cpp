@@ -63,6 +63,66 @@ TEST(CharacterToolbox, CoverageAndBaseColumnsOnRealFaces)
     saveRenders(toolbox, "toolbox");
 }
 
+// Typing changes the text and measures again; a face that lacks a typed character can no
+// longer be the base, so nothing is compared against values of an older text.
+TEST(CharacterToolbox, TypingRecomputesAndTheBaseCoversTheText)
+{
+    const std::string liberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");
+    SKIP_WITHOUT_FILE(liberation, "fonts-liberation2");
+    createdSharedLibrary();
+    const FontContainerPtr sans = importFile(QString::fromStdString(kDejaVuSans));
+    const FontContainerPtr other = importFile(QString::fromStdString(liberation));
+    ASSERT_TRUE(sans && other);
+    CharacterToolbox toolbox;
+    toolbox.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbox));
+    toolbox.input()->setPlainText("Hamburg");
+    toolbox.setFonts({other->fonts().first(), sans->fonts().first()});
+    const auto scanned = [&](const QString &text) {
+        return !toolbox.isScanning() && toolbox.result().input == text
+               && toolbox.table()->rowCount() == 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(scanned("Hamburg"), 20000);
+    const auto rowOf = [&](const FontContainerPtr &container) {
+        for (int row = 0; row < 2; ++row)
+            if (toolbox.fontOfRow(row) == container->fonts().first())
+                return row;
+        return -1;
+    };
+    const int dejaVuRow = rowOf(sans), liberationRow = rowOf(other);
+    ASSERT_TRUE(toolbox.setInkBase(liberationRow));
+    ASSERT_TRUE(toolbox.setAdvanceBase(liberationRow));
+    const QString before = toolbox.table()->item(dejaVuRow, 2)->text();
+    EXPECT_TRUE(before.startsWith('+')) << before.toStdString();
+
+    // U+2200 is in DejaVu Sans only.
+    toolbox.input()->setFocus();
+    toolbox.input()->moveCursor(QTextCursor::End);
+    // A key whose text is outside ASCII, as a keyboard layout or input method gives it.
+    QTest::sendKeyEvent(QTest::Click, toolbox.input(), Qt::Key_unknown, QStringLiteral("\u2200"), Qt::NoModifier);
+    EXPECT_EQ(toolbox.table()->rowCount(), 0); // the old rows went with the old text
+    QTRY_VERIFY_WITH_TIMEOUT(scanned("Hamburg\u2200"), 20000);
+    const int dejaVu = rowOf(sans), lacking = rowOf(other);
+    QTableWidget *table = toolbox.table();
+    EXPECT_EQ(table->item(dejaVu, 2)->text(), QStringLiteral("\u00B10.0 %"));
+    EXPECT_EQ(table->item(dejaVu, 3)->text(), QStringLiteral("\u00B10.0 %"));
+    EXPECT_TRUE(table->item(dejaVu, 2)->font().bold());
+    EXPECT_EQ(table->item(lacking, 2)->text(), QStringLiteral("\u2014"));
+    // Double-clicking the lacking face's cell does not make it the base.
+    table->scrollToItem(table->item(lacking, 2));
+    const QRect cell = table->visualItemRect(table->item(lacking, 2));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(table->item(dejaVu, 2)->font().bold());
+    EXPECT_FALSE(table->item(lacking, 2)->font().bold());
+
+    // Back to a text both cover: the base moved to DejaVu Sans stays there.
+    QTest::keyClick(toolbox.input(), Qt::Key_Backspace);
+    QTRY_VERIFY_WITH_TIMEOUT(scanned("Hamburg"), 20000);
+    EXPECT_TRUE(toolbox.table()->item(rowOf(sans), 2)->font().bold());
+    EXPECT_NE(toolbox.table()->item(rowOf(other), 2)->text(), QStringLiteral("\u2014"));
+}
+
 TEST(CharacterToolbox, KeepsTheTextInsertsTypedCodesAndPreviewsDistinctCharacters)
 {
     SKIP_WITHOUT_FILE(kDejaVuSans, "fonts-dejavu-core");

@@ -214,6 +214,39 @@ TEST_F(InfoWindowPanelsTest, CharactersPanelListsHidesAndDescribesCharacters)
 
 namespace {
 
+// The kerning tab shows the chosen pair's characters, its value in font units and per 1000,
+// the units per em, and keeps the filter and the pair size.
+TEST_F(InfoWindowPanelsTest, KerningTabShowsThePairDetailsAndKeepsItsSettings)
+{
+    InfoWindow *info = open(sans, "kerning");
+    info->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(info));
+    QTest::keyClicks(info->kerningFilter(), QStringLiteral("Ta"));
+    EXPECT_EQ(prefs->stringForKey("infoKerningFilterText"), "Ta");
+    ASSERT_EQ(info->kerningPairs().listedCount(), 1u);
+    EXPECT_EQ(info->kerningDetails(), (QStringList{"T (U+0054)", "a (U+0061)", "-339 units",
+                                                   "-165 units", "2048"}));
+
+    QComboBox *size = info->kerningSizeField();
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size->lineEdit(), QStringLiteral("144"));
+    QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(prefs->integerForKey("infoKerningFontSize"), 144);
+
+    // A filter that matches nothing empties the details.
+    info->kerningFilter()->selectAll();
+    info->kerningFilter()->insert(QStringLiteral("\u2200"));
+    EXPECT_EQ(info->kerningPairs().listedCount(), 0u);
+    EXPECT_EQ(info->kerningDetails().mid(0, 4), (QStringList{"", "", "", ""}));
+    info->close();
+    manager.reset();
+
+    manager = std::make_unique<InfoWindowManager>(*prefs, InfoWindow::factory(*prefs));
+    InfoWindow *again = open(sans, "kerning");
+    EXPECT_EQ(again->kerningFilter()->text(), QStringLiteral("\u2200"));
+    EXPECT_EQ(KerningPairList::pointSizeFromText(again->kerningSizeField()->currentText()), 144);
+}
+
 TEST_F(InfoWindowPanelsTest, PreviewTextSheetWaterfallSizesAndFeatureViews)
 {
     InfoWindow *info = open(sans, "detailedPreview");

@@ -109,7 +109,7 @@ TEST(LibraryDatabaseCreation, WritesTheDefaultRows)
     const QString path = freshPath(dir);
     createdLibrary(path);
     EXPECT_EQ(DBTest::rows(path, "SELECT featuresGeneration, neededVersionInfo FROM versionInfo;"),
-              (SqlRows{{"41", ""}}));
+              (SqlRows{{"42", ""}}));
     EXPECT_EQ(DBTest::rows(path, "SELECT serialID, type, title FROM sourceItems;"),
               (SqlRows{{"1", "6", "Activated Fonts"}}));
     EXPECT_EQ(DBTest::rows(path, "SELECT * FROM smartGroupRules;"), (SqlRows{{"1", "100", "0", "1"}}));

@@ -166,7 +166,7 @@ TEST_P(LibraryMigration, ReachesTheCurrentGenerationRowByRow)
             << table;
     }
     EXPECT_EQ(DBTest::rows(path, "SELECT featuresGeneration, neededVersionInfo, count(*) FROM versionInfo;"),
-              (SqlRows{{"41", "", "1"}}));
+              (SqlRows{{"42", "", "1"}}));
 
     const SqlRows stored = DBTest::rows(path, "SELECT * FROM containers ORDER BY containerID;");
     ASSERT_EQ(stored.size(), containers.size());

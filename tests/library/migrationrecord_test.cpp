@@ -1,6 +1,7 @@
 #include "dbtestutil.h"
 
 #include "library/dbcontroller.h"
+#include "testenv.h"
 
 #include <QTemporaryDir>
 
@@ -48,5 +49,52 @@ TEST(LibraryMigration, AFailedGenerationRecordIsRolledBackAndReported)
     DBController again(path);
     EXPECT_EQ(again.checkIfIsFirstStart().road, DBController::FirstStartResult::Migrated);
     EXPECT_EQ(DBTest::rows(path, "SELECT featuresGeneration FROM versionInfo;"),
-              (SqlRows{{"41"}}));
+              (SqlRows{{"42"}}));
+}
+
+// Libraries written before the typographic names were read get the names users know their
+// faces by, read once from the files; a face whose file is gone keeps what was stored.
+TEST(LibraryMigration, FacesTakeTheirTypographicNamesOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Typarium.tpxdb"));
+    {
+        DBController created(path);
+        ASSERT_EQ(created.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
+        created.commitTransaction();
+    }
+    const auto quoted = [](const std::string &file) {
+        return "'" + QString::fromStdString(TestPaths::fixture(file)).replace("'", "''").toStdString() + "'";
+    };
+    const std::string rows =
+        "INSERT INTO containers (containerID, path, familyName) VALUES "
+        "(1, " + quoted("TypariumWide-ExtraBold.ttf") + ", 'Typarium Wide ExtraBold'), "
+        "(2, " + quoted("TypariumWide-Bold.ttf") + ", 'Typarium Wide'), "
+        "(3, '/nonexistent/Gone.ttf', 'Gone ExtraBold'), "
+        "(4, " + quoted("TypariumInk.ttc") + ", '');"
+        "INSERT INTO fonts (containerID, psName, familyName, style, rating) VALUES "
+        "(1, 'TypariumWide-ExtraBold', 'Typarium Wide ExtraBold', 'Regular', 4), "
+        "(2, 'TypariumWide-Bold', 'Typarium Wide', 'Bold', 0), "
+        "(3, 'Gone-ExtraBold', 'Gone ExtraBold', 'Regular', 0), "
+        "(4, 'TypariumInk-Heavy', 'Typarium Ink Heavy', 'Regular', 0), "
+        "(4, 'TypariumInk-Regular', 'Typarium Ink', 'Regular', 0);";
+    ASSERT_TRUE(DBTest::exec(path, QString::fromStdString(rows)));
+    const SqlRows expected{{"Typarium Wide", "ExtraBold", "4"},
+                           {"Typarium Wide", "Bold", "0"},
+                           {"Gone ExtraBold", "Regular", "0"},
+                           {"Typarium Ink", "Heavy", "0"},
+                           {"Typarium Ink", "Regular", "0"}};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(DBTest::exec(path, "UPDATE versionInfo SET featuresGeneration = 41;"));
+        {
+            DBController db(path);
+            EXPECT_EQ(db.checkIfIsFirstStart().road, DBController::FirstStartResult::Migrated);
+            db.commitTransaction();
+        }
+        EXPECT_EQ(DBTest::rows(path, "SELECT familyName, style, rating FROM fonts ORDER BY ROWID;"),
+                  expected);
+        EXPECT_EQ(DBTest::rows(path, "SELECT familyName FROM containers ORDER BY containerID;"),
+                  (SqlRows{{"Typarium Wide"}, {"Typarium Wide"}, {"Gone ExtraBold"}, {"Typarium Ink"}}));
+    }
 }

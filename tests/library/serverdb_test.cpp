@@ -75,7 +75,7 @@ TEST(ServerDatabase, NewFileHasTheServerTablesAtTheCurrentGeneration)
     EXPECT_EQ(DBTest::rows(path, "SELECT count(*) FROM sqlite_master WHERE type = 'table';"),
               (SqlRows{{"7"}}));
     EXPECT_EQ(DBTest::rows(path, "SELECT featuresGeneration, count(*) FROM versionInfo;"),
-              (SqlRows{{"41", "1"}}));
+              (SqlRows{{"42", "1"}}));
 
     s.library.closeServerDatabaseWithIdentifier("srv-1.example_A");
     EXPECT_FALSE(first->executeSqlQuery("SELECT 1;"));
@@ -188,7 +188,7 @@ TEST(ServerDatabase, MigratesAGeneration36File)
     EXPECT_EQ(DBTest::rows(path, "SELECT psName FROM fonts;"), (SqlRows{{"A"}}));
     EXPECT_EQ(DBTest::rows(path, "SELECT count(*) FROM sqlite_master WHERE name IN ('smartGroupRules', 'smartSourcesTable');"),
               (SqlRows{{"2"}}));
-    EXPECT_EQ(DBTest::rows(path, "SELECT featuresGeneration FROM versionInfo;"), (SqlRows{{"41"}}));
+    EXPECT_EQ(DBTest::rows(path, "SELECT featuresGeneration FROM versionInfo;"), (SqlRows{{"42"}}));
 }
 
 TEST(ServerDatabase, FileThatCannotBeOpenedAnswersNull)

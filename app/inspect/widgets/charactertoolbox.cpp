@@ -81,14 +81,14 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
     topLayout->addLayout(bar);
     topLayout->addWidget(m_distinct);
 
-    m_table = new QTableWidget(0, 4, split);
-    m_table->setHorizontalHeaderLabels(
+    m_tableView = new QTableWidget(0, 4, split);
+    m_tableView->setHorizontalHeaderLabels(
         {tr("Font"), tr("Covered Characters"), tr("Ink Usage"), tr("Advance")});
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tableView->verticalHeader()->hide();
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *previewPane = new QWidget(split);
     auto *previewLayout = new QVBoxLayout(previewPane);
     previewLayout->setContentsMargins(0, 0, 0, 0);
@@ -111,15 +111,16 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
     previewLayout->addLayout(previewBar);
     previewLayout->addWidget(previewScroll, 1);
     split->addWidget(top);
-    split->addWidget(m_table);
+    split->addWidget(m_tableView);
     split->addWidget(previewPane);
     split->setSizes({160, 280, 200});
     layout->addWidget(split);
 
     connect(m_input, &QPlainTextEdit::textChanged, this, [this] {
-        updateCounts();
         if (m_defaults)
             m_defaults->setString(m_input->toPlainText(), kInputTextKey);
+        if (!m_useSample->isChecked())
+            inputChanged();
     });
     connect(insert, &QPushButton::clicked, this, &CharacterToolbox::insertCharacterCode);
     connect(m_code, &QLineEdit::returnPressed, this, &CharacterToolbox::insertCharacterCode);
@@ -141,8 +142,8 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
             &QProgressBar::setMaximum);
     connect(&m_scanner, &CoverageScanner::progressIncremented, m_progress, &QProgressBar::setValue);
     connect(&m_scanner, &CoverageScanner::finished, this, &CharacterToolbox::showResult);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &CharacterToolbox::showPreview);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    connect(m_tableView, &QTableWidget::itemSelectionChanged, this, &CharacterToolbox::showPreview);
+    connect(m_tableView, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (column == 2) {
             setInkBase(row);
         } else if (column == 3) {
@@ -216,10 +217,15 @@ void CharacterToolbox::setSampleInput(bool sample)
 void CharacterToolbox::inputChanged()
 {
     updateCounts();
-    if (isScanning())
+    // Rows measured for another text must not stay beside the new one.
+    m_table.clear();
+    fillTable();
+    if (isScanning()) {
         m_inputChangedWhileScanning = true;
-    else if (!m_fonts.isEmpty())
+        m_scanner.cancel();
+    } else if (!m_fonts.isEmpty()) {
         startOrStopScan();
+    }
 }
 
 void CharacterToolbox::updateCounts()
@@ -239,43 +245,38 @@ void CharacterToolbox::showResult(const CoverageScanResult &result)
 {
     m_scanButton->setText(tr("Update"));
     m_progress->hide();
-    m_result = result;
-    // The first face that covers the whole input is the base until the user picks one.
-    const auto covered = m_result.fullCoveredFonts();
-    int firstCovered = -1;
-    for (size_t i = 0; i < m_result.validFonts.size(); ++i) {
-        if (!covered.empty() && &m_result.validFonts[i] == covered.front()) {
-            firstCovered = int(i);
-            break;
-        }
+    const bool stale = std::exchange(m_inputChangedWhileScanning, false)
+                       || result.input != currentInput();
+    if (!stale) {
+        m_table.setResult(result);
+        fillTable();
     }
-    if (m_inkBase < 0 || m_inkBase >= int(m_result.validFonts.size()))
-        m_inkBase = firstCovered;
-    if (m_advanceBase < 0 || m_advanceBase >= int(m_result.validFonts.size()))
-        m_advanceBase = firstCovered;
-    fillTable();
     if (!m_waiting.isEmpty())
         setFonts(std::exchange(m_waiting, {}));
-    else if (std::exchange(m_inputChangedWhileScanning, false))
+    else if (stale)
         startOrStopScan(); // the result belongs to an older input
 }
 
-void CharacterToolbox::setInkBase(int row)
+bool CharacterToolbox::setInkBase(int row)
 {
-    m_inkBase = row;
+    if (!m_table.setInkBase(row))
+        return false;
     fillTable();
+    return true;
 }
 
-void CharacterToolbox::setAdvanceBase(int row)
+bool CharacterToolbox::setAdvanceBase(int row)
 {
-    m_advanceBase = row;
+    if (!m_table.setAdvanceBase(row))
+        return false;
     fillTable();
+    return true;
 }
 
 void CharacterToolbox::fillTable()
 {
-    const auto &entries = m_result.validFonts;
-    m_table->setRowCount(int(entries.size()));
+    const auto &entries = m_table.result().validFonts;
+    m_tableView->setRowCount(int(entries.size()));
     const auto text = [&](int row, int column, const QString &value, bool base = false) {
         auto *item = new QTableWidgetItem(value);
         if (column > 0)
@@ -286,31 +287,23 @@ void CharacterToolbox::fillTable()
             item->setFont(font);
             item->setToolTip(tr("Base"));
         }
-        m_table->setItem(row, column, item);
+        m_tableView->setItem(row, column, item);
     };
     for (int row = 0; row < int(entries.size()); ++row) {
         const CoverageEntry &entry = entries[size_t(row)];
         text(row, 0, entry.name);
-        text(row, 1, tr("%1 of %2").arg(entry.coveredCharactersCount).arg(m_result.numberOfUniqueCharacters));
-        const bool covers = entry.coversInput;
-        text(row, 2,
-             covers && m_inkBase >= 0 ? entry.inkUsageTextRelativeTo(entries[size_t(m_inkBase)])
-                                      : QStringLiteral("—"),
-             row == m_inkBase);
-        text(row, 3,
-             covers && m_advanceBase >= 0
-                 ? entry.advanceTextRelativeTo(entries[size_t(m_advanceBase)])
-                 : QStringLiteral("—"),
-             row == m_advanceBase);
+        text(row, 1, tr("%1 of %2").arg(entry.coveredCharactersCount).arg(m_table.result().numberOfUniqueCharacters));
+        text(row, 2, m_table.inkText(row), row == m_table.inkBase());
+        text(row, 3, m_table.advanceText(row), row == m_table.advanceBase());
     }
-    m_table->resizeColumnsToContents();
+    m_tableView->resizeColumnsToContents();
 }
 
 FontPtr CharacterToolbox::fontOfRow(int row) const
 {
-    if (row < 0 || row >= int(m_result.validFonts.size()))
+    if (row < 0 || row >= m_table.rowCount())
         return nullptr;
-    const CoverageEntry &entry = m_result.validFonts[size_t(row)];
+    const CoverageEntry &entry = m_table.result().validFonts[size_t(row)];
     for (const FontPtr &font : m_fonts)
         if (TextEngine::keyForFont(*font) == entry.key)
             return font;
@@ -319,7 +312,7 @@ FontPtr CharacterToolbox::fontOfRow(int row) const
 
 void CharacterToolbox::showPreview()
 {
-    const QList<QTableWidgetSelectionRange> ranges = m_table->selectedRanges();
+    const QList<QTableWidgetSelectionRange> ranges = m_tableView->selectedRanges();
     if (ranges.isEmpty())
         return;
     const FontPtr font = fontOfRow(ranges.first().topRow());

@@ -33,12 +33,14 @@ public:
     void setFonts(const FontList &fonts);
     void startOrStopScan();
     bool isScanning() const { return m_scanner.isRunning(); }
-    const CoverageScanResult &result() const { return m_result; }
-    QTableWidget *table() const { return m_table; }
+    const CoverageScanResult &result() const { return m_table.result(); }
+    const CoverageTable &coverageTable() const { return m_table; }
+    QTableWidget *table() const { return m_tableView; }
     QPlainTextEdit *input() const { return m_input; }
     QLabel *distinctField() const { return m_distinct; }
-    void setInkBase(int row);
-    void setAdvanceBase(int row);
+    // False for a row whose face does not cover the input.
+    bool setInkBase(int row);
+    bool setAdvanceBase(int row);
     // Inserts the character of the code field at the cursor; false (a beep) for a bad code.
     bool insertCharacterCode();
     QLineEdit *codeField() const { return m_code; }
@@ -67,16 +69,14 @@ private:
     FontList m_fonts;
     FontList m_waiting;
     CoverageScanner m_scanner;
-    CoverageScanResult m_result;
-    int m_inkBase = -1;
+    CoverageTable m_table;
     bool m_inputChangedWhileScanning = false;
-    int m_advanceBase = -1;
     QPlainTextEdit *m_input;
     QLabel *m_counts;
     QLabel *m_distinct;
     QPushButton *m_scanButton;
     QProgressBar *m_progress;
-    QTableWidget *m_table;
+    QTableWidget *m_tableView;
     CoverageTextView *m_preview;
     QCheckBox *m_previewMissing;
     QRadioButton *m_useText;

@@ -60,6 +60,8 @@
 namespace {
 
 const QString kWaterfallTextKey = QStringLiteral("infoWaterfallText");
+const QString kKerningSizeKey = QStringLiteral("infoKerningFontSize");
+const QString kKerningFilterKey = QStringLiteral("infoKerningFilterText");
 
 } // namespace
 
@@ -575,24 +577,84 @@ QWidget *InfoWindow::buildKerningTab()
     m_kerningRight->setGlyphModel(m_kerningRightModel);
     m_kerningTable->setSynchronizedScrollView(m_kerningRight);
     m_kerningRight->setSynchronizedScrollView(m_kerningTable);
-    m_kerningView = new KerningPairView(split);
+    auto *pairPane = new QWidget(split);
+    auto *pairLayout = new QHBoxLayout(pairPane);
+    pairLayout->setContentsMargins(0, 0, 0, 0);
+    m_kerningView = new KerningPairView(pairPane);
     m_kerningView->setMinimumHeight(160);
+    auto *details = new QFormLayout;
+    const auto detail = [&](const QString &title) {
+        auto *label = new QLabel(pairPane);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        details->addRow(title, label);
+        return label;
+    };
+    m_kerningLeftCharacter = detail(tr("First:"));
+    m_kerningRightCharacter = detail(tr("Second:"));
+    m_kerningValue = detail(tr("Kerning:"));
+    m_kerningValuePerThousand = detail(tr("Per 1000 units:"));
+    m_kerningUnitsPerEm = detail(tr("Units per em:"));
+    m_kerningSize = new QComboBox(pairPane);
+    m_kerningSize->setEditable(true);
+    m_kerningSize->setInsertPolicy(QComboBox::NoInsert);
+    for (int size : {24, 36, 48, 72, 96, 144, 200, 288})
+        m_kerningSize->addItem(tr("%1 pt").arg(size));
+    const int storedSize = m_defaults.integerForKey(kKerningSizeKey);
+    m_kerningSize->setCurrentText(tr("%1 pt").arg(storedSize > 0 && storedSize <= 1000 ? storedSize : 96));
+    details->addRow(tr("Size:"), m_kerningSize);
+    pairLayout->addWidget(m_kerningView, 1);
+    pairLayout->addLayout(details);
     split->addWidget(matrices);
-    split->addWidget(m_kerningView);
+    split->addWidget(pairPane);
     layout->addWidget(split, 1);
     for (KerningMatrixView *matrix : {m_kerningTable, m_kerningRight}) {
-        connect(matrix, &KerningMatrixView::cellSelected, this, [this](int row, int column) {
-            if (const auto pair = m_kerning.pairAt(row, column))
-                m_kerningView->showPair(pair->left, pair->right, pair->value, 96);
-        });
+        connect(matrix, &KerningMatrixView::cellSelected, this,
+                [this](int row, int column) { showKerningPair(row, column); });
     }
+    const auto sizeChanged = [this] {
+        const std::optional<int> size = KerningPairList::pointSizeFromText(m_kerningSize->currentText());
+        if (!size)
+            return;
+        m_defaults.setInteger(*size, kKerningSizeKey);
+        showKerningPair(m_kerningRow, m_kerningColumn);
+    };
+    connect(m_kerningSize, &QComboBox::currentIndexChanged, this, sizeChanged);
+    connect(m_kerningSize->lineEdit(), &QLineEdit::editingFinished, this, sizeChanged);
+    m_kerningFilter->setText(m_defaults.stringForKey(kKerningFilterKey));
     connect(m_kerningFilter, &QLineEdit::textChanged, this, [this](const QString &filter) {
+        m_defaults.setString(filter, kKerningFilterKey);
         m_kerning.applyFilter(filter);
         m_kerningModel->reload();
         m_kerningRightModel->reload();
         m_kerningCount->setText(m_kerning.countText());
+        showKerningPair(0, 0);
     });
     return page;
+}
+
+void InfoWindow::showKerningPair(int row, int column)
+{
+    m_kerningRow = row;
+    m_kerningColumn = column;
+    const KerningPairList::PairDetails details = m_kerning.detailsAt(row, column);
+    m_kerningLeftCharacter->setText(details.leftCharacter);
+    m_kerningRightCharacter->setText(details.rightCharacter);
+    m_kerningValue->setText(details.value);
+    m_kerningValuePerThousand->setText(details.valuePerThousand);
+    const uint16_t upem = m_kerning.unitsPerEm();
+    m_kerningUnitsPerEm->setText(m_kerning.hasAnalysis() && upem ? QString::number(upem) : QString());
+    const std::optional<KerningPairList::Pair> pair = m_kerning.pairAt(row, column);
+    const int size = KerningPairList::pointSizeFromText(m_kerningSize->currentText()).value_or(96);
+    if (pair)
+        m_kerningView->showPair(pair->left, pair->right, pair->value, size);
+    else
+        m_kerningView->showPair(0, 0, 0, 0);
+}
+
+QStringList InfoWindow::kerningDetails() const
+{
+    return {m_kerningLeftCharacter->text(), m_kerningRightCharacter->text(), m_kerningValue->text(),
+            m_kerningValuePerThousand->text(), m_kerningUnitsPerEm->text()};
 }
 
 void InfoWindow::showFonts(const FontList &fonts, const QString &tab, int startIndex)
@@ -777,6 +839,7 @@ void InfoWindow::prepareCharactersAndKerning()
     m_kerningTable->setFace(face);
     m_kerningRight->setFace(face);
     m_kerningView->setFace(face, m_kerning.unitsPerEm());
+    showKerningPair(0, 0);
 }
 
 void InfoWindow::rebuildPreview()

@@ -81,6 +81,9 @@ public:
     const KerningPairList &kerningPairs() const { return m_kerning; }
     KerningPairView *kerningView() const { return m_kerningView; }
     QLineEdit *kerningFilter() const { return m_kerningFilter; }
+    QComboBox *kerningSizeField() const { return m_kerningSize; }
+    // The pair details: characters, value in font units and per 1000, units per em.
+    QStringList kerningDetails() const;
     QLabel *characterHtmlField() const { return m_characterHtml; }
     QLabel *characterNameField() const { return m_characterName; }
     QLabel *characterCodeField() const { return m_characterCode; }
@@ -171,7 +174,8 @@ private:
     void applyKerningRule(bool store);
     void setUpFeatureViews();
     QList<TextEngine::FeatureSetting> featureSettings() const;
-    void showKerningPair(int listedRow);
+    // The pair at the cell into the details and the pair display.
+    void showKerningPair(int row, int column);
     void saveFrame();
     // Follows the shown face's activation; a face that left the library closes the window.
     void setActivationStateForCurrentFont(bool fromNotification);
@@ -252,4 +256,12 @@ private:
     EnlargedGlyphView *m_enlarged;
     QLabel *m_kerningCount;
     KerningPairView *m_kerningView;
+    QLabel *m_kerningLeftCharacter;
+    QLabel *m_kerningRightCharacter;
+    QLabel *m_kerningValue;
+    QLabel *m_kerningValuePerThousand;
+    QLabel *m_kerningUnitsPerEm;
+    QComboBox *m_kerningSize;
+    int m_kerningRow = -1;
+    int m_kerningColumn = -1;
 };
