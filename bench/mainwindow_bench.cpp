@@ -3,11 +3,16 @@
 // frame of the font list at 20 scroll positions, and Select All with the preview area shown.
 // Peers in the same run: a plain list view given the same 50,000 names, and the same
 // viewport's names drawn with QPainter::drawText.
+// Then the user's actions on the window as the application composes it (with its inspection
+// windows), in wall time from the input event to the list's repaint: Select All by command
+// and by a shift-click, a click while every row is selected, and the arrow keys; beside the
+// same actions on a plain tree view of the same 50,000 names.
 #include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
 #include "browser/previewtablemodel.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontcontainer.h"
+#include "inspect/widgets/inspectwindows.h"
 #include "sets/specialset.h"
 #include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -20,11 +25,14 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QStandardItemModel>
+#include <QTest>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -64,6 +72,8 @@ Scene &scene()
     made->library = std::make_unique<LibraryController>();
     made->sources = std::make_unique<SourcesController>(made->library.get());
     made->frame = std::make_unique<MainWindowFrame>(made->sources.get(), made->library.get());
+    // Owned by the window, as the application makes it.
+    new InspectWindows(*made->frame, *made->library, UserDefaults::standardUserDefaults(), made->sources.get());
     made->frame->resize(MainWindowFrame::kFirstStartWidth, MainWindowFrame::kFirstStartHeight);
     made->frame->show();
     QCoreApplication::processEvents();
@@ -190,8 +200,137 @@ void BM_MainWindowSelectAllWithPreview(benchmark::State &state)
     s.frame->changePreviewType(true);
 }
 
+// Counts the paints of a viewport, to wait for the repaint an input causes.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
+    ~PaintCounter() override { m_viewport->removeEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_viewport;
+};
+
+double wallNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Wall time from the input to the end of the view's next repaint, with every event the
+// input caused handled (queued updates of other windows included).
+double timeToRepaint(QTreeView *view, const std::function<void()> &input)
+{
+    QCoreApplication::processEvents();
+    PaintCounter counter(view->viewport());
+    const double start = wallNow();
+    input();
+    view->viewport()->update();
+    while (counter.paints == 0 && wallNow() - start < 30)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    return wallNow() - start;
+}
+
+// The middle of the row's name (the second column of the library list: the first one
+// activates).
+QPoint rowCenter(QTreeView *view, int row)
+{
+    const QModelIndex index = view->model()->index(row, std::min(1, view->model()->columnCount() - 1));
+    view->scrollTo(index);
+    QCoreApplication::processEvents();
+    return view->visualRect(index).center();
+}
+
+// The actions on one view; its own rows are selected by the same events.
+struct Actions
+{
+    QTreeView *view;
+    QList<double> selectAllCommand, shiftClick, clickAllSelected, arrowKey;
+    int selectedAfterShiftClick = 0;
+
+    void run()
+    {
+        QAbstractItemModel *model = view->model();
+        const int last = model->rowCount() - 1;
+        view->setFocus();
+        view->clearSelection();
+        selectAllCommand.append(timeToRepaint(view, [&] { QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); }));
+        // A click on the first row, then a shift-click on the last.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rowCenter(view, 0));
+        const QPoint end = rowCenter(view, last);
+        shiftClick.append(timeToRepaint(view, [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, end); }));
+        selectedAfterShiftClick = int(view->selectionModel()->selectedRows().size());
+        // Everything selected: a plain click on a row in the middle of the screen.
+        const QPoint middle = rowCenter(view, last / 2);
+        clickAllSelected.append(timeToRepaint(view, [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, middle); }));
+        for (int i = 0; i < 10; ++i)
+            arrowKey.append(timeToRepaint(view, [&] { QTest::keyClick(view, i < 5 ? Qt::Key_Down : Qt::Key_Up); }));
+    }
+};
+
+void BM_MainWindowUserActions(benchmark::State &state)
+{
+    Scene &s = scene();
+    switchTo(s, s.containers, QStringLiteral("Fonts"));
+    s.frame->activateWindow();
+    QTreeView *view = s.frame->fontView();
+    // The peer: a plain tree view of the same names, as large as the window's list.
+    QStandardItemModel peerModel;
+    for (const QString &name : std::as_const(s.names))
+        peerModel.appendRow(new QStandardItem(name));
+    QTreeView peerView;
+    peerView.setUniformRowHeights(true);
+    peerView.setRootIsDecorated(false);
+    peerView.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    peerView.setModel(&peerModel);
+    peerView.resize(view->size());
+    peerView.show();
+    Actions ours{view}, peer{&peerView};
+    for (auto _ : state) {
+        ours.run();
+        peer.run();
+        state.SetIterationTime(median(ours.shiftClick));
+        if (ours.selectedAfterShiftClick != s.library->rowCount())
+            state.SkipWithError("the shift-click did not select every row");
+    }
+    const auto counter = [&state](const char *name, const QList<double> &times, const QList<double> &peerTimes) {
+        state.counters[std::string(name) + "_ms"] = median(times) * 1000;
+        state.counters[std::string(name) + "_max_ms"] = *std::max_element(times.begin(), times.end()) * 1000;
+        state.counters[std::string(name) + "_ratio"] = median(peerTimes) > 0 ? median(times) / median(peerTimes) : 0;
+    };
+    counter("select_all", ours.selectAllCommand, peer.selectAllCommand);
+    counter("shift_click_all", ours.shiftClick, peer.shiftClick);
+    counter("click_all_selected", ours.clickAllSelected, peer.clickAllSelected);
+    counter("arrow_key", ours.arrowKey, peer.arrowKey);
+    state.counters["rows"] = double(s.library->rowCount());
+    state.counters["faces"] = double(s.faces);
+    const double slowest = std::max({*std::max_element(ours.selectAllCommand.begin(), ours.selectAllCommand.end()),
+                                     *std::max_element(ours.shiftClick.begin(), ours.shiftClick.end()),
+                                     *std::max_element(ours.clickAllSelected.begin(), ours.clickAllSelected.end())});
+    // Goals: every action within 100 ms, the arrow keys within 16 ms.
+    state.counters["goals_met"] = slowest <= 0.1 && median(ours.arrowKey) <= 0.016 ? 1 : 0;
+    std::printf("user actions at %lld faces, wall time to the repaint (median / slowest, ours vs a plain tree view):\n"
+                "  select all (command)    %8.1f / %8.1f ms   peer %8.1f ms\n"
+                "  select all (shift-click)%8.1f / %8.1f ms   peer %8.1f ms\n"
+                "  click, all selected     %8.1f / %8.1f ms   peer %8.1f ms\n"
+                "  arrow key               %8.1f / %8.1f ms   peer %8.1f ms\n",
+                static_cast<long long>(s.faces),
+                median(ours.selectAllCommand) * 1e3, *std::max_element(ours.selectAllCommand.begin(), ours.selectAllCommand.end()) * 1e3, median(peer.selectAllCommand) * 1e3,
+                median(ours.shiftClick) * 1e3, *std::max_element(ours.shiftClick.begin(), ours.shiftClick.end()) * 1e3, median(peer.shiftClick) * 1e3,
+                median(ours.clickAllSelected) * 1e3, *std::max_element(ours.clickAllSelected.begin(), ours.clickAllSelected.end()) * 1e3, median(peer.clickAllSelected) * 1e3,
+                median(ours.arrowKey) * 1e3, *std::max_element(ours.arrowKey.begin(), ours.arrowKey.end()) * 1e3, median(peer.arrowKey) * 1e3);
+}
+
 } // namespace
 
+BENCHMARK(BM_MainWindowUserActions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MainWindowSourceSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainWindowScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainWindowSelectAllWithPreview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,7 +1,7 @@
 // The text engine and the preview table, each beside a peer measured in the same run:
-// (a) shape and draw one 60-character line at 36 pt for 1,000 faces of the corpus, beside
-//     HarfBuzz shaping plus FreeType rendering of the same lines (and beside hb-view, whose
-//     time per face is printed too);
+// (a) load, shape and draw one 60-character line at 36 pt for 1,000 faces of the corpus
+//     (collections included), beside HarfBuzz shaping plus FreeType rendering of the same
+//     lines in this process;
 // (b) relayout of a 10,000-character text per size-slider step (goal: under 16 ms);
 // (c) the first screen of the preview table for 5,000 selected faces (goal: under 100 ms).
 // Printed: best of three, the peer's, and their ratio.
@@ -17,11 +17,10 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
-#include <QStandardPaths>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <ft2build.h>
@@ -29,6 +28,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -62,11 +62,14 @@ struct FaceFile
 std::vector<FaceFile> corpusFaces(int wanted)
 {
     const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
-    QDirIterator it(QString::fromLocal8Bit(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS),
-                    {"*.ttf", "*.otf", "*.ttc"}, QDir::Files, QDirIterator::Subdirectories);
     QStringList files;
-    while (it.hasNext())
-        files.append(it.next());
+    // Several folders separated by ":", e.g. the system fonts and an unpacked CJK package.
+    for (const QString &folder : QString::fromLocal8Bit(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS)
+                                     .split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        QDirIterator it(folder, {"*.ttf", "*.otf", "*.ttc", "*.otc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+    }
     files.sort();
     std::vector<FaceFile> faces;
     // The corpus is repeated when it holds fewer faces; every round loads the files again.
@@ -82,12 +85,20 @@ std::vector<FaceFile> corpusFaces(int wanted)
     return faces;
 }
 
-// (a) ours: load, shape, draw into an image.
-void engineLines(const std::vector<FaceFile> &faces)
+// (a) ours: load, shape, draw into an image. Every run loads its faces anew.
+void engineLines(const std::vector<FaceFile> &faces, bool wholeFiles = false)
 {
+    TextEngine::Face::dropSharedFileFaces();
     QImage image(1800, 60, QImage::Format_ARGB32_Premultiplied);
     for (const FaceFile &file : faces) {
-        const TextEngine::FacePtr face = TextEngine::Face::fromFile(file.path, file.index);
+        TextEngine::FacePtr face;
+        if (wholeFiles) {
+            QFile whole(file.path);
+            if (whole.open(QIODevice::ReadOnly))
+                face = TextEngine::Face::fromData(whole.readAll(), file.index);
+        } else {
+            face = TextEngine::Face::fromFile(file.path, file.index);
+        }
         if (!face)
             continue;
         image.fill(Qt::white);
@@ -95,6 +106,11 @@ void engineLines(const std::vector<FaceFile> &faces)
         painter.setRenderHint(QPainter::Antialiasing);
         TextEngine::drawGlyphs(painter, TextEngine::shape(face, kLine), 36, QPointF(5, 45));
     }
+}
+
+void engineLinesReadingWholeFiles(const std::vector<FaceFile> &faces)
+{
+    engineLines(faces, true);
 }
 
 // (a) the peer: FreeType face, HarfBuzz shaping over it, each glyph rendered and blended.
@@ -158,25 +174,19 @@ int main(int argc, char **argv)
 
     // (a)
     const std::vector<FaceFile> faces = corpusFaces(1000);
-    std::printf("(a) %zu faces, one line of %lld characters at 36 px\n", faces.size(), qlonglong(kLine.size()));
+    const auto inCollections = std::count_if(faces.begin(), faces.end(), [](const FaceFile &face) {
+        return face.path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)
+               || face.path.endsWith(QLatin1String(".otc"), Qt::CaseInsensitive);
+    });
+    std::printf("(a) %zu faces (%lld of collections), one line of %lld characters at 36 px\n", faces.size(),
+                qlonglong(inCollections), qlonglong(kLine.size()));
     const double ours = bestOf(3, [&] { engineLines(faces); });
     const double peer = bestOf(3, [&] { peerLines(faces); });
     report("(a) text engine: load, shape, draw (1,000 faces)", ours, peer);
-    // hb-view runs a process per face: timed on the first 20 faces, per face.
-    if (!QStandardPaths::findExecutable(QStringLiteral("hb-view")).isEmpty()) {
-        const int sample = std::min<int>(20, int(faces.size()));
-        const double view = seconds([&] {
-            for (int i = 0; i < sample; ++i) {
-                QProcess process;
-                process.start(QStringLiteral("hb-view"),
-                              {QStringLiteral("--font-size=36"), QStringLiteral("--face-index=%1").arg(faces[size_t(i)].index),
-                               QStringLiteral("-O"), QStringLiteral("png"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                               faces[size_t(i)].path, kLine});
-                process.waitForFinished(30000);
-            }
-        });
-        report("(a) per face: text engine vs hb-view process", ours / double(faces.size()), view / sample);
-    }
+    // The same faces each read whole from its file, a collection's face copied out of it: the
+    // loading of faces of data, beside the mapped and shared faces of files above.
+    const double whole = bestOf(3, [&] { engineLinesReadingWholeFiles(faces); });
+    report("(a) the same, every file read whole into memory", whole, peer);
 
     // (b)
     const TextEngine::FacePtr dejavu = TextEngine::systemFace();

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace SyntheticLibrary {
 
@@ -161,6 +162,30 @@ inline void useHome(QTemporaryDir &home)
 
 // The main of a benchmark over synthetic libraries: a private home, the corpus imported,
 // then every benchmark; `prepare` runs once the application object exists.
+// Counts the runs that ended in an error, such as a failed check of the benchmark's own.
+class ErrorCountingReporter : public benchmark::ConsoleReporter
+{
+public:
+    int errors = 0;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.error_occurred)
+                ++errors;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+// Runs the selected benchmarks; non-zero when any of them failed a check.
+inline int runBenchmarksFailingOnErrors()
+{
+    ErrorCountingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.errors > 0)
+        std::fprintf(stderr, "%d benchmark run(s) failed their checks\n", reporter.errors);
+    return reporter.errors > 0 ? 1 : 0;
+}
+
 inline int runOverSyntheticLibraries(int argc, char **argv, const std::function<void()> &prepare = {})
 {
     QTemporaryDir home;
@@ -173,9 +198,9 @@ inline int runOverSyntheticLibraries(int argc, char **argv, const std::function<
                 static_cast<long long>(realContainers.size()),
                 static_cast<long long>(realFonts.size()));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int result = runBenchmarksFailingOnErrors();
     benchmark::Shutdown();
-    return 0;
+    return result;
 }
 
 } // namespace SyntheticLibrary

@@ -41,9 +41,9 @@ inline int run(int argc, char **argv)
     std::printf("corpus: %lld containers, %lld faces cloned into the synthetic library\n",
                 static_cast<long long>(realContainers.size()), static_cast<long long>(realFonts.size()));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int result = runBenchmarksFailingOnErrors();
     benchmark::Shutdown();
-    return 0;
+    return result;
 }
 
 } // namespace WidgetBench

@@ -1,6 +1,7 @@
 // Sorting, searching and grouping of the library list.
 #include "browser/librarycontroller.h"
 
+#include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
@@ -944,9 +945,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     continue;
                 // Font::family() without its copy: the face's own name, else its file's.
                 const QString &own = face->_familyNameValue();
+                // Faces without a family name share a row of their own.
                 const QString &family = own.isEmpty() ? container->family() : own;
-                if (family.isEmpty())
-                    continue;
                 const bool startsRun = !lastFamily || (&family != lastFamily && family != *lastFamily);
                 if (startsRun)
                     lastFamily = &family;
@@ -1009,6 +1009,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         // The faces' full names are compared where a family has several faces.
         constexpr size_t kFacesAhead = 8;
         size_t slotsAsked = 0, facesAsked = 0, namesAsked = 0;
+        const QString noFamilyName = localizedString("No Family Name");
+        bool anyNameless = false;
         for (size_t family = 0; family < found.size(); ++family) {
             const qsizetype begin = start[family];
             const qsizetype end = start[family + 1];
@@ -1031,7 +1033,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             for (qsizetype i = begin; i < end; ++i)
                 faces.append(*ordered[size_t(i)]);
             sortLargeFamily(faces);
-            const QString &name = *found[family].name;
+            anyNameless = anyNameless || found[family].name->isEmpty();
+            const QString &name = found[family].name->isEmpty() ? noFamilyName : *found[family].name;
             m_rows.append(FontBaseContainer::groupingRowWithFonts(
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
@@ -1039,8 +1042,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             entries.push_back(sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
         }
         sortRows(m_rows, entries, mode, m_sortDescending);
-        // Every row is a family of a name that is not empty.
-        counts.families = quint64(found.size());
+        // The row of faces without a family name is no family.
+        counts.families = quint64(found.size()) - (anyNameless ? 1 : 0);
         m_builtCounts = counts;
         return true;
     }

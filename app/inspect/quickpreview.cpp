@@ -10,10 +10,8 @@ QuickPreviewController &QuickPreviewController::shared()
 
 bool QuickPreviewController::showForPaths(const QStringList &paths)
 {
-    QStringList unique;
-    for (const QString &path : paths)
-        if (!unique.contains(path))
-            unique.append(path);
+    QStringList unique = paths;
+    unique.removeDuplicates(); // keeps the first of each, in a hash: linear
     if (unique == m_paths && m_visible)
         return false;
     if (unique != m_paths) {

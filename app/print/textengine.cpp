@@ -8,7 +8,9 @@
 #include "platform/fontmatch.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -62,6 +64,8 @@ Face::~Face()
         hb_font_destroy(m_hbFont);
     if (m_hbFace)
         hb_face_destroy(m_hbFace);
+    if (m_fileBlob)
+        hb_blob_destroy(m_fileBlob);
 }
 
 FacePtr Face::fromData(const QByteArray &input, int index, QString *error)
@@ -90,18 +94,29 @@ FacePtr Face::fromData(const QByteArray &input, int index, QString *error)
             return fail("The collection has no such face or is damaged.");
         index = 0;
     }
+    // The blob holds its own reference to the bytes, which live as long as the face.
+    auto *owned = new QByteArray(data);
+    hb_blob_t *blob = hb_blob_create(owned->constData(), unsigned(owned->size()), HB_MEMORY_MODE_READONLY,
+                                     owned, [](void *bytes) { delete static_cast<QByteArray *>(bytes); });
+    FacePtr face = fromBlob(blob, index, error);
+    hb_blob_destroy(blob);
+    if (face)
+        const_cast<Face &>(*face).m_data = data;
+    return face;
+}
+
+FacePtr Face::fromBlob(hb_blob_t *blob, int index, QString *error)
+{
+    const auto fail = [error](const char *reason) {
+        if (error)
+            *error = QString::fromLatin1(reason);
+        return FacePtr();
+    };
+    if (hb_face_count(blob) <= unsigned(index))
+        return fail("The data holds no such font face.");
     std::shared_ptr<Face> face(new Face);
     face->m_serial = nextFaceSerial++;
-    face->m_data = data;
-    // The blob reads the face's own copy, which lives as long as the face.
-    hb_blob_t *blob = hb_blob_create(face->m_data.constData(), unsigned(face->m_data.size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    if (hb_face_count(blob) <= unsigned(index)) {
-        hb_blob_destroy(blob);
-        return fail("The data holds no such font face.");
-    }
     face->m_hbFace = hb_face_create(blob, unsigned(index));
-    hb_blob_destroy(blob);
     face->m_glyphCount = hb_face_get_glyph_count(face->m_hbFace);
     if (face->m_glyphCount == 0)
         return fail("The font has no glyphs.");
@@ -119,15 +134,158 @@ FacePtr Face::fromData(const QByteArray &input, int index, QString *error)
     return face;
 }
 
-FacePtr Face::fromFile(const QString &path, int index, QString *error)
+namespace {
+
+// A font file mapped into memory; unmapped when the last blob over it goes.
+struct MappedFile
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QFile file;
+    uchar *bytes = nullptr;
+    qint64 size = 0;
+    ~MappedFile()
+    {
+        if (bytes)
+            file.unmap(bytes);
+    }
+};
+
+// The faces of files by path and face index, shared while the file keeps its size and time;
+// least recently used dropped first.
+struct FileFaces
+{
+    struct Slot
+    {
+        QString path;
+        int index = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+        FacePtr face;
+    };
+    static constexpr qsizetype kCapacity = 128;
+    std::mutex lock;
+    QList<Slot> entries; // most recently used last
+
+    static FileFaces &shared()
+    {
+        static FileFaces faces;
+        return faces;
+    }
+    // The shared face, moved to the recent end; null when there is none of that file state.
+    FacePtr find(const QString &path, int index, qint64 size, qint64 modified)
+    {
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            const Slot &slot = entries.at(i);
+            if (slot.index != index || slot.path != path)
+                continue;
+            if (slot.size != size || slot.modified != modified) {
+                entries.removeAt(i); // the file changed
+                return {};
+            }
+            Slot found = entries.takeAt(i);
+            entries.append(found);
+            return found.face;
+        }
         return {};
     }
-    return fromData(file.readAll(), index, error);
+};
+
+} // namespace
+
+FacePtr Face::loadFile(const QString &path, int index, QString *error)
+{
+    if (index < 0) {
+        if (error)
+            *error = QStringLiteral("The face index is negative.");
+        return {};
+    }
+    auto mapped = std::make_shared<MappedFile>();
+    mapped->file.setFileName(path);
+    if (!mapped->file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = mapped->file.errorString();
+        return {};
+    }
+    mapped->size = mapped->file.size();
+    // Collections and large files are mapped: a face reads only its own tables. A small file
+    // of one face is read whole, which drawing needs anyway, in one call instead of a fault
+    // per page.
+    char tag[4] = {};
+    const bool collection = mapped->file.peek(tag, 4) == 4 && QByteArray(tag, 4) == "ttcf";
+    constexpr qint64 kMappedFrom = 1024 * 1024;
+    if (!collection && mapped->size < kMappedFrom)
+        return fromData(mapped->file.readAll(), index, error);
+    if (mapped->size >= 12 && mapped->size < qint64(UINT_MAX))
+        mapped->bytes = mapped->file.map(0, mapped->size);
+    const auto whole = [&] {
+        return mapped->bytes ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped->bytes), qsizetype(mapped->size))
+                             : QByteArray();
+    };
+    // Web fonts, tiny or unmappable files take the path of font data.
+    if (!mapped->bytes || whole().startsWith("wOFF")) {
+        if (!mapped->bytes)
+            return fromData(mapped->file.readAll(), index, error);
+        return fromData(QByteArray(reinterpret_cast<const char *>(mapped->bytes), qsizetype(mapped->size)), index,
+                        error);
+    }
+    hb_blob_t *blob = hb_blob_create(reinterpret_cast<const char *>(mapped->bytes), unsigned(mapped->size),
+                                     HB_MEMORY_MODE_READONLY, new std::shared_ptr<MappedFile>(mapped),
+                                     [](void *holder) { delete static_cast<std::shared_ptr<MappedFile> *>(holder); });
+    FacePtr face = fromBlob(blob, index, error);
+    if (face) {
+        auto &loaded = const_cast<Face &>(*face);
+        loaded.m_fileBlob = hb_blob_reference(blob);
+        loaded.m_fileIndex = index;
+    } else if (error && whole().startsWith("ttcf")) {
+        *error = QStringLiteral("The collection has no such face or is damaged.");
+    }
+    hb_blob_destroy(blob);
+    return face;
+}
+
+FacePtr Face::fromFile(const QString &path, int index, QString *error)
+{
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    FileFaces &faces = FileFaces::shared();
+    {
+        std::lock_guard guard(faces.lock);
+        if (FacePtr face = faces.find(path, index, size, modified))
+            return face;
+    }
+    // Loading reads the file: not under the lock. Two threads may load the same face; the
+    // first one stored is the one every caller gets.
+    FacePtr loaded = loadFile(path, index, error);
+    if (!loaded)
+        return loaded;
+    std::lock_guard guard(faces.lock);
+    if (FacePtr face = faces.find(path, index, size, modified))
+        return face;
+    faces.entries.append({path, index, size, modified, loaded});
+    if (faces.entries.size() > FileFaces::kCapacity)
+        faces.entries.remove(0, faces.entries.size() - FileFaces::kCapacity);
+    return loaded;
+}
+
+void Face::dropSharedFileFaces()
+{
+    FileFaces &faces = FileFaces::shared();
+    std::lock_guard guard(faces.lock);
+    faces.entries.clear();
+}
+
+const QByteArray &Face::data() const
+{
+    std::call_once(m_dataOnce, [this] {
+        if (!m_fileBlob || !m_data.isEmpty())
+            return;
+        unsigned length = 0;
+        const char *bytes = hb_blob_get_data(m_fileBlob, &length);
+        const QByteArray whole = QByteArray::fromRawData(bytes, qsizetype(length));
+        m_data = whole.startsWith("ttcf") ? FontFaces::faceFromCollection(whole, m_fileIndex)
+                                          : QByteArray(bytes, qsizetype(length));
+    });
+    return m_data;
 }
 
 FaceMetrics Face::metrics(double pixelSize) const
@@ -284,7 +442,7 @@ QRawFont Face::rawFont(double pixelSize) const
             base = entry.font;
     }
     if (!base.isValid()) {
-        base.loadFromData(m_data, pixelSize, QFont::PreferNoHinting);
+        base.loadFromData(data(), pixelSize, QFont::PreferNoHinting);
         if (!base.isValid())
             return {};
     }
@@ -296,6 +454,62 @@ QRawFont Face::rawFont(double pixelSize) const
     if (entries.size() > kPerThread)
         entries.remove(0, entries.size() - kPerThread);
     return sized;
+}
+
+namespace {
+
+// HarfBuzz's outline callbacks into a QPainterPath, y flipped.
+hb_draw_funcs_t *pathDrawFunctions()
+{
+    static hb_draw_funcs_t *const functions = [] {
+        hb_draw_funcs_t *made = hb_draw_funcs_create();
+        hb_draw_funcs_set_move_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->moveTo(x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_line_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->lineTo(x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_quadratic_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float cx, float cy, float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->quadTo(cx, -cy, x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_cubic_to_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, float c1x, float c1y, float c2x, float c2y,
+                     float x, float y, void *) {
+                static_cast<QPainterPath *>(path)->cubicTo(c1x, -c1y, c2x, -c2y, x, -y);
+            }, nullptr, nullptr);
+        hb_draw_funcs_set_close_path_func(
+            made, [](hb_draw_funcs_t *, void *path, hb_draw_state_t *, void *) {
+                static_cast<QPainterPath *>(path)->closeSubpath();
+            }, nullptr, nullptr);
+        hb_draw_funcs_make_immutable(made);
+        return made;
+    }();
+    return functions;
+}
+
+} // namespace
+
+QPainterPath Face::glyphPath(uint32_t glyph) const
+{
+    {
+        std::lock_guard guard(m_outlineLock);
+        const auto found = m_outlines.constFind(glyph);
+        if (found != m_outlines.constEnd())
+            return *found;
+    }
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    hb_font_get_glyph_shape(m_hbFont, glyph, pathDrawFunctions(), &path);
+    std::lock_guard guard(m_outlineLock);
+    // Bounded: a face drawn glyph by glyph (a whole CJK face) starts over.
+    constexpr qsizetype kOutlinesKept = 4096;
+    if (m_outlines.size() >= kOutlinesKept)
+        m_outlines.clear();
+    m_outlines.insert(glyph, path);
+    return path;
 }
 
 // --- Keys and the cache ---
@@ -730,9 +944,33 @@ void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, Q
     if (options.dimmed)
         painter.setOpacity(painter.opacity() * 0.5);
     painter.setPen(options.color);
-    const QGlyphRun run = glyphRun(shaped, pixelSize, origin, fromGlyph, toGlyph);
-    if (!run.glyphIndexes().isEmpty())
-        painter.drawGlyphRun(QPointF(0, 0), run);
+    if (shaped.face() && shaped.face()->drawsFromOutlines()) {
+        // The glyphs' outlines filled as one path, from the mapped file without a copy.
+        const double scale = shaped.scale(pixelSize);
+        QPainterPath outlines;
+        outlines.setFillRule(Qt::WindingFill);
+        double x = origin.x();
+        double y = origin.y();
+        for (int i = fromGlyph; i < toGlyph; ++i) {
+            const ShapedGlyph &glyph = glyphs.at(i);
+            if (!glyph.missing && glyph.glyph != 0) {
+                const QPainterPath path = shaped.face()->glyphPath(glyph.glyph);
+                if (!path.isEmpty())
+                    outlines.addPath(QTransform(scale, 0, 0, scale, x + glyph.xOffset * scale,
+                                                y - glyph.yOffset * scale).map(path));
+            }
+            x += glyph.xAdvance * scale;
+            y -= glyph.yAdvance * scale;
+        }
+        if (!outlines.isEmpty()) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.fillPath(outlines, options.color);
+        }
+    } else {
+        const QGlyphRun run = glyphRun(shaped, pixelSize, origin, fromGlyph, toGlyph);
+        if (!run.glyphIndexes().isEmpty())
+            painter.drawGlyphRun(QPointF(0, 0), run);
+    }
     if (options.boxMissing && shaped.missingCount() > 0) {
         // One box per run of missing glyphs, half the size high, sitting on the baseline.
         const double scale = shaped.scale(pixelSize);

@@ -14,6 +14,8 @@
 #include <QHashFunctions>
 #include <QColor>
 #include <QGlyphRun>
+#include <QHash>
+#include <QPainterPath>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
@@ -28,6 +30,7 @@
 
 class Font;
 class QPainter;
+struct hb_blob_t;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -73,11 +76,17 @@ public:
     // reason in `error` when the data holds no such face.
     static std::shared_ptr<const Face> fromData(const QByteArray &data, int index = 0,
                                                 QString *error = nullptr);
+    // A face of a font file; collections and large files are read through a mapping (a face
+    // of a collection reads only its own tables). One face object per file and face index
+    // while the file is unchanged: later calls, from any thread, share it.
     static std::shared_ptr<const Face> fromFile(const QString &path, int index = 0,
                                                 QString *error = nullptr);
+    // Forgets the shared faces of files (faces in use stay valid).
+    static void dropSharedFileFaces();
 
-    // The sfnt data of exactly this face (collections cut down to the face).
-    const QByteArray &data() const { return m_data; }
+    // The sfnt data of exactly this face (collections cut down to the face); a face of a
+    // file copies it out on the first call only.
+    const QByteArray &data() const;
     unsigned unitsPerEm() const { return m_upem; }
     unsigned glyphCount() const { return m_glyphCount; }
     QString postScriptName() const { return m_psName; }
@@ -98,6 +107,11 @@ public:
 
     // A platform font at the pixel size for drawing glyphs; invalid without a GUI application.
     QRawFont rawFont(double pixelSize) const;
+    // The glyph's outline in font units, y growing downwards; kept once made.
+    QPainterPath glyphPath(uint32_t glyph) const;
+    // Drawn from its outlines rather than a platform font: a face of a mapped file, whose
+    // own sfnt data would be a copy (most of a collection for a CJK face).
+    bool drawsFromOutlines() const { return m_fileBlob != nullptr; }
 
     hb_face_t *hbFace() const { return m_hbFace; }
     // A HarfBuzz font at units per em (no hinting), shared; safe to shape with concurrently.
@@ -105,7 +119,15 @@ public:
 
 private:
     Face() = default;
-    QByteArray m_data;
+    static std::shared_ptr<const Face> fromBlob(hb_blob_t *blob, int index, QString *error);
+    static std::shared_ptr<const Face> loadFile(const QString &path, int index, QString *error);
+    mutable QByteArray m_data;
+    mutable std::once_flag m_dataOnce;
+    // The whole mapped file of a face of a file, for data(); null for a face of data.
+    hb_blob_t *m_fileBlob = nullptr;
+    int m_fileIndex = 0;
+    mutable std::mutex m_outlineLock;
+    mutable QHash<uint32_t, QPainterPath> m_outlines;
     hb_face_t *m_hbFace = nullptr;
     hb_font_t *m_hbFont = nullptr;
     unsigned m_upem = 1000;

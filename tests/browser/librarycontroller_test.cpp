@@ -693,3 +693,37 @@ TEST(LibraryControllerTest, FacesOfOneFileListTheirFileOnce)
     EXPECT_TRUE(list.selectedContainers().contains(single));
     BrowserTestLibrary::setGrouping(false, false);
 }
+
+// A face whose file names no family is still shown and counted in the family view, in a row
+// of its own, and a selection of every row keeps it through a regrouping.
+TEST(LibraryControllerTest, FamilyViewShowsFacesWithoutAFamilyName)
+{
+    BrowserTestLibrary lib;
+    const FontContainerPtr nameless = importFile(QString::fromStdString(TestPaths::fixture("TypariumNameless-Regular.ttf")));
+    ASSERT_TRUE(nameless);
+    ASSERT_TRUE(nameless->fonts().constFirst()->family().isEmpty());
+    FontContainerList containers = lib.containers;
+    containers.append(nameless);
+    BrowserTestLibrary::setGrouping(true, false);
+    LibraryController list;
+    list.setRootItem(containers, lib.fonts);
+    EXPECT_EQ(list.rowCount(), 7);
+    EXPECT_TRUE(groupingTitles(list).contains(QStringLiteral("No Family Name:1")));
+    const std::vector<quint64> built{list.numberOfFonts(), list.numberOfContainers(), list.numberOfFamilies()};
+    EXPECT_EQ(built, (std::vector<quint64>{18, 17, 6}));
+    list.outlineViewSelectionDidChange(); // a recount over the rows agrees
+    EXPECT_EQ((std::vector<quint64>{list.numberOfFonts(), list.numberOfContainers(), list.numberOfFamilies()}), built);
+
+    QModelIndexList all;
+    for (int row = 0; row < list.rowCount(); ++row)
+        all.append(list.index(row, 0));
+    list.setSelectedRows(all);
+    for (const bool familyView : {false, true}) {
+        SCOPED_TRACE(familyView);
+        BrowserTestLibrary::setGrouping(familyView, false);
+        list.setFamiliesViewType();
+        EXPECT_EQ(list.selectedFonts().size(), 18);
+        EXPECT_TRUE(list.selectedFonts().contains(nameless->fonts().constFirst()));
+    }
+    BrowserTestLibrary::setGrouping(false, false);
+}

@@ -5,7 +5,15 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/fontfaces.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -292,4 +300,108 @@ TEST(TextEngine, AReusedContainerIdGetsItsOwnFace)
     const FacePtr face = cache.faceForFont(font);
     ASSERT_TRUE(face);
     EXPECT_EQ(face->postScriptName(), font->psName());
+}
+
+// Faces of files are shared per file and face index, also when threads ask at once; a
+// changed file gets a new face; a face of a collection gives exactly its own sfnt data.
+TEST(TextEngine, FacesOfFilesAreSharedPerFileAndIndex)
+{
+    const QString pair = QString::fromStdString(TestPaths::fixture("TypariumPair.ttc"));
+    Face::dropSharedFileFaces();
+    std::vector<FacePtr> raced(8);
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < raced.size(); ++i)
+            threads.emplace_back([&raced, &pair, i] { raced[i] = Face::fromFile(pair, 1); });
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    ASSERT_TRUE(raced.front());
+    for (const FacePtr &face : raced)
+        EXPECT_EQ(face, raced.front());
+    EXPECT_EQ(Face::fromFile(pair, 1), raced.front());
+    EXPECT_EQ(raced.front()->postScriptName(), QStringLiteral("TypariumPair-Italic"));
+    const FacePtr first = Face::fromFile(pair, 0);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first, raced.front());
+    EXPECT_EQ(first->postScriptName(), QStringLiteral("TypariumPair-Regular"));
+
+    QFile file(pair);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray collection = file.readAll();
+    EXPECT_EQ(raced.front()->data(), FontFaces::faceFromCollection(collection, 1));
+    const FacePtr again = Face::fromData(raced.front()->data());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->postScriptName(), QStringLiteral("TypariumPair-Italic"));
+    EXPECT_EQ(shape(again, QStringLiteral("ab")).glyphs().size(), 2);
+
+    // The same path with other contents is another face.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("face.ttf"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), copy));
+    const FacePtr before = Face::fromFile(copy);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->data().size(), QFileInfo(copy).size());
+    {
+        QFile rewritten(copy);
+        ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rewritten.write(collection);
+    }
+    const FacePtr after = Face::fromFile(copy);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->postScriptName(), QStringLiteral("TypariumPair-Regular"));
+    EXPECT_EQ(before->postScriptName(), QStringLiteral("TypariumTest-Regular")); // still valid
+
+    struct Case { const char *name; QByteArray bytes; int index; };
+    const Case damaged[] = {{"empty", QByteArray(), 0},
+                            {"noise", QByteArray(4000, 'x'), 0},
+                            {"no such face in the collection", collection, 2},
+                            {"negative index", collection, -1},
+                            {"collection cut short", collection.left(64), 1}};
+    for (const Case &c : damaged) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        QString error;
+        EXPECT_FALSE(Face::fromFile(path, c.index, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QString error;
+    EXPECT_FALSE(Face::fromFile(folder.filePath(QStringLiteral("missing.ttf")), 0, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A face of a mapped collection is drawn from its outlines; the ink lands where drawing the
+// same face from its own data puts it.
+TEST(TextEngine, FacesOfCollectionsDrawLikeTheirData)
+{
+    const FacePtr mapped = Face::fromFile(QString::fromStdString(TestPaths::fixture("TypariumPair.ttc")), 1);
+    ASSERT_TRUE(mapped);
+    ASSERT_TRUE(mapped->drawsFromOutlines());
+    const FacePtr own = Face::fromData(mapped->data());
+    ASSERT_TRUE(own);
+    ASSERT_FALSE(own->drawsFromOutlines());
+    const auto inkOf = [](const FacePtr &face) {
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        drawGlyphs(painter, shape(face, QStringLiteral("AbBa")), 36, QPointF(10, 45));
+        painter.end();
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    const QRect drawn = inkOf(mapped);
+    const QRect expected = inkOf(own);
+    ASSERT_FALSE(expected.isEmpty());
+    for (const auto &[ours, theirs] : {std::pair{drawn.left(), expected.left()}, {drawn.right(), expected.right()},
+                                       {drawn.top(), expected.top()}, {drawn.bottom(), expected.bottom()}})
+        EXPECT_NEAR(ours, theirs, 1);
 }

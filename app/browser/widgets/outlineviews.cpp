@@ -6,6 +6,7 @@
 #include "browser/browsertypes.h"
 #include "browser/dragexport.h"
 #include "browser/librarycontroller.h"
+#include "browser/selectionorder.h"
 #include "browser/sourcelistdisplay.h"
 #include "browser/sourcescontroller.h"
 #include "additions/widgets/cellsupport.h"
@@ -1145,17 +1146,16 @@ void LibraryOutlineView::dropEvent(QDropEvent *event)
 void LibraryOutlineView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    QModelIndex firstSelected;
-    for (const QModelIndex &each : selected)
-        if (!firstSelected.isValid() || visualRect(each).top() < visualRect(firstSelected).top())
-            firstSelected = each;
     const QString identifier = index.isValid() && model()
                                    ? model()->headerData(index.column(), Qt::Horizontal, LibraryController::IdentifierRole).toString()
                                    : QString();
     m_allowDrag = identifier != QLatin1String("rating");
     const bool modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-    const bool onFirstSelected = index.isValid() && firstSelected.isValid() && index.siblingAtColumn(0) == firstSelected.siblingAtColumn(0);
+    const bool onFirstSelected = selectionModel()
+        && SelectionOrder::isTopmostSelectedRow(*selectionModel(), index, [this](const QModelIndex &row) {
+               const QRect rect = visualRect(row);
+               return rect.isValid() ? std::optional<int>(rect.top()) : std::nullopt;
+           });
     if (index.isValid() && !modifiers && !onFirstSelected
         && (QApplication::applicationState() != Qt::ApplicationActive || identifier == QLatin1String("rating"))) {
         // A click that activates the application, or lands on another row's rating, only selects.

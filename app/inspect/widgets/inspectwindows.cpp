@@ -5,6 +5,7 @@
 #include "inspect/infowindowmanager.h"
 #include "inspect/inforowcustomisation.h"
 #include "inspect/quickpreview.h"
+#include "inspect/selectedfaces.h"
 #include "inspect/waterfallsizes.h"
 #include "inspect/widgets/charactertoolbox.h"
 #include "inspect/widgets/infowindow.h"
@@ -55,10 +56,16 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
     if (QTreeView *list = frame.fontView()) {
         list->installEventFilter(this);
         if (QItemSelectionModel *selection = list->selectionModel()) {
-            // Queued: the library list takes the new selection first.
+            // Queued: the library list takes the new selection first. Only a shown preview
+            // follows; one update for a burst of changes.
             connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
+                if (!QuickPreviewController::shared().isVisible() || m_previewUpdateQueued)
+                    return;
+                m_previewUpdateQueued = true;
                 QTimer::singleShot(0, this, [this] {
-                    QuickPreviewController::shared().selectionChanged(selectedPaths());
+                    m_previewUpdateQueued = false;
+                    if (QuickPreviewController::shared().isVisible())
+                        QuickPreviewController::shared().selectionChanged(selectedPaths());
                 });
             });
         }
@@ -69,23 +76,12 @@ InspectWindows::~InspectWindows() = default;
 
 FontList InspectWindows::selectedFaces() const
 {
-    FontList faces = m_library.selectedFonts();
-    for (const FontContainerPtr &container : m_library.selectedContainers())
-        for (const FontPtr &face : container->fonts())
-            if (!faces.contains(face))
-                faces.append(face);
-    return faces;
+    return SelectedFaces::facesOf(m_library.selectedFonts(), m_library.selectedContainers());
 }
 
 QStringList InspectWindows::selectedPaths() const
 {
-    QStringList paths;
-    for (const FontPtr &font : selectedFaces()) {
-        const QString path = font->path();
-        if (!path.isEmpty() && !paths.contains(path))
-            paths.append(path);
-    }
-    return paths;
+    return SelectedFaces::pathsOf(selectedFaces());
 }
 
 bool InspectWindows::eventFilter(QObject *watched, QEvent *event)
@@ -93,7 +89,12 @@ bool InspectWindows::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space
         && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        QuickPreviewController::shared().toggleForPaths(selectedPaths());
+        // The selection's files are gathered only for showing.
+        QuickPreviewController &preview = QuickPreviewController::shared();
+        if (preview.isVisible())
+            preview.hide();
+        else
+            preview.showForPaths(selectedPaths());
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -43,4 +43,5 @@ private:
     std::unique_ptr<SlideshowWindow> m_slideshow;
     std::unique_ptr<QuickPreviewWindow> m_quickPreview;
     std::unique_ptr<CharacterToolbox> m_toolbox;
+    bool m_previewUpdateQueued = false;
 };

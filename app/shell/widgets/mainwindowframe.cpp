@@ -946,6 +946,9 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
                 state.canActivateFonts = true;
             if (!container->isOnServer())
                 state.someNonServerFontsAreSelected = true;
+            // Every answer known: the rest of a large selection can't change it.
+            if (state.canDeactivateFonts && state.canActivateFonts && state.someNonServerFontsAreSelected)
+                break;
         }
         state.someFontsAreSelected = !m_library->selectedFonts().isEmpty() || !containers.isEmpty();
         // Only files of the library itself can leave it.
