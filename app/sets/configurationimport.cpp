@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <mutex>
+
 #include <sqlite3.h>
 
 namespace {
@@ -151,6 +153,20 @@ ConfigurationImport::Result ConfigurationImport::run(
             return result;
     }
 
+    // Held to the end: no other writer starts a transaction between the check and the
+    // import's own. A long run of another writer (the first import) is never committed
+    // from here; the import is refused until it has ended.
+    std::unique_lock<std::recursive_mutex> databaseLock;
+    if (options.touchesDatabase()) {
+        databaseLock = db.lock();
+        if (db.transactionIsRunning()) {
+            result.error = localizedString(
+                "The library is being changed. Import the configuration again once that "
+                "has ended.");
+            return result;
+        }
+    }
+
     // Written first, so that a failing database import can take it back.
     if (options.preferences) {
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
@@ -168,7 +184,6 @@ ConfigurationImport::Result ConfigurationImport::run(
     }
 
     if (options.touchesDatabase()) {
-        db.commitTransaction();
         bool ok = db.executeSqlQuery(
             QStringLiteral("ATTACH DATABASE '%1' AS backup").arg(sqlString(copy)));
         if (ok) {
@@ -213,6 +228,7 @@ ConfigurationImport::Result ConfigurationImport::run(
             ok = ok ? transaction.commit() : (transaction.rollback(), false);
             db.executeSqlQuery(QStringLiteral("DETACH DATABASE backup"));
         }
+        databaseLock.unlock();
         if (!ok) {
             if (options.preferences)
                 QFile::remove(pendingPreferencesPath);

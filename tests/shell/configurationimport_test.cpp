@@ -215,3 +215,31 @@ TEST_F(ConfigurationImportTest, DamagedConfigurationChangesNothing)
         EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
     }
 }
+
+// A long run of another writer (the first import) is under way: the import neither commits
+// it nor mixes into it, but refuses; once it has ended the import goes through.
+TEST_F(ConfigurationImportTest, RefusedWhileAnotherWriterHoldsItsTransaction)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    const QStringList before = sets();
+    db.beginTransaction();
+    ASSERT_TRUE(db.transactionIsRunning());
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral(
+        "INSERT INTO sourceItems (serialID, type, title) VALUES (991, 7, 'Pending');")));
+
+    const ConfigurationImport::Result refused = run(everything(true));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_TRUE(db.transactionIsRunning()) << "the other writer's transaction was ended";
+    EXPECT_EQ(sets(), before) << "the other writer's rows were committed";
+    EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+
+    // The writer's own commit keeps its rows; then the import runs.
+    db.commitTransaction();
+    EXPECT_TRUE(sets().contains("Pending"));
+    ConfigurationImport::Options options;
+    options.sets = true;
+    const ConfigurationImport::Result done = run(options);
+    ASSERT_TRUE(done.ok) << done.error.toStdString();
+    EXPECT_TRUE(sets().contains("Serif"));
+}
