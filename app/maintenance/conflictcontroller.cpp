@@ -9,6 +9,7 @@
 #include "fontfile/purecontainer.h"
 #include "fontfile/purefont.h"
 #include "fontfile/purefontcontroller.h"
+#include "library/activationtypes.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
 #include "library/fontconflictcollection.h"
@@ -271,6 +272,12 @@ void ConflictController::toggleGroupMark(const std::shared_ptr<FontConflictColle
 void ConflictController::setKeptContainer(const std::shared_ptr<FontConflictCollection> &group,
                                           const FontContainerPtr &container)
 {
+    // Keeping a version whose file is missing or unreadable would leave no usable copy.
+    if (!container || !ConflictScan::isReadableFile(container->path())) {
+        Prompt::current().beep();
+        emit listChanged();
+        return;
+    }
     group->setSelectedContainer(container);
     emit listChanged();
 }
@@ -318,19 +325,43 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
         return false;
     ConflictScan::GroupList marked;
     qint64 removed = 0;
-    QStringList files;
+    FontContainerSet leaving;
     for (const auto &group : std::as_const(_rootGroups)) {
         if (group->selectionState() != 1)
             continue;
         marked.append(group);
         removed += group->count() - 1;
-        if (!moveToTrash)
-            continue;
         const FontContainerPtr kept = group->selectedContainer();
-        for (qsizetype i = 0; i < group->count(); ++i) {
-            const FontContainerPtr member = group->containerAtIndex(i);
-            if (member != kept)
-                files += filesToRemove(*member);
+        for (qsizetype i = 0; i < group->count(); ++i)
+            if (group->containerAtIndex(i) != kept)
+                leaving.insert(group->containerAtIndex(i));
+    }
+    // The files of the entries that stay are never touched, whatever path leads to them.
+    QSet<QString> inUse;
+    QStringList files;
+    if (moveToTrash) {
+        for (const FontContainerPtr &container : _engine.allContainers()) {
+            if (!container || leaving.count(container))
+                continue;
+            for (const QString &file : filesToRemove(*container))
+                if (const QString identity = ConflictScan::fileIdentity(file); !identity.isEmpty())
+                    inUse.insert(identity);
+        }
+        for (const auto &group : std::as_const(marked)) {
+            const FontContainerPtr kept = group->selectedContainer();
+            if (!kept || !ConflictScan::isReadableFile(kept->path()))
+                continue;
+            for (qsizetype i = 0; i < group->count(); ++i) {
+                const FontContainerPtr member = group->containerAtIndex(i);
+                if (member == kept)
+                    continue;
+                for (const QString &file : filesToRemove(*member)) {
+                    const QFileInfo info(file);
+                    if ((info.exists() || info.isSymLink())
+                        && !inUse.contains(ConflictScan::fileIdentity(file)))
+                        files.append(file);
+                }
+            }
         }
     }
     if (marked.isEmpty()) {
@@ -340,7 +371,8 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
                                 {localizedString("OK")}, Prompt::Style::Critical);
         return false;
     }
-    if (defaults().boolForKey(QStringLiteral("confirmDelete"))) {
+    // Moving files away is always asked first, with the files named.
+    if (defaults().boolForKey(QStringLiteral("confirmDelete")) || !files.isEmpty()) {
         QString message;
         if (marked.size() > 1)
             message = filled(moveToTrash ? localizedString("Do you really want to resolve %d duplicate conflicts and therefore remove %d fonts from Typarium and move the font files to the trash?")
@@ -367,13 +399,14 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
     _removing = true;
     emit removalProgress(0, int(marked.size()));
     const std::shared_ptr<SpecialSet> root = _engine.sourceListRoot();
-    _worker = std::thread([this, marked, replaceInSets, moveToTrash, root] {
+    _worker = std::thread([this, marked, replaceInSets, moveToTrash, root, inUse] {
         FontContainerList removal;
         QStringList failures;
         int done = 0;
         for (const auto &group : marked) {
             const FontContainerPtr kept = group->selectedContainer();
-            if (!kept)
+            // A kept version whose file went away since the scan: nothing of the group goes.
+            if (!kept || !ConflictScan::isReadableFile(kept->path()))
                 continue;
             FontContainerList others;
             for (qsizetype i = 0; i < group->count(); ++i)
@@ -381,7 +414,7 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
                     others.append(group->containerAtIndex(i));
             FontContainerList leaving = others;
             if (moveToTrash) {
-                TrashOutcome outcome = trashFilesOfContainers(others, false);
+                TrashOutcome outcome = trashFilesOfContainers(others, false, inUse);
                 leaving = outcome.gone;
                 failures += outcome.failures;
             }
@@ -437,17 +470,24 @@ void ConflictController::waitForRemoval()
 }
 
 ConflictController::TrashOutcome
-ConflictController::trashFilesOfContainers(const FontContainerList &containers, bool immediately)
+ConflictController::trashFilesOfContainers(const FontContainerList &containers, bool immediately,
+                                           const QSet<QString> &inUse)
 {
     TrashOutcome outcome;
     for (const FontContainerPtr &container : containers) {
         const QString mainPath = container->path();
         const QString folder = QFileInfo(mainPath).path();
         QStringList names;
+        bool sharesItsFile = false;
         for (const QString &file : filesToRemove(*container)) {
             const QFileInfo info(file);
             if (!info.exists() && !info.isSymLink())
                 continue;
+            if (!inUse.isEmpty() && inUse.contains(ConflictScan::fileIdentity(file))) {
+                // Another entry that stays uses this file: only this entry leaves.
+                sharesItsFile = sharesItsFile || file == QDir::cleanPath(mainPath);
+                continue;
+            }
             QString reason;
             QFile item(file);
             const bool ok = immediately ? item.remove() : Trash::moveToTrash(file, &reason);
@@ -456,7 +496,7 @@ ConflictController::trashFilesOfContainers(const FontContainerList &containers, 
                     QStringLiteral("%1: %2").arg(file, immediately ? item.errorString() : reason));
             names.append(info.fileName());
         }
-        if (QFileInfo::exists(mainPath)) {
+        if (QFileInfo::exists(mainPath) && !sharesItsFile) {
             outcome.stayed.append(container);
             continue;
         }

@@ -125,7 +125,9 @@ private:
         FontContainerList stayed; // some file could not be; the container stays
         QStringList failures;     // "path: reason"
     };
-    TrashOutcome trashFilesOfContainers(const FontContainerList &containers, bool immediately);
+    // Files whose identity is in `inUse` (ConflictScan::fileIdentity) stay where they are.
+    TrashOutcome trashFilesOfContainers(const FontContainerList &containers, bool immediately,
+                                        const QSet<QString> &inUse = {});
     void reportFailures(const QStringList &failures, bool immediately);
     void _changeConflictType();
     void finishScan();

@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ConflictScan {
 
@@ -148,7 +150,56 @@ QList<FontContainerList> byteIdenticalRuns(const FontContainerList &candidates)
     return runs;
 }
 
+// Entries that are one file are one member: the first of them stands for the others.
+FontContainerList oneEntryPerFile(const FontContainerList &run)
+{
+    FontContainerList members;
+    QSet<QString> seen;
+    for (const FontContainerPtr &container : run) {
+        const QString identity = fileIdentity(container->path());
+        if (!identity.isEmpty()) {
+            if (seen.contains(identity))
+                continue;
+            seen.insert(identity);
+        }
+        members.append(container);
+    }
+    return members;
+}
+
+// The usual preselection, unless its file is missing or unreadable: then the first member
+// whose file can be read is kept, or none.
+std::shared_ptr<FontConflictCollection> duplicateGroup(const FontContainerList &members)
+{
+    auto group = FontConflictCollection::collectionWithDupliacteContainers(members);
+    const FontContainerPtr kept = group->selectedContainer();
+    if (kept && isReadableFile(kept->path()))
+        return group;
+    FontContainerPtr readable;
+    for (qsizetype i = 0; i < group->count() && !readable; ++i)
+        if (isReadableFile(group->containerAtIndex(i)->path()))
+            readable = group->containerAtIndex(i);
+    group->setSelectedContainer(readable);
+    return group;
+}
+
 } // namespace
+
+QString fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+bool isReadableFile(const QString &path)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    return !path.isEmpty() && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && ::access(name.constData(), R_OK) == 0;
+}
 
 bool isGroupKind(int kind) { return kind == MultipleActivatedPsNames || kind == Duplicates; }
 
@@ -187,15 +238,16 @@ GroupList duplicates(const FontContainerList &containers, const DuplicateCriteri
         const auto runs = equalRuns(bucket, [&](const FontContainerPtr &a, const FontContainerPtr &b) {
             return sameDuplicateKey(*a, *b, criteria);
         });
-        for (const FontContainerList &run : runs) {
+        for (const FontContainerList &found : runs) {
+            const FontContainerList run = oneEntryPerFile(found);
             if (run.size() < 2)
                 continue;
             if (!criteria.strict) {
-                groups.append(FontConflictCollection::collectionWithDupliacteContainers(run));
+                groups.append(duplicateGroup(run));
                 continue;
             }
             for (const FontContainerList &same : byteIdenticalRuns(run))
-                groups.append(FontConflictCollection::collectionWithDupliacteContainers(same));
+                groups.append(duplicateGroup(same));
         }
     });
     return groups;

@@ -55,6 +55,13 @@ FontContainerList missingPrinterFile(const FontContainerList &containers,
                                      const Control &control = {});
 FontContainerList expiredNimbrel(const FontContainerList &containers, const Control &control = {});
 
+// The file behind a path ("device:inode", links followed), so that entries that are one file
+// (a symbolic link, a hard link, the same canonical path) are told apart from copies; empty
+// when there is no such file.
+QString fileIdentity(const QString &path);
+// A regular file that can be read: only such a file may be the version that is kept.
+bool isReadableFile(const QString &path);
+
 // The place rule of the filtered multi-activation scan: 0 the system's font folder, 1 the
 // local one, 2 the user's, 3 anywhere else.
 int placeOfPath(const QString &path);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 FontController &engine() { return FontController::sharedController(); }
@@ -174,6 +176,8 @@ TEST(DuplicateRemoval, AFailingTrashKeepsTheFontAndSaysSo)
     ConflictController controller;
     scanGroups(controller, ConflictScan::Duplicates);
     controller.selectAllDuplicates(true);
+    // Files are to be moved: asked even with "confirmDelete" off.
+    prompt.answer({0});
     ASSERT_TRUE(controller.removeDuplicates(false, true));
     controller.waitForRemoval();
     waitForEngine();
@@ -182,9 +186,10 @@ TEST(DuplicateRemoval, AFailingTrashKeepsTheFontAndSaysSo)
         EXPECT_TRUE(inLibrary(c));
         EXPECT_TRUE(QFile::exists(c->path()));
     }
-    ASSERT_EQ(prompt.askedAlerts().size(), 1);
-    EXPECT_EQ(prompt.askedAlerts()[0].title, QStringLiteral("Warning"));
-    EXPECT_TRUE(prompt.askedAlerts()[0].message.contains(lib.work + "/b/TypariumTest-Regular.ttf"));
+    ASSERT_EQ(prompt.askedAlerts().size(), 2);
+    EXPECT_EQ(prompt.askedAlerts()[0].title, QStringLiteral("Proceed?"));
+    EXPECT_EQ(prompt.askedAlerts()[1].title, QStringLiteral("Warning"));
+    EXPECT_TRUE(prompt.askedAlerts()[1].message.contains(lib.work + "/b/TypariumTest-Regular.ttf"));
     // The conflict is still there to resolve.
     ASSERT_EQ(controller.groups().size(), 1);
     EXPECT_EQ(controller.groups()[0]->count(), 3);
@@ -311,4 +316,119 @@ TEST(DeletingFiles, OnlyTheFontsOwnFilesGoAndTheConfirmationNamesThem)
     // The group keeps its two other versions.
     ASSERT_EQ(controller.groups().size(), 1);
     EXPECT_EQ(controller.groups()[0]->count(), 2);
+}
+
+namespace {
+
+// A small library of one font: each entry a path under the work folder, made as a copy, a
+// symbolic link or a hard link of another entry's file.
+struct OneFontLibrary
+{
+    ImportTestLibrary library;
+    QString work = QDir::homePath() + QStringLiteral("/fontwork");
+
+    FontContainerPtr copy(const QString &to)
+    {
+        const QString target = work + '/' + to;
+        QDir().mkpath(QFileInfo(target).path());
+        EXPECT_TRUE(QFile::copy(fixturePath("TypariumTest-Regular.ttf"), target));
+        return importFile(target);
+    }
+    FontContainerPtr link(const QString &to, const QString &from, bool hard)
+    {
+        const QString target = work + '/' + to;
+        QDir().mkpath(QFileInfo(target).path());
+        const QByteArray a = QFile::encodeName(work + '/' + from), b = QFile::encodeName(target);
+        EXPECT_EQ(hard ? ::link(a.constData(), b.constData()) : ::symlink(a.constData(), b.constData()), 0);
+        return importFile(target);
+    }
+};
+
+} // namespace
+
+// Entries that are one file are one member: a symbolic link, a hard link or the file itself
+// never make a duplicate group of their own, and removing a real copy's group never takes
+// the file the other entries use.
+TEST(DuplicateRemoval, EntriesOfOneFileAreOneMemberAndTheirFileStays)
+{
+    OneFontLibrary lib;
+    ScriptedPrompt prompt;
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("confirmDelete"));
+    const FontContainerPtr real = lib.copy("z/TypariumTest-Regular.ttf");
+    const FontContainerPtr symbolic = lib.link("a/TypariumTest-Regular.ttf", "z/TypariumTest-Regular.ttf", false);
+    const FontContainerPtr hard = lib.link("h/TypariumTest-Regular.ttf", "z/TypariumTest-Regular.ttf", true);
+    ASSERT_TRUE(real && symbolic && hard);
+    ConflictController controller;
+    for (const bool strict : {true, false}) {
+        ConflictController::setStrictDuplicateSearch(strict);
+        EXPECT_TRUE(scanGroups(controller, ConflictScan::Duplicates).isEmpty()) << strict;
+    }
+
+    // A real copy beside them makes a group of two members.
+    ConflictController::setStrictDuplicateSearch(true);
+    const FontContainerPtr other = lib.copy("c/TypariumTest-Regular.ttf");
+    ASSERT_EQ(scanGroups(controller, ConflictScan::Duplicates).size(), 1);
+    const auto group = controller.groups()[0];
+    EXPECT_EQ(group->count(), 2);
+    controller.toggleGroupMark(group);
+    // Keep the copy, so that the member standing for the linked entries leaves.
+    controller.setKeptContainer(group, other);
+    ASSERT_TRUE(controller.removeDuplicates(false, true));
+    controller.waitForRemoval();
+    waitForEngine();
+
+    EXPECT_TRUE(prompt.askedAlerts().isEmpty()) << "no file was to be moved, nothing to ask";
+    EXPECT_TRUE(QFile::exists(lib.work + "/z/TypariumTest-Regular.ttf"));
+    EXPECT_TRUE(QFile::exists(symbolic->path()) && QFile::exists(hard->path()));
+    // Only the entry leaves; those that share its file stay with it.
+    EXPECT_FALSE(inLibrary(real));
+    EXPECT_TRUE(inLibrary(symbolic) && inLibrary(hard) && inLibrary(other));
+    EXPECT_TRUE(QDir(trashFolder()).entryList(QDir::Files).isEmpty());
+    ConflictController::setStrictDuplicateSearch(true);
+}
+
+// A member whose file is gone or unreadable is never the one kept; trashing the others then
+// always asks first and names the files, even with "confirmDelete" off.
+TEST(DuplicateRemoval, AMemberWithoutAReadableFileIsNeverKept)
+{
+    for (const char *how : {"missing", "unreadable"}) {
+        SCOPED_TRACE(how);
+        OneFontLibrary lib;
+        ScriptedPrompt prompt;
+        UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("confirmDelete"));
+        // "a" sorts first and would be kept.
+        const FontContainerPtr broken = lib.copy("a/TypariumTest-Regular.ttf");
+        const FontContainerPtr good = lib.copy("b/TypariumTest-Regular.ttf");
+        ASSERT_TRUE(broken && good);
+        if (QLatin1String(how) == QLatin1String("missing"))
+            ASSERT_TRUE(QFile::remove(broken->path()));
+        else
+            ASSERT_TRUE(QFile::setPermissions(broken->path(), QFileDevice::WriteOwner));
+        if (QLatin1String(how) == QLatin1String("unreadable") && QFileInfo(broken->path()).isReadable())
+            GTEST_SKIP() << "running with rights that read every file";
+
+        ConflictController controller;
+        ConflictController::setStrictDuplicateSearch(false);
+        ASSERT_EQ(scanGroups(controller, ConflictScan::Duplicates).size(), 1);
+        const auto group = controller.groups()[0];
+        EXPECT_EQ(group->selectedContainer(), good);
+        controller.setKeptContainer(group, broken);
+        EXPECT_EQ(group->selectedContainer(), good);
+
+        controller.toggleGroupMark(group);
+        prompt.answer({0});
+        ASSERT_TRUE(controller.removeDuplicates(false, true));
+        controller.waitForRemoval();
+        waitForEngine();
+        EXPECT_TRUE(QFile::exists(good->path()));
+        EXPECT_TRUE(inLibrary(good));
+        EXPECT_FALSE(inLibrary(broken));
+        if (QLatin1String(how) == QLatin1String("unreadable")) {
+            ASSERT_EQ(prompt.askedAlerts().size(), 1);
+            EXPECT_EQ(prompt.askedAlerts()[0].title, QStringLiteral("Proceed?"));
+            EXPECT_TRUE(prompt.askedAlerts()[0].message.contains(broken->path()));
+            EXPECT_FALSE(prompt.askedAlerts()[0].message.contains(good->path()));
+        }
+        ConflictController::setStrictDuplicateSearch(true);
+    }
 }
