@@ -357,6 +357,26 @@ bool CleanController::retoreFontsAfterCleanInstall(bool withCaches)
         withCaches ? privhelper::CleanFoldersAndCaches
                    : privhelper::CleanSystemFontFolders);
     const QString backup = QString::fromLocal8Bit(run.output).trimmed();
+    // Some files stayed: those that went are gone all the same, so the library lets go of
+    // them before the failure is told.
+    const bool partly = run.outcome == HelperRun::Outcome::Failed
+                        && run.exitStatus == privhelper::RemoveFailed;
+    if (run.succeeded() || partly) {
+        FontController &engine = FontController::sharedController();
+        FontContainerList gone;
+        for (const FontContainerPtr &container : engine.systemFonts()) {
+            if (!QFileInfo::exists(container->path()))
+                gone << container;
+        }
+        if (!gone.isEmpty()) {
+            if (const auto root = engine.sourceListRoot()) {
+                for (const FontContainerPtr &container : gone)
+                    root->removeContainer(container);
+            }
+            engine._removeContainersAndFontsFromGlobalVarialbes(gone);
+            DBController::sharedController().removeContainersFromDatabaseAndMetadata(gone);
+        }
+    }
     if (!run.succeeded()) {
         if (run.outcome == HelperRun::Outcome::Failed
             || run.outcome == HelperRun::Outcome::NotStarted) {
@@ -367,21 +387,6 @@ bool CleanController::retoreFontsAfterCleanInstall(bool withCaches)
             showFailure(localizedString("Cleaning System Fonts Folders..."), message);
         }
         return false;
-    }
-    // The library lets go of the system fonts the helper moved away.
-    FontController &engine = FontController::sharedController();
-    FontContainerList gone;
-    for (const FontContainerPtr &container : engine.systemFonts()) {
-        if (!QFileInfo::exists(container->path()))
-            gone << container;
-    }
-    if (!gone.isEmpty()) {
-        if (const auto root = engine.sourceListRoot()) {
-            for (const FontContainerPtr &container : gone)
-                root->removeContainer(container);
-        }
-        engine._removeContainersAndFontsFromGlobalVarialbes(gone);
-        DBController::sharedController().removeContainersFromDatabaseAndMetadata(gone);
     }
     if (withCaches && !(removeUserFontCaches() && runFontCacheRebuild()))
         showFailure(localizedString("Cleaning Font Caches"),

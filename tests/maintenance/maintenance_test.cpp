@@ -1,3 +1,4 @@
+#include "../activation/importtestsupport.h"
 #include "../activation/scriptedprompt.h"
 #include "privhelper_support.h"
 
@@ -191,6 +192,35 @@ TEST_F(Maintenance, HelperRunsReportCancelDenialAndTheHelpersOwnStatus)
     AuthController::setLauncherForTesting({}, scripts.filePath("missing"));
     EXPECT_EQ(AuthController::runAuthenticatedWithCommand(102).outcome,
               HelperRun::Outcome::NotStarted);
+    AuthController::setLauncherForTesting({}, QString());
+}
+
+// Some files stayed in the system folders (status 5): the clean is not reported as done, and
+// the library still lets go of the fonts whose files went.
+TEST_F(Maintenance, APartialCleanDropsTheFontsThatWentAndSaysWhatStayed)
+{
+    const QString folder = Paths::dataHome() + "/fonts/moved";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumTest-Regular.ttf"), folder + "/TypariumTest-Regular.ttf"));
+    ASSERT_TRUE(QFile::copy(fixturePath("TypariumSans-Bold.otf"), folder + "/TypariumSans-Bold.otf"));
+    const FontContainerPtr went = importFile(folder + "/TypariumTest-Regular.ttf");
+    const FontContainerPtr stayed = importFile(folder + "/TypariumSans-Bold.otf");
+    ASSERT_TRUE(went && stayed);
+    ASSERT_TRUE(went->isInSystemFolder());
+    ASSERT_TRUE(QFile::remove(went->path()));
+
+    QTemporaryDir scripts;
+    AuthController::setLauncherForTesting({launcherScript(scripts, privhelper::RemoveFailed)},
+                                          launcherScript(scripts, 0));
+    EXPECT_FALSE(CleanController::sharedController().retoreFontsAfterCleanInstall(false));
+    ASSERT_FALSE(prompt.askedAlerts().isEmpty());
+    EXPECT_EQ(prompt.askedAlerts().last().style, Prompt::Style::Critical);
+    EXPECT_TRUE(prompt.askedAlerts().last().message.contains("could not be removed"));
+    EXPECT_FALSE(prompt.askedAlerts().last().message.contains("successfully"));
+    FontController &engine = FontController::sharedController();
+    EXPECT_FALSE(engine.containerWithContainerID(went->containerID()));
+    EXPECT_FALSE(engine.systemFonts().contains(went));
+    EXPECT_EQ(engine.containerWithContainerID(stayed->containerID()), stayed);
     AuthController::setLauncherForTesting({}, QString());
 }
 

@@ -1,9 +1,12 @@
 #include "privhelper_support.h"
 
+#include "maintenance/privilegedcommands.h"
 #include "testenv.h"
 
 #include <QDate>
 #include <QDirIterator>
+#include <QMap>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -77,8 +80,10 @@ TEST_F(PrivilegedHelper, CleaningBacksUpUnownedFontsAsTheUserAndTouchesNothingEl
     tree.giveHomeTo(nobody.pw_uid, nobody.pw_gid);
     const auto outsideBefore = snapshot(tree.outside());
 
+    // The private file stayed: the command says so and names it.
     const HelperResult result = runHelper({"101"}, env());
-    ASSERT_EQ(result.status, 0) << result.errors.constData();
+    ASSERT_EQ(result.status, 5) << result.errors.constData();
+    EXPECT_TRUE(result.errors.contains("/usr/local/share/fonts/private.ttf"));
     const QString backup = tree.home() + "/Desktop/FontsRemovedFromSystem " + date + " 2";
     EXPECT_EQ(result.output.trimmed(), backup.toUtf8());
 
@@ -182,8 +187,11 @@ TEST_F(PrivilegedHelper, AdminFreeModeIsAPolkitRuleForTheUser)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains("subject.user != \"nobody\""));
-    EXPECT_TRUE(text.contains("action.id != \"com.velmora.Typarium.privhelper\""));
-    EXPECT_TRUE(text.contains("!= \"100\""));
+    // The rule grants the actions of the commands of the mode, never that of 100.
+    for (const int command : {101, 102, 103, 105})
+        EXPECT_TRUE(text.contains(QByteArray("\"") + privhelper::polkitActionForCommand(command) + "\""))
+            << command;
+    EXPECT_FALSE(text.contains(privhelper::polkitActionForCommand(100)));
     EXPECT_EQ(ownerOf(rule), 0u);
     EXPECT_EQ(QFileInfo(rule).permissions() & QFile::WriteOther, 0);
     ASSERT_EQ(runHelper({"100", "0"}, env()).status, 0);
@@ -210,6 +218,12 @@ TEST_F(PrivilegedHelper, InvalidRunsEndWithTheirStatusAndDoNothing)
         {{"99"}, {}, 2},
         {{"106"}, {}, 2},
         {{"1O1"}, {}, 2},
+        // A command is its exact text: no other spelling of the number reaches it.
+        {{"0100", "1"}, {}, 2},
+        {{"+100", "1"}, {}, 2},
+        {{"100 ", "1"}, {}, 2},
+        {{"0101"}, {}, 2},
+        {{" 101"}, {}, 2},
         {{"100"}, {}, 2},
         {{"100", "yes"}, {}, 2},
         {{"101", "extra"}, {}, 2},
@@ -228,6 +242,41 @@ TEST_F(PrivilegedHelper, InvalidRunsEndWithTheirStatusAndDoNothing)
     }
     EXPECT_EQ(tree.read("root/usr/local/share/fonts/Local.otf"), "local");
     EXPECT_FALSE(QFileInfo::exists("/tmp/list.plist"));
+}
+
+// pkexec picks the action whose program and first argument match the run: every command has
+// exactly one action of its own, listing the caches shares no action (and so no kept
+// password) with the commands that change anything, and every action names its command.
+TEST(PrivilegedHelperPolicy, EachCommandHasAnActionOfItsOwn)
+{
+    QFile file(QStringLiteral(TYPARIUM_TESTS_SOURCE_DIR)
+               + "/../resources/polkit/com.velmora.Typarium.privhelper.policy.in");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString policy = QString::fromUtf8(file.readAll());
+    QMap<QString, QString> argumentOfAction;
+    const QStringList actions = policy.split("<action id=\"").mid(1);
+    for (const QString &action : actions) {
+        const QString id = action.section('"', 0, 0);
+        const QString key = "<annotate key=\"org.freedesktop.policykit.exec.argv1\">";
+        const int at = action.indexOf(key);
+        ASSERT_GE(at, 0) << id.toStdString() << ": an action without a command matches them all";
+        argumentOfAction[id] = action.mid(at + key.size()).section('<', 0, 0);
+    }
+    EXPECT_EQ(argumentOfAction.size(), actions.size()) << "an action id used twice";
+    QSet<QString> ids;
+    for (const int command : {100, 101, 102, 103, 105}) {
+        const QString id = QString::fromLatin1(privhelper::polkitActionForCommand(command));
+        EXPECT_EQ(argumentOfAction.value(id), QString::number(command)) << command;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 5);
+    EXPECT_EQ(argumentOfAction.size(), 5);
+    // Only listing may keep the password for a while.
+    for (const QString &action : actions) {
+        const bool keeps = action.contains("auth_admin_keep");
+        EXPECT_EQ(keeps, action.startsWith(privhelper::polkitActionForCommand(105)))
+            << action.section('"', 0, 0).toStdString();
+    }
 }
 
 } // namespace

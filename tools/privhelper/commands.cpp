@@ -201,6 +201,8 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
         std::fprintf(stderr, "typarium-privhelper: the package database cannot be read; "
                              "the system font folder is left alone\n");
     size_t total = 0;
+    // Entries that stay although they are to go: the command then says so in its status.
+    size_t left = 0;
     for (Source &source : sources) {
         if (source.onlyUnowned && !ownershipKnown)
             continue;
@@ -219,6 +221,7 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
             if (!entry.isLink && !(entry.mode & S_IROTH)) {
                 std::fprintf(stderr, "typarium-privhelper: not readable by all, left: %s/%s\n",
                              source.folder.c_str(), entry.relativePath.c_str());
+                ++left;
                 continue;
             }
             source.entries.push_back(std::move(entry));
@@ -226,7 +229,7 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
         total += source.entries.size();
     }
     if (total == 0)
-        return Ok;
+        return left == 0 ? Ok : RemoveFailed;
 
     // Everything in the home folder happens as the user, so it belongs to the user and no
     // link the user planted there can point root anywhere.
@@ -281,7 +284,7 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
     }
     std::printf("%s\n", backupPath.c_str());
 
-    int status = Ok;
+    int status = left == 0 ? Ok : RemoveFailed;
     for (const Source &source : sources) {
         for (const Entry &entry : source.entries) {
             if (!safefs::unlinkEntry(source.fd.get(), entry)) {
@@ -427,20 +430,24 @@ int setAdminFreeMode(const Config &config, const safefs::User &user, bool on)
         }
         return Ok;
     }
-    // Command 100 itself always asks: the mode can only be changed with the password.
+    // Granted without a password: the actions of the commands that run in this mode, each
+    // bound by pkexec to its own command text. Command 100 has an action of its own that
+    // the rule never names: the mode can only be changed with the password.
+    std::string actions;
+    for (const int command : {CleanSystemFontFolders, RemoveSystemFontCaches,
+                              CleanFoldersAndCaches, ListSystemFontCaches})
+        actions += std::string(actions.empty() ? "" : ", ") + "\"" + polkitActionForCommand(command)
+                   + "\"";
     const std::string rule =
         "// Typarium's administrator-free mode for " + user.name + ", written by its helper.\n"
         "polkit.addRule(function(action, subject) {\n"
-        "    if (action.id != \"" + kPolkitAction + "\" || subject.user != \"" + user.name
-        + "\")\n"
-          "        return polkit.Result.NOT_HANDLED;\n"
-          "    var prefix = \"" + config.helperPath + " \";\n"
-          "    var line = action.lookup(\"command_line\") || \"\";\n"
-          "    if (action.lookup(\"program\") == \"" + config.helperPath + "\" &&\n"
-          "        line.indexOf(prefix) == 0 && line.substr(prefix.length).split(\" \")[0] != \"100\")\n"
-          "        return polkit.Result.YES;\n"
-          "    return polkit.Result.NOT_HANDLED;\n"
-          "});\n";
+        "    var granted = [" + actions + "];\n"
+        "    if (granted.indexOf(action.id) < 0 || subject.user != \"" + user.name + "\")\n"
+        "        return polkit.Result.NOT_HANDLED;\n"
+        "    if (action.lookup(\"program\") == \"" + config.helperPath + "\")\n"
+        "        return polkit.Result.YES;\n"
+        "    return polkit.Result.NOT_HANDLED;\n"
+        "});\n";
     if (!safefs::writeFileAt(rules.get(), name, rule, 0644)) {
         complain("cannot write", config.rulesFolder + "/" + name);
         return WriteFailed;
@@ -448,13 +455,18 @@ int setAdminFreeMode(const Config &config, const safefs::User &user, bool on)
     return Ok;
 }
 
-bool parseNumber(const std::string &text, int *number)
+// A command is one of the exact texts "100" to "105": the polkit actions and the rule of the
+// administrator-free mode match these texts, so no other spelling of a number ("0100",
+// "+100", "100 ") may reach a command.
+bool parseCommand(const std::string &text, int *number)
 {
-    if (text.empty() || text.size() > 6
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    *number = std::stoi(text);
-    return true;
+    for (int command = SetAdminFreeMode; command <= ListSystemFontCaches; ++command) {
+        if (text == std::to_string(command)) {
+            *number = command;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -467,7 +479,7 @@ std::string adminFreeRuleName(const std::string &userName)
 int run(const Config &config, const safefs::User &user, const std::vector<std::string> &args)
 {
     int command = 0;
-    if (args.empty() || !parseNumber(args[0], &command))
+    if (args.empty() || !parseCommand(args[0], &command))
         return Usage;
     const size_t extra = args.size() - 1;
     switch (command) {

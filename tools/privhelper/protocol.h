@@ -26,9 +26,21 @@ enum Status : int {
     Unsupported = 9,     // a command with nothing to act on on this system
 };
 
-// The polkit action every helper run goes through; the rule of the administrator-free mode
-// grants it without a password for every command except 100.
-inline constexpr const char *kPolkitAction = "com.velmora.Typarium.privhelper";
+// Every command has a polkit action of its own, which pkexec picks by the command text (the
+// helper's first argument): an authorization kept for one command (listing the caches) never
+// covers another (cleaning them). The rule of the administrator-free mode grants the actions
+// of 101, 102, 103 and 105, never that of 100. Empty for a command without an action.
+inline const char *polkitActionForCommand(int command)
+{
+    switch (command) {
+    case SetAdminFreeMode: return "com.velmora.Typarium.privhelper.adminfree";
+    case CleanSystemFontFolders: return "com.velmora.Typarium.privhelper.cleanfolders";
+    case RemoveSystemFontCaches: return "com.velmora.Typarium.privhelper.clearcaches";
+    case CleanFoldersAndCaches: return "com.velmora.Typarium.privhelper.cleanall";
+    case ListSystemFontCaches: return "com.velmora.Typarium.privhelper.listcaches";
+    default: return "";
+    }
+}
 // The rule file of a user's administrator-free mode: prefix, user name, suffix.
 inline constexpr const char *kAdminFreeRulePrefix = "49-typarium-adminfree-";
 inline constexpr const char *kAdminFreeRuleSuffix = ".rules";
