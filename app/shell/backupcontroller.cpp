@@ -11,12 +11,14 @@
 #include "library/dbschema.h"
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
+#include "platform/fontmanager.h"
 #include "platform/paths.h"
 #include "additions/userdefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -171,12 +173,76 @@ QString checkLibraryDatabase(const QString &path)
     return reason;
 }
 
-// Renames, or copies and removes across file systems.
-bool moveFile(const QString &from, const QString &to, QString *error)
+// The restored database's containers: id to path.
+QHash<qint64, QString> containerPaths(const QString &path)
 {
-    if (QFile::rename(from, to))
-        return true;
-    return FileManager::moveItemAtPath(from, to, error);
+    QHash<qint64, QString> paths;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT containerID, path FROM containers WHERE path IS NOT NULL;",
+                              -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            paths.insert(sqlite3_column_int64(statement, 0),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1))));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return paths;
+}
+
+// The open library's contents become those of the file, through SQLite's online backup into
+// the open connection: all of it or, on any failure, nothing. A long run of another writer
+// is never cut short for it.
+bool replaceLibraryContents(DBController &db, const QString &source, QString *reason)
+{
+    auto lock = db.lock();
+    sqlite3 *library = db.rawDB();
+    if (!library) {
+        *reason = localizedString("the library database is not open");
+        return false;
+    }
+    if (db.transactionIsRunning() || !sqlite3_get_autocommit(library)) {
+        *reason = localizedString("the library is being changed");
+        return false;
+    }
+    sqlite3 *from = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK) {
+        *reason = QString::fromUtf8(sqlite3_errmsg(from));
+        sqlite3_close(from);
+        return false;
+    }
+    bool ok = false;
+    if (sqlite3_backup *backup = sqlite3_backup_init(library, "main", from, "main")) {
+        ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    if (!ok)
+        *reason = QString::fromUtf8(sqlite3_errmsg(library));
+    sqlite3_close(from);
+    return ok;
+}
+
+// A font active now that the restored library holds again (the same entry: its id, file
+// name and size agree) is active from its restored file instead, in the same scope; the
+// old registration would otherwise bring the font back as a second entry at the next start.
+void moveActivationsToRestoredFiles(const QHash<qint64, QString> &restoredPaths)
+{
+    FontManager &manager = FontManager::sharedManager();
+    for (const FontContainerPtr &container : FontController::sharedController().allContainers()) {
+        if (!container || !container->isActive() || container->isInSystemFolder())
+            continue;
+        const QString restored = restoredPaths.value(qint64(container->containerID()));
+        const QFileInfo before(container->path()), after(restored);
+        if (restored.isEmpty() || before.fileName() != after.fileName() || !after.isFile()
+            || before.size() != after.size())
+            continue;
+        if (manager.scopeForFile(container->path()) == FontManagerScope::None)
+            continue;
+        QList<FontManagerError> errors;
+        manager.changeRegisteredPath(container->path(), restored, &errors);
+    }
 }
 
 } // namespace
@@ -203,6 +269,17 @@ BackupController::~BackupController()
 {
     m_stop = true;
     waitForWorker();
+}
+
+BackupController::BackupKind BackupController::kindOfBackup(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QFileInfo(path + u'/' + QLatin1String(kDatabaseEntry)).isFile() ? ConfigurationBackup
+                                                                              : NoBackup;
+    if (info.isFile() && info.suffix().compare(QLatin1String("tpxbackup"), Qt::CaseInsensitive) == 0)
+        return FullBackup;
+    return NoBackup;
 }
 
 QString BackupController::dateForName()
@@ -430,38 +507,38 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
     }
     QFile::remove(preferences);
 
-    // The new database beside the library's, then the fonts into place, then one rename
-    // swaps the libraries; the old one stays until the new one opens.
-    DBController &library = DBController::sharedController();
-    const QString libraryPath = library.databasePath();
-    const QString incoming = libraryPath + QStringLiteral(".restoring");
-    const QString previous = libraryPath + QStringLiteral(".before-restore");
-    QFile::remove(incoming);
-    if (!moveFile(database, incoming, &result.error)) {
+    // The fonts into place, then the restored library replaces the open one's contents in
+    // one step. It succeeds whole or fails whole, and the library stays open until then, so
+    // a failure leaves the library as it was and in use.
+    const QString incoming = work.path() + QStringLiteral("/incoming.db");
+    if (!QFile::rename(database, incoming)) {
         QFile::remove(pendingPreferencesPath());
+        result.error = localizedString("The restored library could not be prepared.");
         return result;
     }
+    const QHash<qint64, QString> restoredPaths = containerPaths(incoming);
     if (QFileInfo(destination).isDir())
         QDir().rmdir(destination); // empty: checked above
     if (!QFile::rename(staging, destination)) {
-        QFile::remove(incoming);
         QFile::remove(pendingPreferencesPath());
         result.error = localizedString("The fonts could not be moved into the destination folder.");
         return result;
     }
-    library._closeDatabase();
-    QFile::remove(previous);
-    const bool hadLibrary = QFile::exists(libraryPath);
-    if ((hadLibrary && !QFile::rename(libraryPath, previous)) || !QFile::rename(incoming, libraryPath)
-        || !checkLibraryDatabase(libraryPath).isEmpty()) {
-        QFile::remove(libraryPath);
-        if (hadLibrary)
-            QFile::rename(previous, libraryPath);
+    DBController &library = DBController::sharedController();
+    QString why;
+    if (!replaceLibraryContents(library, incoming, &why)) {
+        // The restored fonts go back to the work folder, which removes them.
+        QFile::rename(destination, staging);
         QFile::remove(pendingPreferencesPath());
-        result.error = localizedString("The restored library could not be opened; the old one is kept.");
+        result.error = fillPlaceholders(
+            localizedString("The backup \"%@\" was not restored: %@. Your library is unchanged "
+                            "and stays in use."),
+            {QFileInfo(backupFile).fileName(), why});
         return result;
     }
-    QFile::remove(previous);
+    moveActivationsToRestoredFiles(restoredPaths);
+    // Nothing of the running session may write into the restored library before the restart.
+    library._closeDatabase();
     result.ok = true;
     result.path = destination;
     return result;

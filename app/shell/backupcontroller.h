@@ -11,8 +11,8 @@
 // install, and restoring it. A configuration backup is a folder with the library database
 // and the preferences; a full backup a zip archive of the same plus every font file, with
 // the fonts' paths made relative to the archive ("CLIENT_PATH/..."). A restore checks the
-// whole archive before it changes anything and swaps the database in one rename, keeping
-// the old library until the new one opens.
+// whole archive before it changes anything and then replaces the open library's contents in
+// one step; when that fails, the library is unchanged and stays open.
 class BackupController : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,15 @@ public:
         QString path;   // the product
         QString error;  // why not
     };
+
+    enum BackupKind {
+        NoBackup,
+        FullBackup,          // a zip archive with the fonts (".tpxbackup")
+        ConfigurationBackup, // a folder with the database and preferences (".tpxconfig")
+    };
+    // What Load Backup does with the path: restore it, import it as a configuration, or
+    // refuse it.
+    static BackupKind kindOfBackup(const QString &path);
 
     // The date part of the products' names: the short date with "/" and ":" as "_".
     static QString dateForName();

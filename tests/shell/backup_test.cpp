@@ -2,6 +2,7 @@
 #include "testenv.h"
 
 #include "library/dbschema.h"
+#include "platform/fontmanager.h"
 #include "platform/paths.h"
 #include "shell/backupcontroller.h"
 #include "additions/userdefaults.h"
@@ -13,6 +14,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -215,4 +218,93 @@ zout.close()
     junk.close();
     EXPECT_FALSE(backups.restoreBackupNow(junk.fileName(), chosen, stop).ok);
     EXPECT_EQ(digestOf(database), before);
+}
+
+// The last step, the restored library taking the place of the open one, fails (another
+// program holds the library file): the library is unchanged, still open, and every later
+// edit is stored; nothing of the restore is left behind and the message says so.
+TEST_F(Backup, ARestoreWhoseLastStepFailsKeepsTheLibraryOpenAndEveryLaterEdit)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    importFile(copyFixture("TypariumTest-Regular.ttf", fonts));
+    BackupController::Options options;
+    options.destinationFolder = out;
+    options.configBackup = options.fullBackup = true;
+    const BackupController::Result made = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    DBController &library = DBController::sharedController();
+    const QString database = library.databasePath();
+    const QByteArray before = digestOf(database);
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString chosen = Paths::homeDirectory() + "/Restore Here";
+    const BackupController::Result result = backups.restoreBackupNow(made.path, chosen, stop);
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("unchanged")) << result.error.toStdString();
+    EXPECT_EQ(digestOf(database), before);
+    EXPECT_FALSE(QFile::exists(chosen));
+    EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+    ASSERT_TRUE(library.isOpen());
+    ASSERT_TRUE(library.executeSqlQuery(
+        QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (901, 7, 'Later');")));
+    EXPECT_EQ(sqliteLines(database, "SELECT title FROM sourceItems WHERE serialID = 901;"),
+              QStringList{"Later"});
+}
+
+// Restored on the computer it was made on: a font that was active is one entry, active from
+// its restored file in the scope it had, and its old registration is gone (at the next start
+// it would come back as a second entry).
+TEST_F(Backup, ARestoredActiveFontIsOneEntryActiveFromItsRestoredFile)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    const FontContainerPtr active = importFile(copyFixture("TypariumTest-Regular.ttf", fonts), true);
+    const FontContainerPtr inactive = importFile(copyFixture("TypariumSans-Bold.otf", fonts));
+    ASSERT_TRUE(active && inactive);
+    FontManager &manager = FontManager::sharedManager();
+    ASSERT_TRUE(manager.registerFontsForFiles({active->path()}, FontManagerScope::Persistent));
+    BackupController::Options options;
+    options.destinationFolder = out;
+    options.configBackup = options.fullBackup = true;
+    const BackupController::Result made = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+
+    const BackupController::Result restored =
+        backups.restoreBackupNow(made.path, Paths::homeDirectory() + "/Restored", stop);
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    const QString database = DBController::sharedController().databasePath();
+    const QStringList rows = sqliteLines(
+        database, QStringLiteral("SELECT path FROM containers WHERE containerID = %1;").arg(active->containerID()));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(manager.scopeForFile(rows[0]), FontManagerScope::Persistent);
+    EXPECT_EQ(manager.scopeForFile(active->path()), FontManagerScope::None);
+    EXPECT_EQ(manager.availableFontFiles().count(active->path()), 0);
+    const QStringList others = sqliteLines(
+        database, QStringLiteral("SELECT path FROM containers WHERE containerID = %1;").arg(inactive->containerID()));
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_EQ(manager.scopeForFile(others[0]), FontManagerScope::None);
+    EXPECT_EQ(sqliteLines(database, "SELECT COUNT(*) FROM containers;"), QStringList{"2"});
+}
+
+TEST(BackupKinds, LoadBackupTakesArchivesAndConfigurationFolders)
+{
+    const QString home = Paths::homeDirectory();
+    QDir().mkpath(home + "/Typarium (1).tpxconfig");
+    QFile(home + "/Typarium (1).tpxconfig/FontDatabase.db").open(QIODevice::WriteOnly);
+    QDir().mkpath(home + "/Empty.tpxconfig");
+    QFile(home + "/Typarium (1).tpxbackup").open(QIODevice::WriteOnly);
+    QFile(home + "/notes.txt").open(QIODevice::WriteOnly);
+    const struct { const char *path; BackupController::BackupKind kind; } cases[] = {
+        {"/Typarium (1).tpxconfig", BackupController::ConfigurationBackup},
+        {"/Empty.tpxconfig", BackupController::NoBackup},
+        {"/Typarium (1).tpxbackup", BackupController::FullBackup},
+        {"/notes.txt", BackupController::NoBackup},
+        {"/missing.tpxbackup", BackupController::NoBackup},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BackupController::kindOfBackup(home + QLatin1String(c.path)), c.kind) << c.path;
 }

@@ -331,6 +331,8 @@ void ApplicationDelegate::loadControllers()
     m_opener->importConfiguration = [sets](const QString &folder) {
         sets->openConfigurationImport(folder);
     };
+    m_shellCommands->importConfiguration = m_opener->importConfiguration;
+    m_opener->loadBackup = [this](const QString &file) { m_shellCommands->loadBackup(file); };
     // Other programs' requests for missing fonts are answered from now on, asking the user
     // in the font request window where needed.
     FontRequestWindow::install();

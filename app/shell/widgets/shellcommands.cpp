@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 ShellCommands::ShellCommands(Context context, QObject *parent)
     : QObject(parent), m_context(std::move(context))
@@ -33,6 +34,11 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
     BackupController &backups = BackupController::sharedController();
     connect(&backups, &BackupController::backupRestored, this,
             [this](const BackupController::Result &result) {
+                if (m_restoreStatus) {
+                    m_restoreStatus->hide();
+                    m_restoreStatus->deleteLater();
+                    m_restoreStatus = nullptr;
+                }
                 if (!result.ok) {
                     Prompt::current().alert(localizedString("Error"), result.error,
                                             {localizedString("OK")}, Prompt::Style::Critical);
@@ -114,22 +120,52 @@ void ShellCommands::saveBackup()
     sheet.exec();
 }
 
-void ShellCommands::loadBackup()
+void ShellCommands::loadBackup(const QString &path)
 {
-    const QString file = QFileDialog::getOpenFileName(
-        m_context.mainWindow, localizedString("Load Backup"), QString(),
-        localizedString("Typarium Backups (*.tpxbackup)"));
-    if (file.isEmpty())
+    QString file = path;
+    if (file.isEmpty()) {
+        // Archives are chosen as files; a configuration folder is chosen by opening it.
+        QFileDialog dialog(m_context.mainWindow, localizedString("Load Backup"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(localizedString("Typarium Backups (*.tpxbackup *.tpxconfig)"));
+        connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, &file](const QString &folder) {
+            if (BackupController::kindOfBackup(folder) == BackupController::ConfigurationBackup) {
+                file = folder;
+                static_cast<QDialog &>(dialog).done(QDialog::Accepted);
+            }
+        });
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (file.isEmpty() && !dialog.selectedFiles().isEmpty())
+            file = dialog.selectedFiles().constFirst();
+        if (file.isEmpty())
+            return;
+    }
+    switch (BackupController::kindOfBackup(file)) {
+    case BackupController::ConfigurationBackup:
+        if (importConfiguration)
+            importConfiguration(file);
         return;
+    case BackupController::FullBackup:
+        break;
+    case BackupController::NoBackup:
+        Prompt::current().alert(localizedString("Error"),
+                                localizedString("\"%1\" is no backup of Typarium.")
+                                    .arg(QFileInfo(file).fileName()),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+        return;
+    }
+    if (m_restoreStatus || BackupController::sharedController().isRunning()) {
+        Prompt::current().beep();
+        return;
+    }
     const QString destination = QFileDialog::getExistingDirectory(
         m_context.mainWindow, localizedString("Select Destination Folder"), QString(),
         QFileDialog::ShowDirsOnly);
     if (destination.isEmpty())
         return;
-    auto *status = new BackupStatusSheet(m_context.mainWindow);
-    status->setAttribute(Qt::WA_DeleteOnClose);
-    connect(&BackupController::sharedController(), &BackupController::backupRestored, status,
-            &QWidget::close);
+    m_restoreStatus = new BackupStatusSheet(m_context.mainWindow);
     BackupController::sharedController().restoreBackup(file, destination);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AboutWindow;
+class BackupStatusSheet;
 class DocumentFontsController;
 class DocumentFontsWindow;
 class FeedbackWindow;
@@ -44,7 +45,12 @@ public:
     void showPreferences();
     void showFeedback();
     void saveBackup();
-    void loadBackup();
+    // A full backup (a ".tpxbackup" archive) is restored; a configuration backup (a
+    // ".tpxconfig" folder) goes to the configuration import. Without a path the user picks
+    // either.
+    void loadBackup(const QString &path = QString());
+    // Opens the configuration import for a folder (set once the sets are made).
+    std::function<void(const QString &folder)> importConfiguration;
     void examineDocuments();
 
 private:
@@ -53,5 +59,7 @@ private:
     QPointer<FeedbackWindow> m_feedback;
     QPointer<UpdateWindow> m_update;
     QPointer<DocumentFontsWindow> m_documents;
+    // The progress of a running restore; this object alone ends it.
+    QPointer<BackupStatusSheet> m_restoreStatus;
     std::unique_ptr<DocumentFontsController> m_documentsController;
 };
