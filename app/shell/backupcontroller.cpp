@@ -517,9 +517,12 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
         return result;
     }
     const QHash<qint64, QString> restoredPaths = containerPaths(incoming);
-    if (QFileInfo(destination).isDir())
+    const bool emptyFolderChosen = QFileInfo(destination).isDir();
+    if (emptyFolderChosen)
         QDir().rmdir(destination); // empty: checked above
     if (!QFile::rename(staging, destination)) {
+        if (emptyFolderChosen)
+            QDir().mkpath(destination);
         QFile::remove(pendingPreferencesPath());
         result.error = localizedString("The fonts could not be moved into the destination folder.");
         return result;
@@ -529,6 +532,8 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
     if (!replaceLibraryContents(library, incoming, &why)) {
         // The restored fonts go back to the work folder, which removes them.
         QFile::rename(destination, staging);
+        if (emptyFolderChosen)
+            QDir().mkpath(destination);
         QFile::remove(pendingPreferencesPath());
         result.error = fillPlaceholders(
             localizedString("The backup \"%@\" was not restored: %@. Your library is unchanged "
