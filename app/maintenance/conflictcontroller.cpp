@@ -332,6 +332,8 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
         marked.append(group);
         removed += group->count() - 1;
         const FontContainerPtr kept = group->selectedContainer();
+        if (!kept || !ConflictScan::isReadableFile(kept->path()))
+            continue; // passed over: all of it stays
         for (qsizetype i = 0; i < group->count(); ++i)
             if (group->containerAtIndex(i) != kept)
                 leaving.insert(group->containerAtIndex(i));

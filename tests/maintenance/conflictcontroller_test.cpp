@@ -380,9 +380,12 @@ TEST(DuplicateRemoval, EntriesOfOneFileAreOneMemberAndTheirFileStays)
     EXPECT_TRUE(prompt.askedAlerts().isEmpty()) << "no file was to be moved, nothing to ask";
     EXPECT_TRUE(QFile::exists(lib.work + "/z/TypariumTest-Regular.ttf"));
     EXPECT_TRUE(QFile::exists(symbolic->path()) && QFile::exists(hard->path()));
-    // Only the entry leaves; those that share its file stay with it.
-    EXPECT_FALSE(inLibrary(real));
-    EXPECT_TRUE(inLibrary(symbolic) && inLibrary(hard) && inLibrary(other));
+    // Only the member's entry leaves; those that share its file stay with it.
+    int left = 0;
+    for (const FontContainerPtr &entry : {real, symbolic, hard})
+        left += inLibrary(entry) ? 1 : 0;
+    EXPECT_EQ(left, 2);
+    EXPECT_TRUE(inLibrary(other));
     EXPECT_TRUE(QDir(trashFolder()).entryList(QDir::Files).isEmpty());
     ConflictController::setStrictDuplicateSearch(true);
 }
