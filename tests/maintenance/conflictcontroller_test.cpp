@@ -327,6 +327,8 @@ struct OneFontLibrary
     ImportTestLibrary library;
     QString work = QDir::homePath() + QStringLiteral("/fontwork");
 
+    OneFontLibrary() { QDir(work).removeRecursively(); }
+
     FontContainerPtr copy(const QString &to)
     {
         const QString target = work + '/' + to;
