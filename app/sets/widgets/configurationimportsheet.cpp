@@ -4,7 +4,7 @@
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
 #include "sets/setserialcontroller.h"
-#include "shell/backupcontroller.h"
+#include "shell/backupcontroller.h" // the imported preferences wait where the backup restore leaves them
 #include "library/prompt.h"
 
 #include <QButtonGroup>

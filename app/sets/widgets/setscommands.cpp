@@ -8,7 +8,7 @@
 #include "sets/widgets/classificationoutlines.h"
 #include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/smartseteditor.h"
-#include "shell/preferencescontroller.h"
+#include "shell/preferencescontroller.h" // an imported configuration can turn on the start at log-in
 #include "shell/widgets/mainwindowframe.h" // reaches up: its commands live in the main window
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontlanguagecontroller.h"
 #include "sets/classificationcontroller.h"
-#include "shell/preferencespreview.h"
+#include "shell/preferencespreview.h" // the feature rules list the OpenType features the preview settings know
 #include "sets/smartgroupcontroller.h"
 #include "sets/smartseteditormodel.h"
 #include "additions/userdefaults.h"

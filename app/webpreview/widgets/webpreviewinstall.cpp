@@ -1,6 +1,6 @@
 #include "webpreview/widgets/webpreviewinstall.h"
 
-#include "shell/appcontroller.h"
+#include "shell/appcontroller.h" // the application asks for the web preview
 #include "additions/userdefaults.h"
 #include "shell/widgets/applicationdelegate.h" // reaches up: the web preview's own target attaches itself to the composed application
 #include "shell/widgets/mainwindowframe.h" // reaches up: the web preview's own target attaches itself to the composed application
