@@ -39,11 +39,12 @@ inline QByteArray stream(const QByteArray &dictionary, const QByteArray &data)
            + data + "\nendstream";
 }
 
-// Raw deflate (as zip members hold it) or zlib (as PDF streams do) of data.
-inline QByteArray deflated(const QByteArray &data, bool raw)
+// Deflated data in the wrapping the window bits choose: -15 raw (as zip members hold it), 15
+// zlib (as PDF streams do), 31 gzip.
+inline QByteArray compressed(const QByteArray &data, int windowBits)
 {
     z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, raw ? -15 : 15, 9, Z_DEFAULT_STRATEGY);
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
     QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 64, '\0');
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     stream.avail_in = uInt(data.size());
@@ -53,6 +54,11 @@ inline QByteArray deflated(const QByteArray &data, bool raw)
     out.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
     return out;
+}
+
+inline QByteArray deflated(const QByteArray &data, bool raw)
+{
+    return compressed(data, raw ? -15 : 15);
 }
 
 // A PDF (1.5) whose objects, numbered from 1 with the catalog first, all sit in one compressed

@@ -13,15 +13,7 @@
 
 TYPARIUM_FUZZ_TARGET(configuration)
 {
-    FuzzSupport::ensureApplication();
-    static const bool library = [] {
-        DBController &db = DBController::sharedController();
-        db.checkIfIsFirstStart();
-        if (db.transactionIsRunning())
-            db.commitTransaction();
-        return true;
-    }();
-    (void)library;
+    FuzzSupport::ensureLibrary();
     const FuzzSupport::Input input(data, size);
     const fontfile::ByteSpan bytes = input.part(0, 1);
     auto &folder = FuzzSupport::Folder::shared();

@@ -1,6 +1,8 @@
 #pragma once
 // The targets over the application's model run, as the tests do, in a private HOME with a
 // QCoreApplication. The replay test's main provides both; the fuzzer makes them once.
+#include "library/dbcontroller.h"
+
 #include <QCoreApplication>
 
 #ifdef TYPARIUM_FUZZER
@@ -22,6 +24,20 @@ inline void ensureApplication()
     }();
     (void)ready;
 #endif
+}
+
+// The application with an empty library, made once.
+inline void ensureLibrary()
+{
+    ensureApplication();
+    static const bool library = [] {
+        DBController &db = DBController::sharedController();
+        db.checkIfIsFirstStart();
+        if (db.transactionIsRunning())
+            db.commitTransaction();
+        return true;
+    }();
+    (void)library;
 }
 
 } // namespace FuzzSupport

@@ -7,15 +7,7 @@
 
 TYPARIUM_FUZZ_TARGET(host)
 {
-    FuzzSupport::ensureApplication();
-    static const bool library = [] {
-        DBController &db = DBController::sharedController();
-        db.checkIfIsFirstStart();
-        if (db.transactionIsRunning())
-            db.commitTransaction();
-        return true;
-    }();
-    (void)library;
+    FuzzSupport::ensureLibrary();
     AppleEventsController::sharedController().handleAppleEvent(
         QStringLiteral("VTPX"), QStringLiteral("****"),
         QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
