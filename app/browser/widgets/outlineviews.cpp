@@ -209,6 +209,9 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
 {
     auto *header = new CustomizationTableHeaderView(this);
     setHeader(header);
+    // The tree view makes a new header as clickable as its own sorting (off: the list sorts
+    // itself); the titles stay clickable to choose the sort.
+    header->setSectionsClickable(true);
     m_corner = new ExtendedCornerView(this, this);
     connect(header, &QHeaderView::sectionMoved, this, [this] {
         if (!m_applying)
