@@ -79,6 +79,9 @@ CustomizationTableHeaderView::CustomizationTableHeaderView(QWidget *parent) : QH
     setSectionsClickable(true);
     setHighlightSections(false);
     setStretchLastSection(false);
+    // The narrowest columns (the check boxes) are narrower than the style's default minimum,
+    // which would widen them and move the boxes away from their clicks.
+    setMinimumSectionSize(16);
 }
 
 void CustomizationTableHeaderView::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
