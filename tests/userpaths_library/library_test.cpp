@@ -429,6 +429,9 @@ TEST(LibraryWindow, ASmartSetFromTheAddButtonShowsItsMembersAndOpensOnADoubleCli
     ASSERT_FALSE(editor->rows().isEmpty());
     CriteriaRow *rule = editor->rows().first();
     ASSERT_TRUE(rule->textField());
+    // "contains", chosen from the keyboard.
+    QTest::keyClicks(rule->secondBox(), QStringLiteral("con"));
+    EXPECT_EQ(rule->secondBox()->currentText(), QStringLiteral("contains"));
     QTest::keyClicks(rule->textField(), QStringLiteral("Sans"));
     editor->nameField()->selectAll();
     QTest::keyClicks(editor->nameField(), QStringLiteral("Sans Faces"));
