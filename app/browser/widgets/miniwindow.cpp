@@ -227,6 +227,8 @@ void MiniWindow::applyMode()
                                                                       : QAbstractItemView::SingleSelection);
     QHeaderView *header = m_list->header();
     header->setStretchLastSection(false);
+    // The check box column is narrower than the style's default minimum.
+    header->setMinimumSectionSize(16);
     if (fontView) {
         const QStringList &columns = MiniFontListModel::columnIdentifiers();
         for (int column = 0; column < columns.size(); ++column)
