@@ -94,7 +94,8 @@ TEST_F(MainWindowTest, FirstStartIsCentredAtItsSizeAndTheFrameComesBack)
     window.hide();
     frame.reset();
     MainWindowFrame &again = open();
-    EXPECT_EQ(again.size(), QSize(1300, 800));
+    // The saved size comes back as far as the screen holds it, never below the minimum.
+    EXPECT_EQ(again.size(), QSize(1300, 800).boundedTo(screen.size()).expandedTo(again.minimumSize()));
 }
 
 TEST_F(MainWindowTest, DividerStaysBetweenItsLimitsAndCollapsesOnlyTheSourceList)
