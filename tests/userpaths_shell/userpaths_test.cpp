@@ -237,6 +237,7 @@ TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeac
         QAction *deactivate = frame->actionNamed(QStringLiteral("deactivateSelection:"));
         QAction *activate = frame->actionNamed(QStringLiteral("activateSelection:"));
         ASSERT_TRUE(deactivate && activate);
+        ::activate(frame);
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
         frame->validateAll();
@@ -398,15 +399,17 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
         }
 
         // With the source list focused its selected item is the selection: a set of fonts
-        // is, the whole library ("Fonts") is not.
+        // is; the whole library ("Fonts") is not for activation, but it can be printed.
         QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
         const auto enabled = [&](const char *action) {
             frame->validateAll();
             return frame->actionNamed(QLatin1String(action))->isEnabled();
         };
+        ::activate(frame);
         click(sources, rowShowing(sources, QStringLiteral("Fonts")));
         sources->setFocus();
-        EXPECT_FALSE(enabled("print:"));
+        ASSERT_EQ(QApplication::focusWidget(), sources);
+        EXPECT_TRUE(enabled("print:"));
         EXPECT_FALSE(enabled("activateSelection:"));
         EXPECT_FALSE(enabled("deactivateSelection:"));
         // The import made a set of the opened file: selected, its fonts can be printed and
@@ -560,6 +563,7 @@ TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
         ASSERT_TRUE(frame);
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
         ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ::activate(frame);
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
         frame->validateAll();
