@@ -158,6 +158,23 @@ void activate(QWidget *window)
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
+// Chooses in a file panel: the folder as a click in its side bar would, then the names typed
+// into its name field and Return, once the panel's completion list (which loads the folder in
+// the background) has shown and been dismissed.
+void chooseInPanel(QFileDialog *panel, const QString &folder, const QString &names)
+{
+    panel->setDirectory(folder);
+    auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
+    ASSERT_TRUE(name);
+    name->clear();
+    QTest::keyClicks(name, names);
+    QTest::qWait(300);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        QTest::keyClick(popup, Qt::Key_Escape);
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::qWait(100);
+}
+
 void click(QAbstractItemView *view, const QModelIndex &index)
 {
     view->scrollTo(index);
@@ -287,13 +304,10 @@ TEST(UserPathsShell, DocumentsAreAddedScannedAndTheirSetShownAtOnce)
             QFileDialog *panel = nullptr;
             ASSERT_TRUE(waitFor([&] { return (panel = findIn<QFileDialog>(window, "detectFontsPanel")) && panel->isVisible(); }));
             EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Fonts in Documents"));
-            auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
-            ASSERT_TRUE(name);
-            QTest::keyClicks(name, path);
-            QTest::keyClick(name, Qt::Key_Return);
+            chooseInPanel(panel, QFileInfo(path).path(), QFileInfo(path).fileName());
         };
         choose(poster);
-        auto *list = window->findChild<QListView *>();
+        auto *list = findIn<QListView>(window, "documentsList");
         ASSERT_TRUE(list);
         ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 1; }));
         EXPECT_TRUE(rowShowing(list, QStringLiteral("Poster.pdf")).isValid());
@@ -467,14 +481,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
             ASSERT_TRUE(report);
             if (!report->isChecked())
                 QTest::mouseClick(report, Qt::LeftButton);
-            auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
-            ASSERT_TRUE(name);
-            QTest::keyClicks(name, folder);
-            QTest::keyClick(name, Qt::Key_Return);
-            QTest::qWait(100);
-            name->clear();
-            QTest::keyClicks(name, QStringLiteral("\"TypariumSans-Bold.otf\" \"Broken.ttf\""));
-            QTest::keyClick(name, Qt::Key_Return);
+            chooseInPanel(panel, folder, QStringLiteral("\"TypariumSans-Bold.otf\" \"Broken.ttf\""));
             answered = true;
         });
         activate(frame);

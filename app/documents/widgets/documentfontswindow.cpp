@@ -270,6 +270,7 @@ DocumentFontsWindow::DocumentFontsWindow(DocumentFontsController *controller,
     setAcceptDrops(true);
 
     m_documentsView = new QListView(this);
+    m_documentsView->setObjectName(QStringLiteral("documentsList"));
     m_documentsView->setModel(controller->documents());
     m_documentsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_documentsView->setUniformItemSizes(true);
