@@ -92,9 +92,9 @@ QString addressToLoad(const QString &fieldText)
         return text;
     // A page on this computer, typed or dropped as its path.
     if (text.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(text).toString();
+        return QUrl::fromLocalFile(text).toString(QUrl::FullyEncoded);
     if (text.startsWith(QLatin1String("~/")))
-        return QUrl::fromLocalFile(QDir::homePath() + text.mid(1)).toString();
+        return QUrl::fromLocalFile(QDir::homePath() + text.mid(1)).toString(QUrl::FullyEncoded);
     return QStringLiteral("http://") + text;
 }
 

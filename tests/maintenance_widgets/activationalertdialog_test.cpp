@@ -32,9 +32,10 @@ struct TwoActiveNames
         QDir().mkpath(work + "/p");
         QDir().mkpath(work + "/q");
         QFile::copy(fixturePath("TypariumSans-Bold.otf"), work + "/p/TypariumSans-Bold.otf");
-        QFile::copy(fixturePath("TypariumSans-Bold.pfb"), work + "/q/TypariumSans-Bold.pfb");
+        // A second copy elsewhere: the same PostScript name in a file the engine can activate.
+        QFile::copy(fixturePath("TypariumSans-Bold.otf"), work + "/q/TypariumSans-Bold.otf");
         active = importFile(work + "/p/TypariumSans-Bold.otf", true);
-        incoming = importFile(work + "/q/TypariumSans-Bold.pfb");
+        incoming = importFile(work + "/q/TypariumSans-Bold.otf");
     }
     Prompt::AlreadyActiveQuestion question() const
     {
