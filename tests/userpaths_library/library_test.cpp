@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -424,7 +425,8 @@ TEST(LibraryWindow, ASmartSetFromTheAddButtonShowsItsMembersAndOpensOnADoubleCli
     chooseFromMenuWhenOpen(QStringLiteral("addSourceMenu"), QStringLiteral("New Smart Set..."));
     QTest::mouseClick(add, Qt::LeftButton);
     QTest::qWait(50);
-    auto *editor = qobject_cast<SmartSetEditor *>(frame().attachedSheet());
+    // The sheet deletes itself once it is done.
+    QPointer<SmartSetEditor> editor = qobject_cast<SmartSetEditor *>(frame().attachedSheet());
     ASSERT_TRUE(editor);
     ASSERT_FALSE(editor->rows().isEmpty());
     CriteriaRow *rule = editor->rows().first();
@@ -437,7 +439,7 @@ TEST(LibraryWindow, ASmartSetFromTheAddButtonShowsItsMembersAndOpensOnADoubleCli
     QTest::keyClicks(editor->nameField(), QStringLiteral("Sans Faces"));
     pressKey(editor->nameField(), Qt::Key_Return);
     QTest::qWait(50);
-    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(!editor || !editor->isVisible());
     ASSERT_TRUE(sources().selectedSet());
     EXPECT_EQ(sources().selectedSet()->title(), QStringLiteral("Sans Faces"));
     EXPECT_EQ(shownTitles().size(), 1) << shownTitles().join(u',').toStdString();
