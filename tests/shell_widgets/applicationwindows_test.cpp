@@ -5,6 +5,8 @@
 #include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
+#include "sets/fontset.h"
+#include "sets/specialset.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -234,7 +236,13 @@ TEST_F(MainWindowFrameTest, ExportTakesTheFocusedListsSelection)
     EXPECT_FALSE(frame->startExportPanel(QStringLiteral("Exporting...")));
     sheet->reject();
 
-    // From the source list: the selected item's fonts, and its title as the suggestion.
+    // From the source list: the selected item's fonts, and its title as the suggestion. The
+    // whole library ("Fonts") is no selection; an item of some of its fonts is.
+    const SpecialSet::Ptr sets = sources->normalSetsSet();
+    const FontSet::Ptr client = FontSet::setWithTitle(QStringLiteral("Client"), {font}, sets.get());
+    sets->addSubSet(client);
+    sources->reloadData();
+    frame->sourceView()->setCurrentIndex(sources->indexForItem(client.get()));
     frame->sourceView()->setFocus();
     frame->validateAll();
     ASSERT_TRUE(exportAction->isEnabled());
