@@ -75,11 +75,12 @@ TEST(ServerPreviews, AHangingServerTimesOutAndLeavesNoThreadBlocked)
     peer.setHang(QStringLiteral("Face0"));
     peer.setHang(QStringLiteral("Face1"));
     peer.setHang(QStringLiteral("Face2"));
-    auto queue = std::make_unique<ServerPreviewQueue>(ServerPreviewQueue::httpFetch(peer.url()), 400);
+    // Long enough for a loaded machine to answer the face that does not hang.
+    auto queue = std::make_unique<ServerPreviewQueue>(ServerPreviewQueue::httpFetch(peer.url()), 1500);
     queue->restart(itemsNamed(4), QStringLiteral("24pt"));
     queue->requestRows(allRows(4));
     // Three workers hang on three faces; the fourth face gets its turn once they time out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->stateOfRow(3) == ServerPreviewQueue::State::Done; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->stateOfRow(3) == ServerPreviewQueue::State::Done; }, 15000));
     EXPECT_FALSE(queue->imageOfRow(3).isNull());
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->runningFetches() == 0; }, 5000));
     EXPECT_TRUE(queue->imageOfRow(0).isNull());

@@ -90,8 +90,9 @@ TEST(OtherFontManagers, RunningManagerIsFoundAndAskedToQuit)
 TEST(OtherFontManagers, AManagerThatIgnoresTheRequestIsReportedNotKilled)
 {
     FakeManager manager(QStringLiteral("font-manager"), QStringLiteral("/bin/sh"),
-                        {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
-    QThread::msleep(100);
+                        {"-c", "trap '' TERM; echo ignoring; while :; do sleep 0.05; done"});
+    // The request may only come once the shell ignores it.
+    ASSERT_TRUE(manager.process.waitForReadyRead(10000));
     const auto found = findRunning(manager.pid());
     ASSERT_EQ(found.product, QStringLiteral("Font Manager"));
     const QStringList failures = OtherFontManagers::proceed({found}, {});
