@@ -1,5 +1,6 @@
 // A request and its reply, with file and picture follow-ups, cross a real TCP connection to
 // the loopback font server under the silence rules.
+#include "server/connection/vlservercontroller.h"
 #include "server/connection/vlsocketconnection.h"
 #include "server/shared/vlframing.h"
 #include "server/shared/vlxmlcreator.h"
@@ -102,7 +103,7 @@ TEST(ServerConnection, RequestAndReplyCrossByteForByte)
         EXPECT_EQ(result.reply->statusCode(), 1);
         EXPECT_EQ(result.reply->data()->stringForKey("SERVER_NAME"), "Studio");
         EXPECT_EQ(result.reply->information()->stringForKey("databaseIdentifier"), "DB-1");
-        EXPECT_FALSE(result.connection->readData()); // nothing more announced
+        EXPECT_FALSE(result.connection->needsDataForIncomingFile());
     }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -126,7 +127,7 @@ TEST(ServerConnection, FileFollowUpIsInflatedAndChecked)
     const Case cases[] = {
         {"whole and of its size", std::to_string(content.size()), stream, true},
         {"larger than the record says", std::to_string(content.size() - 1), stream, false},
-        {"damaged stream", std::to_string(content.size()), "x" + stream.substr(1), false},
+        {"damaged stream", std::to_string(content.size()), std::string(1, '\0') + stream.substr(1), false},
     };
     const std::string folder = std::string(std::getenv("HOME"));
     for (const Case &c : cases) {
@@ -149,14 +150,16 @@ TEST(ServerConnection, FileFollowUpIsInflatedAndChecked)
             ASSERT_TRUE(connection.setReceivingFile(file, folder, false));
             request.data()->setFile(file);
         });
+        // The reply stands whatever became of the file.
         ASSERT_TRUE(result.reply);
-        EXPECT_TRUE(result.connection->needsDataForIncomingFile());
-        result.connection->readData();
+        EXPECT_EQ(result.reply->statusCode(), 1);
+        if (result.connection->needsDataForIncomingFile())
+            result.connection->readData();
+        EXPECT_FALSE(result.connection->needsDataForIncomingFile());
         const std::string path = folder + "/Face.otf";
         if (c.arrives) {
             EXPECT_EQ(result.connection->receivedFilePath(), path);
             EXPECT_EQ(readFile(path), content);
-            EXPECT_FALSE(result.connection->needsDataForIncomingFile());
         } else {
             EXPECT_EQ(result.connection->receivedFilePath(), "");
             EXPECT_FALSE(exists(path));
@@ -271,8 +274,11 @@ TEST(ServerConnection, SilenceHangUpAndGarbageEndTheWait)
         ASSERT_TRUE(connection->isConnected());
         VLXMLCreator request(5, nullptr);
         ASSERT_TRUE(request.SendXMLRepresentationToSocket(connection, 5, 0, false));
-        if (c.stopListening)
+        if (c.stopListening) {
+            while (server.requests().empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             server.stopListening();
+        }
         EXPECT_FALSE(connection->readData());
         EXPECT_EQ(connection->lastErrorString(), c.error);
         EXPECT_FALSE(connection->isConnected());
@@ -356,4 +362,33 @@ TEST(ServerConnection, TheMainThreadKeepsTurningWhileItWaits)
     ASSERT_TRUE(request.SendXMLRepresentationToSocket(connection, 404, 0, false));
     ASSERT_TRUE(connection->readData());
     EXPECT_GT(ticks, 3);
+}
+
+TEST(ServerConnection, AServerSessionSendsThroughItsAddress)
+{
+    FontServerPeer server([](const FontServerPeer::Request &request) {
+        return std::vector<Op>{Op::send(FontServerPeer::frame(
+            FontServerPeer::replyXml(1, "<SERVER_NAME>Studio</SERVER_NAME>"), request.code != 3))};
+    });
+    VLServerController session(nullptr, QStringLiteral("DB-1"));
+    VLXMLCreator request(3, session.clientInformation());
+    EXPECT_FALSE(session.sendRequest(request)); // no address yet
+    session.setAddress(std::make_unique<Ipv4Address>(loopback(server.port())));
+    const auto reply = session.sendRequest(request);
+    ASSERT_TRUE(reply) << session.lastError();
+    EXPECT_EQ(reply->data()->stringForKey("SERVER_NAME"), "Studio");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].xml.find("<clientType>1</clientType>"), std::string::npos);
+    EXPECT_NE(requests[0].xml.find("<OSType>Linux</OSType>"), std::string::npos);
+    EXPECT_NE(requests[0].xml.find("<computerSerial>"), std::string::npos);
+
+    unsigned short closedPort;
+    {
+        FontServerPeer gone([](const FontServerPeer::Request &) { return std::vector<Op>{}; });
+        closedPort = gone.port();
+    }
+    session.setAddress(std::make_unique<Ipv4Address>(loopback(closedPort)));
+    EXPECT_FALSE(session.sendRequest(request));
+    EXPECT_EQ(session.lastError(), "The Server is not reachable");
 }

@@ -141,10 +141,10 @@ TEST(ServerReplyParser, HostileRepliesAreRefusedWithAReason)
 
 TEST(ServerReplyParser, InflationStopsAtTheMessageCap)
 {
-    // 300 MiB of blanks inside one element compress to a few hundred kilobytes.
-    std::string head = "<?xml version=\"1.0\"?><response><data><a>x";
+    // 300 MiB of blanks between elements compress to a few hundred kilobytes.
+    std::string head = "<?xml version=\"1.0\"?><response>";
     z_stream stream{};
-    deflateInit(&stream, 9);
+    deflateInit(&stream, 1);
     std::string out;
     auto push = [&](const std::string &bytes, int flush) {
         stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
@@ -161,10 +161,18 @@ TEST(ServerReplyParser, InflationStopsAtTheMessageCap)
     const std::string blanks(1 << 20, ' ');
     for (int i = 0; i < 300; ++i)
         push(blanks, Z_NO_FLUSH);
-    push("</a></data></response>", Z_FINISH);
+    push("<data><a>x</a></data></response>", Z_FINISH);
     deflateEnd(&stream);
     ASSERT_LT(out.size(), 2u << 20);
     VLXMLParser reply;
     EXPECT_FALSE(reply.parseXML(out.data(), out.size(), false));
-    EXPECT_NE(reply.lastError().find("larger"), std::string::npos) << reply.lastError();
+    EXPECT_EQ(reply.lastError(), "the reply is larger than allowed");
+    EXPECT_FALSE(reply.data()->containsValueForKey("a"));
+
+    // One value may not grow without end either.
+    const std::string longValue = "<?xml version=\"1.0\"?><response><data><a>"
+        + std::string(17 << 20, 'v') + "</a></data></response>";
+    VLXMLParser second;
+    EXPECT_FALSE(second.parseXML(longValue.data(), longValue.size(), false));
+    EXPECT_EQ(second.lastError(), "a value of the reply is larger than allowed");
 }

@@ -296,9 +296,12 @@ bool VLSocketConnection::finishFile()
     const std::string path = m_filePath;
     m_currentFile.reset();
     m_filePath.clear();
-    if (!whole || (expected > 0 && uint64_t(expected) != written)) {
+    if (m_discardingFile || !whole || (expected > 0 && uint64_t(expected) != written)) {
+        // The reply stands; the file does not: nothing damaged is left behind.
+        m_discardingFile = false;
         ::unlink(path.c_str());
-        return SetErrorAndReturnFalse("The file received from the server is damaged");
+        m_lastError = "The file received from the server is damaged";
+        return true;
     }
     m_receivedFilePath = path;
     return true;
@@ -320,6 +323,8 @@ bool VLSocketConnection::consumeMessage(std::string message)
     } else if (m_pendingFile) {
         m_currentFile = std::move(m_pendingFile);
         m_filePath = std::move(m_pendingFilePath);
+        m_receivedFilePath.clear();
+        m_discardingFile = false;
         int64_t size = m_currentFile->int64ForKey("compressedFileSize");
         if (const auto &file = reply->data()->file())
             size = file->int64ForKey("compressedFileSize");
@@ -376,15 +381,11 @@ bool VLSocketConnection::ProcessData(const unsigned char *bytes, unsigned long c
         if (m_currentFile || m_currentMemory) {
             const size_t left = size_t(end - at);
             const size_t take = size_t(std::min<uint64_t>(m_remaining, left));
-            if (m_currentMemory) {
+            if (m_currentMemory)
                 m_currentMemory->append(reinterpret_cast<const char *>(at), take);
-            } else if (m_decompressor->unZipBlock(at, unsigned(take)) != 0) {
-                m_remaining = 0;
-                m_decompressor.reset();
-                ::unlink(m_filePath.c_str());
-                m_currentFile.reset();
-                return SetErrorAndReturnFalse("The file received from the server is damaged");
-            }
+            else if (!m_discardingFile && m_decompressor->unZipBlock(at, unsigned(take)) != 0)
+                m_discardingFile = true; // the rest of the announced bytes is read and dropped
+            at += take;
             m_remaining -= take;
             if (m_remaining > 0)
                 return false;

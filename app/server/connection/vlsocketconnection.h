@@ -87,7 +87,8 @@ public:
                           bool resourceFork);
     // Announces a block for the next reply's picture (4-byte big-endian length, then bytes).
     void setReceivingMemory(const std::shared_ptr<std::string> &block);
-    // Where the last file went, once it arrived complete and checked.
+    // Where the last file went, once it arrived complete and checked; empty when it came
+    // damaged or of another size than its record says (lastErrorString() then says so).
     const std::string &receivedFilePath() const { return m_receivedFilePath; }
 
     std::string lastErrorString() const { return m_lastError; }
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<VLUnzipUtility> m_decompressor;
     bool m_resourceFork = false;
     bool m_awaitingLength = false;
+    bool m_discardingFile = false;
     std::string m_lengthBytes;
     uint64_t m_remaining = 0;
     std::string m_filePath;

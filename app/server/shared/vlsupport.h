@@ -62,6 +62,7 @@ namespace VLLimits {
 constexpr size_t kMaxMessageBytes = 256u * 1024 * 1024;   // one message after inflation
 constexpr size_t kMaxPendingBytes = 64u * 1024 * 1024;    // received before the separator
 constexpr int kMaxElementDepth = 48;
+constexpr size_t kMaxValueBytes = 16u * 1024 * 1024;     // one value's text
 constexpr size_t kMaxListItems = 2'000'000;               // items of one list element
 constexpr uint64_t kMaxFileBytes = 2ull * 1024 * 1024 * 1024; // a downloaded font file
 constexpr uint32_t kMaxPreviewBytes = 32u * 1024 * 1024;  // a rendered preview image

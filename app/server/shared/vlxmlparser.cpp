@@ -234,6 +234,10 @@ struct VLReplyBuilder
         if (frame.mode != Mode::Pending || frame.textClosed)
             return;
         frame.hasText = true;
+        if (frame.text.size() + size_t(length) > VLLimits::kMaxValueBytes) {
+            fail("a value of the reply is larger than allowed");
+            return;
+        }
         frame.text.append(text, size_t(length));
     }
 

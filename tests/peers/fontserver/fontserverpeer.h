@@ -146,11 +146,16 @@ public:
         std::lock_guard guard(m_lock);
         return m_requests;
     }
-    // Everything each connection sent, byte for byte, in the order of the connections.
+    // Everything each connection sent, byte for byte, in the order of the connections;
+    // connections that sent nothing (probes) are left out.
     std::vector<std::string> received() const
     {
         std::lock_guard guard(m_lock);
-        return m_received;
+        std::vector<std::string> out;
+        for (const std::string &bytes : m_received)
+            if (!bytes.empty())
+                out.push_back(bytes);
+        return out;
     }
 
 private:
