@@ -2,10 +2,13 @@
 // and turned into the library's containers, against libxml2 reading plus zlib inflating the
 // same bytes alone, in the same run. Prints MB/s of the inflated reply, peak memory and the
 // ratios (targets: at most 3x the peer's time, peak memory at most 4x the inflated reply).
+#include "privatehome.h"
+
 #include "library/fontcontainer.h"
 #include "server/shared/vlxmlparser.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <libxml/parser.h>
 #include <zlib.h>
@@ -123,6 +126,8 @@ size_t peer(const std::string &compressed, size_t inflatedSize)
 
 int main(int argc, char **argv)
 {
+    QTemporaryDir home;
+    usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
     std::printf("%-10s %10s %10s %10s %8s %12s %12s %8s\n", "containers", "MB", "ours MB/s",
                 "peer MB/s", "time x", "ours peak MB", "peer peak MB", "mem x");

@@ -322,8 +322,9 @@ TEST(ServerFraming, FilesZipAndUnzipWithinTheirSize)
         ASSERT_NE(zipped, nullptr);
         const std::string stream = freeBytes(zipped, size);
         EXPECT_EQ(FontServerPeer::inflated(stream), content);
-        if (level == 10)
+        if (level == 10) {
             EXPECT_EQ(stream, FontServerPeer::deflated(content, Z_DEFAULT_COMPRESSION));
+        }
 
         const std::string target = folder + "/out.bin";
         {

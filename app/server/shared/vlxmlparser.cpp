@@ -45,6 +45,8 @@ struct Frame
 // Builds the records while libxml2 reads, so a reply is never held as a tree.
 struct VLReplyBuilder
 {
+    explicit VLReplyBuilder(VLXMLParser &owner) : parser(owner) {}
+
     VLXMLParser &parser;
     xmlParserCtxtPtr context = nullptr;
     std::vector<Frame> stack;
@@ -336,7 +338,7 @@ bool VLXMLParser::parseXML(const char *bytes, size_t length, bool log)
         m_lastError = "the reply is empty";
         return false;
     }
-    VLReplyBuilder builder{*this};
+    VLReplyBuilder builder(*this);
     builder.keepLog = log;
 
     xmlSAXHandler sax;
