@@ -3,6 +3,7 @@
 // reads until one complete reply (and its file or picture follow-up) has arrived, giving up
 // when the server stays silent too long.
 
+#include "server/shared/vlmessagewriter.h"
 #include "server/shared/vlxmlparser.h"
 
 #include <netinet/in.h>
@@ -52,7 +53,7 @@ private:
     sockaddr_in6 m_address{};
 };
 
-class VLSocketConnection
+class VLSocketConnection : public VLMessageWriter
 {
 public:
     // The silence rules: a reply must show signs of life within replyDeadline; after that the
@@ -72,9 +73,9 @@ public:
     VLSocketConnection &operator=(const VLSocketConnection &) = delete;
     ~VLSocketConnection();
 
-    bool isConnected() const { return m_connected && m_socket > 0; }
+    bool isConnected() const override { return m_connected && m_socket > 0; }
     // True when every byte was written; a failure closes the connection at once.
-    bool writeDataWithLength(const unsigned char *bytes, long count);
+    bool writeDataWithLength(const unsigned char *bytes, long count) override;
     // The next reply; empty when none arrived. A second call receives an announced follow-up.
     std::shared_ptr<VLXMLParser> readData();
     // True when a reply or a follow-up has been completed.

@@ -1,6 +1,5 @@
 #include "server/shared/vlxmlcreator.h"
 
-#include "server/connection/vlsocketconnection.h"
 #include "server/shared/vlframing.h"
 
 #include <libxml/tree.h>
@@ -203,7 +202,7 @@ std::string VLXMLCreator::logText() const
 }
 
 bool VLXMLCreator::SendXMLRepresentationToSocket(
-    const std::shared_ptr<VLSocketConnection> &connection, _VLRequestCode code, unsigned, bool log) const
+    const std::shared_ptr<VLMessageWriter> &connection, _VLRequestCode code, unsigned, bool log) const
 {
     if (!connection || !connection->isConnected())
         return false;

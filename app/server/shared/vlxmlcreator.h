@@ -3,11 +3,11 @@
 // XML document, compressed unless the code is exempt, and framed with the separator.
 
 #include "server/shared/vlmapobject.h"
+#include "server/shared/vlmessagewriter.h"
 
 #include <memory>
 #include <string>
 
-class VLSocketConnection;
 struct _xmlDoc;
 
 using _VLRequestCode = int32_t;
@@ -41,7 +41,7 @@ public:
 
     // Writes the request; false when the connection is missing or closed, the document cannot
     // be written or the write fails (so the caller does not wait for a reply that will not come).
-    bool SendXMLRepresentationToSocket(const std::shared_ptr<VLSocketConnection> &connection,
+    bool SendXMLRepresentationToSocket(const std::shared_ptr<VLMessageWriter> &connection,
                                        _VLRequestCode code, unsigned ignored, bool log) const;
 
 private:
