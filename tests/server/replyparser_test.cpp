@@ -176,3 +176,23 @@ TEST(ServerReplyParser, InflationStopsAtTheMessageCap)
     EXPECT_FALSE(second.parseXML(longValue.data(), longValue.size(), false));
     EXPECT_EQ(second.lastError(), "a value of the reply is larger than allowed");
 }
+
+TEST(ServerReplyParser, TheResponseLogMasksSecrets)
+{
+    const std::string xml = FontServerPeer::replyXml(
+        2, "<user><sessionId>tok-1</sessionId><shortName>ann</shortName></user>"
+           "<SMTP_PASSWORD>mail-1</SMTP_PASSWORD><mapObjects><mapObject><loginPassword>dir-1"
+           "</loginPassword></mapObject></mapObjects>");
+    const std::string bytes = FontServerPeer::deflated(xml);
+    testing::internal::CaptureStdout();
+    VLXMLParser reply;
+    ASSERT_TRUE(reply.parseXML(bytes.data(), bytes.size(), true));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(" XML-RESPONSELOG (" + std::to_string(bytes.size()) + " bytes): "),
+              std::string::npos);
+    EXPECT_NE(log.find("<shortName>ann</shortName>"), std::string::npos);
+    for (const char *secret : {"tok-1", "mail-1", "dir-1"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    // The records keep the real values.
+    EXPECT_EQ(reply.data()->user()->stringForKey("sessionId"), "tok-1");
+}

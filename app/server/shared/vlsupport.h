@@ -60,7 +60,7 @@ void CopyStringToXmlNode(_xmlNode *parent, const std::string &key, const std::st
 // What a reply may cost us at most.
 namespace VLLimits {
 constexpr size_t kMaxMessageBytes = 256u * 1024 * 1024;   // one message after inflation
-constexpr size_t kMaxPendingBytes = 64u * 1024 * 1024;    // received before the separator
+constexpr size_t kMaxPendingBytes = kMaxMessageBytes;    // received before the separator
 constexpr int kMaxElementDepth = 48;
 constexpr size_t kMaxValueBytes = 16u * 1024 * 1024;     // one value's text
 constexpr size_t kMaxListItems = 2'000'000;               // items of one list element
