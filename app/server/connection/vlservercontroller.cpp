@@ -7,6 +7,11 @@
 #include "library/font.h"
 #include "library/sqlbatch.h"
 #include "additions/userdefaults.h"
+#include "server/connection/vlsocketconnection.h"
+#include "server/shared/vlframing.h"
+#include "server/shared/vlxmlcreator.h"
+
+#include <cstdio>
 
 FontContainerList VLServerContainerController::containers() const
 {
@@ -57,6 +62,78 @@ void VLServerContainerController::setContainers(const FontContainerList &contain
 VLServerController::VLServerController(SpecialSet *sourceItem, const QString &databaseIdentifier)
     : m_sourceItem(sourceItem), m_databaseIdentifier(databaseIdentifier)
 {
+}
+
+VLServerController::~VLServerController() = default;
+
+void VLServerController::setAddress(std::unique_ptr<SocketAddress> address)
+{
+    std::lock_guard guard(m_stateLock);
+    m_address = std::move(address);
+}
+
+bool VLServerController::hasValidAddress() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_address != nullptr;
+}
+
+VLAppInformation *VLServerController::clientInformation()
+{
+    std::lock_guard guard(m_stateLock);
+    if (!m_clientInformation)
+        m_clientInformation = std::make_unique<VLAppInformation>(0);
+    return m_clientInformation.get();
+}
+
+std::shared_ptr<VLSocketConnection> VLServerController::connection()
+{
+    const SocketAddress *address;
+    bool logResponses;
+    {
+        std::lock_guard guard(m_stateLock);
+        address = m_address.get();
+        logResponses = m_logResponses;
+    }
+    if (!address)
+        return nullptr;
+    auto connection = std::make_shared<VLSocketConnection>(address, logResponses);
+    if (!connection->isConnected()) {
+        std::lock_guard guard(m_stateLock);
+        m_lastError = connection->lastErrorString();
+        return nullptr;
+    }
+    return connection;
+}
+
+std::shared_ptr<VLXMLParser> VLServerController::sendRequest(
+    const VLXMLCreator &request, std::shared_ptr<VLSocketConnection> connection)
+{
+    if (!connection)
+        connection = this->connection();
+    if (!connection)
+        return nullptr;
+    const bool log = logsRequests();
+    if (log) {
+        const std::string line = TIMESTAMP() + " XML-REQUESTLOG: \n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    // Directory look-ups may take as long as the directory does.
+    connection->noTimeLimit = request.requestCode() == 1305 || request.requestCode() == 1326;
+    std::shared_ptr<VLXMLParser> reply;
+    if (request.SendXMLRepresentationToSocket(connection, request.requestCode(), 0, log))
+        reply = connection->readData();
+    if (!reply) {
+        std::lock_guard guard(m_stateLock);
+        m_lastError = connection->lastErrorString();
+    }
+    return reply;
+}
+
+std::string VLServerController::lastError() const
+{
+    std::lock_guard guard(m_stateLock);
+    return m_lastError;
 }
 
 bool VLServerController::executeSqlQueryByAddingTransaction(const SqlBatch &batch)

@@ -7,9 +7,15 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
+class SocketAddress;
 class SpecialSet;
 class SqlBatch;
+class VLAppInformation;
+class VLSocketConnection;
+class VLXMLCreator;
+class VLXMLParser;
 
 // The containers of one server library as the client holds them.
 class VLServerContainerController
@@ -73,6 +79,20 @@ public:
     bool logsRequests() const;
     bool logsResponses() const;
 
+    // The wire to the server: its address, this client's information record that goes with
+    // every request, and one exchange of a request and its reply on a connection.
+    ~VLServerController();
+    void setAddress(std::unique_ptr<SocketAddress> address);
+    bool hasValidAddress() const;
+    VLAppInformation *clientInformation();
+    // A new open connection, or null with lastError() saying why.
+    std::shared_ptr<VLSocketConnection> connection();
+    // Writes the request and reads its reply on the connection (a new one when none is
+    // given); null when the request could not be sent or no readable reply came.
+    std::shared_ptr<VLXMLParser> sendRequest(const VLXMLCreator &request,
+                                             std::shared_ptr<VLSocketConnection> connection = {});
+    std::string lastError() const;
+
 private:
     SpecialSet *m_sourceItem;
     QString m_databaseIdentifier;
@@ -81,6 +101,9 @@ private:
     State m_state;
     bool m_logRequests = false;
     bool m_logResponses = false;
+    std::unique_ptr<SocketAddress> m_address;
+    std::unique_ptr<VLAppInformation> m_clientInformation;
+    std::string m_lastError;
 };
 
 // The registry of known font servers and the restrictions they put on the client.

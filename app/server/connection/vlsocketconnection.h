@@ -1,0 +1,132 @@
+#pragma once
+// One TCP connection to a font server: connects with a time-out, writes whole messages and
+// reads until one complete reply (and its file or picture follow-up) has arrived, giving up
+// when the server stays silent too long.
+
+#include "server/shared/vlmessagewriter.h"
+#include "server/shared/vlxmlparser.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class VLFile;
+class VLUnzipUtility;
+
+class SocketAddress
+{
+public:
+    virtual ~SocketAddress() = default;
+    virtual unsigned short GetPort() const = 0;
+    virtual const struct sockaddr *sockaddr() const = 0;
+    virtual socklen_t length() const = 0;
+    // Numeric text; empty when it cannot be formed.
+    virtual std::string ConvertToString() const = 0;
+};
+
+class Ipv4Address : public SocketAddress
+{
+public:
+    Ipv4Address(in_addr address, unsigned short port);
+    unsigned short GetPort() const override;
+    const struct sockaddr *sockaddr() const override;
+    socklen_t length() const override { return sizeof m_address; }
+    std::string ConvertToString() const override;
+
+private:
+    sockaddr_in m_address{};
+};
+
+class Ipv6Address : public SocketAddress
+{
+public:
+    Ipv6Address(in6_addr address, unsigned short port);
+    unsigned short GetPort() const override;
+    const struct sockaddr *sockaddr() const override;
+    socklen_t length() const override { return sizeof m_address; }
+    std::string ConvertToString() const override;
+
+private:
+    sockaddr_in6 m_address{};
+};
+
+class VLSocketConnection : public VLMessageWriter
+{
+public:
+    // The silence rules: a reply must show signs of life within replyDeadline; after that the
+    // server is probed, and while it answers the wait is extended maxExtensions times.
+    struct Timing
+    {
+        double connectTimeout = 10.0;
+        double replyDeadline = 2.0;
+        double probeTimeout = 5.0;
+        double extension = 5.0;
+        int maxExtensions = 10;
+    };
+
+    VLSocketConnection(const SocketAddress *address, bool logResponses);
+    VLSocketConnection(const SocketAddress *address, bool logResponses, const Timing &timing);
+    VLSocketConnection(const VLSocketConnection &) = delete;
+    VLSocketConnection &operator=(const VLSocketConnection &) = delete;
+    ~VLSocketConnection();
+
+    bool isConnected() const override { return m_connected && m_socket > 0; }
+    // True when every byte was written; a failure closes the connection at once.
+    bool writeDataWithLength(const unsigned char *bytes, long count) override;
+    // The next reply; empty when none arrived. A second call receives an announced follow-up.
+    std::shared_ptr<VLXMLParser> readData();
+    // True when a reply or a follow-up has been completed.
+    bool ProcessData(const unsigned char *bytes, unsigned long count);
+    bool needsDataForIncomingFile() const;
+
+    // Announces a file for the next reply: it is written into folder under the record's
+    // "fileName", which must be a single plain name. False when it is not.
+    bool setReceivingFile(const std::shared_ptr<VLFile> &file, const std::string &folder,
+                          bool resourceFork);
+    // Announces a block for the next reply's picture (4-byte big-endian length, then bytes).
+    void setReceivingMemory(const std::shared_ptr<std::string> &block);
+    // Where the last file went, once it arrived complete and checked; empty when it came
+    // damaged or of another size than its record says (lastErrorString() then says so).
+    const std::string &receivedFilePath() const { return m_receivedFilePath; }
+
+    std::string lastErrorString() const { return m_lastError; }
+    bool SetErrorAndReturnFalse(const char *message);
+
+    // True when the server accepts a TCP connection within the time-out.
+    static bool IsValidConnectionToAddressWithTimeout(const SocketAddress *address, double seconds);
+
+    std::atomic<bool> noTimeLimit{false};
+    std::atomic<bool> logResponses{false};
+
+private:
+    void open();
+    std::shared_ptr<VLXMLParser> readReply();
+    bool consumeMessage(std::string message);
+    bool finishFile();
+    void resetReceiving();
+
+    std::string m_lastError;
+    bool m_connected = false;
+    int m_socket = 0;
+    const SocketAddress *m_address = nullptr;
+    Timing m_timing;
+
+    std::shared_ptr<VLFile> m_pendingFile;
+    std::shared_ptr<VLFile> m_currentFile;
+    std::unique_ptr<VLUnzipUtility> m_decompressor;
+    bool m_resourceFork = false;
+    bool m_awaitingLength = false;
+    bool m_discardingFile = false;
+    std::string m_lengthBytes;
+    uint64_t m_remaining = 0;
+    std::string m_filePath;
+    std::string m_pendingFilePath;
+    std::string m_receivedFilePath;
+    std::string m_messageBuffer;
+    std::shared_ptr<VLXMLParser> m_reply;
+    std::shared_ptr<std::string> m_pendingMemory;
+    std::shared_ptr<std::string> m_currentMemory;
+};

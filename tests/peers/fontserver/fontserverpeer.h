@@ -1,0 +1,277 @@
+#pragma once
+// A font server on loopback for the tests, written from the protocol as the client sees it:
+// every message is an XML document (plain or one zlib stream) followed by the 15-byte
+// separator; after some replies binary follow-ups come. Each test scripts the answers per
+// request code; the peer records every byte it received, connection by connection.
+//
+// Extend it by adding Op kinds or helpers for new reply shapes; keep it independent of the
+// client's own code so that it checks the client rather than mirrors it.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FontServerPeer
+{
+public:
+    static std::string separator()
+    {
+        return std::string("\x0A\x0D\x0A" "5eP3RaT0R" "\x0D\x0A\x0D", 15);
+    }
+
+    static std::string deflated(const std::string &bytes, int level = Z_DEFAULT_COMPRESSION)
+    {
+        uLongf size = compressBound(uLong(bytes.size()));
+        std::string out(size, '\0');
+        compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(bytes.data()), uLong(bytes.size()), level);
+        out.resize(size);
+        return out;
+    }
+
+    static std::string inflated(const std::string &bytes)
+    {
+        z_stream stream{};
+        inflateInit(&stream);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+        stream.avail_in = uInt(bytes.size());
+        std::string out;
+        char chunk[65536];
+        int result = Z_OK;
+        while (result == Z_OK) {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk);
+            stream.avail_out = sizeof chunk;
+            result = inflate(&stream, Z_NO_FLUSH);
+            out.append(chunk, sizeof chunk - stream.avail_out);
+            if (result == Z_BUF_ERROR)
+                break;
+        }
+        inflateEnd(&stream);
+        return result == Z_STREAM_END ? out : std::string();
+    }
+
+    // A reply document: status, information with the database identifier, and a body.
+    static std::string replyXml(int code, const std::string &dataXml = {},
+                                const std::string &databaseIdentifier = "DB-1",
+                                int errorCode = 0, const std::string &description = {})
+    {
+        return "<?xml version=\"1.0\"?>\n<response><status><code>" + std::to_string(code)
+            + "</code><errorCode>" + std::to_string(errorCode) + "</errorCode><errorDescription>"
+            + description + "</errorDescription></status><information><databaseIdentifier>"
+            + databaseIdentifier + "</databaseIdentifier></information><data>" + dataXml
+            + "</data></response>";
+    }
+
+    static std::string frame(const std::string &xml, bool compressed)
+    {
+        return (compressed ? deflated(xml) : xml) + separator();
+    }
+
+    struct Op
+    {
+        enum Kind { Send, Sleep, Close, HangUntilClosed } kind;
+        std::string bytes;
+        int milliseconds = 0;
+        static Op send(std::string bytes) { return {Send, std::move(bytes), 0}; }
+        static Op sleep(int ms) { return {Sleep, {}, ms}; }
+        static Op close() { return {Close, {}, 0}; }
+        static Op hang() { return {HangUntilClosed, {}, 0}; }
+    };
+
+    struct Request
+    {
+        int code = 0;
+        std::string raw;  // as received, separator included
+        std::string xml;  // the document, inflated when it came compressed
+        bool compressed = false;
+    };
+
+    using Script = std::function<std::vector<Op>(const Request &)>;
+
+    explicit FontServerPeer(Script script) : m_script(std::move(script))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0; // a free port
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 16);
+        socklen_t size = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        ::pipe(m_stopPipe);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~FontServerPeer()
+    {
+        const char byte = 1;
+        ::write(m_stopPipe[1], &byte, 1);
+        m_thread.join();
+        stopListening();
+        ::close(m_stopPipe[0]);
+        ::close(m_stopPipe[1]);
+    }
+
+    unsigned short port() const { return m_port; }
+
+    // Later connection attempts are refused: the server is gone.
+    void stopListening()
+    {
+        std::lock_guard guard(m_lock);
+        if (m_listener >= 0) {
+            ::close(m_listener);
+            m_listener = -1;
+        }
+    }
+
+    std::vector<Request> requests() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_requests;
+    }
+    // Everything each connection sent, byte for byte, in the order of the connections;
+    // connections that sent nothing (probes) are left out.
+    std::vector<std::string> received() const
+    {
+        std::lock_guard guard(m_lock);
+        std::vector<std::string> out;
+        for (const std::string &bytes : m_received)
+            if (!bytes.empty())
+                out.push_back(bytes);
+        return out;
+    }
+
+private:
+    bool stopRequested(int timeoutMs, int fd = -1)
+    {
+        pollfd fds[2] = {{m_stopPipe[0], POLLIN, 0}, {fd, POLLIN, 0}};
+        ::poll(fds, fd >= 0 ? 2 : 1, timeoutMs);
+        return fds[0].revents & POLLIN;
+    }
+
+    void serve()
+    {
+        for (;;) {
+            int listener;
+            {
+                std::lock_guard guard(m_lock);
+                listener = m_listener;
+            }
+            if (listener < 0) {
+                if (stopRequested(50))
+                    return;
+                continue;
+            }
+            pollfd fds[2] = {{m_stopPipe[0], POLLIN, 0}, {listener, POLLIN, 0}};
+            ::poll(fds, 2, 50);
+            if (fds[0].revents & POLLIN)
+                return;
+            if (!(fds[1].revents & POLLIN))
+                continue;
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            if (!handle(client))
+                return;
+        }
+    }
+
+    // False when the peer is being stopped.
+    bool handle(int client)
+    {
+        size_t index;
+        {
+            std::lock_guard guard(m_lock);
+            m_received.emplace_back();
+            index = m_received.size() - 1;
+        }
+        std::string pending;
+        bool open = true;
+        while (open) {
+            if (stopRequested(5000, client)) {
+                ::close(client);
+                return false;
+            }
+            char chunk[65536];
+            const ssize_t n = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n == 0)
+                break; // the client closed; probes end here too
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EINTR)
+                    continue;
+                break;
+            }
+            {
+                std::lock_guard guard(m_lock);
+                m_received[index].append(chunk, size_t(n));
+            }
+            pending.append(chunk, size_t(n));
+            size_t end;
+            while (open && (end = pending.find(separator())) != std::string::npos) {
+                Request request;
+                request.raw = pending.substr(0, end + 15);
+                const std::string payload = pending.substr(0, end);
+                pending.erase(0, end + 15);
+                request.compressed = payload.compare(0, 5, "<?xml") != 0;
+                request.xml = request.compressed ? inflated(payload) : payload;
+                std::smatch match;
+                if (std::regex_search(request.xml, match, std::regex("<requestId>(-?[0-9]+)</requestId>")))
+                    request.code = std::stoi(match[1]);
+                {
+                    std::lock_guard guard(m_lock);
+                    m_requests.push_back(request);
+                }
+                for (const Op &op : m_script(request)) {
+                    if (op.kind == Op::Send) {
+                        size_t sent = 0;
+                        while (sent < op.bytes.size()) {
+                            const ssize_t w = ::send(client, op.bytes.data() + sent,
+                                                     op.bytes.size() - sent, MSG_NOSIGNAL);
+                            if (w <= 0)
+                                break;
+                            sent += size_t(w);
+                        }
+                    } else if (op.kind == Op::Sleep) {
+                        if (stopRequested(op.milliseconds)) {
+                            ::close(client);
+                            return false;
+                        }
+                    } else if (op.kind == Op::Close) {
+                        open = false;
+                        break;
+                    } else if (op.kind == Op::HangUntilClosed) {
+                        break; // keep reading: nothing more is answered until the client leaves
+                    }
+                }
+            }
+        }
+        ::close(client);
+        return true;
+    }
+
+    Script m_script;
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    int m_stopPipe[2] = {-1, -1};
+    std::thread m_thread;
+    mutable std::mutex m_lock;
+    std::vector<Request> m_requests;
+    std::vector<std::string> m_received;
+};
