@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "peertime.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -40,16 +42,6 @@ namespace {
 
 using namespace SyntheticLibrary;
 
-
-long readStatusKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
 
 void resetPeak()
 {
@@ -102,7 +94,7 @@ void BM_ColdLoadIntoEngine(benchmark::State &state)
         malloc_trim(0); // what earlier runs freed goes back, so the peak is this load's
         auto engine = std::make_unique<FontController>();
         DBController db(path);
-        const long before = readStatusKb("VmRSS:");
+        const long before = procStatusKiB("VmRSS:");
         resetPeak();
         const auto start = std::chrono::steady_clock::now();
         db._loadAllFontsFromDB(engine.get());
@@ -110,9 +102,9 @@ void BM_ColdLoadIntoEngine(benchmark::State &state)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
-        peakKb = std::max(peakKb, readStatusKb("VmHWM:") - before);
+        peakKb = std::max(peakKb, procStatusKiB("VmHWM:") - before);
         malloc_trim(0);
-        keptKb = std::max(keptKb, readStatusKb("VmRSS:") - before);
+        keptKb = std::max(keptKb, procStatusKiB("VmRSS:") - before);
         faces = engine->allFonts().size();
         if (engine->allContainers().size() != state.range(0))
             state.SkipWithError("not every container was loaded");

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 // Runs a peer's command (fontTools under Debian's Python) that prints the milliseconds its
@@ -15,4 +18,15 @@ inline double peerMilliseconds(const std::string &command)
         pclose(pipe);
     }
     return ms;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), 0 when absent.
+inline long procStatusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return 0;
 }

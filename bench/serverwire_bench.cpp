@@ -2,6 +2,7 @@
 // and turned into the library's containers, against libxml2 reading plus zlib inflating the
 // same bytes alone, in the same run. Prints MB/s of the inflated reply, peak memory and the
 // ratios (targets: at most 3x the peer's time, peak memory at most 4x the inflated reply).
+#include "peertime.h"
 #include "privatehome.h"
 
 #include "library/fontcontainer.h"
@@ -59,24 +60,14 @@ std::string deflate1(const std::string &bytes)
     return out;
 }
 
-long statusKiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
 // Peak resident memory of work() above what was resident before it.
 template<class Work>
 long peakKiB(Work work)
 {
     std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
-    const long before = statusKiB("VmRSS:");
+    const long before = procStatusKiB("VmRSS:");
     work();
-    return statusKiB("VmHWM:") - before;
+    return procStatusKiB("VmHWM:") - before;
 }
 
 template<class Work>

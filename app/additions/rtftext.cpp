@@ -1,4 +1,5 @@
 #include "additions/rtftext.h"
+#include "additions/stringadditions.h"
 
 #include <QVector>
 
@@ -17,16 +18,6 @@ QChar fromCp1252(unsigned char byte)
     return QChar(byte);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isSkippedDestination(const QByteArray &word)
 {
@@ -109,8 +100,8 @@ QString plainTextFromRtf(const QByteArray &rtf)
             continue;
         }
         if (next == '\'') {
-            const int high = p + 1 < end ? hexValue(p[1]) : -1;
-            const int low = p + 2 < end ? hexValue(p[2]) : -1;
+            const int high = p + 1 < end ? hexDigitValue(p[1]) : -1;
+            const int low = p + 2 < end ? hexDigitValue(p[2]) : -1;
             p += 1 + (high >= 0) + (high >= 0 && low >= 0);
             if (high >= 0 && low >= 0)
                 emit_(fromCp1252(static_cast<unsigned char>(high * 16 + low)));

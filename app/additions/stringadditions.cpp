@@ -743,3 +743,14 @@ QString stringByResolvingUnicodes(const QString &text)
     result += QStringView(text).mid(copyFrom);
     return result;
 }
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

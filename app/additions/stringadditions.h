@@ -13,6 +13,9 @@
 // --- Construction and reading ---
 
 // The text of a zero-terminated UTF-8 string; a null pointer gives the empty text (never null).
+// The value of a hexadecimal digit, or -1 for any other character.
+int hexDigitValue(char c);
+
 QString stringWithUTF8StringOrNULL(const char *bytes);
 // Like stringWithUTF8StringOrNULL, but invalid UTF-8 gives a null QString.
 QString secureStringFromUtf8(const char *bytes);

@@ -1,4 +1,5 @@
 #include "server/shared/vlframing.h"
+#include "additions/stringadditions.h"
 
 #include "server/shared/vlsupport.h"
 
@@ -302,16 +303,6 @@ std::string md5(const std::string &bytes)
     return std::string(digest.constData(), size_t(digest.size()));
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 std::string MD5Hex(const std::string &bytes)
@@ -347,8 +338,8 @@ std::string DecryptString(const std::string &hex, const std::string &key)
     std::string bytes(n, '\0');
     for (size_t i = 0; i < n; ++i) {
         // As strtol reads two characters in base 16: stops at the first non-digit.
-        const int high = hexValue(hex[2 * i]);
-        const int low = high < 0 ? -1 : hexValue(hex[2 * i + 1]);
+        const int high = hexDigitValue(hex[2 * i]);
+        const int low = high < 0 ? -1 : hexDigitValue(hex[2 * i + 1]);
         bytes[i] = char(high < 0 ? 0 : low < 0 ? high : high * 16 + low);
     }
     const std::string plain = rc4(md5(key), bytes);
