@@ -103,18 +103,6 @@ void ShortCutTableView::info()
         emit infoRequested();
 }
 
-// --- CharacterToolboxTableView ---
-
-void CharacterToolboxTableView::keyPressEvent(QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && isSignalConnected(QMetaMethod::fromSignal(&CharacterToolboxTableView::infoRequested))) {
-        emit infoRequested();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-}
-
 // --- ClassificationOutlineView ---
 
 namespace {
