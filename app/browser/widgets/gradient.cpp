@@ -4,7 +4,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QWheelEvent>
 
 VLGradient::VLGradient(const QColor &beginning, const QColor &ending)
     : m_beginning(beginning.toRgb()), m_ending(ending.toRgb())

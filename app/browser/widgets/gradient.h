@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QRectF>
-#include <QScrollArea>
 #include <QWidget>
 
 class QPainter;

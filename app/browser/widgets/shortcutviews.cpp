@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QPainter>
 
 // --- CellTrackingView ---

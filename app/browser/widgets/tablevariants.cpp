@@ -1,8 +1,5 @@
 #include "browser/widgets/tablevariants.h"
 
-#include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 
 QAbstractItemDelegate *MultipleCellsTableColumn::dataCellForRow(const QModelIndex &index) const

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class QMenu;
-
 // A column whose cell the owner chooses per row: one delegate that hands painting and
 // editing to the one the provider picks, or to the default.
 class MultipleCellsTableColumn : public QStyledItemDelegate
