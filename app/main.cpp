@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     options.hidden = parser.isSet(hidden);
     options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
     ApplicationDelegate delegate(app);
-    WebPreviewInstall::attach(delegate);
+    delegate.setWebPreview(WebPreviewInstall::attach);
     const int status = delegate.run(options);
     // A start that ends early (another instance answered) leaves no cache half written.
     FontconfigWarmup::wait();

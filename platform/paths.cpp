@@ -57,6 +57,11 @@ QString preferencesFilePath(const QString &domain)
     return preferencesDirectory() + QLatin1Char('/') + domain + QStringLiteral(".plist");
 }
 
+QString pendingPreferencesFilePath()
+{
+    return preferencesDirectory() + QStringLiteral("/com.velmora.Typarium_replaceWithThis.plist");
+}
+
 QString serverCacheDirectory() { return cachesDirectory() + QStringLiteral("/Server"); }
 
 QString expandTilde(const QString &path)

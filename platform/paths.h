@@ -30,6 +30,8 @@ QString logsDirectory();
 QString libraryDatabasePath();
 // The user-defaults property list of the application's domain.
 QString preferencesFilePath(const QString &domain);
+// The preferences a restore or a configuration import leaves for the next start.
+QString pendingPreferencesFilePath();
 // Per-user cache of font server files, mode 0700.
 QString serverCacheDirectory();
 

@@ -31,4 +31,20 @@ QList<Entry> aatSettingsForOpenTypeTag(const QString &tag);
 // Whether masks with these bits have the feature of the pair.
 bool masksHaveFeature(uint32_t opentypeMask, uint32_t aatMask, uint16_t type, uint16_t selector);
 
+// A group of choices the previews and the smart-set rules offer: the selectors of one type,
+// one of them (exclusive) or any of them.
+struct PreviewGroup
+{
+    int type;
+    QString name;
+    QList<int> selectors;
+    bool exclusive;
+    int selectAllSelector;
+    int selectNoneSelector;
+};
+// The groups offered, in order (letter case comes as the lower-case and upper-case groups).
+const QList<PreviewGroup> &previewGroups();
+// The name of a selector of those groups; "type/selector" for others.
+QString selectorName(int type, int selector);
+
 } // namespace FeatureTable

@@ -289,14 +289,9 @@ QString BackupController::dateForName()
     return date;
 }
 
-QString BackupController::pendingPreferencesPath()
-{
-    return Paths::preferencesDirectory() + QStringLiteral("/com.velmora.Typarium_replaceWithThis.plist");
-}
-
 bool BackupController::applyPendingPreferences()
 {
-    const QString pending = pendingPreferencesPath();
+    const QString pending = Paths::pendingPreferencesFilePath();
     if (!QFile::exists(pending))
         return false;
     QFile::remove(preferencesFile());
@@ -498,7 +493,7 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
         prefs.insert(QString::fromLatin1(key), false);
     prefs.insert(QStringLiteral("standardApplicationSetsInstalled"), true);
     Paths::ensureDirectory(Paths::preferencesDirectory());
-    QSaveFile pending(pendingPreferencesPath());
+    QSaveFile pending(Paths::pendingPreferencesFilePath());
     const QByteArray prefsData = UserDefaults::xmlDataFromPropertyList(prefs);
     if (!pending.open(QIODevice::WriteOnly) || pending.write(prefsData) != prefsData.size()
         || !pending.commit()) {
@@ -512,7 +507,7 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
     // a failure leaves the library as it was and in use.
     const QString incoming = work.path() + QStringLiteral("/incoming.db");
     if (!QFile::rename(database, incoming)) {
-        QFile::remove(pendingPreferencesPath());
+        QFile::remove(Paths::pendingPreferencesFilePath());
         result.error = localizedString("The restored library could not be prepared.");
         return result;
     }
@@ -523,7 +518,7 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
     if (!QFile::rename(staging, destination)) {
         if (emptyFolderChosen)
             QDir().mkpath(destination);
-        QFile::remove(pendingPreferencesPath());
+        QFile::remove(Paths::pendingPreferencesFilePath());
         result.error = localizedString("The fonts could not be moved into the destination folder.");
         return result;
     }
@@ -534,7 +529,7 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
         QFile::rename(destination, staging);
         if (emptyFolderChosen)
             QDir().mkpath(destination);
-        QFile::remove(pendingPreferencesPath());
+        QFile::remove(Paths::pendingPreferencesFilePath());
         result.error = fillPlaceholders(
             localizedString("The backup \"%@\" was not restored: %@. Your library is unchanged "
                             "and stays in use."),

@@ -59,7 +59,6 @@ public:
 
     // The preferences a restore left for the next start take the place of the current ones.
     static bool applyPendingPreferences();
-    static QString pendingPreferencesPath();
 
 signals:
     void startCreatingBackup();

@@ -51,18 +51,6 @@ public:
     bool waterfallSizesDifferFromInitial() const;
 
     // --- OpenType features ---
-    struct FeatureGroup
-    {
-        int type;
-        QString name;
-        QList<int> selectors;
-        bool exclusive;
-        int selectAllSelector;
-        int selectNoneSelector;
-    };
-    // The groups shown, in order (letter case comes as the lower-case and upper-case groups).
-    static const QList<FeatureGroup> &featureGroups();
-    static QString selectorName(int type, int selector);
     // Carries "check_3_12"/"check_3_8" to "check_37_1"/"check_38_1" (or back, for `older`).
     static void carryFeatureChoices(QVariantMap &choices, bool older = false);
 

@@ -6,6 +6,8 @@ every window (typarium_widgets, the widgets/ folders), as the targets do: a subs
 may include the models of its own floor and those below; its windows may include any model and
 the windows of their own floor and those below. The few includes that reach up where the
 design lets a lower subsystem call a higher one directly are listed in ALLOWED with the reason.
+The shell composes the application: nothing but the shell and app/main.cpp includes it, not
+even a window its models, and no exception can be listed for it.
 
     check_layers.py [SOURCE_ROOT]
 """
@@ -34,7 +36,6 @@ FLOORS = [
 
 # (subsystem of the including file, included header): why it may reach up.
 ENGINE = "library objects call the engine that owns activation and the library's lists directly, a cycle the design allows"
-MAIN_WINDOW = "wires its commands into the main window it serves"
 ALLOWED = {
     ("library", "activation/fontcontroller.h"): ENGINE,
     ("library", "activation/fontquerycontroller.h"): ENGINE,
@@ -44,11 +45,9 @@ ALLOWED = {
     ("sets", "activation/nimbrelcontroller.h"): ENGINE,
     ("library", "sets/specialset.h"): "a server font names the server item it comes from",
     ("print", "inspect/infowindowmanager.h"): "character sheets name characters as the information window does",
-    ("inspect/widgets", "shell/widgets/mainwindowframe.h"): MAIN_WINDOW,
-    ("sets/widgets", "shell/widgets/mainwindowframe.h"): MAIN_WINDOW,
-    ("webpreview/widgets", "shell/widgets/mainwindowframe.h"): "the web preview's own target attaches itself to the composed application",
-    ("webpreview/widgets", "shell/widgets/applicationdelegate.h"): "the web preview's own target attaches itself to the composed application",
 }
+
+TOP = "shell"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -98,6 +97,10 @@ def check(root):
                         header = match.group(1)
                         target = subsystem(header if header.startswith("platform/") else "app/" + header)
                         if target is None or target[0] is None:
+                            continue
+                        if FLOORS[target[0]] == TOP and FLOORS[own[0]] != TOP:
+                            problems.append(f"{path}:{number}: {own[2]} includes {header}; only the "
+                                            f"{TOP} and app/main.cpp, which compose the application, include it")
                             continue
                         if own[1] and not target[1]:
                             continue  # a window over any model

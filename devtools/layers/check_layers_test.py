@@ -33,8 +33,11 @@ class Layers(unittest.TestCase):
     def test_planted_includes_are_caught(self):
         cases = {
             # a model reaching a higher model, a window reaching a higher window, a model
-            # reaching a window, and the ground reaching the foundation utilities
+            # reaching a window, the ground reaching the foundation utilities, and windows
+            # reaching the shell that composes them
             "app/additions/x.cpp": '#include "shell/appcontroller.h"\n',
+            "app/sets/widgets/b.cpp": '#include "shell/preferencescontroller.h"\n',
+            "app/webpreview/widgets/v.cpp": '#include "shell/widgets/mainwindowframe.h"\n',
             "app/inspect/widgets/y.cpp": '#include "browser/widgets/outlineviews.h"\n',
             "app/browser/z.cpp": '#include "browser/widgets/outlineviews.h"\n',
             "platform/w.cpp": '#include "additions/localization.h"\n',
@@ -48,10 +51,20 @@ class Layers(unittest.TestCase):
     def test_downward_and_listed_includes_pass(self):
         result = run(tree({
             "app/shell/a.cpp": '#include "browser/librarycontroller.h"\n#include "platform/paths.h"\n',
-            "app/sets/widgets/b.cpp": '#include "shell/preferencescontroller.h"\n',
+            "app/sets/widgets/b.cpp": '#include "browser/librarycontroller.h"\n',
             "app/library/c.cpp": '#include "activation/fontcontroller.h"\n',
         }))
         self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_the_shell_takes_no_exception(self):
+        # Even a listed pair does not open the shell to a lower floor.
+        import importlib.util
+        found = importlib.util.spec_from_file_location("check_layers", SCRIPT)
+        layers = importlib.util.module_from_spec(found)
+        found.loader.exec_module(layers)
+        layers.ALLOWED[("inspect/widgets", "shell/widgets/mainwindowframe.h")] = "planted"
+        root = tree({"app/inspect/widgets/e.cpp": '#include "shell/widgets/mainwindowframe.h"\n'})
+        self.assertIn("app/inspect/widgets/e.cpp:1:", "\n".join(layers.check(root)))
 
     def test_a_folder_on_no_floor_is_named(self):
         result = run(tree({"app/store/d.cpp": "\n"}))

@@ -119,13 +119,10 @@ TEST(GalleryTest, EveryWidgetRendersAtRatioOneAndTwo)
     auto *split = new ExtendedSplitView(Qt::Horizontal);
     split->setDrawOwnDivider(true);
     split->setDividerThickness(10);
-    split->addWidget(new WhiteView);
+    split->addWidget(new ColoredBackgroundView);
     split->addWidget(new GradientView);
     split->setMinimumHeight(40);
     viewsLayout->addWidget(split);
-    auto *bezel = new BezelView;
-    bezel->setMinimumHeight(24);
-    viewsLayout->addWidget(bezel);
     labelled(1, 1, QStringLiteral("Panels"), views);
 
     auto *scroll = new QScrollArea;
@@ -189,20 +186,6 @@ TEST(GalleryTest, TableCellsScrollViewsAndPopUpsRenderAtRatioOneAndTwo)
     }
     popUpLayout->addStretch();
     labelled(0, 0, QStringLiteral("Circle pop-ups"), popUps);
-
-    auto *checks = new QStandardItemModel(3, 1, &page);
-    for (int row = 0; row < 3; ++row) {
-        auto *item = new QStandardItem(QStringLiteral("Option %1").arg(row + 1));
-        item->setCheckable(true);
-        item->setCheckState(row == 1 ? Qt::Unchecked : Qt::Checked);
-        checks->setItem(row, 0, item);
-    }
-    auto *checkTable = new QTableView;
-    checkTable->setModel(checks);
-    checkTable->setItemDelegate(new TextCheckboxCell(checkTable));
-    checkTable->horizontalHeader()->setStretchLastSection(true);
-    checkTable->verticalHeader()->setDefaultSectionSize(24);
-    labelled(0, 1, QStringLiteral("Text check boxes"), checkTable);
 
     auto *criteria = new QStandardItemModel(2, 1, &page);
     auto *criteriaTable = new QTableView;

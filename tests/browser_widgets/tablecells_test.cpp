@@ -80,27 +80,6 @@ struct TableFixture {
 
 } // namespace
 
-TEST(TableCellsTest, TextCheckboxCellDrawsThreePointsHigher)
-{
-    TableFixture f;
-    for (int row = 0; row < 3; ++row) {
-        f.model.item(row)->setCheckable(true);
-        f.model.item(row)->setCheckState(Qt::Checked);
-    }
-    f.table.verticalHeader()->setDefaultSectionSize(24);
-    const QImage standard = renderWidget(*f.table.viewport(), 2.0);
-    f.table.setItemDelegate(new TextCheckboxCell(&f.table));
-    const QImage raised = renderWidget(*f.table.viewport(), 2.0);
-    const QRect cell = f.table.visualRect(f.model.index(1, 0));
-    int same = 0, differ = 0;
-    for (int y = cell.top() + 4; y < cell.bottom() - 4; ++y)
-        for (int x = cell.left(); x < cell.left() + 60; ++x)
-            (probe(standard, x, y) == probe(raised, x, y - 3) ? same : differ)++;
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(same, 0);
-    EXPECT_NE(standard, raised);
-}
-
 TEST(TableCellsTest, HostedViewsAreAddedOnceAndFollowTheirCells)
 {
     TableFixture f;
@@ -228,13 +207,6 @@ TEST(TableCellsTest, ShortcutViewsAskForInformationOnlyWithASelection)
     QTest::mouseDClick(outline.viewport(), Qt::LeftButton, {}, other);
     EXPECT_EQ(doubled.count(), 1);
     EXPECT_EQ(baseDoubled.count(), 1);
-
-    CharacterToolboxTableView toolbox;
-    toolbox.setModel(&f.model);
-    QSignalSpy asked(&toolbox, &CharacterToolboxTableView::infoRequested);
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
-        QTest::keyClick(&toolbox, key);
-    EXPECT_EQ(asked.count(), 2);
 }
 
 TEST(TableCellsTest, ClassificationOutlineSelectsOnlyWhatItsRuleAllows)

@@ -192,25 +192,11 @@ TEST(ControlsTest, SwitchLinkAndDropRules)
     EXPECT_FALSE(field.acceptsPaths({folder.filePath("p.png")}));
 }
 
-TEST(TableVariantsTest, DeleteKeysAndPerRowCells)
+TEST(TableVariantsTest, PerRowCells)
 {
     QStandardItemModel model(3, 1);
     for (int row = 0; row < 3; ++row)
         model.setItem(row, new QStandardItem(QString::number(row)));
-    DeleteTableView table;
-    table.setModel(&model);
-    table.show();
-    table.setCurrentIndex(model.index(1, 0));
-    // Without a handler: nothing happens, the selection stays.
-    QTest::keyClick(&table, Qt::Key_Delete);
-    EXPECT_EQ(table.currentIndex().row(), 1);
-    int deleted = 0;
-    table.setDeleteHandler([&deleted] { ++deleted; });
-    QTest::keyClick(&table, Qt::Key_Delete);
-    EXPECT_EQ(deleted, 1);
-    QTest::keyClick(&table, Qt::Key_Down);
-    EXPECT_EQ(table.currentIndex().row(), 2);
-
     MultipleCellsTableColumn column;
     EXPECT_EQ(column.dataCellForRow(model.index(0, 0)), nullptr);
     QStyledItemDelegate special;
@@ -221,7 +207,7 @@ TEST(TableVariantsTest, DeleteKeysAndPerRowCells)
     EXPECT_EQ(column.dataCellForRow(model.index(2, 0)), &special);
 }
 
-TEST(ControlsTest, LinkFieldExtentAndPopUpWithOneItem)
+TEST(ControlsTest, LinkFieldExtent)
 {
     LinkTextField field(QStringLiteral("Terms"));
     field.resize(200, 20);
@@ -234,14 +220,4 @@ TEST(ControlsTest, LinkFieldExtentAndPopUpWithOneItem)
     field.setEnabled(false);
     QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(196, 10));
     EXPECT_EQ(clicked.count(), 1);
-
-    SpecialPopUpButton popUp;
-    popUp.addItem(QStringLiteral("Only"));
-    popUp.show();
-    popUp.showPopup();
-    EXPECT_FALSE(popUp.view()->isVisible());
-    popUp.addItem(QStringLiteral("Second"));
-    popUp.showPopup();
-    EXPECT_TRUE(popUp.view()->isVisible());
-    popUp.hidePopup();
 }

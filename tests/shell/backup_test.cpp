@@ -128,7 +128,7 @@ TEST_F(Backup, FullBackupRestoresFontsRowsAndPreferencesIntoTheChosenFolder)
     EXPECT_EQ(prefs.stringForKey("fontFolderLocation"), restored.path);
     EXPECT_EQ(prefs.stringForKey("someUserChoice"), "Tuesday");
     EXPECT_TRUE(prefs.boolForKey("standardApplicationSetsInstalled"));
-    EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
 }
 
 TEST_F(Backup, ConfigurationBackupIsAFolderOfDatabaseAndPreferences)
@@ -205,7 +205,7 @@ zout.close()
         EXPECT_EQ(digestOf(database), before);
         EXPECT_TRUE(DBController::sharedController().isOpen());
         EXPECT_FALSE(QFile::exists(chosen));
-        EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+        EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
         EXPECT_FALSE(QFile::exists(Paths::homeDirectory() + "/escaped.txt"));
         // No work folder is left beside the destination.
         EXPECT_EQ(QDir(Paths::homeDirectory()).entryList({".typarium-restore-*"}, QDir::AllEntries | QDir::Hidden),
@@ -248,7 +248,7 @@ TEST_F(Backup, ARestoreWhoseLastStepFailsKeepsTheLibraryOpenAndEveryLaterEdit)
     EXPECT_TRUE(result.error.contains("unchanged")) << result.error.toStdString();
     EXPECT_EQ(digestOf(database), before);
     EXPECT_FALSE(QFile::exists(chosen));
-    EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
     ASSERT_TRUE(library.isOpen());
     ASSERT_TRUE(library.executeSqlQuery(
         QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (901, 7, 'Later');")));

@@ -93,7 +93,7 @@ struct ConfigurationImportTest : ::testing::Test
     ConfigurationImport::Result run(const ConfigurationImport::Options &options)
     {
         return ConfigurationImport().run(config, options, db, &FontController::sharedController(),
-                                         BackupController::pendingPreferencesPath());
+                                         Paths::pendingPreferencesFilePath());
     }
 };
 
@@ -176,7 +176,7 @@ TEST_F(ConfigurationImportTest, AddingKeepsTheLibrarysOwnSets)
     for (const char *title : {"Inner", "Local", "Serif", "Work"})
         EXPECT_TRUE(after.contains(title)) << title;
     EXPECT_FALSE(after.contains("Active")) << "smart sets were not asked for";
-    EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
 }
 
 TEST_F(ConfigurationImportTest, DamagedConfigurationChangesNothing)
@@ -212,7 +212,7 @@ TEST_F(ConfigurationImportTest, DamagedConfigurationChangesNothing)
         EXPECT_FALSE(result.error.isEmpty());
         EXPECT_EQ(sets(), before);
         EXPECT_EQ(rows("SELECT COUNT(*) FROM setContainers;"), QStringList{"2"});
-        EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+        EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F(ConfigurationImportTest, RefusedWhileAnotherWriterHoldsItsTransaction)
     EXPECT_FALSE(refused.error.isEmpty());
     EXPECT_TRUE(db.transactionIsRunning()) << "the other writer's transaction was ended";
     EXPECT_EQ(sets(), before) << "the other writer's rows were committed";
-    EXPECT_FALSE(QFile::exists(BackupController::pendingPreferencesPath()));
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
 
     // The writer's own commit keeps its rows; then the import runs.
     db.commitTransaction();

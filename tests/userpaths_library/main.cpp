@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     TPXApplication app(argc, argv);
     ApplicationDelegate delegate(app);
     g_delegate = &delegate;
-    WebPreviewInstall::attach(delegate);
+    delegate.setWebPreview(WebPreviewInstall::attach);
     int status = 1;
     QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&status] {
         QTimer::singleShot(0, [&status] {

@@ -78,7 +78,7 @@ int runTyparium(const QStringList &arguments, const std::function<void(Applicati
 {
     auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
     ApplicationDelegate delegate(app);
-    WebPreviewInstall::attach(delegate);
+    delegate.setWebPreview(WebPreviewInstall::attach);
     ApplicationDelegate::Options options;
     options.arguments = arguments;
     // Questions are answered headless with their first button.

@@ -191,16 +191,3 @@ void RatingControl::keyPressEvent(QKeyEvent *event)
     else
         QWidget::keyPressEvent(event);
 }
-
-void RatingContainerView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const int w = width(), h = height();
-    painter.fillRect(rect(), Qt::white);
-    // y grows downward here: the original's bottom edge is our last row.
-    const QColor light(211, 211, 211);
-    painter.fillRect(QRect(0, 0, 1, h - 1), light);
-    painter.fillRect(QRect(w - 1, 0, 1, h - 1), light);
-    painter.fillRect(QRect(0, h - 1, w, 1), light);
-    painter.fillRect(QRect(0, 0, w, 1), QColor(128, 128, 128));
-}

@@ -89,12 +89,3 @@ private:
     bool m_tracking = false;
 };
 
-// The white framed box a rating control sits in.
-class RatingContainerView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};

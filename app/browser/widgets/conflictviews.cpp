@@ -98,13 +98,3 @@ void ConflictOutlineView::keyPressEvent(QKeyEvent *event)
     }
     SpecialOutlineView::keyPressEvent(event);
 }
-
-void ConflictBottomView::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect().adjusted(2, 2, -2, -2), QColor::fromHsvF(0, 0, 0.9));
-}
-
-void ConflictsDescriptionView::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), QColor::fromRgbF(0.9, 0.9, 0.9));
-}

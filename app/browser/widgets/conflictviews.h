@@ -45,20 +45,3 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-class ConflictBottomView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
-class ConflictsDescriptionView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};

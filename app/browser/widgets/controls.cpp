@@ -353,11 +353,3 @@ void LabelColorWell::paintEvent(QPaintEvent *)
     painter.setPen(QColor(0, 0, 0, 90));
     painter.drawRect(inside.adjusted(0.5, 0.5, -0.5, -0.5));
 }
-
-// --- SpecialPopUpButton ---
-
-void SpecialPopUpButton::showPopup()
-{
-    if (count() >= 2)
-        QComboBox::showPopup();
-}

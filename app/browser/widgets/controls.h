@@ -195,10 +195,3 @@ private:
     QColor m_color = Qt::gray;
 };
 
-// A pop-up that does not open with fewer than two items.
-class SpecialPopUpButton : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-};

@@ -4,7 +4,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QWheelEvent>
 
 VLGradient::VLGradient(const QColor &beginning, const QColor &ending)
     : m_beginning(beginning.toRgb()), m_ending(ending.toRgb())
@@ -63,18 +62,6 @@ void GrayedBackgroundView::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(0, height() - 1, width(), 1), grey);
 }
 
-void WhiteView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const int w = width(), h = height();
-    painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, 0, w, 1), palette().color(QPalette::Dark));
-    const QColor edge = QColor::fromHsvF(0, 0, 0.75);
-    painter.fillRect(QRect(0, h - 1, w, 1), edge);
-    painter.fillRect(QRect(0, 1, 1, h - 1), edge);
-    painter.fillRect(QRect(w - 1, 1, 1, h - 1), edge);
-}
-
 void ColoredBackgroundView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -82,25 +69,4 @@ void ColoredBackgroundView::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), m_background);
     if (m_bottomBorder.isValid())
         painter.fillRect(QRect(0, height() - 1, width(), 1), m_bottomBorder);
-}
-
-void InfoWindowCustomizationView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, 0, 1, height()), QColor::fromRgbF(0.537, 0.537, 0.537));
-}
-
-void VLShadingView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    VLGradient(QColor::fromRgbF(0.83, 0.83, 0.83), QColor::fromRgbF(0.98, 0.98, 0.98))
-        .drawInClippedRect(painter, QRectF(0, 1, width(), height() - 2));
-    painter.fillRect(QRect(0, 0, width(), 1), QColor::fromRgbF(0.66, 0.66, 0.66));
-}
-
-void ExtendedScrollView::wheelEvent(QWheelEvent *event)
-{
-    // Accepted so that no enclosing scroll area moves either.
-    event->accept();
 }

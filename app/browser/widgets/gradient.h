@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QRectF>
-#include <QScrollArea>
 #include <QWidget>
 
 class QPainter;
@@ -58,15 +57,6 @@ private:
     Line m_line;
 };
 
-class WhiteView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
 class ColoredBackgroundView : public QWidget
 {
 public:
@@ -83,30 +73,3 @@ private:
     QColor m_bottomBorder;
 };
 
-class InfoWindowCustomizationView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
-class VLShadingView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
-// Scrolls only through its scroll bars or by program: the wheel is swallowed.
-class ExtendedScrollView : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override;
-};

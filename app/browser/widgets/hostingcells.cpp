@@ -9,24 +9,6 @@
 
 #include <cmath>
 
-// --- TextCheckboxCell ---
-
-void TextCheckboxCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    QStyleOptionViewItem moved = option;
-    moved.rect = drawingRectForBounds(option.rect);
-    QStyledItemDelegate::paint(painter, moved, index);
-}
-
-bool TextCheckboxCell::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index)
-{
-    // Clicks hit the box where it is drawn.
-    QStyleOptionViewItem moved = option;
-    moved.rect = drawingRectForBounds(option.rect);
-    return QStyledItemDelegate::editorEvent(event, model, moved, index);
-}
-
 // --- ViewHostingCell ---
 
 ViewHostingCell::ViewHostingCell(Kind kind, QObject *parent) : QStyledItemDelegate(parent), m_kind(kind) {}

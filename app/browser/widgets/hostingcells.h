@@ -8,17 +8,6 @@
 
 #include <functional>
 
-// A check box cell whose box and text sit 3 points higher than the standard cell's.
-class TextCheckboxCell : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static QRect drawingRectForBounds(const QRect &bounds) { return bounds.translated(0, -3); }
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-};
-
 // A cell that shows a whole view in its place: the owner gives each row's view just before
 // the row is drawn; drawing puts the view on the cell's frame and into the table once. The
 // criteria variant draws the standard cell underneath first; the plain variant draws nothing

@@ -167,61 +167,6 @@ double ExtendedSplitView::currentRightWidth() const
     return widget(1)->width();
 }
 
-// --- BezelView ---
-
-BezelView::BezelView(QWidget *parent)
-    : QWidget(parent), m_gradient(QColor::fromRgbF(0.59, 0.59, 0.59), QColor::fromRgbF(0.77, 0.77, 0.77))
-{
-}
-
-void BezelView::setDrawsBorder(bool draws)
-{
-    m_shouldDraw = draws;
-    placeChild();
-    update();
-}
-
-void BezelView::placeChild()
-{
-    const QList<QWidget *> children = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    if (children.size() != 1)
-        return;
-    // y grows downward: the one-point line sits at the bottom.
-    children.first()->setGeometry(m_shouldDraw ? rect().adjusted(2, 1, -2, -2) : rect());
-}
-
-void BezelView::resizeEvent(QResizeEvent *)
-{
-    placeChild();
-}
-
-void BezelView::paintEvent(QPaintEvent *)
-{
-    if (!m_shouldDraw)
-        return;
-    QPainter painter(this);
-    // Lighter at the top.
-    VLGradient(m_gradient.endingColor(), m_gradient.beginningColor()).drawInClippedRect(painter, rect());
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgbF(0.5, 0.5, 0.5));
-}
-
-void UpdateBorderView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const int w = width(), h = height();
-    painter.fillRect(rect(), Qt::white);
-    painter.fillRect(QRect(0, 0, w, 1), Qt::gray);
-    const QColor light = Qt::lightGray;
-    painter.fillRect(QRect(0, h - 1, w, 1), light);
-    painter.fillRect(QRect(0, 1, 1, h - 2), light);
-    painter.fillRect(QRect(w - 1, 1, 1, h - 2), light);
-}
-
-void FirstPageBackgroundView::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), Qt::white);
-}
-
 // --- SmallInfoTopView ---
 
 SmallInfoTopView::SmallInfoTopView(QWidget *parent) : QWidget(parent)
@@ -303,17 +248,7 @@ void SmallInfoTopView::paintEvent(QPaintEvent *)
                      QFontMetricsF(painter.font()).elidedText(m_text, Qt::ElideRight, text.width()));
 }
 
-// --- InformationStatusView, InfoView, ViewWithStatusbar ---
-
-void InformationStatusView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawText(rect(), Qt::AlignCenter, localizedString("Nothing selected"));
-}
+// --- InfoView ---
 
 InfoView::InfoView(QWidget *parent) : QWidget(parent)
 {
@@ -356,34 +291,7 @@ void InfoView::paintEvent(QPaintEvent *)
                      QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, text.width()));
 }
 
-void ViewWithStatusbar::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(this);
-    painter.fillRect(event->rect(), m_background);
-    const QRect strip(0, height() - kStatusbarHeight, width(), kStatusbarHeight);
-    if (!event->rect().intersects(strip))
-        return;
-    QLinearGradient gradient(0, strip.top(), 0, strip.bottom());
-    gradient.setColorAt(0, QColor(238, 238, 238));
-    gradient.setColorAt(1, QColor(214, 214, 214));
-    painter.fillRect(strip, gradient);
-    painter.fillRect(QRect(0, strip.top(), width(), 1), QColor(170, 170, 170));
-}
-
-// --- LibraryHeaderView, DragAndDropImageView ---
-
-LibraryHeaderView::LibraryHeaderView(QWidget *parent)
-    : QWidget(parent), m_gradient(QColor::fromRgbF(0.957, 0.957, 0.957), QColor::fromRgbF(0.843, 0.843, 0.843))
-{
-}
-
-void LibraryHeaderView::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(this);
-    const QRect area = event->rect();
-    painter.fillRect(QRect(area.left(), height() - 1, area.width(), 1), QColor::fromRgbF(0.55, 0.55, 0.55));
-    m_gradient.drawInClippedRect(painter, QRectF(area.left(), 0, area.width(), height() - 1));
-}
+// --- DragAndDropImageView ---
 
 DragAndDropImageView::DragAndDropImageView(QWidget *parent) : QLabel(parent)
 {

@@ -47,43 +47,6 @@ private:
     bool m_hideDraggers = false;
 };
 
-// A box with a grey gradient and a line along its bottom; with the border on, its one child
-// sits inset.
-class BezelView : public QWidget
-{
-public:
-    explicit BezelView(QWidget *parent = nullptr);
-    bool drawsBorder() const { return m_shouldDraw; }
-    void setDrawsBorder(bool draws);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void resizeEvent(QResizeEvent *) override;
-
-private:
-    void placeChild();
-    bool m_shouldDraw = true;
-    VLGradient m_gradient;
-};
-
-class UpdateBorderView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
-class FirstPageBackgroundView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
 // The header of the information pane: icon, title and label colour of the shown item as a
 // tinted band with a coloured base line; several labels show eight dots at the right.
 class SmallInfoTopView : public QWidget
@@ -115,16 +78,6 @@ private:
     Label m_label = Label::None;
 };
 
-// "Nothing selected" in the middle of the view.
-class InformationStatusView : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
 // A one-line status text, centred unless told otherwise; a text wider than the view starts
 // at its left edge and is cut at the end.
 class InfoView : public QWidget
@@ -144,34 +97,6 @@ protected:
 private:
     Qt::Alignment m_alignment = Qt::AlignHCenter;
     QString m_title;
-};
-
-// A plain view with a background colour and a 23-point status strip along its bottom.
-class ViewWithStatusbar : public QWidget
-{
-public:
-    static constexpr int kStatusbarHeight = 23;
-    using QWidget::QWidget;
-    void setBackgroundColor(const QColor &color) { m_background = color; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor m_background = Qt::white;
-};
-
-// The library view's header strip: a grey gradient over a dark base line.
-class LibraryHeaderView : public QWidget
-{
-public:
-    explicit LibraryHeaderView(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    VLGradient m_gradient;
 };
 
 // An image view that takes a dropped file; only the first of several is passed on.

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QPainter>
 
 // --- CellTrackingView ---
@@ -101,18 +100,6 @@ void ShortCutTableView::info()
 {
     if (selectionModel() && selectionModel()->hasSelection())
         emit infoRequested();
-}
-
-// --- CharacterToolboxTableView ---
-
-void CharacterToolboxTableView::keyPressEvent(QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && isSignalConnected(QMetaMethod::fromSignal(&CharacterToolboxTableView::infoRequested))) {
-        emit infoRequested();
-        return;
-    }
-    QTableView::keyPressEvent(event);
 }
 
 // --- ClassificationOutlineView ---

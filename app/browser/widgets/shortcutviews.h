@@ -64,21 +64,6 @@ signals:
     void infoRequested();
 };
 
-// The character toolbox's table: Enter and Return ask for information when someone listens.
-class CharacterToolboxTableView : public QTableView
-{
-    Q_OBJECT
-
-public:
-    using QTableView::QTableView;
-
-signals:
-    void infoRequested();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
-
 // The classification lists: the first column's cells reach 16 points further left, and a
 // selection is made only when the owner's rule agrees (a refused one clears the selection).
 class ClassificationOutlineView : public QTreeView

@@ -245,56 +245,6 @@ void ExtendedSpecialCell::updateEditorGeometry(QWidget *editor, const QStyleOpti
     editor->setGeometry(titleFrameForEditing(option.rect, rowForIndex(index)));
 }
 
-// --- SourceItemCell ---
-
-void SourceItemCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
-    QRectF frame = QRectF(option.rect).translated(-16, 0);
-    painter->save();
-    if (!image.isNull()) {
-        const QSizeF icon = logicalSize(image);
-        frame.translate(-10, 0);
-        const QRectF strip(frame.left(), frame.top(), icon.width() + 4, frame.height());
-        frame.setLeft(frame.left() + icon.width() + 4);
-        painter->drawImage(QPointF(strip.left() + 3, strip.top() + std::ceil((frame.height() - icon.height()) / 2)),
-                           image);
-    }
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (image.isNull()) {
-        painter->setFont(CellSupport::smallSystemFont(true));
-        const qreal h = QFontMetricsF(painter->font()).height();
-        const QRectF rect(frame.left() + 3, frame.top() + (frame.height() - h) / 2 + 2, frame.width(), h);
-        drawLine(*painter, rect, text.toUpper(), Qt::white);
-        drawLine(*painter, rect.translated(0, -1), text.toUpper(), kEngraved);
-    } else {
-        painter->setFont(CellSupport::smallSystemFont());
-        const qreal h = QFontMetricsF(painter->font()).height();
-        const QColor color = isSelected(option) ? option.palette.color(QPalette::HighlightedText)
-                                                : option.palette.color(QPalette::Text);
-        drawLine(*painter, QRectF(frame.left() + 3, frame.top() + (frame.height() - h) / 2, frame.width(), h),
-                 text, color);
-    }
-    painter->restore();
-}
-
-QSize SourceItemCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
-    size.rwidth() += 3 + (image.isNull() ? 0 : int(logicalSize(image).width()));
-    return size;
-}
-
-void SourceItemCell::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index) const
-{
-    const QImage image = index.data(Qt::DecorationRole).value<QImage>();
-    QRect frame = option.rect;
-    frame.setLeft(frame.left() + int(logicalSize(image).width()) + 3);
-    editor->setGeometry(frame.translated(0, 1));
-}
-
 // --- ExtendedProgressIndicator ---
 
 namespace {

@@ -63,20 +63,6 @@ private:
     RowProvider m_provider;
 };
 
-// The cell of the source-list configuration window: icon and title, or an embossed
-// heading in capitals for rows without an icon.
-class SourceItemCell : public QStyledItemDelegate
-{
-    Q_OBJECT
-
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
-};
-
 // A round progress indicator: a pie for a known fraction, five turning wedges otherwise.
 class ExtendedProgressIndicator : public QWidget
 {

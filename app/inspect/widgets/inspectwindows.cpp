@@ -14,7 +14,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
-#include "shell/widgets/mainwindowframe.h" // reaches up: its commands live in the main window
+#include "additions/widgets/commandwindow.h"
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -23,10 +23,11 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
+#include <QWidget>
 
-InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &library,
+InspectWindows::InspectWindows(CommandWindow &frame, LibraryController &library,
                                UserDefaults &defaults, SourcesController *sources)
-    : QObject(&frame), m_frame(frame), m_library(library), m_defaults(defaults), m_sources(sources)
+    : QObject(frame.windowWidget()), m_frame(frame), m_library(library), m_defaults(defaults), m_sources(sources)
 {
     InfoRowCustomisation::registerDefaults(defaults);
     WaterfallSizes::registerDefaults(defaults);
@@ -39,12 +40,13 @@ InspectWindows::InspectWindows(MainWindowFrame &frame, LibraryController &librar
     InfoWindowManager::WindowFactory make = InfoWindow::factory(defaults, services);
     m_infoWindows = std::make_unique<InfoWindowManager>(
         defaults, [this, make](const QRect &frame, InfoWindowManager &manager) {
-            QScreen *screen = m_frame.screen();
+            QScreen *screen = m_frame.windowWidget()->screen();
             const QRect available = screen ? screen->availableGeometry() : QRect();
             // A frame left on another screen or at another scale comes back on this one.
             if (!frame.isNull())
                 return make(WindowPlacement::fitted(frame, available), manager);
-            return make(InfoWindowManager::frameBeside(m_frame.frameGeometry(), QSize(900, 600), available),
+            return make(InfoWindowManager::frameBeside(m_frame.windowWidget()->frameGeometry(),
+                                                       QSize(900, 600), available),
                         manager);
         });
     m_infoWindows->makeShared();

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+class CommandWindow;
 class InfoWindowManager;
 class LibraryController;
-class MainWindowFrame;
 class QuickPreviewWindow;
 class SlideshowWindow;
 class SourcesController;
@@ -22,7 +22,7 @@ class InspectWindows : public QObject
     Q_OBJECT
 public:
     // Without sources the windows can't add to the temporary set.
-    InspectWindows(MainWindowFrame &frame, LibraryController &library, UserDefaults &defaults,
+    InspectWindows(CommandWindow &frame, LibraryController &library, UserDefaults &defaults,
                    SourcesController *sources = nullptr);
     ~InspectWindows() override;
 
@@ -35,7 +35,7 @@ public:
 private:
     QStringList selectedPaths() const;
 
-    MainWindowFrame &m_frame;
+    CommandWindow &m_frame;
     LibraryController &m_library;
     UserDefaults &m_defaults;
     SourcesController *m_sources;

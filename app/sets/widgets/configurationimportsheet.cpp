@@ -4,8 +4,8 @@
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
 #include "sets/setserialcontroller.h"
-#include "shell/backupcontroller.h" // the imported preferences wait where the backup restore leaves them
 #include "library/prompt.h"
+#include "platform/paths.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -113,7 +113,7 @@ void ConfigurationImportSheet::import()
         return;
     m_result = ConfigurationImport().run(
         m_folder, chosen, DBController::sharedController(), &FontController::sharedController(),
-        BackupController::pendingPreferencesPath(),
+        Paths::pendingPreferencesFilePath(),
         [] { return SetSerialController::sharedController().unusedSerialID(); });
     if (!m_result.ok) {
         Prompt::current().alert(localizedString("Warning"), m_result.error,

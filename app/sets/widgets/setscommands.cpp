@@ -1,6 +1,7 @@
 #include "sets/widgets/setscommands.h"
 
 #include "additions/localization.h"
+#include "additions/widgets/commandwindow.h"
 #include "additions/notificationcenter.h"
 #include "library/prompt.h"
 #include "browser/applicationseteditor.h"
@@ -11,16 +12,14 @@
 #include "sets/widgets/classificationoutlines.h"
 #include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/smartseteditor.h"
-#include "shell/preferencescontroller.h" // an imported configuration can turn on the start at log-in
-#include "shell/widgets/mainwindowframe.h" // reaches up: its commands live in the main window
 
 #include <QApplication>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
+SetsCommands::SetsCommands(CommandWindow &frame, SourcesController &sources,
                            LibraryController &library)
-    : QObject(&frame), m_frame(frame), m_sources(sources), m_library(library)
+    : QObject(frame.windowWidget()), m_frame(frame), m_sources(sources), m_library(library)
 {
     frame.setHandler(QStringLiteral("addNewSmartGroup:"), [this] { openSmartSetEditor(nullptr); });
     // The list's menus edit the selected smart set.
@@ -42,7 +41,7 @@ SetsCommands::SetsCommands(MainWindowFrame &frame, SourcesController &sources,
                      [this] { showClassificationPanel(m_library.selectedFonts()); });
     // The application-set editor: a new set from the menus, the selected one from the list.
     m_applicationSets = new ApplicationSetEditor(&sources, this);
-    m_applicationSetWindow = new ApplicationSetEditorWindow(m_applicationSets, &frame);
+    m_applicationSetWindow = new ApplicationSetEditorWindow(m_applicationSets, frame.windowWidget());
     m_applicationSetWindow->setObjectName(QStringLiteral("applicationSetEditor"));
     // Escape or the window's close button end the editing as Cancel does.
     connect(m_applicationSetWindow, &QDialog::rejected, m_applicationSets, [this] {
@@ -94,7 +93,7 @@ SmartSetEditor *SetsCommands::openSmartSetEditor(const FontSet::Ptr &editing)
         QApplication::beep();
         return nullptr;
     }
-    auto *editor = new SmartSetEditor(sets.get(), destination.get(), editing, &m_frame);
+    auto *editor = new SmartSetEditor(sets.get(), destination.get(), editing, m_frame.windowWidget());
     if (!m_frame.beginSheet(editor))
         return nullptr;
     connect(editor, &QDialog::accepted, this, [this, editor, destination] {
@@ -120,7 +119,7 @@ void SetsCommands::openApplicationSetEditor(const FontSet::Ptr &editing)
 
 QDialog *SetsCommands::openConfigurationImport(const QString &folder)
 {
-    auto *sheet = new ConfigurationImportSheet(folder, &m_frame);
+    auto *sheet = new ConfigurationImportSheet(folder, m_frame.windowWidget());
     if (!m_frame.beginSheet(sheet))
         return nullptr;
     connect(sheet, &QDialog::accepted, this, [this, sheet] {
@@ -134,8 +133,8 @@ QDialog *SetsCommands::openConfigurationImport(const QString &folder)
         m_sources.refreshLibraryOutline();
         if (!result.needsRestart)
             return;
-        if (result.openAtLogin)
-            PreferencesController::sharedController().setOpenAtLogin(*result.openAtLogin);
+        if (result.openAtLogin && setOpenAtLogin)
+            setOpenAtLogin(*result.openAtLogin);
         Prompt::current().alert(localizedString("Warning"),
                                 localizedString("A restart of Typarium is required for all "
                                                 "changes to apply."),
@@ -151,7 +150,7 @@ void SetsCommands::showClassificationPanel(const FontList &fonts, bool onlyIfVis
     if (!m_panel) {
         if (onlyIfVisible)
             return;
-        auto *panel = new QWidget(&m_frame, Qt::Tool);
+        auto *panel = new QWidget(m_frame.windowWidget(), Qt::Tool);
         panel->setAttribute(Qt::WA_DeleteOnClose, false);
         panel->setWindowTitle(localizedString("Classification"));
         auto *layout = new QVBoxLayout(panel);

@@ -11,9 +11,9 @@
 class ApplicationSetEditor;
 class ApplicationSetEditorWindow;
 class ClassificationOutlines;
+class CommandWindow;
 class QDialog;
 class LibraryController;
-class MainWindowFrame;
 class SmartSetEditor;
 class SourcesController;
 
@@ -23,7 +23,7 @@ class SetsCommands : public QObject
 {
     Q_OBJECT
 public:
-    SetsCommands(MainWindowFrame &frame, SourcesController &sources, LibraryController &library);
+    SetsCommands(CommandWindow &frame, SourcesController &sources, LibraryController &library);
     ~SetsCommands() override;
 
     // Where a new smart set goes for the selected item: a folder, the parent of a set or smart
@@ -44,12 +44,14 @@ public:
     QWidget *classificationPanel() const { return m_panel; }
     // Opens the configuration-import sheet for a ".tpxconfig" folder on the main window.
     // After the import the source list and font list follow the library; imported
-    // preferences take the application through `restart`.
+    // preferences take the application through `restart`, after `setOpenAtLogin` with the
+    // imported start at log-in.
     QDialog *openConfigurationImport(const QString &folder);
     std::function<void()> restart;
+    std::function<void(bool)> setOpenAtLogin;
 
 private:
-    MainWindowFrame &m_frame;
+    CommandWindow &m_frame;
     SourcesController &m_sources;
     LibraryController &m_library;
     QPointer<QWidget> m_panel;

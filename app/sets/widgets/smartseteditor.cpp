@@ -5,7 +5,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontlanguagecontroller.h"
 #include "sets/classificationcontroller.h"
-#include "shell/preferencespreview.h" // the feature rules list the OpenType features the preview settings know
+#include "library/featuretable.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/smartseteditormodel.h"
 #include "additions/userdefaults.h"
@@ -199,10 +199,10 @@ CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
     });
     m_values->addWidget(languages);
     m_features = checkList(m_values);
-    for (const PreviewSettings::FeatureGroup &group : PreviewSettings::featureGroups()) {
+    for (const FeatureTable::PreviewGroup &group : FeatureTable::previewGroups()) {
         QList<OpenTypeFeatureGroup::Selector> selectors;
         for (int selector : group.selectors)
-            selectors.append({selector, PreviewSettings::selectorName(group.type, selector), {}});
+            selectors.append({selector, FeatureTable::selectorName(group.type, selector), {}});
         const auto made = OpenTypeFeatureGroup::make(group.type, group.name, selectors,
                                                      group.exclusive, group.selectAllSelector,
                                                      group.selectNoneSelector, &m_featureChoices);

@@ -376,6 +376,7 @@ void ApplicationDelegate::loadControllers()
     };
     auto *sets = new SetsCommands(*m_mainWindow, *m_sources, *m_library); // owned by the main window
     sets->restart = shell.restart;
+    sets->setOpenAtLogin = [](bool on) { PreferencesController::sharedController().setOpenAtLogin(on); };
     m_opener->importConfiguration = [sets](const QString &folder) {
         sets->openConfigurationImport(folder);
     };
@@ -399,6 +400,13 @@ void ApplicationDelegate::finishStartup()
     AppController::sharedController()._setIsStartingUp(false);
     m_mainWindow->validateAll();
     marker(QStringLiteral("ready"));
+    if (m_attachWebPreview) {
+        const std::function<void(const QString &)> showPage =
+            m_attachWebPreview(*m_mainWindow, m_sources.get());
+        if (showPage)
+            connect(&AppController::sharedController(), &AppController::webPreviewRequested, this,
+                    showPage);
+    }
     emit startupDone();
     if (m_quitAfterStartup) {
         // A quit asked for during start-up asks nothing.

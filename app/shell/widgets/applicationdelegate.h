@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
 class ActivationAlertPrompt;
 class ApplicationInstance;
+class CommandWindow;
 class ConflictController;
 class ConflictsView;
 class LastWindowWatch;
@@ -52,6 +54,12 @@ public:
 
     // Runs the application; answers the exit status.
     int run(const Options &options);
+
+    // The web preview lives in a library of its own, handed in before `run`: once the main
+    // window stands it takes up its commands and answers what opens it on a page.
+    using WebPreviewAttach =
+        std::function<std::function<void(const QString &)>(CommandWindow &, SourcesController *)>;
+    void setWebPreview(WebPreviewAttach attach) { m_attachWebPreview = std::move(attach); }
 
     MainWindowFrame *mainWindow() const { return m_mainWindow.get(); }
     SourcesController *sources() const { return m_sources.get(); }
@@ -101,6 +109,7 @@ private:
     // Outlives the main window, which holds its view.
     std::unique_ptr<ConflictController> m_conflicts;
     std::unique_ptr<MainWindowFrame> m_mainWindow;
+    WebPreviewAttach m_attachWebPreview;
     std::unique_ptr<ServerFontSeam> m_printServers;
     std::unique_ptr<PrintWindow> m_printWindow; // made on first use, closed before the main window
     std::unique_ptr<ShellCommands> m_shellCommands;

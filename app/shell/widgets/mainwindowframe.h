@@ -1,5 +1,6 @@
 #pragma once
 
+#include "additions/widgets/commandwindow.h"
 #include "browser/minicontroller.h"
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/progresssheet.h"
@@ -54,7 +55,7 @@ enum class MainContentViewKind {
 // source list beside an exchangeable content area in a split view whose position and the
 // window frame are saved, and the status bar. Items are enabled by the one validation;
 // commands without a handler here stay present and disabled.
-class MainWindowFrame : public QMainWindow, public MainListSelection
+class MainWindowFrame : public QMainWindow, public MainListSelection, public CommandWindow
 {
     Q_OBJECT
 public:
@@ -65,13 +66,14 @@ public:
     void selectLibraryRows(const QModelIndexList &rows) override;
 
     // Handlers of commands by action name ("terminate:"); the frame adds its own.
-    void setHandler(const QString &action, std::function<void()> handler);
+    void setHandler(const QString &action, std::function<void()> handler) override;
     bool hasHandler(const QString &action) const { return m_handlers.contains(action); }
     PreviewSettingsController *previewSettings() const { return m_previewSettings; }
     QAction *actionWithTag(int tag) const;
     QAction *actionNamed(const QString &action) const;
-    QTreeView *sourceView() const;
-    QTreeView *fontView() const;
+    QWidget *windowWidget() override { return this; }
+    QTreeView *sourceView() const override;
+    QTreeView *fontView() const override;
     QToolBar *toolBar() const;
     MainToolbar *mainToolbar() const { return m_toolBar; }
     ExtendedSplitView *splitView() const { return m_splitter; }
@@ -154,8 +156,8 @@ public:
     void validateToolbarItems();
     // Opens the dialog as the window's sheet; with one already open it beeps, deletes the
     // dialog and answers false.
-    bool beginSheet(QDialog *sheet);
-    QDialog *attachedSheet() const;
+    bool beginSheet(QDialog *sheet) override;
+    QDialog *attachedSheet() const override;
     // The batch sheet for the selected faces that are not on a server.
     void openBatchSheet(int section);
     void openBatchSheetForFonts(const FontList &fonts, int section);
@@ -165,7 +167,7 @@ public:
     // The snapshot the validation reads.
     MenuState currentState(bool toolbarItem = false) const;
     // Validates every item (state changes, before a menu opens).
-    void validateAll();
+    void validateAll() override;
 
     // The saved source-list row is selected again, or the first selectable item.
     void restoreSourceSelection();

@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
+#include "library/featuretable.h"
 #include "library/prompt.h"
 #include "shell/preferencescontroller.h"
 #include "shell/widgets/preferencebindings.h"
@@ -286,14 +287,14 @@ QWidget *PreviewPreferencesPane::makeFeaturesTab(PreferencesController &controll
     auto *all = new QPushButton(localizedString("Select All"), tab);
     auto *none = new QPushButton(localizedString("Select None"), tab);
     layout->addLayout(buttonRow({all, none}));
-    for (const PreviewSettings::FeatureGroup &group : PreviewSettings::featureGroups()) {
+    for (const FeatureTable::PreviewGroup &group : FeatureTable::previewGroups()) {
         auto *top = new QTreeWidgetItem(m_features, {group.name});
         QFont bold = top->font(0);
         bold.setBold(true);
         top->setFont(0, bold);
         top->setFlags(Qt::ItemIsEnabled);
         for (int selector : group.selectors) {
-            auto *item = new QTreeWidgetItem(top, {PreviewSettings::selectorName(group.type, selector)});
+            auto *item = new QTreeWidgetItem(top, {FeatureTable::selectorName(group.type, selector)});
             item->setData(0, Qt::UserRole, group.type);
             item->setData(0, Qt::UserRole + 1, selector);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);

@@ -1,10 +1,8 @@
 #include "webpreview/widgets/webpreviewinstall.h"
 
-#include "library/prompt.h"
-#include "shell/appcontroller.h" // the application asks for the web preview
 #include "additions/userdefaults.h"
-#include "shell/widgets/applicationdelegate.h" // reaches up: the web preview's own target attaches itself to the composed application
-#include "shell/widgets/mainwindowframe.h" // reaches up: the web preview's own target attaches itself to the composed application
+#include "additions/widgets/commandwindow.h"
+#include "library/prompt.h"
 #include "webpreview/widgets/fontschemehandler.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
 
@@ -32,39 +30,33 @@ QString whyEngineCannotStart(bool runsAsRoot, const QByteArray &disableSandbox,
                       "preview web pages.");
 }
 
-void attach(ApplicationDelegate &delegate)
+std::function<void(const QString &)> attach(CommandWindow &window, SourcesController *sources)
 {
-    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&delegate] {
-        MainWindowFrame *window = delegate.mainWindow();
-        if (!window)
-            return;
-        auto open = [&delegate]() -> WebPreviewController * {
-            // Refused here, the rest of Typarium goes on; started, the engine would end it.
-            const QString why = whyEngineCannotStart(::geteuid() == 0,
-                                                     qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
-                                                     qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
-            if (!why.isEmpty()) {
-                Prompt::current().alert(QCoreApplication::translate("WebPreview", "Web Preview"), why,
-                                        {QCoreApplication::translate("WebPreview", "OK")},
-                                        Prompt::Style::Warning);
-                return nullptr;
-            }
-            return WebPreviewController::sharedController(delegate.sources());
-        };
-        window->setHandler(QStringLiteral("showWebPreview:"), [open] {
-            if (WebPreviewController *preview = open())
-                preview->showWindow();
-        });
-        window->validateAll();
-        QObject::connect(&AppController::sharedController(), &AppController::webPreviewRequested,
-                         &delegate, [open](const QString &text) {
-                             if (WebPreviewController *preview = open())
-                                 preview->showWindowWithURL(text);
-                         });
-        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("openWebPreviewOnLaunch")))
-            if (WebPreviewController *preview = open())
-                preview->showWindow();
+    auto open = [sources]() -> WebPreviewController * {
+        // Refused here, the rest of Typarium goes on; started, the engine would end it.
+        const QString why = whyEngineCannotStart(::geteuid() == 0,
+                                                 qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                                 qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+        if (!why.isEmpty()) {
+            Prompt::current().alert(QCoreApplication::translate("WebPreview", "Web Preview"), why,
+                                    {QCoreApplication::translate("WebPreview", "OK")},
+                                    Prompt::Style::Warning);
+            return nullptr;
+        }
+        return WebPreviewController::sharedController(sources);
+    };
+    window.setHandler(QStringLiteral("showWebPreview:"), [open] {
+        if (WebPreviewController *preview = open())
+            preview->showWindow();
     });
+    window.validateAll();
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("openWebPreviewOnLaunch")))
+        if (WebPreviewController *preview = open())
+            preview->showWindow();
+    return [open](const QString &text) {
+        if (WebPreviewController *preview = open())
+            preview->showWindowWithURL(text);
+    };
 }
 
 } // namespace WebPreviewInstall
