@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -26,6 +27,17 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("DocumentFonts", text);
+}
+
+std::function<void(const QString &)> &sizeTakenHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+QString changedWhileRead()
+{
+    return tr("The document changed while it was read.");
 }
 
 // A document opened for reading: only a regular file, so that a pipe, a device or a socket
@@ -52,6 +64,8 @@ public:
             return;
         }
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        if (sizeTakenHook())
+            sizeTakenHook()(path);
     }
     ~DocumentFile()
     {
@@ -67,8 +81,9 @@ public:
     // Hands the descriptor over to the caller.
     int release() { return std::exchange(m_fd, -1); }
 
-    // The bytes, copied rather than mapped: a file cut short while it is read only reads
-    // shorter, and one that grows is read to its size when opened.
+    // The bytes, copied rather than mapped, so that a file cut short while it is read cannot
+    // fault; one cut short is refused rather than examined in part, and one that grows is read
+    // to its size when opened.
     std::optional<QByteArray> readAll(const std::atomic<bool> *stop)
     {
         QByteArray data(qsizetype(m_size), Qt::Uninitialized);
@@ -85,11 +100,12 @@ public:
                 m_error = tr("The document cannot be read: %1").arg(QString::fromLocal8Bit(strerror(errno)));
                 return std::nullopt;
             }
-            if (n == 0)
-                break;
+            if (n == 0) {
+                m_error = changedWhileRead();
+                return std::nullopt;
+            }
             done += n;
         }
-        data.truncate(qsizetype(done));
         return data;
     }
 
@@ -127,7 +143,7 @@ ParseResult parsePdf(const QString &path, Stop stop)
     DocumentFile file(path, kMaxPdfBytes);
     if (!file.ok())
         return {{}, file.error()};
-    return fontsInPdfFile(file.release(), stop);
+    return fontsInPdfFile(file.release(), file.size(), stop);
 }
 
 ParseResult parseMember(const QString &zipPath, const QString &member, Parser parser, Stop stop)
@@ -237,6 +253,11 @@ std::optional<ParseResult> fontInfosForFile(const QString &path, const std::atom
     if (extension == u"indd" || extension == u"icml" || extension == u"icmt" || extension == u"ai")
         return parseFile(path, kMaxBinaryDocumentBytes, fontsInXmp, stop);
     return std::nullopt;
+}
+
+void setSizeTakenHook(std::function<void(const QString &)> hook)
+{
+    sizeTakenHook() = std::move(hook);
 }
 
 } // namespace DocumentFonts

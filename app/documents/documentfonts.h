@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace DocumentFonts {
@@ -18,5 +19,9 @@ bool isAcceptedDocument(const QString &path);
 // of its kind. A set stop flag ends the read early, with a reason.
 std::optional<ParseResult> fontInfosForFile(const QString &path,
                                             const std::atomic<bool> *stop = nullptr);
+
+// Called with the path once a document is open and its size taken, before its bytes are read:
+// lets a test change the file at that moment. Not thread-safe; set it while no scan runs.
+void setSizeTakenHook(std::function<void(const QString &)> hook);
 
 } // namespace DocumentFonts

@@ -176,16 +176,14 @@ std::vector<QPDFObjectHandle> pagesOf(QPDF &pdf, bool *tooDeep)
 
 // A PDF file read in blocks with pread: qpdf seeks before every small read (each entry of a
 // cross-reference table, for one), which would cost a system call each through stdio. A file
-// cut short while it is read ends early where it ends.
+// cut short while it is read ends early where it ends, and says so.
 class FileSource : public InputSource
 {
 public:
-    explicit FileSource(int fd) : m_fd(fd)
-    {
-        struct stat status = {};
-        m_size = ::fstat(fd, &status) == 0 ? status.st_size : 0;
-    }
+    FileSource(int fd, qpdf_offset_t size) : m_fd(fd), m_size(std::max<qpdf_offset_t>(size, 0)) {}
     ~FileSource() override { ::close(m_fd); }
+
+    bool shrunk() const { return m_shrunk; }
 
     std::string const &getName() const override { return m_name; }
     qpdf_offset_t tell() override { return m_offset; }
@@ -257,7 +255,8 @@ private:
             block.length = n > 0 ? n : 0;
         }
         if (offset >= block.start + block.length) {
-            m_size = block.start + block.length; // the file has shrunk
+            m_size = block.start + block.length;
+            m_shrunk = true;
             return nullptr;
         }
         return &block;
@@ -266,6 +265,7 @@ private:
     int m_fd;
     qpdf_offset_t m_size = 0;
     qpdf_offset_t m_offset = 0;
+    bool m_shrunk = false;
     std::string m_name = "document";
     std::array<Block, 16> m_blocks;
 };
@@ -465,7 +465,7 @@ ParseResult fontsInPdf(QByteArrayView data)
         nullptr);
 }
 
-ParseResult fontsInPdfFile(int fd, const std::atomic<bool> *stop)
+ParseResult fontsInPdfFile(int fd, qint64 size, const std::atomic<bool> *stop)
 {
     // Nothing that is not a PDF goes to qpdf, which would search all of it for objects.
     char head[1024];
@@ -474,10 +474,17 @@ ParseResult fontsInPdfFile(int fd, const std::atomic<bool> *stop)
         ::close(fd);
         return {{}, tr("The document is not a PDF document.")};
     }
-    auto source = std::make_shared<FileSource>(fd);
-    if (QString error = checkXrefStreams(*source); !error.isEmpty())
-        return {{}, error};
-    return examine([source](QPDF &pdf) { pdf.processInputSource(source); }, stop);
+    auto source = std::make_shared<FileSource>(fd, size);
+    QString error = checkXrefStreams(*source);
+    ParseResult result;
+    if (error.isEmpty())
+        result = examine([source](QPDF &pdf) { pdf.processInputSource(source); }, stop);
+    else
+        result.error = error;
+    // What was read of a file cut short meanwhile does not describe the document.
+    if (source->shrunk())
+        return {{}, tr("The document changed while it was read.")};
+    return result;
 }
 
 } // namespace DocumentFonts

@@ -11,8 +11,8 @@ namespace DocumentFonts {
 
 ParseResult fontsInPdf(QByteArrayView data);
 
-// The same for an open file, read in pieces rather than whole; takes over the descriptor. A
-// set stop flag ends the walk early.
-ParseResult fontsInPdfFile(int fd, const std::atomic<bool> *stop = nullptr);
+// The same for an open file of the given size, read in pieces rather than whole; takes over
+// the descriptor. A file that turns out shorter is refused. A set stop flag ends the walk early.
+ParseResult fontsInPdfFile(int fd, qint64 size, const std::atomic<bool> *stop = nullptr);
 
 } // namespace DocumentFonts

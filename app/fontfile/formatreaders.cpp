@@ -256,6 +256,36 @@ std::optional<Bytes> PureFontController::_getInfoFromTTCF(
     return std::nullopt;
 }
 
+bool PureFontController::isCollectionOfCFFFaces(const std::string &path)
+{
+    FontFile file(path);
+    std::vector<uint32_t> offsets;
+    if (!file.isOpen() || !WebFonts::readTtcOffsets(file, offsets))
+        return false;
+    // The faces of a collection share one kind of outline; a few distinct faces tell it, and
+    // a crafted list of millions of offsets costs no more.
+    constexpr size_t kFacesLooked = 16;
+    std::set<uint32_t> looked;
+    for (const uint32_t offset : offsets) {
+        if (!looked.insert(offset).second)
+            continue;
+        if (looked.size() > kFacesLooked)
+            break;
+        uint8_t head[12];
+        if (!file.readAt(offset, head, sizeof head))
+            continue;
+        const uint16_t numTables = ByteReader(head, sizeof head).u16(4);
+        std::vector<uint8_t> directory(size_t(numTables) * 16);
+        if (directory.empty() || !file.readAt(uint64_t(offset) + 12, directory.data(), directory.size()))
+            continue;
+        const ByteReader records(directory.data(), directory.size());
+        for (uint32_t i = 0; i < numTables; ++i)
+            if (records.u32(16 * uint64_t(i)) == fourCC("CFF "))
+                return true;
+    }
+    return false;
+}
+
 std::optional<Bytes> PureFontController::_extractTTFFromTTCFile(const FontSource &file,
                                                                 uint32_t offset)
 {

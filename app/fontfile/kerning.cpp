@@ -350,7 +350,9 @@ void readKernFormat3(ByteReader table, uint64_t sub, KerningCollector &pairs)
     const uint64_t indexes = rightClasses + glyphCount;
     const uint32_t indexCount = uint32_t(leftClassCount) * rightClassCount;
     GlyphGroups lefts, rights;
-    for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
+    // Only glyphs whose classes the table holds: bytes past its end would read as class 0
+    // and put every glyph of a crafted count into one pair of classes.
+    for (uint32_t glyph = 0; glyph < glyphCount && table.has(rightClasses + glyph, 1); ++glyph) {
         lefts[table.u8(leftClasses + glyph)].push_back(uint16_t(glyph));
         rights[table.u8(rightClasses + glyph)].push_back(uint16_t(glyph));
     }

@@ -200,8 +200,10 @@ int32_t PureContainer::format() const
 {
     if (_predefinedFormat != 0)
         return _predefinedFormat;
+    // A collection of PostScript-outline faces is OpenType PostScript, not TrueType; it is
+    // still read and cut into faces as a collection (by its 'ttcf' header).
     if (_sfntScalerType == fourCC("ttcf"))
-        return kFormatTrueTypeCollection;
+        return _existsCFF ? kFormatOpenTypeCFF : kFormatTrueTypeCollection;
     if (_sfntScalerType == fourCC("OTTO"))
         return kFormatOpenTypeCFF;
     if (lowerExtension(_path) == "dfont")

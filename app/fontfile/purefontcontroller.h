@@ -85,6 +85,10 @@ public:
                                                                   const std::string &psName) const;
     std::optional<fontfile::Bytes> fontDataFromWOFF(const std::string &path) const;
     std::optional<fontfile::Bytes> fontDataFromEOT(const std::string &path) const;
+    // Whether the file is a font collection whose faces hold PostScript outlines (a 'CFF '
+    // table): such a collection is OpenType PostScript, not TrueType. Reads only the table
+    // directories.
+    static bool isCollectionOfCFFFaces(const std::string &path);
     static std::optional<fontfile::Bytes> _extractTTFFromTTCFile(const fontfile::FontSource &file,
                                                                  uint32_t offset);
     static std::optional<fontfile::Bytes> _fontDataFromWOFF(const fontfile::FontSource &file);

@@ -215,6 +215,9 @@ private:
     bool openConnection();
     // Family and style of the stored faces from their files' typographic names.
     void _readTypographicNames();
+    // Collections of PostScript-outline faces stored as TrueType collections get the
+    // OpenType PostScript format.
+    void _reclassifyCFFCollections();
     void reportFailure(const SqlError &error);
     QStringList unattendedDefaults();
 

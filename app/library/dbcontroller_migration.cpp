@@ -3,6 +3,7 @@
 #include "library/dbschema.h"
 
 #include "additions/stringadditions.h"
+#include "fontfile/fontformatfilter.h"
 #include "fontfile/purefontcontroller.h"
 #include "additions/systeminfo.h"
 #include "platform/paths.h"
@@ -59,6 +60,32 @@ void DBController::_readTypographicNames()
             executeSqlQuery(QStringLiteral("UPDATE fonts SET familyName = ?, style = ? WHERE ROWID = ?;"),
                             {family, style, row.at(0).toLongLong()});
     }
+    transaction.commit();
+}
+
+void DBController::_reclassifyCFFCollections()
+{
+    // Only the collections are looked at, and of each only its table directories: cheap
+    // enough for every start, and a file that was offline is put right when it is back.
+    SqlRows rows;
+    queryRows(QStringLiteral("SELECT containerID, path FROM containers WHERE format = %1;")
+                  .arg(kFormatTrueTypeCollection),
+              &rows);
+    QList<qint64> cff;
+    for (const QStringList &row : std::as_const(rows)) {
+        if (row.size() >= 2 && !row.at(1).isEmpty()
+            && PureFontController::isCollectionOfCFFFaces(QFile::encodeName(row.at(1)).toStdString()))
+            cff.append(row.at(0).toLongLong());
+    }
+    if (cff.isEmpty())
+        return;
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return;
+    for (const qint64 id : std::as_const(cff))
+        executeSqlQuery(QStringLiteral("UPDATE containers SET format = ? WHERE containerID = ? "
+                                       "AND format = ?;"),
+                        {kFormatOpenTypeCFF, id, kFormatTrueTypeCollection});
     transaction.commit();
 }
 
@@ -131,6 +158,7 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
         executeSqlQuery(QString::fromLatin1(DBSchema::kCreateApplicationSetPaths));
     addColumn(QStringLiteral("fonts"), QStringLiteral("disable"), integer0, true);
     addColumn(QStringLiteral("containers"), QStringLiteral("activate"), integer0, true);
+    _reclassifyCFFCollections();
 
     if (generation < 26) {
         for (const char *c : {"[", "]", "(", ")", "{", "}", "<", ">", "/", "%"})

@@ -318,6 +318,9 @@ QByteArray Font::fontDataForWebPreview() const
         QFile whole(facePath);
         if (!whole.open(QIODevice::ReadOnly))
             return QByteArray();
+        // A collection of PostScript-outline faces is OpenType PostScript too: its own face.
+        if (whole.peek(4) == "ttcf")
+            return bytesOf(reader::fontDataFromTrueTypeCollection(file, psName));
         return whole.readAll();
     }
     case kFormatTrueTypeCollection:

@@ -7,6 +7,8 @@
 #include "fontfile/fontformatfilter.h"
 #include "library/managedfontfolder.h"
 #include "sets/fontset.h"
+#include "browser/librarycontroller.h"
+#include "library/font.h"
 
 #include <QTemporaryDir>
 
@@ -314,4 +316,46 @@ TEST(FontImport, TheReportNamesUnreadableFilesButNotFilteredOnes)
     EXPECT_EQ(report.unreadableFiles(), QStringList{broken});
     const QString text = report.plainTextReport();
     EXPECT_TRUE(text.contains(QStringLiteral("1 files could not be read:\n\t") + broken)) << text.toStdString();
+}
+
+// A collection of PostScript-outline faces is imported as OpenType PostScript, as its kind
+// in the list says, while each face still comes out of it alone; a collection of TrueType
+// faces stays a TrueType collection.
+TEST(FontImport, ACollectionOfCFFFacesIsOpenTypePostScript)
+{
+    ImportTestLibrary library;
+    QTemporaryDir folder;
+    for (const char *name : {"TypariumPress.ttc", "TypariumPair.ttc"})
+        ASSERT_TRUE(QFile::copy(fixturePath(name), folder.filePath(QString::fromLatin1(name))));
+    engine()._importFontsInThreadWithArgs(argsFor({folder.path()}, nullptr));
+    const FontContainerPtr press = engine().containerForPath(folder.filePath("TypariumPress.ttc"));
+    const FontContainerPtr pair = engine().containerForPath(folder.filePath("TypariumPair.ttc"));
+    ASSERT_TRUE(press && pair);
+
+    const struct
+    {
+        FontContainerPtr container;
+        int format;
+        const char *kind;
+    } cases[] = {{press, kFormatOpenTypeCFF, "OpenType"}, {pair, kFormatTrueTypeCollection, "TrueType"}};
+    LibraryController list;
+    list.setColumnIdentifiers({"main", "formatNameShort"});
+    list.setRootItem(engine().allContainers(), SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(c.container->count(), 2u);
+        EXPECT_EQ(c.container->formatType(), c.format);
+        EXPECT_EQ(countOf(QStringLiteral("SELECT format FROM containers WHERE containerID = %1;")
+                              .arg(c.container->containerID())),
+                  c.format);
+        const QModelIndex row = list.indexForRow(c.container.get());
+        ASSERT_TRUE(row.isValid());
+        EXPECT_EQ(list.data(row.siblingAtColumn(1), Qt::DisplayRole).toString(), QLatin1String(c.kind));
+    }
+    // Each face alone, not the whole collection.
+    for (const FontPtr &face : press->fonts()) {
+        const QByteArray data = face->fontDataForWebPreview();
+        EXPECT_TRUE(data.startsWith("OTTO")) << face->psName().toStdString();
+    }
+    EXPECT_EQ(press->formatName(), QStringLiteral("OpenType (PostScript Flavored)"));
 }

@@ -543,3 +543,51 @@ TEST(TextDocumentParsers, LongCommentLinesAreReadInPlace)
     EXPECT_TRUE(many.error.contains(QLatin1String("more than 10000 fonts")))
         << many.error.toStdString();
 }
+
+TEST(DocumentDispatch, ADocumentCutShortWhileItIsReadIsRefusedWithAReason)
+{
+    QTemporaryDir dir;
+    const QByteArray eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%DocumentNeededResources: font Quenby-Bold\n"
+                           "%%+ font Marlow-Italic\n%%EndComments\n"
+                           + QByteArray("0 0 moveto\n").repeated(1 << 15) + "showpage\n%%EOF\n";
+    QList<QByteArray> objects = kPageTree;
+    objects += {"<< /Font << /F1 5 0 R >> >>",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Quenby-Bold >>",
+                stream("", QByteArray(256 << 10, ' '))};
+    const QByteArray pdfDocument = pdf(objects);
+    const QByteArray idml = zip({{"mimetype", "application/vnd.adobe.indesign-idml-package"},
+                                 {"META-INF/metadata.xml", QByteArray(256 << 10, ' ')}});
+    const struct
+    {
+        const char *what;
+        QString path;
+    } cases[] = {
+        {"an EPS", write(dir, "Cut.eps", eps)},
+        {"a PDF", write(dir, "Cut.pdf", pdfDocument)},
+        {"an IDML package", write(dir, "Cut.idml", idml)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 whole = QFileInfo(c.path).size();
+        setSizeTakenHook([](const QString &path) { QFile::resize(path, QFileInfo(path).size() / 2); });
+        const std::optional<ParseResult> cut = fontInfosForFile(c.path);
+        setSizeTakenHook({});
+        ASSERT_TRUE(cut);
+        EXPECT_TRUE(cut->fonts.isEmpty()) << names(*cut);
+        EXPECT_TRUE(cut->error.contains(QLatin1String("changed while it was read")))
+            << cut->error.toStdString();
+        EXPECT_EQ(QFileInfo(c.path).size(), whole / 2); // the cut happened
+    }
+
+    // One that grows meanwhile is read as it was when opened.
+    const QString grown = write(dir, "Grown.eps", eps);
+    setSizeTakenHook([](const QString &path) {
+        QFile file(path);
+        if (file.open(QIODevice::Append))
+            file.write(QByteArray(1 << 20, ' '));
+    });
+    const std::optional<ParseResult> result = fontInfosForFile(grown);
+    setSizeTakenHook({});
+    ASSERT_TRUE(result && result->ok()) << (result ? result->error.toStdString() : "");
+    EXPECT_EQ(names(*result), "Marlow-Italic,Quenby-Bold");
+}

@@ -289,6 +289,14 @@ TEST(GlyphReaders, KernClassFormatsAndCap)
     EXPECT_EQ(result2.valueFor(2, 3), -20);
     EXPECT_EQ(result2.valueFor(2, 4), -30);
 
+    // A count of 65,535 glyphs whose class arrays lie past the end of the table classifies
+    // none of them, rather than all into class 0 with the first value.
+    TableBytes cut;
+    cut.u32(0).u16(3).u16(0).u16(0xFFFF).u8(1).u8(1).u8(1).u8(0);
+    cut.i16(-25);
+    const KerningPairs none = appleKern(cut.bytes());
+    EXPECT_EQ(none.size(), 0u);
+
     // A class pair spanning every glyph id stops at the cap instead of making 4 billion.
     TableBytes gpos;
     gpos.u32(0x00010000).u16(0).u16(0).u16(10);

@@ -220,6 +220,7 @@ TEST(PureContainer, FormatCodes)
         {"/a.ttf", tt, 0, false, true, true, false, 4},
         {"/a.otf", fourCC("OTTO"), 0, true, true, false, false, 3},
         {"/a.ttc", fourCC("ttcf"), 0, false, true, false, false, 8},
+        {"/a.ttc", fourCC("ttcf"), 0, true, true, false, false, 3}, // faces with CFF outlines
         {"/a.DFONT", 0, 0, false, false, false, true, 6},
         {"/Suitcase", 0, 0, false, false, false, true, 1},
         {"/Suitcase", 0, 0, false, false, false, false, 2},

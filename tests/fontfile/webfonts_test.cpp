@@ -89,7 +89,9 @@ TEST(WebFonts, NamesAndFaceCountsAgreeWithFontTools)
 TEST(WebFonts, FormatCodes)
 {
     const std::vector<std::pair<std::string, int32_t>> cases = {
-        {TestPaths::fixture("TypariumTrio.ttc"), kFormatTrueTypeCollection},
+        // A collection with PostScript outlines (one of its faces is CFF) is OpenType CFF.
+        {TestPaths::fixture("TypariumTrio.ttc"), kFormatOpenTypeCFF},
+        {TestPaths::fixture("TypariumPair.ttc"), kFormatTrueTypeCollection},
         {TestPaths::fixture("TypariumWeb-Regular.woff"), kFormatWOFF},
         {TestPaths::fixture("TypariumTest-Regular.eot"), kFormatEOT},
         {TestPaths::fixture("TypariumTest-Regular.svg"), kFormatSVG},

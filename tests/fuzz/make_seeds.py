@@ -124,6 +124,101 @@ def document_seeds():
     }
 
 
+# Small inputs of the shapes that were hostile at full size, for the targets over the PDF,
+# property-list and zip libraries, which carry no coverage instrumentation: the fuzzer only
+# reaches their deep paths from seeds that already take them.
+
+def pdf_page(resources=b"<< /Font << /F1 4 0 R >> >>"):
+    return (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources
+            + b" >>")
+
+
+PDF_FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"
+PDF_HEAD = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"]
+
+
+def pdf_seeds():
+    deep_tree = [PDF_HEAD[0], b"<< /Type /Pages /Kids [5 0 R] /Count 1 >>", None, PDF_FONT]
+    for i in range(30):
+        kid = 6 + i if i + 1 < 30 else 3
+        deep_tree.append(b"<< /Type /Pages /Parent %d 0 R /Kids [%d 0 R] /Count 1 >>"
+                         % (4 + i if i else 2, kid))
+    deep_tree[2] = b"<< /Type /Page /Parent 34 0 R /Resources << /Font << /F1 4 0 R >> >> >>"
+    chain = PDF_HEAD + [pdf_page(b"<< /Font << /F1 4 0 R >> /Chain 5 0 R >>"), PDF_FONT]
+    chain += [b"[%d 0 R]" % (6 + i) for i in range(19)] + [b"[/End]"]
+    return {
+        "gen-nested-arrays.pdf": pdf(PDF_HEAD + [pdf_page(b"<< /Font << /F1 4 0 R >> /D 5 0 R >>"),
+                                                 PDF_FONT, b"[" * 40 + b"/X" + b"]" * 40]),
+        "gen-page-cycle.pdf": pdf([PDF_HEAD[0], b"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                                   pdf_page(), PDF_FONT,
+                                   b"<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R 3 0 R] "
+                                   b"/Count 1 >>"]),
+        "gen-deep-page-tree.pdf": pdf(deep_tree),
+        "gen-shared-page.pdf": pdf([PDF_HEAD[0], b"<< /Type /Pages /Kids [" + b"3 0 R " * 20
+                                    + b"] /Count 20 >>", pdf_page(), PDF_FONT]),
+        "gen-reference-chain.pdf": pdf(chain)}
+
+
+def bplist(objects, top=0):
+    """A binary property list of the encoded objects (references one byte wide)."""
+    out = bytearray(b"bplist00")
+    offsets = []
+    for body in objects:
+        offsets.append(len(out))
+        out += body
+    table = len(out)
+    for offset in offsets:
+        out += offset.to_bytes(2, "big")
+    out += bytes(6) + bytes([2, 1]) + len(objects).to_bytes(8, "big") + top.to_bytes(8, "big")
+    return bytes(out + table.to_bytes(8, "big"))
+
+
+def plist_seeds():
+    # Arrays each naming the next twice: shared references that a reader must not expand.
+    depth = 6
+    shared = bplist([bytes([0xA2, i + 1, i + 1]) for i in range(depth)] + [b"\x10\x01"])
+    # Templates sharing one configuration object.
+    count = 6
+    keys = [bytes([0x50 | len(b"Template %d" % i)]) + b"Template %d" % i for i in range(count)]
+    config = count + 1
+    root = bytes([0xD0 | count]) + bytes(range(1, count + 1)) + bytes([config]) * count
+    templates = bplist([root] + keys + [bytes([0xA1, config + 1]), bytes([0xA1, config + 2]),
+                                        bytes([0xD1, config + 3, config + 4]),
+                                        b"\x5dcopmonentType", b"\x10\x01"])
+    return shared, templates
+
+
+def zip_without_directory(names, content=bytes(4096)):
+    """Members with data descriptors and no central directory: sizes known only at their end."""
+    import struct
+    import zlib
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = packer.compress(content) + packer.flush()
+    crc = zlib.crc32(content)
+    out = bytearray()
+    for name in names:
+        encoded = name.encode()
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 8, 8, 0, 0, 0, 0, 0, len(encoded), 0)
+        out += encoded + packed
+        out += struct.pack("<IIII", 0x08074B50, crc, len(packed), len(content))
+    return bytes(out)
+
+
+def zip_with_links(links, files):
+    """A zip whose members include symbolic links (name -> target)."""
+    import stat
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, target in links:
+            info = zipfile.ZipInfo(name)
+            info.create_system = 3
+            info.external_attr = (stat.S_IFLNK | 0o777) << 16
+            z.writestr(info, target)
+        for name, content in files.items():
+            z.writestr(name, content)
+    return buffer.getvalue()
+
+
 def mtx_seed(eot):
     """The compressed font data of an embedded OpenType file, when it holds any."""
     font_size = int.from_bytes(eot[4:8], "little")
@@ -205,6 +300,8 @@ def main():
                                       fmt=plistlib.FMT_BINARY)
     plists["unicode"] = plistlib.dumps({"cl\u00e9": ["\u20ac" * 20, 1, 2.5, True, b"\0\1"]},
                                        fmt=plistlib.FMT_BINARY)
+    shared_plist, many_templates = plist_seeds()
+    plists["gen-shared-references"] = shared_plist
     seeds["plist"] = plists
 
     seeds["host"] = {
@@ -225,7 +322,10 @@ def main():
     seeds["storeimport"] = {
         "fonts": zipped({"Fonts/TypariumTest-Regular.ttf": fx("TypariumTest-Regular.ttf"),
                          "Fonts/readme.txt": b"x"}),
-        "nested": zipped({"a.zip": inner, "b/TypariumPair.ttc": fx("TypariumPair.ttc")})}
+        "nested": zipped({"a.zip": inner, "b/TypariumPair.ttc": fx("TypariumPair.ttc")}),
+        "gen-link-chain": zip_with_links([("x", "."), ("x/u1", ".."), ("u1/u2", "..")],
+                                         {"u1/u2/escaped.txt": b"x", "Fonts/readme.txt": b"x"}),
+        "gen-no-directory": zip_without_directory(["Fonts/a.ttf", "__MACOSX/._f"])}
 
     bookmark = (b"TPXBOOKMARK1\n{\"device\":\"2049\",\"inode\":\"1234\",\"mtime\":\"1700000000\","
                 b"\"path\":\"/tmp/a.ttf\",\"size\":\"100\",\"volume\":\"/\"}")
@@ -240,6 +340,9 @@ def main():
     seeds["appfiles"]["languages"] = parts(1, language_database())
 
     seeds.update(document_seeds())
+    seeds["documentpdf"].update(pdf_seeds())
+    seeds["documentarchive"]["gen-no-directory.idml"] = zip_without_directory(
+        ["Stories/Story_1.xml", "Stories/Story_2.xml", "META-INF/metadata.xml"], XMP_FONTS)
     seeds["mtx"] = {}
     compressed = mtx_seed(fx("TypariumTest-Compressed.eot"))
     if compressed:
@@ -257,7 +360,8 @@ def main():
         templates["Template %d" % (number + 1)] = entry
     seeds["printtemplate"] = {
         "binary": plistlib.dumps(templates, fmt=plistlib.FMT_BINARY),
-        "xml": plistlib.dumps(templates)}
+        "xml": plistlib.dumps(templates),
+        "gen-shared-configuration": many_templates}
 
     licences = os.path.join(SOURCE, "resources", "Licenses")
     seeds["licencertf"] = {name: read(os.path.join(licences, name))
@@ -269,6 +373,7 @@ def main():
         "database": parts(0, database),
         "preferences": parts(1, preferences),
         "preferences-binary": parts(1, plists["binary"]),
+        "gen-preferences-shared-references": parts(1, shared_plist),
         "backup": parts(2, zipped({"FontDatabase.db": database,
                                    "com.velmora.Typarium.plist": preferences,
                                    "CLIENT_PATH/Fonts/TypariumTest-Regular.ttf":

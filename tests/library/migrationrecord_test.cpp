@@ -98,3 +98,38 @@ TEST(LibraryMigration, FacesTakeTheirTypographicNamesOnce)
                   (SqlRows{{"Typarium Wide"}, {"Typarium Wide"}, {"Gone ExtraBold"}, {"Typarium Ink"}}));
     }
 }
+
+// Collections of PostScript-outline faces stored as TrueType collections become OpenType
+// PostScript when the library is opened; TrueType collections, missing files and other
+// formats keep what was stored.
+TEST(LibraryMigration, StoredCollectionsOfCFFFacesBecomeOpenTypePostScript)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Typarium.tpxdb"));
+    {
+        DBController created(path);
+        ASSERT_EQ(created.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
+        created.commitTransaction();
+    }
+    const auto quoted = [](const std::string &file) {
+        return "'" + QString::fromStdString(TestPaths::fixture(file)).replace("'", "''").toStdString() + "'";
+    };
+    const std::string rows =
+        "INSERT INTO containers (containerID, path, format) VALUES "
+        "(1, " + quoted("TypariumPress.ttc") + ", 8), "
+        "(2, " + quoted("TypariumPair.ttc") + ", 8), "
+        "(3, '/nonexistent/Gone.ttc', 8), "
+        "(4, " + quoted("TypariumSans-Bold.otf") + ", 3), "
+        "(5, " + quoted("TypariumTest-Regular.ttf") + ", 5);";
+    ASSERT_TRUE(DBTest::exec(path, QString::fromStdString(rows)));
+    const SqlRows expected{{"3"}, {"8"}, {"8"}, {"3"}, {"5"}};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        {
+            DBController db(path);
+            EXPECT_NE(db.checkIfIsFirstStart().road, DBController::FirstStartResult::Refused);
+            db.commitTransaction();
+        }
+        EXPECT_EQ(DBTest::rows(path, "SELECT format FROM containers ORDER BY containerID;"), expected);
+    }
+}
