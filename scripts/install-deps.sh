@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   cmake g++ ninja-build ccache pkg-config clang
+  # a faster linker than ld.bfd for the many test programs (used when installed)
+  lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # application framework

@@ -1,0 +1,25 @@
+# What keeps a clean build light: a faster linker when one is installed and lighter debug info
+# in RelWithDebInfo.
+
+include(CheckLinkerFlag)
+
+# mold, then lld: both link the large static libraries many times faster than ld.bfd.
+option(TYPARIUM_FAST_LINKER "Link with mold or lld when one is installed" ON)
+if(TYPARIUM_FAST_LINKER AND NOT CMAKE_CXX_FLAGS MATCHES "-fuse-ld="
+   AND NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-fuse-ld=")
+  foreach(linker mold lld)
+    check_linker_flag(CXX "-fuse-ld=${linker}" TYPARIUM_HAVE_LINKER_${linker})
+    if(TYPARIUM_HAVE_LINKER_${linker})
+      add_link_options("-fuse-ld=${linker}")
+      message(STATUS "Linking with ${linker}")
+      break()
+    endif()
+  endforeach()
+endif()
+
+# Function names and line tables are all a backtrace needs; full debug info of every local
+# makes the objects larger and every link of them slower.
+option(TYPARIUM_LINE_TABLES_ONLY "RelWithDebInfo: debug info of functions and lines only (-g1)" ON)
+if(TYPARIUM_LINE_TABLES_ONLY)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
