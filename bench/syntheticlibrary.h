@@ -161,6 +161,10 @@ inline QString makeLibrary(int containerCount)
             const int id = i + 1;
             insertContainer.bind(1, qint64(id));
             insertContainer.bind(3, clonedFile(source.value(2), id));
+            // A clone is the user's font, in the user's folder, whatever the corpus file was.
+            for (const char *name : {"isInSystemFolder", "isSystemFont"})
+                if (const qsizetype column = containerColumns.indexOf(QLatin1String(name)); column >= 0)
+                    insertContainer.bind(int(column) + 1, qint64(0));
             const QString tag = QString::number(id);
             for (const QString &name : kVariedContainerTexts)
                 if (const qsizetype column = containerColumns.indexOf(name); column >= 0)
