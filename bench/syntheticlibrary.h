@@ -2,7 +2,8 @@
 
 // The synthetic library of the benchmarks: the real fonts of the corpus imported once, then
 // cloned row by row (unique paths and PostScript names, 3 faces per container) into library
-// databases of any size.
+// databases of any size. Every clone's path is a file of its own (a hard link of the corpus
+// file, or a symbolic link across file systems), so the library finds, reads and activates it.
 #include "fontfile/purefontcontroller.h"
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
@@ -10,13 +11,18 @@
 #include "privatehome.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -88,6 +94,44 @@ inline QString variedText(const QString &column, const QString &text, const QStr
     return text;
 }
 
+// Links `target` to `real`: a hard link where both share a file system, else a symbolic one.
+inline bool linkFile(const QString &real, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(real), to = QFile::encodeName(target);
+    struct stat existing{};
+    if (::lstat(to.constData(), &existing) == 0)
+        return true; // made for a library of another size
+    if (::link(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK)
+        return false;
+    return ::symlink(from.constData(), to.constData()) == 0;
+}
+
+// The clone's own file: <work>/fonts/<id / 1000>/<id>/<the corpus file's name>, so that the
+// extension (and the format read from it) stays. The companions of a multi-file font (its
+// metrics beside a Type 1 outline) are linked with it.
+inline QString clonedFile(const QString &real, int id)
+{
+    const QFileInfo info(real);
+    const QString folder = workDir->filePath(QStringLiteral("fonts/%1/%2").arg(id / 1000).arg(id));
+    QDir().mkpath(folder);
+    const QString target = folder + QLatin1Char('/') + info.fileName();
+    if (!linkFile(real, target)) {
+        std::fprintf(stderr, "cannot link %s to %s\n", qPrintable(real), qPrintable(target));
+        std::exit(1);
+    }
+    if (info.suffix().compare(QLatin1String("pfb"), Qt::CaseInsensitive) == 0
+        || info.suffix().compare(QLatin1String("pfa"), Qt::CaseInsensitive) == 0) {
+        const QStringList companions = info.dir().entryList(
+            {info.completeBaseName() + QStringLiteral(".*")}, QDir::Files);
+        for (const QString &name : companions)
+            if (name != info.fileName())
+                linkFile(info.dir().filePath(name), folder + QLatin1Char('/') + name);
+    }
+    return target;
+}
+
 inline QString makeLibrary(int containerCount)
 {
     const QString path = workDir->filePath(QStringLiteral("library-%1.tpxdb").arg(containerCount));
@@ -116,7 +160,11 @@ inline QString makeLibrary(int containerCount)
                 insertContainer.bind(column + 1, value(source.value(column)));
             const int id = i + 1;
             insertContainer.bind(1, qint64(id));
-            insertContainer.bind(3, source.value(2) + QStringLiteral(".%1").arg(id));
+            insertContainer.bind(3, clonedFile(source.value(2), id));
+            // A clone is the user's font, in the user's folder, whatever the corpus file was.
+            for (const char *name : {"isInSystemFolder", "isSystemFont"})
+                if (const qsizetype column = containerColumns.indexOf(QLatin1String(name)); column >= 0)
+                    insertContainer.bind(int(column) + 1, qint64(0));
             const QString tag = QString::number(id);
             for (const QString &name : kVariedContainerTexts)
                 if (const qsizetype column = containerColumns.indexOf(name); column >= 0)

@@ -1,0 +1,521 @@
+// The program a user runs, over a library of 150,000 faces (50,000 containers of 3): the
+// application starts through its own start-up code in a private HOME with the synthetic
+// library as its library database, then, in its running main window, the user's actions
+// are timed in wall time from the input event to the list's repaint (or to fontconfig
+// listing the face): a key in the search field (narrowing, widening), a click on a column
+// title (another column, then back), a click on a row's check box (on, then off).
+// Peer in the same run: the same operation called on the model alone; "repaint after model"
+// is the wall time minus the model's time, against the 100 ms goal.
+#include "activation/fontcontroller.h"
+#include "browser/librarycontroller.h"
+#include "browser/widgets/searchfield.h"
+#include "library/fontcontainer.h"
+#include "platform/paths.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/tpxapplication.h"
+#include "privatebus.h"
+#include "syntheticlibrary.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+constexpr int kContainers = 150000 / 3;
+constexpr double kGoal = 0.1; // seconds from the input to the repaint
+
+ApplicationDelegate *g_delegate = nullptr;
+
+double wallNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+template<typename T = QWidget>
+T *find(const QString &name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == name)
+            if (auto *found = qobject_cast<T *>(window))
+                return found;
+        if (auto *found = window->findChild<T *>(name))
+            return found;
+    }
+    return nullptr;
+}
+
+QTreeView *fontList() { return find<QTreeView>(QStringLiteral("fontList")); }
+LibraryController *library() { return qobject_cast<LibraryController *>(fontList()->model()); }
+
+int columnOf(const QString &identifier)
+{
+    QAbstractItemModel *model = fontList()->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal, LibraryController::IdentifierRole).toString() == identifier)
+            return column;
+    return -1;
+}
+
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
+    ~PaintWatch() override { m_viewport->removeEventFilter(this); }
+    bool painted = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+
+private:
+    QWidget *m_viewport;
+};
+
+// Wall time from the input to the end of the font list's next paint; negative when the list
+// did not repaint within 30 s.
+double timeToRepaint(const std::function<void()> &input)
+{
+    QCoreApplication::processEvents();
+    PaintWatch watch(fontList()->viewport());
+    const double start = wallNow();
+    input();
+    while (!watch.painted && wallNow() - start < 30)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double time = wallNow() - start;
+    return watch.painted ? time : -1;
+}
+
+// The same operation on the model alone, the events it queued handled after the timing.
+double timeModel(const std::function<void()> &operation)
+{
+    QCoreApplication::processEvents();
+    const double start = wallNow();
+    operation();
+    const double time = wallNow() - start;
+    QCoreApplication::processEvents();
+    return time;
+}
+
+struct Figures
+{
+    QList<double> wall, model;
+    void print(const char *name) const
+    {
+        const double w = median(wall), m = median(model);
+        std::printf("  %-26s %9.1f ms   model alone %9.1f ms   ratio %6.2f   repaint after model %8.1f ms (%s 100 ms)\n",
+                    name, w * 1e3, m * 1e3, m > 0 ? w / m : 0.0, (w - m) * 1e3,
+                    w - m <= kGoal ? "within" : "over");
+    }
+    void count(benchmark::State &state, const std::string &name) const
+    {
+        state.counters[name + "_ms"] = median(wall) * 1e3;
+        state.counters[name + "_model_ms"] = median(model) * 1e3;
+        state.counters[name + "_ratio"] = median(model) > 0 ? median(wall) / median(model) : 0;
+        state.counters[name + "_after_model_ms"] = (median(wall) - median(model)) * 1e3;
+    }
+};
+
+// The rows of the library source: the 50,000 containers, with the system's fonts the program
+// lists beside them.
+int g_allRows = 0;
+
+bool showsEveryContainer(benchmark::State &state)
+{
+    if (!fontList() || !library()) {
+        state.SkipWithError("the main window has no font list");
+        return false;
+    }
+    if (g_allRows == 0)
+        g_allRows = library()->rowCount();
+    if (library()->rowCount() != g_allRows || g_allRows < kContainers) {
+        state.SkipWithError(QStringLiteral("the font list shows %1 rows, not %2 (at least %3)")
+                                .arg(library()->rowCount()).arg(g_allRows).arg(kContainers).toStdString().c_str());
+        return false;
+    }
+    return true;
+}
+
+void activateMainWindow()
+{
+    MainWindowFrame *frame = g_delegate->mainWindow();
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+    QTest::qWaitForWindowActive(frame);
+}
+
+void BM_UserSearchKey(benchmark::State &state)
+{
+    activateMainWindow();
+    if (!showsEveryContainer(state))
+        return;
+    auto *field = find<LibrarySearchField>(QStringLiteral("searchField"));
+    if (!field) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    field->setFocus();
+    field->clear();
+    LibraryController *model = library();
+    // The rows the model alone shows for the typed text, to hold the window to.
+    model->setSearchText(QStringLiteral("7"));
+    const int narrowed = model->rowCount();
+    model->setSearchText(QString());
+    QCoreApplication::processEvents();
+    if (narrowed <= 0 || narrowed >= g_allRows) {
+        state.SkipWithError("the text does not narrow the list");
+        return;
+    }
+    Figures narrowing, widening;
+    bool first = true;
+    for (auto _ : state) {
+        for (int run = first ? 0 : 1; run < 2; ++run) { // the first round warms up
+            const double in = timeToRepaint([&] { QTest::keyClick(field, Qt::Key_7); });
+            const int inRows = model->rowCount();
+            const double out = timeToRepaint([&] { QTest::keyClick(field, Qt::Key_Backspace); });
+            const int outRows = model->rowCount();
+            if (in < 0 || out < 0) {
+                state.SkipWithError("the font list did not repaint after a key in the search field");
+                return;
+            }
+            if (inRows != narrowed || outRows != g_allRows) {
+                state.SkipWithError(QStringLiteral("rows after the keys: %1 and %2, not %3 and %4")
+                                        .arg(inRows).arg(outRows).arg(narrowed).arg(g_allRows).toStdString().c_str());
+                return;
+            }
+            const double modelIn = timeModel([&] { model->setSearchText(QStringLiteral("7")); });
+            const double modelOut = timeModel([&] { model->setSearchText(QString()); });
+            if (run == 1) {
+                narrowing.wall.append(in);
+                widening.wall.append(out);
+                narrowing.model.append(modelIn);
+                widening.model.append(modelOut);
+                state.SetIterationTime(in);
+            }
+        }
+        first = false;
+    }
+    state.counters["narrowed_rows"] = narrowed;
+    narrowing.count(state, "narrow");
+    widening.count(state, "widen");
+    std::printf("search field over %d rows (median wall time to the repaint):\n", g_allRows);
+    narrowing.print("key, narrowing");
+    widening.print("backspace, widening");
+}
+
+void BM_UserSortByColumnTitle(benchmark::State &state)
+{
+    activateMainWindow();
+    if (!showsEveryContainer(state))
+        return;
+    LibraryController *model = library();
+    QHeaderView *header = fontList()->header();
+    const QString original = QStringLiteral("main");
+    // Another column shown in the list, after the name.
+    QString other;
+    for (const QString &identifier : {QStringLiteral("style"), QStringLiteral("foundry"), QStringLiteral("kind")})
+        if (const int column = columnOf(identifier); column >= 0 && !header->isSectionHidden(column)) {
+            other = identifier;
+            break;
+        }
+    if (other.isEmpty() || columnOf(original) < 0) {
+        state.SkipWithError("no second column to sort by");
+        return;
+    }
+    const auto clickTitle = [&](const QString &identifier) {
+        const int column = columnOf(identifier);
+        fontList()->scrollTo(model->index(0, column));
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    Figures toOther, back;
+    bool first = true;
+    for (auto _ : state) {
+        for (int run = first ? 0 : 1; run < 2; ++run) {
+            const double there = timeToRepaint([&] { clickTitle(other); });
+            const bool sortedThere = header->sortIndicatorSection() == columnOf(other);
+            const double home = timeToRepaint([&] { clickTitle(original); });
+            const bool sortedBack = header->sortIndicatorSection() == columnOf(original);
+            if (there < 0 || home < 0) {
+                state.SkipWithError("the font list did not repaint after a click on a column title");
+                return;
+            }
+            if (!sortedThere || !sortedBack || model->rowCount() != g_allRows) {
+                state.SkipWithError("the click on the column title did not sort the list by it");
+                return;
+            }
+            // Back on the name a second click would reverse it: the model alone makes the
+            // same two changes.
+            const double modelThere = timeModel([&] { model->didClickTableColumn(other); });
+            const double modelBack = timeModel([&] { model->didClickTableColumn(original); });
+            if (model->sortDescending()) // the window's direction, as the clicks left it
+                model->didClickTableColumn(original);
+            if (run == 1) {
+                toOther.wall.append(there);
+                back.wall.append(home);
+                toOther.model.append(modelThere);
+                back.model.append(modelBack);
+                state.SetIterationTime(there);
+            }
+        }
+        first = false;
+    }
+    toOther.count(state, "sort_other");
+    back.count(state, "sort_back");
+    std::printf("column titles over %d rows (median wall time to the repaint):\n", g_allRows);
+    toOther.print(qPrintable(QStringLiteral("click on \"%1\"").arg(other)));
+    back.print("click on the name, back");
+}
+
+// What fontconfig lists, asked in a process of its own (the private HOME's configuration).
+QSet<QString> fontconfigFaces()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("--format"),
+                                              QStringLiteral("%{file}\t%{postscriptname}\n")});
+    process.waitForFinished(120000);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QSet<QString>(lines.begin(), lines.end());
+}
+
+// The PostScript names fontconfig reads from a file.
+QSet<QString> namesInFile(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-query"), {QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n"), path});
+    process.waitForFinished(60000);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QSet<QString>(lines.begin(), lines.end());
+}
+
+// Whether fontconfig lists, beside what it listed before, a face of the file.
+bool listsFace(const QSet<QString> &before, const QSet<QString> &names)
+{
+    const QSet<QString> added = fontconfigFaces() - before;
+    for (const QString &line : added)
+        if (names.contains(line.section(QLatin1Char('\t'), 1)))
+            return true;
+    return false;
+}
+
+// Asks fontconfig until it answers as wanted, the events turning (10 s at most).
+bool waitForFontconfig(const QSet<QString> &before, const QSet<QString> &names, bool listed)
+{
+    const double start = wallNow();
+    for (;;) {
+        if (listsFace(before, names) == listed)
+            return true;
+        if (wallNow() - start > 10)
+            return false;
+        QTest::qWait(20);
+    }
+}
+
+void BM_UserCheckBoxActivation(benchmark::State &state)
+{
+    activateMainWindow();
+    if (!showsEveryContainer(state))
+        return;
+    LibraryController *model = library();
+    FontController &engine = FontController::sharedController();
+    const int statusColumn = columnOf(QStringLiteral("status"));
+    // A row the user sees near the top, with a file fontconfig reads.
+    QModelIndex box;
+    FontContainerPtr container;
+    QSet<QString> names;
+    for (int row = 3; row < 40 && !container; ++row) {
+        const QModelIndex index = model->index(row, statusColumn);
+        const auto candidate = std::dynamic_pointer_cast<FontContainer>(model->rowAt(index));
+        if (!candidate || candidate->isActive())
+            continue;
+        names = namesInFile(candidate->path());
+        if (!names.isEmpty()) {
+            box = index;
+            container = candidate;
+        }
+    }
+    if (statusColumn < 0 || !container) {
+        state.SkipWithError("no row with a check box and a readable file");
+        return;
+    }
+    const QSet<QString> before = fontconfigFaces();
+    if (listsFace(before, names)) {
+        state.SkipWithError("the face is listed before its activation");
+        return;
+    }
+    // The row selected first, as the user who looks at it before the click.
+    fontList()->scrollTo(box);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {},
+                      fontList()->visualRect(box.siblingAtColumn(columnOf(QStringLiteral("main")))).center());
+    QCoreApplication::processEvents();
+    const auto clickBox = [&] {
+        QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, fontList()->visualRect(box).center());
+    };
+    const auto settle = [&] {
+        const double start = wallNow();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (engine.isWorking() && wallNow() - start < 60);
+    };
+    Figures on, off;
+    bool first = true;
+    for (auto _ : state) {
+        for (int run = first ? 0 : 1; run < 2; ++run) {
+            double start = wallNow();
+            clickBox();
+            settle();
+            if (!waitForFontconfig(before, names, true)) {
+                state.SkipWithError("fontconfig does not list the face after a click on its check box");
+                return;
+            }
+            const double clickedOn = wallNow() - start;
+            start = wallNow();
+            clickBox();
+            settle();
+            if (!waitForFontconfig(before, names, false)) {
+                state.SkipWithError("fontconfig still lists the face after a second click on its check box");
+                return;
+            }
+            const double clickedOff = wallNow() - start;
+
+            QCoreApplication::processEvents();
+            start = wallNow();
+            engine.activateContainers({ActivationObject(container)}, true);
+            if (!waitForFontconfig(before, names, true)) {
+                state.SkipWithError("fontconfig does not list the face the engine activated");
+                return;
+            }
+            const double modelOn = wallNow() - start;
+            start = wallNow();
+            engine.deactivateContainers({ActivationObject(container)}, true);
+            if (!waitForFontconfig(before, names, false)) {
+                state.SkipWithError("fontconfig still lists the face the engine deactivated");
+                return;
+            }
+            const double modelOff = wallNow() - start;
+            settle();
+            if (run == 1) {
+                on.wall.append(clickedOn);
+                off.wall.append(clickedOff);
+                on.model.append(modelOn);
+                off.model.append(modelOff);
+                state.SetIterationTime(clickedOn);
+            }
+        }
+        first = false;
+    }
+    on.count(state, "activate");
+    off.count(state, "deactivate");
+    std::printf("check box over %d rows (median wall time to fontconfig listing the face):\n", g_allRows);
+    on.print("click, activated");
+    off.print("click again, deactivated");
+}
+
+// Made in a process of its own (the corpus import uses the engine's shared database): the
+// synthetic library with every table a library of the program has, written to `target`.
+int makeLibraryFile(const QString &target, const QString &work, int argc, char **argv)
+{
+    QTemporaryDir prepareHome(work + QStringLiteral("/prepare-XXXXXX"));
+    usePrivateHome(prepareHome.path());
+    QTemporaryDir files(work + QStringLiteral("/library-XXXXXX"));
+    files.setAutoRemove(false); // the clones' files outlive this process
+    SyntheticLibrary::workDir = &files;
+    QCoreApplication app(argc, argv);
+    SyntheticLibrary::importCorpus();
+    const QString made = SyntheticLibrary::library(kContainers);
+    // The tables the synthetic library leaves out, from the corpus library's database.
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(made).constData(), &db);
+    SqlRows none;
+    Sql::query(db, QStringLiteral("ATTACH DATABASE ? AS corpus;"), {Paths::libraryDatabasePath()}, &none);
+    SqlRows tables;
+    Sql::query(db, QStringLiteral("SELECT name, sql FROM corpus.sqlite_master WHERE type = 'table' AND name NOT IN "
+                                  "(SELECT name FROM main.sqlite_master WHERE type = 'table');"),
+               {}, &tables);
+    for (const QStringList &table : std::as_const(tables)) {
+        Sql::execute(db, table.value(1));
+        Sql::execute(db, QStringLiteral("INSERT INTO main.\"%1\" SELECT * FROM corpus.\"%1\";").arg(table.value(0)));
+    }
+    Sql::execute(db, QStringLiteral("DETACH DATABASE corpus;"));
+    sqlite3_close(db);
+    std::printf("corpus: %lld containers, %lld faces cloned into the synthetic library\n",
+                static_cast<long long>(SyntheticLibrary::realContainers.size()),
+                static_cast<long long>(SyntheticLibrary::realFonts.size()));
+    QFile::remove(target);
+    return QFile::rename(made, target) ? 0 : 1;
+}
+
+} // namespace
+
+BENCHMARK(BM_UserSearchKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UserSortByColumnTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UserCheckBoxActivation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--make-library") == 0) {
+        int one = 1;
+        return makeLibraryFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), one, argv);
+    }
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir home;
+    usePrivateHome(home.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrivateBus bus;
+
+    // The library database where the program keeps it, before its start.
+    const QString database = Paths::libraryDatabasePath();
+    QDir().mkpath(QFileInfo(database).path());
+    {
+        QProcess maker;
+        maker.setProcessChannelMode(QProcess::ForwardedChannels);
+        maker.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--make-library"), database, home.path()});
+        if (!maker.waitForFinished(-1) || maker.exitCode() != 0 || !QFileInfo::exists(database)) {
+            std::fprintf(stderr, "the synthetic library could not be made\n");
+            return 1;
+        }
+    }
+
+    TPXApplication app(argc, argv);
+    ApplicationDelegate delegate(app);
+    g_delegate = &delegate;
+    int status = 1;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&status] {
+        QTimer::singleShot(0, [&status] {
+            const double start = wallNow();
+            while (FontController::sharedController().isWorking() && wallNow() - start < 120)
+                QTest::qWait(20);
+            status = SyntheticLibrary::runBenchmarksFailingOnErrors();
+            QCoreApplication::exit(status);
+        });
+    });
+    ApplicationDelegate::Options options;
+    options.automation = true; // questions answered headless
+    const int exitStatus = delegate.run(options);
+    benchmark::Shutdown();
+    return status != 0 ? status : exitStatus;
+}
