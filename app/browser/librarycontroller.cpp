@@ -243,6 +243,9 @@ QVariant LibraryController::data(const QModelIndex &index, int role) const
     case Qt::CheckStateRole:
         if (identifier != QLatin1String("status"))
             return {};
+        // A row whose files are gone has no box to click.
+        if (!rowCanSwitch(index, true) && rowCanSwitch(index, false))
+            return {};
         switch (valueForColumn(index, identifier).toInt()) {
         case ContainerActivityStateActive:
             return Qt::Checked;
@@ -291,6 +294,14 @@ QVariant LibraryController::headerData(int section, Qt::Orientation orientation,
     return role == Qt::DisplayRole ? QVariant(m_columns.at(section)) : QVariant();
 }
 
+bool LibraryController::rowCanSwitch(const QModelIndex &index, bool checkFiles) const
+{
+    if (const FontBaseContainerPtr row = rowAt(index))
+        return row->canActivateOrDeactivateContainedFonts(checkFiles);
+    const FontPtr face = faceAt(index);
+    return face && face->canActivateOrDeactivateContainedFonts(checkFiles);
+}
+
 Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -299,13 +310,10 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (m_columns.at(index.column()) == QLatin1String("rating"))
         result |= Qt::ItemIsEditable;
-    if (m_columns.at(index.column()) == QLatin1String("status")) {
-        const FontBaseContainerPtr row = rowAt(index);
-        const FontPtr face = row ? FontPtr() : faceAt(index);
-        if ((row && row->canActivateOrDeactivateContainedFonts())
-            || (face && face->canActivateOrDeactivateContainedFonts()))
-            result |= Qt::ItemIsUserCheckable;
-    }
+    // The tree view asks every row for its flags when it lays out the list: this answer
+    // stays off the file system, the box's data and its click look at the files.
+    if (m_columns.at(index.column()) == QLatin1String("status") && rowCanSwitch(index, false))
+        result |= Qt::ItemIsUserCheckable;
     if (rowCount(index.siblingAtColumn(0)) == 0)
         result |= Qt::ItemNeverHasChildren;
     return result;
@@ -317,7 +325,7 @@ bool LibraryController::setData(const QModelIndex &index, const QVariant &value,
     // selection what is activated or deactivated.
     if (role == Qt::CheckStateRole && index.isValid() && index.column() < m_columns.size()
         && m_columns.at(index.column()) == QLatin1String("status")) {
-        if (!(flags(index) & Qt::ItemIsUserCheckable))
+        if (!rowCanSwitch(index, true))
             return false;
         emit activationToggleRequested(index.siblingAtColumn(0), valueForColumn(index, QStringLiteral("status")).toInt());
         return true;

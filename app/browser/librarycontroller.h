@@ -48,6 +48,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Whether the row's check box can switch its fonts (checkFiles: and their files are there).
+    bool rowCanSwitch(const QModelIndex &index, bool checkFiles) const;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // --- Columns ---

@@ -309,7 +309,7 @@ FontPtr Font::lastResortFont()
     return lastResortFace;
 }
 
-bool Font::canActivateOrDeactivateContainedFonts() const
+bool Font::canActivateOrDeactivateContainedFonts(bool checkFiles) const
 {
     const FontContainerPtr owner = container();
     if (m_isBroken || !owner || owner->isWebFont() || owner->isSystemFont()
@@ -320,6 +320,8 @@ bool Font::canActivateOrDeactivateContainedFonts() const
     // server library can tell; without it the face cannot be switched.
     if (owner->isNotDownloadedFromServer())
         return false;
+    if (!checkFiles)
+        return true;
     if (!owner->isMultifile())
         return QFileInfo::exists(owner->path());
     return QFileInfo::exists(owner->path()) && QFileInfo::exists(path());

@@ -69,7 +69,7 @@ public:
     // LibraryObject.
     int type() const override { return FontObjectTypeFace; }
     int stateForContainerActivity() const override { return isActive() ? 1 : 0; }
-    bool canActivateOrDeactivateContainedFonts() const override;
+    bool canActivateOrDeactivateContainedFonts(bool checkFiles = true) const override;
     bool isSystemFont() const override;
 
     // Own values.

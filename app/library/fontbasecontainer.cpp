@@ -219,10 +219,10 @@ int FontBaseContainer::stateForContainerActivity() const
     return anyActive ? 1 : 0;
 }
 
-bool FontBaseContainer::canActivateOrDeactivateContainedFonts() const
+bool FontBaseContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
 {
     for (const FontPtr &font : _fonts)
-        if (font->canActivateOrDeactivateContainedFonts())
+        if (font->canActivateOrDeactivateContainedFonts(checkFiles))
             return true;
     return false;
 }

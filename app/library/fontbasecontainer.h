@@ -63,7 +63,7 @@ public:
     // Summaries over the faces (a container answers its own).
     int type() const override { return FontObjectTypeGroupingRow; }
     int stateForContainerActivity() const override;
-    bool canActivateOrDeactivateContainedFonts() const override;
+    bool canActivateOrDeactivateContainedFonts(bool checkFiles = true) const override;
     bool isSystemFont() const override;
     virtual qint64 rating() const;
     virtual void setRating(qint64 rating, QString *appendToQuery = nullptr);

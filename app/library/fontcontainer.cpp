@@ -521,16 +521,18 @@ int FontContainer::stateForContainerActivity() const
     return first;
 }
 
-bool FontContainer::canActivateOrDeactivateContainedFonts() const
+bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
 {
     if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin
         || _canOnlyPreviewButNotDownload)
         return false;
     if (_fonts.size() == 1)
-        return _fonts.constFirst()->canActivateOrDeactivateContainedFonts();
+        return _fonts.constFirst()->canActivateOrDeactivateContainedFonts(checkFiles);
     // Not downloaded yet: only a logged-in server connection could fetch it.
     if (isNotDownloadedFromServer())
         return false;
+    if (!checkFiles)
+        return true;
     if (!_isMultifile)
         return QFileInfo::exists(_path);
     if (!QFileInfo::exists(_path))

@@ -77,7 +77,7 @@ public:
     // --- LibraryObject and the row operations a container answers itself ---
     int type() const override { return FontObjectTypeContainer; }
     int stateForContainerActivity() const override;
-    bool canActivateOrDeactivateContainedFonts() const override;
+    bool canActivateOrDeactivateContainedFonts(bool checkFiles = true) const override;
     bool isSystemFont() const override { return _isSystemFont; }
     qint64 rating() const override { return _rating; }
     void setRating(qint64 rating, QString *appendToQuery = nullptr) override;

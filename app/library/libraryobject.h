@@ -27,6 +27,8 @@ public:
     virtual int type() const = 0;
     // A ContainerActivityState value.
     virtual int stateForContainerActivity() const = 0;
-    virtual bool canActivateOrDeactivateContainedFonts() const = 0;
+    // Whether the fonts can be switched; with checkFiles false the answer leaves out whether
+    // their files are there (no file system access, for lists that ask for every row).
+    virtual bool canActivateOrDeactivateContainedFonts(bool checkFiles = true) const = 0;
     virtual bool isSystemFont() const = 0;
 };

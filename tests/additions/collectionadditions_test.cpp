@@ -19,7 +19,7 @@ public:
         ++asked;
         return m_state;
     }
-    bool canActivateOrDeactivateContainedFonts() const override { return m_switchable; }
+    bool canActivateOrDeactivateContainedFonts(bool = true) const override { return m_switchable; }
     bool isSystemFont() const override { return m_system; }
 
     mutable int asked = 0;
