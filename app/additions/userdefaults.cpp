@@ -145,7 +145,7 @@ bool expandsWithinBudget(const QByteArray &data)
         return false;
     // Ordinary files name a shared object a few times per object they hold; far more is a bomb.
     const uint64_t maxObjects = std::min<uint64_t>(kMaxExpandedObjects,
-                                                   std::max<uint64_t>(1u << 16, objectCount * 64));
+                                                   std::max<uint64_t>(1u << 12, objectCount * 64));
 
     // What one object is: its own payload bytes and, for a container, where its references are.
     struct Object

@@ -88,6 +88,9 @@ const Finding kFindings[] = {
     {"plist-nul-in-key.bplist", propertyListIsRefused},
     {"plist-bplist-shared-refs-depth22.bplist", propertyListIsRefused},
     {"plist-bplist-shared-refs-depth24.bplist", propertyListIsRefused},
+    // A few hundred bytes naming their objects tens of thousands of times.
+    {"plist-bplist-shared-refs-65k-small.bplist", propertyListIsRefused},
+    {"plist-bplist-shared-refs-small-timeout.bplist", propertyListIsRefused},
     {"glyphs-gpos-coverage-hang.otf", glyphAnalysisIsBounded},
     {"glyphs-gpos-pairset-slow.otf", glyphAnalysisIsBounded},
     {"glyphs-kerning-sort-slow.otf", glyphAnalysisIsBounded},
