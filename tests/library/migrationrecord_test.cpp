@@ -19,6 +19,25 @@ int refuseVersionTable(void *, int action, const char *table, const char *, cons
                : SQLITE_OK;
 }
 
+namespace {
+
+// A new, empty library database at the path.
+void createEmptyLibrary(const QString &path)
+{
+    DBController created(path);
+    ASSERT_EQ(created.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
+    created.commitTransaction();
+}
+
+// A fixture's path as an SQL text literal.
+std::string quotedFixture(const std::string &file)
+{
+    return "'" + QString::fromStdString(TestPaths::fixture(file)).replace("'", "''").toStdString() + "'";
+}
+
+} // namespace
+
+
 } // namespace
 
 TEST(LibraryMigration, AFailedGenerationRecordIsRolledBackAndReported)
@@ -58,20 +77,13 @@ TEST(LibraryMigration, FacesTakeTheirTypographicNamesOnce)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Typarium.tpxdb"));
-    {
-        DBController created(path);
-        ASSERT_EQ(created.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
-        created.commitTransaction();
-    }
-    const auto quoted = [](const std::string &file) {
-        return "'" + QString::fromStdString(TestPaths::fixture(file)).replace("'", "''").toStdString() + "'";
-    };
+    ASSERT_NO_FATAL_FAILURE(createEmptyLibrary(path));
     const std::string rows =
         "INSERT INTO containers (containerID, path, familyName) VALUES "
-        "(1, " + quoted("TypariumWide-ExtraBold.ttf") + ", 'Typarium Wide ExtraBold'), "
-        "(2, " + quoted("TypariumWide-Bold.ttf") + ", 'Typarium Wide'), "
+        "(1, " + quotedFixture("TypariumWide-ExtraBold.ttf") + ", 'Typarium Wide ExtraBold'), "
+        "(2, " + quotedFixture("TypariumWide-Bold.ttf") + ", 'Typarium Wide'), "
         "(3, '/nonexistent/Gone.ttf', 'Gone ExtraBold'), "
-        "(4, " + quoted("TypariumInk.ttc") + ", '');"
+        "(4, " + quotedFixture("TypariumInk.ttc") + ", '');"
         "INSERT INTO fonts (containerID, psName, familyName, style, rating) VALUES "
         "(1, 'TypariumWide-ExtraBold', 'Typarium Wide ExtraBold', 'Regular', 4), "
         "(2, 'TypariumWide-Bold', 'Typarium Wide', 'Bold', 0), "
@@ -106,21 +118,14 @@ TEST(LibraryMigration, StoredCollectionsOfCFFFacesBecomeOpenTypePostScript)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Typarium.tpxdb"));
-    {
-        DBController created(path);
-        ASSERT_EQ(created.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
-        created.commitTransaction();
-    }
-    const auto quoted = [](const std::string &file) {
-        return "'" + QString::fromStdString(TestPaths::fixture(file)).replace("'", "''").toStdString() + "'";
-    };
+    ASSERT_NO_FATAL_FAILURE(createEmptyLibrary(path));
     const std::string rows =
         "INSERT INTO containers (containerID, path, format) VALUES "
-        "(1, " + quoted("TypariumPress.ttc") + ", 8), "
-        "(2, " + quoted("TypariumPair.ttc") + ", 8), "
+        "(1, " + quotedFixture("TypariumPress.ttc") + ", 8), "
+        "(2, " + quotedFixture("TypariumPair.ttc") + ", 8), "
         "(3, '/nonexistent/Gone.ttc', 8), "
-        "(4, " + quoted("TypariumSans-Bold.otf") + ", 3), "
-        "(5, " + quoted("TypariumTest-Regular.ttf") + ", 5);";
+        "(4, " + quotedFixture("TypariumSans-Bold.otf") + ", 3), "
+        "(5, " + quotedFixture("TypariumTest-Regular.ttf") + ", 5);";
     ASSERT_TRUE(DBTest::exec(path, QString::fromStdString(rows)));
     const SqlRows expected{{"3"}, {"8"}, {"8"}, {"3"}, {"5"}};
     for (int run = 0; run < 2; ++run) {
