@@ -15,6 +15,7 @@
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
 #include "privatebus.h"
+#include "widgetlookup.h"
 #include "syntheticlibrary.h"
 
 #include <QApplication>
@@ -54,14 +55,7 @@ double wallNow()
 template<typename T = QWidget>
 T *find(const QString &name)
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == name)
-            if (auto *found = qobject_cast<T *>(window))
-                return found;
-        if (auto *found = window->findChild<T *>(name))
-            return found;
-    }
-    return nullptr;
+    return findWidgetNamed<T>(name);
 }
 
 QTreeView *fontList() { return find<QTreeView>(QStringLiteral("fontList")); }

@@ -243,9 +243,6 @@ QVariant LibraryController::data(const QModelIndex &index, int role) const
     case Qt::CheckStateRole:
         if (identifier != QLatin1String("status"))
             return {};
-        // A row whose files are gone has no box to click.
-        if (!rowCanSwitch(index, true) && rowCanSwitch(index, false))
-            return {};
         switch (valueForColumn(index, identifier).toInt()) {
         case ContainerActivityStateActive:
             return Qt::Checked;
@@ -310,8 +307,8 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (m_columns.at(index.column()) == QLatin1String("rating"))
         result |= Qt::ItemIsEditable;
-    // The tree view asks every row for its flags when it lays out the list: this answer
-    // stays off the file system, the box's data and its click look at the files.
+    // The tree view asks every row for its flags when it lays out the list, and painting
+    // asks every shown row: this answer stays off the file system; a click checks the files.
     if (m_columns.at(index.column()) == QLatin1String("status") && rowCanSwitch(index, false))
         result |= Qt::ItemIsUserCheckable;
     if (rowCount(index.siblingAtColumn(0)) == 0)

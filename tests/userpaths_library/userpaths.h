@@ -5,6 +5,7 @@
 #include "browser/sourcescontroller.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "widgetlookup.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,14 +30,7 @@ inline SourcesController &sources() { return *delegate().sources(); }
 template<typename T = QWidget>
 T *find(const QString &name)
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == name)
-            if (auto *found = qobject_cast<T *>(window))
-                return found;
-        if (auto *found = window->findChild<T *>(name))
-            return found;
-    }
-    return nullptr;
+    return findWidgetNamed<T>(name);
 }
 
 inline QTreeView *sourceList() { return find<QTreeView>(QStringLiteral("sourceList")); }
