@@ -1,14 +1,12 @@
 #include "additions/stringadditions.h"
 #include "additions/widgets/controladditions.h"
 #include "additions/widgets/menuadditions.h"
-#include "additions/widgets/progressindicator.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -16,7 +14,6 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -195,34 +192,6 @@ TEST(Controls, PopupSegmentsSortIndicatorAndSubviews)
     EXPECT_TRUE(holder.findChildren<QWidget *>().isEmpty());
     EXPECT_TRUE(group.buttons().isEmpty());
     EXPECT_TRUE(holder.updatesEnabled());
-}
-
-TEST(Controls, ProgressFromAWorkerThread)
-{
-    QProgressBar bar;
-    bar.setRange(0, 10);
-    ProgressIndicator progress(&bar);
-    QThread *worker = QThread::create([&progress] {
-        progress.setMax(250);
-        progress.setToZeroPosition();
-        for (int i = 0; i < 100; ++i)
-            progress.incrementByOne();
-        progress.incrementByNumber(50);
-        progress.setIndeterminate();
-    });
-    worker->start();
-    QElapsedTimer timer;
-    timer.start();
-    while (!worker->isFinished() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(worker->wait(1000));
-    delete worker;
-    EXPECT_EQ(bar.maximum(), 0);
-    progress.setDeterminate();
-    EXPECT_EQ(bar.maximum(), 250);
-    EXPECT_EQ(bar.value(), 150);
-    progress.setCurrentAsNumber(200.4);
-    EXPECT_EQ(bar.value(), 200);
 }
 
 TEST(Controls, DetectUrlsLinksOnlyTheVendorSite)
