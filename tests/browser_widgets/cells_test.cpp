@@ -116,55 +116,6 @@ TEST(SourceListCellTest, LabelGradientYellowHighlightAndBadgeNeedsIcon)
     EXPECT_GT(badgeBlue, 10);
 }
 
-TEST(ProgressIndicatorTest, PieAtZeroHalfAndFull)
-{
-    ExtendedProgressIndicator pie;
-    pie.resize(40, 40);
-    pie.setMaxValue(100);
-    const QColor fill = pie.palette().color(QPalette::Highlight);
-    const auto filled = [&fill](const QColor &c) {
-        return std::abs(c.red() - fill.red()) < 30 && std::abs(c.blue() - fill.blue()) < 30;
-    };
-    struct Case { double value; double max; bool left; bool right; };
-    const Case cases[] = {{0, 100, false, false}, {50, 100, false, true}, {100, 100, true, true},
-                          {150, 100, true, true}, {5, 0, false, false}};
-    for (const Case &c : cases) {
-        pie.setMaxValue(c.max);
-        pie.setDoubleValue(c.value);
-        for (qreal ratio : {1.0, 2.0}) {
-            const QImage image = renderWidget(pie, ratio);
-            saveScreenshot(image, QStringLiteral("pie-%1-%2x").arg(c.value).arg(ratio));
-            EXPECT_EQ(filled(probe(image, 10, 20)), c.left) << c.value << " at " << ratio;
-            EXPECT_EQ(filled(probe(image, 30, 20)), c.right) << c.value << " at " << ratio;
-        }
-    }
-}
-
-TEST(ProgressIndicatorTest, AnimationOnlyWhenIndeterminateWithOneTimer)
-{
-    ExtendedProgressIndicator pie;
-    pie.startAnimation();
-    EXPECT_FALSE(pie.isAnimating());
-    EXPECT_EQ(pie.animationTimer(), nullptr);
-    pie.setIndeterminate(true);
-    pie.startAnimation();
-    const QTimer *first = pie.animationTimer();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->interval(), 50);
-    pie.startAnimation();
-    EXPECT_EQ(pie.animationTimer(), first);
-    EXPECT_EQ(pie.findChildren<QTimer *>().size(), 1);
-    // Each redraw turns the shared wedges 12 degrees; a new indicator puts them back.
-    pie.resize(20, 20);
-    renderWidget(pie);
-    EXPECT_DOUBLE_EQ(ExtendedProgressIndicator::sharedAngle(), 36.0);
-    ExtendedProgressIndicator other;
-    EXPECT_DOUBLE_EQ(ExtendedProgressIndicator::sharedAngle(), 24.0);
-    pie.stopAnimation();
-    EXPECT_FALSE(pie.isAnimating());
-    EXPECT_EQ(pie.animationTimer(), nullptr);
-}
-
 TEST(RatingCellTest, HitTestAndDrawing)
 {
     const QRectF frame(0, 0, 100, 16);

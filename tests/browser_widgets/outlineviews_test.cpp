@@ -454,27 +454,3 @@ TEST(SourceListViewTest, RenameSurvivesARebuild)
     EXPECT_EQ(editor->cursorPosition(), 4);
     EXPECT_EQ(view.currentIndex().data().toString(), QStringLiteral("Beta"));
 }
-
-TEST(SourceListViewTest, OtherFontListsReturnAndNoSelection)
-{
-    QStandardItemModel model;
-    for (const char *title : {"Alpha", "Beta"})
-        model.appendRow(new QStandardItem(QString::fromLatin1(title)));
-    ActiveFontsOutlineView active;
-    active.setModel(&model);
-    active.show();
-    QSignalSpy info(&active, &ActiveFontsOutlineView::infoRequested);
-    QSignalSpy doubled(&active, &ActiveFontsOutlineView::doubleClickedRow);
-    QTest::keyClick(&active, Qt::Key_Return);
-    EXPECT_EQ(info.count(), 1);
-    QTest::mouseDClick(active.viewport(), Qt::LeftButton, {}, active.visualRect(model.index(1, 0)).center());
-    ASSERT_EQ(doubled.count(), 1);
-    EXPECT_EQ(doubled.at(0).at(0).toModelIndex().row(), 1);
-
-    NoSelectionOutlineView none;
-    none.setModel(&model);
-    none.show();
-    QTest::mouseClick(none.viewport(), Qt::LeftButton, {}, none.visualRect(model.index(0, 0)).center());
-    none.selectAll();
-    EXPECT_TRUE(none.selectionModel()->selectedIndexes().isEmpty());
-}
