@@ -47,21 +47,6 @@ void GradientView::paintEvent(QPaintEvent *)
         .drawInClippedRect(painter, QRectF(0, 0, bounds.width(), bounds.height() - 1));
 }
 
-GrayedBackgroundView::GrayedBackgroundView(Line line, QWidget *parent) : QWidget(parent), m_line(line)
-{
-}
-
-void GrayedBackgroundView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromHsvF(0, 0, 0.9));
-    const QColor grey = palette().color(QPalette::Mid);
-    if (m_line == TopLine)
-        painter.fillRect(QRect(0, 0, width(), 1), grey);
-    else if (m_line == BottomLine)
-        painter.fillRect(QRect(0, height() - 1, width(), 1), grey);
-}
-
 void ColoredBackgroundView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

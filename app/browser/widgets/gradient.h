@@ -44,19 +44,6 @@ protected:
     void paintEvent(QPaintEvent *) override;
 };
 
-class GrayedBackgroundView : public QWidget
-{
-public:
-    enum Line { NoLine, TopLine, BottomLine };
-    explicit GrayedBackgroundView(Line line = NoLine, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    Line m_line;
-};
-
 class ColoredBackgroundView : public QWidget
 {
 public:

@@ -13,7 +13,6 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -243,90 +242,4 @@ void ExtendedSpecialCell::updateEditorGeometry(QWidget *editor, const QStyleOpti
                                                const QModelIndex &index) const
 {
     editor->setGeometry(titleFrameForEditing(option.rect, rowForIndex(index)));
-}
-
-// --- ExtendedProgressIndicator ---
-
-namespace {
-double g_degrees = 24.0;
-} // namespace
-
-ExtendedProgressIndicator::ExtendedProgressIndicator(QWidget *parent) : QWidget(parent)
-{
-    g_degrees = 24.0;
-    setAccessibleName(tr("Progress"));
-}
-
-double ExtendedProgressIndicator::sharedAngle() { return g_degrees; }
-
-void ExtendedProgressIndicator::setIndeterminate(bool indeterminate)
-{
-    g_degrees = 24.0;
-    if (m_indeterminate == indeterminate)
-        return;
-    m_indeterminate = indeterminate;
-    repaint();
-}
-
-void ExtendedProgressIndicator::setDoubleValue(double value)
-{
-    m_value = value;
-    update();
-}
-
-void ExtendedProgressIndicator::setMaxValue(double value)
-{
-    m_max = value;
-    update();
-}
-
-void ExtendedProgressIndicator::startAnimation()
-{
-    if (!m_indeterminate || m_animating)
-        return;
-    m_animating = true;
-    delete m_timer;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(50);
-    connect(m_timer, &QTimer::timeout, this, [this] { repaint(); });
-    m_timer->start();
-}
-
-void ExtendedProgressIndicator::stopAnimation()
-{
-    delete m_timer;
-    m_timer = nullptr;
-    m_animating = false;
-}
-
-void ExtendedProgressIndicator::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    const qreal side = std::min(bounds.width(), bounds.height());
-    const qreal m = side / 2;
-    const QRectF ring = QRectF(0, 0, side, side).adjusted(1, 1, -1, -1);
-    const QColor focus = palette().color(QPalette::Highlight);
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(focus, m_indeterminate && m_small ? 1.0 : 2.0));
-    painter.drawEllipse(ring);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(focus);
-    const QRectF pie(1, 1, 2 * (m - 1), 2 * (m - 1));
-    if (m_indeterminate) {
-        // Qt counts angles counter-clockwise in sixteenths of a degree.
-        for (int k = 0; k < 5; ++k)
-            painter.drawPie(pie, int((g_degrees + 72 * k) * 16), 36 * 16);
-        if (m_animating)
-            g_degrees += 12.0;
-        return;
-    }
-    const double fraction = m_max == 0 ? 0 : m_value / m_max;
-    if (fraction >= 1) {
-        painter.drawEllipse(ring);
-    } else if (fraction > 0) {
-        // From the bottom, counter-clockwise on screen: a half pie fills the right half.
-        painter.drawPie(pie, 270 * 16, int(std::lround(360 * fraction * 16)));
-    }
 }

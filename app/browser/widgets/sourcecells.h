@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QImage>
 #include <QStyledItemDelegate>
-#include <QTimer>
-#include <QWidget>
 
 #include <functional>
 
@@ -61,41 +59,4 @@ public:
 
 private:
     RowProvider m_provider;
-};
-
-// A round progress indicator: a pie for a known fraction, five turning wedges otherwise.
-class ExtendedProgressIndicator : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit ExtendedProgressIndicator(QWidget *parent = nullptr);
-
-    bool isIndeterminate() const { return m_indeterminate; }
-    void setIndeterminate(bool indeterminate);
-    double doubleValue() const { return m_value; }
-    void setDoubleValue(double value);
-    double maxValue() const { return m_max; }
-    void setMaxValue(double value);
-    void setSmallControlSize(bool small) { m_small = small; update(); }
-
-    void startAnimation();
-    void stopAnimation();
-    bool isAnimating() const { return m_animating; }
-    const QTimer *animationTimer() const { return m_timer; }
-    // The start angle of the wedges, shared by every indicator.
-    static double sharedAngle();
-
-    QSize sizeHint() const override { return {32, 32}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    bool m_indeterminate = false;
-    bool m_animating = false;
-    bool m_small = false;
-    double m_value = 0;
-    double m_max = 100;
-    QTimer *m_timer = nullptr;
 };
