@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -81,20 +80,4 @@ void FontActionStatusView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(badgeOrigin(), m_badge);
-}
-
-ConflictOutlineView::ConflictOutlineView(QWidget *parent) : SpecialOutlineView(parent)
-{
-    setAccessibleName(tr("Conflicts"));
-    setupPossibleConflictTableColumns();
-    setupHeaderViewAndCornerView();
-}
-
-void ConflictOutlineView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
-        emit removeSelectedFonts();
-        return;
-    }
-    SpecialOutlineView::keyPressEvent(event);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "browser/widgets/outlineviews.h"
-
 #include <QImage>
 #include <QWidget>
 
@@ -28,20 +26,3 @@ protected:
 private:
     QImage m_badge;
 };
-
-// The conflicts view's list: the configurable columns, delete keys to the owner.
-class ConflictOutlineView : public SpecialOutlineView
-{
-    Q_OBJECT
-
-public:
-    explicit ConflictOutlineView(QWidget *parent = nullptr);
-
-signals:
-    // A delete key, also with nothing selected: the owner decides.
-    void removeSelectedFonts();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
-

@@ -201,13 +201,6 @@ void SpecialOutlineView::setupPossibleLibraryTableColumns()
                        LibraryController::defaultColumnIdentifiers());
 }
 
-void SpecialOutlineView::setupPossibleConflictTableColumns()
-{
-    setPossibleColumns(readPossibleColumns(Paths::resourcePath(QStringLiteral("tableColumns.plist"))),
-                       {QStringLiteral("status"), QStringLiteral("main"), QStringLiteral("formatNameShort"),
-                        QStringLiteral("path")});
-}
-
 void SpecialOutlineView::setupHeaderViewAndCornerView()
 {
     auto *header = new CustomizationTableHeaderView(this);
@@ -1236,35 +1229,4 @@ void LibraryOutlineView::setScrollerPosition(double position)
         return;
     position = std::clamp(position, 0.0, 1.0);
     bar->setValue(bar->minimum() + int(std::lround(position * (bar->maximum() - bar->minimum()))));
-}
-
-// --- ActiveFontsOutlineView ---
-
-ActiveFontsOutlineView::ActiveFontsOutlineView(QWidget *parent) : SpecialOutlineView(parent)
-{
-    setAccessibleName(tr("Fonts"));
-}
-
-void ActiveFontsOutlineView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit infoRequested();
-        return;
-    }
-    SpecialOutlineView::keyPressEvent(event);
-}
-
-void ActiveFontsOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid())
-        emit doubleClickedRow(index);
-    SpecialOutlineView::mouseDoubleClickEvent(event);
-}
-
-// --- NoSelectionOutlineView ---
-
-NoSelectionOutlineView::NoSelectionOutlineView(QWidget *parent) : QTreeView(parent)
-{
-    setSelectionMode(QAbstractItemView::NoSelection);
 }

@@ -72,7 +72,6 @@ public:
 
     static QList<PossibleColumn> readPossibleColumns(const QString &resourcePath);
     void setupPossibleLibraryTableColumns();
-    void setupPossibleConflictTableColumns();
     void setupHeaderViewAndCornerView();
     // Uses the possible columns given (tests and other lists); `defaults` are shown first.
     void setPossibleColumns(const QList<PossibleColumn> &columns, const QStringList &defaults);
@@ -298,31 +297,4 @@ private:
     DropHandler m_dropHandler;
     std::function<qint64()> m_clock;
     QElapsedTimer m_elapsed;
-};
-
-// A font list of another window: label colours as in the library list, Return for the
-// information window, double clicks to the owner.
-class ActiveFontsOutlineView : public SpecialOutlineView
-{
-    Q_OBJECT
-
-public:
-    explicit ActiveFontsOutlineView(QWidget *parent = nullptr);
-
-signals:
-    void infoRequested();
-    void doubleClickedRow(const QModelIndex &index);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-};
-
-// A font list of another window that never selects a row.
-class NoSelectionOutlineView : public QTreeView
-{
-    Q_OBJECT
-
-public:
-    explicit NoSelectionOutlineView(QWidget *parent = nullptr);
 };
