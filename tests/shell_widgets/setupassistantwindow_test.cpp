@@ -3,6 +3,7 @@
 #include "eventloop.h"
 #include "testenv.h"
 
+#include "additions/widgets/droptextfield.h"
 #include "platform/paths.h"
 #include "shell/appcontroller.h"
 #include "shell/setupassistant.h"
@@ -10,13 +11,16 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,21 @@ TEST(SetupAssistantWindow, WalksThePagesAndImportsFromTheKeyboard)
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(window.titleField()->text(), "Organize Font Files");
     saveShots(window, "setup-organize");
+    // A folder dropped on the folder field becomes the organized fonts folder.
+    auto *folderField = window.findChild<DragAndDropTextField *>();
+    ASSERT_TRUE(folderField);
+    ASSERT_TRUE(folderField->isVisible());
+    const QString organized = folderWithFixtures("Organized", {});
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(organized)});
+    const QPoint middle = folderField->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(folderField, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(middle, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(folderField, &drop);
+    EXPECT_EQ(assistant.page<SetupAssistantManagePage>()->folder(), organized);
+    EXPECT_EQ(folderField->text(), organized);
     window.continueButton()->click();
 
     EXPECT_EQ(window.titleField()->text(), "Import Fonts");

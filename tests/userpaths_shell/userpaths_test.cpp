@@ -7,6 +7,8 @@
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontcontainer.h"
+#include "maintenance/widgets/conflictsview.h"
+#include "additions/userdefaults.h"
 #include "shell/documentopener.h"
 #include "shell/menucommands.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -17,6 +19,10 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTextBrowser>
 #include <QApplication>
 #include <QDir>
@@ -34,6 +40,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -528,6 +535,123 @@ TEST(UserPathsShell, PreferencesTakeEffectAtOnce)
         QTest::mouseClick(conflicts, Qt::LeftButton);
         EXPECT_TRUE(waitFor([&] { return rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
         window->close();
+    });
+}
+
+namespace {
+
+// Files dropped on a field of a window, as the file manager drops them: entering, then letting
+// go over the field. Answers whether the field took the drop.
+bool dropOn(QWidget *field, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    const QPoint middle = field->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+// A folder dropped on the font folder field of the preferences becomes the folder as one
+// chosen in the panel would; a file dropped there is refused and changes nothing.
+TEST(UserPathsShell, AFolderDroppedOnThePreferencesFontFolderFieldIsTaken)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Type Library");
+    QDir().mkpath(folder);
+    const QString file = copyInto(QDir::homePath() + QStringLiteral("/Incoming"), "TypariumSans-Bold.otf");
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        activate(frame);
+        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("showPreferences:"))->shortcut());
+        QWidget *window = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
+        QAction *importPane = window->findChild<QAction *>(QStringLiteral("Import"));
+        auto *toolbar = findIn<QToolBar>(window, "TypariumToolbar");
+        ASSERT_TRUE(importPane && toolbar);
+        QTest::mouseClick(toolbar->widgetForAction(importPane), Qt::LeftButton);
+        auto *field = findIn<QLineEdit>(window, "fontFolderLocation");
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(waitFor([&] { return field->isVisible(); }));
+        const QString before = field->text();
+        ASSERT_NE(before, folder);
+
+        EXPECT_FALSE(dropOn(field, {file}));
+        EXPECT_EQ(field->text(), before);
+        // Only the first of several is taken.
+        EXPECT_TRUE(dropOn(field, {folder, file}));
+        EXPECT_TRUE(waitFor([&] { return field->text() == folder; })) << field->text().toStdString();
+        EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation")), folder);
+        window->close();
+    });
+}
+
+// A font whose file was moved shows under Missing Font Files; its file dropped on the new-path
+// field is put there and Apply points the library at it.
+TEST(UserPathsShell, AMovedFontIsFoundAgainByDroppingItsFileOnTheConflictsView)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
+    const QString moved = QDir::homePath() + QStringLiteral("/Moved/TypariumWide-Bold.ttf");
+    runTyparium({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }));
+        const FontContainerPtr container = FontController::sharedController().containerForPath(font);
+        ASSERT_TRUE(container);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+        ASSERT_TRUE(QFile::rename(font, moved));
+
+        activate(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_TRUE(sources);
+        click(sources, rowShowing(sources, QStringLiteral("Conflicts")));
+        auto *view = frame->findChild<ConflictsView *>();
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+        QComboBox *kind = view->findChild<QComboBox *>();
+        ASSERT_TRUE(kind);
+        const int missing = kind->findText(QStringLiteral("Missing Font Files"));
+        ASSERT_GE(missing, 0);
+        kind->setFocus();
+        while (kind->currentIndex() != missing)
+            QTest::keyClick(kind, kind->currentIndex() < missing ? Qt::Key_Down : Qt::Key_Up);
+        QPushButton *search = nullptr;
+        for (QPushButton *button : view->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Search") && button->isVisible())
+                search = button;
+        ASSERT_TRUE(search);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTreeView *list = view->outline();
+        ASSERT_TRUE(waitFor([&] { return rowShowing(list, QStringLiteral("Typarium Wide")).isValid(); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Wide")));
+
+        auto *field = findIn<QLineEdit>(view, "newPath");
+        QPushButton *apply = nullptr;
+        for (QPushButton *button : view->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Apply"))
+                apply = button;
+        ASSERT_TRUE(field && apply);
+        ASSERT_TRUE(waitFor([&] { return field->isVisible() && field->isEnabled(); }));
+        EXPECT_FALSE(apply->isEnabled());
+        // A folder is not a font file.
+        EXPECT_FALSE(dropOn(field, {QFileInfo(moved).path()}));
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_TRUE(dropOn(field, {moved}));
+        EXPECT_EQ(field->text(), moved);
+        ASSERT_TRUE(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return container->path() == moved; })) << container->path().toStdString();
+        EXPECT_TRUE(waitFor([&] { return !rowShowing(list, QStringLiteral("Typarium Wide")).isValid(); }));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "maintenance/widgets/conflictsview.h"
 
 #include "activation/fontcontroller.h"
+#include "additions/widgets/droptextfield.h"
 #include "additions/widgets/menuadditions.h"
 #include "additions/localization.h"
 #include "library/font.h"
@@ -375,7 +376,12 @@ QWidget *ConflictsView::makeFileFix()
     m_currentPath = new QLineEdit(one);
     m_currentPath->setReadOnly(true);
     auto *newRow = new QHBoxLayout;
-    m_newPath = new QLineEdit(one);
+    auto *newPath = new DragAndDropTextField(one);
+    newPath->setAcceptsFiles(true);
+    // A file dropped here is the new place, as one chosen with "Select...".
+    connect(newPath, &DragAndDropTextField::fileWasDragged, newPath, &QLineEdit::setText);
+    m_newPath = newPath;
+    m_newPath->setObjectName(QStringLiteral("newPath"));
     m_newPath->setPlaceholderText(localizedString("The font file at its new place"));
     auto *select = new QPushButton(localizedString("Select..."), one);
     newRow->addWidget(m_newPath, 1);

@@ -2,6 +2,7 @@
 
 #include "activation/widgets/fontrequestruleseditor.h"
 #include "additions/localization.h"
+#include "additions/widgets/droptextfield.h"
 #include "library/prompt.h"
 #include "shell/preferencesfolders.h"
 #include "shell/preferencesstore.h"
@@ -49,10 +50,11 @@ QGroupBox *section(const QString &title, QWidget *parent)
     return box;
 }
 
-// A read-only field showing a folder key, with its buttons beside it.
-QLineEdit *folderField(const QString &key, QWidget *parent)
+// A read-only field showing a folder key, with its buttons beside it; it takes a dropped folder.
+DragAndDropTextField *folderField(const QString &key, QWidget *parent)
 {
-    auto *field = new QLineEdit(parent);
+    auto *field = new DragAndDropTextField(parent);
+    field->setAcceptsFolders(true);
     field->setObjectName(key);
     field->setReadOnly(true);
     field->setMinimumWidth(320);
@@ -72,7 +74,8 @@ QHBoxLayout *folderRow(const QString &key, QWidget *parent, std::function<void(c
     auto *row = new QHBoxLayout;
     auto *choose = new QPushButton(localizedString("Choose…"), parent);
     auto *resetButton = new QPushButton(localizedString("Reset"), parent);
-    row->addWidget(folderField(key, parent), 1);
+    DragAndDropTextField *field = folderField(key, parent);
+    row->addWidget(field, 1);
     row->addWidget(choose);
     row->addWidget(resetButton);
     QObject::connect(choose, &QPushButton::clicked, parent, [key, chosen] {
@@ -81,6 +84,7 @@ QHBoxLayout *folderRow(const QString &key, QWidget *parent, std::function<void(c
         if (!path.isEmpty())
             chosen(path);
     });
+    QObject::connect(field, &DragAndDropTextField::fileWasDragged, parent, chosen);
     QObject::connect(resetButton, &QPushButton::clicked, parent, reset);
     return row;
 }

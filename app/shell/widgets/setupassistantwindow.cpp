@@ -1,6 +1,7 @@
 #include "shell/widgets/setupassistantwindow.h"
 
 #include "additions/localization.h"
+#include "additions/widgets/droptextfield.h"
 #include "library/prompt.h"
 #include "maintenance/widgets/maintenancesheets.h"
 #include "shell/setupassistant.h"
@@ -11,7 +12,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -275,10 +275,15 @@ QWidget *SetupAssistantWindow::managePage(SetupAssistantPage *base)
     auto *manage = new QCheckBox(localizedString("Copy imported fonts into the Organized Fonts Folder"));
     manage->setChecked(page->manageFonts());
     connect(manage, &QCheckBox::toggled, page, &SetupAssistantManagePage::setManageFonts);
-    m_managedFolder = new QLineEdit(page->folder());
+    auto *folderField = new DragAndDropTextField;
+    folderField->setAcceptsFolders(true);
+    m_managedFolder = folderField;
+    m_managedFolder->setText(page->folder());
     m_managedFolder->setReadOnly(true);
-    m_managedFolder->setAcceptDrops(true);
-    m_managedFolder->installEventFilter(this);
+    connect(folderField, &DragAndDropTextField::fileWasDragged, widget, [this, page](const QString &folder) {
+        page->setFolder(folder);
+        m_managedFolder->setText(page->folder());
+    });
     auto *change = new QPushButton(localizedString("Change..."));
     auto *reset = new QPushButton(localizedString("Default"));
     connect(change, &QPushButton::clicked, widget, [this, page] {
@@ -312,17 +317,10 @@ QWidget *SetupAssistantWindow::managePage(SetupAssistantPage *base)
 
 bool SetupAssistantWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onFolderField = watched == m_managedFolder;
-    const bool onFolderTable = m_folders && watched == m_folders->viewport();
-    if (!onFolderField && !onFolderTable)
+    if (!m_folders || watched != m_folders->viewport())
         return QWidget::eventFilter(watched, event);
     auto *import = m_assistant->page<SetupAssistantImportPage>();
-    const auto acceptable = [&](const QMimeData *mime) {
-        const QStringList paths = localFolders(mime);
-        if (onFolderTable)
-            return import->acceptsDrop(paths);
-        return paths.size() == 1 && QFileInfo(paths.first()).isDir() && !QFileInfo(paths.first()).isBundle();
-    };
+    const auto acceptable = [&](const QMimeData *mime) { return import->acceptsDrop(localFolders(mime)); };
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
         auto *drag = static_cast<QDropEvent *>(event);
         if (acceptable(drag->mimeData())) {
@@ -337,14 +335,7 @@ bool SetupAssistantWindow::eventFilter(QObject *watched, QEvent *event)
         auto *drop = static_cast<QDropEvent *>(event);
         if (!acceptable(drop->mimeData()))
             return true;
-        const QStringList paths = localFolders(drop->mimeData());
-        if (onFolderTable) {
-            import->addFolders(paths);
-        } else {
-            auto *page = m_assistant->page<SetupAssistantManagePage>();
-            page->setFolder(paths.first());
-            m_managedFolder->setText(page->folder());
-        }
+        import->addFolders(localFolders(drop->mimeData()));
         drop->acceptProposedAction();
         return true;
     }
