@@ -112,6 +112,10 @@ TEST(ServerRegistry, ServersAreStoredAndLoadedAgainInOrder)
     EXPECT_EQ(ten.infos.value(QStringLiteral("showIfDisconnected")), QStringLiteral("-1"));
     EXPECT_EQ(ten.offlineUsage, VLOffline::kForever);
     EXPECT_FALSE(ten.timers);
+    // The same identifier answering elsewhere is not taken for the known server.
+    EXPECT_FALSE(registry.isKnownAtOtherAddress(QStringLiteral("10"), QStringLiteral("192.0.2.10")));
+    EXPECT_TRUE(registry.isKnownAtOtherAddress(QStringLiteral("10"), QStringLiteral("198.51.100.66")));
+    EXPECT_FALSE(registry.isKnownAtOtherAddress(QStringLiteral("new"), QStringLiteral("198.51.100.66")));
     // Each shown server has its private font folder.
     EXPECT_TRUE(QDir(VLServerRegistry::basefolderForDatabaseIdentifier(QStringLiteral("10"))).exists());
 }

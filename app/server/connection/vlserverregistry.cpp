@@ -5,6 +5,7 @@
 #include "additions/stringadditions.h"
 #include "additions/userdefaults.h"
 #include "library/dbcontroller.h"
+#include "library/sqlbatch.h"
 #include "platform/paths.h"
 #include "server/connection/vlservercache.h"
 
@@ -112,9 +113,8 @@ VLServerInfos VLServerRegistry::serverInfos(const QString &databaseIdentifier)
     for (const char *column : kColumns)
         columns.append(QString::fromLatin1(column));
     SqlRows rows;
-    if (!Sql::query(db->rawDB(),
-                    QStringLiteral("SELECT %1 FROM serverInfo LIMIT 1;").arg(columns.join(QStringLiteral(", "))),
-                    {}, &rows)
+    if (!db->queryRows(QStringLiteral("SELECT %1 FROM serverInfo LIMIT 1;").arg(columns.join(QStringLiteral(", "))),
+                       &rows)
         || rows.isEmpty())
         return infos;
     const QStringList &row = rows.first();
@@ -161,9 +161,10 @@ VLServerRegistry::LoadResult VLServerRegistry::loadServer(const QString &databas
         // A period granted at the last logout starts with the first launch without the server.
         validTill = now + offline * VLOffline::kSecondsPerDay;
         server.infos.insert(QStringLiteral("validTill"), QString::number(validTill));
-        Sql::query(db->rawDB(),
-                   QStringLiteral("UPDATE serverInfo SET validTill = ?, showIfDisconnected = 0 WHERE identifier = ?;"),
-                   {validTill, databaseIdentifier}, nullptr);
+        SqlBatch update;
+        update.add(QStringLiteral("UPDATE serverInfo SET validTill = ?, showIfDisconnected = 0 WHERE identifier = ?;"),
+                   {validTill, databaseIdentifier});
+        update.run(*db);
         offline = 0;
     }
     if (!server.manuallyAdded
@@ -251,6 +252,16 @@ QStringList VLServerRegistry::registeredIdentifiers() const
     return m_servers.keys();
 }
 
+bool VLServerRegistry::isKnownAtOtherAddress(const QString &databaseIdentifier, const QString &address) const
+{
+    std::lock_guard guard(m_lock);
+    const auto found = m_servers.constFind(databaseIdentifier);
+    if (found == m_servers.cend())
+        return false;
+    const QString stored = found->infos.value(QStringLiteral("address"));
+    return !stored.isEmpty() && stored != address;
+}
+
 bool VLServerRegistry::serverExistsWithTpxsdbInfos(const VLServerInfos &infos) const
 {
     static const QString keys[] = {QStringLiteral("name"), QStringLiteral("address"),
@@ -285,16 +296,12 @@ bool VLServerRegistry::setInfoForServer(const VLServerFacts &facts)
     for (int i = 0; i < values.size(); ++i)
         placeholders += i ? QStringLiteral(", ?") : QStringLiteral("?");
     // The one row is replaced together with its table, all or nothing.
-    const bool written
-        = db->executeSqlQuery(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"))
-          && db->executeSqlQuery(QStringLiteral("DROP TABLE IF EXISTS serverInfo;"))
-          && db->executeSqlQuery(QString::fromLatin1(kCreateServerInfo))
-          && Sql::query(db->rawDB(), QStringLiteral("INSERT INTO serverInfo VALUES (%1);").arg(placeholders),
-                        values, nullptr);
-    if (!written || !db->executeSqlQuery(QStringLiteral("COMMIT TRANSACTION;"))) {
-        db->executeSqlQuery(QStringLiteral("ROLLBACK TRANSACTION;"));
+    SqlBatch batch;
+    batch.add(QStringLiteral("DROP TABLE IF EXISTS serverInfo;"));
+    batch.add(QString::fromLatin1(kCreateServerInfo));
+    batch.add(QStringLiteral("INSERT INTO serverInfo VALUES (%1);").arg(placeholders), values);
+    if (!batch.run(*db))
         return false;
-    }
     defaults().setBool(r.fontStoreUsage == -2, QStringLiteral("hideStoreBecauseServer"));
     defaults().setBool(r.hideLocalLibrary == -2, QStringLiteral("hideLocalBecauseServer"));
     defaults().setBool(r.disableImportingFonts == -2, QStringLiteral("disableImportingBecauseServer"));

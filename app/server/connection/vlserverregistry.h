@@ -69,6 +69,10 @@ public:
     bool isRegistered(const QString &databaseIdentifier) const;
     std::optional<VLKnownServer> registeredServer(const QString &databaseIdentifier) const;
     QStringList registeredIdentifiers() const;
+    // Whether a server known by its stored facts now answers at another address. Its
+    // identifier is public (the advertised service name): the session must not log in there
+    // on its own with saved credentials, but ask first.
+    bool isKnownAtOtherAddress(const QString &databaseIdentifier, const QString &address) const;
     // Whether a registered server has the same "name", "address" and "hostname".
     bool serverExistsWithTpxsdbInfos(const VLServerInfos &infos) const;
 
