@@ -112,10 +112,17 @@ TEST(ServerRegistry, ServersAreStoredAndLoadedAgainInOrder)
     EXPECT_EQ(ten.infos.value(QStringLiteral("showIfDisconnected")), QStringLiteral("-1"));
     EXPECT_EQ(ten.offlineUsage, VLOffline::kForever);
     EXPECT_FALSE(ten.timers);
-    // The same identifier answering elsewhere is not taken for the known server.
-    EXPECT_FALSE(registry.isKnownAtOtherAddress(QStringLiteral("10"), QStringLiteral("192.0.2.10")));
-    EXPECT_TRUE(registry.isKnownAtOtherAddress(QStringLiteral("10"), QStringLiteral("198.51.100.66")));
-    EXPECT_FALSE(registry.isKnownAtOtherAddress(QStringLiteral("new"), QStringLiteral("198.51.100.66")));
+    // Found on the network: a known server where it was, the same identifier answering
+    // elsewhere (not trusted with saved credentials), a new one, and a hostile name.
+    using D = VLServerRegistry::Discovered;
+    EXPECT_EQ(registry.serverDiscovered(QStringLiteral("10"), QStringLiteral("192.0.2.10")), D::Known);
+    EXPECT_EQ(registry.serverDiscovered(QStringLiteral("10"), QStringLiteral("198.51.100.66")), D::KnownElsewhere);
+    EXPECT_EQ(registry.serverDiscovered(QStringLiteral("N1"), QStringLiteral("198.51.100.66")), D::New);
+    EXPECT_TRUE(registry.isRegistered(QStringLiteral("N1")));
+    EXPECT_TRUE(QDir(VLServerLightContainerController::cacheRoot().c_str() + QStringLiteral("/N1")).exists());
+    EXPECT_EQ(registry.serverDiscovered(QStringLiteral("N1"), QStringLiteral("198.51.100.66")), D::Known);
+    EXPECT_EQ(registry.serverDiscovered(QStringLiteral(".."), QStringLiteral("198.51.100.66")), D::Refused);
+    EXPECT_FALSE(registry.isRegistered(QStringLiteral("..")));
     // Each shown server has its private font folder.
     EXPECT_TRUE(QDir(VLServerRegistry::basefolderForDatabaseIdentifier(QStringLiteral("10"))).exists());
 }

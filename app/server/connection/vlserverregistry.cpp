@@ -7,6 +7,7 @@
 #include "library/dbcontroller.h"
 #include "library/sqlbatch.h"
 #include "platform/paths.h"
+#include "server/connection/vldiscovery.h"
 #include "server/connection/vlservercache.h"
 
 #include <QDir>
@@ -250,6 +251,19 @@ QStringList VLServerRegistry::registeredIdentifiers() const
 {
     std::lock_guard guard(m_lock);
     return m_servers.keys();
+}
+
+VLServerRegistry::Discovered VLServerRegistry::serverDiscovered(const QString &databaseIdentifier,
+                                                                const QString &address)
+{
+    if (isRegistered(databaseIdentifier))
+        return isKnownAtOtherAddress(databaseIdentifier, address) ? Discovered::KnownElsewhere
+                                                                  : Discovered::Known;
+    if (!VLDiscovery::isUsableServiceName(databaseIdentifier)
+        || basefolderForDatabaseIdentifier(databaseIdentifier).isEmpty())
+        return Discovered::Refused;
+    registerServer(databaseIdentifier);
+    return Discovered::New;
 }
 
 bool VLServerRegistry::isKnownAtOtherAddress(const QString &databaseIdentifier, const QString &address) const

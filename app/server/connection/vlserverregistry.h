@@ -69,6 +69,15 @@ public:
     bool isRegistered(const QString &databaseIdentifier) const;
     std::optional<VLKnownServer> registeredServer(const QString &databaseIdentifier) const;
     QStringList registeredIdentifiers() const;
+    // What to do with a server that discovery resolved.
+    enum class Discovered {
+        Known,          // registered: hand the address to its transport when not connected
+        KnownElsewhere, // registered, but at another address: connect without logging in
+        New,            // registered now with an empty title and its font folder: connect
+        Refused,        // its name cannot stand for a server, or no font folder can be made
+    };
+    Discovered serverDiscovered(const QString &databaseIdentifier, const QString &address);
+
     // Whether a server known by its stored facts now answers at another address. Its
     // identifier is public (the advertised service name): the session must not log in there
     // on its own with saved credentials, but ask first.
