@@ -3,6 +3,10 @@
 
 #include "server/shared/vlmapobject.h"
 
+#include "eventloop.h"
+
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,4 +92,33 @@ TEST(ServerRights, ServerSwitchesAreOnOnlyForMinusOne)
     EXPECT_TRUE(slave.canSeeStatistics);
     EXPECT_FALSE(slave.canDeleteFontsFromServer);
     EXPECT_FALSE(slave.canSeeAccountManagment);
+}
+
+TEST(ServerRights, OfflineTimersWarnThenEndThePeriod)
+{
+    VLOfflineTimers timers;
+    QSignalSpy warned(&timers, &VLOfflineTimers::warningDue);
+    QSignalSpy ended(&timers, &VLOfflineTimers::periodEnded);
+
+    // A second left with three days of warning: the warning at once, then the end, after
+    // which no more warnings come.
+    timers.start(QStringLiteral("S1"), VLOffline::timersUntil(501, 500, 3));
+    ASSERT_TRUE(turnEventLoopUntil([&] { return ended.size() == 1; }, 5000));
+    ASSERT_EQ(warned.size(), 1);
+    EXPECT_EQ(warned.at(0).at(0).toLongLong(), 501);
+    EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("S1"));
+    EXPECT_FALSE(timers.isWarning());
+
+    // A period of two months: the warning waits (no early firing), a new start replaces it, a
+    // stop ends both.
+    timers.start(QStringLiteral("S2"), VLOffline::timersUntil(60 * kDay, 0, 1));
+    EXPECT_TRUE(timers.isRunning());
+    EXPECT_TRUE(timers.isWarning());
+    turnEventLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(warned.size(), 1);
+    timers.start(QStringLiteral("S2"), VLOffline::timersUntil(60 * kDay, 0, 0));
+    EXPECT_FALSE(timers.isWarning());
+    timers.stop();
+    EXPECT_FALSE(timers.isRunning());
+    EXPECT_EQ(ended.size(), 1);
 }

@@ -141,3 +141,53 @@ QString disableClientUpdatesDescription(bool disabled)
 {
     return localized(disabled ? "Not allowed" : "Allowed");
 }
+
+namespace {
+// QTimer counts milliseconds in an int: longer waits are taken in steps.
+constexpr qint64 kMaxTimerSeconds = 20 * 86400;
+}
+
+void VLOfflineTimers::arm(QTimer &timer, qint64 &left, qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 step = std::min(seconds, kMaxTimerSeconds);
+    left = seconds - step;
+    timer.start(int(step * 1000));
+}
+
+VLOfflineTimers::VLOfflineTimers(QObject *parent) : QObject(parent)
+{
+    m_warning.setTimerType(Qt::VeryCoarseTimer);
+    m_disconnect.setTimerType(Qt::VeryCoarseTimer);
+    m_warning.setSingleShot(true);
+    m_disconnect.setSingleShot(true);
+    connect(&m_warning, &QTimer::timeout, this, [this] {
+        if (m_warningLeft > 0)
+            return arm(m_warning, m_warningLeft, m_warningLeft);
+        // After the first warning, one a day.
+        arm(m_warning, m_warningLeft, VLOffline::kSecondsPerDay);
+        emit warningDue(m_validTill);
+    });
+    connect(&m_disconnect, &QTimer::timeout, this, [this] {
+        if (m_disconnectLeft > 0)
+            return arm(m_disconnect, m_disconnectLeft, m_disconnectLeft);
+        m_warning.stop();
+        emit periodEnded(m_databaseIdentifier);
+    });
+}
+
+void VLOfflineTimers::start(const QString &databaseIdentifier, const VLOffline::Timers &timers)
+{
+    stop();
+    m_databaseIdentifier = databaseIdentifier;
+    m_validTill = timers.validTill;
+    if (timers.warningAfter)
+        arm(m_warning, m_warningLeft, *timers.warningAfter);
+    arm(m_disconnect, m_disconnectLeft, timers.disconnectAfter);
+}
+
+void VLOfflineTimers::stop()
+{
+    m_warning.stop();
+    m_disconnect.stop();
+}

@@ -4,7 +4,9 @@
 // here: the offline timers are computed from an injected clock, and whoever owns the
 // server's session starts them.
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -110,3 +112,31 @@ private:
 
 QString lockdownLocalFontFolderDescription(bool lockdown);
 QString disableClientUpdatesDescription(bool disabled);
+
+// The two timers of a running offline period: the warning (repeating every day once due)
+// and the end of the period (once).
+class VLOfflineTimers : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VLOfflineTimers(QObject *parent = nullptr);
+    // Replaces any running timers.
+    void start(const QString &databaseIdentifier, const VLOffline::Timers &timers);
+    void stop();
+    bool isRunning() const { return m_disconnect.isActive(); }
+    bool isWarning() const { return m_warning.isActive(); }
+
+signals:
+    void warningDue(qint64 validTill);
+    void periodEnded(const QString &databaseIdentifier);
+
+private:
+    static void arm(QTimer &timer, qint64 &left, qint64 seconds);
+
+    QTimer m_warning;
+    QTimer m_disconnect;
+    qint64 m_warningLeft = 0;
+    qint64 m_disconnectLeft = 0;
+    QString m_databaseIdentifier;
+    qint64 m_validTill = 0;
+};
