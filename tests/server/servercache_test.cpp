@@ -149,6 +149,32 @@ TEST(ServerFileCache, DownloadsArriveByteForByteAndValidCopiesAreKept)
     EXPECT_EQ(readFile(folder + "/Face-Regular.otf"), files["Face-Regular.otf"]);
 }
 
+TEST(ServerFileCache, MacFontsKeepTheirResourceForkBesideTheFile)
+{
+    const std::string fork = bytesOf(9'000, 5);
+    Server server([&](const std::string &) {
+        return std::vector<Op>{Op::send(FontServerPeer::fileDownloadReply(fork))};
+    });
+    Controller cache = server.cache();
+    const auto container = containerRecord("11", {{"Face Suitcase", fork}}, 1);
+    container->files().front()->setStringForKey("'FFIL'", "fileHFSType");
+
+    ASSERT_TRUE(cache._downloadFilesForContainer(container)) << cache.lastError();
+    const std::string path = root() + "/DB-1/11/Face Suitcase";
+    EXPECT_EQ(readFile(path), "");
+    const auto local = Controller::VLFileForPath(path, true);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->stringForKey("fileHFSType"), "'FFIL'");
+    EXPECT_EQ(local->stringForKey("fileSize"), std::to_string(fork.size()));
+    EXPECT_EQ(local->stringForKey("md5Hash"), md5(fork));
+    // Valid in its fork form: not fetched again. Without its fork the file is not valid.
+    ASSERT_TRUE(cache._downloadFilesForContainer(container));
+    EXPECT_EQ(server.downloads(), 1u);
+    EXPECT_EQ(Controller::VLFileForPath(path, false)->stringForKey("fileSize"), "0");
+    ::unlink((root() + "/DB-1/11/._Face Suitcase").c_str());
+    EXPECT_EQ(Controller::VLFileForPath(path, true), nullptr);
+}
+
 TEST(ServerFileCache, DamagedOrRefusedDownloadsAreRemovedAndReported)
 {
     const std::string first = bytesOf(30'000, 3);

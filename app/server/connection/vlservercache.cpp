@@ -92,6 +92,87 @@ std::string typeText(uint32_t type)
     return text + "'";
 }
 
+bool writeAll(int fd, const char *bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+void putBigEndian(std::string &out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xff);
+}
+
+// A Mac font's resource fork lives on this system in an AppleDouble sidecar "._name" beside
+// an empty data file, with the HFS type in its Finder info. The transport delivers the fork's
+// bytes as a plain file at the font's place; they move into the sidecar here.
+bool moveIntoResourceFork(const std::string &folder, const std::string &name, const std::string &hfsType)
+{
+    const std::string path = folder + "/" + name;
+    const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::string fork;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(in);
+            if (n < 0)
+                return false;
+            break;
+        }
+        fork.append(chunk, size_t(n));
+    }
+    if (fork.empty() || fork.size() > UINT32_MAX)
+        return false;
+
+    constexpr uint32_t kHeaderSize = 26 + 2 * 12;
+    constexpr uint32_t kFinderInfoSize = 32;
+    std::string sidecar;
+    putBigEndian(sidecar, 0x00051607);
+    putBigEndian(sidecar, 0x00020000);
+    sidecar.append(16, '\0');
+    sidecar += '\0';
+    sidecar += char(2);
+    putBigEndian(sidecar, 9); // Finder info
+    putBigEndian(sidecar, kHeaderSize);
+    putBigEndian(sidecar, kFinderInfoSize);
+    putBigEndian(sidecar, 2); // resource fork
+    putBigEndian(sidecar, kHeaderSize + kFinderInfoSize);
+    putBigEndian(sidecar, uint32_t(fork.size()));
+    std::string finderInfo(kFinderInfoSize, '\0');
+    if (hfsType.size() == 6 && hfsType.front() == '\'' && hfsType.back() == '\'')
+        finderInfo.replace(0, 4, hfsType.substr(1, 4));
+    sidecar += finderInfo;
+
+    const std::string sidecarPath = folder + "/._" + name;
+    if (!removeTreeWithoutFollowingLinks(sidecarPath))
+        return false;
+    const int out = ::open(sidecarPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return false;
+    const bool written = writeAll(out, sidecar.data(), sidecar.size()) && writeAll(out, fork.data(), fork.size());
+    if (::close(out) != 0 || !written)
+        return false;
+    const int data = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (data < 0)
+        return false;
+    ::close(data);
+    return true;
+}
+
 } // namespace
 
 bool removeTreeWithoutFollowingLinks(const std::string &path)
@@ -287,11 +368,14 @@ bool VLServerLightContainerController::_downloadFilesForContainer(
         const std::string path = folder + "/" + name;
         if (_fileOnDiskIsValid(*file, format, path))
             continue;
-        const auto reply = m_downloader ? m_downloader(file, folder, resourceFork, connection) : nullptr;
+        // The fork's bytes arrive as a plain file and move into the fork form afterwards.
+        const auto reply = m_downloader ? m_downloader(file, folder, false, connection) : nullptr;
         if (!reply)
             return fail("The file \"" + name + "\" could not be fetched from the server");
         if (reply->statusCode() != 1)
             return fail("The server refused the file \"" + name + "\"");
+        if (resourceFork && !moveIntoResourceFork(folder, name, file->stringForKey("fileHFSType")))
+            return fail("The file \"" + name + "\" cannot be stored with its resource fork");
         // A download counts only when it is the file the server's record describes.
         const auto local = VLFileForPath(path, resourceFork);
         if (!local || local->int64ForKey("fileSize") != file->int64ForKey("fileSize")

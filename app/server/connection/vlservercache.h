@@ -22,7 +22,8 @@ class VLServerLightContainerController
 {
 public:
     // The transport's file download (request 701): the reply, or null when none came. The file
-    // goes into folder under the record's "fileName".
+    // goes into folder under the record's "fileName". Resource forks are asked for as plain
+    // files; the cache stores them in their fork form itself.
     using FileDownloader = std::function<std::shared_ptr<VLXMLParser>(
         const std::shared_ptr<VLFile> &file, const std::string &folder, bool resourceFork,
         const std::shared_ptr<VLSocketConnection> &connection)>;
