@@ -15,11 +15,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -83,6 +84,78 @@ std::string md5Hex(const char *bytes, size_t length)
         hash.addData(QByteArrayView(bytes + at, qsizetype(std::min(kSlice, length - at))));
     return hash.result().toHex().toStdString();
 }
+
+// Digests of local copies, so that checking an unchanged server's files again reads none of
+// them: an entry holds only while the file's identity, size and both change times are the
+// same (the change time cannot be set back by anyone).
+class DigestCache
+{
+public:
+    static DigestCache &shared()
+    {
+        static DigestCache cache;
+        return cache;
+    }
+
+    std::optional<std::string> find(const std::string &path, const struct stat &info)
+    {
+        std::lock_guard guard(m_lock);
+        const auto found = m_entries.find(path);
+        if (found == m_entries.end() || !(found->second.key == keyOf(info)))
+            return std::nullopt;
+        return found->second.md5;
+    }
+
+    void store(const std::string &path, const struct stat &info, const std::string &md5)
+    {
+        // A file changed within the file system's time granularity of now could change again
+        // unseen: only files that have been left alone for a moment are remembered.
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec - info.st_mtim.tv_sec < kSettledSeconds || now.tv_sec - info.st_ctim.tv_sec < kSettledSeconds)
+            return;
+        std::lock_guard guard(m_lock);
+        if (m_entries.size() >= kMaxEntries)
+            m_entries.clear();
+        m_entries[path] = {keyOf(info), md5};
+    }
+
+    void forget(const std::string &path)
+    {
+        std::lock_guard guard(m_lock);
+        m_entries.erase(path);
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 500'000;
+    static constexpr time_t kSettledSeconds = 3;
+    struct Key
+    {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        struct timespec modified;
+        struct timespec changed;
+        bool operator==(const Key &o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size
+                   && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+                   && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+        }
+    };
+    struct Entry
+    {
+        Key key;
+        std::string md5;
+    };
+    static Key keyOf(const struct stat &info)
+    {
+        return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+
+    std::mutex m_lock;
+    std::unordered_map<std::string, Entry> m_entries;
+};
 
 std::string typeText(uint32_t type)
 {
@@ -287,16 +360,34 @@ std::shared_ptr<VLFile> VLServerLightContainerController::VLFileForPath(const st
     }
     const size_t size = size_t(opened.st_size);
     std::string digest;
-    if (size == 0) {
+    if (const auto known = DigestCache::shared().find(path, opened)) {
+        digest = *known;
+    } else if (size == 0) {
         digest = md5Hex(nullptr, 0);
     } else {
-        void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped == MAP_FAILED) {
-            ::close(fd);
-            return nullptr;
+        // Read once in large blocks: for files of font size this is faster than mapping them.
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        std::vector<char> buffer(256 * 1024);
+        size_t total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ::close(fd);
+                return nullptr;
+            }
+            if (n == 0)
+                break;
+            hash.addData(QByteArrayView(buffer.data(), n));
+            total += size_t(n);
         }
-        digest = md5Hex(static_cast<const char *>(mapped), size);
-        ::munmap(mapped, size);
+        if (total != size) {
+            ::close(fd);
+            return nullptr; // changed while it was read
+        }
+        digest = hash.result().toHex().toStdString();
+        DigestCache::shared().store(path, opened, digest);
     }
     ::close(fd);
     record->setStringForKey(std::to_string(size), "fileSize");
@@ -313,6 +404,7 @@ bool VLServerLightContainerController::_fileOnDiskIsValid(const VLFile &serverFi
     if (local && local->int64ForKey("fileSize") == serverFile.int64ForKey("fileSize")
         && local->stringForKey("md5Hash") == serverFile.stringForKey("md5Hash"))
         return true;
+    DigestCache::shared().forget(filePath);
     removeTreeWithoutFollowingLinks(filePath);
     for (const std::string &sidecar : ResourceForkSource::sidecarFiles(filePath))
         removeTreeWithoutFollowingLinks(sidecar);
@@ -368,6 +460,7 @@ bool VLServerLightContainerController::_downloadFilesForContainer(
         const std::string path = folder + "/" + name;
         if (_fileOnDiskIsValid(*file, format, path))
             continue;
+        DigestCache::shared().forget(path);
         // The fork's bytes arrive as a plain file and move into the fork form afterwards.
         const auto reply = m_downloader ? m_downloader(file, folder, false, connection) : nullptr;
         if (!reply)
