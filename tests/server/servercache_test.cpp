@@ -15,7 +15,9 @@
 #include <arpa/inet.h>
 #include <fstream>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 using Op = FontServerPeer::Op;
@@ -173,6 +175,33 @@ TEST(ServerFileCache, MacFontsKeepTheirResourceForkBesideTheFile)
     EXPECT_EQ(Controller::VLFileForPath(path, false)->stringForKey("fileSize"), "0");
     ::unlink((root() + "/DB-1/11/._Face Suitcase").c_str());
     EXPECT_EQ(Controller::VLFileForPath(path, true), nullptr);
+}
+
+TEST(ServerFileCache, ACopyChangedBehindItsOldTimesIsStillSeen)
+{
+    Controller cache("DB-1", {});
+    const std::string base = cache._updateBasePath();
+    ::mkdir((base + "/4").c_str(), 0700);
+    const std::string path = base + "/4/A.otf";
+    const std::string original = bytesOf(20'000, 6);
+    writeFile(path, original);
+    VLFile record;
+    record.setStringForKey(std::to_string(original.size()), "fileSize");
+    record.setStringForKey(md5(original), "md5Hash");
+    // Long enough for the copy to count as settled, so that its digest is remembered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    ASSERT_TRUE(cache._fileOnDiskIsValid(record, 3, path));
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    // Same size, same modification time set back: still not the server's file.
+    std::string changed = original;
+    changed[10] ^= 1;
+    writeFile(path, changed);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_FALSE(cache._fileOnDiskIsValid(record, 3, path));
+    EXPECT_FALSE(exists(path));
 }
 
 TEST(ServerFileCache, DamagedOrRefusedDownloadsAreRemovedAndReported)
