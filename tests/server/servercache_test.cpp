@@ -216,6 +216,9 @@ TEST(ServerFileCache, DamagedOrRefusedDownloadsAreRemovedAndReported)
         {"wrong digest", {Op::send(FontServerPeer::fileDownloadReply(sameSizeOtherBytes))}},
         {"refused", {Op::send(FontServerPeer::frame(FontServerPeer::replyXml(0, {}, "DB-1", 7, "No"), true))}},
         {"connection closed", {Op::close()}},
+        {"cut off in the file", {Op::send(FontServerPeer::fileDownloadReply(second).substr(
+                                     0, FontServerPeer::fileDownloadReply(second).size() - 40)),
+                                 Op::close()}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
