@@ -121,7 +121,8 @@ TEST(ServerRegistry, ServersAreStoredAndLoadedAgainInOrder)
     EXPECT_TRUE(registry.isRegistered(QStringLiteral("N1")));
     EXPECT_TRUE(QDir(VLServerLightContainerController::cacheRoot().c_str() + QStringLiteral("/N1")).exists());
     EXPECT_EQ(registry.serverDiscovered(QStringLiteral("N1"), QStringLiteral("198.51.100.66")), D::Known);
-    EXPECT_EQ(registry.serverDiscovered(QStringLiteral(".."), QStringLiteral("198.51.100.66")), D::Refused);
+    for (const QString &name : {QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("semi;colon")})
+        EXPECT_EQ(registry.serverDiscovered(name, QStringLiteral("198.51.100.66")), D::Refused);
     EXPECT_FALSE(registry.isRegistered(QStringLiteral("..")));
     // Each shown server has its private font folder.
     EXPECT_TRUE(QDir(VLServerRegistry::basefolderForDatabaseIdentifier(QStringLiteral("10"))).exists());

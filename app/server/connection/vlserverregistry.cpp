@@ -259,7 +259,9 @@ VLServerRegistry::Discovered VLServerRegistry::serverDiscovered(const QString &d
     if (isRegistered(databaseIdentifier))
         return isKnownAtOtherAddress(databaseIdentifier, address) ? Discovered::KnownElsewhere
                                                                   : Discovered::Known;
+    // It must name its font folder and its cache database both.
     if (!VLDiscovery::isUsableServiceName(databaseIdentifier)
+        || !DBController::isSafeDatabaseIdentifier(databaseIdentifier)
         || basefolderForDatabaseIdentifier(databaseIdentifier).isEmpty())
         return Discovered::Refused;
     registerServer(databaseIdentifier);
