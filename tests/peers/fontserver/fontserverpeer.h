@@ -80,6 +80,28 @@ public:
         return (compressed ? deflated(xml) : xml) + separator();
     }
 
+    // File downloads (request 701) ------------------------------------------------------
+
+    // The "fileName" of the file record a request carries; empty when it has none.
+    static std::string requestedFileName(const std::string &requestXml)
+    {
+        std::smatch match;
+        if (std::regex_search(requestXml, match,
+                              std::regex("<file>[\\s\\S]*?<fileName>([^<]*)</fileName>")))
+            return match[1];
+        return {};
+    }
+
+    // Status 1 announcing the compressed size, then the zlib stream of the bytes.
+    static std::string fileDownloadReply(const std::string &bytes)
+    {
+        const std::string stream = deflated(bytes);
+        return frame(replyXml(1, "<file><compressedFileSize>" + std::to_string(stream.size())
+                                     + "</compressedFileSize></file>"),
+                     true)
+            + stream;
+    }
+
     struct Op
     {
         enum Kind { Send, Sleep, Close, HangUntilClosed } kind;

@@ -1,0 +1,92 @@
+#pragma once
+// The local copies of one font server's files, in the user's own cache:
+//   <cache>/Velmora/Typarium/Server/<databaseIdentifier>/<containerId>/<fileName>
+// Folders are made 0700 and nothing else's mode is touched; names from the server become
+// single path components only; links found in the cache are never followed, not when
+// writing and not when removing. A download counts only once the file's size and MD5 match
+// the server's record.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class VLContainer;
+class VLFile;
+class VLServerController;
+class VLSocketConnection;
+class VLXMLParser;
+
+class VLServerLightContainerController
+{
+public:
+    // The transport's file download (request 701): the reply, or null when none came. The file
+    // goes into folder under the record's "fileName". Resource forks are asked for as plain
+    // files; the cache stores them in their fork form itself.
+    using FileDownloader = std::function<std::shared_ptr<VLXMLParser>(
+        const std::shared_ptr<VLFile> &file, const std::string &folder, bool resourceFork,
+        const std::shared_ptr<VLSocketConnection> &connection)>;
+
+    VLServerLightContainerController(std::string databaseIdentifier, FileDownloader downloader);
+
+    // The folder of all servers' copies; created 0700 by _updateBasePath().
+    static std::string cacheRoot();
+    // This server's folder, created when missing; empty when the identifier cannot name a
+    // folder or the folder cannot be made (then lastError() says why).
+    std::string _updateBasePath();
+    const std::string &databaseIdentifier() const { return m_databaseIdentifier; }
+
+    // Record of a local file: "path", "fileName", "fileSize", "md5Hash" and, for the resource
+    // fork, "fileHFSType". Null when nothing readable is there, when the path is a folder or a
+    // link, or when the resource fork asked for is missing or empty.
+    static std::shared_ptr<VLFile> VLFileForPath(const std::string &path, bool useResourceFork);
+
+    // Whether the copy at filePath matches the server's record; a copy that does not is
+    // removed (without following a link).
+    bool _fileOnDiskIsValid(const VLFile &serverFile, int formatType, const std::string &filePath);
+
+    // Fetches every missing or stale file of the container; true when all are present and
+    // match their records afterwards. A failure removes the container's folder.
+    bool _downloadFilesForContainer(const std::shared_ptr<VLContainer> &container,
+                                    const std::shared_ptr<VLSocketConnection> &connection = {});
+
+    // Gives the container its "fileName" (the file that stands for it) and answers its format.
+    static int _updateContainerFileName(const std::shared_ptr<VLContainer> &container);
+
+    // Where a container's copies live; empty for an unusable record.
+    std::string containerFolder(const VLContainer &container);
+    // Whether the container record can name local files at all (see the class comment).
+    static bool isUsableContainer(const VLContainer &container);
+
+    // Cleaning, limited to this server's folder: one container's copies, or all of them.
+    bool removeContainerFolder(const std::string &containerId);
+    bool removeAllCopies();
+
+    std::string lastError() const;
+
+    // The 701 exchange over the server's own connections, for the downloader.
+    static std::shared_ptr<VLXMLParser> downloadFileWithServer(
+        VLServerController &server, const std::shared_ptr<VLFile> &file, const std::string &folder,
+        bool resourceFork, const std::shared_ptr<VLSocketConnection> &connection);
+
+    // Formats 1 (Mac TrueType suitcase) and 2 (Mac PostScript) keep their data in the fork.
+    static bool usesResourceFork(int formatType) { return formatType == 1 || formatType == 2; }
+
+private:
+    void setError(std::string message);
+    bool removeBelowBase(const std::string &name);
+
+    std::string m_databaseIdentifier;
+    FileDownloader m_downloader;
+    mutable std::mutex m_lock;
+    std::string m_basePath;
+    std::string m_lastError;
+};
+
+// Removes path and, for a real folder, everything in it, never following a link: a link is
+// removed itself, its target stays. True when nothing is left at path.
+bool removeTreeWithoutFollowingLinks(const std::string &path);
+// Creates one folder 0700 (its parent must exist) and answers whether a real folder of this
+// user stands there; a link, a file or another user's folder is refused.
+bool makePrivateFolder(const std::string &path);

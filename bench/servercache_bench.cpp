@@ -1,0 +1,103 @@
+// Checking a server's local copies against the server's records (size and MD5), as every
+// reload of an unchanged server does for all its files: the first check after start-up and a
+// repeated one, beside a peer that reads and hashes every byte of the same files in the same
+// run. Prints the times and the ratios (targets: first check at most 1.5x the peer; a
+// repeated check of unchanged files a small fraction of it).
+#include "privatehome.h"
+
+#include "server/connection/vlservercache.h"
+#include "server/shared/vlmapobject.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+struct Copy
+{
+    std::string path;
+    VLFile record;
+};
+
+template<class Work>
+double seconds(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    usePrivateHome(home.path());
+    QCoreApplication app(argc, argv);
+    const int files = 1000;
+    const size_t fileBytes = 100 * 1024;
+
+    VLServerLightContainerController cache("DB-BENCH", {});
+    const std::string base = cache._updateBasePath();
+    std::vector<Copy> copies(files);
+    std::string bytes(fileBytes, '\0');
+    for (int i = 0; i < files; ++i) {
+        for (size_t b = 0; b < fileBytes; ++b)
+            bytes[b] = char((b * 131 + size_t(i) * 17) % 253);
+        Copy &copy = copies[size_t(i)];
+        const std::string folder = base + "/" + std::to_string(i / 4);
+        std::filesystem::create_directories(folder);
+        copy.path = folder + "/Face" + std::to_string(i) + ".otf";
+        std::ofstream(copy.path, std::ios::binary) << bytes;
+        copy.record.setStringForKey(std::to_string(fileBytes), "fileSize");
+        copy.record.setStringForKey(QCryptographicHash::hash(QByteArray::fromStdString(bytes),
+                                                             QCryptographicHash::Md5).toHex().toStdString(),
+                                    "md5Hash");
+    }
+    // Copies on a user's disk were written long before they are checked.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+
+    int valid = 0;
+    const auto check = [&] {
+        valid = 0;
+        for (const Copy &copy : copies)
+            valid += cache._fileOnDiskIsValid(copy.record, 3, copy.path);
+    };
+    const double peer = seconds([&] {
+        for (const Copy &copy : copies) {
+            QFile file(QString::fromStdString(copy.path));
+            file.open(QIODevice::ReadOnly);
+            QCryptographicHash hash(QCryptographicHash::Md5);
+            hash.addData(&file);
+            if (hash.result().toHex().toStdString() != copy.record.stringForKey("md5Hash"))
+                valid = -1;
+        }
+    });
+    if (valid < 0) {
+        std::fprintf(stderr, "error: the peer read other bytes than were written\n");
+        return 1;
+    }
+    const double first = seconds(check);
+    const int firstValid = valid;
+    const double repeated = seconds(check);
+    if (firstValid != files || valid != files) {
+        std::fprintf(stderr, "error: %d and %d of %d copies valid\n", firstValid, valid, files);
+        return 1;
+    }
+
+    const double megabytes = double(files) * double(fileBytes) / 1e6;
+    std::printf("%8s %8s %12s %12s %12s %9s %12s\n", "files", "MB", "peer ms", "first ms",
+                "repeated ms", "first x", "repeated x");
+    std::printf("%8d %8.1f %12.1f %12.1f %12.1f %9.2f %12.3f\n", files, megabytes, peer * 1e3,
+                first * 1e3, repeated * 1e3, first / peer, repeated / peer);
+    std::printf("x: ours / peer (first <= 1.5; repeated: no file read again)\n");
+    return 0;
+}
