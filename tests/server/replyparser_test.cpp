@@ -101,6 +101,17 @@ TEST(ServerReplyParser, EdgeShapesThatAreStillReplies)
     EXPECT_EQ(parsed(doc("<requestId>701</requestId>"))->requestId(), 701);
 }
 
+TEST(ServerReplyParser, ASingleRecordNamedAgainInsideItselfLeavesTheFirstWritable)
+{
+    // The inner element replaces the body's record while the outer one still takes keys and
+    // list items (the sanitizer build caught the write into the freed record).
+    const auto reply = parsed(doc("<data><user><user></user><name>n</name><groups><group><name>g</name>"
+                                  "</group></groups><user><name>m</name></user></user></data>"));
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply->data()->user());
+    EXPECT_EQ(reply->data()->user()->stringForKey("name"), "m");
+}
+
 TEST(ServerReplyParser, HostileRepliesAreRefusedWithAReason)
 {
     const std::string good = FontServerPeer::replyXml(1, "<a>1</a>");

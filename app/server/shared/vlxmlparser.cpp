@@ -53,6 +53,18 @@ struct VLReplyBuilder
     std::string error;
     std::string logText;
     bool keepLog = false;
+    // A second element of the same single record replaces the first in the body while the
+    // first's frame may still write into it (or into the list items it owns): every single record
+    // made stays alive for the parse.
+    std::vector<VLMapObjectPtr> made;
+
+    template <class Record> VLMapObject *keep(std::shared_ptr<Record> record)
+    {
+        VLMapObject *raw = record.get();
+        if (raw)
+            made.push_back(std::move(record));
+        return raw;
+    }
 
     void fail(const std::string &message)
     {
@@ -93,27 +105,27 @@ struct VLReplyBuilder
         else if (name == "status")
             record = parser.m_status.get();
         else if (name == "data")
-            record = body.setNewData().get();
+            record = keep(body.setNewData());
         else if (name == "smartSource")
-            record = body.setNewSmartSource().get();
+            record = keep(body.setNewSmartSource());
         else if (name == "source")
-            record = body.setNewSource().get();
+            record = keep(body.setNewSource());
         else if (name == "user")
-            record = body.setNewUser().get();
+            record = keep(body.setNewUser());
         else if (name == "securityLevel")
-            record = body.setNewSecurityLevel().get();
+            record = keep(body.setNewSecurityLevel());
         else if (name == "group")
-            record = body.setNewGroup().get();
+            record = keep(body.setNewGroup());
         else if (name == "container")
-            record = body.setNewContainer().get();
+            record = keep(body.setNewContainer());
         else if (name == "file")
-            record = body.setNewFile().get();
+            record = keep(body.setNewFile());
         else if (name == "fontInfo")
-            record = body.setNewFontInfo().get();
+            record = keep(body.setNewFontInfo());
         else if (name == "machine")
-            record = body.setNewMachine().get();
+            record = keep(body.setNewMachine());
         else if (name == "event")
-            record = body.setNewEvent().get();
+            record = keep(body.setNewEvent());
         if (record) {
             frame.mode = Mode::Record;
             frame.target = record;
@@ -201,7 +213,7 @@ struct VLReplyBuilder
                 if (parent->target) {
                     if (VLMapObjectPtr item = newItem(*parent->target, frame.name)) {
                         frame.mode = Mode::Record;
-                        frame.target = item.get(); // the owner keeps the item
+                        frame.target = item.get(); // its owner is kept alive
                     }
                 }
                 break;
