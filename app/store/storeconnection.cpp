@@ -159,7 +159,9 @@ void StoreConnection::onFinished()
     if (m_done)
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (error != QNetworkReply::NoError) {
+    if (error != QNetworkReply::InsecureRedirectError && m_result.status >= 400)
+        m_statusAccepted = false;
+    else if (error != QNetworkReply::NoError) {
         QString text = m_reply->errorString();
         if (error == QNetworkReply::InsecureRedirectError)
             text = tr("The store redirected a secure request to an insecure address.");
