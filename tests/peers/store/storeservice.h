@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <stdexcept>
 
 namespace StorePlist {
@@ -176,6 +177,8 @@ public:
     // A GET of this path (invoices).
     void setPathAnswer(const QByteArray &path, const Answer &answer) { m_pathAnswers.insert(path, answer); }
     void setFailure(int code, Failure failure) { m_failures.insert(code, failure); }
+    // Called with each request as it arrives, before it is answered.
+    void setRequestObserver(std::function<void(const Request &)> observer) { m_observer = std::move(observer); }
 
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsWithCode(int code) const
@@ -261,6 +264,8 @@ private:
         request.fields = decodeForm(request.body);
         m_buffers.remove(socket);
         m_requests.append(request);
+        if (m_observer)
+            m_observer(request);
         answer(socket, request);
     }
 
@@ -326,4 +331,5 @@ private:
     QHash<int, Answer> m_answers;
     QHash<QByteArray, Answer> m_pathAnswers;
     QHash<int, Failure> m_failures;
+    std::function<void(const Request &)> m_observer;
 };
