@@ -169,3 +169,52 @@ TEST_F(StoreTest, BlockingRequestsRunOnAWorkerAndGiveTheDictionary)
     EXPECT_FALSE(nothing.has_value());
     EXPECT_EQ(service.requestsWithCode(5).value(0).field("data[email]"), QStringLiteral("ann@example.com"));
 }
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages.append(text);
+}
+} // namespace
+
+TEST_F(StoreTest, NoSecretReachesAnyLog)
+{
+    const QString key = QStringLiteral("SessionKey7731");
+    const QStringList secrets = {key, "Pass&word+1", "4111222233334444", "987", "Annabel", "Leeward", "12/29",
+                                 "Se cret"};
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    service.setAnswer(2, StorePlist::xml(QVariantMap{{"status", StoreService::status(0)},
+                                                     {"login", QVariantMap{{"key", key}}}}));
+    service.setAnswer(501, "<html>card refused</html>", 500);
+    const auto send = [](StoreRequest::Kind kind, QStringList values) {
+        Form form;
+        form.kind = kind;
+        form.values = std::move(values);
+        return StoreConnection::dictionaryForRequest(form);
+    };
+    send(Kind::SignIn, {"ann", "Pass&word+1"});
+    CoreController::sharedController().setStoreSignInKey(key);
+    send(Kind::PayByCard, {"77", "R9", "Annabel", "Leeward", "12/29", "987", "2", "4111222233334444"});
+    send(Kind::RegisterAccount, {"A", "B", "", "", "", "", "", "", "1", "", "", "", "", "a@b.c", "Se cret", "Se cret"});
+    send(Kind::Favourites, {});
+    Outcome outcome;
+    watch(StoreConnection::start(QUrl(service.url() + "?key=" + key + "&data[cc_nr]=4111222233334444"), std::nullopt,
+                                 QString(), nullptr, {}),
+          outcome);
+    turnEventLoopUntil([&] { return outcome.result.has_value(); });
+    turnEventLoopUntil([] { return false; }, 200);
+    qInstallMessageHandler(previous);
+
+    ASSERT_GE(log.texts.size(), 8);
+    const QStringList everything = log.texts + g_messages;
+    for (const QString &text : everything)
+        for (const QString &secret : secrets) {
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+            EXPECT_FALSE(text.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret)))) << text.toStdString();
+        }
+    // What was sent did hold them.
+    EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), QStringLiteral("4111222233334444"));
+    EXPECT_EQ(service.requestsWithCode(20).value(0).field("key"), key);
+}
