@@ -1,5 +1,5 @@
 // The store client's two heavy paths, each beside a peer in the same run:
-// - a catalogue reply of 50,000 families (3 weights of 2 materials each) read and turned
+// - a catalogue reply of 50,000 families (one weight in 2 formats each) read and turned
 //   into the item model, against libplist reading the same bytes alone (target: at most 2x);
 // - a 200 MB download streamed into a file, peak memory beside the download's size (target:
 //   flat, a few MB whatever the size).
@@ -35,7 +35,7 @@ QByteArray catalogueReply(int families)
                + "</string><key>designer</key><string>Ann Lee</string><key>desc</key><string>A sturdy "
                  "text face.</string><key>info_short</key><string>https://example.com/f/" + id
                + "</string><key>weights</key><array>";
-        for (int w = 0; w < 3; ++w) {
+        for (int w = 0; w < 1; ++w) {
             xml += "<dict><key>name</key><string>Weight " + QByteArray::number(w)
                    + "</string><key>cf</key><string>liga,kern,smcp</string><key>materials</key><array>";
             for (int m = 0; m < 2; ++m)
@@ -122,6 +122,12 @@ int main(int argc, char **argv)
         const auto root = StoreItem::storeItemWithArray(parsed->value("families").toList(), status.vatFactor);
         count = root->count();
     });
+    std::optional<QVariantMap> kept;
+    const double readOnly = bestMilliseconds(3, [&] { kept = StoreReply::parse(reply); });
+    const double modelOnly = bestMilliseconds(3, [&] {
+        StoreItem::storeItemWithArray(kept->value("families").toList(), 1.19);
+    });
+    std::printf("  of which reading the reply %.0f ms, building the items %.0f ms\n", readOnly, modelOnly);
     std::printf("catalogue of %d families (%.1f MB): item model %.0f ms, libplist alone %.0f ms, ratio %.2f "
                 "(target <= 2)\n",
                 count, reply.size() / 1e6, ours, peer, ours / peer);

@@ -43,8 +43,9 @@ public:
         QVariant userInfo;
     };
 
-    // A reply kept in memory larger than this is no service answer; it fails.
-    static constexpr qint64 kMaxReplyInMemory = 32 * 1024 * 1024;
+    // A reply kept in memory larger than this is no service answer (nor would the property-list
+    // reader take it); it fails.
+    static constexpr qint64 kMaxReplyInMemory = 64 * 1024 * 1024;
 
     // POST of a form body (`logText` goes to the request log) or, with a null body, GET.
     static StoreConnection *start(const QUrl &url, const std::optional<QByteArray> &body,

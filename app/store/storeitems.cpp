@@ -27,10 +27,13 @@ QString extendedFormatName(const QString &code, const QString &flavour)
     if (code == QLatin1String("TT"))
         return QStringLiteral("TrueType");
     if (code == QLatin1String("OT")) {
+        // Looked up once: catalogues hold tens of thousands of rows.
+        static const QString postScript = localizedString("OpenType (PostScript Flavored)");
+        static const QString trueType = localizedString("OpenType (TrueType Flavored)");
         if (flavour == QLatin1String("ps"))
-            return localizedString("OpenType (PostScript Flavored)");
+            return postScript;
         if (flavour == QLatin1String("tt"))
-            return localizedString("OpenType (TrueType Flavored)");
+            return trueType;
         return QStringLiteral("OpenType");
     }
     return {};
