@@ -255,7 +255,9 @@ StoreConnection::Result StoreConnection::run(const QUrl &url, const std::optiona
     QEventLoop loop;
     Result result;
     result.error = tr("The store did not answer.");
-    StoreConnection *connection = start(url, body, logText, nullptr, std::move(options));
+    // Owned here: a worker thread may end without turning its loop again for deleteLater.
+    QObject owner;
+    StoreConnection *connection = start(url, body, logText, &owner, std::move(options));
     QObject::connect(connection, &StoreConnection::finished, &loop, [&](const Result &r) {
         result = r;
         loop.quit();
