@@ -117,6 +117,10 @@ void StoreDownloadObject::startDownload()
 {
     m_inProgress = true;
     m_pending = false;
+    if (!m_downloadMode) {
+        m_downloadMode = true;
+        emit rowHeightChanged();
+    }
     setStatus(localizedString("Connecting..."));
     m_totalBytes = m_partlyBytes = m_tempBytesPerSecond = m_bytesPerSecond = 0;
     m_sawResponse = false;
@@ -357,6 +361,10 @@ void StoreDownloadObject::switchToIdleMode()
 {
     if (m_speedTimer)
         m_speedTimer->stop();
+    if (m_downloadMode) {
+        m_downloadMode = false;
+        emit rowHeightChanged();
+    }
     if (m_cancelled || m_error) {
         setStatus(m_cancelled ? localizedString("Cancelled") : localizedString("Error"));
         m_inProgress = false;
@@ -371,4 +379,84 @@ void StoreDownloadObject::switchToIdleMode()
         m_pending = true;
         setStatus(localizedString("Waiting..."));
     }
+}
+
+void StoreDownloadViewController::addItem(StoreDownloadObject *item, int index)
+{
+    if (!item || m_items.contains(item))
+        return;
+    index = qBound(0, index, int(m_items.size()));
+    item->setParent(this);
+    m_items.insert(index, item);
+    connect(item, &StoreDownloadObject::rowHeightChanged, this, &StoreDownloadViewController::layoutChanged);
+    emit itemInserted(index);
+}
+
+StoreDownloadObject *StoreDownloadViewController::addItemWithInfos(const QVariantMap &infos)
+{
+    return addItemWithInfos(infos, int(m_items.size()));
+}
+
+StoreDownloadObject *StoreDownloadViewController::addItemWithInfos(const QVariantMap &infos, int index)
+{
+    auto *item = new StoreDownloadObject(infos, StoreDownloadObject::FontDownload);
+    addItem(item, index);
+    return item;
+}
+
+void StoreDownloadViewController::removeItem(StoreDownloadObject *item)
+{
+    removeItemAtIndex(int(m_items.indexOf(item)));
+}
+
+void StoreDownloadViewController::removeItemAtIndex(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    StoreDownloadObject *item = m_items.takeAt(index);
+    emit itemRemoved(index);
+    // Dropping a row drops its transfer silently.
+    item->deleteLater();
+}
+
+void StoreDownloadViewController::removeAllItems()
+{
+    while (!m_items.isEmpty())
+        removeItemAtIndex(0);
+}
+
+void StoreDownloadViewController::moveItemAtIndex(int from, int to)
+{
+    if (from == to || from < 0 || from >= m_items.size() || to < 0 || to > m_items.size())
+        return;
+    StoreDownloadObject *item = m_items.takeAt(from);
+    emit itemRemoved(from);
+    const int target = to > from ? to - 1 : to;
+    m_items.insert(target, item);
+    emit itemInserted(target);
+}
+
+int StoreDownloadViewController::originForViewAtIndex(int index) const
+{
+    int y = 0;
+    for (int i = 0; i < index && i < m_items.size(); ++i)
+        y += m_items[i]->rowHeight();
+    return y;
+}
+
+int StoreDownloadViewController::viewHeight(int visibleHeight) const
+{
+    return qMax(visibleHeight, originForViewAtIndex(int(m_items.size())));
+}
+
+int StoreDownloadViewController::changeSelectionFromItem(int index, int direction) const
+{
+    const int count = int(m_items.size());
+    if (count == 0)
+        return -1;
+    if (direction == 1)
+        return index + 1 >= count ? 0 : index + 1;
+    if (direction == 2)
+        return index - 1 < 0 ? count - 1 : index - 1;
+    return index;
 }

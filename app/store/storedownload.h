@@ -38,6 +38,12 @@ public:
     // Queued by the downloads window: waits for its turn.
     void switchToIdleMode();
 
+    // A running row is taller: it shows its progress bar.
+    static constexpr int kDownloadRowHeight = 64;
+    static constexpr int kIdleRowHeight = 52;
+    bool isInDownloadMode() const { return m_downloadMode; }
+    int rowHeight() const { return m_downloadMode ? kDownloadRowHeight : kIdleRowHeight; }
+
     bool downloadFinished() const { return m_done; }
     bool downloadInProgress() const { return m_inProgress; }
     bool downloadPending() const { return m_pending; }
@@ -70,6 +76,7 @@ signals:
     // Finished, failed or cancelled: the window may start the next one.
     void finished(StoreDownloadObject *download);
     void confirmationSent();
+    void rowHeightChanged();
 
 private:
     void setStatus(const QString &status);
@@ -95,10 +102,48 @@ private:
     bool m_error = false;
     bool m_confirmSent = false;
     bool m_sawResponse = false;
+    bool m_downloadMode = false;
     quint64 m_totalBytes = 0;
     quint64 m_partlyBytes = 0;
     quint64 m_tempBytesPerSecond = 0;
     quint64 m_bytesPerSecond = 0;
     QString m_status;
     QString m_errorMessage;
+};
+
+// The rows of the downloads window, top to bottom; it owns them.
+class StoreDownloadViewController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StoreDownloadViewController(QObject *parent = nullptr) : QObject(parent) {}
+
+    const QList<StoreDownloadObject *> &items() const { return m_items; }
+    void addItem(StoreDownloadObject *item) { addItem(item, int(m_items.size())); }
+    void addItem(StoreDownloadObject *item, int index);
+    // A font download made from the dictionary.
+    StoreDownloadObject *addItemWithInfos(const QVariantMap &infos);
+    StoreDownloadObject *addItemWithInfos(const QVariantMap &infos, int index);
+    void removeItem(StoreDownloadObject *item);
+    void removeItemAtIndex(int index);
+    void removeAllItems();
+    // The item lands at `to`, one less when `to` lies behind `from`.
+    void moveItemAtIndex(int from, int to);
+
+    // The top of the row at the index: the heights of the rows above it.
+    int originForViewAtIndex(int index) const;
+    // The height of all rows, at least `visibleHeight`.
+    int viewHeight(int visibleHeight) const;
+    // Direction 1: the next row (the first after the last); 2: the previous (the last before
+    // the first); others keep the row.
+    int changeSelectionFromItem(int index, int direction) const;
+
+signals:
+    void itemInserted(int index);
+    void itemRemoved(int index);
+    // A row changed its height: the rows below it move.
+    void layoutChanged();
+
+private:
+    QList<StoreDownloadObject *> m_items;
 };

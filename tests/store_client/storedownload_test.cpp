@@ -56,8 +56,12 @@ TEST_F(StoreDownloads, ABoughtFontArrivesInTheLibraryAndOnlyThenIsConfirmed)
     service.setAnswer(600, zipBytes({{"Family/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}}}));
     StoreDownloadObject download(fontInfos(), StoreDownloadObject::FontDownload);
     QStringList statuses;
+    QList<int> heights;
     QObject::connect(&download, &StoreDownloadObject::statusChanged, [&](const QString &s) { statuses.append(s); });
+    QObject::connect(&download, &StoreDownloadObject::rowHeightChanged, [&] { heights.append(download.rowHeight()); });
     run(download);
+    // Taller while it runs (its progress bar shows), 12 points less once idle.
+    EXPECT_EQ(heights, (QList<int>{64, 52}));
 
     EXPECT_FALSE(download.downloadFailed()) << download.errorMessage().toStdString();
     EXPECT_TRUE(download.downloadFinished());
@@ -201,4 +205,42 @@ TEST(StoreDownloadStatus, StoppingAWaitingDownloadEndsItAsCancelled)
     EXPECT_EQ(download.statusText(), QStringLiteral("Cancelled"));
     EXPECT_TRUE(download.downloadCancelled() && download.downloadFinished());
     EXPECT_EQ(told, 1);
+}
+
+TEST(StoreDownloadList, RowsStackByTheirHeightAndMoveAsTheListSays)
+{
+    StoreDownloadViewController list;
+    QList<int> inserted, removed;
+    QObject::connect(&list, &StoreDownloadViewController::itemInserted, [&](int i) { inserted.append(i); });
+    QObject::connect(&list, &StoreDownloadViewController::itemRemoved, [&](int i) { removed.append(i); });
+    StoreDownloadObject *a = list.addItemWithInfos({{"name", "a"}});
+    StoreDownloadObject *b = list.addItemWithInfos({{"name", "b"}});
+    StoreDownloadObject *c = list.addItemWithInfos({{"name", "c"}}, 0);
+    EXPECT_EQ(list.items(), (QList<StoreDownloadObject *>{c, a, b}));
+    EXPECT_EQ(inserted, (QList<int>{0, 1, 0}));
+    EXPECT_EQ(list.originForViewAtIndex(2), 2 * StoreDownloadObject::kIdleRowHeight);
+    EXPECT_EQ(list.viewHeight(400), 400);
+    EXPECT_EQ(list.viewHeight(10), 3 * StoreDownloadObject::kIdleRowHeight);
+
+    // From 0 to 2 in three rows: the row lands at 1.
+    list.moveItemAtIndex(0, 2);
+    EXPECT_EQ(list.items(), (QList<StoreDownloadObject *>{a, c, b}));
+    list.moveItemAtIndex(1, 1);
+    EXPECT_EQ(list.items(), (QList<StoreDownloadObject *>{a, c, b}));
+
+    const struct { int from, direction, to; } moves[] = {{2, 1, 0}, {0, 2, 2}, {1, 1, 2}, {1, 2, 0}, {1, 7, 1}};
+    for (const auto &m : moves)
+        EXPECT_EQ(list.changeSelectionFromItem(m.from, m.direction), m.to) << m.from << " " << m.direction;
+
+    // A queued row that is stopped ends idle: the rows below keep their places.
+    int layouts = 0;
+    QObject::connect(&list, &StoreDownloadViewController::layoutChanged, [&] { ++layouts; });
+    a->switchToIdleMode();
+    a->stopDownload();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(list.originForViewAtIndex(1), StoreDownloadObject::kIdleRowHeight);
+
+    list.removeAllItems();
+    EXPECT_TRUE(list.items().isEmpty());
+    EXPECT_EQ(removed, (QList<int>{0, 0, 0, 0}));
 }
