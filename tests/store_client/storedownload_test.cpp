@@ -109,6 +109,12 @@ TEST_F(StoreDownloads, BrokenOrHostileDownloadsAreNeverConfirmedAndTheUserIsTold
          StoreService::Failure::None},
         {"link out", zipBytes({{"Family/Good.ttf", font, {}}, {"Family/passwd", {}, "../../../../etc/passwd"}}),
          StoreService::Failure::None},
+        {"link chain", [] {
+             QFile found(QString::fromStdString(
+                 TestPaths::sourceFixture("fuzz/findings/store-download-symlink-chain-escape.zip")));
+             return found.open(QIODevice::ReadOnly) ? found.readAll() : QByteArray();
+         }(),
+         StoreService::Failure::None},
         {"bomb", zipBytes({{"Family/Good.ttf", font, {}}, {"Family/zeros.ttf", QByteArray(80 * 1024 * 1024, '\0'), {}}}),
          StoreService::Failure::None},
     };
@@ -131,6 +137,7 @@ TEST_F(StoreDownloads, BrokenOrHostileDownloadsAreNeverConfirmedAndTheUserIsTold
     EXPECT_TRUE(engine().allContainers().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(Paths::homeDirectory() + "/Typarium/escaped.ttf"));
     EXPECT_FALSE(QFileInfo::exists(Paths::homeDirectory() + "/escaped.ttf"));
+    EXPECT_FALSE(QFileInfo::exists(Paths::homeDirectory() + "/.config/autostart/planted.desktop"));
 }
 
 TEST_F(StoreDownloads, AStoreSuppliedNameStaysInsideThePrivateFolder)
