@@ -258,7 +258,8 @@ public:
 
     // Store downloads.
     QString importZipedFontFromStore(const QString &archivePath, QString *error = nullptr);
-    void importFontsFromStoreStep2(const QString &folder);
+    // The number of fonts that arrived in the library.
+    int importFontsFromStoreStep2(const QString &folder);
 
     // Search metadata files.
     QString spotlightRepresentationPathForContainer(const FontContainer &container) const;

@@ -108,7 +108,7 @@ QString FontController::importZipedFontFromStore(const QString &archivePath, QSt
     return target;
 }
 
-void FontController::importFontsFromStoreStep2(const QString &folder)
+int FontController::importFontsFromStoreStep2(const QString &folder)
 {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const bool group = defaults.boolForKey(QStringLiteral("storeCreateSetForFonts"));
@@ -183,4 +183,5 @@ void FontController::importFontsFromStoreStep2(const QString &folder)
     if (created && created->type() == 8)
         EngineBridge::onMainThread([&] { mainWindow->expandSourceItem(created); });
     EngineBridge::onMainThread([] { EngineBridge::numberOfFontsChanged(); });
+    return imported;
 }

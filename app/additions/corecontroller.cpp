@@ -91,18 +91,38 @@ QVariantMap CoreController::spx() const
 
 QString CoreController::storeAdditionalURLSuffix() const
 {
+    // The platform the store serves is configuration; without it the store's own default.
+    QString platform = Configuration::stringForKey(QStringLiteral("StorePlatform"));
+    if (platform.isEmpty())
+        platform = QStringLiteral("mac");
     return QStringLiteral("&platform=%1&version=%2&language=%3")
-        .arg(QStringLiteral("linux"), QString::fromLatin1(QUrl::toPercentEncoding(m_version)),
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(platform)),
+             QString::fromLatin1(QUrl::toPercentEncoding(m_version)),
              QString::fromLatin1(QUrl::toPercentEncoding(m_language)));
 }
 
 QString CoreController::storeAdditionalURL() const
 {
-    // No store sign-in key: this build has no store client to sign in with.
-    QString parameters = storeAdditionalURLSuffix();
+    QString parameters;
+    const QString key = storeSignInKey();
+    if (!key.isEmpty())
+        parameters = QStringLiteral("&key=") + QString::fromLatin1(QUrl::toPercentEncoding(key));
+    parameters += storeAdditionalURLSuffix();
     if (m_developerMode && isOptionMarked(DisableStoreCache))
         parameters += QStringLiteral("&nocache=1");
     return parameters;
+}
+
+void CoreController::setStoreSignInKey(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    m_signInKey = key;
+}
+
+QString CoreController::storeSignInKey() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_signInKey;
 }
 
 QString CoreController::userAgent() const

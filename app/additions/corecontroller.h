@@ -40,10 +40,14 @@ public:
     QString storeWebsiteURL() const;
     // The presentation keys of all stages under "live", "test" and "dev".
     QVariantMap spx() const;
-    // Parameters appended to store requests: the platform, version and language suffix.
+    // Parameters appended to store requests: the signed-in customer's key (when one is signed
+    // in), then the platform, version and language suffix.
     QString storeAdditionalURL() const;
     QString storeAdditionalURLSuffix() const;
     QString userAgent() const;
+    // The signed-in customer's sign-in key; empty when nobody is signed in.
+    void setStoreSignInKey(const QString &key);
+    QString storeSignInKey() const;
     QString tpxVersion() const;
     QString tpxLanguage() const;
     QString previewDate() const { return m_previewDate; }
@@ -101,4 +105,5 @@ private:
     Stage m_markedStage = Live;
     bool m_logImageLoading = false;
     bool m_disableStoreCache = false;
+    QString m_signInKey;
 };

@@ -9,7 +9,7 @@
 #include "additions/textencodings.h"
 #include "platform/paths.h"
 #include "additions/corecontroller.h"
-#include "shell/storelog.h"
+#include "additions/storelog.h"
 #include "additions/userdefaults.h"
 #include "shell/webrequest.h"
 

@@ -25,6 +25,7 @@ FLOORS = [
     "server/connection",
     "sets",
     "activation",
+    "store",
     "print",
     "maintenance",
     "inspect",

@@ -5,7 +5,7 @@
 #include "additions/textencodings.h"
 #include "platform/paths.h"
 #include "shell/feedbackcontroller.h"
-#include "shell/storelog.h"
+#include "additions/storelog.h"
 #include "additions/userdefaults.h"
 
 #include <QDir>

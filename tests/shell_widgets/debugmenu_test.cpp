@@ -1,5 +1,5 @@
 #include "additions/corecontroller.h"
-#include "shell/storelog.h"
+#include "additions/storelog.h"
 #include "shell/widgets/debugmenu.h"
 
 #include "eventloop.h"

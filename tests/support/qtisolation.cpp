@@ -14,7 +14,7 @@
 #include "shell/appcontroller.h"
 #include "additions/desktopnotificationcontroller.h"
 #include "shell/feedbackcontroller.h"
-#include "shell/storelog.h"
+#include "additions/storelog.h"
 #include "shell/updatecontroller.h"
 #include "additions/userdefaults.h"
 

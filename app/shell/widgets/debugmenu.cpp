@@ -2,7 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/corecontroller.h"
-#include "shell/storelog.h"
+#include "additions/storelog.h"
 #include "additions/userdefaults.h"
 
 #include <QActionGroup>

@@ -8,10 +8,13 @@
 // debug window. Secrets never reach it: the values of the password, card, session-key and
 // user-identity fields of a logged request are replaced by eight asterisks.
 
-// The text with the values of "data[password]", "data[PASSWD1]", "data[PASSWD2]",
-// "data[cc_nr]", "data[cc_securitycode]", "key" and "USER_IDENT" masked. A field starts at
-// the text's start or after "?" or "&"; its value runs to the next "&" or the end.
+// The text with the values of "data[password]", "data[PASSWD1]", "data[PASSWD2]", every
+// "data[cc_...]" card field, "key" and "USER_IDENT" masked. A field starts at the text's
+// start or after "?" or "&"; its value runs to the next "&" or the end. Names may stand
+// with their brackets percent-escaped ("data%5Bcc_nr%5D").
 QString maskedStoreLogText(const QString &text);
+// A reply (property-list text) with the value of every entry named "key" masked.
+QString maskedStoreReplyText(const QString &text);
 
 // From any thread: hand one request (masked) or reply to the debug window on the main thread.
 void TPXStoreLogRequest(const QString &text);

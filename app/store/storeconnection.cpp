@@ -1,0 +1,291 @@
+#include "store/storeconnection.h"
+
+#include "additions/corecontroller.h"
+#include "additions/storelog.h"
+#include "additions/textencodings.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+StoreConnection::StoreConnection(QObject *parent, Options options)
+    : QObject(parent), m_options(std::move(options))
+{
+    m_result.userInfo = m_options.userInfo;
+}
+
+StoreConnection::~StoreConnection()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+}
+
+QUrl StoreConnection::addressFor(StoreRequest::Kind kind)
+{
+    const CoreController &core = CoreController::sharedController();
+    return QUrl(StoreRequest::isSecure(kind) ? core.storeSSLURL() : core.storeURL());
+}
+
+StoreConnection *StoreConnection::start(const QUrl &url, const std::optional<QByteArray> &body,
+                                        const QString &logText, QObject *parent, Options options)
+{
+    auto *connection = new StoreConnection(parent, std::move(options));
+    connection->begin(url, body, logText);
+    return connection;
+}
+
+StoreConnection *StoreConnection::send(const StoreRequest::Form &form, QObject *parent, Options options)
+{
+    return start(addressFor(form.kind), StoreRequest::body(form), StoreRequest::logText(form), parent,
+                 std::move(options));
+}
+
+void StoreConnection::begin(const QUrl &url, const std::optional<QByteArray> &body, const QString &logText)
+{
+    TPXStoreLogRequest(body && !body->isEmpty() ? logText : url.toString());
+    const QString key = CoreController::sharedController().storeSignInKey();
+    // The sign-in key and bought fonts travel only over a verified secure connection.
+    const bool secure = url.scheme() == QLatin1String("https");
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && !secure)) {
+        QMetaObject::invokeMethod(this, [this] { fail(tr("The store's address is not valid.")); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    if (!secure && !key.isEmpty()) {
+        QMetaObject::invokeMethod(this, [this] {
+            fail(tr("The store's address is not secure; no request was sent."));
+        }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_options.saveToPath.isEmpty()) {
+        m_file = std::make_unique<QFile>(m_options.saveToPath);
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            QMetaObject::invokeMethod(this, [this] {
+                fail(tr("The download could not be written: %1").arg(m_file->errorString()));
+            }, Qt::QueuedConnection);
+            return;
+        }
+    }
+    m_manager = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, CoreController::sharedController().userAgent());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_options.timeoutMs);
+    if (body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        m_reply = m_manager->post(request, *body);
+    } else {
+        m_reply = m_manager->get(request);
+    }
+    // Read as it arrives, so a large download never piles up in memory.
+    m_reply->setReadBufferSize(256 * 1024);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &StoreConnection::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &StoreConnection::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &StoreConnection::onFinished);
+}
+
+void StoreConnection::onMetaData()
+{
+    if (!m_reply)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    m_result.status = status.toInt();
+    // A redirect's own headers are not the reply's.
+    if (m_result.status >= 300 && m_result.status < 400)
+        return;
+    m_statusAccepted = m_result.status >= 200 && m_result.status < 300;
+    m_result.headers.clear();
+    for (const auto &pair : m_reply->rawHeaderPairs())
+        m_result.headers.insert(pair.first.toLower(), pair.second);
+    m_result.data.clear();
+    m_result.bytes = 0;
+    if (m_file) {
+        m_file->resize(0);
+        m_file->seek(0);
+    }
+    bool known = false;
+    qint64 expected = m_result.headers.value("x-tpx-length").toLongLong(&known);
+    if (!known)
+        expected = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    emit responseReceived(qMax<qint64>(0, expected), m_result.headers);
+}
+
+void StoreConnection::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    while (m_reply->bytesAvailable() > 0) {
+        const QByteArray piece = m_reply->read(256 * 1024);
+        if (piece.isEmpty())
+            break;
+        if (!m_statusAccepted) {
+            // An error page is read only as far as the log needs it.
+            if (m_result.data.size() < 64 * 1024)
+                m_result.data += piece;
+            continue;
+        }
+        m_result.bytes += piece.size();
+        if (m_file) {
+            if (m_file->write(piece) != piece.size()) {
+                fail(tr("The download could not be written: %1").arg(m_file->errorString()));
+                return;
+            }
+        } else {
+            if (m_result.data.size() + piece.size() > kMaxReplyInMemory) {
+                fail(tr("The store's reply is far larger than expected."));
+                return;
+            }
+            m_result.data += piece;
+        }
+        emit dataReceived(piece.size());
+    }
+}
+
+void StoreConnection::onFinished()
+{
+    if (!m_reply || m_done)
+        return;
+    onReadyRead();
+    if (m_done)
+        return;
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error != QNetworkReply::InsecureRedirectError && m_result.status >= 400)
+        m_statusAccepted = false;
+    else if (error != QNetworkReply::NoError) {
+        QString text = m_reply->errorString();
+        if (error == QNetworkReply::InsecureRedirectError)
+            text = tr("The store redirected a secure request to an insecure address.");
+        else if (error == QNetworkReply::OperationCanceledError)
+            text = tr("The store did not answer in time.");
+        fail(text);
+        return;
+    }
+    if (!m_statusAccepted) {
+        if (m_options.logReply && !m_result.data.isEmpty())
+            TPXStoreLogResponse(TextEncodings::decodeCodePage(m_result.data, 1250));
+        fail(tr("The store answered with an error (status %1).").arg(m_result.status));
+        return;
+    }
+    // A reply cut short announces more than arrived.
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && !m_result.headers.contains("content-encoding")
+        && length.toLongLong() != m_result.bytes) {
+        fail(tr("The store's reply was cut short."));
+        return;
+    }
+    if (m_file && !m_file->flush()) {
+        fail(tr("The download could not be written: %1").arg(m_file->errorString()));
+        return;
+    }
+    if (m_options.logReply && !m_file)
+        TPXStoreLogResponse(TextEncodings::decodeCodePage(m_result.data, 1250));
+    m_result.ok = true;
+    complete();
+}
+
+void StoreConnection::fail(const QString &error)
+{
+    if (m_done)
+        return;
+    m_result.ok = false;
+    m_result.error = error;
+    m_result.data.clear();
+    complete();
+}
+
+void StoreConnection::complete()
+{
+    m_done = true;
+    if (m_file)
+        m_file->close();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    emit finished(m_result);
+    deleteLater();
+}
+
+void StoreConnection::cancel()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    if (m_file)
+        m_file->close();
+    emit cancelled();
+    deleteLater();
+}
+
+void StoreConnection::abandon()
+{
+    m_done = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    if (m_file)
+        m_file->close();
+    deleteLater();
+}
+
+StoreConnection::Result StoreConnection::run(const QUrl &url, const std::optional<QByteArray> &body,
+                                             const QString &logText, Options options)
+{
+    QEventLoop loop;
+    Result result;
+    result.error = tr("The store did not answer.");
+    // Owned here: a worker thread may end without turning its loop again for deleteLater.
+    QObject owner;
+    StoreConnection *connection = start(url, body, logText, &owner, std::move(options));
+    QObject::connect(connection, &StoreConnection::finished, &loop, [&](const Result &r) {
+        result = r;
+        loop.quit();
+    });
+    loop.exec();
+    return result;
+}
+
+std::optional<QVariantMap> StoreConnection::dictionaryForRequest(const StoreRequest::Form &form, int timeoutMs)
+{
+    Options options;
+    options.timeoutMs = timeoutMs;
+    const Result result = run(addressFor(form.kind), StoreRequest::body(form), StoreRequest::logText(form),
+                              options);
+    if (!result.ok)
+        return std::nullopt;
+    return StoreReply::parse(result.data);
+}
+
+std::optional<QVariantMap> StoreConnection::dictionaryWithContentsOfURL(const QUrl &url, int timeoutMs)
+{
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        return std::nullopt;
+    Options options;
+    options.timeoutMs = timeoutMs;
+    options.logReply = false;
+    const Result result = run(url, std::nullopt, QString(), options);
+    if (!result.ok)
+        return std::nullopt;
+    return StoreReply::parse(result.data);
+}

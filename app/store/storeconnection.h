@@ -1,0 +1,97 @@
+#pragma once
+
+#include "store/storerequest.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QFile;
+class QNetworkAccessManager;
+#include <QNetworkReply>
+
+// One request to the store service and its reply. Created and started in one step on a
+// thread with an event loop; the events and the one completion arrive on that thread. A
+// request carrying the sign-in key goes only to an HTTPS address; a redirect from HTTPS to
+// plain HTTP is refused; a reply whose status is not 2xx is a failure.
+class StoreConnection : public QObject
+{
+    Q_OBJECT
+public:
+    struct Result
+    {
+        bool ok = false;           // a complete 2xx reply arrived
+        QByteArray data;           // the reply, unless it was written to a file
+        qint64 bytes = 0;          // reply bytes received
+        int status = 0;            // HTTP status, 0 without a reply
+        QString error;             // why not, readable
+        QHash<QByteArray, QByteArray> headers; // of the last response, names in lower case
+        QVariant userInfo;
+    };
+
+    struct Options
+    {
+        int timeoutMs = 20000;     // without any transfer for this long the request fails
+        QString saveToPath;        // stream the reply body into this new file
+        bool logReply = true;
+        QVariant userInfo;
+    };
+
+    // A reply kept in memory larger than this is no service answer (nor would the property-list
+    // reader take it); it fails.
+    static constexpr qint64 kMaxReplyInMemory = 64 * 1024 * 1024;
+
+    // POST of a form body (`logText` goes to the request log) or, with a null body, GET.
+    static StoreConnection *start(const QUrl &url, const std::optional<QByteArray> &body,
+                                  const QString &logText, QObject *parent, Options options);
+    // One of the store's requests, to the address its kind and the sign-in state call for.
+    static StoreConnection *send(const StoreRequest::Form &form, QObject *parent, Options options);
+    static QUrl addressFor(StoreRequest::Kind kind);
+
+    ~StoreConnection() override;
+
+    // Stops the transfer; `cancelled` follows, never `finished`.
+    void cancel();
+    // Stops the transfer silently: no signal follows.
+    void abandon();
+    bool isRunning() const { return m_reply != nullptr; }
+
+    // Blocking requests, for worker threads (the calling thread's events keep turning while
+    // it waits). The reply parsed as a property-list dictionary, or nothing on any failure.
+    static std::optional<QVariantMap> dictionaryForRequest(const StoreRequest::Form &form,
+                                                          int timeoutMs = 10000);
+    static std::optional<QVariantMap> dictionaryWithContentsOfURL(const QUrl &url,
+                                                                 int timeoutMs = 60000);
+    // The whole exchange, blocking.
+    static Result run(const QUrl &url, const std::optional<QByteArray> &body, const QString &logText,
+                      Options options);
+
+signals:
+    void responseReceived(qint64 expectedLength, const QHash<QByteArray, QByteArray> &headers);
+    void dataReceived(qint64 bytes);
+    void finished(const StoreConnection::Result &result);
+    void cancelled();
+
+private:
+    StoreConnection(QObject *parent, Options options);
+    void begin(const QUrl &url, const std::optional<QByteArray> &body, const QString &logText);
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+    void fail(const QString &error);
+    void complete();
+
+    Options m_options;
+    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QFile> m_file;
+    Result m_result;
+    bool m_statusAccepted = false;
+    bool m_done = false;
+};

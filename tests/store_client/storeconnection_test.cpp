@@ -1,0 +1,220 @@
+// The transport against the loopback HTTPS store.
+#include "storetestsupport.h"
+
+#include "../peers/storepeer.h"
+#include "store/storeconnection.h"
+
+#include <QThread>
+
+#include <optional>
+
+using StoreRequest::Form;
+using StoreRequest::Kind;
+
+namespace {
+
+struct Outcome
+{
+    std::optional<StoreConnection::Result> result;
+    bool cancelled = false;
+    QList<qint64> expected;
+    qint64 pieces = 0;
+};
+
+void watch(StoreConnection *connection, Outcome &outcome)
+{
+    QObject::connect(connection, &StoreConnection::finished, [&outcome](const StoreConnection::Result &r) {
+        outcome.result = r;
+    });
+    QObject::connect(connection, &StoreConnection::cancelled, [&outcome] { outcome.cancelled = true; });
+    QObject::connect(connection, &StoreConnection::responseReceived,
+                     [&outcome](qint64 length, const auto &) { outcome.expected.append(length); });
+    QObject::connect(connection, &StoreConnection::dataReceived, [&outcome](qint64 n) { outcome.pieces += n; });
+}
+
+Form signIn(const QString &user, const QString &password)
+{
+    Form form;
+    form.kind = Kind::SignIn;
+    form.values = {user, password};
+    return form;
+}
+
+} // namespace
+
+TEST_F(StoreTest, ARequestTravelsAsAFormPostAndItsReplyArrives)
+{
+    service.setAnswer(2, StorePlist::xml(QVariantMap{{"status", StoreService::status(0)},
+                                                     {"login", QVariantMap{{"key", "SECRETKEY42"}}}}),
+                      200, {{"X-Tpx-Length", "321"}});
+    Outcome outcome;
+    watch(StoreConnection::send(signIn("ann", "pa ss+&=%"), nullptr, {}), outcome);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return outcome.result.has_value(); }));
+    ASSERT_TRUE(outcome.result->ok) << outcome.result->error.toStdString();
+    const auto reply = StoreReply::parse(outcome.result->data);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->value("login").toMap().value("key").toString(), QStringLiteral("SECRETKEY42"));
+    EXPECT_EQ(outcome.expected, QList<qint64>{321});
+    EXPECT_EQ(outcome.pieces, outcome.result->data.size());
+
+    ASSERT_EQ(service.requests().size(), 1);
+    const StoreService::Request &request = service.requests().first();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/typarium/");
+    EXPECT_EQ(request.field("data[password]"), QStringLiteral("pa ss+&=%"));
+    EXPECT_EQ(request.field("platform"), QStringLiteral("linux"));
+    EXPECT_EQ(request.headers.value("user-agent"), CoreController::sharedController().userAgent().toUtf8());
+    EXPECT_EQ(request.headers.value("content-type"), "application/x-www-form-urlencoded");
+
+    // Neither the password nor the key in the reply reaches the log.
+    turnEventLoopUntil([&] { return log.texts.size() >= 2; });
+    ASSERT_EQ(log.texts.size(), 2);
+    EXPECT_TRUE(log.texts[0].contains("data[password]=********&platform=linux")) << log.texts[0].toStdString();
+    EXPECT_TRUE(log.texts[0].contains("data[username]=ann"));
+    EXPECT_FALSE(log.texts[1].contains("SECRETKEY42")) << log.texts[1].toStdString();
+    EXPECT_TRUE(log.texts[1].contains("<key>key</key><string>********</string>"));
+}
+
+TEST_F(StoreTest, BrokenRepliesAreFailuresWithAReason)
+{
+    const struct
+    {
+        StoreService::Failure failure;
+        const char *reason;
+    } cases[] = {
+        {StoreService::Failure::ErrorPage, "status 500"},
+        {StoreService::Failure::HangUpHalfway, ""},
+        {StoreService::Failure::RedirectToHttp, "insecure"},
+    };
+    service.setAnswer(20, QByteArray(40000, 'x'));
+    for (const auto &c : cases) {
+        service.setFailure(20, c.failure);
+        Outcome outcome;
+        Form form;
+        form.kind = Kind::Favourites;
+        watch(StoreConnection::send(form, nullptr, {}), outcome);
+        ASSERT_TRUE(turnEventLoopUntil([&] { return outcome.result.has_value(); }));
+        EXPECT_FALSE(outcome.result->ok);
+        EXPECT_TRUE(outcome.result->data.isEmpty());
+        EXPECT_TRUE(outcome.result->error.contains(QLatin1String(c.reason))) << outcome.result->error.toStdString();
+        EXPECT_FALSE(outcome.result->error.isEmpty());
+    }
+    // An HTML page with status 200 arrives, but is no reply.
+    service.setFailure(20, StoreService::Failure::HtmlPage);
+    Form form;
+    form.kind = Kind::Favourites;
+    EXPECT_FALSE(StoreConnection::dictionaryForRequest(form).has_value());
+}
+
+TEST_F(StoreTest, TheKeyNeverTravelsOverPlainHttp)
+{
+    CoreController::sharedController().setStoreSignInKey(QStringLiteral("SECRETKEY42"));
+    StorePeer plain;
+    Outcome outcome;
+    Form form;
+    form.kind = Kind::Favourites;
+    watch(StoreConnection::start(QUrl(plain.url()), StoreRequest::body(form), StoreRequest::logText(form), nullptr, {}),
+          outcome);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return outcome.result.has_value(); }));
+    EXPECT_FALSE(outcome.result->ok);
+    EXPECT_TRUE(plain.requests().isEmpty());
+}
+
+TEST_F(StoreTest, CancelEndsARequestWithoutItsCompletion)
+{
+    service.setFailure(20, StoreService::Failure::Hold);
+    Outcome outcome;
+    Form form;
+    form.kind = Kind::Favourites;
+    StoreConnection *connection = StoreConnection::send(form, nullptr, {});
+    watch(connection, outcome);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return service.requests().size() == 1; }));
+    connection->cancel();
+    turnEventLoopUntil([] { return false; }, 300);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.result.has_value());
+}
+
+TEST_F(StoreTest, ASilentTimeOutFails)
+{
+    service.setFailure(20, StoreService::Failure::Hold);
+    Outcome outcome;
+    Form form;
+    form.kind = Kind::Favourites;
+    StoreConnection::Options options;
+    options.timeoutMs = 300;
+    watch(StoreConnection::send(form, nullptr, options), outcome);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return outcome.result.has_value(); }));
+    EXPECT_FALSE(outcome.result->ok);
+    EXPECT_TRUE(outcome.result->error.contains("in time")) << outcome.result->error.toStdString();
+}
+
+TEST_F(StoreTest, BlockingRequestsRunOnAWorkerAndGiveTheDictionary)
+{
+    service.setReply(5, {{"status", StoreService::status(16)}});
+    std::optional<QVariantMap> reply;
+    std::optional<QVariantMap> nothing;
+    QThread *worker = QThread::create([&] {
+        Form form;
+        form.kind = Kind::NewPassword;
+        form.values = {"ann@example.com"};
+        reply = StoreConnection::dictionaryForRequest(form);
+        nothing = StoreConnection::dictionaryWithContentsOfURL(QUrl::fromLocalFile("/etc/hostname"));
+    });
+    worker->start();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return worker->isFinished(); }));
+    delete worker;
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(StoreStatus::fromDictionary(reply->value("status").toMap()).code, 16);
+    EXPECT_FALSE(nothing.has_value());
+    EXPECT_EQ(service.requestsWithCode(5).value(0).field("data[email]"), QStringLiteral("ann@example.com"));
+}
+
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages.append(text);
+}
+} // namespace
+
+TEST_F(StoreTest, NoSecretReachesAnyLog)
+{
+    const QString key = QStringLiteral("SessionKey7731");
+    const QStringList secrets = {key, "Pass&word+1", "4111222233334444", "987", "Annabel", "Leeward", "12/29",
+                                 "Se cret"};
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    service.setAnswer(2, StorePlist::xml(QVariantMap{{"status", StoreService::status(0)},
+                                                     {"login", QVariantMap{{"key", key}}}}));
+    service.setAnswer(501, "<html>card refused</html>", 500);
+    const auto send = [](StoreRequest::Kind kind, QStringList values) {
+        Form form;
+        form.kind = kind;
+        form.values = std::move(values);
+        return StoreConnection::dictionaryForRequest(form);
+    };
+    send(Kind::SignIn, {"ann", "Pass&word+1"});
+    CoreController::sharedController().setStoreSignInKey(key);
+    send(Kind::PayByCard, {"77", "R9", "Annabel", "Leeward", "12/29", "987", "2", "4111222233334444"});
+    send(Kind::RegisterAccount, {"A", "B", "", "", "", "", "", "", "1", "", "", "", "", "a@b.c", "Se cret", "Se cret"});
+    send(Kind::Favourites, {});
+    Outcome outcome;
+    watch(StoreConnection::start(QUrl(service.url() + "?key=" + key + "&data[cc_nr]=4111222233334444"), std::nullopt,
+                                 QString(), nullptr, {}),
+          outcome);
+    turnEventLoopUntil([&] { return outcome.result.has_value(); });
+    turnEventLoopUntil([] { return false; }, 200);
+    qInstallMessageHandler(previous);
+
+    ASSERT_GE(log.texts.size(), 8);
+    const QStringList everything = log.texts + g_messages;
+    for (const QString &text : everything)
+        for (const QString &secret : secrets) {
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+            EXPECT_FALSE(text.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret)))) << text.toStdString();
+        }
+    // What was sent did hold them.
+    EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), QStringLiteral("4111222233334444"));
+    EXPECT_EQ(service.requestsWithCode(20).value(0).field("key"), key);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "../activation/importtestsupport.h"
+#include "../peers/store/storeservice.h"
+#include "eventloop.h"
+
+#include "additions/configuration.h"
+#include "additions/corecontroller.h"
+#include "additions/storelog.h"
+#include "additions/userdefaults.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <gtest/gtest.h>
+
+// The application's resources with the store addresses pointed at the loopback service.
+class StoreResources
+{
+public:
+    explicit StoreResources(const QString &storeURL)
+    {
+        const QDir real(Paths::resourcesDirectory());
+        for (const QString &entry : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (entry != QLatin1String("config.plist"))
+                QFile::link(real.filePath(entry), m_dir.filePath(entry));
+        QFile original(real.filePath(QStringLiteral("config.plist")));
+        original.open(QIODevice::ReadOnly);
+        QVariantMap config = UserDefaults::propertyListFromData(original.readAll()).toMap();
+        for (const char *key : {"StoreURL", "StoreSSLURL", "StoreTestURL", "StoreTestSSLURL",
+                                "StoreDevelopmentURL", "StoreDevelopmentSSLURL"})
+            config.insert(QLatin1String(key), storeURL);
+        QFile written(m_dir.filePath(QStringLiteral("config.plist")));
+        written.open(QIODevice::WriteOnly);
+        written.write(UserDefaults::xmlDataFromPropertyList(config));
+        written.close();
+        m_previous = qgetenv("TYPARIUM_RESOURCES_DIR");
+        qputenv("TYPARIUM_RESOURCES_DIR", QFile::encodeName(m_dir.path()));
+        Configuration::reset();
+    }
+    ~StoreResources()
+    {
+        if (m_previous.isEmpty())
+            qunsetenv("TYPARIUM_RESOURCES_DIR");
+        else
+            qputenv("TYPARIUM_RESOURCES_DIR", m_previous);
+        Configuration::reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+};
+
+// Every text handed to the store log, in order.
+struct StoreLogCapture
+{
+    QStringList texts;
+    StoreLogCapture()
+    {
+        StoreLog::setSink([this](const QString &text, bool) { texts.append(text); });
+    }
+    ~StoreLogCapture() { StoreLog::setSink({}); }
+};
+
+// A store service with the application's addresses on it; nobody signed in.
+struct StoreTest : ::testing::Test
+{
+    StoreService service;
+    StoreResources resources{service.url()};
+    StoreLogCapture log;
+
+    ~StoreTest() override { CoreController::sharedController().setStoreSignInKey(QString()); }
+};
+
+struct ZipEntry
+{
+    QString name;
+    QByteArray data;
+    QByteArray linkTarget; // a symbolic link when set
+};
+
+// A zip archive with deflated entries, as bytes.
+inline QByteArray zipBytes(const QList<ZipEntry> &entries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    struct archive *writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_zip_set_compression_deflate(writer);
+    archive_write_open_filename(writer, QFile::encodeName(path).constData());
+    for (const ZipEntry &item : entries) {
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, item.name.toUtf8().constData());
+        if (!item.linkTarget.isEmpty()) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, item.linkTarget.constData());
+            archive_entry_set_perm(entry, 0777);
+            archive_write_header(writer, entry);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, item.data.size());
+            archive_write_header(writer, entry);
+            archive_write_data(writer, item.data.constData(), size_t(item.data.size()));
+        }
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+inline QByteArray fixtureBytes(const char *name)
+{
+    QFile file(fixturePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
