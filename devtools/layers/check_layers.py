@@ -25,6 +25,7 @@ FLOORS = [
     "server/connection",
     "sets",
     "activation",
+    "server/session",
     "print",
     "maintenance",
     "inspect",
