@@ -64,7 +64,8 @@ void VLServerSessions::setPinnedAddress(const QString &identifier, const QString
     UserDefaults::standardUserDefaults().setString(address, pinKey(identifier));
 }
 
-bool VLServerSessions::connectTo(const QString &host, unsigned short port, QString *error, bool select)
+bool VLServerSessions::connectTo(const QString &host, unsigned short port, QString *error, bool select,
+                                 VLServerSession **connected)
 {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     // A transport of its own asks the address which server answers there.
@@ -126,6 +127,8 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
         m_hooks.showServerItem(session->serverItem(), select);
     if (m_hooks.sessionChanged)
         m_hooks.sessionChanged(session);
+    if (connected)
+        *connected = session;
     return true;
 }
 

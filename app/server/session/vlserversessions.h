@@ -38,7 +38,8 @@ public:
     // Asks the address for its server and connects that server's session (made when new).
     // A server first seen at another address is connected only when the user agrees, and then
     // without its saved password and without automatic login. False with the reason in error.
-    bool connectTo(const QString &host, unsigned short port, QString *error, bool select);
+    bool connectTo(const QString &host, unsigned short port, QString *error, bool select,
+                   VLServerSession **connected = nullptr);
     // Forgets every session (their items leave the source list).
     void removeAll();
     // Logs out of every logged-in server as the application quits.
