@@ -532,3 +532,109 @@ TEST_F(Session, SecretsStayOutOfTheProtocolLog)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Session, SavedLoginsLogInAutomaticallyOnlyWhereTheyBelong)
+{
+    VLServerSession *session = connect(*peer);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret"), true));
+    VLServerSessions::shared().removeAll(); // as at the next start
+
+    session = connect(*peer);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(waitFor([&] { return session->isLoggedIn(); }));
+    EXPECT_EQ(requestsWithCode(2).size(), 2u);
+    EXPECT_EQ(session->summary().status, QStringLiteral("Connected and Logged In"));
+    EXPECT_TRUE(prompt.alerts.empty());
+}
+
+TEST_F(Session, ErrorCodesOfFailedRequests)
+{
+    // Requests 801 to 803 fail with the codes 20, 21 and 22.
+    const std::map<int, int> failing = {{801, 20}, {802, 21}, {803, 22}};
+    accounts.others = [&](const FontServerPeer::Request &request) -> std::vector<Op> {
+        const auto it = failing.find(request.code);
+        if (it == failing.end())
+            return {};
+        // The server ends the session with 21 and goes into maintenance with 22.
+        if (it->second == 21)
+            accounts.dropSessions();
+        if (it->second == 22)
+            accounts.maintenance = true;
+        return {Op::send(accounts.reply(0, {}, it->second, "refused"))};
+    };
+    VLServerSession *session = connect(*peer);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret"), true));
+    const auto send = [&](int code) {
+        VLXMLCreator request(code, session->socketController().clientInformation());
+        return session->socketController().sendRequest(request);
+    };
+
+    // 20: back to the summary with a logout, after the request has returned.
+    ASSERT_TRUE(send(801));
+    EXPECT_TRUE(session->isLoggedIn());
+    ASSERT_TRUE(waitFor([&] { return !session->isLoggedIn(); }));
+    EXPECT_EQ(requestsWithCode(4).size(), 1u);
+    EXPECT_TRUE(prompt.alerts.empty());
+
+    // 21: disconnected, and no automatic login although one is saved.
+    ASSERT_TRUE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret"), true));
+    ASSERT_TRUE(send(802));
+    EXPECT_FALSE(session->isLoggedIn());
+    QTest::qWait(50);
+    EXPECT_EQ(requestsWithCode(2).size(), 2u);
+
+    // 22: maintenance.
+    ASSERT_TRUE(send(803));
+    ASSERT_TRUE(waitFor([&] { return session->summary().status == QStringLiteral("Server is in Maintenance Mode"); }));
+    EXPECT_EQ(session->summary().statusColor, VLServerSession::StatusColor::Orange);
+}
+
+TEST_F(Session, ServersOlderThanOneSixAreRefused)
+{
+    accounts.version = "1.5.99";
+    VLServerSession *session = connect(*peer);
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret"), true));
+    ASSERT_EQ(prompt.alerts.size(), 1u);
+    EXPECT_TRUE(prompt.alerts[0].message.contains(QStringLiteral("running software version 1.5.99")));
+    EXPECT_TRUE(session->isConnected());
+    EXPECT_EQ(VLCredentialStore::current().passwordForServer(id()), QString());
+}
+
+TEST_F(Session, AReinstalledServerTakesOverTheSavedLoginOnlyWhereItBelongsAndWhenAllowed)
+{
+    struct Case
+    {
+        bool sameAddress;
+        int answer;
+        bool movesOver;
+    };
+    for (const Case c : {Case{true, 0, true}, Case{true, 1, false}, Case{false, 0, false}}) {
+        VLServerSessions::shared().removeAll();
+        prompt.alerts.clear();
+        prompt.answer = c.answer;
+        const QString oldId = id() + QStringLiteral("-old");
+        accounts.oldDatabaseIdentifier = oldId.toStdString();
+        VLCredentialStore &keychain = VLCredentialStore::current();
+        keychain.setUserForServer(QStringLiteral("ada"), oldId);
+        keychain.setPasswordForServer(QStringLiteral("s3cret"), oldId);
+        UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("loginSaveInKeychain_") + oldId);
+        VLServerSessions::setPinnedAddress(oldId, c.sameAddress ? QStringLiteral("127.0.0.1:%1").arg(peer->port())
+                                                                : QStringLiteral("10.0.0.9:6524"));
+        VLServerSession *session = connect(*peer);
+        ASSERT_TRUE(session);
+        EXPECT_EQ(prompt.alerts.size(), c.sameAddress ? 1u : 0u);
+        EXPECT_EQ(keychain.passwordForServer(id()), c.movesOver ? QStringLiteral("s3cret") : QString());
+        EXPECT_EQ(keychain.passwordForServer(oldId), c.movesOver ? QString() : QStringLiteral("s3cret"));
+        EXPECT_EQ(session->loginFields().password, c.movesOver ? QStringLiteral("s3cret") : QString());
+        keychain.deletePasswordForServer(id());
+        keychain.deleteUserForServer(id());
+        UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("loginSaveInKeychain_") + id());
+    }
+}
+
+} // namespace

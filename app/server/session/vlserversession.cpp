@@ -11,6 +11,7 @@
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversessions.h"
 #include "server/shared/vlframing.h"
+#include "server/shared/vlsupport.h"
 #include "server/shared/vlxmlcreator.h"
 #include "server/shared/vlxmlparser.h"
 
@@ -445,6 +446,46 @@ void VLServerSession::setTitleAndReturnDatabaseIdentifierWithResponse(const VLXM
     m_summary.name = name;
     if (m_serverItem)
         m_serverItem->_setTitle(name, false);
+
+    // A reinstalled or upgraded server names its former identity. Any server can claim any
+    // identity, so the saved login moves over only when this server answers where the former
+    // one's login belongs, and only when the user agrees.
+    const std::string oldText = reply.data()->stringForKey("oldDatabaseIdentifier");
+    const std::string newText = reply.information()->stringForKey("databaseIdentifier");
+    if (!PathComponent::fromString(oldText) || !PathComponent::fromString(newText) || oldText == newText)
+        return;
+    const QString oldId = text(oldText);
+    const QString newId = text(newText);
+    const QString here = m_socketController->address() + QLatin1Char(':') + QString::number(m_socketController->port());
+    if (newId != m_databaseIdentifier || VLServerSessions::pinnedAddress(oldId) != here)
+        return;
+    const int answer = Prompt::current().alert(
+        localizedString("Server Changed"),
+        localizedString("The server \u201c%1\u201d was reinstalled or upgraded and has a new identity. "
+                        "Use the login saved for it before?")
+            .arg(name),
+        {localizedString("Use Saved Login"), localizedString("Not Now")}, Prompt::Style::Informational);
+    if (answer != 0)
+        return;
+    VLCredentialStore &keychain = VLCredentialStore::current();
+    const QString user = keychain.userForServer(oldId);
+    const QString password = keychain.passwordForServer(oldId);
+    if (!user.isEmpty())
+        keychain.setUserForServer(user, newId);
+    if (!password.isEmpty())
+        keychain.setPasswordForServer(password, newId);
+    keychain.deleteUserForServer(oldId);
+    keychain.deletePasswordForServer(oldId);
+    for (const char *prefix : {"loginAutomatically_", "loginSaveInKeychain_", "downloadFontfilesAfterLogin_"})
+        defaults().setBool(defaults().boolForKey(key(prefix, oldId)), key(prefix, newId));
+    const QString lastUser = key("lastLoggedInUsername_", oldId);
+    if (defaults().hasUserValueForKey(lastUser))
+        defaults().setString(defaults().stringForKey(lastUser), key("lastLoggedInUsername_", newId));
+    VLServerSessions::setPinnedAddress(newId, here);
+    if (VLServerSession *former = VLServerSessions::shared().sessionWithDatabaseIdentifier(oldId))
+        if (const auto &remove = VLServerSessions::shared().hooks().removeServerItem)
+            remove(former->serverItem().get());
+    _initWithPrefsAndKeyChain();
 }
 
 // --- Heartbeat ---

@@ -316,8 +316,10 @@ public:
     std::string version = "1.9.2";
     std::string build = "9400";
     std::string directoryDomains; // "A;B": the directory login is on
+    std::string oldDatabaseIdentifier; // the identity before a reinstallation, told by request 3
     std::vector<Account> accounts;
     FontServerPeer::Script others; // for request codes not handled here
+    std::atomic<bool> maintenance{false}; // everything but request 3 answers error 22
 
     static std::string md5Hex(const std::string &text)
     {
@@ -384,9 +386,12 @@ private:
     {
         using Op = FontServerPeer::Op;
         const std::string session = valueOf(request.xml, "sessionId");
+        if (maintenance && request.code != 3)
+            return {Op::send(reply(0, {}, 22, "The server is in maintenance mode."))};
         switch (request.code) {
         case 3:
-            return {Op::send(reply(1, "<SERVER_NAME>" + serverName + "</SERVER_NAME>"))};
+            return {Op::send(reply(1, "<SERVER_NAME>" + serverName + "</SERVER_NAME><oldDatabaseIdentifier>"
+                                          + oldDatabaseIdentifier + "</oldDatabaseIdentifier>"))};
         case 2: return {Op::send(logIn(request.xml))};
         case 4: {
             std::lock_guard guard(m_lock);
