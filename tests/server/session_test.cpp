@@ -24,6 +24,8 @@
 
 #include <arpa/inet.h>
 
+#include <thread>
+
 namespace {
 using Op = FontServerPeer::Op;
 
@@ -389,10 +391,29 @@ TEST_F(Session, ALostLoginIsRenewedSilentlyWithWhatWasSubmitted)
     session->setTypedPassword(QStringLiteral("half-typ"));
     const size_t before = peer->requests().size();
 
+    // Sent from a worker, as downloads are: the new login itself runs on the main thread.
+    bool changedOffMain = false;
+    int changes = 0;
+    QObject::connect(session, &VLServerSession::changed, session,
+                     [&] {
+                         ++changes;
+                         changedOffMain = changedOffMain || QThread::currentThread() != qApp->thread();
+                     },
+                     Qt::DirectConnection);
     testing::internal::CaptureStderr();
-    VLXMLCreator request(300, session->socketController().clientInformation());
-    const auto reply = session->socketController().sendRequest(request);
+    std::shared_ptr<VLXMLParser> reply;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        VLXMLCreator request(300, session->socketController().clientInformation());
+        reply = session->socketController().sendRequest(request);
+        done = true;
+    });
+    const bool finished = waitFor([&] { return done.load(); });
+    worker.join();
     const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    EXPECT_GT(changes, 0);
+    EXPECT_FALSE(changedOffMain);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->statusCode(), 1);
     EXPECT_TRUE(prompt.alerts.empty());

@@ -612,7 +612,10 @@ bool VLServerSession::_tryToLoginAndShowDailogOnFailure(bool showDialogs)
     }
     if (!credentials.valid)
         return false;
-    return sendLogin(credentials, showDialogs);
+    const bool loggedIn = sendLogin(credentials, showDialogs);
+    if (!showDialogs)
+        applyControllerState();
+    return loggedIn;
 }
 
 void VLServerSession::login()
