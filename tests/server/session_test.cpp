@@ -659,3 +659,30 @@ TEST_F(Session, AReinstalledServerTakesOverTheSavedLoginOnlyWhereItBelongsAndWhe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Session, TheHeartbeatNoticesAServerThatWentAway)
+{
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("ENABLE_HEARTBEATS"));
+    VLServerSession *session = connect(*peer);
+    ASSERT_TRUE(session);
+    session->socketController().setClock(std::make_shared<SteppingClock>());
+    const bool loggedIn = logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret"));
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("ENABLE_HEARTBEATS"));
+    ASSERT_TRUE(loggedIn);
+    EXPECT_TRUE(session->heartbeatIsRunning());
+
+    testing::internal::CaptureStderr();
+    peer.reset();
+    session->_setHeartbeatTimer(true); // the next beat, without waiting ten seconds
+    const bool lost = waitFor([&] { return !session->isConnected(); });
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(lost);
+    EXPECT_FALSE(session->isLoggedIn());
+    EXPECT_EQ(session->summary().status, QStringLiteral("Not Connected"));
+    EXPECT_TRUE(session->summary().tryToConnectVisible);
+    EXPECT_FALSE(session->heartbeatIsRunning());
+}
+
+} // namespace

@@ -91,6 +91,11 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
+    unsigned short closedPort;
+    {
+        FontServerPeer gone(accounts.script());
+        closedPort = gone.port();
+    }
 
     runApplication([&](ApplicationDelegate &delegate) {
         MainWindowFrame *frame = delegate.mainWindow();
@@ -104,6 +109,12 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
         ASSERT_TRUE(sheet);
         sheet->hostField()->clear();
         QTest::keyClicks(sheet->hostField(), QStringLiteral("127.0.0.1"));
+        // Nobody listens there: the sheet says so and stays.
+        QTest::keyClicks(sheet->portField(), QString::number(closedPort));
+        QTest::keyClick(sheet->portField(), Qt::Key_Return);
+        EXPECT_EQ(sheet->errorField()->text(), QStringLiteral("The Server is not reachable"));
+        ASSERT_TRUE(sheet->isVisible());
+        QTest::keyClick(sheet->portField(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(sheet->portField(), QString::number(peer.port()));
         QTest::keyClick(sheet->portField(), Qt::Key_Return);
 
