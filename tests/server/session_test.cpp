@@ -352,8 +352,9 @@ TEST_F(Session, RefusedLoginsSaveNothingAndPointAtTheField)
         EXPECT_EQ(focus, QList<VLServerSession::Field>{c.field}) << c.user;
         EXPECT_FALSE(session->loginProcessIsRunning());
         EXPECT_FALSE(session->isLoggedIn());
-        // A refused password never reaches the keychain.
+        // A refused password never reaches the keychain, nor do the options that go with it.
         EXPECT_EQ(VLCredentialStore::current().passwordForServer(id()), QString()) << c.user;
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("loginSaveInKeychain_") + id()));
     }
 }
 

@@ -639,8 +639,6 @@ void VLServerSession::login()
     if (!m_fields.saveInKeychain)
         m_fields.loginAutomatically = false;
     m_fields.loginAutomaticallyEnabled = m_fields.saveInKeychain;
-    defaults().setBool(m_fields.loginAutomatically, key("loginAutomatically_", m_databaseIdentifier));
-    defaults().setBool(m_fields.saveInKeychain, key("loginSaveInKeychain_", m_databaseIdentifier));
 
     if (!_tryToLoginAndShowDailogOnFailure(true)) {
         m_loginProcessIsRunning = false;
@@ -685,6 +683,9 @@ void VLServerSession::login()
 
 void VLServerSession::storeCredentialsAfterLogin()
 {
+    // The options go with the items: a refused login leaves both as they were.
+    defaults().setBool(m_fields.loginAutomatically, key("loginAutomatically_", m_databaseIdentifier));
+    defaults().setBool(m_fields.saveInKeychain, key("loginSaveInKeychain_", m_databaseIdentifier));
     VLCredentialStore &keychain = VLCredentialStore::current();
     if (m_fields.saveInKeychain) {
         keychain.setUserForServer(m_fields.user, m_databaseIdentifier);
