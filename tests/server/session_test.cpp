@@ -24,6 +24,7 @@
 
 #include <arpa/inet.h>
 
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -684,6 +685,61 @@ TEST_F(Session, TheHeartbeatNoticesAServerThatWentAway)
     EXPECT_EQ(session->summary().status, QStringLiteral("Not Connected"));
     EXPECT_TRUE(session->summary().tryToConnectVisible);
     EXPECT_FALSE(session->heartbeatIsRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SocketController, DownloadsAFileAndUploadsOnlyWhatTheServerTakes)
+{
+    const std::string content = "font bytes, not a real font";
+    const std::string stream = FontServerPeer::deflated(content);
+    FontServerPeer peer([&](const FontServerPeer::Request &request) {
+        if (request.code == 701)
+            return std::vector<Op>{Op::send(FontServerPeer::frame(
+                FontServerPeer::replyXml(1, "<file><compressedFileSize>" + std::to_string(stream.size())
+                                                + "</compressedFileSize></file>"),
+                true) + stream)};
+        // Uploads into set 9 are refused.
+        const bool refused = request.xml.find("<sourceId>9</sourceId>") != std::string::npos;
+        return std::vector<Op>{Op::send(FontServerPeer::frame(
+            FontServerPeer::replyXml(refused ? 0 : 1, {}, "DB-1", refused ? 31 : 0, refused ? "No rights" : ""), false))};
+    });
+    RecordingPrompt prompt;
+    Prompt::setCurrent(&prompt);
+    VLSocketController transport(nullptr);
+    transport.connectWithHostnameOrIP(QStringLiteral("127.0.0.1"), peer.port(), false);
+
+    auto file = std::make_shared<VLFile>();
+    file->setStringForKey("Face.otf", "fileName");
+    file->setStringForKey("42", "containerId");
+    file->setStringForKey(std::to_string(content.size()), "fileSize");
+    const std::string folder = std::getenv("HOME");
+    auto reply = transport.downloadFile(file, folder, false);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->statusCode(), 1);
+    std::ifstream in(folder + "/Face.otf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+    EXPECT_NE(peer.requests().back().xml.find("<containerId>42</containerId>"), std::string::npos);
+    ::unlink((folder + "/Face.otf").c_str());
+    file->setStringForKey("../Face.otf", "fileName");
+    EXPECT_FALSE(transport.downloadFile(file, folder, false));
+
+    for (const char *set : {"9", "3"}) {
+        VLXMLCreator upload(710, transport.clientInformation());
+        upload.data()->setNewSource()->setStringForKey(set, "sourceId");
+        transport.uploadFileWithRequest(upload, "ZIPPED-BYTES");
+    }
+    // The server reads the bytes after its reply: wait until they are in.
+    EXPECT_TRUE(waitFor([&] { return peer.received().back().find("ZIPPED-BYTES") != std::string::npos; }));
+    const auto received = peer.received();
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(received[received.size() - 2].find("ZIPPED-BYTES"), std::string::npos);
+    EXPECT_NE(received.back().find("ZIPPED-BYTES"), std::string::npos);
+    ASSERT_EQ(prompt.alerts.size(), 1u);
+    EXPECT_EQ(prompt.alerts[0].message, QStringLiteral("No rights"));
+    Prompt::setCurrent(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "server/connection/vlcallerwait.h"
+#include "server/connection/vlserveralertcontroller.h"
 #include "server/shared/vlframing.h"
 #include "server/shared/vlsupport.h"
 #include "server/shared/vlxmlcreator.h"
@@ -380,6 +381,46 @@ std::shared_ptr<VLXMLParser> VLSocketController::applyOutcomeRules(
         return reply;
     if (m_delegate->shouldTryToResendQueryFailedWithErrorCode(reply->errorCode(), request.requestCode()))
         return _sendRequest(request, connection, logXML);
+    return reply;
+}
+
+std::shared_ptr<VLXMLParser> VLSocketController::downloadFile(const std::shared_ptr<VLFile> &file,
+                                                          const std::string &folder, bool resourceFork,
+                                                          std::shared_ptr<VLSocketConnection> connection)
+{
+    if (!file)
+        return nullptr;
+    if (!connection)
+        connection = this->connection();
+    if (!connection)
+        return nullptr;
+    // The connection refuses a name that is not a single plain component.
+    if (!connection->setReceivingFile(file, folder, resourceFork))
+        return nullptr;
+    VLXMLCreator request(701, clientInformation());
+    request.data()->setNewContainer()->setStringForKey(file->stringForKey("containerId"), "containerId");
+    request.data()->setFile(file);
+    std::shared_ptr<VLXMLParser> reply = sendRequest(request, connection);
+    if (reply && reply->statusCode() == 1 && connection->needsDataForIncomingFile())
+        VLCallerWait::run([&] { connection->readData(); });
+    return reply;
+}
+
+std::shared_ptr<VLXMLParser> VLSocketController::uploadFileWithRequest(const VLXMLCreator &request,
+                                                                   const std::string &zipped,
+                                                                   std::shared_ptr<VLSocketConnection> connection)
+{
+    if (!connection)
+        connection = this->connection();
+    if (!connection)
+        return nullptr;
+    m_cancelDataTransfer = false;
+    std::shared_ptr<VLXMLParser> reply = sendRequest(request, connection);
+    if (!reply || reply->statusCode() != 1) {
+        VLServerAlertController::sharedController().alertWithResponse(reply, nullptr);
+        return reply;
+    }
+    connection->writeDataWithLength(reinterpret_cast<const unsigned char *>(zipped.data()), long(zipped.size()));
     return reply;
 }
 

@@ -107,6 +107,18 @@ public:
 
     VLAppInformation *clientInformation() { return &m_clientInformation; }
 
+    // Request 701 for the file record: the file arrives in folder under its "fileName" when
+    // the reply has status 1. Null when no connection opened or the name is not a plain one.
+    std::shared_ptr<VLXMLParser> downloadFile(const std::shared_ptr<VLFile> &file, const std::string &folder,
+                                              bool resourceFork,
+                                              std::shared_ptr<VLSocketConnection> connection = {});
+    // Sends the upload request and, once the server took it, the zipped file bytes on the
+    // same connection; a refusal is shown to the user and the bytes stay here.
+    std::shared_ptr<VLXMLParser> uploadFileWithRequest(const VLXMLCreator &request, const std::string &zipped,
+                                                       std::shared_ptr<VLSocketConnection> connection = {});
+    void cancelDataTransfer() { m_cancelDataTransfer = true; }
+    bool dataTransferCancelled() const { return m_cancelDataTransfer; }
+
     // One heartbeat probe on a thread of its own.
     void heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer);
     void setClock(std::shared_ptr<VLClock> clock);
@@ -124,6 +136,7 @@ private:
     void onMainThread(std::function<void()> work, bool wait);
 
     VLSocketControllerDelegate *m_delegate;
+    std::atomic<bool> m_cancelDataTransfer{false};
     VLAppInformation m_clientInformation{0};
     mutable std::mutex m_lock;
     std::string m_databaseIdentifier;
