@@ -3,6 +3,7 @@
 // password change and a known server turning up at another address.
 #include "additions/userdefaults.h"
 #include "library/prompt.h"
+#include "server/connection/vlserveralertcontroller.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/connection/vlsocketcontroller.h"
 #include "server/session/vlcredentialstore.h"
@@ -739,6 +740,50 @@ TEST(SocketController, DownloadsAFileAndUploadsOnlyWhatTheServerTakes)
     EXPECT_NE(received.back().find("ZIPPED-BYTES"), std::string::npos);
     ASSERT_EQ(prompt.alerts.size(), 1u);
     EXPECT_EQ(prompt.alerts[0].message, QStringLiteral("No rights"));
+    Prompt::setCurrent(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::shared_ptr<VLXMLParser> parsedReply(int status, int errorCode, const std::string &description)
+{
+    auto reply = std::make_shared<VLXMLParser>();
+    const std::string xml = FontServerPeer::replyXml(status, {}, "DB-1", errorCode, description);
+    EXPECT_TRUE(reply->parseXML(xml.data(), xml.size(), false));
+    return reply;
+}
+
+TEST(ServerAlerts, ShowWhatTheServerSaidOnTheMainThread)
+{
+    struct MainThreadPrompt : RecordingPrompt
+    {
+        bool offMain = false;
+        int alert(const QString &title, const QString &message, const QStringList &buttons, Style style) override
+        {
+            offMain = offMain || QThread::currentThread() != qApp->thread();
+            return RecordingPrompt::alert(title, message, buttons, style);
+        }
+    } prompt;
+    Prompt::setCurrent(&prompt);
+    VLServerAlertController &alerts = VLServerAlertController::sharedController();
+    EXPECT_FALSE(alerts.alertWithResponse(nullptr, nullptr));
+    EXPECT_FALSE(alerts.alertWithResponse(parsedReply(0, 20, "back to the summary"), nullptr));
+    EXPECT_TRUE(alerts.alertWithResponse(parsedReply(0, 12, "50% %@ done"), nullptr));
+    ASSERT_EQ(prompt.alerts.size(), 1u);
+    EXPECT_EQ(prompt.alerts[0].title, QStringLiteral("Server Error:"));
+    EXPECT_EQ(prompt.alerts[0].message, QStringLiteral("50% %@ done"));
+
+    // Two workers at once: two alerts, one after the other, on the main thread.
+    std::atomic<int> shown{0};
+    std::thread first([&] { shown += alerts.alertWithResponse(parsedReply(0, 7, "first"), nullptr); });
+    std::thread second([&] { shown += alerts.alertWithResponse(parsedReply(0, 8, "second"), nullptr); });
+    EXPECT_TRUE(waitFor([&] { return shown == 2; }));
+    first.join();
+    second.join();
+    EXPECT_EQ(prompt.alerts.size(), 3u);
+    EXPECT_FALSE(prompt.offMain);
     Prompt::setCurrent(nullptr);
 }
 
