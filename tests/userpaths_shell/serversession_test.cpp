@@ -1,6 +1,7 @@
 // A font server as a user reaches it: Server > Connect to Server..., the address typed into the
 // sheet, the login sheet filled in with the keyboard, the server window showing the login,
-// then Server > Log Out. The server is the loopback one; the keyring is in memory.
+// Server > Change Password..., then Server > Log Out. The server is the loopback one; the
+// keyring is in memory.
 #include "testenv.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
@@ -138,6 +139,20 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
         EXPECT_EQ(selected->type(), 101);
         EXPECT_EQ(selected->title(), QStringLiteral("Studio Server"));
         EXPECT_EQ(Keychain::getPasswordForServer(QStringLiteral("DB-studio")), QStringLiteral("s3cret"));
+
+        // Server > Change Password...: the sheet over the server window, filled in by keyboard.
+        frame->validateAll();
+        QAction *changePassword = frame->actionNamed(QStringLiteral("server_changePassword:"));
+        ASSERT_TRUE(changePassword->isEnabled());
+        changePassword->trigger();
+        auto *change = waitForWidget<ChangePasswordSheet>("ChangeServerPassword");
+        ASSERT_TRUE(change);
+        QTest::keyClicks(change->currentField(), QStringLiteral("s3cret"));
+        QTest::keyClicks(change->newField(), QStringLiteral("n3w-pass"));
+        QTest::keyClicks(change->retypedField(), QStringLiteral("n3w-pass"));
+        QTest::keyClick(change->retypedField(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return accounts.passwordOf("ada") == FontServerAccounts::md5Hex("n3w-pass"); }));
+        EXPECT_EQ(Keychain::getPasswordForServer(QStringLiteral("DB-studio")), QStringLiteral("n3w-pass"));
 
         frame->validateAll();
         QAction *logout = frame->actionNamed(QStringLiteral("server_logOut:"));
