@@ -84,7 +84,9 @@ const Row kRows[] = {
     {822, M::Server, "New Server Smart Set...", "", "server_addNewSmartSet:"},
     {830, M::Server, "Download All Fonts", "", "server_downloadAllFonts:", true},
     {831, M::Server, "Download Selected Fonts", "", "server_downloadSelectedFonts:"},
-    {841, M::Server, "Log Out", "", "server_logOut:", true},
+    {840, M::Server, "Log In...", "", "server_logIn:", true},
+    {841, M::Server, "Log Out", "", "server_logOut:"},
+    {842, M::Server, "Change Password...", "", "server_changePassword:"},
     {851, M::Server, "Hide Server...", "", "server_hideServer:"},
     {860, M::Server, "Show Hidden Servers", "", "server_unhideServers:"},
     {850, M::Server, "Remove Server...", "", "server_removeServer:"},
@@ -186,8 +188,14 @@ const QList<MenuCommand> &menuCommands()
 
 bool commandWaitsForClient(const QString &action)
 {
-    // The Server and Store menus and the store's downloads need the font server and store
-    // clients; the plug-in manager needs the host plug-in installer.
+    // The rest of the Server menu, the Store menu and the store's downloads need the font
+    // server's libraries and the store client; the plug-in manager needs the host plug-in installer.
+    // The session's own commands are there: connecting, logging in and out, the password.
+    static const QSet<QString> sessionCommands = {
+        QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
+        QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:")};
+    if (sessionCommands.contains(action))
+        return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
         return true;
     return action == QLatin1String("toggleStoreDownloads:") || action == QLatin1String("managePlugins:");
@@ -367,7 +375,10 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 822: return enabled(serverReady && s.serverHasSmartSets);
     case 830: return enabled(serverReady && s.serverItemHasNotDownloaded);
     case 831: return enabled(serverReady && s.selectionHasNotDownloaded);
-    case 841: return enabled(serverReady);
+    case 840:
+        return enabled(s.mainVisible && serverItem && s.serverConnected && !s.serverLoggedIn
+                       && !s.serverLoginRunning);
+    case 841: case 842: return enabled(serverReady);
     case 850: return enabled(s.mainVisible && serverItem && !s.serverConnected);
     case 851: return enabled(s.mainVisible && serverItem && !s.serverLoggedIn);
     case 860: return enabled(s.mainVisible && s.someServerHidden);

@@ -26,6 +26,7 @@ FLOORS = [
     "sets",
     "activation",
     "store",
+    "server/session",
     "print",
     "maintenance",
     "inspect",

@@ -57,6 +57,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QListView>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -67,6 +68,11 @@
 #include <QWebEnginePage>
 
 #include <cstdio>
+
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
+#include "server/session/widgets/serversessionwindows.h"
+#include "../../tests/peers/fontserver/fontserverpeer.h"
 
 namespace {
 
@@ -278,8 +284,58 @@ void saveSetsWindows(MainWindowFrame *frame, const QString &output)
 
 // The inspection windows, the shell's own windows, the mini window and the application-set
 // editor; then the application quits.
+// The font-server windows against a loopback server: the connect sheet, the server window
+// before and after the login, the login sheet and the password sheet.
+void saveServerWindows(MainWindowFrame *main, const QString &output)
+{
+    {
+        ConnectServerSheet connectSheet(main);
+        connectSheet.hostField()->setText(QStringLiteral("fonts.studio.example"));
+        connectSheet.show();
+        save(&connectSheet, output, QStringLiteral("server-connect"));
+    }
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-screenshots";
+    accounts.directoryDomains = "STUDIO";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    VLServerSession *session = nullptr;
+    QString error;
+    if (!VLServerSessions::shared().connectTo(QStringLiteral("127.0.0.1"), peer.port(), &error, false, &session)
+        || !session) {
+        std::fprintf(stderr, "no server session: %s\n", qPrintable(error));
+        return;
+    }
+    {
+        ServerSessionWindow window(session);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        save(&window, output, QStringLiteral("server-window"));
+        {
+            ServerLoginSheet login(session, &window);
+            login.show();
+            save(&login, output, QStringLiteral("server-login"));
+        }
+        session->setUser(QStringLiteral("ada"));
+        session->setTypedPassword(QStringLiteral("s3cret"));
+        session->setDomain(QStringLiteral("(Typarium Server)"));
+        session->login();
+        QApplication::processEvents();
+        save(&window, output, QStringLiteral("server-window-loggedin"));
+        {
+            ChangePasswordSheet change(session, &window);
+            change.show();
+            save(&change, output, QStringLiteral("server-change-password"));
+        }
+        session->logout();
+    }
+    VLServerSessions::shared().removeAll();
+}
+
 void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
 {
+    saveServerWindows(main, output);
     saveInspectionWindows(main, output);
     saveSetsWindows(main, output);
     {

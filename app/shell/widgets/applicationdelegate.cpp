@@ -12,6 +12,7 @@
 #include "print/printrun.h"
 #include "print/widgets/printwindow.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/servercommands.h"
 #include <QTreeView>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -309,6 +310,7 @@ void ApplicationDelegate::loadControllers()
     };
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     installViewCommands(*m_mainWindow, *m_sources, *m_library);
+    installServerCommands(*m_mainWindow, *m_sources);
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
@@ -491,6 +493,7 @@ void ApplicationDelegate::mainWindowCloseRequested()
 void ApplicationDelegate::finishQuit()
 {
     m_quitting = true;
+    endServerSessions();
     m_quit->applicationWillTerminate();
     marker(QStringLiteral("quit"));
     // exit(), not quit(): quit() asks the windows, and the main window leaves that to us.

@@ -997,6 +997,14 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     state.miniCanOpen = MiniController::canOpenWindow(attachedSheet() != nullptr);
     const SourceItemPtr selected = m_sources->selectedSet();
     state.selectedType = selected ? selected->type() : -1;
+    if (const SpecialSet *server = selected ? selected->_serverItem() : nullptr)
+        if (const auto connection = server->serverController()) {
+            const VLServerController::State serverState = connection->state();
+            state.serverConnected = serverState.isConnected;
+            state.serverLoggedIn = serverState.isLoggedIn;
+            state.serverLoginRunning = serverState.loginProcessIsRunning;
+            state.serverHasSourceWritePermissions = serverState.hasSourceWritePermissions;
+        }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
     // The target: the font list when it has the focus (toolbar items always ask it).
     const bool listIsTarget = toolbarItem || QApplication::focusWidget() == m_fontView;

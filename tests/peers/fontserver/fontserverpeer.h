@@ -146,12 +146,19 @@ public:
         const char byte = 1;
         ::write(m_stopPipe[1], &byte, 1);
         m_thread.join();
+        for (std::thread &handler : m_handlers)
+            handler.join();
         stopListening();
         ::close(m_stopPipe[0]);
         ::close(m_stopPipe[1]);
     }
 
     unsigned short port() const { return m_port; }
+
+    // Each connection is served on a thread of its own, as a real server does: a client may
+    // open a second connection while its first still waits (a new login in the middle of a
+    // request). Off by default: the connections are served one after the other.
+    void setConcurrent(bool concurrent) { m_concurrent = concurrent; }
 
     // Later connection attempts are refused: the server is gone.
     void stopListening()
@@ -210,6 +217,10 @@ private:
             const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 continue;
+            if (m_concurrent) {
+                m_handlers.emplace_back([this, client] { handle(client); });
+                continue;
+            }
             if (!handle(client))
                 return;
         }
@@ -293,7 +304,188 @@ private:
     unsigned short m_port = 0;
     int m_stopPipe[2] = {-1, -1};
     std::thread m_thread;
+    std::atomic<bool> m_concurrent{false};
+    std::vector<std::thread> m_handlers; // used by the serving thread only
     mutable std::mutex m_lock;
     std::vector<Request> m_requests;
     std::vector<std::string> m_received;
+};
+
+// --- Accounts: login, logout, token check and password change ---------------------------
+// The server's own user database and its sessions, answering requests 2, 3, 4, 5, 106, 107,
+// 1002 and 1322 the way the client reads them; every other request needs a valid session
+// (error 12 without one) and is answered with an empty success. Use it as the peer's script:
+//   FontServerAccounts accounts; FontServerPeer peer(accounts.script()); peer.setConcurrent(true);
+// Other handlers can be put in front: script() falls back to `others` for codes it does not know.
+#include <QCryptographicHash>
+
+#include <set>
+
+class FontServerAccounts
+{
+public:
+    struct Account
+    {
+        std::string shortName;   // "name" or, for a directory account, "name@DOMAIN"
+        std::string passwordMD5; // lowercase hexadecimal MD5, as the client sends it
+        std::string userId;
+        std::string securityLevelId = "2";
+        bool expired = false;    // the login is refused until the password is changed
+    };
+
+    std::string databaseIdentifier = "DB-1";
+    std::string serverName = "Studio Server";
+    std::string version = "1.9.2";
+    std::string build = "9400";
+    std::string directoryDomains; // "A;B": the directory login is on
+    std::string oldDatabaseIdentifier; // the identity before a reinstallation, told by request 3
+    std::vector<Account> accounts;
+    FontServerPeer::Script others; // for request codes not handled here
+    std::atomic<bool> maintenance{false}; // everything but request 3 answers error 22
+
+    static std::string md5Hex(const std::string &text)
+    {
+        return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+            .toHex()
+            .toStdString();
+    }
+
+    // Every session is lost, as when the server restarts.
+    void dropSessions()
+    {
+        std::lock_guard guard(m_lock);
+        m_sessions.clear();
+    }
+    bool hasSession(const std::string &sessionId) const
+    {
+        std::lock_guard guard(m_lock);
+        return m_sessions.count(sessionId) != 0;
+    }
+    std::string passwordOf(const std::string &shortName) const
+    {
+        std::lock_guard guard(m_lock);
+        for (const Account &account : accounts)
+            if (account.shortName == shortName)
+                return account.passwordMD5;
+        return {};
+    }
+
+    FontServerPeer::Script script()
+    {
+        return [this](const FontServerPeer::Request &request) { return answer(request); };
+    }
+
+    // The text of the first element of that name in a request, or empty.
+    static std::string valueOf(const std::string &xml, const std::string &name)
+    {
+        const std::string open = "<" + name + ">", close = "</" + name + ">";
+        const size_t start = xml.find(open);
+        if (start == std::string::npos)
+            return {};
+        const size_t end = xml.find(close, start);
+        return end == std::string::npos ? std::string()
+                                        : xml.substr(start + open.size(), end - start - open.size());
+    }
+
+    std::string reply(int code, const std::string &dataXml, int errorCode = 0,
+                      const std::string &description = {}) const
+    {
+        return FontServerPeer::frame(
+            "<?xml version=\"1.0\"?>\n<response><status><code>" + std::to_string(code)
+                + "</code><errorCode>" + std::to_string(errorCode) + "</errorCode><errorDescription>"
+                + description + "</errorDescription></status><information><databaseIdentifier>"
+                + databaseIdentifier + "</databaseIdentifier><version>" + version
+                + "</version><build>" + build
+                + "</build><serverType>0</serverType><computerName>studio-box</computerName>"
+                  "<OSType>Linux</OSType><OSVersion>12</OSVersion><freeSpace>800000000</freeSpace>"
+                  "<usedSpace>2000000</usedSpace></information><data>"
+                + dataXml + "</data></response>",
+            false);
+    }
+
+private:
+    std::vector<FontServerPeer::Op> answer(const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        const std::string session = valueOf(request.xml, "sessionId");
+        if (maintenance && request.code != 3)
+            return {Op::send(reply(0, {}, 22, "The server is in maintenance mode."))};
+        switch (request.code) {
+        case 3:
+            return {Op::send(reply(1, "<SERVER_NAME>" + serverName + "</SERVER_NAME><oldDatabaseIdentifier>"
+                                          + oldDatabaseIdentifier + "</oldDatabaseIdentifier>"))};
+        case 2: return {Op::send(logIn(request.xml))};
+        case 4: {
+            std::lock_guard guard(m_lock);
+            m_sessions.erase(session);
+            return {Op::send(reply(1, {}))};
+        }
+        case 5:
+            return {Op::send(hasSession(session)
+                                 ? reply(1, "<SERVER_NAME>" + serverName + "</SERVER_NAME>")
+                                 : reply(0, "<SERVER_NAME>" + serverName + "</SERVER_NAME>", 12,
+                                         "Not logged in"))};
+        case 1322:
+            return {Op::send(reply(1, directoryDomains.empty()
+                                          ? std::string("<ldapAuthEnabled>0</ldapAuthEnabled>")
+                                          : "<ldapAuthEnabled>1</ldapAuthEnabled><ldapDomainNames>"
+                                                + directoryDomains + "</ldapDomainNames>"))};
+        case 106: return {Op::send(changePassword(request.xml, session))};
+        default:
+            break;
+        }
+        if (others) {
+            std::vector<Op> ops = others(request);
+            if (!ops.empty())
+                return ops;
+        }
+        if (!hasSession(session))
+            return {Op::send(reply(0, {}, 12, "Your session has expired"))};
+        if (request.code == 1002)
+            return {Op::send(reply(1, "<securityLevel><securityLevelId>2</securityLevelId>"
+                                      "<manageSourcesRight>1</manageSourcesRight></securityLevel>"))};
+        return {Op::send(reply(1, {}))};
+    }
+
+    std::string logIn(const std::string &xml)
+    {
+        const std::string name = valueOf(xml, "shortName");
+        const std::string password = valueOf(xml, "password");
+        std::lock_guard guard(m_lock);
+        for (const Account &account : accounts) {
+            if (account.shortName != name)
+                continue;
+            if (account.passwordMD5 != password)
+                return reply(0, {}, 100, "The password is wrong.");
+            if (account.expired)
+                return reply(0, {}, 100, "Your password has expired. Ask your administrator for a new one.");
+            const std::string id = "S" + std::to_string(++m_counter);
+            m_sessions.insert(id);
+            return reply(2, "<user><sessionId>" + id + "</sessionId><userId>" + account.userId
+                                + "</userId><securityLevelId>" + account.securityLevelId
+                                + "</securityLevelId></user>");
+        }
+        return reply(0, {}, 201, "There is no user of that name.");
+    }
+
+    std::string changePassword(const std::string &xml, const std::string &session)
+    {
+        if (!hasSession(session))
+            return reply(0, {}, 12, "Your session has expired");
+        const std::string userId = valueOf(xml, "userId");
+        std::lock_guard guard(m_lock);
+        for (Account &account : accounts)
+            if (account.userId == userId) {
+                if (account.passwordMD5 != valueOf(xml, "currentPassword"))
+                    return reply(0, {}, 100, "The current password is wrong.");
+                account.passwordMD5 = valueOf(xml, "password");
+                account.expired = false;
+                return reply(1, {});
+            }
+        return reply(0, {}, 201, "There is no user of that name.");
+    }
+
+    mutable std::mutex m_lock;
+    std::set<std::string> m_sessions;
+    int m_counter = 0;
 };

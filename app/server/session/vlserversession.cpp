@@ -1,0 +1,799 @@
+#include "server/session/vlserversession.h"
+
+#include "additions/dataadditions.h"
+#include "additions/localization.h"
+#include "additions/stringadditions.h"
+#include "additions/userdefaults.h"
+#include "library/prompt.h"
+#include "server/connection/vlcallerwait.h"
+#include "server/connection/vlserveralertcontroller.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/session/vlcredentialstore.h"
+#include "server/session/vlserversessions.h"
+#include "server/shared/vlframing.h"
+#include "server/shared/vlsupport.h"
+#include "server/shared/vlxmlcreator.h"
+#include "server/shared/vlxmlparser.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cstdio>
+
+namespace {
+
+// The password a server's administrator account has until someone changes it.
+const char kFactoryAdministratorPassword[] = "vursk";
+
+QString key(const char *prefix, const QString &identifier)
+{
+    return QString::fromLatin1(prefix) + identifier;
+}
+
+UserDefaults &defaults() { return UserDefaults::standardUserDefaults(); }
+
+QString text(const std::string &value) { return QString::fromUtf8(value); }
+
+} // namespace
+
+VLServerSession::VLServerSession(const SpecialSet::Ptr &serverItem, const QString &databaseIdentifier,
+                                 bool addressConfirmed)
+    : m_serverItem(serverItem),
+      m_databaseIdentifier(databaseIdentifier),
+      m_socketController(std::make_unique<VLSocketController>(this)),
+      m_addressConfirmed(addressConfirmed)
+{
+    m_title = serverItem ? serverItem->title() : QString();
+    m_socketController->setLogXMLRequest(defaults().boolForKey(QStringLiteral("log_client_request")),
+                                         defaults().boolForKey(QStringLiteral("log_server_response")));
+    m_socketController->clientInformation()->setStringForKey("", "sessionId");
+    resetSummary();
+    _initWithPrefsAndKeyChain();
+}
+
+VLServerSession::~VLServerSession()
+{
+    if (m_heartbeat)
+        m_heartbeat->invalidate();
+    // The probes end before the transport goes.
+    m_socketController.reset();
+}
+
+VLServerController *VLServerSession::controller() const
+{
+    return m_serverItem ? m_serverItem->serverController().get() : nullptr;
+}
+
+QString VLServerSession::title() const
+{
+    std::lock_guard guard(m_titleLock);
+    return m_title;
+}
+
+void VLServerSession::setTitle(const QString &title)
+{
+    std::lock_guard guard(m_titleLock);
+    m_title = title;
+}
+
+void VLServerSession::setAddressConfirmed(bool confirmed)
+{
+    if (m_addressConfirmed == confirmed)
+        return;
+    m_addressConfirmed = confirmed;
+    _initWithPrefsAndKeyChain();
+    emit changed();
+}
+
+// --- Fields the windows hand in ---
+
+void VLServerSession::setUser(const QString &user)
+{
+    m_fields.user = user;
+}
+
+void VLServerSession::setTypedPassword(const QString &password)
+{
+    m_fields.password = password;
+    m_fields.passwordSource = PasswordSource::Typed;
+}
+
+void VLServerSession::setDomain(const QString &domain)
+{
+    m_fields.domain = domain;
+}
+
+void VLServerSession::setLoginOptions(bool saveInKeychain, bool loginAutomatically)
+{
+    m_fields.saveInKeychain = saveInKeychain;
+    m_fields.loginAutomatically = loginAutomatically;
+}
+
+void VLServerSession::setChangePasswordFields(const QString &current, const QString &newPassword,
+                                              const QString &retyped)
+{
+    m_fields.currentPassword = current;
+    m_fields.newPassword = newPassword;
+    m_fields.retypedPassword = retyped;
+}
+
+// --- Facts ---
+
+QString VLServerSession::serverTypeAsString() const
+{
+    switch (m_serverType) {
+    case 0: return localizedString("Stand-alone");
+    case 1: return localizedString("Master");
+    case 2: return localizedString("Slave");
+    default: return localizedString("Unknown");
+    }
+}
+
+bool VLServerSession::versionIsAtLeast_1_8_andBuildNumber(quint64 build) const
+{
+    return m_numericTwoDotServerVersion >= 10800 && m_serverBuildNumber >= build;
+}
+
+bool VLServerSession::versionIsAtLeast_1_9_andBuildNumber(quint64 build) const
+{
+    return m_numericTwoDotServerVersion >= 10900 && m_serverBuildNumber >= build;
+}
+
+bool VLServerSession::shouldDeletePendingDeleted()
+{
+    const bool value = m_shouldDeletePendingDeleted;
+    m_shouldDeletePendingDeleted = false;
+    return value;
+}
+
+QString VLServerSession::currentUserId() const
+{
+    return m_currentUserId;
+}
+
+void VLServerSession::alert(const QString &title, const QString &message, int style)
+{
+    Prompt::current().alert(title, message, {localizedString("OK")}, Prompt::Style(style));
+}
+
+bool VLServerSession::onMain(const std::function<bool()> &work)
+{
+    if (VLCallerWait::onMainThread() || !QCoreApplication::instance())
+        return work();
+    bool result = false;
+    QMetaObject::invokeMethod(this, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void VLServerSession::applyControllerState()
+{
+    if (VLServerController *server = controller()) {
+        VLServerController::State state = server->state();
+        state.isConnected = m_isConnected;
+        state.isLoggedIn = m_isLoggedIn;
+        state.loginProcessIsRunning = m_loginProcessIsRunning;
+        state.isSlave = isSlave();
+        server->setState(state);
+    }
+    if (const auto &notify = VLServerSessions::shared().hooks().sessionChanged)
+        notify(this);
+    emit changed();
+}
+
+// --- Preferences and keychain ---
+
+void VLServerSession::_initWithPrefsAndKeyChain()
+{
+    m_fields.loginAutomatically = defaults().boolForKey(key("loginAutomatically_", m_databaseIdentifier));
+    m_fields.saveInKeychain = defaults().boolForKey(key("loginSaveInKeychain_", m_databaseIdentifier));
+    VLCredentialStore &keychain = VLCredentialStore::current();
+    if (m_fields.saveInKeychain) {
+        m_fields.loginAutomaticallyEnabled = true;
+        m_fields.user = keychain.userForServer(m_databaseIdentifier);
+        // A saved password goes only to the address it was saved for.
+        if (m_addressConfirmed) {
+            m_fields.password = keychain.passwordForServer(m_databaseIdentifier);
+            m_fields.passwordSource = PasswordSource::Keychain;
+        } else {
+            m_fields.password.clear();
+            m_fields.passwordSource = PasswordSource::None;
+        }
+    } else {
+        m_fields.loginAutomaticallyEnabled = false;
+        m_fields.loginAutomatically = false;
+        m_fields.user = lastUsernameOrAdmin();
+    }
+}
+
+QString VLServerSession::administratorAccountName()
+{
+    return QStringLiteral("admin");
+}
+
+QString VLServerSession::lastUsername() const
+{
+    const QString name = key("lastLoggedInUsername_", m_databaseIdentifier);
+    return defaults().hasUserValueForKey(name) ? defaults().stringForKey(name) : QString();
+}
+
+QString VLServerSession::lastUsernameOrAdmin() const
+{
+    const QString last = lastUsername();
+    if (!last.isNull())
+        return last;
+    if (defaults().boolForKey(QStringLiteral("useLoginUsernameAsDefaultUsernameForTpxServer"))) {
+        const QString account = qEnvironmentVariable("USER");
+        if (!account.isEmpty())
+            return account;
+    }
+    return administratorAccountName();
+}
+
+// --- Refresh ---
+
+void VLServerSession::resetSummary()
+{
+    m_summary = Summary();
+    m_summary.name = title();
+    m_summary.space = localizedString("Not available");
+    m_summary.status = localizedString("Not Connected");
+    m_summary.statusColor = StatusColor::Red;
+    m_fields.editable = true;
+    m_summary.loginEnabled = true;
+    m_summary.logoutEnabled = false;
+    m_summary.tryToConnectVisible = false;
+}
+
+void VLServerSession::setStatus(const QString &status, StatusColor color)
+{
+    m_summary.status = status;
+    m_summary.statusColor = color;
+}
+
+void VLServerSession::refreshServerInfoAndPerformAutologin(bool autologin)
+{
+    m_isRefreshingServerInfo = true;
+    m_isLoggedIn = false;
+    m_isConnected = false;
+    resetSummary();
+
+    VLXMLCreator tokenRequest(5, m_socketController->clientInformation());
+    const std::shared_ptr<VLXMLParser> token = m_socketController->sendRequest(tokenRequest);
+    if (!token) {
+        m_summary.tryToConnectVisible = true;
+        _setHeartbeatTimer(false);
+        m_isRefreshingServerInfo = false;
+        applyControllerState();
+        return;
+    }
+    m_isConnected = true;
+
+    const QString serverName = text(token->data()->stringForKey("SERVER_NAME"));
+    if (!serverName.isEmpty() && serverName != title()) {
+        setTitle(serverName);
+        m_summary.name = serverName;
+        if (m_serverItem)
+            m_serverItem->_setTitle(serverName, true);
+    }
+    VLAppInformation *info = token->information();
+    m_serverType = info->intForKey("serverType");
+    const double freeMB = double(info->int64ForKey("freeSpace")) / 1000.0 / 1000.0;
+    const double usedMB = double(info->int64ForKey("usedSpace")) / 1000.0 / 1000.0;
+    const QString computerName = text(info->stringForKey("computerName"));
+    m_summary.version = text(info->stringForKey("version")) + QStringLiteral(" (")
+                        + text(info->stringForKey("build")) + QStringLiteral(")");
+    m_summary.platform = text(info->stringForKey("OSType")) + QLatin1Char(' ') + text(info->stringForKey("OSVersion"));
+    m_summary.type = serverTypeAsString();
+    m_summary.address = localizedString("%@ (%@) on port %d")
+                            .replace(QStringLiteral("%@ (%@)"), m_socketController->address()
+                                                                    + QStringLiteral(" (") + computerName
+                                                                    + QStringLiteral(")"))
+                            .replace(QStringLiteral("%d"), QString::number(m_socketController->port()));
+    m_summary.space = QString::asprintf("%.2f MB / %.2f GB", usedMB, freeMB / 1000.0);
+
+    // Login domains: the directory's and the server's own user database.
+    m_fields.domainVisible = false;
+    VLXMLCreator domainsRequest(1322, m_socketController->clientInformation());
+    const std::shared_ptr<VLXMLParser> domains = m_socketController->sendRequest(domainsRequest);
+    if (domains && domains->statusCode() == 1 && domains->data()->boolForKey("ldapAuthEnabled")) {
+        m_fields.domainVisible = true;
+        m_fields.domains.clear();
+        for (const QString &name : text(domains->data()->stringForKey("ldapDomainNames")).split(QLatin1Char(';')))
+            if (!name.isEmpty())
+                m_fields.domains.append(name);
+        m_fields.domains.append(localizedString("(Typarium Server)"));
+        const QString last = defaults().stringForKey(key("lastLoggedInDomain_", m_databaseIdentifier));
+        m_fields.domain = m_fields.domains.contains(last) ? last : m_fields.domains.first();
+    }
+
+    if (token->statusCode() != 1) {
+        const int code = token->errorCode();
+        if (code == 12 || code == 21 || code == 22) {
+            m_fields.editable = true;
+            setStatus(localizedString("Connected but not logged in"), StatusColor::Orange);
+            if (code == 22) {
+                setStatus(localizedString("Server is in Maintenance Mode"), StatusColor::Orange);
+                m_ignoreNextAutologin = true;
+            } else if (!m_ignoreNextAutologin && autologin && m_fields.loginAutomatically
+                       && !m_fields.user.isEmpty() && m_addressConfirmed) {
+                QTimer::singleShot(0, this, [this] { login(); });
+            }
+        } else {
+            m_isRefreshingServerInfo = false;
+            applyControllerState();
+            VLServerAlertController::sharedController().alertWithResponse(token, controller());
+            return;
+        }
+        m_isRefreshingServerInfo = false;
+        applyControllerState();
+        return;
+    }
+
+    m_isLoggedIn = true;
+    VLXMLCreator levelRequest(1002, m_socketController->clientInformation());
+    levelRequest.data()->setNewSecurityLevel()->setStringForKey(m_currentSecurityLevelId.toStdString(),
+                                                                "securityLevelId");
+    const std::shared_ptr<VLXMLParser> level = m_socketController->sendRequest(levelRequest);
+    if (level && level->statusCode() == 1) {
+        m_fields.editable = false;
+        m_summary.loginEnabled = false;
+        m_summary.logoutEnabled = true;
+        setStatus(localizedString("Connected and Logged In"), StatusColor::Green);
+    }
+    m_isRefreshingServerInfo = false;
+    applyControllerState();
+}
+
+// --- Error-code rules ---
+
+bool VLServerSession::shouldTryToResendQueryFailedWithErrorCode(int errorCode, int requestCode)
+{
+    switch (errorCode) {
+    case 12: {
+        // The server lost the login: log in again silently, with what worked last time.
+        const bool relogged = onMain([this] { return _tryToLoginAndShowDailogOnFailure(false); });
+        if (relogged)
+            std::fprintf(stderr, "Relogged in (maybe server restarted)\n");
+        return relogged;
+    }
+    case 21:
+        onMain([this] {
+            _setIgnoreNextAutologin();
+            setDisconnectedSelectAndRefresh();
+            return true;
+        });
+        return false;
+    case 22:
+        QMetaObject::invokeMethod(this, [this] { _switchToSummaryAndRefreshBecauseOfError(22); },
+                                  Qt::QueuedConnection);
+        return false;
+    case 20:
+        if (requestCode != 4)
+            QMetaObject::invokeMethod(this, [this] { _switchToSummaryAndRefreshBecauseOfError(20); },
+                                      Qt::QueuedConnection);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void VLServerSession::_switchToSummaryAndRefreshBecauseOfError(int code)
+{
+    if (m_isRefreshingServerInfo)
+        return;
+    if (const auto &show = VLServerSessions::shared().hooks().showServerItem)
+        show(m_serverItem, true);
+    if (code == 20) {
+        m_fields.password.clear();
+        m_fields.passwordSource = PasswordSource::None;
+        logout();
+    }
+    refreshServerInfo();
+}
+
+// --- Disconnecting ---
+
+void VLServerSession::setDisconnected()
+{
+    m_isLoggedIn = false;
+    m_isConnected = false;
+    m_currentUserId.clear();
+    if (!m_fields.saveInKeychain) {
+        m_fields.password.clear();
+        m_fields.passwordSource = PasswordSource::None;
+    }
+    if (m_serverItem)
+        m_serverItem->removeNonDownloadedContainersForOfflineUsage();
+    applyControllerState();
+}
+
+void VLServerSession::setDisconnectedAndRefresh()
+{
+    if (!m_isLoggedIn && !m_isConnected)
+        return;
+    setDisconnected();
+    refreshServerInfo();
+}
+
+void VLServerSession::setDisconnectedSelectAndRefresh()
+{
+    setDisconnectedAndRefresh();
+}
+
+void VLServerSession::setDisconnectedBecauseNewDatabaseIdentifier()
+{
+    setDisconnected();
+}
+
+void VLServerSession::databaseIdentifierChanged(const QString &address, unsigned short port)
+{
+    // Another database answers at this address: this server is gone from there, and the
+    // address is asked anew as a server of its own.
+    setDisconnectedBecauseNewDatabaseIdentifier();
+    _setHeartbeatTimer(false);
+    if (const auto &remove = VLServerSessions::shared().hooks().removeServerItem)
+        remove(m_serverItem.get());
+    QTimer::singleShot(0, QCoreApplication::instance(), [address, port] {
+        QString error;
+        VLServerSessions::shared().connectTo(address, port, &error, false);
+    });
+}
+
+void VLServerSession::setTitleAndReturnDatabaseIdentifierWithResponse(const VLXMLParser &reply)
+{
+    const QString name = text(reply.data()->stringForKey("SERVER_NAME"));
+    setTitle(name);
+    m_summary.name = name;
+    if (m_serverItem)
+        m_serverItem->_setTitle(name, false);
+
+    // A reinstalled or upgraded server names its former identity. Any server can claim any
+    // identity, so the saved login moves over only when this server answers where the former
+    // one's login belongs, and only when the user agrees.
+    const std::string oldText = reply.data()->stringForKey("oldDatabaseIdentifier");
+    const std::string newText = reply.information()->stringForKey("databaseIdentifier");
+    if (!PathComponent::fromString(oldText) || !PathComponent::fromString(newText) || oldText == newText)
+        return;
+    const QString oldId = text(oldText);
+    const QString newId = text(newText);
+    const QString here = m_socketController->address() + QLatin1Char(':') + QString::number(m_socketController->port());
+    if (newId != m_databaseIdentifier || VLServerSessions::pinnedAddress(oldId) != here)
+        return;
+    const int answer = Prompt::current().alert(
+        localizedString("Server Changed"),
+        localizedString("The server \u201c%1\u201d was reinstalled or upgraded and has a new identity. "
+                        "Use the login saved for it before?")
+            .arg(name),
+        {localizedString("Use Saved Login"), localizedString("Not Now")}, Prompt::Style::Informational);
+    if (answer != 0)
+        return;
+    VLCredentialStore &keychain = VLCredentialStore::current();
+    const QString user = keychain.userForServer(oldId);
+    const QString password = keychain.passwordForServer(oldId);
+    if (!user.isEmpty())
+        keychain.setUserForServer(user, newId);
+    if (!password.isEmpty())
+        keychain.setPasswordForServer(password, newId);
+    keychain.deleteUserForServer(oldId);
+    keychain.deletePasswordForServer(oldId);
+    for (const char *prefix : {"loginAutomatically_", "loginSaveInKeychain_", "downloadFontfilesAfterLogin_"})
+        defaults().setBool(defaults().boolForKey(key(prefix, oldId)), key(prefix, newId));
+    const QString lastUser = key("lastLoggedInUsername_", oldId);
+    if (defaults().hasUserValueForKey(lastUser))
+        defaults().setString(defaults().stringForKey(lastUser), key("lastLoggedInUsername_", newId));
+    VLServerSessions::setPinnedAddress(newId, here);
+    if (VLServerSession *former = VLServerSessions::shared().sessionWithDatabaseIdentifier(oldId))
+        if (const auto &remove = VLServerSessions::shared().hooks().removeServerItem)
+            remove(former->serverItem().get());
+    _initWithPrefsAndKeyChain();
+}
+
+// --- Heartbeat ---
+
+void VLServerSession::_setHeartbeatTimer(bool on)
+{
+    if (m_heartbeat) {
+        m_heartbeat->invalidate();
+        m_heartbeat.reset();
+    }
+    delete m_heartbeatTimer;
+    m_heartbeatTimer = nullptr;
+    if (!on)
+        return;
+    m_heartbeat = std::make_shared<VLHeartbeatTimer>();
+    m_heartbeatTimer = new QTimer(this);
+    m_heartbeatTimer->setInterval(10000);
+    const std::shared_ptr<VLHeartbeatTimer> token = m_heartbeat;
+    connect(m_heartbeatTimer, &QTimer::timeout, this, [this, token] {
+        if (!token->isValid()) {
+            if (m_heartbeat == token)
+                _setHeartbeatTimer(false);
+            return;
+        }
+        m_socketController->heartbeatPing(token);
+    });
+    m_heartbeatTimer->start();
+    m_socketController->heartbeatPing(token);
+}
+
+// --- Login ---
+
+void VLServerSession::tryToConnect()
+{
+    if (m_socketController->tryToConnect()) {
+        m_ignoreNextAutologin = false;
+        refreshServerInfoAndPerformAutologin(true);
+        return;
+    }
+    alert(localizedString("Error:"),
+          localizedString("Could not connect to server '%@'\nNotify your system Administrator:\n\n%@")
+              .replace(QStringLiteral("%@'"), title() + QLatin1Char('\''))
+              .replace(QStringLiteral("%@"), m_socketController->lastError()),
+          int(Prompt::Style::Warning));
+    applyControllerState();
+}
+
+bool VLServerSession::sendLogin(const Credentials &credentials, bool showDialogs)
+{
+    VLAppInformation *client = m_socketController->clientInformation();
+    client->setStringForKey("", "sessionId");
+    VLXMLCreator request(2, client);
+    const std::shared_ptr<VLUser> user = request.data()->setNewUser();
+    const bool directory = !credentials.domain.isEmpty()
+                           && credentials.domain != localizedString("(Typarium Server)");
+    user->setStringForKey((directory ? credentials.user + QLatin1Char('@') + credentials.domain : credentials.user)
+                              .toStdString(),
+                          "shortName");
+    user->setStringForKey(lowercaseMD5(credentials.password).toStdString(), "password");
+    if (directory)
+        user->setStringForKey(EncryptString(credentials.password.toStdString(),
+                                            m_socketController->_databaseIdentifier()),
+                              "encryptedPassword");
+    const std::shared_ptr<VLXMLParser> reply = m_socketController->sendRequest(request);
+    if (!reply || reply->statusCode() != 2) {
+        if (showDialogs) {
+            if (reply && reply->errorCode() == 100)
+                emit focusRequested(Field::Password);
+            else if (reply && reply->errorCode() == 201)
+                emit focusRequested(Field::User);
+            VLServerAlertController::sharedController().alertWithResponse(reply, controller());
+        }
+        return false;
+    }
+    const std::shared_ptr<VLUser> account = reply->data()->user();
+    client->setStringForKey(account ? account->stringForKey("sessionId") : std::string(), "sessionId");
+    VLAppInformation *info = reply->information();
+    m_serverBuildNumber = quint64(info->int64ForKey("build"));
+    m_serverVersionNumber = text(info->stringForKey("version"));
+    m_numericTwoDotServerVersion = numericTwoDotVersion(m_serverVersionNumber);
+    if (m_numericTwoDotServerVersion <= 10599) {
+        if (showDialogs)
+            alert(localizedString("Error"),
+                  localizedString("Typarium cannot connect to the Typarium Server '%@' running software version %@. "
+                                  "It requires an update to version 1.6 or newer.")
+                      .replace(QStringLiteral("'%@'"), QLatin1Char('\'') + title() + QLatin1Char('\''))
+                      .replace(QStringLiteral("%@"), m_serverVersionNumber),
+                  int(Prompt::Style::Warning));
+        client->setStringForKey("", "sessionId");
+        return false;
+    }
+    m_currentSecurityLevelId = account ? text(account->stringForKey("securityLevelId")) : QString();
+    m_currentUserId = account ? text(account->stringForKey("userId")) : QString();
+    VLXMLCreator generated(107, client);
+    const std::shared_ptr<VLXMLParser> generatedReply = m_socketController->sendRequest(generated);
+    if (generatedReply && generatedReply->statusCode() == 1) {
+        VLXMLCreator levelRequest(1002, client);
+        levelRequest.data()->setNewSecurityLevel()->setStringForKey(m_currentSecurityLevelId.toStdString(),
+                                                                    "securityLevelId");
+        const std::shared_ptr<VLXMLParser> level = m_socketController->sendRequest(levelRequest);
+        if (level && level->statusCode() == 1 && level->data()->securityLevel())
+            m_hasSourceWritePermissionsOnMaster = level->data()->securityLevel()->boolForKey("manageSourcesRight");
+    }
+    m_shouldDeletePendingDeleted = true;
+    m_ignoreNextAutologin = false;
+    m_isLoggedIn = true;
+    m_lastLogin = credentials;
+    m_lastLogin.valid = true;
+    return true;
+}
+
+bool VLServerSession::_tryToLoginAndShowDailogOnFailure(bool showDialogs)
+{
+    Credentials credentials;
+    if (showDialogs) {
+        credentials.user = m_fields.user;
+        credentials.password = m_fields.password;
+        credentials.domain = m_fields.domainVisible ? m_fields.domain : QString();
+        credentials.valid = true;
+    } else {
+        // Silently only what the user logged in with before: never what sits unsubmitted in
+        // the fields.
+        credentials = m_lastLogin;
+    }
+    if (!credentials.valid)
+        return false;
+    const bool loggedIn = sendLogin(credentials, showDialogs);
+    if (!showDialogs)
+        applyControllerState();
+    return loggedIn;
+}
+
+void VLServerSession::login()
+{
+    if (m_isLoggedIn || m_loginProcessIsRunning)
+        return;
+    // A password the user neither typed nor has saved for this address is never sent.
+    if (m_fields.passwordSource == PasswordSource::Keychain && !m_addressConfirmed) {
+        m_fields.password.clear();
+        m_fields.passwordSource = PasswordSource::None;
+    }
+    m_loginProcessIsRunning = true;
+    m_fields.currentPassword.clear();
+    m_fields.newPassword.clear();
+    m_fields.retypedPassword.clear();
+    applyControllerState();
+
+    defaults().setString(m_fields.user, key("lastLoggedInUsername_", m_databaseIdentifier));
+    defaults().setString(m_fields.domainVisible ? m_fields.domain : QString(),
+                         key("lastLoggedInDomain_", m_databaseIdentifier));
+    if (!m_fields.saveInKeychain)
+        m_fields.loginAutomatically = false;
+    m_fields.loginAutomaticallyEnabled = m_fields.saveInKeychain;
+
+    if (!_tryToLoginAndShowDailogOnFailure(true)) {
+        m_loginProcessIsRunning = false;
+        applyControllerState();
+        return;
+    }
+    m_fields.editable = false;
+    // The credentials are kept only once the server took them, and then for this address.
+    storeCredentialsAfterLogin();
+    m_addressConfirmed = true;
+    VLServerSessions::setPinnedAddress(m_databaseIdentifier,
+                                       m_socketController->address() + QLatin1Char(':')
+                                           + QString::number(m_socketController->port()));
+
+    _setHeartbeatTimer(defaults().boolForKey(QStringLiteral("ENABLE_HEARTBEATS")));
+    // No server sets are loaded yet: the login display completes at once.
+    _stopLoginProgressbarAndShowFullLoginState();
+
+    if (!isSlave() && !m_fields.domainVisible) {
+        if (m_currentUserId == QLatin1String("1") && m_fields.user == administratorAccountName()
+            && m_fields.password == QLatin1String(kFactoryAdministratorPassword)) {
+            alert(localizedString("Warning"),
+                  localizedString("You have logged in to the server \"%@\" with the default password. This is a "
+                                  "security risk. Please change the administrator's password.")
+                      .replace(QStringLiteral("%@"), title()),
+                  int(Prompt::Style::Critical));
+            m_fields.currentPassword = QLatin1String(kFactoryAdministratorPassword);
+            emit changePasswordRequested();
+            emit focusRequested(Field::NewPassword);
+        } else if (m_fields.password.isEmpty()) {
+            alert(localizedString("Warning"),
+                  localizedString("You have logged in to the server \"%@\" with an empty password. This is a "
+                                  "security risk. Please change your password.")
+                      .replace(QStringLiteral("%@"), title()),
+                  int(Prompt::Style::Critical));
+            m_fields.currentPassword.clear();
+            emit changePasswordRequested();
+            emit focusRequested(Field::NewPassword);
+        }
+    }
+}
+
+void VLServerSession::storeCredentialsAfterLogin()
+{
+    // The options go with the items: a refused login leaves both as they were.
+    defaults().setBool(m_fields.loginAutomatically, key("loginAutomatically_", m_databaseIdentifier));
+    defaults().setBool(m_fields.saveInKeychain, key("loginSaveInKeychain_", m_databaseIdentifier));
+    VLCredentialStore &keychain = VLCredentialStore::current();
+    if (m_fields.saveInKeychain) {
+        keychain.setUserForServer(m_fields.user, m_databaseIdentifier);
+        keychain.setPasswordForServer(m_fields.password, m_databaseIdentifier);
+    } else {
+        keychain.deleteUserForServer(m_databaseIdentifier);
+        keychain.deletePasswordForServer(m_databaseIdentifier);
+    }
+}
+
+void VLServerSession::_stopLoginProgressbarAndShowFullLoginState()
+{
+    if (!m_loginProcessIsRunning)
+        return;
+    m_loginProcessIsRunning = false;
+    m_fields.loginAutomaticallyEnabled = m_fields.saveInKeychain;
+    refreshServerInfo();
+}
+
+void VLServerSession::loginOptionsChanged()
+{
+    if (!m_fields.saveInKeychain)
+        m_fields.loginAutomatically = false;
+    m_fields.loginAutomaticallyEnabled = m_fields.saveInKeychain;
+    defaults().setBool(m_fields.loginAutomatically, key("loginAutomatically_", m_databaseIdentifier));
+    defaults().setBool(m_fields.saveInKeychain, key("loginSaveInKeychain_", m_databaseIdentifier));
+    VLCredentialStore &keychain = VLCredentialStore::current();
+    if (!m_fields.saveInKeychain) {
+        keychain.deleteUserForServer(m_databaseIdentifier);
+        keychain.deletePasswordForServer(m_databaseIdentifier);
+    } else if (m_isLoggedIn && m_lastLogin.valid) {
+        // Only what the server accepted is saved.
+        keychain.setUserForServer(m_lastLogin.user, m_databaseIdentifier);
+        keychain.setPasswordForServer(m_lastLogin.password, m_databaseIdentifier);
+    }
+    emit changed();
+}
+
+void VLServerSession::logout()
+{
+    _logoutAndDeactivateFonts(true);
+    if (!m_fields.saveInKeychain) {
+        m_fields.password.clear();
+        m_fields.passwordSource = PasswordSource::None;
+    }
+    emit changed();
+}
+
+void VLServerSession::_logoutAndDeactivateFonts(bool)
+{
+    if (!m_isLoggedIn)
+        return;
+    VLXMLCreator request(4, m_socketController->clientInformation());
+    const std::shared_ptr<VLXMLParser> reply = m_socketController->sendRequest(request);
+    if (!reply || reply->statusCode() != 1)
+        std::fprintf(stderr, "failed to log out...\n");
+    m_ignoreNextAutologin = true;
+    m_lastLogin = Credentials();
+    m_socketController->clientInformation()->setStringForKey("", "sessionId");
+    _setHeartbeatTimer(false);
+    refreshServerInfo();
+    if (m_serverItem)
+        m_serverItem->removeNonDownloadedContainersForOfflineUsage();
+}
+
+void VLServerSession::_sendLogoutCommandBecauseQuit()
+{
+    VLXMLCreator request(4, m_socketController->clientInformation());
+    const std::shared_ptr<VLXMLParser> reply = m_socketController->sendRequest(request);
+    if (!reply || reply->statusCode() != 1)
+        std::fprintf(stderr, "failed to log out (TPX will quit)\n");
+}
+
+bool VLServerSession::changePassword()
+{
+    if (m_fields.newPassword != m_fields.retypedPassword) {
+        alert(localizedString("Error"), localizedString("Please retype the new password correctly"),
+              int(Prompt::Style::Warning));
+        emit focusRequested(Field::NewPassword);
+        return false;
+    }
+    if (m_fields.newPassword.isEmpty()) {
+        alert(localizedString("Error"), localizedString("Your new password cannot be left blank."),
+              int(Prompt::Style::Warning));
+        emit focusRequested(Field::NewPassword);
+        return false;
+    }
+    VLXMLCreator request(106, m_socketController->clientInformation());
+    const std::shared_ptr<VLUser> user = request.data()->setNewUser();
+    user->setStringForKey(m_currentUserId.toStdString(), "userId");
+    user->setStringForKey(lowercaseMD5(m_fields.newPassword).toStdString(), "password");
+    user->setStringForKey(lowercaseMD5(m_fields.currentPassword).toStdString(), "currentPassword");
+    const std::shared_ptr<VLXMLParser> reply = m_socketController->sendRequest(request);
+    if (!reply || reply->statusCode() != 1) {
+        VLServerAlertController::sharedController().alertWithResponse(reply, controller());
+        return false;
+    }
+    if (m_fields.saveInKeychain)
+        VLCredentialStore::current().setPasswordForServer(m_fields.newPassword, m_databaseIdentifier);
+    m_fields.password = m_fields.newPassword;
+    m_fields.passwordSource = PasswordSource::Typed;
+    if (m_lastLogin.valid)
+        m_lastLogin.password = m_fields.newPassword;
+    m_fields.currentPassword.clear();
+    m_fields.newPassword.clear();
+    m_fields.retypedPassword.clear();
+    alert(localizedString("Success"), localizedString("Password was changed successfully."),
+          int(Prompt::Style::Informational));
+    emit changed();
+    return true;
+}

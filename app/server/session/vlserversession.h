@@ -1,0 +1,192 @@
+#pragma once
+// The connection state with one font server and what the user does with it: the refresh of
+// the server facts that decides the login state, the rules for failed requests, the
+// disconnect operations, the heartbeat, login and logout, the login options with their
+// keychain items, and the change of the user's own password. Windows show its model and call
+// its operations; everything here runs on the main thread (requests wait off it).
+
+#include "server/connection/vlsocketcontroller.h"
+#include "sets/specialset.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+
+class VLServerController;
+
+class VLServerSession : public QObject, public VLSocketControllerDelegate
+{
+    Q_OBJECT
+public:
+    enum class StatusColor { Red, Orange, Green };
+    enum class Field { User, Password, NewPassword };
+    // Where the text of the password field came from.
+    enum class PasswordSource { None, Typed, Keychain };
+
+    // The login controls as the user sees them.
+    struct LoginFields
+    {
+        QString user;
+        QString password;
+        PasswordSource passwordSource = PasswordSource::None;
+        bool domainVisible = false;
+        QStringList domains;
+        QString domain; // the selected entry
+        bool saveInKeychain = false;
+        bool loginAutomatically = false;
+        bool loginAutomaticallyEnabled = false;
+        bool editable = true; // user, password and domain may be changed
+        QString currentPassword;
+        QString newPassword;
+        QString retypedPassword;
+    };
+
+    // The server facts and the state as the summary shows them.
+    struct Summary
+    {
+        QString name;
+        QString type;
+        QString address;
+        QString version;
+        QString platform;
+        QString space;
+        QString status;
+        StatusColor statusColor = StatusColor::Red;
+        bool tryToConnectVisible = false;
+        bool loginEnabled = true;
+        bool logoutEnabled = false;
+    };
+
+    // addressConfirmed: the server answers at the address its saved login belongs to; when
+    // not, the saved password is not used and no automatic login starts.
+    VLServerSession(const SpecialSet::Ptr &serverItem, const QString &databaseIdentifier,
+                    bool addressConfirmed = true);
+    ~VLServerSession() override;
+
+    const SpecialSet::Ptr &serverItem() const { return m_serverItem; }
+    VLServerController *controller() const;
+    VLSocketController &socketController() { return *m_socketController; }
+    QString databaseIdentifier() const { return m_databaseIdentifier; }
+    QString title() const;
+
+    bool isConnected() const { return m_isConnected; }
+    bool isLoggedIn() const { return m_isLoggedIn; }
+    bool loginProcessIsRunning() const { return m_loginProcessIsRunning; }
+    bool addressConfirmed() const { return m_addressConfirmed; }
+    void setAddressConfirmed(bool confirmed);
+    const Summary &summary() const { return m_summary; }
+    const LoginFields &loginFields() const { return m_fields; }
+    // The windows hand in what the user typed or chose.
+    void setUser(const QString &user);
+    void setTypedPassword(const QString &password);
+    void setDomain(const QString &domain);
+    void setLoginOptions(bool saveInKeychain, bool loginAutomatically);
+    void setChangePasswordFields(const QString &current, const QString &newPassword, const QString &retyped);
+
+    QString serverVersionNumber() const { return m_serverVersionNumber; }
+    qint64 numericTwoDotServerVersion() const { return m_numericTwoDotServerVersion; }
+    quint64 serverBuildNumber() const { return m_serverBuildNumber; }
+    int serverType() const { return m_serverType; }
+    bool isSlave() const { return m_serverType == 2; }
+    QString serverTypeAsString() const;
+    bool versionIsAtLeast_1_7() const { return m_numericTwoDotServerVersion > 10699; }
+    bool versionIsAtLeast_1_8_andBuildNumber(quint64 build) const;
+    bool versionIsAtLeast_1_9_andBuildNumber(quint64 build) const;
+    // Answers once after each login.
+    bool shouldDeletePendingDeleted();
+    QString currentUserId() const;
+
+    // --- Server facts and state ---
+    void refreshServerInfoAndPerformAutologin(bool autologin);
+    void refreshServerInfo() { refreshServerInfoAndPerformAutologin(false); }
+    void _initWithPrefsAndKeyChain();
+    void _switchToSummaryAndRefreshBecauseOfError(int code);
+    void setDisconnected();
+    void setDisconnectedBecauseNewDatabaseIdentifier();
+    void _setHeartbeatTimer(bool on);
+    bool heartbeatIsRunning() const { return m_heartbeat != nullptr; }
+
+    // --- Login and logout ---
+    void tryToConnect();
+    void login();
+    bool _tryToLoginAndShowDailogOnFailure(bool showDialogs);
+    void _stopLoginProgressbarAndShowFullLoginState();
+    void logout();
+    void _logoutAndDeactivateFonts(bool deactivate);
+    void _sendLogoutCommandBecauseQuit();
+    void loginOptionsChanged();
+    // True when the server took the new password.
+    bool changePassword();
+    void _setIgnoreNextAutologin() { m_ignoreNextAutologin = true; }
+    QString lastUsername() const;
+    QString lastUsernameOrAdmin() const;
+    static QString administratorAccountName();
+
+    // --- VLSocketControllerDelegate ---
+    QObject *mainThreadContext() override { return this; }
+    void setDisconnectedSelectAndRefresh() override;
+    void setDisconnectedAndRefresh() override;
+    void databaseIdentifierChanged(const QString &address, unsigned short port) override;
+    bool shouldTryToResendQueryFailedWithErrorCode(int errorCode, int requestCode) override;
+    void setTitleAndReturnDatabaseIdentifierWithResponse(const VLXMLParser &reply) override;
+    QString heartbeatTitle() const override { return title(); }
+
+signals:
+    // The model changed: the windows show it again.
+    void changed();
+    // A window is to put the keyboard focus into this field.
+    void focusRequested(VLServerSession::Field field);
+    // The change-password controls are to open (a default or empty password was used).
+    void changePasswordRequested();
+
+private:
+    void setTitle(const QString &title);
+    void resetSummary();
+    void applyControllerState();
+    void setStatus(const QString &text, StatusColor color);
+    void storeCredentialsAfterLogin();
+    void alert(const QString &title, const QString &message, int style);
+    // The credentials of the last successful login, for the silent new login.
+    struct Credentials
+    {
+        QString user;
+        QString password;
+        QString domain;
+        bool valid = false;
+    };
+    bool sendLogin(const Credentials &credentials, bool showDialogs);
+    bool onMain(const std::function<bool()> &work);
+
+    SpecialSet::Ptr m_serverItem;
+    QString m_databaseIdentifier;
+    std::unique_ptr<VLSocketController> m_socketController;
+    mutable std::mutex m_titleLock;
+    QString m_title;
+
+    Summary m_summary;
+    LoginFields m_fields;
+    Credentials m_lastLogin;
+    bool m_addressConfirmed = true;
+
+    bool m_isConnected = false;
+    bool m_isLoggedIn = false;
+    bool m_ignoreNextAutologin = false;
+    bool m_isRefreshingServerInfo = false;
+    bool m_loginProcessIsRunning = false;
+    bool m_shouldDeletePendingDeleted = false;
+    int m_serverType = 0;
+    QString m_serverVersionNumber = QStringLiteral("");
+    qint64 m_numericTwoDotServerVersion = 0;
+    quint64 m_serverBuildNumber = 0;
+    QString m_currentUserId = QStringLiteral("");
+    QString m_currentSecurityLevelId = QStringLiteral("");
+    bool m_hasSourceWritePermissionsOnMaster = false;
+
+    QTimer *m_heartbeatTimer = nullptr;
+    std::shared_ptr<VLHeartbeatTimer> m_heartbeat;
+};

@@ -1,0 +1,459 @@
+#include "server/session/widgets/serversessionwindows.h"
+
+#include "additions/localization.h"
+#include "additions/userdefaults.h"
+#include "server/session/vlserversessions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *valueLabel(QWidget *parent, const QString &accessibleName)
+{
+    auto *label = new QLabel(parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+QLineEdit *field(QWidget *parent, const char *objectName, const QString &accessibleName, bool secret = false)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(objectName));
+    edit->setAccessibleName(accessibleName);
+    if (secret)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+} // namespace
+
+// --- Connect sheet ---
+
+ConnectServerSheet::ConnectServerSheet(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ConnectToServer"));
+    setWindowTitle(localizedString("Connect to Server"));
+    setWindowModality(Qt::WindowModal);
+    auto *intro = new QLabel(localizedString("Enter the host name or address of the Typarium Server. "
+                                             "Leave the port empty for the standard port 6524."),
+                             this);
+    intro->setWordWrap(true);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    m_host = field(this, "serverHost", localizedString("Server address"));
+    m_host->setText(defaults.stringForKey(QStringLiteral("lastManuallyAddedServer")));
+    m_host->setPlaceholderText(localizedString("server.example.com"));
+    m_port = field(this, "serverPort", localizedString("Port"));
+    m_port->setValidator(new QIntValidator(0, 65535, m_port));
+    m_port->setPlaceholderText(QStringLiteral("6524"));
+    m_port->setMaximumWidth(90);
+    auto *form = new QFormLayout;
+    form->addRow(localizedString("&Address:"), m_host);
+    form->addRow(localizedString("&Port:"), m_port);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("connectError"));
+    m_error->setWordWrap(true);
+    m_error->setAccessibleName(localizedString("Connection error"));
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
+    m_error->setPalette(palette);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(6);
+    m_progress->setAccessibleName(localizedString("Connecting"));
+    m_progress->hide();
+    auto *buttons = new QDialogButtonBox(this);
+    m_connect = buttons->addButton(localizedString("Connect"), QDialogButtonBox::AcceptRole);
+    m_connect->setObjectName(QStringLiteral("connectButton"));
+    m_connect->setDefault(true);
+    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_error);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+    connect(m_connect, &QPushButton::clicked, this, &ConnectServerSheet::connectToServer);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const auto update = [this] { m_connect->setEnabled(!m_host->text().trimmed().isEmpty()); };
+    connect(m_host, &QLineEdit::textChanged, this, update);
+    update();
+}
+
+void ConnectServerSheet::connectToServer()
+{
+    const QString host = m_host->text().trimmed();
+    if (host.isEmpty())
+        return;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    unsigned short port = static_cast<unsigned short>(m_port->text().toUInt() & 0xffff);
+    if (port == 0) {
+        port = 6524;
+        defaults.setInteger(port, QStringLiteral("lastManuallySelectedServerPort"));
+    }
+    defaults.setString(host, QStringLiteral("lastManuallyAddedServer"));
+    m_error->clear();
+    m_progress->show();
+    m_connect->setEnabled(false);
+    m_cancel->setEnabled(false);
+    QString error;
+    VLServerSession *session = nullptr;
+    const bool ok = VLServerSessions::shared().connectTo(host, port, &error, true, &session);
+    m_progress->hide();
+    m_connect->setEnabled(true);
+    m_cancel->setEnabled(true);
+    if (!ok) {
+        m_error->setText(error);
+        m_host->setFocus();
+        return;
+    }
+    accept();
+    if (session)
+        emit connected(session);
+}
+
+// --- Login sheet ---
+
+ServerLoginSheet::ServerLoginSheet(VLServerSession *session, QWidget *parent)
+    : QDialog(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("ServerLogin"));
+    setWindowTitle(localizedString("Log In to Server"));
+    setWindowModality(Qt::WindowModal);
+    m_intro = new QLabel(this);
+    m_intro->setWordWrap(true);
+    m_user = field(this, "loginUser", localizedString("User name"));
+    m_password = field(this, "loginPassword", localizedString("Password"), true);
+    m_domainLabel = new QLabel(localizedString("&Log in with:"), this);
+    m_domain = new QComboBox(this);
+    m_domain->setObjectName(QStringLiteral("loginDomain"));
+    m_domain->setAccessibleName(localizedString("Login domain"));
+    m_domainLabel->setBuddy(m_domain);
+    auto *form = new QFormLayout;
+    form->addRow(localizedString("&User name:"), m_user);
+    form->addRow(localizedString("Pass&word:"), m_password);
+    form->addRow(m_domainLabel, m_domain);
+    m_save = new QCheckBox(localizedString("&Remember the password in the keyring"), this);
+    m_save->setObjectName(QStringLiteral("loginSaveInKeychain"));
+    m_automatic = new QCheckBox(localizedString("Log in &automatically"), this);
+    m_automatic->setObjectName(QStringLiteral("loginAutomatically"));
+    auto *note = new QLabel(localizedString("The server's connection is not encrypted."), this);
+    note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    note->setFont(small);
+    auto *buttons = new QDialogButtonBox(this);
+    m_login = buttons->addButton(localizedString("Log In"), QDialogButtonBox::AcceptRole);
+    m_login->setObjectName(QStringLiteral("loginButton"));
+    m_login->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_intro);
+    layout->addLayout(form);
+    layout->addWidget(m_save);
+    auto *indent = new QHBoxLayout;
+    indent->addSpacing(20);
+    indent->addWidget(m_automatic);
+    layout->addLayout(indent);
+    layout->addWidget(note);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+
+    showModel();
+    connect(m_password, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
+    connect(m_save, &QCheckBox::toggled, this, [this](bool on) {
+        m_automatic->setEnabled(on);
+        if (!on)
+            m_automatic->setChecked(false);
+    });
+    connect(m_login, &QPushButton::clicked, this, &ServerLoginSheet::logIn);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (session)
+        connect(session, &VLServerSession::focusRequested, this, &ServerLoginSheet::focusField);
+    (m_user->text().isEmpty() ? m_user : m_password)->setFocus();
+}
+
+void ServerLoginSheet::showModel()
+{
+    if (!m_session)
+        return;
+    const VLServerSession::LoginFields &fields = m_session->loginFields();
+    m_intro->setText(localizedString("Log in to the server \u201c%1\u201d.").arg(m_session->title()));
+    m_user->setText(fields.user);
+    m_password->setText(fields.password);
+    m_domain->clear();
+    m_domain->addItems(fields.domains);
+    m_domain->setCurrentText(fields.domain);
+    m_domain->setVisible(fields.domainVisible);
+    m_domainLabel->setVisible(fields.domainVisible);
+    m_domain->setEnabled(fields.domains.size() > 1);
+    m_save->setChecked(fields.saveInKeychain);
+    m_automatic->setChecked(fields.loginAutomatically);
+    m_automatic->setEnabled(fields.saveInKeychain);
+}
+
+void ServerLoginSheet::focusField(VLServerSession::Field field)
+{
+    QLineEdit *target = field == VLServerSession::Field::User ? m_user : m_password;
+    target->setFocus();
+    target->selectAll();
+}
+
+void ServerLoginSheet::logIn()
+{
+    if (!m_session)
+        return;
+    m_session->setUser(m_user->text());
+    // Only a password the user typed goes in; a saved one stays where the session keeps it.
+    if (m_passwordEdited)
+        m_session->setTypedPassword(m_password->text());
+    if (m_domain->isVisible())
+        m_session->setDomain(m_domain->currentText());
+    m_session->setLoginOptions(m_save->isChecked(), m_automatic->isChecked());
+    m_login->setEnabled(false);
+    m_session->login();
+    m_login->setEnabled(true);
+    if (m_session && m_session->isLoggedIn())
+        accept();
+}
+
+// --- Change password ---
+
+ChangePasswordSheet::ChangePasswordSheet(VLServerSession *session, QWidget *parent)
+    : QDialog(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("ChangeServerPassword"));
+    setWindowTitle(localizedString("Change Password"));
+    setWindowModality(Qt::WindowModal);
+    auto *intro = new QLabel(localizedString("Change your password on the server \u201c%1\u201d.")
+                                 .arg(session ? session->title() : QString()),
+                             this);
+    intro->setWordWrap(true);
+    m_current = field(this, "currentPassword", localizedString("Current password"), true);
+    m_new = field(this, "newPassword", localizedString("New password"), true);
+    m_retyped = field(this, "retypedPassword", localizedString("Retype new password"), true);
+    if (session)
+        m_current->setText(session->loginFields().currentPassword);
+    auto *form = new QFormLayout;
+    form->addRow(localizedString("&Current password:"), m_current);
+    form->addRow(localizedString("&New password:"), m_new);
+    form->addRow(localizedString("&Retype new password:"), m_retyped);
+    auto *buttons = new QDialogButtonBox(this);
+    m_change = buttons->addButton(localizedString("Change Password"), QDialogButtonBox::AcceptRole);
+    m_change->setObjectName(QStringLiteral("changePasswordButton"));
+    m_change->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+    connect(m_change, &QPushButton::clicked, this, &ChangePasswordSheet::change);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (session)
+        connect(session, &VLServerSession::focusRequested, this, [this](VLServerSession::Field field) {
+            if (field == VLServerSession::Field::NewPassword)
+                m_new->setFocus();
+        });
+    (m_current->text().isEmpty() ? m_current : m_new)->setFocus();
+}
+
+void ChangePasswordSheet::change()
+{
+    if (!m_session)
+        return;
+    m_session->setChangePasswordFields(m_current->text(), m_new->text(), m_retyped->text());
+    if (m_session->changePassword())
+        accept();
+}
+
+// --- Server window ---
+
+ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_session(session)
+{
+    setObjectName(QStringLiteral("ServerSession"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_name = valueLabel(this, localizedString("Server name"));
+    QFont title = m_name->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.25);
+    m_name->setFont(title);
+    m_status = valueLabel(this, localizedString("Connection state"));
+    m_status->setObjectName(QStringLiteral("serverStatus"));
+    m_address = valueLabel(this, localizedString("Server address"));
+    m_version = valueLabel(this, localizedString("Server version"));
+    m_platform = valueLabel(this, localizedString("Server platform"));
+    m_type = valueLabel(this, localizedString("Server type"));
+    m_space = valueLabel(this, localizedString("Used and free space"));
+    m_user = valueLabel(this, localizedString("Logged-in user"));
+    auto *form = new QFormLayout;
+    form->addRow(localizedString("Status:"), m_status);
+    form->addRow(localizedString("Address:"), m_address);
+    form->addRow(localizedString("Version:"), m_version);
+    form->addRow(localizedString("Platform:"), m_platform);
+    form->addRow(localizedString("Type:"), m_type);
+    form->addRow(localizedString("Used / free:"), m_space);
+    form->addRow(localizedString("User:"), m_user);
+    m_login = new QPushButton(localizedString("Log &In..."), this);
+    m_login->setObjectName(QStringLiteral("serverLogIn"));
+    m_logout = new QPushButton(localizedString("Log &Out"), this);
+    m_logout->setObjectName(QStringLiteral("serverLogOut"));
+    m_changePassword = new QPushButton(localizedString("&Change Password..."), this);
+    m_changePassword->setObjectName(QStringLiteral("serverChangePassword"));
+    m_tryToConnect = new QPushButton(localizedString("&Try to Connect"), this);
+    m_tryToConnect->setObjectName(QStringLiteral("serverTryToConnect"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_tryToConnect);
+    buttons->addStretch();
+    buttons->addWidget(m_changePassword);
+    buttons->addWidget(m_logout);
+    buttons->addWidget(m_login);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_name);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    setMinimumWidth(480);
+
+    connect(m_login, &QPushButton::clicked, this, [this] { openLoginSheet(); });
+    connect(m_logout, &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->logout();
+    });
+    connect(m_changePassword, &QPushButton::clicked, this, [this] { openChangePasswordSheet(); });
+    connect(m_tryToConnect, &QPushButton::clicked, this, [this] {
+        if (!m_session)
+            return;
+        m_tryToConnect->setEnabled(false);
+        m_session->tryToConnect();
+        m_tryToConnect->setEnabled(true);
+    });
+    if (session) {
+        connect(session, &VLServerSession::changed, this, &ServerSessionWindow::showModel);
+        connect(session, &VLServerSession::changePasswordRequested, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { openChangePasswordSheet(); }, Qt::QueuedConnection);
+        });
+        connect(session, &QObject::destroyed, this, &QWidget::close);
+    }
+    showModel();
+}
+
+void ServerSessionWindow::showModel()
+{
+    if (!m_session)
+        return;
+    const VLServerSession::Summary &summary = m_session->summary();
+    const QString title = m_session->title().isEmpty() ? localizedString("Typarium Server") : m_session->title();
+    setWindowTitle(title);
+    m_name->setText(title);
+    m_status->setText(summary.status);
+    QPalette palette = m_status->palette();
+    const QColor colour = summary.statusColor == VLServerSession::StatusColor::Green ? QColor(0, 153, 0)
+                          : summary.statusColor == VLServerSession::StatusColor::Orange ? QColor(0xd0, 0x70, 0x00)
+                                                                                          : QColor(0xc0, 0x1c, 0x1c);
+    palette.setColor(QPalette::WindowText, colour);
+    m_status->setPalette(palette);
+    m_address->setText(summary.address);
+    m_version->setText(summary.version);
+    m_platform->setText(summary.platform);
+    m_type->setText(summary.type);
+    m_space->setText(summary.space);
+    m_user->setText(m_session->isLoggedIn() ? m_session->loginFields().user : QString());
+    m_login->setEnabled(m_session->isConnected() && !m_session->isLoggedIn() && !m_session->loginProcessIsRunning());
+    m_logout->setEnabled(m_session->isLoggedIn());
+    m_changePassword->setEnabled(m_session->isLoggedIn());
+    m_tryToConnect->setVisible(summary.tryToConnectVisible);
+}
+
+ServerLoginSheet *ServerSessionWindow::openLoginSheet()
+{
+    if (!m_session || m_session->isLoggedIn())
+        return nullptr;
+    if (!m_loginSheet) {
+        m_loginSheet = new ServerLoginSheet(m_session, this);
+        m_loginSheet->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_loginSheet->open();
+    return m_loginSheet;
+}
+
+ChangePasswordSheet *ServerSessionWindow::openChangePasswordSheet()
+{
+    if (!m_session || !m_session->isLoggedIn())
+        return nullptr;
+    if (!m_passwordSheet) {
+        m_passwordSheet = new ChangePasswordSheet(m_session, this);
+        m_passwordSheet->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_passwordSheet->open();
+    return m_passwordSheet;
+}
+
+// --- Windows of all sessions ---
+
+ServerSessionWindows &ServerSessionWindows::shared()
+{
+    static ServerSessionWindows windows;
+    return windows;
+}
+
+ServerSessionWindow *ServerSessionWindows::windowForSession(VLServerSession *session)
+{
+    m_windows.removeAll(nullptr);
+    for (const auto &window : std::as_const(m_windows))
+        if (window->session() == session)
+            return window;
+    if (!session)
+        return nullptr;
+    auto *window = new ServerSessionWindow(session);
+    m_windows.append(window);
+    return window;
+}
+
+ServerSessionWindow *ServerSessionWindows::showSession(VLServerSession *session, bool login)
+{
+    ServerSessionWindow *window = windowForSession(session);
+    if (!window)
+        return nullptr;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (login && session->isConnected() && !session->isLoggedIn() && !session->loginProcessIsRunning())
+        window->openLoginSheet();
+    return window;
+}
+
+ConnectServerSheet *ServerSessionWindows::showConnectSheet(QWidget *parent)
+{
+    auto *sheet = new ConnectServerSheet(parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &ConnectServerSheet::connected, this, [this](VLServerSession *session) {
+        showSession(session, true);
+    });
+    sheet->open();
+    return sheet;
+}
+
+void ServerSessionWindows::closeAll()
+{
+    for (const auto &window : std::as_const(m_windows))
+        if (window)
+            window->close();
+    m_windows.clear();
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The windows of the font-server session: the sheet to connect to a server by address, the
+// login sheet, the password-change sheet and the server window with the connection's facts
+// and state. They show the session's model and hand what the user does to its operations.
+
+#include "server/session/vlserversession.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class ConnectServerSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ConnectServerSheet(QWidget *parent = nullptr);
+    QLineEdit *hostField() const { return m_host; }
+    QLineEdit *portField() const { return m_port; }
+    QPushButton *connectButton() const { return m_connect; }
+    QLabel *errorField() const { return m_error; }
+
+signals:
+    // The server answered and its session is ready.
+    void connected(VLServerSession *session);
+
+private:
+    void connectToServer();
+
+    QLineEdit *m_host;
+    QLineEdit *m_port;
+    QLabel *m_error;
+    QProgressBar *m_progress;
+    QPushButton *m_connect;
+    QPushButton *m_cancel;
+};
+
+class ServerLoginSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ServerLoginSheet(VLServerSession *session, QWidget *parent = nullptr);
+    QLineEdit *userField() const { return m_user; }
+    QLineEdit *passwordField() const { return m_password; }
+    QComboBox *domainMenu() const { return m_domain; }
+    QCheckBox *saveInKeychainBox() const { return m_save; }
+    QCheckBox *loginAutomaticallyBox() const { return m_automatic; }
+    QPushButton *loginButton() const { return m_login; }
+
+private:
+    void showModel();
+    void logIn();
+    void focusField(VLServerSession::Field field);
+
+    QPointer<VLServerSession> m_session;
+    QLabel *m_intro;
+    QLineEdit *m_user;
+    QLineEdit *m_password;
+    QLabel *m_domainLabel;
+    QComboBox *m_domain;
+    QCheckBox *m_save;
+    QCheckBox *m_automatic;
+    QPushButton *m_login;
+    bool m_passwordEdited = false;
+};
+
+class ChangePasswordSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ChangePasswordSheet(VLServerSession *session, QWidget *parent = nullptr);
+    QLineEdit *currentField() const { return m_current; }
+    QLineEdit *newField() const { return m_new; }
+    QLineEdit *retypedField() const { return m_retyped; }
+    QPushButton *changeButton() const { return m_change; }
+
+private:
+    void change();
+
+    QPointer<VLServerSession> m_session;
+    QLineEdit *m_current;
+    QLineEdit *m_new;
+    QLineEdit *m_retyped;
+    QPushButton *m_change;
+};
+
+// The server window: name, address, version, platform, type, space and the login state, with
+// the commands that change it.
+class ServerSessionWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ServerSessionWindow(VLServerSession *session, QWidget *parent = nullptr);
+    VLServerSession *session() const { return m_session; }
+    QLabel *statusField() const { return m_status; }
+    QPushButton *loginButton() const { return m_login; }
+    QPushButton *logoutButton() const { return m_logout; }
+    QPushButton *changePasswordButton() const { return m_changePassword; }
+
+    // The sheets over this window.
+    ServerLoginSheet *openLoginSheet();
+    ChangePasswordSheet *openChangePasswordSheet();
+
+private:
+    void showModel();
+
+    QPointer<VLServerSession> m_session;
+    QLabel *m_name;
+    QLabel *m_address;
+    QLabel *m_version;
+    QLabel *m_platform;
+    QLabel *m_type;
+    QLabel *m_space;
+    QLabel *m_status;
+    QLabel *m_user;
+    QPushButton *m_login;
+    QPushButton *m_logout;
+    QPushButton *m_changePassword;
+    QPushButton *m_tryToConnect;
+    QPointer<ServerLoginSheet> m_loginSheet;
+    QPointer<ChangePasswordSheet> m_passwordSheet;
+};
+
+// One server window per session, made when first asked for.
+class ServerSessionWindows : public QObject
+{
+    Q_OBJECT
+public:
+    static ServerSessionWindows &shared();
+    ServerSessionWindow *windowForSession(VLServerSession *session);
+    // Shows the window; with login, the login sheet too unless the session is logged in.
+    ServerSessionWindow *showSession(VLServerSession *session, bool login);
+    // Begins the connect sheet over parent.
+    ConnectServerSheet *showConnectSheet(QWidget *parent);
+    void closeAll();
+
+private:
+    QList<QPointer<ServerSessionWindow>> m_windows;
+};

@@ -1,0 +1,91 @@
+#include "shell/widgets/servercommands.h"
+
+#include "browser/sourcescontroller.h"
+#include "server/session/vlcredentialstore.h"
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
+#include "server/session/widgets/serversessionwindows.h"
+#include "shell/keychain.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Saved server logins live in the application's keychain: service "Typarium Server",
+// accounts "USER_" and "PASSWORD_" with the server's identifier.
+class KeychainCredentials : public VLCredentialStore
+{
+public:
+    QString userForServer(const QString &id) override { return Keychain::getUserForServer(id); }
+    QString passwordForServer(const QString &id) override { return Keychain::getPasswordForServer(id); }
+    void setUserForServer(const QString &user, const QString &id) override { Keychain::setUserForServer(user, id); }
+    void setPasswordForServer(const QString &password, const QString &id) override
+    {
+        Keychain::setPasswordForServer(password, id);
+    }
+    void deleteUserForServer(const QString &id) override { Keychain::deleteUserForServer(id); }
+    void deletePasswordForServer(const QString &id) override { Keychain::deletePasswordForServer(id); }
+};
+
+VLServerSession *selectedSession(SourcesController &sources)
+{
+    const SourceItemPtr selected = sources.selectedSet();
+    return VLServerSessions::shared().sessionForItem(selected.get());
+}
+
+} // namespace
+
+void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
+{
+    static KeychainCredentials keychain;
+    VLCredentialStore::setCurrent(&keychain);
+
+    QPointer<MainWindowFrame> window(&frame);
+    SourcesController *list = &sources;
+    VLServerSessions::Hooks hooks;
+    hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {
+        list->addServer(item);
+        if (select)
+            list->selectItem(item);
+    };
+    hooks.removeServerItem = [list](const SpecialSet *item) { list->removeServer(item); };
+    hooks.sessionChanged = [window](VLServerSession *) {
+        if (window)
+            QTimer::singleShot(0, window, [window] {
+                if (window)
+                    window->validateAll();
+            });
+    };
+    VLServerSessions::shared().setHooks(hooks);
+
+    frame.setHandler(QStringLiteral("server_manuallyConnect:"), [window] {
+        if (!window)
+            return;
+        window->show();
+        ServerSessionWindows::shared().showConnectSheet(window);
+    });
+    frame.setHandler(QStringLiteral("server_logIn:"), [list] {
+        if (VLServerSession *session = selectedSession(*list))
+            ServerSessionWindows::shared().showSession(session, true);
+    });
+    frame.setHandler(QStringLiteral("server_logOut:"), [list] {
+        if (VLServerSession *session = selectedSession(*list))
+            session->logout();
+    });
+    frame.setHandler(QStringLiteral("server_changePassword:"), [list] {
+        if (VLServerSession *session = selectedSession(*list))
+            if (ServerSessionWindow *serverWindow = ServerSessionWindows::shared().showSession(session, false))
+                serverWindow->openChangePasswordSheet();
+    });
+}
+
+void endServerSessions()
+{
+    VLServerSessions::shared().logoutAllBecauseQuit();
+    ServerSessionWindows::shared().closeAll();
+    VLServerSessions::shared().removeAll();
+    VLServerSessions::shared().setHooks({});
+    VLCredentialStore::setCurrent(nullptr);
+}
