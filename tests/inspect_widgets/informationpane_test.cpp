@@ -127,6 +127,7 @@ TEST(InformationPane, HeaderMarksSeveralLabelsAndShortensTheTitle)
 {
     SmallInfoTopView header;
     header.resize(220, 32);
+    header.show();
     const QString title = QStringLiteral("A rather long title of a file with several faces in it");
     QImage icon(32, 32, QImage::Format_ARGB32_Premultiplied);
     icon.setDevicePixelRatio(2);
@@ -136,6 +137,10 @@ TEST(InformationPane, HeaderMarksSeveralLabelsAndShortensTheTitle)
     header.setLabelColor(LabelColor::mixedLabelMarker());
     EXPECT_EQ(header.textRect().width(), oneOrNone.width() - InfoHeader::kSeveralMarkWidth);
     EXPECT_EQ(header.text(), title); // cut only where it is drawn
+    EXPECT_EQ(header.toolTip(), title);
+    header.resize(2000, 32);
+    EXPECT_TRUE(header.toolTip().isEmpty());
+    header.resize(220, 32);
 
     const QImage image = saveRenders(header, "informationheader-several");
     for (int label = 1; label <= 7; ++label) {

@@ -27,8 +27,19 @@ void SmallInfoTopView::setImage(const QImage &image, const LabelColor &labelColo
     m_image = image;
     m_text = text;
     setAccessibleDescription(text);
-    setToolTip(fontMetrics().horizontalAdvance(text) > textRect().width() ? text : QString());
+    updateToolTip();
     setLabelColor(labelColor);
+}
+
+void SmallInfoTopView::updateToolTip()
+{
+    setToolTip(QFontMetricsF(font()).horizontalAdvance(m_text) > textRect().width() ? m_text : QString());
+}
+
+void SmallInfoTopView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateToolTip();
 }
 
 void SmallInfoTopView::setContent(const InfoHeader::Content &content)
@@ -44,6 +55,7 @@ void SmallInfoTopView::setContent(const InfoHeader::Content &content)
 void SmallInfoTopView::setLabelColor(const LabelColor &labelColor)
 {
     m_color = labelColor;
+    updateToolTip(); // the mark of several labels takes room from the title
     update();
 }
 

@@ -37,8 +37,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The whole title as a tip while it is cut.
+    void updateToolTip();
+
     QImage m_image;
     QString m_text;
     LabelColor m_color;
