@@ -25,7 +25,9 @@
 #include "shell/widgets/tpxapplication.h"
 #include "inspect/quickpreview.h"
 #include "inspect/widgets/charactertoolbox.h"
+#include "inspect/infoheader.h"
 #include "inspect/widgets/informationpane.h"
+#include "inspect/widgets/smallinfotopview.h"
 #include "inspect/widgets/infowindow.h"
 #include "inspect/widgets/previewtextdialog.h"
 #include "inspect/previewtextchoice.h"
@@ -35,6 +37,8 @@
 #include "fontfile/purefontcontroller.h"
 #include "library/font.h"
 #include "print/widgets/pageconfigview.h"
+#include "print/widgets/pageselector.h"
+#include "additions/widgets/pagecontrols.h"
 #include "print/widgets/printwindow.h"
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
@@ -48,6 +52,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QComboBox>
@@ -214,6 +219,21 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
         pane.showInfoForItems(fonts);
         save(&pane, output, QStringLiteral("informationpane-multiple"));
     }
+    {
+        // The header tinted with a label colour, and with the mark of several labels.
+        const int label = fonts.first()->labelColorID();
+        fonts.first()->setLabelColorID(2);
+        pane.showInfoForItems({});
+        pane.showInfoForItems({fonts.first()});
+        save(&pane, output, QStringLiteral("informationpane-label"));
+        fonts.first()->setLabelColorID(label);
+        SmallInfoTopView header;
+        header.resize(260, header.sizeHint().height());
+        header.setContent(InfoHeader::forFont(*fonts.first()));
+        header.setLabelColor(LabelColor::mixedLabelMarker());
+        header.show();
+        save(&header, output, QStringLiteral("informationheader-severallabels"));
+    }
     frame->actionNamed(QStringLiteral("showSlideShow:"))->trigger();
     if (SlideshowWindow *slideshow = topLevel<SlideshowWindow>())
         save(slideshow, output, QStringLiteral("slideshow"));
@@ -375,6 +395,19 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
         PrintWindow print(faces, std::make_shared<QtPrinterProvider>(), UserDefaults::standardUserDefaults(), main);
         print.show();
         save(&print, output, QStringLiteral("print"));
+        if (VLDoubleclickTextField *counter = print.pageSelector()->counter()) {
+            // The page counter open for a page number after a double click, then that page.
+            const QPointF middle = counter->rect().center();
+            QMouseEvent twice(QEvent::MouseButtonDblClick, middle, counter->mapToGlobal(middle), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(counter, &twice);
+            save(&print, output, QStringLiteral("print-pagecounter"));
+            counter->setText(QString::number(print.preview()->pageCount()));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(counter, &enter);
+            save(&print, output, QStringLiteral("print-lastpage"));
+            print.goToPage(0);
+        }
         const PageConfigModel &page = print.pageView()->model();
         if (page.rowCount() > 2) {
             const QPointF centre = page.frame({1, 0}).center();

@@ -1,4 +1,6 @@
 #include "print/widgets/printwindow.h"
+#include "print/widgets/pageselector.h"
+#include "additions/widgets/pagecontrols.h"
 
 #include "additions/userdefaults.h"
 #include "testenv.h"
@@ -16,6 +18,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,4 +296,91 @@ TEST_F(OneFaceWindow, PrintsOnTheTurnedPaperAndTheDialogsChoice)
     EXPECT_NEAR(defaults.doubleForKey(QStringLiteral("print_paperMargin_left")), 50, 0.5);
     PrintWindow next({}, std::make_shared<OnePrinter>(), defaults);
     EXPECT_NEAR(PageSetup::displayToPoints(next.marginBox(0)->value()), 50, 0.5);
+}
+
+namespace {
+
+// The page at the top of the preview's visible area.
+int pageInSight(PrintWindow &window)
+{
+    QScrollArea *scroll = window.previewScrollArea();
+    const QPoint top = window.preview()->mapFrom(scroll->viewport(), QPoint(scroll->viewport()->width() / 2, 20));
+    for (int i = 0; i < window.preview()->pageCount(); ++i)
+        if (window.preview()->pageRect(i).adjusted(0, -16, 0, 0).contains(top))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(PrintWindow, PageSelectorGoesToTheTypedPageAndFollowsScrolling)
+{
+    SKIP_WITHOUT_FILE(kDejaVuBold, "fonts-dejavu-core");
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("prefs.plist")));
+    QList<PrintFacePtr> faces;
+    for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"})
+        faces.append(PrintFace::fromFile(QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QLatin1String(name)));
+    PrintWindow window(faces, std::make_shared<OnePrinter>(), defaults);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const int count = window.preview()->pageCount();
+    ASSERT_GE(count, 3);
+    PageSelectView *selector = window.pageSelector();
+    VLDoubleclickTextField *counter = selector->counter();
+    // In the row of the horizontal scroll bar, at its left.
+    EXPECT_TRUE(window.previewScrollArea()->isAncestorOf(selector));
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_EQ(counter->accessibleName(), QStringLiteral("Page"));
+    EXPECT_EQ(counter->text(), QStringLiteral("1 / %1").arg(count));
+    EXPECT_FALSE(selector->firstButton()->isEnabled());
+
+    // A double click opens the counter with the page number; a page and Return go there.
+    QTest::mouseDClick(counter, Qt::LeftButton);
+    ASSERT_TRUE(counter->isEditing());
+    EXPECT_EQ(counter->text(), QStringLiteral("1"));
+    EXPECT_EQ(counter->selectedText(), QStringLiteral("1"));
+    QTest::keyClicks(counter, QStringLiteral("2"));
+    QTest::keyClick(counter, Qt::Key_Return);
+    EXPECT_FALSE(counter->isEditing());
+    EXPECT_EQ(window.currentPageIndex(), 1);
+    EXPECT_EQ(counter->text(), QStringLiteral("2 / %1").arg(count));
+    EXPECT_EQ(pageInSight(window), 1);
+
+    // A number past the end goes to the last page; Escape gives up; text that is no number
+    // leaves the page as it is.
+    QTest::mouseDClick(counter, Qt::LeftButton);
+    QTest::keyClicks(counter, QStringLiteral("999"));
+    QTest::keyClick(counter, Qt::Key_Return);
+    EXPECT_EQ(window.currentPageIndex(), count - 1);
+    EXPECT_FALSE(selector->nextButton()->isEnabled());
+    QTest::mouseDClick(counter, Qt::LeftButton);
+    QTest::keyClicks(counter, QStringLiteral("1"));
+    QTest::keyClick(counter, Qt::Key_Escape);
+    EXPECT_EQ(window.currentPageIndex(), count - 1);
+    EXPECT_EQ(counter->text(), QStringLiteral("%1 / %1").arg(count));
+    counter->setFocus();
+    QTest::keyClick(counter, Qt::Key_F2); // the keyboard's way in
+    ASSERT_TRUE(counter->isEditing());
+    QTest::keyClicks(counter, QStringLiteral("x"));
+    QTest::keyClick(counter, Qt::Key_Return);
+    EXPECT_EQ(window.currentPageIndex(), count - 1);
+
+    // The buttons, and the counter following the user's scrolling.
+    QTest::mouseClick(selector->firstButton(), Qt::LeftButton);
+    EXPECT_EQ(window.currentPageIndex(), 0);
+    EXPECT_EQ(pageInSight(window), 0);
+    QTest::mouseClick(selector->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(window.currentPageIndex(), 1);
+    QScrollBar *bar = window.previewScrollArea()->verticalScrollBar();
+    bar->setValue(int(window.preview()->pageRect(2).top()));
+    EXPECT_EQ(window.currentPageIndex(), 2);
+    EXPECT_EQ(counter->text(), QStringLiteral("3 / %1").arg(count));
+
+    for (qreal ratio : {1.0, 2.0}) {
+        const QImage image = render(window, ratio);
+        if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
+            image.save(QDir(qEnvironmentVariable("TYPARIUM_SAVE_RENDERS"))
+                           .filePath(QStringLiteral("printwindow-pages@%1x.png").arg(ratio)));
+    }
 }

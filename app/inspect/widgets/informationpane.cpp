@@ -1,9 +1,11 @@
 #include "inspect/widgets/informationpane.h"
 
+#include "inspect/infoheader.h"
 #include "inspect/inforowcustomisation.h"
 #include "inspect/informationrow.h"
 #include "inspect/usereditcoalescer.h"
 #include "inspect/widgets/informationpanel.h"
+#include "inspect/widgets/smallinfotopview.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
@@ -21,13 +23,20 @@ InformationPane::InformationPane(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent), m_defaults(defaults)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 0);
-    m_header = new QLabel(this);
-    QFont bold = m_header->font();
-    bold.setBold(true);
-    m_header->setFont(bold);
-    m_header->setContentsMargins(8, 0, 8, 0);
-    m_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new SmallInfoTopView(this);
+    m_header->setObjectName(QStringLiteral("informationHeader"));
+    m_header->setCurrentLabel([this]() -> std::optional<LabelColor> {
+        if (m_sourceItem)
+            return colorForLabelColorID(m_sourceItem->labelColorID());
+        if (m_fonts.size() != 1)
+            return std::nullopt;
+        if (!m_group.isEmpty())
+            if (const FontContainerPtr file = m_fonts.first()->container())
+                return colorForLabelColorID(file->labelColorID());
+        return colorForLabelColorID(m_fonts.first()->labelColorID());
+    });
     m_message = new QLabel(this);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setForegroundRole(QPalette::PlaceholderText);
@@ -93,14 +102,14 @@ void InformationPane::refreshAllInfoForCurrent()
 {
     UserEditCoalescer::shared().flush();
     m_panel->removeAllItems();
-    const auto showRows = [this](const QString &header, const QList<InformationRow> &rows) {
-        m_header->setText(header);
+    const auto showRows = [this](const InfoHeader::Content &header, const QList<InformationRow> &rows) {
+        m_header->setContent(header);
         m_message->hide();
         m_panel->show();
         m_panel->setRows(rows);
     };
     if (m_sourceItem) {
-        showRows(m_sourceItem->title(), sourceItemRows(*m_sourceItem, m_serverRows));
+        showRows(InfoHeader::forSourceItem(*m_sourceItem), sourceItemRows(*m_sourceItem, m_serverRows));
         return;
     }
     if (m_fonts.isEmpty()) {
@@ -111,17 +120,17 @@ void InformationPane::refreshAllInfoForCurrent()
         return;
     }
     if (m_fonts.size() > 1) {
-        showRows(tr("Multiple Selection"), multipleSelectionRows(m_fonts, hidesBrokenFonts()));
+        showRows(InfoHeader::forMultipleSelection(), multipleSelectionRows(m_fonts, hidesBrokenFonts()));
         return;
     }
     const FontPtr font = m_fonts.first();
     const QVariantList infoIds = m_defaults.arrayForKey(InfoRowCustomisation::preferenceKey());
     if (!m_group.isEmpty()) {
         const FontContainerPtr file = font->container();
-        showRows(file ? file->fullName() : font->fullName(),
+        showRows(file ? InfoHeader::forFile(*file) : InfoHeader::forFont(*font),
                  paneRowsForGroup(m_group, infoIds, hidesBrokenFonts()));
     } else {
-        showRows(font->fullName(), paneRowsForFont(*font, infoIds));
+        showRows(InfoHeader::forFont(*font), paneRowsForFont(*font, infoIds));
     }
     m_panel->showUserValuesOf(*font);
 }

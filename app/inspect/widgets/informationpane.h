@@ -12,6 +12,7 @@ class LibraryObject;
 class InfoRowCustomisation;
 class QLabel;
 class QListWidget;
+class SmallInfoTopView;
 class UserDefaults;
 
 // The information pane below the source list: the selected face's name and its rows in the
@@ -34,7 +35,7 @@ public:
     void refreshAllInfoForCurrent();
     FontPtr currentItem() const { return m_fonts.value(0); }
     InformationPanel *panel() const { return m_panel; }
-    QLabel *header() const { return m_header; }
+    SmallInfoTopView *header() const { return m_header; }
     QLabel *messageField() const { return m_message; }
     // The row customisation dialog; the pane rebuilds after OK.
     void customiseRows();
@@ -50,7 +51,7 @@ private:
     FontList m_group; // the faces of a file shown as a group
     SourceItemPtr m_sourceItem;
     ServerRowsProvider m_serverRows;
-    QLabel *m_header;
+    SmallInfoTopView *m_header;
     QLabel *m_message;
     InformationPanel *m_panel;
 };

@@ -2,6 +2,9 @@
 
 #include "print/widgets/componenteditors.h"
 #include "print/widgets/pageconfigview.h"
+#include "print/widgets/pageselector.h"
+#include "print/pagenavigation.h"
+#include "additions/widgets/pagecontrols.h"
 #include "additions/userdefaults.h"
 
 #include <QApplication>
@@ -37,6 +40,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -223,6 +228,14 @@ QRectF PrintPreview::pageRect(int index) const
     return QRectF(QPointF(x, kGap + index * (paper.height() + kGap)), paper);
 }
 
+int PrintPreview::pageAt(double y) const
+{
+    if (!m_pagination)
+        return 0;
+    const double pitch = m_pagination->geometry.paperSize.height() * m_zoom + kGap;
+    return PageNavigation::pageAt(y, pageRect(0).top(), pitch, pageCount());
+}
+
 QSize PrintPreview::sizeHint() const
 {
     if (!m_pagination)
@@ -401,7 +414,8 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     sideLayout->addWidget(content);
     sideLayout->addWidget(tabs, 1);
 
-    m_scroll = new QScrollArea;
+    auto *scroll = new VLPageControllerScrollView;
+    m_scroll = scroll;
     m_preview = new PrintPreview;
     m_scroll->setWidget(m_preview);
     m_scroll->setAlignment(Qt::AlignHCenter);
@@ -414,9 +428,9 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     m_showMargins = new QCheckBox(tr("Show &Margins"));
     m_showMargins->setChecked(m_defaults.boolForKey(kDrawMargins));
     m_preview->setShowMargins(m_showMargins->isChecked());
-    m_pageCount = new QLabel;
+    m_pageSelect = new PageSelectView;
+    scroll->setPageSelectView(m_pageSelect);
     auto *previewBar = new QHBoxLayout;
-    previewBar->addWidget(m_pageCount);
     previewBar->addStretch();
     previewBar->addWidget(m_showMargins);
     auto *zoomLabel = new QLabel(tr("&Zoom:"));
@@ -506,9 +520,54 @@ PrintWindow::PrintWindow(const QList<PrintFacePtr> &faces, std::shared_ptr<Print
     connect(print, &QPushButton::clicked, this, &PrintWindow::printInteractively);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    connect(m_pageSelect, &PageSelectView::firstPage, this,
+            [this] { goToPage(PageNavigation::firstPage(m_preview->pageCount())); });
+    connect(m_pageSelect, &PageSelectView::previousPage, this,
+            [this] { goToPage(PageNavigation::previousPage(m_pageIndex, m_preview->pageCount())); });
+    connect(m_pageSelect, &PageSelectView::nextPage, this,
+            [this] { goToPage(PageNavigation::nextPage(m_pageIndex, m_preview->pageCount())); });
+    connect(m_pageSelect, &PageSelectView::lastPage, this,
+            [this] { goToPage(PageNavigation::lastPage(m_preview->pageCount())); });
+    connect(m_pageSelect, &PageSelectView::pageTyped, this, [this](const QString &typed) {
+        if (const std::optional<int> page = PageNavigation::pageForTypedText(typed, m_preview->pageCount()))
+            goToPage(*page);
+        else
+            updatePageState();
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PrintWindow::followScrolling);
+    // A new zoom moves the pages: the one shown stays in sight.
+    connect(m_preview, &PrintPreview::zoomChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { goToPage(m_pageIndex); });
+    });
+
     m_zoom->setCurrentIndex(m_zoom->findData(int(PrintPreview::FitWidth)));
     repaginate();
     resize(1100, 800);
+}
+
+void PrintWindow::goToPage(int index)
+{
+    const int count = m_preview->pageCount();
+    m_pageIndex = PageNavigation::validIndex(index, count);
+    if (count > 0) {
+        // The last pages may not reach the top: the page chosen is still the one shown.
+        const QScopedValueRollback<bool> guard(m_scrollingToPage, true);
+        m_scroll->verticalScrollBar()->setValue(int(m_preview->pageRect(m_pageIndex).top() - kGap));
+    }
+    updatePageState();
+}
+
+void PrintWindow::followScrolling()
+{
+    if (m_scrollingToPage)
+        return;
+    m_pageIndex = m_preview->pageAt(m_scroll->verticalScrollBar()->value() + kGap);
+    updatePageState();
+}
+
+void PrintWindow::updatePageState()
+{
+    m_pageSelect->setState(m_pageIndex, m_preview->pageCount());
 }
 
 bool PrintWindow::eventFilter(QObject *watched, QEvent *event)
@@ -1150,8 +1209,9 @@ void PrintWindow::showMargins()
 void PrintWindow::repaginate()
 {
     m_pagination = std::make_shared<PrintLayout::Pagination>(m_controller.paginate(false));
-    m_pageCount->setText(tr("%n page(s)", nullptr, m_pagination->pageCount()));
     m_preview->setPagination(m_pagination);
+    m_pageIndex = PageNavigation::validIndex(m_pageIndex, m_preview->pageCount());
+    updatePageState();
 }
 
 bool PrintWindow::saveAsPdf(const QString &path, QString *error)

@@ -15,6 +15,7 @@ class CustomTextEditor;
 class HeaderFooterEditor;
 class InformationEditor;
 class PageConfigView;
+class PageSelectView;
 class PaletteView;
 class QAction;
 class QCheckBox;
@@ -67,6 +68,8 @@ public:
     int pageCount() const;
     // The page's rectangle in the widget.
     QRectF pageRect(int index) const;
+    // The page (from 0) at the height y of the widget.
+    int pageAt(double y) const;
     QSize sizeHint() const override;
 
 signals:
@@ -130,6 +133,12 @@ public:
     QMenu *templateMenu() const { return m_templateMenu; }
     ZoomPopUp *zoomBox() const { return m_zoom; }
     QCheckBox *marginsBox() const { return m_showMargins; }
+    PageSelectView *pageSelector() const { return m_pageSelect; }
+    QScrollArea *previewScrollArea() const { return m_scroll; }
+    // The page (from 0) the preview shows at its top.
+    int currentPageIndex() const { return m_pageIndex; }
+    // Scrolls the preview to the page and shows it in the page selector.
+    void goToPage(int index);
     // Starts a run for library faces: asks whether server faces are to be downloaded first,
     // then prepares the faces behind a progress sheet. False when the user cancels.
     bool printFonts(const FontList &fonts, ServerFontSeam &seam);
@@ -197,6 +206,9 @@ private:
     void showMargins();
     void savePdfInteractively();
     void printInteractively();
+    void updatePageState();
+    // After the user scrolled: the page now at the top of the preview.
+    void followScrolling();
 
     PrintController m_controller;
     UserDefaults &m_defaults;
@@ -209,7 +221,9 @@ private:
     QRadioButton *m_landscape = nullptr;
     QDoubleSpinBox *m_margins[4] = {};
     QLabel *m_paperSize = nullptr;
-    QLabel *m_pageCount = nullptr;
+    PageSelectView *m_pageSelect = nullptr;
+    int m_pageIndex = 0;
+    bool m_scrollingToPage = false;
     ZoomPopUp *m_zoom = nullptr;
     QCheckBox *m_showMargins = nullptr;
     QString m_keyboardLayout;

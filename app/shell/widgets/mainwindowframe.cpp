@@ -520,6 +520,7 @@ void MainWindowFrame::buildViews()
         // The fonts of the rows now selected, not those of the list before.
         m_library->refreshSelectedFontsAndContainers();
         refreshPreviewFonts();
+        showInfoForFonts(m_library->selectedFonts());
     }, Qt::QueuedConnection);
     connect(m_library, &LibraryController::listSelectionChanged, this, [this] { refreshPreviewFonts(); },
             Qt::QueuedConnection);
@@ -1445,7 +1446,12 @@ void MainWindowFrame::applyInfoVisible()
 
 void MainWindowFrame::showInfoForFonts(const FontList &fonts)
 {
-    if (!m_infoPane->isHidden())
+    if (m_infoPane->isHidden())
+        return;
+    // Nothing chosen in the list: the pane tells about the selected source item.
+    if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr)
+        m_infoPane->showInfoForSourceItem(item);
+    else
         m_infoPane->showInfoForItems(fonts);
 }
 

@@ -1,0 +1,151 @@
+// The information pane's header and the print preview's page selector as a user meets them in
+// the running application.
+#include "userpaths.h"
+
+#include "additions/coloradditions.h"
+#include "additions/widgets/pagecontrols.h"
+#include "inspect/infoheader.h"
+#include "inspect/widgets/smallinfotopview.h"
+#include "print/widgets/pageselector.h"
+#include "print/widgets/printwindow.h"
+#include "sets/sourceitem.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+using namespace UserPaths;
+
+namespace {
+
+void showMainWindow()
+{
+    frame().show();
+    frame().raise();
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+}
+
+QColor bottomLineOf(QWidget &widget)
+{
+    QImage image(widget.size() * 2, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(2);
+    widget.render(&image);
+    return image.pixelColor(image.width() / 2, image.height() - 1);
+}
+
+TEST(Panes, TheInformationHeaderShowsTheSelectedSetsTitleAndLabelColour)
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    // File > New Set, named as it is made.
+    QTest::keyClick(sourceList(), Qt::Key_N, Qt::ControlModifier);
+    QTest::qWait(20);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *open : sourceList()->viewport()->findChildren<QLineEdit *>())
+        if (open->isVisible())
+            editor = open;
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Orange Proofs"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_TRUE(sources().selectedSet());
+    sources().selectedSet()->setLabelColorID(2);
+
+    // The information pane opened with its button under the source list.
+    auto *infoButton = find<QToolButton>(QStringLiteral("toggleInformationButton"));
+    ASSERT_TRUE(infoButton);
+    if (!infoButton->isChecked())
+        QTest::mouseClick(infoButton, Qt::LeftButton);
+    QTest::qWait(50);
+
+    // Away and back: the header shows the set as it is now.
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(50);
+    auto *header = find<SmallInfoTopView>(QStringLiteral("informationHeader"));
+    ASSERT_TRUE(header);
+    clickSource(QStringLiteral("Orange Proofs"));
+    QTest::qWait(50);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->text(), QStringLiteral("Orange Proofs"));
+    const LabelColor orange = colorForLabelColorID(2);
+    EXPECT_EQ(header->labelColor(), orange);
+    EXPECT_FALSE(header->image().isNull());
+    EXPECT_EQ(bottomLineOf(*header).rgb(), InfoHeader::baseLineColor(orange).rgb());
+    // A screen reader reads what the header shows.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(access);
+    EXPECT_EQ(access->text(QAccessible::Description), QStringLiteral("Orange Proofs"));
+
+    // Back on the test fonts (no label, what the list selects there): white band, light grey line.
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(50);
+    EXPECT_TRUE(header->labelColor().isNull());
+    EXPECT_EQ(bottomLineOf(*header), QColor(Qt::lightGray));
+}
+
+// The page at the top of the preview's visible area.
+int pageInSight(PrintWindow &window)
+{
+    QScrollArea *scroll = window.previewScrollArea();
+    const QPoint top = window.preview()->mapFrom(scroll->viewport(), QPoint(scroll->viewport()->width() / 2, 20));
+    for (int i = 0; i < window.preview()->pageCount(); ++i)
+        if (window.preview()->pageRect(i).adjusted(0, -16, 0, 0).contains(top))
+            return i;
+    return -1;
+}
+
+TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200); // the list settles on the set's remembered selection first
+    // Every font of the set: a click on the first row, then shift and the down arrow.
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 3);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::qWait(50);
+    for (int row = 1; row < fonts->rowCount(); ++row)
+        QTest::keyClick(fontList(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::qWait(50);
+    QTest::keyClick(fontList(), Qt::Key_P, Qt::ControlModifier);
+    PrintWindow *window = nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        QTest::qWait(50);
+        window = qobject_cast<PrintWindow *>(visibleWindowOfClass("PrintWindow"));
+        if (window && window->preview()->pageCount() >= 2)
+            break;
+    }
+    ASSERT_TRUE(window) << "no print window";
+    const int count = window->preview()->pageCount();
+    ASSERT_GE(count, 2);
+    window->activateWindow();
+    QTest::qWaitForWindowActive(window);
+
+    auto *counter = find<VLDoubleclickTextField>(QStringLiteral("pageCounter"));
+    ASSERT_TRUE(counter);
+    EXPECT_TRUE(counter->isVisible());
+    EXPECT_EQ(counter->accessibleName(), QStringLiteral("Page"));
+    EXPECT_EQ(counter->text(), QStringLiteral("1 / %1").arg(count));
+    QTest::mouseDClick(counter, Qt::LeftButton);
+    ASSERT_TRUE(counter->isEditing());
+    EXPECT_EQ(counter->text(), QStringLiteral("1"));
+    QTest::keyClicks(counter, QStringLiteral("2"));
+    QTest::keyClick(counter, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(window->currentPageIndex(), 1);
+    EXPECT_EQ(counter->text(), QStringLiteral("2 / %1").arg(count));
+    EXPECT_EQ(pageInSight(*window), 1);
+    // The user scrolling back to the top: the counter follows.
+    window->previewScrollArea()->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(counter->text(), QStringLiteral("1 / %1").arg(count));
+    window->close();
+}
+
+} // namespace
