@@ -3,6 +3,7 @@
 #include "userpaths.h"
 
 #include "additions/coloradditions.h"
+#include "additions/widgets/menuadditions.h"
 #include "additions/widgets/pagecontrols.h"
 #include "inspect/infoheader.h"
 #include "inspect/widgets/smallinfotopview.h"
@@ -11,8 +12,12 @@
 #include "sets/sourceitem.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -80,6 +85,28 @@ TEST(Panes, TheInformationHeaderShowsTheSelectedSetsTitleAndLabelColour)
     QAccessibleInterface *access = QAccessible::queryAccessibleInterface(header);
     ASSERT_TRUE(access);
     EXPECT_EQ(access->text(QAccessible::Description), QStringLiteral("Orange Proofs"));
+
+    // A new label from the source list's context menu (menu key on the selected set): the
+    // header follows at once.
+    QTimer::singleShot(50, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QMenu *labels = menu ? menu->findChild<QMenu *>(QStringLiteral("labelColorMenu")) : nullptr;
+        if (!labels) {
+            ADD_FAILURE() << "no label colours in the source list's menu";
+            if (menu)
+                menu->close();
+            return;
+        }
+        for (QAction *color : labels->actions())
+            if (!color->isSeparator() && tagOfItem(color) == 4)
+                color->trigger();
+        menu->close();
+    });
+    sourceList()->setFocus();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    QApplication::sendEvent(sourceList()->viewport(), &menuKey);
+    QTest::qWait(50);
+    EXPECT_EQ(header->labelColor(), colorForLabelColorID(4));
 
     // Back on the test fonts (no label, what the list selects there): white band, light grey line.
     clickSource(QStringLiteral("Test Fonts"));

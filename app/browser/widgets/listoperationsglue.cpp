@@ -1,6 +1,7 @@
 #include "browser/widgets/listoperationsglue.h"
 
 #include "additions/localization.h"
+#include "additions/notificationcenter.h"
 #include "library/prompt.h"
 #include "browser/dragexport.h"
 #include "browser/dropvalidation.h"
@@ -404,6 +405,8 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
             startEditing(created.item);
     } else if (action == QLatin1String("changeLabelColorForSelection")) {
         item->setLabelColorID(tag);
+        // The information pane's header shows the selected item's label.
+        NotificationCenter::defaultCenter().postNotification(QStringLiteral("labelColorChanged"));
         if (m_sourceView)
             m_sourceView->viewport()->update();
     } else if (action == QLatin1String("copy")) {
