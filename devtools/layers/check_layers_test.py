@@ -67,7 +67,7 @@ class Layers(unittest.TestCase):
         self.assertIn("app/inspect/widgets/e.cpp:1:", "\n".join(layers.check(root)))
 
     def test_a_folder_on_no_floor_is_named(self):
-        result = run(tree({"app/store/d.cpp": "\n"}))
+        result = run(tree({"app/nowhere/d.cpp": "\n"}))
         self.assertEqual(result.returncode, 1)
         self.assertIn("no floor", result.stdout)
 

@@ -185,7 +185,9 @@ TEST(Classification, WebUpdateMergesTheMakersListsAndRetagsTheFaces)
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/typarium/");
     EXPECT_TRUE(request.headers.value("user-agent").startsWith("Typarium/"));
-    EXPECT_TRUE(request.body.startsWith("request=402&platform=linux&version="));
+    // The platform comes from the configuration, which this test program does not load.
+    EXPECT_TRUE(request.body.startsWith("request=402&platform=")) << request.body.constData();
+    EXPECT_TRUE(request.body.contains("&version=")) << request.body.constData();
     const QUrlQuery form(QString::fromLatin1(request.body));
     EXPECT_EQ(form.queryItemValue("data[listUsages]"), "1");
     EXPECT_EQ(form.queryItemValue("data[listThemes]"), "1");
