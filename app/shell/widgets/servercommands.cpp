@@ -81,6 +81,14 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     });
 }
 
+void startServers()
+{
+    VLServerSessions &sessions = VLServerSessions::shared();
+    sessions.loadKnownServers();
+    // Without a browsing service the servers added by address still work.
+    sessions.startDiscovery();
+}
+
 void endServerSessions()
 {
     VLServerSessions::shared().logoutAllBecauseQuit();
