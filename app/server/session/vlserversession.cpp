@@ -356,6 +356,15 @@ void VLServerSession::resetSummary()
     m_summary.loginEnabled = true;
     m_summary.logoutEnabled = false;
     m_summary.tryToConnectVisible = false;
+    // While the server cannot be reached, its stored facts are shown.
+    if (!m_serverInfos.isEmpty()) {
+        const auto info = [this](const char *column) { return m_serverInfos.value(QLatin1String(column)); };
+        m_summary.version = info("version");
+        m_summary.platform = info("platform");
+        m_summary.type = serverTypeAsString();
+        if (!info("address").isEmpty())
+            m_summary.address = localizedString("%1 (%2) on port %3").arg(info("address"), info("hostname"), info("port"));
+    }
 }
 
 void VLServerSession::setStatus(const QString &status, StatusColor color)

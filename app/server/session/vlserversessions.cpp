@@ -102,6 +102,14 @@ void VLServerSessions::setPinnedAddress(const QString &identifier, const QString
     UserDefaults::standardUserDefaults().setString(address, pinKey(identifier));
 }
 
+std::shared_ptr<VLServerSession> VLServerSessions::retain(VLServerSession *session) const
+{
+    for (const auto &held : m_sessions)
+        if (held.get() == session)
+            return held;
+    return nullptr;
+}
+
 VLServerSession *VLServerSessions::createSession(const QString &identifier, const QString &title, bool confirmed)
 {
     auto created = std::make_shared<VLServerSession>(SpecialSet::serverSetWithTitle(title, identifier), identifier,
@@ -165,11 +173,13 @@ int VLServerSessions::loadKnownServers()
             const QString host = known.infos.value(QStringLiteral("address"));
             const auto port = quint16(known.infos.value(QStringLiteral("port")).toUInt());
             const QPointer<VLServerSession> guarded(session);
-            QTimer::singleShot(0, session, [guarded, host, port] {
-                if (!guarded || guarded->isConnected() || host.isEmpty() || port == 0)
+            QTimer::singleShot(0, session, [this, guarded, host, port] {
+                const std::shared_ptr<VLServerSession> held = guarded ? retain(guarded) : nullptr;
+                if (!held || held->isConnected() || host.isEmpty() || port == 0)
                     return;
-                if (!guarded->socketController().connectWithHostnameOrIP(host, port, true).isEmpty())
-                    guarded->refreshServerInfoAndPerformAutologin(true);
+                if (!held->socketController().connectWithHostnameOrIP(host, port, true).isEmpty()
+                    && isListed(held.get()))
+                    held->refreshServerInfoAndPerformAutologin(true);
             });
         }
     }
@@ -231,7 +241,8 @@ void VLServerSessions::serverResolved(const QString &identifier, const VLResolve
         session = createSession(identifier, QString(), confirmed);
     else
         session->setAddressConfirmed(confirmed);
-    if (!session->socketController().setAddresses({record}, true))
+    const std::shared_ptr<VLServerSession> held = retain(session);
+    if (!held->socketController().setAddresses({record}, true) || !isListed(session))
         return;
     session->refreshServerInfoAndPerformAutologin(confirmed);
     if (!hidden && m_hooks.showServerItem)

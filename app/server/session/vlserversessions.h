@@ -74,6 +74,10 @@ public:
     static void setPinnedAddress(const QString &identifier, const QString &address);
 
 private:
+    // A request waits in a nested event loop, where the application may quit and forget its
+    // sessions: whoever waits holds the session until the wait is over.
+    std::shared_ptr<VLServerSession> retain(VLServerSession *session) const;
+    bool isListed(const VLServerSession *session) const { return retain(const_cast<VLServerSession *>(session)) != nullptr; }
     VLServerSession *createSession(const QString &identifier, const QString &title, bool confirmed);
     // Whether the server answering here is known from another address; when so, the user is
     // asked. False when the user declines.
