@@ -663,6 +663,42 @@ TEST_F(Session, ARefreshStoresTheServerFactsAndTheUsersRestrictions)
     EXPECT_TRUE(ServerListener::sharedController().showLibrary());
 }
 
+// The timers of a running offline period: the warning tells the time left, the end takes the
+// fonts away unless the user logged in again meanwhile.
+TEST_F(Session, TheOfflinePeriodWarnsAndEnds)
+{
+    VLServerSession *session = connect(*peer);
+    ASSERT_TRUE(session);
+    QList<VLServerSession *> ended;
+    VLServerSessions::Hooks hooks;
+    hooks.offlinePeriodEnded = [&](VLServerSession *s) { ended.append(s); };
+    VLServerSessions::shared().setHooks(hooks);
+    session->offlineUsage().setOfflineUsage(VLOffline::kForever);
+    VLOffline::Timers timers;
+    timers.validTill = VLOffline::systemNow() + 5 * 3600 + 1800;
+    timers.warningAfter = 0;
+    timers.disconnectAfter = 0;
+
+    ASSERT_TRUE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret")));
+    session->offlineTimers().start(id(), timers);
+    ASSERT_TRUE(waitFor([&] { return !prompt.alerts.empty(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(prompt.alerts[0].message.startsWith(QStringLiteral("Offline font usage will expire in 5 hours.")))
+        << prompt.alerts[0].message.toStdString();
+    EXPECT_TRUE(ended.isEmpty()) << "ended while logged in";
+    EXPECT_TRUE(session->offlineUsageAllowed());
+
+    session->logout();
+    session->offlineUsage().setOfflineUsage(VLOffline::kForever);
+    timers.warningAfter.reset();
+    session->offlineTimers().start(id(), timers);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended.first(), session);
+    EXPECT_FALSE(session->offlineUsageAllowed());
+    EXPECT_FALSE(session->controller()->offlineUsageAllowed());
+    VLServerSessions::shared().setHooks({});
+}
+
 TEST_F(Session, ServersOlderThanOneSixAreRefused)
 {
     accounts.version = "1.5.99";
