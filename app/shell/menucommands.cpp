@@ -378,7 +378,9 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 840:
         return enabled(s.mainVisible && serverItem && s.serverConnected && !s.serverLoggedIn
                        && !s.serverLoginRunning);
-    case 841: case 842: return enabled(serverReady);
+    case 841: return enabled(serverReady);
+    // The server may keep its users from changing their password here.
+    case 842: return enabled(serverReady && !s.serverHidesPasswordManagement);
     case 850: return enabled(s.mainVisible && serverItem && !s.serverConnected);
     case 851: return enabled(s.mainVisible && serverItem && !s.serverLoggedIn);
     case 860: return enabled(s.mainVisible && s.someServerHidden);

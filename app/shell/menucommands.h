@@ -55,6 +55,7 @@ struct MenuState
     int selectedType = -1;
     bool selectedHasWritePermissions = false;
     bool serverHasSourceWritePermissions = false;
+    bool serverHidesPasswordManagement = false;
     bool serverLibraryViewActive = true;
     bool serverLoggedIn = false;
     bool serverLoginRunning = false;

@@ -2,6 +2,7 @@
 // and heartbeat, login (own and directory accounts), the silent new login, logout, the
 // password change and a known server turning up at another address.
 #include "additions/userdefaults.h"
+#include "library/dbcontroller.h"
 #include "library/prompt.h"
 #include "server/connection/vlserveralertcontroller.h"
 #include "server/connection/vlservercontroller.h"
@@ -17,6 +18,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -617,6 +620,85 @@ TEST_F(Session, ErrorCodesOfFailedRequests)
     EXPECT_EQ(session->summary().statusColor, VLServerSession::StatusColor::Orange);
 }
 
+// What the refresh of a logged-in user stores for the time the server cannot be reached, and
+// the restrictions that hold while that user is logged in; logging out starts the offline
+// period.
+TEST_F(Session, ARefreshStoresTheServerFactsAndTheUsersRestrictions)
+{
+    accounts.accounts[1].restrictionsXml
+        = "<offlineUsage>3</offlineUsage><hideLocal>-1</hideLocal><lockDownLocalFonts>-1</lockDownLocalFonts>";
+    accounts.securityLevels["2"] = "<manageSourcesRight>1</manageSourcesRight><manageUsersRight>1</manageUsersRight>";
+    VLServerSession *session = connect(*peer);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret")));
+    const VLServerInfos stored = VLServerRegistry::serverInfos(id());
+    EXPECT_EQ(stored.value(QStringLiteral("name")), QStringLiteral("Studio Server"));
+    EXPECT_EQ(stored.value(QStringLiteral("address")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(stored.value(QStringLiteral("port")), QString::number(peer->port()));
+    EXPECT_EQ(stored.value(QStringLiteral("hostname")), QStringLiteral("studio-box"));
+    EXPECT_EQ(stored.value(QStringLiteral("version")), QStringLiteral("1.9.2 (9400)"));
+    EXPECT_EQ(stored.value(QStringLiteral("manuallyAddded")), QStringLiteral("1"));
+    EXPECT_EQ(stored.value(QStringLiteral("showIfDisconnected")), QStringLiteral("3"));
+    EXPECT_EQ(stored.value(QStringLiteral("hideLocalLibrary")), QStringLiteral("-1"));
+    EXPECT_EQ(stored.value(QStringLiteral("hasSourceWritePermissionsOnMaster")), QStringLiteral("1"));
+    const VLRights rights = session->rights();
+    EXPECT_TRUE(rights.hasSourceWritePermissions);
+    EXPECT_TRUE(rights.canSeeAccountManagment);
+    EXPECT_FALSE(rights.canDeleteFontsFromServer);
+    EXPECT_TRUE(session->controller()->state().hasWritePermissions);
+    VLServerRegistry &registry = VLServerSessions::shared().registry();
+    EXPECT_FALSE(registry.merged().showLibrary);
+    EXPECT_TRUE(registry.merged().lockdownLocalFontFolder);
+    EXPECT_FALSE(ServerListener::sharedController().showLibrary());
+    EXPECT_FALSE(session->offlineTimers().isRunning());
+
+    session->logout();
+    EXPECT_FALSE(session->rights().hasSourceWritePermissions);
+    EXPECT_FALSE(session->controller()->state().hasWritePermissions);
+    EXPECT_TRUE(session->offlineTimers().isRunning());
+    EXPECT_TRUE(session->offlineUsageDescription().startsWith(QStringLiteral("Valid till")));
+    // Only a logged-in server restricts.
+    EXPECT_TRUE(registry.merged().showLibrary);
+    EXPECT_FALSE(registry.merged().lockdownLocalFontFolder);
+    EXPECT_TRUE(ServerListener::sharedController().showLibrary());
+}
+
+// The timers of a running offline period: the warning tells the time left, the end takes the
+// fonts away unless the user logged in again meanwhile.
+TEST_F(Session, TheOfflinePeriodWarnsAndEnds)
+{
+    VLServerSession *session = connect(*peer);
+    ASSERT_TRUE(session);
+    QList<VLServerSession *> ended;
+    VLServerSessions::Hooks hooks;
+    hooks.offlinePeriodEnded = [&](VLServerSession *s) { ended.append(s); };
+    VLServerSessions::shared().setHooks(hooks);
+    session->offlineUsage().setOfflineUsage(VLOffline::kForever);
+    VLOffline::Timers timers;
+    timers.validTill = VLOffline::systemNow() + 5 * 3600 + 1800;
+    timers.warningAfter = 0;
+    timers.disconnectAfter = 0;
+
+    ASSERT_TRUE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret")));
+    session->offlineTimers().start(id(), timers);
+    ASSERT_TRUE(waitFor([&] { return !prompt.alerts.empty(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(prompt.alerts[0].message.startsWith(QStringLiteral("Offline font usage will expire in 5 hours.")))
+        << prompt.alerts[0].message.toStdString();
+    EXPECT_TRUE(ended.isEmpty()) << "ended while logged in";
+    EXPECT_TRUE(session->offlineUsageAllowed());
+
+    session->logout();
+    session->offlineUsage().setOfflineUsage(VLOffline::kForever);
+    timers.warningAfter.reset();
+    session->offlineTimers().start(id(), timers);
+    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended.first(), session);
+    EXPECT_FALSE(session->offlineUsageAllowed());
+    EXPECT_FALSE(session->controller()->offlineUsageAllowed());
+    VLServerSessions::shared().setHooks({});
+}
+
 TEST_F(Session, ServersOlderThanOneSixAreRefused)
 {
     accounts.version = "1.5.99";
@@ -647,6 +729,10 @@ TEST_F(Session, AReinstalledServerTakesOverTheSavedLoginOnlyWhereItBelongsAndWhe
         keychain.setUserForServer(QStringLiteral("ada"), oldId);
         keychain.setPasswordForServer(QStringLiteral("s3cret"), oldId);
         UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("loginSaveInKeychain_") + oldId);
+        const QString oldDatabase = DBController::serverDatabasePath(oldId);
+        const QString setAside = QFileInfo(oldDatabase).absolutePath() + QStringLiteral("/_") + oldId + QStringLiteral(".tpxsdb");
+        QFile::remove(setAside);
+        ASSERT_TRUE(DBController::sharedController().openServerDatabaseWithIdentifier(oldId));
         VLServerSessions::setPinnedAddress(oldId, c.sameAddress ? QStringLiteral("127.0.0.1:%1").arg(peer->port())
                                                                 : QStringLiteral("10.0.0.9:6524"));
         VLServerSession *session = connect(*peer);
@@ -655,6 +741,12 @@ TEST_F(Session, AReinstalledServerTakesOverTheSavedLoginOnlyWhereItBelongsAndWhe
         EXPECT_EQ(keychain.passwordForServer(id()), c.movesOver ? QStringLiteral("s3cret") : QString());
         EXPECT_EQ(keychain.passwordForServer(oldId), c.movesOver ? QString() : QStringLiteral("s3cret"));
         EXPECT_EQ(session->loginFields().password, c.movesOver ? QStringLiteral("s3cret") : QString());
+        // The former database is set aside, under a name start-up skips, only when taken over.
+        EXPECT_EQ(QFile::exists(oldDatabase), !c.movesOver);
+        EXPECT_EQ(QFile::exists(setAside), c.movesOver);
+        EXPECT_EQ(VLServerRegistry::knownDatabaseIdentifiers().contains(oldId), !c.movesOver);
+        if (c.movesOver)
+            QFile::rename(setAside, oldDatabase);
         keychain.deletePasswordForServer(id());
         keychain.deleteUserForServer(id());
         UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("loginSaveInKeychain_") + id());

@@ -7,7 +7,11 @@
 #include "../peers/fontserver/fontserverpeer.h"
 
 #include "browser/sourcescontroller.h"
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
 #include "server/session/widgets/serversessionwindows.h"
+#include "server/connection/vlservercontroller.h"
+#include "library/prompt.h"
 #include "shell/keychain.h"
 #include "shell/keychainstores.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -16,6 +20,7 @@
 #include "webpreview/widgets/webpreviewinstall.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -170,6 +175,276 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
     for (const auto &request : peer.requests())
         logouts += request.code == 4;
     EXPECT_EQ(logouts, 1);
+}
+
+// Answers the questions of the application as the test says and keeps them.
+class AnsweringPrompt : public Prompt
+{
+public:
+    int alert(const QString &title, const QString &message, const QStringList &, Style) override
+    {
+        asked.append(title + QStringLiteral(": ") + message);
+        return answer;
+    }
+    int answer = 0;
+    QStringList asked;
+};
+
+// A service browser of the test's own: it announces what the test tells it to, resolved to
+// the loopback server, and never touches the network.
+class AnnouncingBrowser : public VLServiceBrowser
+{
+public:
+    bool browse(const QString &) override { return true; }
+    void resolve(const VLServiceName &service, int) override
+    {
+        VLResolvedAddress address;
+        address.address = QStringLiteral("127.0.0.1");
+        address.port = ports.value(service.name);
+        QMetaObject::invokeMethod(this, [this, service, address] { emit resolved(service, address); },
+                                  Qt::QueuedConnection);
+    }
+    QString errorString() const override { return {}; }
+
+    static VLServiceName service(const QString &name)
+    {
+        VLServiceName s;
+        s.interfaceIndex = 1;
+        s.protocol = 0;
+        s.name = name;
+        s.type = QStringLiteral("_tpxserver._tcp");
+        s.domain = QStringLiteral("local");
+        return s;
+    }
+    QHash<QString, quint16> ports;
+};
+
+// The application's discovery gets a browser the test drives.
+struct AnnouncingBrowserScope
+{
+    AnnouncingBrowserScope()
+    {
+        VLServerSessions::setBrowserFactory([this] {
+            auto made = std::make_unique<AnnouncingBrowser>();
+            browser = made.get();
+            browser->ports = ports;
+            return std::unique_ptr<VLServiceBrowser>(std::move(made));
+        });
+    }
+    ~AnnouncingBrowserScope() { VLServerSessions::setBrowserFactory({}); }
+    QPointer<AnnouncingBrowser> browser;
+    QHash<QString, quint16> ports;
+};
+
+SpecialSet::Ptr serverItemTitled(ApplicationDelegate &delegate, const QString &title)
+{
+    for (const SpecialSet::Ptr &item : delegate.sources()->serversItem()->specialSubSets())
+        if (item->title() == title)
+            return item;
+    return nullptr;
+}
+
+// Server > Connect to Server... with the port typed in, then the login sheet filled in.
+ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port, const QString &user,
+                                     const QString &password, bool saveInKeychain)
+{
+    frame->validateAll();
+    frame->actionNamed(QStringLiteral("server_manuallyConnect:"))->trigger();
+    auto *sheet = waitForWidget<ConnectServerSheet>("ConnectToServer");
+    if (!sheet)
+        return nullptr;
+    sheet->hostField()->clear();
+    QTest::keyClicks(sheet->hostField(), QStringLiteral("127.0.0.1"));
+    QTest::keyClick(sheet->portField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sheet->portField(), QString::number(port));
+    QTest::keyClick(sheet->portField(), Qt::Key_Return);
+    auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
+    if (!login)
+        return nullptr;
+    QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(login->userField(), user);
+    QTest::keyClicks(login->passwordField(), password);
+    if (saveInKeychain)
+        QTest::keyClick(login->saveInKeychainBox(), Qt::Key_Space);
+    QTest::keyClick(login->passwordField(), Qt::Key_Return);
+    auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
+    if (window)
+        waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); });
+    return window;
+}
+
+// A user whose security level grants only the login, on a server that keeps its users from
+// changing their password and allows three days of offline use: the Server menu and the server
+// window show what the rights allow; after a restart without the server it is still listed,
+// offline, with what was stored about it.
+TEST(UserPathsServer, ReadOnlyRightsAndTheKnownServerAfterARestart)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnnouncingBrowserScope discovery;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-reader";
+    accounts.serverName = "Archive Server";
+    FontServerAccounts::Account reader{"reader", FontServerAccounts::md5Hex("pw"), "9", "5"};
+    reader.restrictionsXml = "<offlineUsage>3</offlineUsage><hidePasswordManagement>-1</hidePasswordManagement>";
+    accounts.accounts = {reader};
+    accounts.securityLevels["5"] = "<loginRight>1</loginRight><statisticsRight>1</statisticsRight>";
+    auto peer = std::make_unique<FontServerPeer>(accounts.script());
+    peer->setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        ServerSessionWindow *window = connectAndLogIn(frame, peer->port(), QStringLiteral("reader"),
+                                                      QStringLiteral("pw"), false);
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->statusField()->text(), QStringLiteral("Connected and Logged In"));
+        frame->validateAll();
+        EXPECT_TRUE(frame->actionNamed(QStringLiteral("server_logOut:"))->isEnabled());
+        EXPECT_FALSE(frame->actionNamed(QStringLiteral("server_changePassword:"))->isEnabled());
+        EXPECT_FALSE(window->changePasswordButton()->isEnabled());
+        EXPECT_TRUE(window->permissionBox(QStringLiteral("loginRight"))->isChecked());
+        EXPECT_TRUE(window->permissionBox(QStringLiteral("statisticsRight"))->isChecked());
+        EXPECT_FALSE(window->permissionBox(QStringLiteral("manageSourcesRight"))->isChecked());
+        EXPECT_FALSE(window->permissionBox(QStringLiteral("deleteFontFilesRight"))->isChecked());
+        VLServerSession *session = window->session();
+        EXPECT_FALSE(session->controller()->state().hasSourceWritePermissions);
+        EXPECT_TRUE(session->rights().canSeeStatistics);
+        EXPECT_EQ(window->offlineField()->text(), QStringLiteral("Allowed for 3 days"));
+
+        // Logging out starts the offline period with its timers.
+        QTest::mouseClick(window->logoutButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !session->isLoggedIn(); }));
+        EXPECT_TRUE(session->offlineTimers().isRunning());
+        EXPECT_TRUE(window->offlineField()->text().startsWith(QStringLiteral("Valid till")))
+            << window->offlineField()->text().toStdString();
+        EXPECT_FALSE(window->permissionBox(QStringLiteral("loginRight"))->isChecked());
+    });
+    peer.reset();
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        const SpecialSet::Ptr item = serverItemTitled(delegate, QStringLiteral("Archive Server"));
+        ASSERT_TRUE(item) << "the known server is not in the source list";
+        VLServerSession *session = VLServerSessions::shared().sessionForItem(item.get());
+        ASSERT_TRUE(session);
+        EXPECT_FALSE(session->isConnected());
+        EXPECT_TRUE(session->offlineUsageAllowed());
+        EXPECT_TRUE(session->offlineTimers().isRunning());
+        delegate.sources()->selectItem(item);
+        frame->validateAll();
+        EXPECT_FALSE(frame->actionNamed(QStringLiteral("server_logIn:"))->isEnabled());
+        EXPECT_FALSE(frame->actionNamed(QStringLiteral("server_logOut:"))->isEnabled());
+        ServerSessionWindow *window = ServerSessionWindows::shared().showSession(session, false);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->statusField()->text(), QStringLiteral("Not Connected"));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Archive Server"));
+        EXPECT_TRUE(window->offlineField()->text().startsWith(QStringLiteral("Valid till")));
+    });
+    Keychain::setStore(nullptr);
+}
+
+// A server announced on the network appears in the source list, connected and waiting for a
+// login; when it goes away it is disconnected.
+TEST(UserPathsServer, AnnouncedServerAppearsAndIsDisconnectedWhenItLeaves)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnnouncingBrowserScope discovery;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-lan";
+    accounts.serverName = "Network Server";
+    auto peer = std::make_unique<FontServerPeer>(accounts.script());
+    peer->setConcurrent(true);
+    discovery.ports.insert(QStringLiteral("DB-lan"), peer->port());
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        ASSERT_TRUE(discovery.browser) << "the application did not start discovery";
+        emit discovery.browser->serviceFound(AnnouncingBrowser::service(QStringLiteral("DB-lan")));
+        SpecialSet::Ptr item;
+        ASSERT_TRUE(waitUntil([&] { return bool(item = serverItemTitled(delegate, QStringLiteral("Network Server"))); }));
+        VLServerSession *session = VLServerSessions::shared().sessionForItem(item.get());
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(session->isConnected());
+        EXPECT_FALSE(session->isLoggedIn());
+        EXPECT_EQ(session->summary().status, QStringLiteral("Connected but not logged in"));
+        // A name that cannot stand for a server is never shown.
+        emit discovery.browser->serviceFound(AnnouncingBrowser::service(QStringLiteral("../escape")));
+
+        // The server goes away and its announcement with it.
+        peer.reset();
+        emit discovery.browser->serviceRemoved(AnnouncingBrowser::service(QStringLiteral("DB-lan")));
+        EXPECT_TRUE(waitUntil([&] { return !session->isConnected(); }));
+        EXPECT_EQ(delegate.sources()->serversItem()->specialSubSets().size(), 1);
+    });
+    Keychain::setStore(nullptr);
+}
+
+// A server whose login was saved at one address, announced at another: the user is asked
+// before anything, and the saved password is never sent there.
+TEST(UserPathsServer, ServerKnownElsewhereAsksAndDoesNotLogIn)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnnouncingBrowserScope discovery;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-pinned";
+    accounts.serverName = "Pinned Server";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    auto first = std::make_unique<FontServerPeer>(accounts.script());
+    first->setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        ServerSessionWindow *window = connectAndLogIn(delegate.mainWindow(), first->port(), QStringLiteral("ada"),
+                                                      QStringLiteral("s3cret"), true);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(window->session()->isLoggedIn());
+        // Log in automatically next time.
+        window->session()->setLoginOptions(true, true);
+        window->session()->loginOptionsChanged();
+    });
+    first.reset();
+
+    FontServerAccounts impostor;
+    impostor.databaseIdentifier = "DB-pinned";
+    impostor.serverName = "Pinned Server";
+    impostor.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerPeer elsewhere(impostor.script());
+    elsewhere.setConcurrent(true);
+    discovery.ports.insert(QStringLiteral("DB-pinned"), elsewhere.port());
+    AnsweringPrompt prompt;
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        ASSERT_TRUE(discovery.browser);
+        const SpecialSet::Ptr item = serverItemTitled(delegate, QStringLiteral("Pinned Server"));
+        ASSERT_TRUE(item);
+        VLServerSession *session = VLServerSessions::shared().sessionForItem(item.get());
+        ASSERT_TRUE(session);
+
+        // Declined: nothing is connected.
+        prompt.answer = 1;
+        emit discovery.browser->serviceFound(AnnouncingBrowser::service(QStringLiteral("DB-pinned")));
+        ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); }));
+        EXPECT_TRUE(prompt.asked.first().contains(QStringLiteral("now answers at 127.0.0.1:%1").arg(elsewhere.port())))
+            << prompt.asked.first().toStdString();
+        QTest::qWait(100);
+        EXPECT_FALSE(session->isConnected());
+
+        // Agreed: connected, but neither logged in nor holding the saved password.
+        prompt.answer = 0;
+        emit discovery.browser->serviceFound(AnnouncingBrowser::service(QStringLiteral("DB-pinned")));
+        EXPECT_TRUE(waitUntil([&] { return session->isConnected(); }));
+        QTest::qWait(200);
+        EXPECT_EQ(prompt.asked.size(), 2);
+        EXPECT_FALSE(session->isLoggedIn());
+        EXPECT_TRUE(session->loginFields().password.isEmpty());
+        Prompt::setCurrent(nullptr);
+    });
+    for (const auto &request : elsewhere.requests())
+        EXPECT_NE(request.code, 2) << "a login was sent to the other address";
+    Keychain::setStore(nullptr);
 }
 
 } // namespace

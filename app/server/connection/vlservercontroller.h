@@ -62,6 +62,7 @@ public:
         bool serverHasSmartSourcesImplementation = true;
         bool hidesLibrary = false;
         bool hidesStore = false;
+        bool hidesPasswordManagement = false;
     };
     State state() const;
     void setState(const State &state);

@@ -14,6 +14,10 @@
 #include "server/shared/vlsupport.h"
 #include "server/shared/vlxmlcreator.h"
 #include "server/shared/vlxmlparser.h"
+#include "library/dbcontroller.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -47,8 +51,110 @@ VLServerSession::VLServerSession(const SpecialSet::Ptr &serverItem, const QStrin
     m_socketController->setLogXMLRequest(defaults().boolForKey(QStringLiteral("log_client_request")),
                                          defaults().boolForKey(QStringLiteral("log_server_response")));
     m_socketController->clientInformation()->setStringForKey("", "sessionId");
+    m_offlineTimers = new VLOfflineTimers(this);
+    connect(m_offlineTimers, &VLOfflineTimers::warningDue, this, [this](qint64 validTill) {
+        const QString warning = VLOffline::expiryWarningText(validTill - VLOffline::systemNow());
+        Prompt::current().alert(localizedString("Warning"), warning, {localizedString("OK")},
+                                Prompt::Style::Informational);
+    });
+    connect(m_offlineTimers, &VLOfflineTimers::periodEnded, this, [this] { offlinePeriodEnded(); });
     resetSummary();
     _initWithPrefsAndKeyChain();
+}
+
+const QStringList &VLServerSession::permissionKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("loginRight"), QStringLiteral("manageUsersRight"), QStringLiteral("manageGroupsRight"),
+        QStringLiteral("manageSecurityLevelsRight"), QStringLiteral("manageSourcesRight"),
+        QStringLiteral("manageLicenseRight"), QStringLiteral("deleteFontFilesRight"),
+        QStringLiteral("changeOptionsRight"), QStringLiteral("statisticsRight"), QStringLiteral("backupRight")};
+    return keys;
+}
+
+VLRights VLServerSession::rights() const
+{
+    return m_isConnected && m_isLoggedIn ? m_rights : VLRights();
+}
+
+void VLServerSession::recalculateOfflineUsageAndStartTimersBecauseOfLogoutOrDisconnect()
+{
+    const auto timers = m_offline.recalculateBecauseOfLogoutOrDisconnect(
+        defaults().integerForKey(QStringLiteral("warnDaysBeforeEndingOfflineUsage")));
+    if (timers)
+        m_offlineTimers->start(m_databaseIdentifier, *timers);
+    else
+        m_offlineTimers->stop();
+}
+
+void VLServerSession::offlinePeriodEnded()
+{
+    if (m_isLoggedIn)
+        return;
+    m_offline.disableOfflineUsageBecauseExpired();
+    std::fprintf(stderr, "Offline use of the fonts of server '%s' has ended\n", qPrintable(title()));
+    if (const auto &ended = VLServerSessions::shared().hooks().offlinePeriodEnded)
+        ended(this);
+    applyControllerState();
+}
+
+void VLServerSession::setServerInfos(const VLKnownServer &server)
+{
+    m_serverInfos = server.infos;
+    m_manuallyAdded = server.manuallyAdded;
+    const auto number = [&](const char *column) { return m_serverInfos.value(QLatin1String(column)).toLongLong(); };
+    m_serverBuildNumber = quint64(number("serverBuildNumber"));
+    m_serverVersionNumber = m_serverInfos.value(QStringLiteral("serverVersionNumber"));
+    m_numericTwoDotServerVersion = numericTwoDotVersion(m_serverVersionNumber);
+    m_serverType = int(number("serverType"));
+    m_offline.setOfflineUsage(server.offlineUsage);
+    m_offline.setValidTill(number("validTill"));
+    m_restrictions.offlineUsage = server.offlineUsage;
+    m_restrictions.fontStoreUsage = number("fontStoreUsage");
+    m_restrictions.hideLocalLibrary = number("hideLocalLibrary");
+    m_restrictions.disableImportingFonts = number("disableImportingFonts");
+    m_restrictions.lockdownLocalFontFolder = number("lockdownLocalFontFolder") != 0;
+    m_restrictions.disableClientUpdates = number("disableClientUpdates") != 0;
+    m_hasSourceWritePermissionsOnMaster = number("hasSourceWritePermissionsOnMaster") != 0;
+    if (server.timers)
+        m_offlineTimers->start(m_databaseIdentifier, *server.timers);
+    else
+        m_offlineTimers->stop();
+    const QString name = m_serverInfos.value(QStringLiteral("name"));
+    if (!name.isEmpty() && title().isEmpty()) {
+        setTitle(name);
+        if (m_serverItem)
+            m_serverItem->_setTitle(name, false);
+    }
+    resetSummary();
+    applyControllerState();
+}
+
+void VLServerSession::storeServerFacts(const QString &computerName)
+{
+    VLServerFacts facts;
+    facts.name = title();
+    facts.identifier = m_databaseIdentifier;
+    facts.address = m_socketController->address();
+    facts.hostname = computerName;
+    facts.port = m_socketController->port();
+    facts.manuallyAdded = m_socketController->manuallyAddded();
+    facts.version = m_summary.version;
+    facts.platform = m_summary.platform;
+    facts.serverType = m_serverType;
+    facts.restrictions = m_restrictions;
+    facts.hasSourceWritePermissionsOnMaster = m_hasSourceWritePermissionsOnMaster;
+    facts.serverBuildNumber = qint64(m_serverBuildNumber);
+    facts.serverVersionNumber = m_serverVersionNumber;
+    VLServerRegistry &registry = VLServerSessions::shared().registry();
+    if (registry.setInfoForServer(facts))
+        m_serverInfos = registry.serverInfos(m_databaseIdentifier);
+    m_manuallyAdded = facts.manuallyAdded;
+}
+
+void VLServerSession::refreshRestrictions()
+{
+    VLServerSessions::shared().refreshHiddenAndDisabledFeaturesAvailability();
 }
 
 VLServerSession::~VLServerSession()
@@ -173,6 +279,14 @@ void VLServerSession::applyControllerState()
         state.isLoggedIn = m_isLoggedIn;
         state.loginProcessIsRunning = m_loginProcessIsRunning;
         state.isSlave = isSlave();
+        const VLRights granted = rights();
+        state.offlineUsageAllowed = m_offline.offlineUsageAllowed();
+        state.canSeeAccountManagment = granted.canSeeAccountManagment;
+        state.hasSourceWritePermissions = granted.hasSourceWritePermissions;
+        state.hasWritePermissions = m_isLoggedIn && granted.hasSourceWritePermissions;
+        state.hidesLibrary = m_isLoggedIn && m_restrictions.hideLocalLibrary < 0;
+        state.hidesStore = m_isLoggedIn && m_restrictions.fontStoreUsage < 0;
+        state.hidesPasswordManagement = hidesPasswordManagement();
         server->setState(state);
     }
     if (const auto &notify = VLServerSessions::shared().hooks().sessionChanged)
@@ -242,6 +356,15 @@ void VLServerSession::resetSummary()
     m_summary.loginEnabled = true;
     m_summary.logoutEnabled = false;
     m_summary.tryToConnectVisible = false;
+    // While the server cannot be reached, its stored facts are shown.
+    if (!m_serverInfos.isEmpty()) {
+        const auto info = [this](const char *column) { return m_serverInfos.value(QLatin1String(column)); };
+        m_summary.version = info("version");
+        m_summary.platform = info("platform");
+        m_summary.type = serverTypeAsString();
+        if (!info("address").isEmpty())
+            m_summary.address = localizedString("%1 (%2) on port %3").arg(info("address"), info("hostname"), info("port"));
+    }
 }
 
 void VLServerSession::setStatus(const QString &status, StatusColor color)
@@ -255,6 +378,7 @@ void VLServerSession::refreshServerInfoAndPerformAutologin(bool autologin)
     m_isRefreshingServerInfo = true;
     m_isLoggedIn = false;
     m_isConnected = false;
+    m_rights = VLRights();
     resetSummary();
 
     VLXMLCreator tokenRequest(5, m_socketController->clientInformation());
@@ -339,7 +463,15 @@ void VLServerSession::refreshServerInfoAndPerformAutologin(bool autologin)
         m_summary.loginEnabled = false;
         m_summary.logoutEnabled = true;
         setStatus(localizedString("Connected and Logged In"), StatusColor::Green);
+        if (const auto record = level->data()->securityLevel()) {
+            for (const QString &right : permissionKeys())
+                m_summary.permissions.append({right, record->int64ForKey(right.toStdString()) != 0});
+            m_rights = VLRights::fromSecurityLevel(*record, isSlave());
+            m_hasSourceWritePermissionsOnMaster = m_rights.hasSourceWritePermissionsOnMaster;
+        }
     }
+    storeServerFacts(computerName);
+    refreshRestrictions();
     m_isRefreshingServerInfo = false;
     applyControllerState();
 }
@@ -398,12 +530,15 @@ void VLServerSession::setDisconnected()
     m_isLoggedIn = false;
     m_isConnected = false;
     m_currentUserId.clear();
+    m_rights = VLRights();
+    recalculateOfflineUsageAndStartTimersBecauseOfLogoutOrDisconnect();
     if (!m_fields.saveInKeychain) {
         m_fields.password.clear();
         m_fields.passwordSource = PasswordSource::None;
     }
     if (m_serverItem)
         m_serverItem->removeNonDownloadedContainersForOfflineUsage();
+    refreshRestrictions();
     applyControllerState();
 }
 
@@ -482,6 +617,15 @@ void VLServerSession::setTitleAndReturnDatabaseIdentifierWithResponse(const VLXM
     if (defaults().hasUserValueForKey(lastUser))
         defaults().setString(defaults().stringForKey(lastUser), key("lastLoggedInUsername_", newId));
     VLServerSessions::setPinnedAddress(newId, here);
+    // The former database is set aside under a name start-up skips.
+    const QString oldPath = DBController::serverDatabasePath(oldId);
+    if (QFileInfo::exists(oldPath)) {
+        DBController::sharedController().closeServerDatabaseWithIdentifier(oldId);
+        const QString aside = QFileInfo(oldPath).absolutePath() + QStringLiteral("/_") + oldId + QStringLiteral(".tpxsdb");
+        QFile::remove(aside);
+        if (!QFile::rename(oldPath, aside))
+            std::fprintf(stderr, "Could not set aside the database of the former server '%s'\n", qPrintable(oldId));
+    }
     if (VLServerSession *former = VLServerSessions::shared().sessionWithDatabaseIdentifier(oldId))
         if (const auto &remove = VLServerSessions::shared().hooks().removeServerItem)
             remove(former->serverItem().get());
@@ -582,6 +726,11 @@ bool VLServerSession::sendLogin(const Credentials &credentials, bool showDialogs
     VLXMLCreator generated(107, client);
     const std::shared_ptr<VLXMLParser> generatedReply = m_socketController->sendRequest(generated);
     if (generatedReply && generatedReply->statusCode() == 1) {
+        if (const auto restrictions = generatedReply->data()->user()) {
+            m_restrictions = VLRestrictions::fromLoginUser(*restrictions);
+            m_offline.setOfflineUsage(m_restrictions.offlineUsage);
+            m_offline.setValidTill(0);
+        }
         VLXMLCreator levelRequest(1002, client);
         levelRequest.data()->setNewSecurityLevel()->setStringForKey(m_currentSecurityLevelId.toStdString(),
                                                                     "securityLevelId");
@@ -591,6 +740,8 @@ bool VLServerSession::sendLogin(const Credentials &credentials, bool showDialogs
     }
     m_shouldDeletePendingDeleted = true;
     m_ignoreNextAutologin = false;
+    // A login renews offline use: a running period ends here.
+    m_offlineTimers->stop();
     m_isLoggedIn = true;
     m_lastLogin = credentials;
     m_lastLogin.valid = true;
@@ -746,9 +897,11 @@ void VLServerSession::_logoutAndDeactivateFonts(bool)
     m_lastLogin = Credentials();
     m_socketController->clientInformation()->setStringForKey("", "sessionId");
     _setHeartbeatTimer(false);
+    recalculateOfflineUsageAndStartTimersBecauseOfLogoutOrDisconnect();
     refreshServerInfo();
     if (m_serverItem)
         m_serverItem->removeNonDownloadedContainersForOfflineUsage();
+    refreshRestrictions();
 }
 
 void VLServerSession::_sendLogoutCommandBecauseQuit()

@@ -5,6 +5,8 @@
 // keychain items, and the change of the user's own password. Windows show its model and call
 // its operations; everything here runs on the main thread (requests wait off it).
 
+#include "server/connection/vlrights.h"
+#include "server/connection/vlserverregistry.h"
 #include "server/connection/vlsocketcontroller.h"
 #include "sets/specialset.h"
 
@@ -60,7 +62,11 @@ public:
         bool tryToConnectVisible = false;
         bool loginEnabled = true;
         bool logoutEnabled = false;
+        // The right check boxes: the security-level key and whether it is granted.
+        QList<QPair<QString, bool>> permissions;
     };
+    // The keys of the right check boxes, in the order the window shows them.
+    static const QStringList &permissionKeys();
 
     // addressConfirmed: the server answers at the address its saved login belongs to; when
     // not, the saved password is not used and no automatic login starts.
@@ -100,6 +106,25 @@ public:
     // Answers once after each login.
     bool shouldDeletePendingDeleted();
     QString currentUserId() const;
+
+    // --- Rights, restrictions and offline usage ---
+    // The rights count only while connected and logged in.
+    VLRights rights() const;
+    const VLRestrictions &restrictions() const { return m_restrictions; }
+    bool hidesPasswordManagement() const { return m_isLoggedIn && m_restrictions.hidePasswordManagement; }
+    VLOfflineUsage &offlineUsage() { return m_offline; }
+    bool offlineUsageAllowed() const { return m_offline.offlineUsageAllowed(); }
+    QString offlineUsageDescription() const { return m_offline.offlineUsageDescription(m_isLoggedIn); }
+    VLOfflineTimers &offlineTimers() { return *m_offlineTimers; }
+    // After a logout or disconnect: a timed period starts with its timers; anything else ends them.
+    void recalculateOfflineUsageAndStartTimersBecauseOfLogoutOrDisconnect();
+    // The period's end fired: unless logged in again, the server's fonts may no longer be used.
+    void offlinePeriodEnded();
+    // The stored facts of a known server, shown while it cannot be reached.
+    void setServerInfos(const VLKnownServer &server);
+    const VLServerInfos &serverInfos() const { return m_serverInfos; }
+    void setManuallyAdded(bool manuallyAdded) { m_manuallyAdded = manuallyAdded; }
+    bool manuallyAdded() const { return m_manuallyAdded; }
 
     // --- Server facts and state ---
     void refreshServerInfoAndPerformAutologin(bool autologin);
@@ -160,6 +185,8 @@ private:
         bool valid = false;
     };
     bool sendLogin(const Credentials &credentials, bool showDialogs);
+    void storeServerFacts(const QString &computerName);
+    void refreshRestrictions();
     bool onMain(const std::function<bool()> &work);
 
     SpecialSet::Ptr m_serverItem;
@@ -186,6 +213,13 @@ private:
     QString m_currentUserId = QStringLiteral("");
     QString m_currentSecurityLevelId = QStringLiteral("");
     bool m_hasSourceWritePermissionsOnMaster = false;
+
+    VLRights m_rights;
+    VLRestrictions m_restrictions;
+    VLOfflineUsage m_offline;
+    VLOfflineTimers *m_offlineTimers = nullptr;
+    VLServerInfos m_serverInfos;
+    bool m_manuallyAdded = false;
 
     QTimer *m_heartbeatTimer = nullptr;
     std::shared_ptr<VLHeartbeatTimer> m_heartbeat;

@@ -7,11 +7,49 @@
 #include "server/connection/vlsocketcontroller.h"
 #include "server/session/vlserversession.h"
 
+#include <QHostAddress>
+#include <QPointer>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
 namespace {
 
 QString pinKey(const QString &identifier)
 {
     return QStringLiteral("serverLoginAddress_") + identifier;
+}
+
+// A resolved address as the socket-address record the transport takes.
+std::string socketAddressRecord(const VLResolvedAddress &resolved)
+{
+    const QHostAddress host(resolved.address);
+    if (host.protocol() == QAbstractSocket::IPv4Protocol) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(resolved.port);
+        address.sin_addr.s_addr = htonl(host.toIPv4Address());
+        return std::string(reinterpret_cast<const char *>(&address), sizeof address);
+    }
+    if (host.protocol() == QAbstractSocket::IPv6Protocol) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(resolved.port);
+        const Q_IPV6ADDR bytes = host.toIPv6Address();
+        std::memcpy(&address.sin6_addr, bytes.c, 16);
+        address.sin6_scope_id = resolved.interfaceIndex > 0 ? uint32_t(resolved.interfaceIndex) : 0;
+        return std::string(reinterpret_cast<const char *>(&address), sizeof address);
+    }
+    return {};
+}
+
+VLServerSessions::BrowserFactory &browserFactory()
+{
+    static VLServerSessions::BrowserFactory factory;
+    return factory;
 }
 
 } // namespace
@@ -64,6 +102,161 @@ void VLServerSessions::setPinnedAddress(const QString &identifier, const QString
     UserDefaults::standardUserDefaults().setString(address, pinKey(identifier));
 }
 
+std::shared_ptr<VLServerSession> VLServerSessions::retain(VLServerSession *session) const
+{
+    for (const auto &held : m_sessions)
+        if (held.get() == session)
+            return held;
+    return nullptr;
+}
+
+VLServerSession *VLServerSessions::createSession(const QString &identifier, const QString &title, bool confirmed)
+{
+    auto created = std::make_shared<VLServerSession>(SpecialSet::serverSetWithTitle(title, identifier), identifier,
+                                                     confirmed);
+    m_sessions.append(created);
+    if (const auto controller = created->serverItem()->serverController())
+        ServerListener::sharedController().addServer(controller);
+    return created.get();
+}
+
+bool VLServerSessions::confirmAddress(const QString &identifier, const QString &here, const QString &address,
+                                      bool *confirmed)
+{
+    *confirmed = true;
+    // A saved login belongs to the address where the server was first seen; anyone on the
+    // network can announce a known identifier.
+    QString known = pinnedAddress(identifier);
+    if (known.isEmpty()) {
+        if (!m_registry->isKnownAtOtherAddress(identifier, address)) {
+            setPinnedAddress(identifier, here);
+            return true;
+        }
+        known = m_registry->registeredServer(identifier)->infos.value(QStringLiteral("address"));
+    } else if (known == here) {
+        return true;
+    }
+    const int answer = Prompt::current().alert(
+        localizedString("Connect to Server"),
+        localizedString("A server known from %1 now answers at %2. It may be another computer "
+                        "using the same name. Its saved password is not sent there, and you are "
+                        "not logged in automatically. Connect anyway?")
+            .arg(known, here),
+        {localizedString("Connect"), localizedString("Cancel")}, Prompt::Style::Warning);
+    if (answer != 0)
+        return false;
+    *confirmed = false;
+    return true;
+}
+
+int VLServerSessions::loadKnownServers()
+{
+    int shown = 0;
+    for (const VLKnownServer &known : m_registry->loadKnownServers()) {
+        VLServerSession *session = sessionWithDatabaseIdentifier(known.databaseIdentifier);
+        if (!session)
+            session = createSession(known.databaseIdentifier, known.infos.value(QStringLiteral("name")),
+                                    !known.infos.contains(QStringLiteral("address"))
+                                        || pinnedAddress(known.databaseIdentifier).isEmpty()
+                                        || pinnedAddress(known.databaseIdentifier)
+                                               == known.infos.value(QStringLiteral("address")) + QLatin1Char(':')
+                                                      + known.infos.value(QStringLiteral("port")));
+        session->setServerInfos(known);
+        if (m_registry->isHiddenServerWithDatabaseIdentifier(known.databaseIdentifier))
+            continue;
+        if (m_hooks.showServerItem)
+            m_hooks.showServerItem(session->serverItem(), false);
+        ++shown;
+        // A server added by address is asked again where it was; one found on the network
+        // comes back through discovery.
+        if (known.manuallyAdded) {
+            const QString host = known.infos.value(QStringLiteral("address"));
+            const auto port = quint16(known.infos.value(QStringLiteral("port")).toUInt());
+            const QPointer<VLServerSession> guarded(session);
+            QTimer::singleShot(0, session, [this, guarded, host, port] {
+                const std::shared_ptr<VLServerSession> held = guarded ? retain(guarded) : nullptr;
+                if (!held || held->isConnected() || host.isEmpty() || port == 0)
+                    return;
+                if (!held->socketController().connectWithHostnameOrIP(host, port, true).isEmpty()
+                    && isListed(held.get()))
+                    held->refreshServerInfoAndPerformAutologin(true);
+            });
+        }
+    }
+    return shown;
+}
+
+VLServerRegistry::Merged VLServerSessions::refreshHiddenAndDisabledFeaturesAvailability()
+{
+    QList<VLRestrictions> loggedIn;
+    for (const auto &session : m_sessions)
+        if (session->isLoggedIn())
+            loggedIn.append(session->restrictions());
+    return m_registry->refreshHiddenAndDisabledFeaturesAvailability(loggedIn);
+}
+
+void VLServerSessions::setBrowserFactory(BrowserFactory factory)
+{
+    browserFactory() = std::move(factory);
+}
+
+bool VLServerSessions::startDiscovery()
+{
+    if (m_discovery)
+        return m_discovery->isListening();
+    std::unique_ptr<VLServiceBrowser> browser = browserFactory() ? browserFactory()()
+                                                                 : std::make_unique<VLAvahiServiceBrowser>();
+    m_discovery = std::make_unique<VLDiscovery>(std::move(browser));
+    QObject::connect(m_discovery.get(), &VLDiscovery::serverResolved, m_discovery.get(),
+                     [this](const QString &identifier, const VLResolvedAddress &address) {
+                         serverResolved(identifier, address);
+                     });
+    QObject::connect(m_discovery.get(), &VLDiscovery::serverRemoved, m_discovery.get(),
+                     [this](const QString &identifier) { serverRemoved(identifier); });
+    return m_discovery->startListening();
+}
+
+void VLServerSessions::stopDiscovery()
+{
+    m_discovery.reset();
+}
+
+void VLServerSessions::serverResolved(const QString &identifier, const VLResolvedAddress &address)
+{
+    const VLServerRegistry::Discovered found = m_registry->serverDiscovered(identifier, address.address);
+    if (found == VLServerRegistry::Discovered::Refused)
+        return;
+    const std::string record = socketAddressRecord(address);
+    if (record.empty())
+        return;
+    const QString here = address.address + QLatin1Char(':') + QString::number(address.port);
+    VLServerSession *session = sessionWithDatabaseIdentifier(identifier);
+    if (session && session->isConnected())
+        return;
+    bool confirmed = true;
+    if (!confirmAddress(identifier, here, address.address, &confirmed))
+        return;
+    const bool hidden = m_registry->isHiddenServerWithDatabaseIdentifier(identifier);
+    if (!session)
+        session = createSession(identifier, QString(), confirmed);
+    else
+        session->setAddressConfirmed(confirmed);
+    const std::shared_ptr<VLServerSession> held = retain(session);
+    if (!held->socketController().setAddresses({record}, true) || !isListed(session))
+        return;
+    session->refreshServerInfoAndPerformAutologin(confirmed);
+    if (!hidden && m_hooks.showServerItem)
+        m_hooks.showServerItem(session->serverItem(), false);
+    if (m_hooks.sessionChanged)
+        m_hooks.sessionChanged(session);
+}
+
+void VLServerSessions::serverRemoved(const QString &identifier)
+{
+    if (VLServerSession *session = sessionWithDatabaseIdentifier(identifier))
+        session->setDisconnectedAndRefresh();
+}
+
 bool VLServerSessions::connectTo(const QString &host, unsigned short port, QString *error, bool select,
                                  VLServerSession **connected)
 {
@@ -78,37 +271,25 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
             *error = probe.lastError().isEmpty() ? localizedString("The Server is not reachable") : probe.lastError();
         return false;
     }
-    // A saved login belongs to the address where the server was first seen; anyone on the
-    // network can announce a known identifier.
     const QString here = probe.address() + QLatin1Char(':') + QString::number(probe.port());
-    const QString pinned = pinnedAddress(identifier);
     bool confirmed = true;
-    if (pinned.isEmpty()) {
-        setPinnedAddress(identifier, here);
-    } else if (pinned != here) {
-        const int answer = Prompt::current().alert(
-            localizedString("Connect to Server"),
-            localizedString("A server known from %1 now answers at %2. It may be another computer "
-                            "using the same name. Its saved password is not sent there, and you are "
-                            "not logged in automatically. Connect anyway?")
-                .arg(pinned, here),
-            {localizedString("Connect"), localizedString("Cancel")}, Prompt::Style::Warning);
-        if (answer != 0) {
-            if (error)
-                *error = localizedString("Not connected.");
-            return false;
-        }
-        confirmed = false;
+    if (!confirmAddress(identifier, here, probe.address(), &confirmed)) {
+        if (error)
+            *error = localizedString("Not connected.");
+        return false;
     }
-
+    // Adding a server by address shows it again when it was hidden.
+    m_registry->removeServerWithDatabaseIdentifierFromHiddenServers(identifier);
     VLServerSession *session = sessionWithDatabaseIdentifier(identifier);
     if (!session) {
-        auto created = std::make_shared<VLServerSession>(SpecialSet::serverSetWithTitle(QString(), identifier),
-                                                         identifier, confirmed);
-        m_sessions.append(created);
-        if (const auto controller = created->serverItem()->serverController())
-            ServerListener::sharedController().addServer(controller);
-        session = created.get();
+        if (!m_registry->isRegistered(identifier)
+            && VLServerRegistry::basefolderForDatabaseIdentifier(identifier).isEmpty()) {
+            if (error)
+                *error = localizedString("Unknown error");
+            return false;
+        }
+        m_registry->registerServer(identifier);
+        session = createSession(identifier, QString(), confirmed);
     } else {
         session->setAddressConfirmed(confirmed);
     }
@@ -134,7 +315,10 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
 
 void VLServerSessions::removeAll()
 {
+    stopDiscovery();
     const auto sessions = m_sessions;
+    // The registry goes with the run: the next one loads the servers afresh.
+    m_registry = std::make_unique<VLServerRegistry>();
     m_sessions.clear();
     for (const auto &session : sessions) {
         if (m_hooks.removeServerItem)

@@ -3,6 +3,8 @@
 // A small list of its own: the source list shows the items through the hooks the application
 // installs.
 
+#include "server/connection/vldiscovery.h"
+#include "server/connection/vlserverregistry.h"
 #include "sets/specialset.h"
 
 #include <QList>
@@ -26,6 +28,8 @@ public:
         std::function<void(const SpecialSet *item)> removeServerItem;
         // A session was created or its state changed: menus and windows look again.
         std::function<void(VLServerSession *session)> sessionChanged;
+        // A server's offline period ran out: its fonts are to be deactivated.
+        std::function<void(VLServerSession *session)> offlinePeriodEnded;
     };
     void setHooks(Hooks hooks);
     const Hooks &hooks() const { return m_hooks; }
@@ -45,11 +49,43 @@ public:
     // Logs out of every logged-in server as the application quits.
     void logoutAllBecauseQuit();
 
+    // The registry of known servers: their cache databases, hidden servers, restrictions.
+    VLServerRegistry &registry() { return *m_registry; }
+    // Shows every remembered server in the source list, offline with its stored facts; the
+    // ones added by address are asked to connect. Answers how many were shown.
+    int loadKnownServers();
+    // Merges the restrictions of the logged-in servers.
+    VLServerRegistry::Merged refreshHiddenAndDisabledFeaturesAvailability();
+
+    // Discovery of servers on the network. The browser comes from the factory (the Avahi
+    // daemon unless replaced); without a browsing service one line is written and nothing else
+    // changes.
+    using BrowserFactory = std::function<std::unique_ptr<VLServiceBrowser>()>;
+    static void setBrowserFactory(BrowserFactory factory);
+    bool startDiscovery();
+    void stopDiscovery();
+    VLDiscovery *discovery() const { return m_discovery.get(); }
+    // What discovery reports, also callable directly.
+    void serverResolved(const QString &databaseIdentifier, const VLResolvedAddress &address);
+    void serverRemoved(const QString &databaseIdentifier);
+
     // Where the saved login of a server belongs: "host:port" as first seen.
     static QString pinnedAddress(const QString &identifier);
     static void setPinnedAddress(const QString &identifier, const QString &address);
 
 private:
+    // A request waits in a nested event loop, where the application may quit and forget its
+    // sessions: whoever waits holds the session until the wait is over.
+    std::shared_ptr<VLServerSession> retain(VLServerSession *session) const;
+    bool isListed(const VLServerSession *session) const { return retain(const_cast<VLServerSession *>(session)) != nullptr; }
+    VLServerSession *createSession(const QString &identifier, const QString &title, bool confirmed);
+    // Whether the server answering here is known from another address; when so, the user is
+    // asked. False when the user declines.
+    bool confirmAddress(const QString &identifier, const QString &here, const QString &address,
+                        bool *confirmed);
+
     Hooks m_hooks;
+    std::unique_ptr<VLServerRegistry> m_registry = std::make_unique<VLServerRegistry>();
+    std::unique_ptr<VLDiscovery> m_discovery;
     QList<std::shared_ptr<VLServerSession>> m_sessions;
 };

@@ -399,6 +399,7 @@ void ApplicationDelegate::finishStartup()
         defaults.setBool(false, QStringLiteral("startedFromInternalLauncher"));
     else if (!defaults.boolForKey(QStringLiteral("hideMainWindow")) && !m_options.hidden)
         applyLastWindowMode();
+    startServers();
     AppController::sharedController()._setIsStartingUp(false);
     m_mainWindow->validateAll();
     marker(QStringLiteral("ready"));

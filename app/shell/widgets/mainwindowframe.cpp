@@ -1005,6 +1005,7 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             state.serverLoggedIn = serverState.isLoggedIn;
             state.serverLoginRunning = serverState.loginProcessIsRunning;
             state.serverHasSourceWritePermissions = serverState.hasSourceWritePermissions;
+            state.serverHidesPasswordManagement = serverState.hidesPasswordManagement;
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
     // The target: the font list when it has the focus (toolbar items always ask it).

@@ -58,6 +58,15 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
                     window->validateAll();
             });
     };
+    hooks.offlinePeriodEnded = [list, window](VLServerSession *session) {
+        // A set of the server that may no longer be used is not left selected.
+        const SourceItemPtr selected = list->selectedSet();
+        if (selected && selected->_serverItem() == session->serverItem().get()
+            && selected.get() != session->serverItem().get())
+            list->selectItem(session->serverItem());
+        if (window)
+            window->validateAll();
+    };
     VLServerSessions::shared().setHooks(hooks);
 
     frame.setHandler(QStringLiteral("server_manuallyConnect:"), [window] {
@@ -79,6 +88,14 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             if (ServerSessionWindow *serverWindow = ServerSessionWindows::shared().showSession(session, false))
                 serverWindow->openChangePasswordSheet();
     });
+}
+
+void startServers()
+{
+    VLServerSessions &sessions = VLServerSessions::shared();
+    sessions.loadKnownServers();
+    // Without a browsing service the servers added by address still work.
+    sessions.startDiscovery();
 }
 
 void endServerSessions()

@@ -319,6 +319,7 @@ private:
 // Other handlers can be put in front: script() falls back to `others` for codes it does not know.
 #include <QCryptographicHash>
 
+#include <map>
 #include <set>
 
 class FontServerAccounts
@@ -331,6 +332,8 @@ public:
         std::string userId;
         std::string securityLevelId = "2";
         bool expired = false;    // the login is refused until the password is changed
+        // The restrictions the user record of request 107 carries, e.g. "<offlineUsage>3</offlineUsage>".
+        std::string restrictionsXml = "<offlineUsage>-1</offlineUsage>";
     };
 
     std::string databaseIdentifier = "DB-1";
@@ -340,6 +343,9 @@ public:
     std::string directoryDomains; // "A;B": the directory login is on
     std::string oldDatabaseIdentifier; // the identity before a reinstallation, told by request 3
     std::vector<Account> accounts;
+    // The rights of each security level as request 1002 answers them; a level not listed
+    // may manage the server's sets and nothing else.
+    std::map<std::string, std::string> securityLevels;
     FontServerPeer::Script others; // for request codes not handled here
     std::atomic<bool> maintenance{false}; // everything but request 3 answers error 22
 
@@ -442,8 +448,9 @@ private:
         if (!hasSession(session))
             return {Op::send(reply(0, {}, 12, "Your session has expired"))};
         if (request.code == 1002)
-            return {Op::send(reply(1, "<securityLevel><securityLevelId>2</securityLevelId>"
-                                      "<manageSourcesRight>1</manageSourcesRight></securityLevel>"))};
+            return {Op::send(securityLevel(request.xml))};
+        if (request.code == 107)
+            return {Op::send(restrictions(session))};
         return {Op::send(reply(1, {}))};
     }
 
@@ -461,11 +468,32 @@ private:
                 return reply(0, {}, 100, "Your password has expired. Ask your administrator for a new one.");
             const std::string id = "S" + std::to_string(++m_counter);
             m_sessions.insert(id);
+            m_sessionUsers[id] = account.shortName;
             return reply(2, "<user><sessionId>" + id + "</sessionId><userId>" + account.userId
                                 + "</userId><securityLevelId>" + account.securityLevelId
                                 + "</securityLevelId></user>");
         }
         return reply(0, {}, 201, "There is no user of that name.");
+    }
+
+    std::string securityLevel(const std::string &xml) const
+    {
+        const std::string id = valueOf(xml, "securityLevelId");
+        const auto found = securityLevels.find(id);
+        const std::string rights = found != securityLevels.end() ? found->second
+                                                                 : "<manageSourcesRight>1</manageSourcesRight>";
+        return reply(1, "<securityLevel><securityLevelId>" + id + "</securityLevelId>" + rights + "</securityLevel>");
+    }
+
+    // The user record of request 107: the restrictions of the session's account.
+    std::string restrictions(const std::string &session) const
+    {
+        std::lock_guard guard(m_lock);
+        const auto user = m_sessionUsers.find(session);
+        for (const Account &account : accounts)
+            if (user != m_sessionUsers.end() && account.shortName == user->second)
+                return reply(1, "<user><userId>" + account.userId + "</userId>" + account.restrictionsXml + "</user>");
+        return reply(1, "<user></user>");
     }
 
     std::string changePassword(const std::string &xml, const std::string &session)
@@ -487,5 +515,6 @@ private:
 
     mutable std::mutex m_lock;
     std::set<std::string> m_sessions;
+    std::map<std::string, std::string> m_sessionUsers;
     int m_counter = 0;
 };

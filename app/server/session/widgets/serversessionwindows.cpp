@@ -2,12 +2,15 @@
 
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
+#include "server/connection/vlserverregistry.h"
 #include "server/session/vlserversessions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -49,9 +52,8 @@ ConnectServerSheet::ConnectServerSheet(QWidget *parent) : QDialog(parent)
                                              "Leave the port empty for the standard port 6524."),
                              this);
     intro->setWordWrap(true);
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
     m_host = field(this, "serverHost", localizedString("Server address"));
-    m_host->setText(defaults.stringForKey(QStringLiteral("lastManuallyAddedServer")));
+    m_host->setText(VLServerRegistry::lastManuallyAddedServer());
     m_host->setPlaceholderText(localizedString("server.example.com"));
     m_port = field(this, "serverPort", localizedString("Port"));
     m_port->setValidator(new QIntValidator(0, 65535, m_port));
@@ -98,13 +100,7 @@ void ConnectServerSheet::connectToServer()
     const QString host = m_host->text().trimmed();
     if (host.isEmpty())
         return;
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    unsigned short port = static_cast<unsigned short>(m_port->text().toUInt() & 0xffff);
-    if (port == 0) {
-        port = 6524;
-        defaults.setInteger(port, QStringLiteral("lastManuallySelectedServerPort"));
-    }
-    defaults.setString(host, QStringLiteral("lastManuallyAddedServer"));
+    const quint16 port = VLServerRegistry::portForManuallyAddedServer(host, m_port->text().toLongLong());
     m_error->clear();
     m_progress->show();
     m_connect->setEnabled(false);
@@ -310,6 +306,30 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     form->addRow(localizedString("Type:"), m_type);
     form->addRow(localizedString("Used / free:"), m_space);
     form->addRow(localizedString("User:"), m_user);
+    m_offline = valueLabel(this, localizedString("Offline use of server fonts"));
+    m_offline->setObjectName(QStringLiteral("serverOffline"));
+    m_lockdown = valueLabel(this, localizedString("Local font folder"));
+    m_clientUpdates = valueLabel(this, localizedString("Application updates"));
+    form->addRow(localizedString("Offline use:"), m_offline);
+    form->addRow(localizedString("Local font folder:"), m_lockdown);
+    form->addRow(localizedString("Updates:"), m_clientUpdates);
+    // The rights of the user's security level, shown and never changed here.
+    auto *rights = new QGroupBox(localizedString("Your rights on this server"), this);
+    auto *rightsGrid = new QGridLayout(rights);
+    const QStringList rightTitles = {
+        localizedString("Log in"), localizedString("Manage users"), localizedString("Manage groups"),
+        localizedString("Manage security levels"), localizedString("Manage sets"),
+        localizedString("Manage licences"), localizedString("Delete fonts"), localizedString("Change options"),
+        localizedString("View statistics"), localizedString("Manage backups")};
+    const QStringList &rightKeys = VLServerSession::permissionKeys();
+    for (int i = 0; i < rightKeys.size(); ++i) {
+        auto *box = new QCheckBox(rightTitles.value(i), rights);
+        box->setObjectName(rightKeys.at(i));
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        m_permissions.insert(rightKeys.at(i), box);
+        rightsGrid->addWidget(box, i / 2, i % 2);
+    }
     m_login = new QPushButton(localizedString("Log &In..."), this);
     m_login->setObjectName(QStringLiteral("serverLogIn"));
     m_logout = new QPushButton(localizedString("Log &Out"), this);
@@ -327,6 +347,7 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_name);
     layout->addLayout(form);
+    layout->addWidget(rights);
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumWidth(480);
@@ -377,7 +398,15 @@ void ServerSessionWindow::showModel()
     m_user->setText(m_session->isLoggedIn() ? m_session->loginFields().user : QString());
     m_login->setEnabled(m_session->isConnected() && !m_session->isLoggedIn() && !m_session->loginProcessIsRunning());
     m_logout->setEnabled(m_session->isLoggedIn());
-    m_changePassword->setEnabled(m_session->isLoggedIn());
+    m_changePassword->setEnabled(m_session->isLoggedIn() && !m_session->hidesPasswordManagement());
+    m_offline->setText(m_session->offlineUsageDescription());
+    m_lockdown->setText(lockdownLocalFontFolderDescription(m_session->restrictions().lockdownLocalFontFolder));
+    m_clientUpdates->setText(disableClientUpdatesDescription(m_session->restrictions().disableClientUpdates));
+    for (QCheckBox *box : std::as_const(m_permissions))
+        box->setChecked(false);
+    for (const auto &[right, granted] : summary.permissions)
+        if (QCheckBox *box = m_permissions.value(right))
+            box->setChecked(granted);
     m_tryToConnect->setVisible(summary.tryToConnectVisible);
 }
 
@@ -395,7 +424,7 @@ ServerLoginSheet *ServerSessionWindow::openLoginSheet()
 
 ChangePasswordSheet *ServerSessionWindow::openChangePasswordSheet()
 {
-    if (!m_session || !m_session->isLoggedIn())
+    if (!m_session || !m_session->isLoggedIn() || m_session->hidesPasswordManagement())
         return nullptr;
     if (!m_passwordSheet) {
         m_passwordSheet = new ChangePasswordSheet(m_session, this);

@@ -6,6 +6,7 @@
 #include "server/session/vlserversession.h"
 
 #include <QDialog>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -102,6 +103,9 @@ public:
     QPushButton *loginButton() const { return m_login; }
     QPushButton *logoutButton() const { return m_logout; }
     QPushButton *changePasswordButton() const { return m_changePassword; }
+    QLabel *offlineField() const { return m_offline; }
+    // The check box of a right, by its security-level key.
+    QCheckBox *permissionBox(const QString &key) const { return m_permissions.value(key); }
 
     // The sheets over this window.
     ServerLoginSheet *openLoginSheet();
@@ -119,6 +123,10 @@ private:
     QLabel *m_space;
     QLabel *m_status;
     QLabel *m_user;
+    QLabel *m_offline;
+    QLabel *m_lockdown;
+    QLabel *m_clientUpdates;
+    QMap<QString, QCheckBox *> m_permissions;
     QPushButton *m_login;
     QPushButton *m_logout;
     QPushButton *m_changePassword;
