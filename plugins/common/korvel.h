@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Small helpers of the plug-in core: no Qt, the host process has its own.
+namespace Korvel {
+
+// An error of the plug-in core: what() is "<file>: <message>".
+class Exception : public std::runtime_error
+{
+public:
+    Exception(const std::string &file, const std::string &message)
+        : std::runtime_error(file + ": " + message), m_message(message)
+    {
+    }
+    const std::string &message() const { return m_message; }
+
+private:
+    std::string m_message;
+};
+
+// The pieces between separators, empty pieces dropped.
+std::vector<std::string> tokenize(const std::string &text, const std::string &separators);
+
+// An unsigned decimal number from the start of the text (blanks before it skipped), read up
+// to the first non-digit. A sign, no digit or a value beyond 32 bits fails.
+bool safeParse(const std::string &text, uint32_t &value);
+
+// A copy with every occurrence of `search` replaced; occurrences do not overlap.
+std::string replaceAllCopy(const std::string &text, const std::string &search,
+                           const std::string &replacement);
+
+// Every "&" that does not begin an entity or character reference becomes "&amp;".
+std::string escapeBareAmpersands(const std::string &text);
+
+// The value with line ends and NUL taken out, so it stays on its line of a request.
+std::string oneLine(const std::string &value);
+
+} // namespace Korvel
+
+namespace Korvel {
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
+std::string validUtf8(const std::string &text);
+} // namespace Korvel
+
+// The plug-ins' logging hook: writes nothing until a sink is set.
+#include <functional>
+namespace Logger {
+using Sink = std::function<void(const std::string &component, const std::string &message, int level)>;
+void setSink(Sink sink);
+void log(const std::string &component, const std::string &message, int level = 0);
+} // namespace Logger

@@ -1,0 +1,63 @@
+#include "tpxfontinfo.h"
+
+namespace TpxProtocol::HandlerHelpers {
+
+bool parseBoolean(const std::string &text) { return text == "true" || text == "1"; }
+
+Font::Info parseFontInfo(const Korvel::XmlNode &node)
+{
+    Font::Info info;
+    const std::vector<Korvel::XmlNode> elements = node.childElements();
+    if (!elements.empty())
+        info.containerID = elements[0].content();
+    if (elements.size() > 1)
+        info.description = elements[1].content();
+    return info;
+}
+
+} // namespace TpxProtocol::HandlerHelpers
+
+namespace TPX {
+
+std::string TPXFontInfo::getTechnology() const
+{
+    switch (font.type) {
+    case TpxProtocol::Font::T1: return "PostScript";
+    case TpxProtocol::Font::TT: return "TrueType";
+    case TpxProtocol::Font::OT_T1: return "OpenType PostScript";
+    case TpxProtocol::Font::OT_TT: return "OpenType TrueType";
+    default: return "Unknown";
+    }
+}
+
+std::string TPXFontInfo::getTypeString() const
+{
+    switch (font.type) {
+    case TpxProtocol::Font::T1: return "T1";
+    case TpxProtocol::Font::TT: return "TT";
+    case TpxProtocol::Font::OT_T1: return "OT_T1";
+    case TpxProtocol::Font::OT_TT: return "OT_TT";
+    default: return {};
+    }
+}
+
+int TPXFontInfo::typeStringToEnum(const std::string &text)
+{
+    if (text == "OT_TT")
+        return TpxProtocol::Font::OT_TT;
+    if (text == "OT_T1")
+        return TpxProtocol::Font::OT_T1;
+    if (text == "TT")
+        return TpxProtocol::Font::TT;
+    if (text == "T1")
+        return TpxProtocol::Font::T1;
+    return TpxProtocol::Font::All;
+}
+
+bool TPXFontInfo::SDescendingInfoSort(const std::shared_ptr<TPXFontInfo> &a,
+                                      const std::shared_ptr<TPXFontInfo> &b)
+{
+    return a->font.familyName < b->font.familyName;
+}
+
+} // namespace TPX
