@@ -3,7 +3,9 @@
 #include "korvel.h"
 #include "tpxnotifyhandler.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -127,10 +129,14 @@ int TPXController::LaunchTyparium(const std::vector<std::string> &command)
         Logger::log("TPXController-launch", "cannot start " + command.front());
         return 0;
     }
-    // The application outlives this call; its exit status is collected when it comes.
-    std::thread([pid] {
+    // The application outlives this call; its exit status is collected when it comes. A
+    // command that failed ends the wait at once (one that handed over to a running instance
+    // exits with 0).
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    std::thread([pid, failed] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            *failed = true;
     }).detach();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(launchTimeoutMilliseconds);
@@ -138,6 +144,8 @@ int TPXController::LaunchTyparium(const std::vector<std::string> &command)
         FindTypariumProcess(found);
         if (found)
             return 2;
+        if (*failed)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     Logger::log("TPXController-launch", "the application did not come up");

@@ -74,6 +74,9 @@ namespace Bus {
 DBusConnection *connection()
 {
     std::lock_guard guard(connectionLock);
+    // A bus that went away is noticed only by reading from it.
+    if (sharedConnection)
+        dbus_connection_read_write(sharedConnection, 0);
     if (sharedConnection && !dbus_connection_get_is_connected(sharedConnection)) {
         dbus_connection_close(sharedConnection);
         dbus_connection_unref(sharedConnection);
