@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -86,8 +87,19 @@ DBusConnection *connection()
         dbus_threads_init_default();
         DBusError error;
         dbus_error_init(&error);
-        // A private connection: the host may use the session bus itself.
-        sharedConnection = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        // A private connection: the host may use the session bus itself. The address is
+        // read at each connection (libdbus would keep the first one it saw).
+        const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address && *address) {
+            sharedConnection = dbus_connection_open_private(address, &error);
+            if (sharedConnection && !dbus_bus_register(sharedConnection, &error)) {
+                dbus_connection_close(sharedConnection);
+                dbus_connection_unref(sharedConnection);
+                sharedConnection = nullptr;
+            }
+        } else {
+            sharedConnection = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        }
         if (!sharedConnection) {
             Logger::log("TPXController-bus", std::string("no session bus: ")
                                                  + (error.message ? error.message : ""));
@@ -372,6 +384,9 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
                                               DBUS_TYPE_INVALID)
                         && value && *value)
                         reply = cleanReply(value);
+                    else if (dbus_error_is_set(&error))
+                        Logger::log("TPXController-send", std::string("unreadable answer: ")
+                                                              + (error.message ? error.message : ""));
                     dbus_error_free(&error);
                     break;
                 }
