@@ -28,48 +28,48 @@ std::string typeLine(const TPXFontInfo &record)
                                                       : line("type", record.getTypeString());
 }
 
-uint32_t parseCount(const Korvel::XmlNode &node, const char *tag)
+uint32_t parseCount(const Korvel::XmlNodePtr &node, const char *tag)
 {
     uint32_t value = 0;
-    const std::string content = node.content();
+    const std::string content = node->getContent();
     if (!Korvel::safeParse(content, value))
         throw Korvel::Exception("TPXController", std::string("could not parse <") + tag + "> '"
                                                      + content + "'");
     return value;
 }
 
-TpxProtocol::Font parseReplyFont(const Korvel::XmlNode &element)
+TpxProtocol::Font parseReplyFont(const Korvel::XmlNodePtr &element)
 {
     using namespace TpxProtocol::HandlerHelpers;
     TpxProtocol::Font font;
-    for (const Korvel::XmlNode &child : element.childElements()) {
-        const std::string name = child.name();
+    for (Korvel::XmlNodePtr child = element->getFirstTagChild(); child; child = child->getNextTagNode()) {
+        const std::string name = child->getName();
         if (name == "type")
-            font.type = TPXFontInfo::typeStringToEnum(child.content());
+            font.type = TPXFontInfo::typeStringToEnum(child->getContent());
         else if (name == "syncID")
-            font.syncID = child.content();
+            font.syncID = child->getContent();
         else if (name == "psName")
-            font.psName = child.content();
+            font.psName = child->getContent();
         else if (name == "styleName")
-            font.styleName = child.content();
+            font.styleName = child->getContent();
         else if (name == "familyName")
-            font.familyName = child.content();
+            font.familyName = child->getContent();
         else if (name == "count")
             font.count = parseCount(child, "count");
         else if (name == "isActive")
-            font.isActive = parseBoolean(child.content());
+            font.isActive = parseBoolean(child->getContent());
         else if (name == "typeMatchingCount")
             font.typeMatchingCount = parseCount(child, "typeMatchingCount");
         else if (name == "isTypeMatchingActive")
-            font.isTypeMatchingActive = parseBoolean(child.content());
+            font.isTypeMatchingActive = parseBoolean(child->getContent());
         else if (name == "typeMatchingContainerID")
-            font.typeMatchingContainerID = child.content();
+            font.typeMatchingContainerID = child->getContent();
         else if (name == "fontInfo")
             font.fontInfos.push_back(parseFontInfo(child));
         else if (name == "containerID")
-            font.containerID = child.content();
+            font.containerID = child->getContent();
         else if (name == "activationSuccessfull")
-            font.activationSuccessful = parseBoolean(child.content());
+            font.activationSuccessful = parseBoolean(child->getContent());
         else
             throw Korvel::Exception("TPXController", "could not parse node in <font> '" + name + "'");
     }
@@ -108,26 +108,30 @@ void TPXEvent::send()
     hasValidReply = parseResult() != nullptr;
 }
 
-std::shared_ptr<Korvel::XmlDocument> TPXEvent::parseResult()
+Korvel::XmlNodePtr TPXEvent::parseResult()
 {
     static const std::string component = "TPXController-TPXEvent::parseResult";
     if (replyText.empty())
         return nullptr;
     try {
-        std::shared_ptr<Korvel::XmlDocument> document = Korvel::XmlDocument::parse(replyText);
+        const std::shared_ptr<Korvel::IXmlParser> parser = Korvel::IXmlParser::getInstance("LibXmlParser");
+        if (!parser)
+            return nullptr;
+        Logger::log(component, "parser instance created");
+        parser->parseString(replyText);
         Logger::log(component, "response parsed");
-        const Korvel::XmlNode root = document->root();
+        const Korvel::XmlNodePtr root = parser->getRootNode();
         if (!root)
             return nullptr;
-        const Korvel::XmlNode version = root.firstChildElement("protocolVersion");
-        if (!version) {
+        const Korvel::XmlNodePtr version = root->getFirstChild("protocolVersion");
+        if (!version || version->isText()) {
             Logger::log(component, "no protocolversion tag suppled");
             return nullptr;
         }
-        replyProtocolVersion = version.content();
+        replyProtocolVersion = version->getContent();
         uint32_t major = 0, minor = 0;
         if (TPXController::separateVersion(replyProtocolVersion, major, minor) && major > 1)
-            return document;
+            return root;
         Logger::log(component, "required version too low. version was: " + replyProtocolVersion);
     } catch (const std::exception &e) {
         Logger::log(component, e.what());
@@ -156,21 +160,23 @@ std::string TPXFontRequestEvent::build()
     return requestText;
 }
 
-std::shared_ptr<Korvel::XmlDocument> TPXFontRequestEvent::parseResult()
+Korvel::XmlNodePtr TPXFontRequestEvent::parseResult()
 {
-    std::shared_ptr<Korvel::XmlDocument> document = TPXEvent::parseResult();
+    Korvel::XmlNodePtr document = TPXEvent::parseResult();
     if (!document)
         return nullptr;
+    Logger::log("TPXController-TPXFontRequestEvent::parseResult", "starting parsing message");
     // Every reply font is read before any record changes, so an error changes none.
     std::vector<TpxProtocol::Font> replyFonts;
     std::optional<bool> window;
-    for (const Korvel::XmlNode &child : document->root().children()) {
-        const std::string name = child.name();
+    for (const Korvel::XmlNodePtr &child : document->getChildren()) {
+        const std::string name = child->getName();
         if (name == "showWindow")
-            window = TpxProtocol::HandlerHelpers::parseBoolean(child.content());
+            window = TpxProtocol::HandlerHelpers::parseBoolean(child->getContent());
         else if (name == "font")
             replyFonts.push_back(parseReplyFont(child));
     }
+    Logger::log("TPXController-TPXFontRequestEvent::parseResult", "end parsing message");
     if (window)
         showWindow = *window;
     // The first reply font of each sync id answers every record with it.
@@ -202,23 +208,22 @@ std::string TPXFontInfoEvent::build()
     return requestText;
 }
 
-std::shared_ptr<Korvel::XmlDocument> TPXFontInfoEvent::parseResult()
+Korvel::XmlNodePtr TPXFontInfoEvent::parseResult()
 {
-    std::shared_ptr<Korvel::XmlDocument> document = TPXEvent::parseResult();
+    Korvel::XmlNodePtr document = TPXEvent::parseResult();
     if (!document)
         return nullptr;
-    for (const Korvel::XmlNode &child : document->root().children()) {
-        if (child.name() != "font")
-            continue;
-        const std::string psName = child.firstChildElement("psName").content();
+    for (const Korvel::XmlNodePtr &child : document->getChildren("font")) {
+        const Korvel::XmlNodePtr psNameNode = child->getFirstChild("psName");
+        const std::string psName = psNameNode ? psNameNode->getContent() : std::string();
         for (const TPXFontInfoPtr &record : fontList) {
             if (record->font.psName != psName)
                 continue;
-            for (const Korvel::XmlNode &field : child.childElements()) {
-                if (field.name() == "type") {
-                    record->font.type = TPXFontInfo::typeStringToEnum(field.content());
-                } else if (field.name() == "count") {
-                    const long value = std::strtol(field.content().c_str(), nullptr, 10);
+            for (const Korvel::XmlNodePtr &field : child->getChildren()) {
+                if (field->getName() == "type") {
+                    record->font.type = TPXFontInfo::typeStringToEnum(field->getContent());
+                } else if (field->getName() == "count") {
+                    const long value = std::strtol(field->getContent().c_str(), nullptr, 10);
                     record->font.count = value > 0 && value <= long(UINT32_MAX) ? uint32_t(value) : 0;
                 }
             }
@@ -243,7 +248,7 @@ std::string TPXFontActivateEvent::build()
     return requestText;
 }
 
-std::shared_ptr<Korvel::XmlDocument> TPXFontActivateEvent::parseResult()
+Korvel::XmlNodePtr TPXFontActivateEvent::parseResult()
 {
     TPXEvent::parseResult();
     return nullptr;
@@ -258,7 +263,7 @@ std::string TPXFontBuyEvent::build()
     return requestText;
 }
 
-std::shared_ptr<Korvel::XmlDocument> TPXFontBuyEvent::parseResult()
+Korvel::XmlNodePtr TPXFontBuyEvent::parseResult()
 {
     return TPXEvent::parseResult();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tpxfontinfo.h"
-#include "xmldocument.h"
+#include "xmlparser.h"
 
 #include <memory>
 #include <string>
@@ -21,9 +21,9 @@ public:
     // Carries the request to the application and reads its reply. Throws Korvel::Exception
     // when the reply names fonts in a way no application writes; no record changes then.
     void send();
-    // The parsed reply, or null when there is none or it is not one of a recent enough
-    // application.
-    virtual std::shared_ptr<Korvel::XmlDocument> parseResult();
+    // The root of the parsed reply, or null when there is none or it is not one of a recent
+    // enough application.
+    virtual Korvel::XmlNodePtr parseResult();
     // The lines naming the requesting host.
     static std::string getApplicationInfo();
 
@@ -44,7 +44,7 @@ class TPXFontRequestEvent : public TPXFontBasedEvent
 {
 public:
     std::string build() override;
-    std::shared_ptr<Korvel::XmlDocument> parseResult() override;
+    Korvel::XmlNodePtr parseResult() override;
     bool showWindow = false;
 };
 
@@ -53,7 +53,7 @@ class TPXFontInfoEvent : public TPXFontBasedEvent
 {
 public:
     std::string build() override;
-    std::shared_ptr<Korvel::XmlDocument> parseResult() override;
+    Korvel::XmlNodePtr parseResult() override;
 };
 
 // Activate these library fonts; the answer comes as change notices.
@@ -61,7 +61,7 @@ class TPXFontActivateEvent : public TPXFontBasedEvent
 {
 public:
     std::string build() override;
-    std::shared_ptr<Korvel::XmlDocument> parseResult() override;
+    Korvel::XmlNodePtr parseResult() override;
 };
 
 // Look these fonts up in the font store.
@@ -69,7 +69,7 @@ class TPXFontBuyEvent : public TPXFontBasedEvent
 {
 public:
     std::string build() override;
-    std::shared_ptr<Korvel::XmlDocument> parseResult() override;
+    Korvel::XmlNodePtr parseResult() override;
 };
 
 // Whether the text starts with a decimal integer above 0 (blanks before it skipped).

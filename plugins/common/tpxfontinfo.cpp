@@ -4,14 +4,15 @@ namespace TpxProtocol::HandlerHelpers {
 
 bool parseBoolean(const std::string &text) { return text == "true" || text == "1"; }
 
-Font::Info parseFontInfo(const Korvel::XmlNode &node)
+Font::Info parseFontInfo(const Korvel::XmlNodePtr &node)
 {
     Font::Info info;
-    const std::vector<Korvel::XmlNode> elements = node.childElements();
-    if (!elements.empty())
-        info.containerID = elements[0].content();
-    if (elements.size() > 1)
-        info.description = elements[1].content();
+    const Korvel::XmlNodePtr id = node ? node->getFirstTagChild() : nullptr;
+    if (!id)
+        return info;
+    info.containerID = id->getContent();
+    if (const Korvel::XmlNodePtr description = id->getNextTagNode())
+        info.description = description->getContent();
     return info;
 }
 

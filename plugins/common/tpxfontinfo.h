@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xmldocument.h"
+#include "xmlparser.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,7 +41,7 @@ namespace HandlerHelpers {
 // True for exactly "true" or "1".
 bool parseBoolean(const std::string &text);
 // A "fontInfo" element: its first child element is the container id, the next the description.
-Font::Info parseFontInfo(const Korvel::XmlNode &node);
+Font::Info parseFontInfo(const Korvel::XmlNodePtr &node);
 } // namespace HandlerHelpers
 
 } // namespace TpxProtocol

@@ -1,7 +1,7 @@
 #include "tpxnotifyhandler.h"
 
 #include "korvel.h"
-#include "xmldocument.h"
+#include "xmlparser.h"
 
 #include <dbus/dbus.h>
 
@@ -192,7 +192,7 @@ void BasicTPXNotifyHandler::clearNotifiers()
 
 void BasicTPXNotifyHandler::notifiyAll(const std::string &notice)
 {
-    Korvel::XmlDocument::parse(notice);
+    Korvel::IXmlParser::getInstance("LibXmlParser")->parseString(notice);
     std::deque<ITPXChangeNotifier *> toAdd, toRemove;
     {
         std::lock_guard guard(m_toAddLock);
