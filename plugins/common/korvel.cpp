@@ -4,21 +4,182 @@
 
 namespace Korvel {
 
-std::vector<std::string> tokenize(const std::string &text, const std::string &separators)
+std::vector<std::string> tokenize(const std::string &text, const std::string &separators,
+                                  bool skipEmpty)
 {
     std::vector<std::string> pieces;
     std::string::size_type start = 0;
-    while (start <= text.size()) {
+    for (;;) {
+        if (skipEmpty) {
+            start = text.find_first_not_of(separators, start);
+            if (start == std::string::npos)
+                break;
+        }
         const std::string::size_type end = text.find_first_of(separators, start);
-        const std::string piece =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty())
-            pieces.push_back(piece);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
     return pieces;
+}
+
+std::string trim(const std::string &text)
+{
+    const std::string::size_type first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+void upCase(std::string &text)
+{
+    for (char &c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+}
+
+bool compareCaseInsensitive(std::string a, std::string b)
+{
+    upCase(a);
+    upCase(b);
+    return a == b;
+}
+
+std::string resize(const std::string &text, unsigned width, char fill, bool cutFront)
+{
+    if (text.size() < width)
+        return std::string(width - text.size(), fill) + text;
+    return cutFront ? text.substr(text.size() - width) : text;
+}
+
+std::string toString(bool value, unsigned width)
+{
+    return resize(value ? "true" : "false", width, ' ', false);
+}
+
+bool safeParseBool(const std::string &text, bool &ok)
+{
+    std::string word = trim(text);
+    upCase(word);
+    ok = true;
+    for (const char *yes : {"1", "T", "Y", "ON", "YES", "TRUE"})
+        if (word == yes)
+            return true;
+    for (const char *no : {"0", "F", "N", "OFF", "NO", "FALSE"})
+        if (word == no)
+            return false;
+    ok = false;
+    return false;
+}
+
+bool parseBool(const std::string &text)
+{
+    bool ok = false;
+    return safeParseBool(text, ok);
+}
+
+namespace {
+
+// One code point from UTF-8 at `i`, strictly; false for anything not well-formed.
+bool decodeUtf8(const std::string &text, size_t &i, char32_t &code)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    size_t length = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+        code = c;
+        ++i;
+        return true;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        length = 2, min = 0x80, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4, min = 0x10000, code = c & 0x07;
+    } else {
+        return false;
+    }
+    if (i + length > text.size())
+        return false;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return false;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    i += length;
+    return true;
+}
+
+void encodeUtf8(char32_t code, std::string &out)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+std::u16string UTF8toUTF16(const std::string &text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        if (!decodeUtf8(text, i, code))
+            return {};
+        if (code >= 0x10000) {
+            result += char16_t(0xD800 + ((code - 0x10000) >> 10));
+            result += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            result += char16_t(code);
+        }
+    }
+    return result;
+}
+
+std::string UTF16toUTF8(const std::u16string &text)
+{
+    std::string result;
+    result.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t code = text[i];
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            return {};
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return {};
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        encodeUtf8(code, result);
+    }
+    return result;
+}
+
+std::string toUTF8(const std::u32string &text)
+{
+    std::string result;
+    result.reserve(text.size() * 4);
+    for (const char32_t code : text) {
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return {};
+        encodeUtf8(code, result);
+    }
+    return result;
 }
 
 bool safeParse(const std::string &text, uint32_t &value)

@@ -22,8 +22,28 @@ private:
     std::string m_message;
 };
 
-// The pieces between separators, empty pieces dropped.
-std::vector<std::string> tokenize(const std::string &text, const std::string &separators);
+// The pieces between separators (a set of characters); without `skipEmpty` empty pieces
+// stay, so an empty text gives one empty piece.
+std::vector<std::string> tokenize(const std::string &text, const std::string &separators,
+                                  bool skipEmpty = true);
+// Without leading and trailing blanks, tabs and carriage returns (line feeds stay).
+std::string trim(const std::string &text);
+void upCase(std::string &text);
+bool compareCaseInsensitive(std::string a, std::string b);
+// Filled on the left to `width`; a longer text keeps its last `width` characters when
+// `cutFront`, else stays whole.
+std::string resize(const std::string &text, unsigned width, char fill, bool cutFront);
+std::string toString(bool value, unsigned width = 0);
+// "1", "T", "Y", "ON", "YES", "TRUE" (any case, blanks around) are true; with `ok`, "0", "F",
+// "N", "OFF", "NO", "FALSE" are false and any other text sets ok to false.
+bool parseBool(const std::string &text);
+bool safeParseBool(const std::string &text, bool &ok);
+
+// Strict conversions: a source that is not valid in its encoding, or that ends inside a
+// character, gives an empty result, never a partial one.
+std::u16string UTF8toUTF16(const std::string &text);
+std::string UTF16toUTF8(const std::u16string &text);
+std::string toUTF8(const std::u32string &text);
 
 // An unsigned decimal number from the start of the text (blanks before it skipped), read up
 // to the first non-digit. A sign, no digit or a value beyond 32 bits fails.
