@@ -4,6 +4,41 @@
 
 namespace Korvel {
 
+const char *Exception::what() const noexcept
+{
+    if (m_whatText.empty()) {
+        try {
+            m_whatText = description();
+        } catch (...) {
+            return "Exception";
+        }
+    }
+    return m_whatText.c_str();
+}
+
+std::string Exception::description() const
+{
+    return descriptionHeader() + descriptionMessage() + descriptionCode();
+}
+
+std::string Exception::descriptionHeader() const
+{
+    return exceptionName() + " in file " + (m_file.empty() ? "<unknown>" : "'" + m_file + "'")
+           + " at line " + (m_line == kNoLine ? std::string("<unknown>") : std::to_string(m_line));
+}
+
+std::string Exception::descriptionMessage() const
+{
+    return m_message.empty() ? std::string() : "\n    User Message : " + m_message;
+}
+
+std::string Exception::descriptionCode() const
+{
+    return m_code.empty() ? std::string()
+                          : "\n---vvv----- CODE SNIPPET -----vvv---\n" + m_code
+                                + "\n---^^^--- END CODE SNIPPET ---^^^---";
+}
+
 std::vector<std::string> tokenize(const std::string &text, const std::string &separators,
                                   bool skipEmpty)
 {

@@ -8,18 +8,32 @@
 // Small helpers of the plug-in core: no Qt, the host process has its own.
 namespace Korvel {
 
-// An error of the plug-in core: what() is "<file>: <message>".
-class Exception : public std::runtime_error
+// An error of the plug-in core. what() is the description: the name, the source file and
+// line, then the message ("Exception in file 'x.cpp' at line 12\n    User Message : ...").
+class Exception : public std::exception
 {
 public:
-    Exception(const std::string &file, const std::string &message)
-        : std::runtime_error(file + ": " + message), m_message(message)
+    static constexpr uint32_t kNoLine = 0xffffffffu;
+
+    Exception(const std::string &message, const std::string &file, uint32_t line = kNoLine,
+              const std::string &code = std::string())
+        : m_message(message), m_file(file), m_code(code), m_line(line)
     {
     }
+    const char *what() const noexcept override;
+    virtual std::string description() const;
+    virtual std::string exceptionName() const { return "Exception"; }
+    std::string descriptionHeader() const;
+    std::string descriptionMessage() const;
+    std::string descriptionCode() const;
     const std::string &message() const { return m_message; }
 
 private:
     std::string m_message;
+    std::string m_file;
+    std::string m_code;
+    mutable std::string m_whatText;
+    uint32_t m_line;
 };
 
 // The pieces between separators (a set of characters); without `skipEmpty` empty pieces

@@ -33,8 +33,8 @@ uint32_t parseCount(const Korvel::XmlNodePtr &node, const char *tag)
     uint32_t value = 0;
     const std::string content = node->getContent();
     if (!Korvel::safeParse(content, value))
-        throw Korvel::Exception("TPXController", std::string("could not parse <") + tag + "> '"
-                                                     + content + "'");
+        throw Korvel::Exception(std::string("could not parse <") + tag + "> '"
+                                                     + content + "'", "TPXController");
     return value;
 }
 
@@ -71,7 +71,7 @@ TpxProtocol::Font parseReplyFont(const Korvel::XmlNodePtr &element)
         else if (name == "activationSuccessfull")
             font.activationSuccessful = parseBoolean(child->getContent());
         else
-            throw Korvel::Exception("TPXController", "could not parse node in <font> '" + name + "'");
+            throw Korvel::Exception("could not parse node in <font> '" + name + "'", "TPXController");
     }
     return font;
 }

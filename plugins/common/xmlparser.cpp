@@ -103,7 +103,7 @@ public:
     {
         xmlNodePtr child = xmlNewChild(m_node, m_node->ns, xml(name), nullptr);
         if (!child)
-            throw Exception("LibXmlParser", "LibXml: Could not add element " + name);
+            throw Exception("LibXml: Could not add element " + name, "xmlparser.cpp", __LINE__);
         return std::make_shared<LibXmlNode>(child, weak_from_this(), m_parser, m_document);
     }
 
@@ -143,7 +143,7 @@ public:
     {
         cleanup();
         if (value.size() > size_t(INT_MAX))
-            throw Exception("LibXmlParser", "LibXml: Document not parsed successfully: too large");
+            throw Exception("LibXml: Document not parsed successfully: too large", "xmlparser.cpp", __LINE__);
         xmlResetLastError();
         load(xmlReadMemory(value.data(), int(value.size()), nullptr, nullptr,
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
@@ -205,13 +205,12 @@ private:
     {
         if (!doc) {
             const xmlError *error = xmlGetLastError();
-            throw Exception("LibXmlParser",
-                            std::string("LibXml: Document not parsed successfully: ")
-                                + (error && error->message ? error->message : "unknown error message"));
+            throw Exception(std::string("LibXml: Document not parsed successfully: ")
+                                + (error && error->message ? error->message : "unknown error message"), "xmlparser.cpp", __LINE__);
         }
         if (!xmlDocGetRootElement(doc)) {
             xmlFreeDoc(doc);
-            throw Exception("LibXmlParser", "LibXml: Document empty.");
+            throw Exception("LibXml: Document empty.", "xmlparser.cpp", __LINE__);
         }
         m_document = adopt(doc);
     }
@@ -230,20 +229,18 @@ public:
         freeSchema();
         xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!doc)
-            throw Exception("LibXmlSchemaValidator", "LibXml: Schema Document " + path + " not parsed successfully.");
+            throw Exception("LibXml: Schema Document " + path + " not parsed successfully.", "xmlparser.cpp", __LINE__);
         xmlSchemaParserCtxtPtr context = xmlSchemaNewDocParserCtxt(doc);
         if (!context) {
             xmlFreeDoc(doc);
-            throw Exception("LibXmlSchemaValidator",
-                            "LibXml: Schema Document " + path + " schema parser context unsuccessful.");
+            throw Exception("LibXml: Schema Document " + path + " schema parser context unsuccessful.", "xmlparser.cpp", __LINE__);
         }
         xmlSchemaSetParserErrors(context, ignore, ignore, nullptr);
         m_schema = xmlSchemaParse(context);
         xmlSchemaFreeParserCtxt(context);
         xmlFreeDoc(doc);
         if (!m_schema)
-            throw Exception("LibXmlSchemaValidator",
-                            "LibXml: Schema Document " + path + " schema parsing unsuccessful.");
+            throw Exception("LibXml: Schema Document " + path + " schema parsing unsuccessful.", "xmlparser.cpp", __LINE__);
     }
 
     void parseSpecificationString(const std::string &value) override
@@ -255,18 +252,18 @@ public:
                             : xmlReadMemory(value.data(), int(value.size()), nullptr, nullptr,
                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!doc)
-            throw Exception("LibXmlSchemaValidator", "LibXml: Memory schema parsing unsuccessful.");
+            throw Exception("LibXml: Memory schema parsing unsuccessful.", "xmlparser.cpp", __LINE__);
         xmlSchemaParserCtxtPtr context = xmlSchemaNewDocParserCtxt(doc);
         if (!context) {
             xmlFreeDoc(doc);
-            throw Exception("LibXmlSchemaValidator", "LibXml: Memory schema parser context unsuccessful.");
+            throw Exception("LibXml: Memory schema parser context unsuccessful.", "xmlparser.cpp", __LINE__);
         }
         xmlSchemaSetParserErrors(context, ignore, ignore, nullptr);
         m_schema = xmlSchemaParse(context);
         xmlSchemaFreeParserCtxt(context);
         xmlFreeDoc(doc);
         if (!m_schema)
-            throw Exception("LibXmlSchemaValidator", "LibXml: Memory schema parsing unsuccessful.");
+            throw Exception("LibXml: Memory schema parsing unsuccessful.", "xmlparser.cpp", __LINE__);
     }
 
 protected:
@@ -275,17 +272,17 @@ protected:
         const XmlNodePtr held = node;
         const auto *ours = dynamic_cast<const LibXmlNode *>(held.get());
         if (!ours)
-            throw Exception("LibXmlSchemaValidator", "LibXmlSchemaValidator can only validate LibXmlNodes");
+            throw Exception("LibXmlSchemaValidator can only validate LibXmlNodes", "xmlparser.cpp", __LINE__);
         if (!m_schema)
-            throw Exception("LibXmlSchemaValidator", "LibXml: No Schema loaded for validation");
+            throw Exception("LibXml: No Schema loaded for validation", "xmlparser.cpp", __LINE__);
         xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(m_schema);
         if (!context)
-            throw Exception("LibXmlSchemaValidator", "LibXml: Could not create validation context");
+            throw Exception("LibXml: Could not create validation context", "xmlparser.cpp", __LINE__);
         xmlSchemaSetValidErrors(context, cbValidityErrorFunction, cbValidityWarningFunction, this);
         const int result = xmlSchemaValidateOneElement(context, ours->node());
         xmlSchemaFreeValidCtxt(context);
         if (result == -1)
-            throw Exception("LibXmlSchemaValidator", "LibXml: Could not create validation context");
+            throw Exception("LibXml: Could not create validation context", "xmlparser.cpp", __LINE__);
         return result == 0;
     }
 

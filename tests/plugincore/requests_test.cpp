@@ -311,7 +311,7 @@ TEST(Listeners, ChangesDuringAFanOutApplyToTheNextOne)
 
     // A listener that throws cannot take the host down, nor keep the others from hearing.
     Listener throwing;
-    throwing.onNotice = [](Listener &) { throw Korvel::Exception("test", "boom"); };
+    throwing.onNotice = [](Listener &) { throw Korvel::Exception("boom", "test"); };
     handler.registerNotifier(&throwing);
     EXPECT_NO_THROW(handler.notifiyAll(kFontChangedNotice));
     EXPECT_EQ(stays.calls, 3);
