@@ -1,11 +1,14 @@
 // Support pieces of the plug-in core: CRC-32 against zlib's, and the error descriptions.
 #include "crc32.h"
+#include "flexbuffer.h"
 #include "korvel.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <zlib.h>
@@ -82,4 +85,56 @@ TEST(Exceptions, DescriptionNamesFileLineMessageAndCode)
     EXPECT_STREQ(Korvel::Exception("", "", Korvel::Exception::kNoLine, "a > b").what(),
                  "Exception in file <unknown> at line <unknown>\n---vvv----- CODE SNIPPET -----vvv---\n"
                  "a > b\n---^^^--- END CODE SNIPPET ---^^^---");
+}
+
+TEST(FlexBuffer, ReadsStayInsideTheirWindow)
+{
+    const unsigned char bytes[] = {0x00, 0x01, 0xFF, 0xFE, 'a', 'b', 'c', 0, 0, 0, 0, 0};
+    Korvel::FlexIBuffer buffer(bytes, sizeof bytes, false);
+    uint16_t u16 = 0;
+    int16_t s16 = 0;
+    buffer.extractBE(u16);
+    EXPECT_EQ(u16, 1);
+    buffer.extractBE(s16);
+    EXPECT_EQ(s16, -2);
+    std::string text;
+    buffer.extractString(text, 8, true);
+    EXPECT_EQ(text, "abc");
+    EXPECT_EQ(buffer.offset(), 12u);
+    buffer.extractString(text, 0, false);
+    EXPECT_EQ(buffer.getPointer(0), bytes + 12);
+
+    const struct
+    {
+        std::function<void(Korvel::FlexIBuffer &)> read;
+        std::string message;
+    } overruns[] = {
+        {[](Korvel::FlexIBuffer &b) { uint32_t v; b.extract(v); }, "Reading 4 bytes of data at offset 12 in a buffer of total size 12"},
+        {[](Korvel::FlexIBuffer &b) { b.peek(); }, "Reading 1 bytes of data at offset 12 in a buffer of total size 12"},
+        // A length read from a file that would wrap a pointer sum around.
+        {[](Korvel::FlexIBuffer &b) { b.getPointer(SIZE_MAX - 4); }, "Reading " + std::to_string(SIZE_MAX - 4) + " bytes of data at offset 12 in a buffer of total size 12"},
+    };
+    for (const auto &c : overruns) {
+        try {
+            c.read(buffer);
+            ADD_FAILURE() << c.message;
+        } catch (const Korvel::BufferOverflowException &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(buffer.offset(), 12u);
+    }
+
+    Korvel::FlexIBuffer parent = Korvel::FlexIBuffer::createCopy(bytes, sizeof bytes);
+    parent.get();
+    parent.get();
+    Korvel::FlexIBuffer sub = parent.getSubBuffer(4);
+    parent = Korvel::FlexIBuffer();
+    uint16_t plain = 0;
+    sub.extract(plain);
+    EXPECT_EQ(plain, 0xFEFF); // host order of FF FE on this little-endian machine
+    EXPECT_EQ(sub.get(), unsigned('a'));
+    EXPECT_EQ(sub.peek(), unsigned('b'));
+    uint16_t last = 0;
+    EXPECT_THROW(sub.extractLE(last), Korvel::BufferOverflowException);
+    EXPECT_EQ(sub.size(), 4u);
 }
