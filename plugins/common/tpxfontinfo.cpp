@@ -1,23 +1,5 @@
 #include "tpxfontinfo.h"
 
-namespace TpxProtocol::HandlerHelpers {
-
-bool parseBoolean(const std::string &text) { return text == "true" || text == "1"; }
-
-Font::Info parseFontInfo(const Korvel::XmlNodePtr &node)
-{
-    Font::Info info;
-    const Korvel::XmlNodePtr id = node ? node->getFirstTagChild() : nullptr;
-    if (!id)
-        return info;
-    info.containerID = id->getContent();
-    if (const Korvel::XmlNodePtr description = id->getNextTagNode())
-        info.description = description->getContent();
-    return info;
-}
-
-} // namespace TpxProtocol::HandlerHelpers
-
 namespace TPX {
 
 std::string TPXFontInfo::getTechnology() const
