@@ -43,7 +43,7 @@ public slots:
     }
 };
 
-class BusTest : public testing::Test
+class CoreBus : public testing::Test
 {
 protected:
     void SetUp() override
@@ -83,7 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(BusTest, ChangesReachListenersOnceAndOtherEventsNever)
+TEST_F(CoreBus, ChangesReachListenersOnceAndOtherEventsNever)
 {
     BusTPXNotifyHandler handler;
     Counter listener;
@@ -118,7 +118,7 @@ TEST_F(BusTest, ChangesReachListenersOnceAndOtherEventsNever)
     EXPECT_EQ(listener.calls, 2);
 }
 
-TEST_F(BusTest, ADeliveredRequestIsSentOnce)
+TEST_F(CoreBus, ADeliveredRequestIsSentOnce)
 {
     FakeApplication application;
     ASSERT_TRUE(m_app.registerObject(QString::fromLatin1(Bus::kPath), &application, QDBusConnection::ExportAllSlots));

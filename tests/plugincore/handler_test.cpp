@@ -36,7 +36,7 @@ std::string reply(const std::string &body) { return kRoot + body + "</cmd>"; }
 
 } // namespace
 
-TEST(Handler, WritesRequestDocuments)
+TEST(SchemaHandler, WritesRequestDocuments)
 {
     Handler handler(schema());
     Font first = font("s&1", "A<B");
@@ -70,7 +70,7 @@ TEST(Handler, WritesRequestDocuments)
                     "<psName>S</psName></font></fonts></activationRequest></cmd>\n");
 }
 
-TEST(Handler, ReadsRepliesTheSchemaAccepts)
+TEST(SchemaHandler, ReadsRepliesTheSchemaAccepts)
 {
     Handler handler(schema());
     const std::string fonts = "<fonts><font syncID=\"1\"><type>TT</type><psName>A</psName><count>2</count>"

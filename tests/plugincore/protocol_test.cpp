@@ -38,7 +38,7 @@ Font parsedFont(const std::string &xml)
 
 } // namespace
 
-TEST(Protocol, TypesAndBooleans)
+TEST(MessageModel, TypesAndBooleans)
 {
     EXPECT_EQ(Font::typeToString(7), "error");
     EXPECT_EQ(Font::typeToString(4), "all");
@@ -50,7 +50,7 @@ TEST(Protocol, TypesAndBooleans)
         EXPECT_FALSE(HandlerHelpers::parseBoolean(no));
 }
 
-TEST(Protocol, RecordsCheckTheirFonts)
+TEST(MessageModel, RecordsCheckTheirFonts)
 {
     const struct
     {
@@ -63,7 +63,7 @@ TEST(Protocol, RecordsCheckTheirFonts)
         {[] { ShowReply({font("1", "A", Font::TT)}); }, ""},
         {[] { ActivationReply({font("1", "")}); }, ""},
         {[] { ActivationReply({font("", "A")}); }, "syncID must contain at least one character"},
-        {[] { BuyReply(Font()); }, ""},
+        {[] { BuyReply{Font()}; }, ""},
         {[] { BuyRequest(font("1", "")); }, "psName must contain at least one character"},
     };
     for (const auto &c : cases)
@@ -75,7 +75,7 @@ TEST(Protocol, RecordsCheckTheirFonts)
     EXPECT_EQ(request.fontList().front().psName, "A");
 }
 
-TEST(Protocol, MergesPairBySyncIdInByteOrder)
+TEST(MessageModel, MergesPairBySyncIdInByteOrder)
 {
     Font asked = font("10", "Ten");
     asked.fontInfos = {{"1", "old"}};
@@ -115,7 +115,7 @@ TEST(Protocol, MergesPairBySyncIdInByteOrder)
     EXPECT_TRUE(BuyRequest(font("1", "A")).mergeFontInReply(BuyReply(bought)).handled);
 }
 
-TEST(Protocol, FontElementsAreReadStrictly)
+TEST(MessageModel, FontElementsAreReadStrictly)
 {
     const Font f = parsedFont("<font syncID=\"s1\"><type>TT</type>\n<psName>A &amp; B</psName>"
                               "<count>12abc</count><isActive>1</isActive><fontInfos><fontInfo>"

@@ -48,7 +48,7 @@ std::string replyFont(const std::string &syncID, const std::string &count,
            + extra + "\t</font>\n";
 }
 
-class RequestsTest : public testing::Test
+class PluginRequests : public testing::Test
 {
 protected:
     void SetUp() override { setHostIdentity({"8BIM", "TPS9"}); }
@@ -56,7 +56,7 @@ protected:
 
 } // namespace
 
-TEST_F(RequestsTest, RequestTextsAreWrittenLineByLine)
+TEST_F(PluginRequests, RequestTextsAreWrittenLineByLine)
 {
     TPXFontRequestEvent font;
     font.fontList = {record("s1", "Alpha-Bold", 1, "Alpha")};
@@ -93,7 +93,7 @@ TEST_F(RequestsTest, RequestTextsAreWrittenLineByLine)
     EXPECT_EQ(buy.build(), "<cmd>buyRequest</cmd>\n<font>\n<psName>Beta</psName>\n</font>\n</cmd>\n");
 }
 
-TEST_F(RequestsTest, NamesFromDocumentsCannotAddLinesToARequest)
+TEST_F(PluginRequests, NamesFromDocumentsCannotAddLinesToARequest)
 {
     // A document's font name holding line ends would otherwise name a file to activate.
     TPXFontRequestEvent event;
@@ -104,7 +104,7 @@ TEST_F(RequestsTest, NamesFromDocumentsCannotAddLinesToARequest)
     EXPECT_NE(text.find("<psName>Evil</font><font><path>/x</path></psName>\n"), std::string::npos);
 }
 
-TEST_F(RequestsTest, RepliesAreCleanedIntoOneElement)
+TEST_F(PluginRequests, RepliesAreCleanedIntoOneElement)
 {
     const struct
     {
@@ -125,7 +125,7 @@ TEST_F(RequestsTest, RepliesAreCleanedIntoOneElement)
     EXPECT_EQ(replace_all_copy("a&b", "", "x"), "a&b");
 }
 
-TEST_F(RequestsTest, FontRequestReplyAnswersRecordsBySyncId)
+TEST_F(PluginRequests, FontRequestReplyAnswersRecordsBySyncId)
 {
     auto first = record("1", "One");
     auto twin = record("1", "OneAgain");
@@ -157,7 +157,7 @@ TEST_F(RequestsTest, FontRequestReplyAnswersRecordsBySyncId)
     EXPECT_EQ(unanswered->font.psName, "Nine");
 }
 
-TEST_F(RequestsTest, RepliesOfNoUsableApplicationChangeNothing)
+TEST_F(PluginRequests, RepliesOfNoUsableApplicationChangeNothing)
 {
     const struct
     {
@@ -184,7 +184,7 @@ TEST_F(RequestsTest, RepliesOfNoUsableApplicationChangeNothing)
     }
 }
 
-TEST_F(RequestsTest, MalformedReplyFontsThrowBeforeAnyRecordChanges)
+TEST_F(PluginRequests, MalformedReplyFontsThrowBeforeAnyRecordChanges)
 {
     const struct
     {
@@ -216,7 +216,7 @@ TEST_F(RequestsTest, MalformedReplyFontsThrowBeforeAnyRecordChanges)
     }
 }
 
-TEST_F(RequestsTest, ShowReplySetsTypeAndCountByName)
+TEST_F(PluginRequests, ShowReplySetsTypeAndCountByName)
 {
     auto shown = record("1", "Shown");
     TPXFontInfoEvent event;
@@ -234,7 +234,7 @@ TEST_F(RequestsTest, ShowReplySetsTypeAndCountByName)
     EXPECT_EQ(activate.parseResult(), nullptr);
 }
 
-TEST(Versions, ProtocolVersionsCompareAsNumbers)
+TEST(ProtocolVersions, ProtocolVersionsCompareAsNumbers)
 {
     const struct
     {
@@ -254,7 +254,7 @@ TEST(Versions, ProtocolVersionsCompareAsNumbers)
     EXPECT_EQ(TPXController::CompareTPXVersion("4.1", "4.01"), 0);
 }
 
-TEST(Records, TypesAndOrder)
+TEST(DocumentFontRecords, TypesAndOrder)
 {
     TPXFontInfo info;
     EXPECT_EQ(info.getTypeString(), "");
@@ -285,7 +285,7 @@ struct Listener : ITPXChangeNotifier
 
 } // namespace
 
-TEST(Listeners, ChangesDuringAFanOutApplyToTheNextOne)
+TEST(NoticeListeners, ChangesDuringAFanOutApplyToTheNextOne)
 {
     BusTPXNotifyHandler handler;
     Listener leaving, late, stays, joining;
@@ -321,7 +321,7 @@ TEST(Listeners, ChangesDuringAFanOutApplyToTheNextOne)
     EXPECT_FALSE(handler.push());
 }
 
-TEST(Launcher, DesktopEntryExecBecomesAnArgumentList)
+TEST(DesktopLauncher, DesktopEntryExecBecomesAnArgumentList)
 {
     const struct
     {

@@ -61,7 +61,7 @@ uint32_t libraryCount(const std::string &psName)
 
 } // namespace
 
-TEST(Road, HostDocumentActivatesLibraryFontsAndHearsOfIt)
+TEST(PluginRoad, HostDocumentActivatesLibraryFontsAndHearsOfIt)
 {
     const QString typarium = buildPath(QStringLiteral("app/typarium"));
     const QString hostsim = buildPath(QStringLiteral("tools/hostsim/typarium-hostsim"));
@@ -180,7 +180,7 @@ qint64 applicationPid()
 
 } // namespace
 
-TEST(Road, HostStartsTheApplicationAsTheDesktopDoes)
+TEST(PluginRoad, HostStartsTheApplicationAsTheDesktopDoes)
 {
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());

@@ -11,7 +11,7 @@
 
 using namespace Korvel;
 
-TEST(Strings, SplitTrimFillAndWords)
+TEST(CoreStrings, SplitTrimFillAndWords)
 {
     using Pieces = std::vector<std::string>;
     const struct
@@ -60,7 +60,7 @@ TEST(Strings, SplitTrimFillAndWords)
     }
 }
 
-TEST(Strings, UtfConversionsAreStrict)
+TEST(CoreStrings, UtfConversionsAreStrict)
 {
     EXPECT_EQ(UTF16toUTF8(u"A\u00e9"), "A\xC3\xA9");
     EXPECT_EQ(UTF16toUTF8(std::u16string{u'A', char16_t(0xD800)}), "");
@@ -75,7 +75,7 @@ TEST(Strings, UtfConversionsAreStrict)
     EXPECT_EQ(UTF16toUTF8(UTF8toUTF16(euros)), euros);
 }
 
-TEST(Strings, UtfConversionsAgreeWithPythonsCodecs)
+TEST(CoreStrings, UtfConversionsAgreeWithPythonsCodecs)
 {
     // Short random sequences, weighted towards the bytes and units where encodings break.
     std::mt19937 random(20201);

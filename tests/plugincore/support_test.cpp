@@ -15,7 +15,7 @@
 
 using Korvel::CRC32;
 
-TEST(Crc32, MatchesZlibByBytesBitsAndFiles)
+TEST(CoreCrc32, MatchesZlibByBytesBitsAndFiles)
 {
     CRC32 crc(0x04C11DB7, 0xFFFFFFFF);
     EXPECT_EQ(crc.get(), 0u);
@@ -78,7 +78,7 @@ TEST(Crc32, MatchesZlibByBytesBitsAndFiles)
     EXPECT_EQ(file.get(), uint32_t(crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), uInt(bytes.size()))));
 }
 
-TEST(Exceptions, DescriptionNamesFileLineMessageAndCode)
+TEST(CoreExceptions, DescriptionNamesFileLineMessageAndCode)
 {
     EXPECT_STREQ(Korvel::Exception("Mutex: deadlock detected", "mutex.cpp", 42).what(),
                  "Exception in file 'mutex.cpp' at line 42\n    User Message : Mutex: deadlock detected");
@@ -87,7 +87,7 @@ TEST(Exceptions, DescriptionNamesFileLineMessageAndCode)
                  "a > b\n---^^^--- END CODE SNIPPET ---^^^---");
 }
 
-TEST(FlexBuffer, ReadsStayInsideTheirWindow)
+TEST(CoreFlexBuffer, ReadsStayInsideTheirWindow)
 {
     const unsigned char bytes[] = {0x00, 0x01, 0xFF, 0xFE, 'a', 'b', 'c', 0, 0, 0, 0, 0};
     Korvel::FlexIBuffer buffer(bytes, sizeof bytes, false);

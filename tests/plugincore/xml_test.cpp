@@ -32,7 +32,7 @@ std::string exceptionMessage(const std::function<void()> &action)
 
 } // namespace
 
-TEST(XmlLayer, WalksRepliesAsTheRequestsReadThem)
+TEST(CoreXmlLayer, WalksRepliesAsTheRequestsReadThem)
 {
     auto parser = parsed("<cmd>fontRequestReply<protocolVersion>4.10</protocolVersion>\n\t<!-- x -->"
                          "<font a=\"1\"/>tail</cmd>");
@@ -64,7 +64,7 @@ TEST(XmlLayer, WalksRepliesAsTheRequestsReadThem)
     EXPECT_EQ(IXmlParser::getInstance("Other"), nullptr);
 }
 
-TEST(XmlLayer, BuildsAndWritesDocuments)
+TEST(CoreXmlLayer, BuildsAndWritesDocuments)
 {
     auto parser = IXmlParser::getInstance("LibXmlParser");
     std::string out = "unchanged";
@@ -97,7 +97,7 @@ TEST(XmlLayer, BuildsAndWritesDocuments)
     EXPECT_EQ(name->getContent(), "Fish <&> Chips");
 }
 
-TEST(XmlLayer, RejectsBrokenAndHostileInput)
+TEST(CoreXmlLayer, RejectsBrokenAndHostileInput)
 {
     auto parser = parsed("<a/>");
     EXPECT_EQ(exceptionMessage([&] { parser->parseString("<cmd>open"); })
@@ -113,7 +113,7 @@ TEST(XmlLayer, RejectsBrokenAndHostileInput)
     EXPECT_EQ(parser->getRootNode()->getContent(), "[]");
 }
 
-TEST(SchemaValidator, AgreesWithLibxml2sChecker)
+TEST(CoreSchemaValidator, AgreesWithLibxml2sChecker)
 {
     const std::string schema =
         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
