@@ -50,6 +50,25 @@ bool deliveryFailed(const DBusError &error)
     return false;
 }
 
+// The unique bus name of the application's connection, empty when it does not run.
+std::string applicationOwner(DBusConnection *bus)
+{
+    Message call{dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                              "GetNameOwner")};
+    const char *name = Bus::kService;
+    if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        return {};
+    DBusError error;
+    dbus_error_init(&error);
+    Message reply{dbus_connection_send_with_reply_and_block(bus, call.get(), 5000, &error)};
+    const char *owner = nullptr;
+    std::string result;
+    if (reply && dbus_message_get_args(reply.get(), &error, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) && owner)
+        result = owner;
+    dbus_error_free(&error);
+    return result;
+}
+
 std::string signalRule()
 {
     return std::string("type='signal',sender='") + Bus::kService + "',interface='" + Bus::kInterface
@@ -292,6 +311,7 @@ int BusTPXNotifyHandler::drain(int milliseconds)
         return 0;
     dbus_connection_read_write(bus, milliseconds);
     int notices = 0;
+    std::string owner;
     const std::string eventClass = hostIdentity().eventClass;
     while (Message message{dbus_connection_pop_message(bus)}) {
         DBusMessage *m = message.get();
@@ -311,8 +331,16 @@ int BusTPXNotifyHandler::drain(int milliseconds)
                           && dbus_message_get_args(m, &error, DBUS_TYPE_STRING, &cls,
                                                    DBUS_TYPE_STRING, &id, DBUS_TYPE_INVALID);
         dbus_error_free(&error);
-        if (read && m_started && eventClass == cls && isNoticeId(id))
-            ++notices;
+        if (read && m_started && eventClass == cls && isNoticeId(id)) {
+            // Only the application speaks for the library.
+            if (owner.empty())
+                owner = applicationOwner(bus);
+            const char *sender = dbus_message_get_sender(m);
+            if (sender && !owner.empty() && owner == sender)
+                ++notices;
+            else
+                Logger::log("TPXController-notice", "notice from another program ignored");
+        }
         if (!dbus_message_get_no_reply(m)) {
             Message reply{read ? dbus_message_new_method_return(m)
                                : dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_METHOD,

@@ -97,8 +97,9 @@ TEST_F(CoreBus, ChangesReachListenersOnceAndOtherEventsNever)
     notice(m_app, "TPS9", "TFNC");
     notice(m_app, "TPS9", "TSBP");
     notice(m_app, "XXXX", "TFSC");
-    // Only the application's own signal counts.
+    // Only the application speaks for the library.
     librarySignal(m_other);
+    notice(m_other, "TPS9", "TFSC");
     EXPECT_FALSE(handler.pushWaiting(500));
     EXPECT_EQ(listener.calls, 1);
 
