@@ -1,5 +1,6 @@
 // Support pieces of the plug-in core: CRC-32 against zlib's, and the error descriptions.
 #include "crc32.h"
+#include "fastmath.h"
 #include "flexbuffer.h"
 #include "korvel.h"
 #include "testenv.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -137,4 +139,40 @@ TEST(CoreFlexBuffer, ReadsStayInsideTheirWindow)
     uint16_t last = 0;
     EXPECT_THROW(sub.extractLE(last), Korvel::BufferOverflowException);
     EXPECT_EQ(sub.size(), 4u);
+}
+
+TEST(CoreMatrices, InverseTimesMatrixIsTheIdentity)
+{
+    const float diagonal[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5, 0, 0, 0, 0, 8};
+    float inverse[16];
+    Korvel::fastInvRMat44(inverse, diagonal);
+    EXPECT_FLOAT_EQ(inverse[0], 0.5f);
+    EXPECT_FLOAT_EQ(inverse[5], 0.25f);
+    EXPECT_FLOAT_EQ(inverse[10], 0.2f);
+    EXPECT_FLOAT_EQ(inverse[15], 0.125f);
+
+    std::mt19937 random(44);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (int round = 0; round < 100; ++round) {
+        float m[16], inv[16], inPlace[16];
+        for (float &x : m)
+            x = value(random);
+        for (int i = 0; i < 4; ++i)
+            m[5 * i] += 8.0f; // diagonally dominant, so well conditioned
+        Korvel::fpuInvRMat44(inv, m);
+        std::memcpy(inPlace, m, sizeof m);
+        Korvel::fpuInvRMat44(inPlace, inPlace);
+        EXPECT_EQ(std::memcmp(inv, inPlace, sizeof inv), 0);
+        // Column by column: m × (column j of the inverse) is unit vector j.
+        for (int j = 0; j < 4; ++j) {
+            const float column[4] = {inv[j], inv[4 + j], inv[8 + j], inv[12 + j]};
+            float unit[4];
+            Korvel::fastMulRMat44Vec4(unit, m, column);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(unit[i], i == j ? 1.0f : 0.0f, 1e-5f) << round;
+        }
+    }
+    char from[4] = "abc", to[4] = {};
+    EXPECT_EQ(Korvel::memcpy_amd(to, from, 4), static_cast<void *>(to));
+    EXPECT_STREQ(to, "abc");
 }
