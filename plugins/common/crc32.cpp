@@ -1,10 +1,10 @@
 #include "crc32.h"
 
+#include "hashmap.h"
+
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <mutex>
-#include <unordered_map>
 
 namespace Korvel {
 
@@ -28,11 +28,11 @@ const uint32_t *CRC32::getPolyTable(uint32_t polynomial)
 {
     // Tables live as long as the process: instances keep plain pointers to them.
     static std::mutex lock;
-    static auto *store = new std::unordered_map<uint32_t, std::unique_ptr<std::array<uint32_t, 256>>>;
+    static auto *store = new hash_map<unsigned long, std::array<uint32_t, 256> *>;
     std::lock_guard guard(lock);
-    auto &table = (*store)[polynomial];
+    std::array<uint32_t, 256> *&table = (*store)[polynomial];
     if (!table) {
-        table = std::make_unique<std::array<uint32_t, 256>>();
+        table = new std::array<uint32_t, 256>;
         const uint32_t r = reflect(polynomial, 32);
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t entry = i;
