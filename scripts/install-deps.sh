@@ -16,6 +16,8 @@ PACKAGES=(
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   # libraries
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
+  # the host plug-ins' core talks to the application over the session bus without Qt
+  libdbus-1-dev
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev libqpdf-dev
   qtkeychain-qt6-dev libx11-dev qt6-image-formats-plugins
   # keyboard layouts: xkbcommon with its layout data and the Compose tables (dead keys)

@@ -1,0 +1,388 @@
+#include "korvel.h"
+
+#include <cctype>
+
+namespace Korvel {
+
+const char *Exception::what() const noexcept
+{
+    if (m_whatText.empty()) {
+        try {
+            m_whatText = description();
+        } catch (...) {
+            return "Exception";
+        }
+    }
+    return m_whatText.c_str();
+}
+
+std::string Exception::description() const
+{
+    return descriptionHeader() + descriptionMessage() + descriptionCode();
+}
+
+std::string Exception::descriptionHeader() const
+{
+    return exceptionName() + " in file " + (m_file.empty() ? "<unknown>" : "'" + m_file + "'")
+           + " at line " + (m_line == kNoLine ? std::string("<unknown>") : std::to_string(m_line));
+}
+
+std::string Exception::descriptionMessage() const
+{
+    return m_message.empty() ? std::string() : "\n    User Message : " + m_message;
+}
+
+std::string Exception::descriptionCode() const
+{
+    return m_code.empty() ? std::string()
+                          : "\n---vvv----- CODE SNIPPET -----vvv---\n" + m_code
+                                + "\n---^^^--- END CODE SNIPPET ---^^^---";
+}
+
+std::vector<std::string> tokenize(const std::string &text, const std::string &separators,
+                                  bool skipEmpty)
+{
+    std::vector<std::string> pieces;
+    std::string::size_type start = 0;
+    for (;;) {
+        if (skipEmpty) {
+            start = text.find_first_not_of(separators, start);
+            if (start == std::string::npos)
+                break;
+        }
+        const std::string::size_type end = text.find_first_of(separators, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string trim(const std::string &text)
+{
+    const std::string::size_type first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+void upCase(std::string &text)
+{
+    for (char &c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+}
+
+bool compareCaseInsensitive(std::string a, std::string b)
+{
+    upCase(a);
+    upCase(b);
+    return a == b;
+}
+
+std::string resize(const std::string &text, unsigned width, char fill, bool cutFront)
+{
+    if (text.size() < width)
+        return std::string(width - text.size(), fill) + text;
+    return cutFront ? text.substr(text.size() - width) : text;
+}
+
+std::string toString(bool value, unsigned width)
+{
+    return resize(value ? "true" : "false", width, ' ', false);
+}
+
+bool safeParseBool(const std::string &text, bool &ok)
+{
+    std::string word = trim(text);
+    upCase(word);
+    ok = true;
+    for (const char *yes : {"1", "T", "Y", "ON", "YES", "TRUE"})
+        if (word == yes)
+            return true;
+    for (const char *no : {"0", "F", "N", "OFF", "NO", "FALSE"})
+        if (word == no)
+            return false;
+    ok = false;
+    return false;
+}
+
+bool parseBool(const std::string &text)
+{
+    bool ok = false;
+    return safeParseBool(text, ok);
+}
+
+namespace {
+
+// One code point from UTF-8 at `i`, strictly; false for anything not well-formed.
+bool decodeUtf8(const std::string &text, size_t &i, char32_t &code)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    size_t length = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+        code = c;
+        ++i;
+        return true;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        length = 2, min = 0x80, code = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, min = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4, min = 0x10000, code = c & 0x07;
+    } else {
+        return false;
+    }
+    if (i + length > text.size())
+        return false;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return false;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    i += length;
+    return true;
+}
+
+void encodeUtf8(char32_t code, std::string &out)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+std::u16string UTF8toUTF16(const std::string &text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        if (!decodeUtf8(text, i, code))
+            return {};
+        if (code >= 0x10000) {
+            result += char16_t(0xD800 + ((code - 0x10000) >> 10));
+            result += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            result += char16_t(code);
+        }
+    }
+    return result;
+}
+
+std::string UTF16toUTF8(const std::u16string &text)
+{
+    std::string result;
+    result.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t code = text[i];
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            return {};
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                return {};
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        encodeUtf8(code, result);
+    }
+    return result;
+}
+
+std::string toUTF8(const std::u32string &text)
+{
+    std::string result;
+    result.reserve(text.size() * 4);
+    for (const char32_t code : text) {
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return {};
+        encodeUtf8(code, result);
+    }
+    return result;
+}
+
+bool safeParse(const std::string &text, uint32_t &value)
+{
+    std::string::size_type pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    if (pos < text.size() && text[pos] == '+')
+        ++pos;
+    uint64_t result = 0;
+    const std::string::size_type first = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        result = result * 10 + uint64_t(text[pos] - '0');
+        if (result > UINT32_MAX)
+            return false;
+        ++pos;
+    }
+    if (pos == first)
+        return false;
+    value = uint32_t(result);
+    return true;
+}
+
+std::string replaceAllCopy(const std::string &text, const std::string &search,
+                           const std::string &replacement)
+{
+    if (search.empty())
+        return text;
+    std::string result;
+    result.reserve(text.size());
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type found = text.find(search, start);
+        if (found == std::string::npos)
+            break;
+        result.append(text, start, found - start);
+        result += replacement;
+        start = found + search.size();
+    }
+    result.append(text, start, std::string::npos);
+    return result;
+}
+
+namespace {
+
+// Length of the reference at `pos` ("&amp;", "&#38;", "&#x26;"), 0 when there is none.
+std::string::size_type referenceLength(const std::string &text, std::string::size_type pos)
+{
+    std::string::size_type end = pos + 1;
+    if (end < text.size() && text[end] == '#') {
+        ++end;
+        const bool hex = end < text.size() && (text[end] == 'x' || text[end] == 'X');
+        if (hex)
+            ++end;
+        const std::string::size_type digits = end;
+        while (end < text.size()
+               && (hex ? std::isxdigit(static_cast<unsigned char>(text[end]))
+                       : std::isdigit(static_cast<unsigned char>(text[end]))))
+            ++end;
+        if (end == digits)
+            return 0;
+    } else {
+        const std::string::size_type name = end;
+        while (end < text.size()
+               && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'
+                   || text[end] == '-' || text[end] == '.'))
+            ++end;
+        if (end == name || std::isdigit(static_cast<unsigned char>(text[name])))
+            return 0;
+    }
+    return end < text.size() && text[end] == ';' ? end + 1 - pos : 0;
+}
+
+} // namespace
+
+std::string escapeBareAmpersands(const std::string &text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::string::size_type pos = 0; pos < text.size(); ++pos) {
+        if (text[pos] == '&' && referenceLength(text, pos) == 0)
+            result += "&amp;";
+        else
+            result += text[pos];
+    }
+    return result;
+}
+
+std::string oneLine(const std::string &value)
+{
+    std::string result;
+    result.reserve(value.size());
+    for (const char c : value)
+        if (c != '\n' && c != '\r' && c != '\0')
+            result += c;
+    return result;
+}
+
+} // namespace Korvel
+
+#include <mutex>
+
+namespace Korvel {
+
+std::string validUtf8(const std::string &text)
+{
+    std::string result;
+    result.reserve(text.size());
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = byte(i);
+        size_t length = 0;
+        uint32_t min = 0, code = 0;
+        if (c < 0x80) {
+            result += char(c);
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2, min = 0x80, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, min = 0x800, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, min = 0x10000, code = c & 0x07;
+        }
+        bool ok = length != 0 && i + length <= text.size();
+        for (size_t k = 1; ok && k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80)
+                ok = false;
+            else
+                code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        ok = ok && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (ok) {
+            result.append(text, i, length);
+            i += length;
+        } else {
+            result += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return result;
+}
+
+} // namespace Korvel
+
+namespace Logger {
+
+namespace {
+std::mutex sinkLock;
+Sink currentSink;
+} // namespace
+
+void setSink(Sink sink)
+{
+    std::lock_guard guard(sinkLock);
+    currentSink = std::move(sink);
+}
+
+void log(const std::string &component, const std::string &message, int level)
+{
+    Sink sink;
+    {
+        std::lock_guard guard(sinkLock);
+        sink = currentSink;
+    }
+    if (sink)
+        sink(component, message, level);
+}
+
+} // namespace Logger

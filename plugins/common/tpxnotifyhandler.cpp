@@ -1,0 +1,447 @@
+#include "tpxnotifyhandler.h"
+
+#include "korvel.h"
+#include "xmlparser.h"
+
+#include <dbus/dbus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace TPX {
+
+namespace {
+
+std::mutex identityLock;
+HostIdentity currentIdentity;
+
+std::mutex connectionLock;
+DBusConnection *sharedConnection = nullptr;
+
+int retryAttempts = 20;
+int retryPauseMilliseconds = 500;
+// The application may be waiting for the user (an alert) before it answers.
+constexpr int kReplyTimeoutMilliseconds = 5 * 60 * 1000;
+
+struct MessageDeleter
+{
+    void operator()(DBusMessage *message) const { dbus_message_unref(message); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageDeleter>;
+
+bool isNoticeId(const char *eventId)
+{
+    return std::string(eventId) == "TFSC" || std::string(eventId) == "TSBC";
+}
+
+// Errors that mean the request never reached the application: sending again is safe.
+bool deliveryFailed(const DBusError &error)
+{
+    static const char *const names[] = {DBUS_ERROR_SERVICE_UNKNOWN, DBUS_ERROR_NAME_HAS_NO_OWNER,
+                                        DBUS_ERROR_DISCONNECTED, DBUS_ERROR_NO_SERVER,
+                                        DBUS_ERROR_UNKNOWN_OBJECT, DBUS_ERROR_UNKNOWN_METHOD};
+    for (const char *name : names)
+        if (dbus_error_has_name(&error, name))
+            return true;
+    return false;
+}
+
+// The unique bus name of the application's connection, empty when it does not run.
+std::string applicationOwner(DBusConnection *bus)
+{
+    Message call{dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                              "GetNameOwner")};
+    const char *name = Bus::kService;
+    if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        return {};
+    DBusError error;
+    dbus_error_init(&error);
+    Message reply{dbus_connection_send_with_reply_and_block(bus, call.get(), 5000, &error)};
+    const char *owner = nullptr;
+    std::string result;
+    if (reply && dbus_message_get_args(reply.get(), &error, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) && owner)
+        result = owner;
+    dbus_error_free(&error);
+    return result;
+}
+
+std::string signalRule()
+{
+    return std::string("type='signal',sender='") + Bus::kService + "',interface='" + Bus::kInterface
+           + "',member='FontLibraryChanged'";
+}
+
+} // namespace
+
+void setHostIdentity(const HostIdentity &identity)
+{
+    std::lock_guard guard(identityLock);
+    currentIdentity = identity;
+}
+
+HostIdentity hostIdentity()
+{
+    std::lock_guard guard(identityLock);
+    return currentIdentity;
+}
+
+namespace Bus {
+
+DBusConnection *connection()
+{
+    std::lock_guard guard(connectionLock);
+    // A bus that went away is noticed only by reading from it.
+    if (sharedConnection)
+        dbus_connection_read_write(sharedConnection, 0);
+    if (sharedConnection && !dbus_connection_get_is_connected(sharedConnection)) {
+        dbus_connection_close(sharedConnection);
+        dbus_connection_unref(sharedConnection);
+        sharedConnection = nullptr;
+    }
+    if (!sharedConnection) {
+        dbus_threads_init_default();
+        DBusError error;
+        dbus_error_init(&error);
+        // A private connection: the host may use the session bus itself. The address is
+        // read at each connection (libdbus would keep the first one it saw).
+        const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address && *address) {
+            sharedConnection = dbus_connection_open_private(address, &error);
+            if (sharedConnection && !dbus_bus_register(sharedConnection, &error)) {
+                dbus_connection_close(sharedConnection);
+                dbus_connection_unref(sharedConnection);
+                sharedConnection = nullptr;
+            }
+        } else {
+            sharedConnection = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        }
+        if (!sharedConnection) {
+            Logger::log("TPXController-bus", std::string("no session bus: ")
+                                                 + (error.message ? error.message : ""));
+            dbus_error_free(&error);
+            return nullptr;
+        }
+        // A bus that goes away must not end the host process.
+        dbus_connection_set_exit_on_disconnect(sharedConnection, false);
+    }
+    return sharedConnection;
+}
+
+std::string hostServiceName(const std::string &signature)
+{
+    uint32_t code = 0;
+    for (size_t i = 0; i < 4; ++i)
+        code = (code << 8) | (i < signature.size() ? static_cast<unsigned char>(signature[i]) : 0);
+    char name[64];
+    std::snprintf(name, sizeof name, "com.velmora.TypariumHost.h%08x", code);
+    return name;
+}
+
+bool applicationIsRunning()
+{
+    DBusConnection *bus = connection();
+    if (!bus)
+        return false;
+    DBusError error;
+    dbus_error_init(&error);
+    const bool owned = dbus_bus_name_has_owner(bus, kService, &error);
+    dbus_error_free(&error);
+    return owned;
+}
+
+void setRetryPolicy(int attempts, int pauseMilliseconds)
+{
+    retryAttempts = std::max(1, attempts);
+    retryPauseMilliseconds = std::max(0, pauseMilliseconds);
+}
+
+} // namespace Bus
+
+std::string replace_all_copy(const std::string &text, const std::string &search,
+                             const std::string &replacement)
+{
+    return Korvel::replaceAllCopy(text, search, replacement);
+}
+
+std::string cleanReply(const std::string &reply)
+{
+    std::string text = reply;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    std::string result;
+    result.reserve(text.size());
+    std::string::size_type start = 0;
+    for (;;) {
+        const std::string::size_type end = text.find('\n', start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos
+                                                                        : end - start);
+        if (piece.size() > 6 && piece.compare(piece.size() - 6, 6, "</cmd>") == 0)
+            piece.resize(piece.size() - 6);
+        result += piece;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    // The application escapes its values; a bare "&" of an older one still parses, and
+    // entities it wrote are not escaped a second time.
+    return Korvel::escapeBareAmpersands(result);
+}
+
+void BasicTPXNotifyHandler::registerNotifier(ITPXChangeNotifier *notifier)
+{
+    std::lock_guard guard(m_toAddLock);
+    m_notifiersToAdd.push_back(notifier);
+}
+
+void BasicTPXNotifyHandler::unregisterNotifier(ITPXChangeNotifier *notifier)
+{
+    std::lock_guard guard(m_toRemoveLock);
+    m_notifiersToRemove.push_back(notifier);
+}
+
+void BasicTPXNotifyHandler::clearNotifiers()
+{
+    std::lock_guard guard(m_notifiersLock);
+    m_notifiers.clear();
+}
+
+void BasicTPXNotifyHandler::notifiyAll(const std::string &notice)
+{
+    Korvel::IXmlParser::getInstance("LibXmlParser")->parseString(notice);
+    std::deque<ITPXChangeNotifier *> toAdd, toRemove;
+    {
+        std::lock_guard guard(m_toAddLock);
+        toAdd.swap(m_notifiersToAdd);
+    }
+    {
+        std::lock_guard guard(m_toRemoveLock);
+        toRemove.swap(m_notifiersToRemove);
+    }
+    std::deque<ITPXChangeNotifier *> current;
+    {
+        std::lock_guard guard(m_notifiersLock);
+        // Additions first, so that a listener registered and removed since the last fan-out
+        // ends up removed.
+        for (ITPXChangeNotifier *notifier : toAdd)
+            m_notifiers.push_back(notifier);
+        for (ITPXChangeNotifier *notifier : toRemove) {
+            const auto found = std::find(m_notifiers.begin(), m_notifiers.end(), notifier);
+            if (found != m_notifiers.end())
+                m_notifiers.erase(found);
+        }
+        current = m_notifiers;
+    }
+    for (ITPXChangeNotifier *notifier : current) {
+        // A listener removed during this fan-out is not called after its removal.
+        bool removed = false;
+        {
+            std::lock_guard guard(m_toRemoveLock);
+            removed = std::find(m_notifiersToRemove.begin(), m_notifiersToRemove.end(), notifier)
+                      != m_notifiersToRemove.end();
+        }
+        if (removed)
+            continue;
+        try {
+            notifier->OnTPXNotify(notice);
+        } catch (const std::exception &e) {
+            // Nothing a listener throws may reach the host's event loop.
+            Logger::log("TPXController-notifiyAll", e.what());
+        } catch (...) {
+            Logger::log("TPXController-notifiyAll", "unknown error in a listener");
+        }
+    }
+}
+
+BusTPXNotifyHandler::~BusTPXNotifyHandler() { end(); }
+
+void BusTPXNotifyHandler::start()
+{
+    if (m_started)
+        return;
+    DBusConnection *bus = Bus::connection();
+    if (!bus)
+        return;
+    DBusError error;
+    dbus_error_init(&error);
+    const std::string name = Bus::hostServiceName(hostIdentity().appName);
+    const int result = dbus_bus_request_name(bus, name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    if (result == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+        || result == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER)
+        m_ownedName = name;
+    else
+        Logger::log("TPXController-start", "cannot own " + name + "; only the broadcast notices arrive");
+    dbus_error_free(&error);
+    dbus_bus_add_match(bus, signalRule().c_str(), &error);
+    if (dbus_error_is_set(&error)) {
+        Logger::log("TPXController-start", error.message ? error.message : "match refused");
+        dbus_error_free(&error);
+    }
+    m_started = true;
+}
+
+void BusTPXNotifyHandler::end()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    DBusConnection *bus = Bus::connection();
+    if (!bus)
+        return;
+    DBusError error;
+    dbus_error_init(&error);
+    dbus_bus_remove_match(bus, signalRule().c_str(), &error);
+    dbus_error_free(&error);
+    if (!m_ownedName.empty()) {
+        dbus_bus_release_name(bus, m_ownedName.c_str(), &error);
+        dbus_error_free(&error);
+        m_ownedName.clear();
+    }
+    // Notices that arrived meanwhile belong to the ended session.
+    drain(0);
+}
+
+int BusTPXNotifyHandler::drain(int milliseconds)
+{
+    DBusConnection *bus = Bus::connection();
+    if (!bus)
+        return 0;
+    dbus_connection_read_write(bus, milliseconds);
+    int notices = 0;
+    std::string owner;
+    const std::string eventClass = hostIdentity().eventClass;
+    while (Message message{dbus_connection_pop_message(bus)}) {
+        DBusMessage *m = message.get();
+        if (dbus_message_is_signal(m, Bus::kInterface, "FontLibraryChanged")) {
+            notices += m_started ? 1 : 0;
+            continue;
+        }
+        if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+            continue;
+        const bool ours = dbus_message_is_method_call(m, Bus::kHostInterface, "HandleEvent")
+                          && dbus_message_has_path(m, Bus::kHostPath);
+        const char *cls = nullptr;
+        const char *id = nullptr;
+        DBusError error;
+        dbus_error_init(&error);
+        const bool read = ours
+                          && dbus_message_get_args(m, &error, DBUS_TYPE_STRING, &cls,
+                                                   DBUS_TYPE_STRING, &id, DBUS_TYPE_INVALID);
+        dbus_error_free(&error);
+        if (read && m_started && eventClass == cls && isNoticeId(id)) {
+            // Only the application speaks for the library.
+            if (owner.empty())
+                owner = applicationOwner(bus);
+            const char *sender = dbus_message_get_sender(m);
+            if (sender && !owner.empty() && owner == sender)
+                ++notices;
+            else
+                Logger::log("TPXController-notice", "notice from another program ignored");
+        }
+        if (!dbus_message_get_no_reply(m)) {
+            Message reply{read ? dbus_message_new_method_return(m)
+                               : dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_METHOD,
+                                                        "Not a notice of this host")};
+            if (reply)
+                dbus_connection_send(bus, reply.get(), nullptr);
+        }
+    }
+    dbus_connection_flush(bus);
+    return notices;
+}
+
+bool BusTPXNotifyHandler::push()
+{
+    if (!m_started || drain(0) == 0)
+        return false;
+    notifiyAll(kFontChangedNotice);
+    return true;
+}
+
+bool BusTPXNotifyHandler::pushWaiting(int milliseconds)
+{
+    if (!m_started)
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
+    int notices = drain(0);
+    while (notices == 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        notices += drain(int(std::min<long long>(left, 100)));
+        if (!Bus::connection())
+            return false;
+    }
+    // One change reaches a host on both channels, and an activation may change several
+    // times: what arrives shortly after is the same change.
+    const auto settle = Clock::now() + std::chrono::milliseconds(200);
+    while (Clock::now() < settle)
+        drain(50);
+    notifiyAll(kFontChangedNotice);
+    return true;
+}
+
+std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
+{
+    Logger::log("TPXController-send", "starting send message. request:\n " + request);
+    std::string reply;
+    DBusConnection *bus = Bus::connection();
+    if (bus) {
+        Message call{dbus_message_new_method_call(Bus::kService, Bus::kPath, Bus::kInterface,
+                                                  "HandleEvent")};
+        const std::string text = Korvel::validUtf8(request);
+        const char *cls = "VTPX";
+        const char *id = "****";
+        const char *body = text.c_str();
+        if (call
+            && dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &cls, DBUS_TYPE_STRING, &id,
+                                        DBUS_TYPE_STRING, &body, DBUS_TYPE_INVALID)) {
+            for (int attempt = 0; attempt < retryAttempts; ++attempt) {
+                DBusError error;
+                dbus_error_init(&error);
+                Message answer{dbus_connection_send_with_reply_and_block(
+                    bus, call.get(), kReplyTimeoutMilliseconds, &error)};
+                if (answer) {
+                    const char *value = nullptr;
+                    if (dbus_message_get_args(answer.get(), &error, DBUS_TYPE_STRING, &value,
+                                              DBUS_TYPE_INVALID)
+                        && value && *value)
+                        reply = cleanReply(value);
+                    else if (dbus_error_is_set(&error))
+                        Logger::log("TPXController-send", std::string("unreadable answer: ")
+                                                              + (error.message ? error.message : ""));
+                    dbus_error_free(&error);
+                    break;
+                }
+                const bool again = deliveryFailed(error);
+                Logger::log("TPXController-send",
+                            std::string("request failed: ") + (error.message ? error.message : ""));
+                dbus_error_free(&error);
+                // A request that reached the application is never sent twice: it may have
+                // started an activation.
+                if (!again || attempt + 1 == retryAttempts)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
+            }
+        }
+    }
+    Logger::log("TPXController-send", "ending send message. with response:\n" + reply);
+    return reply;
+}
+
+ITPXNotifyHandler *NotifiyHandlerFactory::getNotifyHandler(bool recreate)
+{
+    static std::unique_ptr<BusTPXNotifyHandler> handler;
+    if (handler && recreate && !handler->isStarted())
+        handler.reset();
+    if (!handler)
+        handler = std::make_unique<BusTPXNotifyHandler>();
+    return handler.get();
+}
+
+} // namespace TPX

@@ -1,0 +1,157 @@
+// Text helpers of the plug-in core; Python's strict codecs are the oracle for UTF conversion.
+#include "korvel.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+using namespace Korvel;
+
+TEST(CoreStrings, SplitTrimFillAndWords)
+{
+    using Pieces = std::vector<std::string>;
+    const struct
+    {
+        std::string text, separators;
+        bool skipEmpty;
+        Pieces pieces;
+    } splits[] = {
+        {"a,,b", ",", false, {"a", "", "b"}}, {"a,,b", ",", true, {"a", "b"}},
+        {"", ",", false, {""}},               {"", ",", true, {}},
+        {",a,", ",", false, {"", "a", ""}},   {",,", ",", true, {}},
+        {"Sans-Bold-Italic", "-", true, {"Sans", "Bold", "Italic"}},
+        {"a-b_c", "-_", true, {"a", "b", "c"}}, {"4.10", ".", true, {"4", "10"}},
+    };
+    for (const auto &c : splits)
+        EXPECT_EQ(tokenize(c.text, c.separators, c.skipEmpty), c.pieces) << c.text;
+
+    EXPECT_EQ(trim("  ab  "), "ab");
+    EXPECT_EQ(trim("\t\r"), "");
+    EXPECT_EQ(trim("ab\n"), "ab\n");
+    EXPECT_EQ(resize("7", 3, '0', true), "007");
+    EXPECT_EQ(resize("12345", 3, '0', true), "345");
+    EXPECT_EQ(resize("12345", 3, '0', false), "12345");
+    EXPECT_EQ(toString(true, 6), "  true");
+    EXPECT_TRUE(compareCaseInsensitive("Arvenna", "ARVENNA"));
+
+    bool ok = true;
+    EXPECT_TRUE(parseBool("  yes "));
+    EXPECT_FALSE(parseBool("2"));
+    EXPECT_FALSE(safeParseBool("2", ok));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(safeParseBool(" off", ok));
+    EXPECT_TRUE(ok);
+
+    const struct
+    {
+        std::string text;
+        bool ok;
+        uint32_t value;
+    } numbers[] = {{"", false, 0}, {"10", true, 10}, {" 12abc", true, 12}, {"abc", false, 0},
+                   {"-1", false, 0}, {"4294967295", true, 4294967295u}, {"4294967296", false, 0}};
+    for (const auto &c : numbers) {
+        uint32_t value = 0;
+        EXPECT_EQ(safeParse(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(CoreStrings, UtfConversionsAreStrict)
+{
+    EXPECT_EQ(UTF16toUTF8(u"A\u00e9"), "A\xC3\xA9");
+    EXPECT_EQ(UTF16toUTF8(std::u16string{u'A', char16_t(0xD800)}), "");
+    EXPECT_EQ(UTF8toUTF16("\xC3\x28"), u"");
+    EXPECT_EQ(UTF8toUTF16("\xED\xA0\x80"), u"");
+    EXPECT_EQ(toUTF8(std::u32string{0x1F600}), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(toUTF8(std::u32string{0x110000}), "");
+    std::string euros;
+    for (int i = 0; i < 50000; ++i)
+        euros += "\xE2\x82\xAC";
+    EXPECT_EQ(UTF8toUTF16(euros).size(), 50000u);
+    EXPECT_EQ(UTF16toUTF8(UTF8toUTF16(euros)), euros);
+}
+
+TEST(CoreStrings, UtfConversionsAgreeWithPythonsCodecs)
+{
+    // Short random sequences, weighted towards the bytes and units where encodings break.
+    std::mt19937 random(20201);
+    const unsigned char bytes[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
+                                   0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x9F, 0xA0, 0x8F, 0x90};
+    const char16_t units[] = {0x0041, 0x00E9, 0x07FF, 0x0800, 0xD7FF, 0xD800, 0xDBFF,
+                              0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
+    std::vector<std::string> utf8;
+    std::vector<std::u16string> utf16;
+    for (int i = 0; i < 3000; ++i) {
+        std::string b;
+        std::u16string u;
+        const int length = int(random() % 7);
+        for (int k = 0; k < length; ++k) {
+            b += char(random() % 3 ? bytes[random() % std::size(bytes)] : random() % 256);
+            u += units[random() % std::size(units)];
+        }
+        utf8.push_back(b);
+        utf16.push_back(u);
+    }
+    const std::string home = getenv("HOME");
+    {
+        std::ofstream input(home + "/utf.txt");
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            for (const unsigned char c : utf8[i])
+                input << std::hex << (c >> 4) << (c & 15);
+            input << ' ';
+            for (const char16_t unit : utf16[i]) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "%04x", unsigned(unit));
+                input << hex;
+            }
+            input << "\n";
+        }
+    }
+    const std::string script =
+        "import sys\n"
+        "for line in open(sys.argv[1]):\n"
+        "    a, b = (line.rstrip('\\n').split(' ') + [''])[:2]\n"
+        "    try: x = bytes.fromhex(a).decode('utf-8').encode('utf-16-be').hex()\n"
+        "    except UnicodeDecodeError: x = '-'\n"
+        "    try: y = bytes.fromhex(b).decode('utf-16-be').encode('utf-8').hex()\n"
+        "    except UnicodeDecodeError: y = '-'\n"
+        "    print(x or '.', y or '.')\n";
+    std::ofstream(home + "/utf.py") << script;
+    FILE *oracle = popen((TestPaths::python() + " '" + home + "/utf.py' '" + home + "/utf.txt'").c_str(), "r");
+    ASSERT_TRUE(oracle);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, oracle)) > 0;)
+        output.append(buffer, n);
+    ASSERT_EQ(pclose(oracle), 0);
+
+    const auto hex8 = [](const std::string &s) {
+        std::ostringstream out;
+        for (const unsigned char c : s)
+            out << std::hex << (c >> 4) << (c & 15);
+        return s.empty() ? std::string(".") : out.str();
+    };
+    const auto hex16 = [](const std::u16string &s) {
+        std::string out;
+        for (const char16_t unit : s) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "%04x", unsigned(unit));
+            out += hex;
+        }
+        return s.empty() ? std::string(".") : out;
+    };
+    std::istringstream lines(output);
+    std::string expected8to16, expected16to8;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        ASSERT_TRUE(lines >> expected8to16 >> expected16to8);
+        // The oracle's error and an empty source both read as an empty result here.
+        const std::string got8to16 = hex16(UTF8toUTF16(utf8[i]));
+        const std::string got16to8 = hex8(UTF16toUTF8(utf16[i]));
+        EXPECT_EQ(got8to16, expected8to16 == "-" ? "." : expected8to16) << "UTF-8 " << hex8(utf8[i]);
+        EXPECT_EQ(got16to8, expected16to8 == "-" ? "." : expected16to8) << "UTF-16 " << hex16(utf16[i]);
+    }
+}

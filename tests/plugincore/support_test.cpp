@@ -1,0 +1,178 @@
+// Support pieces of the plug-in core: CRC-32 against zlib's, and the error descriptions.
+#include "crc32.h"
+#include "fastmath.h"
+#include "flexbuffer.h"
+#include "korvel.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include <zlib.h>
+
+using Korvel::CRC32;
+
+TEST(CoreCrc32, MatchesZlibByBytesBitsAndFiles)
+{
+    CRC32 crc(0x04C11DB7, 0xFFFFFFFF);
+    EXPECT_EQ(crc.get(), 0u);
+    crc.add(std::string("abc"));
+    EXPECT_EQ(crc.get(), 0x352441C2u);
+
+    CRC32 bits(0x04C11DB7, 0xFFFFFFFF);
+    for (const unsigned char byte : std::string("abc"))
+        for (int i = 0; i < 8; ++i)
+            bits.add(bool((byte >> i) & 1));
+    EXPECT_EQ(bits.get(), 0x352441C2u);
+
+    const unsigned char twelve[] = {0x5A, 0xF3, 0xFF};
+    CRC32 partial(0x04C11DB7, 0xFFFFFFFF), expected(0x04C11DB7, 0xFFFFFFFF);
+    partial.addBits(twelve, 12);
+    expected.add(twelve[0]);
+    for (int i = 0; i < 4; ++i)
+        expected.add(bool((twelve[1] >> i) & 1));
+    EXPECT_EQ(partial.get(), expected.get());
+
+    const uint32_t *table = CRC32::getPolyTable(0x04C11DB7);
+    EXPECT_EQ(table[1], 0x77073096u);
+    EXPECT_EQ(table[128], 0xEDB88320u);
+    EXPECT_EQ(CRC32::getPolyTable(0x04C11DB7), table);
+    EXPECT_NE(CRC32::getPolyTable(0x1EDC6F41), table);
+
+    // Random buffers in random pieces, continued through reset, against zlib.
+    std::mt19937 random(3309);
+    for (int round = 0; round < 200; ++round) {
+        std::string data(random() % 3000, '\0');
+        for (char &c : data)
+            c = char(random());
+        CRC32 ours(0x04C11DB7, 0xFFFFFFFF);
+        const size_t cut = data.empty() ? 0 : random() % data.size();
+        ours.addBytes(data.data(), cut);
+        const uint32_t half = ours.get();
+        CRC32 continued(0x04C11DB7, 0xFFFFFFFF);
+        continued.reset(half);
+        continued.addBytes(data.data() + cut, data.size() - cut);
+        const uint32_t theirs =
+            uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size())));
+        EXPECT_EQ(continued.get(), theirs) << round;
+    }
+
+    // Texts with a zero inside: whole as text, up to the zero as a C string.
+    const std::string zero("ab\0cd", 5);
+    CRC32 whole(0x04C11DB7, 0xFFFFFFFF), cstring(0x04C11DB7, 0xFFFFFFFF);
+    whole.add(zero);
+    cstring.add(zero.c_str());
+    EXPECT_EQ(whole.get(), uint32_t(crc32(0, reinterpret_cast<const Bytef *>(zero.data()), 5)));
+    EXPECT_EQ(cstring.get(), uint32_t(crc32(0, reinterpret_cast<const Bytef *>("ab"), 2)));
+
+    const std::string font = TestPaths::fixture("TypariumTest-Regular.ttf");
+    std::ifstream in(font, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CRC32 file(0x04C11DB7, 0xFFFFFFFF);
+    file.addFile(font);
+    EXPECT_EQ(file.get(), uint32_t(crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), uInt(bytes.size()))));
+    file.addFile("/nonexistent/file");
+    EXPECT_EQ(file.get(), uint32_t(crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), uInt(bytes.size()))));
+}
+
+TEST(CoreExceptions, DescriptionNamesFileLineMessageAndCode)
+{
+    EXPECT_STREQ(Korvel::Exception("Mutex: deadlock detected", "mutex.cpp", 42).what(),
+                 "Exception in file 'mutex.cpp' at line 42\n    User Message : Mutex: deadlock detected");
+    EXPECT_STREQ(Korvel::Exception("", "", Korvel::Exception::kNoLine, "a > b").what(),
+                 "Exception in file <unknown> at line <unknown>\n---vvv----- CODE SNIPPET -----vvv---\n"
+                 "a > b\n---^^^--- END CODE SNIPPET ---^^^---");
+}
+
+TEST(CoreFlexBuffer, ReadsStayInsideTheirWindow)
+{
+    const unsigned char bytes[] = {0x00, 0x01, 0xFF, 0xFE, 'a', 'b', 'c', 0, 0, 0, 0, 0};
+    Korvel::FlexIBuffer buffer(bytes, sizeof bytes, false);
+    uint16_t u16 = 0;
+    int16_t s16 = 0;
+    buffer.extractBE(u16);
+    EXPECT_EQ(u16, 1);
+    buffer.extractBE(s16);
+    EXPECT_EQ(s16, -2);
+    std::string text;
+    buffer.extractString(text, 8, true);
+    EXPECT_EQ(text, "abc");
+    EXPECT_EQ(buffer.offset(), 12u);
+    buffer.extractString(text, 0, false);
+    EXPECT_EQ(buffer.getPointer(0), bytes + 12);
+
+    const struct
+    {
+        std::function<void(Korvel::FlexIBuffer &)> read;
+        std::string message;
+    } overruns[] = {
+        {[](Korvel::FlexIBuffer &b) { uint32_t v; b.extract(v); }, "Reading 4 bytes of data at offset 12 in a buffer of total size 12"},
+        {[](Korvel::FlexIBuffer &b) { b.peek(); }, "Reading 1 bytes of data at offset 12 in a buffer of total size 12"},
+        // A length read from a file that would wrap a pointer sum around.
+        {[](Korvel::FlexIBuffer &b) { b.getPointer(SIZE_MAX - 4); }, "Reading " + std::to_string(SIZE_MAX - 4) + " bytes of data at offset 12 in a buffer of total size 12"},
+    };
+    for (const auto &c : overruns) {
+        try {
+            c.read(buffer);
+            ADD_FAILURE() << c.message;
+        } catch (const Korvel::BufferOverflowException &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(buffer.offset(), 12u);
+    }
+
+    Korvel::FlexIBuffer parent = Korvel::FlexIBuffer::createCopy(bytes, sizeof bytes);
+    parent.get();
+    parent.get();
+    Korvel::FlexIBuffer sub = parent.getSubBuffer(4);
+    parent = Korvel::FlexIBuffer();
+    uint16_t plain = 0;
+    sub.extract(plain);
+    EXPECT_EQ(plain, 0xFEFF); // host order of FF FE on this little-endian machine
+    EXPECT_EQ(sub.get(), unsigned('a'));
+    EXPECT_EQ(sub.peek(), unsigned('b'));
+    uint16_t last = 0;
+    EXPECT_THROW(sub.extractLE(last), Korvel::BufferOverflowException);
+    EXPECT_EQ(sub.size(), 4u);
+}
+
+TEST(CoreMatrices, InverseTimesMatrixIsTheIdentity)
+{
+    const float diagonal[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5, 0, 0, 0, 0, 8};
+    float inverse[16];
+    Korvel::fastInvRMat44(inverse, diagonal);
+    EXPECT_FLOAT_EQ(inverse[0], 0.5f);
+    EXPECT_FLOAT_EQ(inverse[5], 0.25f);
+    EXPECT_FLOAT_EQ(inverse[10], 0.2f);
+    EXPECT_FLOAT_EQ(inverse[15], 0.125f);
+
+    std::mt19937 random(44);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (int round = 0; round < 100; ++round) {
+        float m[16], inv[16], inPlace[16];
+        for (float &x : m)
+            x = value(random);
+        for (int i = 0; i < 4; ++i)
+            m[5 * i] += 8.0f; // diagonally dominant, so well conditioned
+        Korvel::fpuInvRMat44(inv, m);
+        std::memcpy(inPlace, m, sizeof m);
+        Korvel::fpuInvRMat44(inPlace, inPlace);
+        EXPECT_EQ(std::memcmp(inv, inPlace, sizeof inv), 0);
+        // Column by column: m × (column j of the inverse) is unit vector j.
+        for (int j = 0; j < 4; ++j) {
+            const float column[4] = {inv[j], inv[4 + j], inv[8 + j], inv[12 + j]};
+            float unit[4];
+            Korvel::fastMulRMat44Vec4(unit, m, column);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(unit[i], i == j ? 1.0f : 0.0f, 1e-5f) << round;
+        }
+    }
+    char from[4] = "abc", to[4] = {};
+    EXPECT_EQ(Korvel::memcpy_amd(to, from, 4), static_cast<void *>(to));
+    EXPECT_STREQ(to, "abc");
+}
