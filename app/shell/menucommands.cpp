@@ -112,6 +112,7 @@ const Row kRows[] = {
     {6064, M::Store, "Check Out...", "", "storeCartCheckOut:"},
     {6071, M::Store, "Show Order History", "", "storeOrderHistoryShow:", true},
     {6072, M::Store, "Download Selected Orders", "", "storeOrderHistoryDownloadSelection:"},
+    {6081, M::Store, "Sign In...", "", "storeSignInOrOut:", true},
 
     {0, M::Window, "Minimize", "Ctrl+M", "performMiniaturize:"},
     {701, M::Window, "Typarium", "Ctrl+0", "toggleWindow:", true, "", true},
@@ -404,6 +405,7 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
         return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.cartSelected);
     case 6064: return enabled(s.mainVisible && s.cartSelected && s.storeHasRootItem);
     case 6071: return enabled(s.mainVisible && !s.orderHistorySelected);
+    case 6081: return titled(s.mainVisible && !s.modalOrSheet, s.storeSignedIn, "Sign Out", "Sign In...");
     case 6072:
         return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.orderHistorySelected);
     case 9013: return enabled(s.devMode);
