@@ -111,6 +111,13 @@ void StoreSignInSheet::updateControls()
     m_progress->setVisible(busy || m_controller.passwordRequestRunning());
 }
 
+void StoreSignInSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    activateWindow();
+    m_email->setFocus(Qt::OtherFocusReason);
+}
+
 void StoreSignInSheet::reject()
 {
     // Escape, Cancel and closing the sheet all cancel the sign-in.

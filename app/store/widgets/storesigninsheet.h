@@ -26,6 +26,9 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void loadFields();
     void updateControls();
