@@ -90,7 +90,8 @@ StoreDownloadsWindow::StoreDownloadsWindow(StoreDownloadsController &controller,
     m_clear->setObjectName(QStringLiteral("clearButton"));
     m_clear->setToolTip(localizedString("Remove the finished downloads from the list"));
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(m_statusField, 1);
+    bottom->addWidget(m_statusField);
+    bottom->addStretch(1);
     bottom->addWidget(m_clear);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
@@ -114,8 +115,10 @@ StoreDownloadsWindow::StoreDownloadsWindow(StoreDownloadsController &controller,
 void StoreDownloadsWindow::rebuildRows()
 {
     while (QLayoutItem *item = m_rowLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget(); widget && widget != m_empty)
+        if (QWidget *widget = item->widget(); widget && widget != m_empty) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_rowWidgets.clear();

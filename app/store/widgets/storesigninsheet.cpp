@@ -53,7 +53,7 @@ StoreSignInSheet::StoreSignInSheet(StoreSignInController &controller, QWidget *p
     m_progress->setVisible(false);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_forgot = buttons->addButton(localizedString("&Forgot Password?"), QDialogButtonBox::HelpRole);
+    m_forgot = new QPushButton(localizedString("&Forgot Password?"), this);
     m_forgot->setObjectName(QStringLiteral("passwordButton"));
     m_forgot->setAutoDefault(false);
     m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
@@ -69,8 +69,12 @@ StoreSignInSheet::StoreSignInSheet(StoreSignInController &controller, QWidget *p
     layout->addLayout(form);
     layout->addWidget(m_progress);
     layout->addStretch();
-    layout->addWidget(buttons);
-    setMinimumWidth(440);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_forgot);
+    bottom->addStretch();
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
+    setMinimumWidth(460);
 
     connect(m_email, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_controller.setEmail(text);
