@@ -125,6 +125,17 @@ TEST_F(StoreSignIn, ARefusedSignInKeepsTheSheetAndASuccessfulOneCarriesTheKeyUnt
     EXPECT_FALSE(controller->signedIn());
 }
 
+TEST_F(StoreSignIn, AnAcceptedReplyWithoutAKeySignsNobodyIn)
+{
+    service.setRequestObserver({});
+    service.setReply(2, {{"status", StoreService::status(0)}});
+    signInThroughSheet(kEmail, QStringLiteral("right"), true);
+    EXPECT_EQ(prompt.alerts, QStringList{"Sign in failed"});
+    EXPECT_FALSE(controller->signedIn());
+    EXPECT_TRUE(controller->key().isEmpty());
+    EXPECT_EQ(keychain.itemCount(), 0);
+}
+
 TEST_F(StoreSignIn, TheKeychainKeepsOnlyAPasswordTheCustomerAskedToKeep)
 {
     // Unticked: the address is remembered, the keychain untouched, and a silent sign-in finds

@@ -47,9 +47,10 @@ StoreDownloadsWindow *downloadsWindow()
 void install(CommandWindow &window)
 {
     StoreSignInController &signIn = StoreSignInController::sharedController();
-    signIn.setSheetPresenter([&window, &signIn] {
+    const QPointer<QWidget> alive(window.windowWidget());
+    signIn.setSheetPresenter([&window, &signIn, alive] {
         // Another sheet on the main window: nothing is shown.
-        if (window.attachedSheet())
+        if (!alive || window.attachedSheet())
             return false;
         return window.beginSheet(new StoreSignInSheet(signIn, window.windowWidget()));
     });
