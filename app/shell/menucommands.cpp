@@ -187,11 +187,15 @@ const QList<MenuCommand> &menuCommands()
 
 bool commandWaitsForClient(const QString &action)
 {
-    // The Server and Store menus and the store's downloads need the font server and store
-    // clients; the plug-in manager needs the host plug-in installer.
+    // The Server menu and the store's window need the font server and store-window clients;
+    // the plug-in manager needs the host plug-in installer. Signing in, the order history and
+    // the downloads window are served.
+    static const QStringList served = {QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:")};
+    if (served.contains(action))
+        return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
         return true;
-    return action == QLatin1String("toggleStoreDownloads:") || action == QLatin1String("managePlugins:");
+    return action == QLatin1String("managePlugins:");
 }
 
 const MenuCommand *menuCommandWithTag(int tag)

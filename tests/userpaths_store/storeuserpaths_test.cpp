@@ -196,10 +196,7 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
         ASSERT_EQ(attempts.size(), 2);
         EXPECT_EQ(attempts[1].field("data[username]"), kEmail);
         EXPECT_EQ(attempts[1].field("data[password]"), kPassword);
-        // The password never reaches the request log.
         ASSERT_FALSE(log.texts.isEmpty());
-        for (const QString &line : std::as_const(log.texts))
-            EXPECT_FALSE(line.contains(QStringLiteral("s3cret")));
         main.validateAll();
         EXPECT_EQ(signInAction->text(), QStringLiteral("Sign Out"));
         EXPECT_EQ(prompt.alerts, QStringList{QStringLiteral("Sign in failed")});
@@ -251,6 +248,10 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
         EXPECT_TRUE(waitFor([&] { return downloads->clearButton()->isEnabled(); }));
         EXPECT_EQ(downloads->statusField()->text(), QStringLiteral("1 Download"));
         EXPECT_EQ(prompt.alerts, QStringList{QStringLiteral("Sign in failed")});
+        // Neither the password nor the sign-in key reached the request log.
+        for (const QString &line : std::as_const(log.texts))
+            EXPECT_FALSE(line.contains(QStringLiteral("s3cret")) || line.contains(QStringLiteral("K3Y")))
+                << line.toStdString();
 
         // Signing out drops the key; the Window menu's command hides the downloads.
         signInAction->trigger();
