@@ -114,6 +114,7 @@ const Row kRows[] = {
     {6064, M::Store, "Check Out...", "", "storeCartCheckOut:"},
     {6071, M::Store, "Show Order History", "", "storeOrderHistoryShow:", true},
     {6072, M::Store, "Download Selected Orders", "", "storeOrderHistoryDownloadSelection:"},
+    {6081, M::Store, "Sign In...", "", "storeSignInOrOut:", true},
 
     {0, M::Window, "Minimize", "Ctrl+M", "performMiniaturize:"},
     {701, M::Window, "Typarium", "Ctrl+0", "toggleWindow:", true, "", true},
@@ -188,17 +189,19 @@ const QList<MenuCommand> &menuCommands()
 
 bool commandWaitsForClient(const QString &action)
 {
-    // The rest of the Server menu, the Store menu and the store's downloads need the font
-    // server's libraries and the store client; the plug-in manager needs the host plug-in installer.
-    // The session's own commands are there: connecting, logging in and out, the password.
-    static const QSet<QString> sessionCommands = {
+    // The rest of the Server menu and the store's window need the font server's libraries and
+    // the store-window client; the plug-in manager needs the host plug-in installer. The
+    // session's own commands (connecting, logging in and out, the password), signing in to the
+    // store, the order history and the downloads window are served.
+    static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
-        QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:")};
-    if (sessionCommands.contains(action))
+        QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
+        QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:")};
+    if (served.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
         return true;
-    return action == QLatin1String("toggleStoreDownloads:") || action == QLatin1String("managePlugins:");
+    return action == QLatin1String("managePlugins:");
 }
 
 const MenuCommand *menuCommandWithTag(int tag)
@@ -417,6 +420,7 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
         return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.cartSelected);
     case 6064: return enabled(s.mainVisible && s.cartSelected && s.storeHasRootItem);
     case 6071: return enabled(s.mainVisible && !s.orderHistorySelected);
+    case 6081: return titled(s.mainVisible && !s.modalOrSheet, s.storeSignedIn, "Sign Out", "Sign In...");
     case 6072:
         return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.orderHistorySelected);
     case 9013: return enabled(s.devMode);

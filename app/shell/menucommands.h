@@ -50,6 +50,7 @@ struct MenuState
     bool miniListsFonts = false;
     bool miniCanOpen = false;
     bool storeDownloadsVisible = false;
+    bool storeSignedIn = false;
     bool devMode = false;
     // The selected source item.
     int selectedType = -1;

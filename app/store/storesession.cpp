@@ -75,8 +75,7 @@ void StoreSession::checkServerIsReachable(QObject *context, std::function<void(R
         processStatus(status);
         Reachability answer = Reachability::Refused;
         if (!reply) {
-            Prompt::current().alert(localizedString("Store Unavailable"), unavailableMessage(),
-                                    {localizedString("OK")}, Prompt::Style::Critical);
+            requestError();
             answer = Reachability::Unavailable;
         } else if (StoreStatus::fromDictionary(status).outdated) {
             Prompt::current().alert(
@@ -92,6 +91,12 @@ void StoreSession::checkServerIsReachable(QObject *context, std::function<void(R
         if (guard && done)
             done(answer);
     });
+}
+
+void StoreSession::requestError()
+{
+    Prompt::current().alert(localizedString("Store Unavailable"), unavailableMessage(), {localizedString("OK")},
+                            Prompt::Style::Critical);
 }
 
 void StoreSession::requestNewPasswordFor(const QString &email)

@@ -39,6 +39,8 @@ public:
     // Asks the store to send a new password to the address; `passwordRestored` follows in
     // every case.
     void requestNewPasswordFor(const QString &email);
+    // The shared failure of a request without a usable reply: "Store Unavailable".
+    static void requestError();
 
 signals:
     // New counters: the source list redraws its badges.

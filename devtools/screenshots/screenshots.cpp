@@ -45,6 +45,14 @@
 #include "sets/widgets/configurationimportsheet.h"
 #include "sets/widgets/setscommands.h"
 #include "sets/widgets/smartseteditor.h"
+#include "store/storedownload.h"
+#include "store/storedownloadscontroller.h"
+#include "store/storeitems.h"
+#include "store/storeorderhistorycontroller.h"
+#include "store/storesignincontroller.h"
+#include "store/widgets/storedownloadswindow.h"
+#include "store/widgets/storeorderhistorywindow.h"
+#include "store/widgets/storesigninsheet.h"
 #include "additions/userdefaults.h"
 #include "webpreview/widgets/sitecontroller.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
@@ -303,6 +311,45 @@ void saveSetsWindows(MainWindowFrame *frame, const QString &output)
 }
 
 // The inspection windows, the shell's own windows, the mini window and the application-set
+// The store's sign-in sheet, order history and downloads, with made-up orders.
+void saveStoreWindows(MainWindowFrame *main, const QString &output)
+{
+    StoreSignInController &signIn = StoreSignInController::sharedController();
+    signIn.setEmail(QStringLiteral("ada@example.com"));
+    StoreSignInSheet sheet(signIn, main);
+    sheet.show();
+    save(&sheet, output, QStringLiteral("store-signin"));
+
+    StoreOrderHistoryController &history = StoreOrderHistoryController::sharedController();
+    StoreOrderHistoryWindow orders(history, main);
+    orders.show();
+    const QVariantList articles{
+        QVariantMap{{"name", "Vellum Serif Regular"}, {"materialnr", "101"}, {"format", "OT"}, {"licensecount", "1"}},
+        QVariantMap{{"name", "Vellum Serif Italic"}, {"materialnr", "102"}, {"format", "OT"}, {"licensecount", "1"}}};
+    history.model().setRootItem(OrderRootItem::orderItemWithArray(
+        {QVariantMap{{"id", "10342"}, {"paid", true}, {"orderdate", "1760000000"}, {"articles", articles}},
+         QVariantMap{{"id", "10377"}, {"paid", false}, {"orderdate", "1765000000"},
+                     {"articles", QVariantList{QVariantMap{{"name", "Quarry Sans Bold"}, {"materialnr", "230"},
+                                                           {"format", "TT"}, {"licensecount", "3"}}}}}}));
+    QApplication::processEvents();
+    save(&orders, output, QStringLiteral("store-orderhistory"));
+
+    StoreDownloadsController &controller = StoreDownloadsController::sharedController();
+    StoreDownloadsWindow downloads(controller, main);
+    downloads.show();
+    QApplication::processEvents();
+    save(&downloads, output, QStringLiteral("store-downloads-empty"));
+    for (const char *name : {"Order No. 10342", "Quarry Sans Bold"}) {
+        auto *item = new StoreDownloadObject({{"name", QString::fromLatin1(name)}}, StoreDownloadObject::OrderDownload);
+        controller.downloads().addItem(item);
+        item->switchToIdleMode();
+    }
+    emit controller.statusChanged();
+    QApplication::processEvents();
+    save(&downloads, output, QStringLiteral("store-downloads"));
+    controller.downloads().removeAllItems();
+}
+
 // editor; then the application quits.
 // The font-server windows against a loopback server: the connect sheet, the server window
 // before and after the login, the login sheet and the password sheet.
@@ -358,6 +405,7 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
     saveServerWindows(main, output);
     saveInspectionWindows(main, output);
     saveSetsWindows(main, output);
+    saveStoreWindows(main, output);
     {
         AboutWindow about(main);
         about.show();

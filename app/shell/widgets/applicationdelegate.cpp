@@ -1,3 +1,4 @@
+#include "store/widgets/storecommands.h"
 #include "shell/widgets/applicationdelegate.h"
 
 #include "inspect/infowindowmanager.h"
@@ -311,6 +312,7 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installServerCommands(*m_mainWindow, *m_sources);
+    StoreCommands::install(*m_mainWindow);
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),

@@ -2,6 +2,7 @@
 
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
+#include "additions/corecontroller.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "library/prompt.h"
@@ -1059,6 +1060,10 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     state.favoritesSelected = m_sources->favoritesSelected();
     state.cartSelected = m_sources->cartSelected();
     state.orderHistorySelected = m_sources->orderHistorySelected();
+    state.storeSignedIn = !CoreController::sharedController().storeSignInKey().isEmpty();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("StoreDownloads") && window->isVisible())
+            state.storeDownloadsVisible = true;
     const UserDefaults &defaults = UserDefaults::standardUserDefaults();
     for (const char *key : kPreferencesReadByValidation)
         state.preferences.insert(QString::fromLatin1(key),

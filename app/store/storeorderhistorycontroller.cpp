@@ -1,0 +1,320 @@
+#include "store/storeorderhistorycontroller.h"
+
+#include "additions/localization.h"
+#include "additions/characterlisting.h"
+#include "additions/stringadditions.h"
+#include "library/prompt.h"
+#include "store/storeconnection.h"
+#include "store/storedownloadscontroller.h"
+#include "store/storeitems.h"
+#include "store/storerequest.h"
+#include "store/storesession.h"
+#include "store/storesignincontroller.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+namespace {
+
+StoreOrderHistoryController *s_shared = nullptr;
+
+QString text(const QVariantMap &infos, const char *key)
+{
+    return infos.value(QLatin1String(key)).toString();
+}
+
+bool flag(const QVariantMap &infos, const char *key)
+{
+    return infos.value(QLatin1String(key)).toBool();
+}
+
+} // namespace
+
+// --- The model ---
+
+StoreOrderModel::StoreOrderModel(QObject *parent) : QAbstractItemModel(parent) {}
+
+StoreOrderModel::~StoreOrderModel() = default;
+
+void StoreOrderModel::setRootItem(std::unique_ptr<OrderRootItem> root)
+{
+    beginResetModel();
+    m_root = std::move(root);
+    endResetModel();
+}
+
+QString StoreOrderModel::columnIdentifier(int column)
+{
+    static const char *names[] = {"name", "purchased", "format", "licenses", "status"};
+    return column >= 0 && column < ColumnCount ? QLatin1String(names[column]) : QString();
+}
+
+bool StoreOrderModel::isPaid(const OrderItem &order)
+{
+    return flag(order.infos(), "paid");
+}
+
+QString StoreOrderModel::orderText(const OrderItem &order, const QString &column)
+{
+    const QVariantMap &infos = order.infos();
+    if (column == QLatin1String("name"))
+        return localizedString("Order No.") + QLatin1Char(' ') + text(infos, "id");
+    if (column == QLatin1String("purchased"))
+        return text(infos, "orderdate");
+    if (column == QLatin1String("status"))
+        return isPaid(order) ? localizedString("Cleared") : localizedString("Unsettled");
+    return QString();
+}
+
+QString StoreOrderModel::fontText(const OrderItemFont &font, const QString &column)
+{
+    const QVariantMap &infos = font.infos();
+    if (column == QLatin1String("name"))
+        return text(infos, "name");
+    if (column == QLatin1String("format"))
+        return text(infos, "format");
+    if (column == QLatin1String("licenses")) {
+        const QString count = text(infos, "licensecount");
+        return fillPlaceholders(count == QLatin1String("1") ? localizedString("%@ Unit") : localizedString("%@ Units"),
+                                {count});
+    }
+    return QString();
+}
+
+OrderItem *StoreOrderModel::orderAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || !m_root || index.internalId() != 0)
+        return nullptr;
+    return m_root->itemAtIndex(index.row());
+}
+
+OrderItemFont *StoreOrderModel::fontAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || !m_root || index.internalId() == 0)
+        return nullptr;
+    const OrderItem *order = m_root->itemAtIndex(int(index.internalId()) - 1);
+    if (!order || index.row() < 0 || index.row() >= order->count())
+        return nullptr;
+    return order->fonts()[size_t(index.row())].get();
+}
+
+// A font row's internal id is its order's row plus one; an order row's is 0.
+QModelIndex StoreOrderModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!m_root || column < 0 || column >= ColumnCount || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row < m_root->count() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    const OrderItem *order = orderAt(parent);
+    if (!order || row >= order->count())
+        return {};
+    return createIndex(row, column, quintptr(parent.row() + 1));
+}
+
+QModelIndex StoreOrderModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId()) - 1, 0, quintptr(0));
+}
+
+int StoreOrderModel::rowCount(const QModelIndex &parent) const
+{
+    if (!m_root)
+        return 0;
+    if (!parent.isValid())
+        return m_root->count();
+    if (parent.column() != 0)
+        return 0;
+    const OrderItem *order = orderAt(parent);
+    return order ? order->count() : 0;
+}
+
+int StoreOrderModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+QVariant StoreOrderModel::data(const QModelIndex &index, int role) const
+{
+    const OrderItem *order = orderAt(index);
+    const OrderItemFont *font = fontAt(index);
+    if (!order && !font)
+        return {};
+    const OrderItem *owner = order ? order : font->parent();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        const QString column = columnIdentifier(index.column());
+        return order ? orderText(*order, column) : fontText(*font, column);
+    }
+    case Qt::AccessibleTextRole:
+        if (index.column() == Name && order)
+            return orderText(*order, QStringLiteral("name")) + QStringLiteral(", ")
+                   + orderText(*order, QStringLiteral("status"));
+        return {};
+    case Qt::ForegroundRole:
+        // An unpaid order and its fonts stand out.
+        if (owner && !isPaid(*owner))
+            return QColor(Qt::red);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant StoreOrderModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Name: return localizedString("Name");
+    case Purchased: return localizedString("Purchased");
+    case Format: return localizedString("Format");
+    case Licenses: return localizedString("Licenses");
+    case Status: return localizedString("Status");
+    default: return {};
+    }
+}
+
+// --- The controller ---
+
+StoreOrderHistoryController &StoreOrderHistoryController::sharedController()
+{
+    if (!s_shared)
+        s_shared = new StoreOrderHistoryController;
+    return *s_shared;
+}
+
+void StoreOrderHistoryController::resetShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
+}
+
+StoreOrderHistoryController::StoreOrderHistoryController()
+{
+    // Signed off: the orders are no longer the customer's to see.
+    connect(&StoreSignInController::sharedController(), &StoreSignInController::signedOutNotice, this,
+            [this] { m_model.setRootItem(nullptr); });
+}
+
+void StoreOrderHistoryController::loadOrderHistory()
+{
+    StoreSignInController &signIn = StoreSignInController::sharedController();
+    if (signIn.signedIn()) {
+        signedIn();
+        return;
+    }
+    StoreSignInController::Delegate delegate;
+    delegate.context = this;
+    delegate.silentSignInStarted = [this] { emit progressText(localizedString("Connecting...")); };
+    delegate.silentSignInInvalid = [this] {
+        emit progressText(QString());
+        StoreSignInController::Delegate sheet;
+        sheet.context = this;
+        sheet.signInDidSucceed = [this] { signedIn(); };
+        sheet.signInDidCancel = [this] { emit signInCancelled(); };
+        StoreSignInController::sharedController().signInWithDelegate(sheet);
+    };
+    delegate.silentSignInDone = [this] {
+        emit StoreSignInController::sharedController().signedInNotice();
+        signedIn();
+    };
+    delegate.silentSignInError = [this] { emit progressText(QString()); };
+    signIn.silentlySignInAndNotify(delegate);
+}
+
+void StoreOrderHistoryController::signedIn()
+{
+    m_model.setRootItem(nullptr);
+    reloadOrders();
+}
+
+void StoreOrderHistoryController::changePeriod(int period, bool reload)
+{
+    m_periodType = period;
+    if (reload)
+        reloadOrders();
+}
+
+void StoreOrderHistoryController::reloadOrders()
+{
+    // A new list replaces the one on its way.
+    if (m_connection) {
+        m_connection->abandon();
+        m_connection->deleteLater();
+    }
+    emit progressText(localizedString("Connecting..."));
+    StoreRequest::Form form;
+    form.kind = StoreRequest::Kind::OrderList;
+    form.values = {QString::number(m_periodType)};
+    m_connection = StoreConnection::send(form, this, StoreConnection::Options{});
+    connect(m_connection, &StoreConnection::finished, this,
+            [this, connection = m_connection.data()](const StoreConnection::Result &result) {
+                connection->deleteLater();
+                m_connection = nullptr;
+                emit progressText(QString());
+                if (!result.ok || result.data.isEmpty())
+                    return;
+                const auto reply = StoreReply::parse(result.data);
+                const QVariantMap status = reply ? reply->value(QStringLiteral("status")).toMap() : QVariantMap();
+                StoreSession::sharedSession().processStatus(status);
+                if (reply && StoreStatus::fromDictionary(status).code == 0)
+                    m_model.setRootItem(
+                        OrderRootItem::orderItemWithArray(reply->value(QStringLiteral("order")).toList()));
+                else
+                    m_model.setRootItem(nullptr);
+                emit ordersLoaded();
+            });
+}
+
+void StoreOrderHistoryController::downloadFonts(const QModelIndexList &rows)
+{
+    QList<const OrderItem *> orders;
+    QList<const OrderItemFont *> fonts;
+    for (const QModelIndex &row : rows) {
+        if (const OrderItem *order = m_model.orderAt(row)) {
+            if (StoreOrderModel::isPaid(*order) && !flag(order->infos(), "shipping") && !orders.contains(order))
+                orders.append(order);
+        } else if (const OrderItemFont *font = m_model.fontAt(row)) {
+            const OrderItem *owner = font->parent();
+            if (owner && StoreOrderModel::isPaid(*owner) && !flag(font->infos(), "shipping")
+                && !flag(owner->infos(), "shipping") && !fonts.contains(font) && !orders.contains(owner))
+                fonts.append(font);
+        }
+    }
+    // An order chosen after one of its fonts takes the font's place.
+    fonts.erase(std::remove_if(fonts.begin(), fonts.end(),
+                               [&orders](const OrderItemFont *font) { return orders.contains(font->parent()); }),
+                fonts.end());
+    StoreDownloadsController &downloads = StoreDownloadsController::sharedController();
+    for (const OrderItem *order : std::as_const(orders))
+        if (!text(order->infos(), "id").isEmpty())
+            downloads.downloadOrder(*order);
+    for (const OrderItemFont *font : std::as_const(fonts))
+        if (!text(font->parent()->infos(), "id").isEmpty() && !text(font->infos(), "materialnr").isEmpty()
+            && !text(font->infos(), "name").isEmpty())
+            downloads.downloadFont(*font);
+}
+
+void StoreOrderHistoryController::downloadInvoice(const QModelIndexList &rows)
+{
+    QList<const OrderItem *> orders;
+    for (const QModelIndex &row : rows) {
+        const OrderItem *order = m_model.orderAt(row);
+        if (!order)
+            if (const OrderItemFont *font = m_model.fontAt(row))
+                order = font->parent();
+        if (order && !orders.contains(order))
+            orders.append(order);
+    }
+    for (const OrderItem *order : std::as_const(orders)) {
+        const QString id = text(order->infos(), "id");
+        const QString invoice = text(order->infos(), "invoice");
+        if (!id.isEmpty() && !invoice.isEmpty())
+            StoreDownloadsController::sharedController().downloadInvoiceWithName(
+                fillPlaceholders(localizedString("Order No. %@ Invoice"), {id}), invoice);
+    }
+}

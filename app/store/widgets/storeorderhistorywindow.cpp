@@ -1,0 +1,100 @@
+#include "store/widgets/storeorderhistorywindow.h"
+
+#include "additions/localization.h"
+#include "store/storeorderhistorycontroller.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &controller, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_controller(controller)
+{
+    setObjectName(QStringLiteral("StoreOrderHistory"));
+    setWindowTitle(localizedString("Order History"));
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("orderList"));
+    m_list->setAccessibleName(localizedString("Orders"));
+    m_list->setModel(&controller.model());
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(StoreOrderModel::Name, QHeaderView::Stretch);
+    for (int column = StoreOrderModel::Purchased; column < StoreOrderModel::ColumnCount; ++column)
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
+    m_status = new QLabel(this);
+    m_status->setAccessibleName(localizedString("Status"));
+    m_reload = new QPushButton(localizedString("&Reload"), this);
+    m_invoice = new QPushButton(localizedString("&Invoice"), this);
+    m_invoice->setObjectName(QStringLiteral("invoiceButton"));
+    m_invoice->setToolTip(localizedString("Download the invoices of the selected orders"));
+    m_download = new QPushButton(localizedString("&Download"), this);
+    m_download->setObjectName(QStringLiteral("downloadButton"));
+    m_download->setToolTip(localizedString("Download the selected orders or fonts into the library"));
+    m_download->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_status, 1);
+    buttons->addWidget(m_reload);
+    buttons->addWidget(m_invoice);
+    buttons->addWidget(m_download);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+    resize(720, 420);
+
+    auto *close = new QAction(this);
+    close->setShortcut(QKeySequence::Close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+
+    connect(m_download, &QPushButton::clicked, this, &StoreOrderHistoryWindow::downloadSelection);
+    connect(m_invoice, &QPushButton::clicked, this, [this] {
+        m_controller.downloadInvoice(m_list->selectionModel()->selectedRows());
+    });
+    connect(m_reload, &QPushButton::clicked, this, [this] { m_controller.loadOrderHistory(); });
+    connect(m_list, &QTreeView::activated, this, &StoreOrderHistoryWindow::downloadSelection);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &StoreOrderHistoryWindow::updateButtons);
+    connect(&controller.model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_list->expandAll();
+        if (m_list->model()->rowCount() > 0)
+            m_list->setCurrentIndex(m_list->model()->index(0, 0));
+        updateButtons();
+    });
+    connect(&controller, &StoreOrderHistoryController::progressText, this, [this](const QString &text) {
+        m_status->setText(text);
+        updateButtons();
+    });
+    connect(&controller, &StoreOrderHistoryController::ordersLoaded, this, [this] {
+        const int count = m_list->model()->rowCount();
+        m_status->setText(count == 0 ? localizedString("No Orders")
+                                     : QString::number(count) + QLatin1Char(' ')
+                                           + (count == 1 ? localizedString("Order") : localizedString("Orders")));
+    });
+    // The sign-in was cancelled: nothing to show.
+    connect(&controller, &StoreOrderHistoryController::signInCancelled, this, &QWidget::close);
+    updateButtons();
+}
+
+void StoreOrderHistoryWindow::downloadSelection()
+{
+    m_controller.downloadFonts(m_list->selectionModel()->selectedRows());
+}
+
+void StoreOrderHistoryWindow::updateButtons()
+{
+    const bool selected = m_list->selectionModel()->hasSelection();
+    m_download->setEnabled(selected);
+    m_invoice->setEnabled(selected);
+    m_reload->setEnabled(!m_controller.loading());
+}

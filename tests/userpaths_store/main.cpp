@@ -1,0 +1,26 @@
+// Test main of the store as a user meets it: the application object main() makes, in a private
+// HOME, offscreen.
+#include "qtisolation.h"
+#include "testenv.h"
+
+#include "platform/fontconfigwarmup.h"
+#include "shell/widgets/tpxapplication.h"
+#include "webpreview/widgets/webpreviewinstall.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    ScopedTestHome home;
+    TestIsolation::install();
+    installQtIsolation();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    WebPreviewInstall::prepareProcess();
+    TPXApplication app(argc, argv);
+    FontconfigWarmup::start();
+    const int status = RUN_ALL_TESTS();
+    FontconfigWarmup::wait();
+    return status;
+}

@@ -1,0 +1,264 @@
+// The store as a customer meets it in the running application: signing in through the sheet,
+// the order history and a bought order downloaded into the library, against the loopback store.
+#include "../store_client/storetestsupport.h"
+
+#include "activation/fontcontroller.h"
+#include "shell/keychainstores.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/tpxapplication.h"
+#include "store/storedownload.h"
+#include "store/storedownloadscontroller.h"
+#include "store/storeorderhistorycontroller.h"
+#include "store/storesignincontroller.h"
+#include "store/widgets/storecommands.h"
+#include "store/widgets/storedownloadswindow.h"
+#include "store/widgets/storeorderhistorywindow.h"
+#include "store/widgets/storesigninsheet.h"
+#include "webpreview/widgets/webpreviewinstall.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+const QString kEmail = QStringLiteral("ada@example.com");
+const QString kPassword = QStringLiteral("s3cret&key=%41");
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 15000)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Starts Typarium through its own start-up code, runs `steps` once it is ready, then quits.
+void runTyparium(const std::function<void(MainWindowFrame &)> &steps)
+{
+    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
+    ApplicationDelegate delegate(app);
+    delegate.setWebPreview(WebPreviewInstall::attach);
+    ApplicationDelegate::Options options;
+    options.automation = true;
+    bool ran = false;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
+        QTimer::singleShot(0, &delegate, [&] {
+            ran = true;
+            steps(*delegate.mainWindow());
+            if (!delegate.isQuitting())
+                delegate.requestQuit();
+        });
+    });
+    QTimer::singleShot(120000, &delegate, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the start-up did not end";
+            QCoreApplication::exit(1);
+        }
+    });
+    delegate.run(options);
+    EXPECT_TRUE(ran);
+}
+
+StoreSignInSheet *signInSheet()
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *sheet = qobject_cast<StoreSignInSheet *>(widget); sheet && sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+// The window whose keys the test types; its focus widget gets them.
+QPointer<QWidget> &keyWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// Brings the window forward as a click on it would, so that its keys reach it.
+void activate(QWidget *window)
+{
+    window->raise();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    keyWindow() = window;
+}
+
+QWidget *focused()
+{
+    return keyWindow() ? keyWindow()->focusWidget() : nullptr;
+}
+
+// Types into the focused widget of the window in front, as the user does.
+void type(const QString &text)
+{
+    QTest::keyClicks(focused(), text);
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(focused(), key, modifiers);
+}
+
+QVariantMap orders()
+{
+    const QVariantMap font{{"name", "Test Regular"}, {"materialnr", "11"}, {"format", "TT"},
+                           {"licensecount", "1"}, {"cf", "Latin"}};
+    const QVariantMap paid{{"id", "77"}, {"renr", "R-77"}, {"paid", true}, {"orderdate", "1700000000"},
+                           {"articles", QVariantList{font}}};
+    const QVariantMap unpaid{{"id", "78"}, {"renr", "R-78"}, {"paid", false}, {"orderdate", "1700000000"},
+                             {"articles", QVariantList{QVariantMap{{"name", "Sans Bold"}, {"materialnr", "12"},
+                                                                   {"format", "OT"}, {"licensecount", "3"}}}}};
+    return {{"status", StoreService::status(0)}, {"order", QVariantList{paid, unpaid}}};
+}
+
+} // namespace
+
+TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreLogCapture log;
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("storeImportAfterDownloading"));
+    // The store takes only the right password; it counts the library's fonts when a download is
+    // confirmed to it.
+    QList<int> fontsAtConfirmation;
+    service.setRequestObserver([&](const StoreService::Request &request) {
+        if (request.code() == 2)
+            service.setReply(2, request.field("data[password]") == kPassword
+                                    ? QVariantMap{{"status", StoreService::status(0)},
+                                                  {"login", QVariantMap{{"key", "K3Y"}}}}
+                                    : QVariantMap{{"status", StoreService::status(3)}});
+        if (request.code() == 611)
+            fontsAtConfirmation.append(int(FontController::sharedController().allContainers().size()));
+    });
+    service.setReply(4, orders());
+    service.setAnswer(601, zipBytes({{"Order 77/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}}}));
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        StoreSignInController &signIn = StoreSignInController::sharedController();
+        QAction *signInAction = main.actionNamed(QStringLiteral("storeSignInOrOut:"));
+        ASSERT_TRUE(signInAction);
+        activate(&main);
+        main.validateAll();
+        EXPECT_EQ(signInAction->text(), QStringLiteral("Sign In..."));
+        ASSERT_TRUE(signInAction->isEnabled());
+        signInAction->trigger();
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        StoreSignInSheet *sheet = signInSheet();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        activate(sheet);
+        EXPECT_EQ(sheet->focusWidget(), sheet->emailField());
+        EXPECT_FALSE(sheet->okButton()->isEnabled());
+
+        // A wrong password: refused, the sheet stays for another try.
+        type(kEmail);
+        EXPECT_TRUE(sheet->okButton()->isEnabled());
+        press(Qt::Key_Tab);
+        type(QStringLiteral("wrong"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.contains(QStringLiteral("Sign in failed")); }));
+        ASSERT_TRUE(waitFor([&] { return sheet->passwordField()->isEnabled(); }));
+        EXPECT_EQ(signInSheet(), sheet);
+        EXPECT_FALSE(signIn.signedIn());
+        EXPECT_TRUE(CoreController::sharedController().storeSignInKey().isEmpty());
+
+        // The right one, kept in the keyring.
+        sheet->passwordField()->setFocus();
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(kPassword);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), sheet->savePasswordBox());
+        press(Qt::Key_Space);
+        EXPECT_TRUE(sheet->savePasswordBox()->isChecked());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return signIn.signedIn() && signInSheet() == nullptr; }));
+        EXPECT_EQ(signIn.key(), QStringLiteral("K3Y"));
+        EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("storeSignInEmail")), kEmail);
+        EXPECT_EQ(Keychain::getPasswordFromKeychainForEmail(kEmail), kPassword);
+        const auto attempts = service.requestsWithCode(2);
+        ASSERT_EQ(attempts.size(), 2);
+        EXPECT_EQ(attempts[1].field("data[username]"), kEmail);
+        EXPECT_EQ(attempts[1].field("data[password]"), kPassword);
+        ASSERT_FALSE(log.texts.isEmpty());
+        main.validateAll();
+        EXPECT_EQ(signInAction->text(), QStringLiteral("Sign Out"));
+        EXPECT_EQ(prompt.alerts, QStringList{QStringLiteral("Sign in failed")});
+
+        // The order history lists both orders; the request carried the key.
+        main.actionNamed(QStringLiteral("storeOrderHistoryShow:"))->trigger();
+        StoreOrderHistoryWindow *history = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            history = StoreCommands::orderHistoryWindow();
+            return history && history->isVisible() && history->orderList()->model()->rowCount() == 2;
+        }));
+        EXPECT_EQ(service.requestsWithCode(4).value(0).field("key"), QStringLiteral("K3Y"));
+        QAbstractItemModel *model = history->orderList()->model();
+        EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Order No. 77"));
+        EXPECT_EQ(model->index(0, StoreOrderModel::Status).data().toString(), QStringLiteral("Cleared"));
+        EXPECT_EQ(model->index(0, StoreOrderModel::Licenses, model->index(0, 0)).data().toString(),
+                  QStringLiteral("1 Unit"));
+        EXPECT_EQ(model->index(0, StoreOrderModel::Licenses, model->index(1, 0)).data().toString(),
+                  QStringLiteral("3 Units"));
+
+        // The unpaid order is never fetched.
+        activate(history);
+        history->orderList()->setFocus();
+        history->orderList()->setCurrentIndex(model->index(1, 0));
+        press(Qt::Key_Return);
+        QTest::qWait(200);
+        EXPECT_TRUE(service.requestsWithCode(601).isEmpty());
+        EXPECT_TRUE(StoreDownloadsController::sharedController().downloads().items().isEmpty());
+
+        const int fontsBefore = int(FontController::sharedController().allContainers().size());
+        // The paid one, chosen with the keyboard, lands in the library, and only then is it
+        // confirmed to the store.
+        press(Qt::Key_Home);
+        press(Qt::Key_Return);
+        StoreDownloadsWindow *downloads = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            downloads = StoreCommands::downloadsWindow();
+            return downloads && downloads->isVisible() && !fontsAtConfirmation.isEmpty();
+        }));
+        EXPECT_EQ(fontsAtConfirmation, QList<int>{fontsBefore + 1});
+        EXPECT_EQ(service.requestsWithCode(601).value(0).field("data[orderid]"), QStringLiteral("77"));
+        const SqlRows rows = rowsOf(QStringLiteral("SELECT path FROM containers WHERE path LIKE '%/Test-Regular.ttf';"));
+        EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM containers;")), fontsBefore + 1);
+        ASSERT_EQ(rows.size(), 1);
+        const QString path = rows[0].value(0);
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Test-Regular.ttf"));
+        ASSERT_EQ(downloads->rows().size(), 1);
+        EXPECT_TRUE(waitFor([&] { return downloads->clearButton()->isEnabled(); }));
+        EXPECT_EQ(downloads->statusField()->text(), QStringLiteral("1 Download"));
+        EXPECT_EQ(prompt.alerts, QStringList{QStringLiteral("Sign in failed")});
+        // Neither the password nor the sign-in key reached the request log.
+        for (const QString &line : std::as_const(log.texts))
+            EXPECT_FALSE(line.contains(QStringLiteral("s3cret")) || line.contains(QStringLiteral("K3Y")))
+                << line.toStdString();
+
+        // Signing out drops the key; the Window menu's command hides the downloads.
+        signInAction->trigger();
+        EXPECT_FALSE(signIn.signedIn());
+        EXPECT_TRUE(CoreController::sharedController().storeSignInKey().isEmpty());
+        main.actionNamed(QStringLiteral("toggleStoreDownloads:"))->trigger();
+        EXPECT_FALSE(downloads->isVisible());
+    });
+    Keychain::setStore(nullptr);
+}
