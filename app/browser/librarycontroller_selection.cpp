@@ -178,6 +178,7 @@ void LibraryController::collectSelection(QVariantList *remembered)
 void LibraryController::setSelectedRows(const QModelIndexList &rows)
 {
     QModelIndexList selection;
+    selection.reserve(rows.size());
     for (const QModelIndex &index : rows)
         if (index.isValid() && index.model() == this)
             selection.append(index.siblingAtColumn(0));
