@@ -119,6 +119,8 @@ public:
     QModelIndexList selectedRows() const { return m_selection; }
     // Replaces the list's selection and runs the selection change.
     void setSelectedRows(const QModelIndexList &rows);
+    // The same, keeping the list given (a whole library's rows need no second copy).
+    void setSelectedRows(QModelIndexList &&rows);
     void outlineViewSelectionDidChange();
     void refreshSelectedFontsAndContainers();
     void setIgnoreNextSelectionDidChangeNotification(bool ignore) { m_ignoreNextSelectionChange = ignore; }

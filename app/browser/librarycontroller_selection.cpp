@@ -177,13 +177,21 @@ void LibraryController::collectSelection(QVariantList *remembered)
 
 void LibraryController::setSelectedRows(const QModelIndexList &rows)
 {
-    QModelIndexList selection;
-    selection.reserve(rows.size());
-    for (const QModelIndex &index : rows)
+    setSelectedRows(QModelIndexList(rows));
+}
+
+void LibraryController::setSelectedRows(QModelIndexList &&rows)
+{
+    // Other models' and invalid indexes leave; the rest stand for their rows' first column.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QModelIndex &index = rows.at(i);
         if (index.isValid() && index.model() == this)
-            selection.append(index.siblingAtColumn(0));
-    sortRowsUnique(selection);
-    m_selection = std::move(selection);
+            rows[kept++] = index.siblingAtColumn(0);
+    }
+    rows.resize(kept);
+    sortRowsUnique(rows);
+    m_selection = std::move(rows);
     outlineViewSelectionDidChange();
 }
 
