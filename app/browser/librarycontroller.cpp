@@ -568,8 +568,16 @@ QString LibraryController::makeListingForStrings(const QStringList &strings)
 
 // --- Counts ---
 
+const LibraryController &LibraryController::settledCounts() const
+{
+    if (m_countsStale)
+        const_cast<LibraryController *>(this)->refreshNumberOfContainersAndFonts();
+    return *this;
+}
+
 void LibraryController::refreshNumberOfContainersAndFonts()
 {
+    m_countsStale = false;
     if (m_builtCounts) {
         const BuiltCounts built = *m_builtCounts;
         m_builtCounts.reset();
@@ -693,6 +701,7 @@ void LibraryController::refreshStatusbar()
 {
     if (!m_source)
         return;
+    settledCounts();
     const auto word = [](quint64 count, const char *one, const char *several) {
         return localizedString(count == 1 ? one : several);
     };

@@ -84,11 +84,11 @@ public:
 
     // --- Counts ---
     void refreshNumberOfContainersAndFonts();
-    quint64 numberOfFonts() const { return m_numberOfFonts; }
-    quint64 numberOfFamilies() const { return m_numberOfFamilies; }
-    quint64 numberOfContainers() const { return m_numberOfContainers; }
-    quint64 numberOfActiveFonts() const { return m_numberOfActiveFonts; }
-    quint64 numberOfActiveContainers() const { return m_numberOfActiveContainers; }
+    quint64 numberOfFonts() const { return settledCounts().m_numberOfFonts; }
+    quint64 numberOfFamilies() const { return settledCounts().m_numberOfFamilies; }
+    quint64 numberOfContainers() const { return settledCounts().m_numberOfContainers; }
+    quint64 numberOfActiveFonts() const { return settledCounts().m_numberOfActiveFonts; }
+    quint64 numberOfActiveContainers() const { return settledCounts().m_numberOfActiveContainers; }
 
     // --- Sorting ---
     static SortMode sortModeForSelector(const QString &selector);
@@ -119,6 +119,8 @@ public:
     QModelIndexList selectedRows() const { return m_selection; }
     // Replaces the list's selection and runs the selection change.
     void setSelectedRows(const QModelIndexList &rows);
+    // The same, keeping the list given (a whole library's rows need no second copy).
+    void setSelectedRows(QModelIndexList &&rows);
     void outlineViewSelectionDidChange();
     void refreshSelectedFontsAndContainers();
     void setIgnoreNextSelectionDidChangeNotification(bool ignore) { m_ignoreNextSelectionChange = ignore; }
@@ -320,6 +322,10 @@ private:
     std::optional<BuiltCounts> m_builtCounts;
     // One more with every recount.
     quint64 m_countGeneration = 0;
+    // A selection change asks for a recount (activations may have changed the figures); it is
+    // made when a count is read, not on every click in a list of thousands of rows.
+    bool m_countsStale = false;
+    const LibraryController &settledCounts() const;
     quint64 m_numberOfFonts = 0;
     quint64 m_numberOfFamilies = 0;
     quint64 m_numberOfContainers = 0;

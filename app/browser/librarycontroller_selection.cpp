@@ -3,22 +3,43 @@
 
 #include "additions/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QMetaMethod>
+#include <QThread>
 
 #include <algorithm>
 
 namespace {
 
-// Lists in row order that skip what they already hold.
+// A new generation of the faces' and containers' selection marks for every gathering (main
+// thread only; 0 is never one).
+quint32 nextSelectionGeneration()
+{
+    Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
+    static quint32 s_generation = 0;
+    if (++s_generation == 0)
+        ++s_generation;
+    return s_generation;
+}
+
+quint32 &selectionMark(const Font &face) { return face._selectionMark(); }
+quint32 &selectionMark(const FontContainer &container) { return container._countMarks().selected; }
+
+// Lists in row order that skip what they already hold, by the items' marks of this gathering.
 template <typename Ptr>
 struct UniqueList {
     QList<Ptr> items;
-    PointerSet seen;
+    quint32 generation = 0;
 
     void add(const Ptr &item)
     {
-        if (item && seen.insert(item.get()))
-            items.append(item);
+        if (!item)
+            return;
+        quint32 &mark = selectionMark(*item);
+        if (mark == generation)
+            return;
+        mark = generation;
+        items.append(item);
     }
 };
 
@@ -67,8 +88,13 @@ void LibraryController::collectSelection(QVariantList *remembered)
     UniqueList<FontPtr> fonts;
     UniqueList<FontContainerPtr> containers;
     const bool withoutBroken = hideBroken();
-    fonts.items.reserve(m_selection.size());
-    fonts.seen.reserve(m_selection.size());
+    // Rows hold several faces each: room for the average of the list's rows, so a whole list
+    // selected is not copied over as the lists grow.
+    const qsizetype facesPerRow =
+        m_rows.isEmpty() ? 1 : std::max<qsizetype>(1, qsizetype(m_numberOfFonts) / m_rows.size());
+    const qsizetype expectedFaces = m_selection.size() * facesPerRow;
+    fonts.items.reserve(expectedFaces);
+    fonts.generation = containers.generation = nextSelectionGeneration();
     if (remembered)
         remembered->reserve(m_selection.size());
     // The selection is in row order, a row before its faces: a face of a selected row is
@@ -93,7 +119,6 @@ void LibraryController::collectSelection(QVariantList *remembered)
             if (const FontPtr *face = faceSlot(m_selection.at(i + kAhead))) {
                 // The counts of a face made by std::make_shared lie just before it.
                 __builtin_prefetch(reinterpret_cast<const char *>(face->get()) - 8, 1);
-                fonts.seen.prefetch(face->get());
             }
         const QModelIndex &index = m_selection.at(i);
         bool counted = false;
@@ -152,12 +177,21 @@ void LibraryController::collectSelection(QVariantList *remembered)
 
 void LibraryController::setSelectedRows(const QModelIndexList &rows)
 {
-    QModelIndexList selection;
-    for (const QModelIndex &index : rows)
+    setSelectedRows(QModelIndexList(rows));
+}
+
+void LibraryController::setSelectedRows(QModelIndexList &&rows)
+{
+    // Other models' and invalid indexes leave; the rest stand for their rows' first column.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QModelIndex &index = rows.at(i);
         if (index.isValid() && index.model() == this)
-            selection.append(index.siblingAtColumn(0));
-    sortRowsUnique(selection);
-    m_selection = std::move(selection);
+            rows[kept++] = index.siblingAtColumn(0);
+    }
+    rows.resize(kept);
+    sortRowsUnique(rows);
+    m_selection = std::move(rows);
     outlineViewSelectionDidChange();
 }
 
@@ -167,7 +201,7 @@ void LibraryController::outlineViewSelectionDidChange()
     const bool remember = m_source && !m_ignoreNextSelectionChange;
     QVariantList remembered;
     collectSelection(remember ? &remembered : nullptr);
-    refreshNumberOfContainersAndFonts();
+    m_countsStale = true;
     if (remember) {
         m_selectedLibraryObjects = std::move(remembered);
         m_source->setSelectedObjects(m_selectedLibraryObjects);

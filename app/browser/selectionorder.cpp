@@ -31,4 +31,28 @@ bool isTopmostSelectedRow(const QItemSelectionModel &selection, const QModelInde
     return true;
 }
 
+QModelIndexList selectedRows(const QItemSelectionModel &selection)
+{
+    QModelIndexList rows;
+    const QAbstractItemModel *model = selection.model();
+    if (!model)
+        return rows;
+    const QItemSelection ranges = selection.selection();
+    qsizetype count = 0;
+    for (const QItemSelectionRange &range : ranges)
+        count += range.isValid() ? range.height() : 0;
+    rows.reserve(count);
+    for (const QItemSelectionRange &range : ranges) {
+        if (!range.isValid())
+            continue;
+        const QModelIndex parent = range.parent();
+        const bool wholeRows = range.left() == 0 && range.right() == model->columnCount(parent) - 1;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            // Rows made of several ranges (or of one less wide) are left to the model's answer.
+            if (wholeRows || selection.isRowSelected(row, parent))
+                rows.append(model->index(row, 0, parent));
+    }
+    return rows;
+}
+
 } // namespace SelectionOrder

@@ -18,4 +18,9 @@ using VisualTop = std::function<std::optional<int>(const QModelIndex &)>;
 bool isTopmostSelectedRow(const QItemSelectionModel &selection, const QModelIndex &index,
                           const VisualTop &visualTop);
 
+// The first-column index of every selected row, as QItemSelectionModel::selectedRows() finds
+// them, in no set order and possibly repeated. A range across every column gives its rows
+// without asking each of them: selectedRows() checks every cell of every row.
+QModelIndexList selectedRows(const QItemSelectionModel &selection);
+
 } // namespace SelectionOrder

@@ -151,6 +151,11 @@ public:
     // Creation and migration.
     FirstStartResult checkIfIsFirstStart();
     FirstStartResult _updateDatabaseIfNeeded();
+    // A new library's character names (tens of thousands of rows nothing reads while the
+    // program starts) are written later, by fillDeferredCharacterNames(), when deferred.
+    void setDefersCharacterNames(bool defer) { m_defersCharacterNames = defer; }
+    // Writes the names a deferred creation left out; nothing when there are none.
+    void fillDeferredCharacterNames();
     // Where the unattended-installation property list is looked for.
     void setUnattendedPlistPath(const QString &path) { m_unattendedPlistPath = path; }
 
@@ -241,6 +246,8 @@ private:
     std::atomic<bool> m_lastLoadFailed{false};
     bool m_scopedTransactionOpen = false; // guarded by m_databaseLock
     bool m_needsReindexForSpotlight = false;
+    bool m_defersCharacterNames = false;
+    bool m_characterNamesPending = false;
     OpenError m_openError;
     QString m_unattendedPlistPath;
     DBControllerDelegate *m_delegate = nullptr;

@@ -144,7 +144,9 @@ DBController::FirstStartResult DBController::checkIfIsFirstStart()
     FontQueryController::sharedController().reloadDefaultRulesAndCommit(false, this);
 
     executeSqlQuery(readResource(QStringLiteral("DatabaseInit.sql")));
-    if (tableExists(QStringLiteral("charinfo"))) {
+    if (m_defersCharacterNames) {
+        m_characterNamesPending = true;
+    } else if (tableExists(QStringLiteral("charinfo"))) {
         auto guard = lock();
         fillCharacterNames(m_db);
     }
@@ -170,6 +172,25 @@ DBController::FirstStartResult DBController::checkIfIsFirstStart()
     result.road = FirstStartResult::CreatedUnattended;
     result.openAtLogin = defaults.boolForKey(QStringLiteral("openAtLogin"));
     return result;
+}
+
+void DBController::fillDeferredCharacterNames()
+{
+    if (!m_characterNamesPending || !isOpen())
+        return;
+    m_characterNamesPending = false;
+    if (!tableExists(QStringLiteral("charinfo")))
+        return;
+    // Inside a transaction that is still open (a setup in progress), else in one of its own.
+    const bool own = !transactionIsRunning();
+    if (own)
+        beginTransaction();
+    {
+        auto guard = lock();
+        fillCharacterNames(m_db);
+    }
+    if (own)
+        commitTransaction();
 }
 
 // Copies the values of "unattended.plist" into the user defaults; answers the keys the file

@@ -76,6 +76,9 @@ public:
     quint64 rowID() const { return _rowID; }
     FontContainerPtr container() const { return _container.lock(); }
     // Whether both faces belong to one container, told without locking it.
+    // Scratch mark of the list's selection on the main thread: a face whose mark equals a
+    // pass's generation was taken already, so a whole library is gathered without a set.
+    quint32 &_selectionMark() const { return m_selectionMark; }
     bool sharesContainerWith(const Font &other) const
     {
         return !_container.owner_before(other._container) && !other._container.owner_before(_container);
@@ -239,6 +242,8 @@ public:
     bool checkForValidContainer();
 
 private:
+    // First: on the cache line of the use count, which the list's selection writes anyway.
+    mutable quint32 m_selectionMark = 0;
     std::shared_ptr<CharacterCoverageFontInfo> _coverageInfo;
     std::optional<std::shared_ptr<const FontFileInfoWrapper>> _charactersWrapperForPrint;
     std::mutex _analysisLock; // first use may come from printing and coverage workers at once

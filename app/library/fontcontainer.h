@@ -124,6 +124,8 @@ public:
     {
         quint32 seen = 0;
         quint32 active = 0;
+        // The same for the list's selected containers.
+        quint32 selected = 0;
     };
     CountMarks &_countMarks() const { return _marks; }
     void _setIsActive(bool active) { _isActive = active; }

@@ -1,6 +1,8 @@
 #include "browser/selectionorder.h"
 
 #include <QItemSelectionModel>
+
+#include <algorithm>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -74,4 +76,50 @@ TEST(SelectionOrderTest, TopmostSelectedRowAcrossParents)
     tree.select(tree.at(1, 0), tree.at(1, 4));
     tree.select(tree.at(1), tree.at(1));
     EXPECT_TRUE(topmost(tree.at(1)));
+}
+
+// The rows found from the ranges are the rows Qt's own walk over every cell finds, however
+// the selection was made: whole rows, a row put together from two column ranges, a row with
+// one cell left out, a toggled hole in a range, children under their parent.
+TEST(SelectionOrderTest, SelectedRowsAgreeWithTheSelectionModel)
+{
+    using Flags = QItemSelectionModel::SelectionFlags;
+    struct Step {
+        int parent, top, bottom, left, right;
+        Flags flags;
+    };
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"whole rows of two parents", {{-1, 0, 1, 0, 2, QItemSelectionModel::Select}, {1, 1, 3, 0, 2, QItemSelectionModel::Select}}},
+        {"a row from two column ranges", {{0, 2, 2, 0, 0, QItemSelectionModel::Select}, {0, 2, 2, 1, 2, QItemSelectionModel::Select}}},
+        {"a row short of a cell", {{0, 1, 3, 0, 1, QItemSelectionModel::Select}, {0, 4, 4, 0, 2, QItemSelectionModel::Select}}},
+        {"a hole toggled in a range", {{0, 0, 4, 0, 2, QItemSelectionModel::Select}, {0, 2, 3, 0, 2, QItemSelectionModel::Toggle}}},
+        {"overlapping ranges", {{1, 0, 3, 0, 2, QItemSelectionModel::Select}, {1, 2, 4, 0, 2, QItemSelectionModel::Select}}},
+        {"rows deselected again", {{-1, 0, 1, 0, 2, QItemSelectionModel::Select}, {-1, 0, 0, 0, 2, QItemSelectionModel::Deselect}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        tree.model.setColumnCount(3);
+        for (int parent = 0; parent < 2; ++parent)
+            for (int row = 0; row < 5; ++row)
+                for (int column = 1; column < 3; ++column)
+                    tree.model.itemFromIndex(tree.at(parent))->setChild(row, column, new QStandardItem());
+        for (const Step &step : c.steps) {
+            const QModelIndex parent = step.parent < 0 ? QModelIndex() : tree.at(step.parent);
+            tree.selection.select(QItemSelection(tree.model.index(step.top, step.left, parent),
+                                                 tree.model.index(step.bottom, step.right, parent)),
+                                  step.flags);
+        }
+        const auto sorted = [](QModelIndexList rows) {
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            return rows;
+        };
+        const QModelIndexList expected = sorted(tree.selection.selectedRows());
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(sorted(SelectionOrder::selectedRows(tree.selection)), expected);
+    }
 }

@@ -142,6 +142,27 @@ TEST(ColumnLayoutTest, MenuHidingTheSortColumnAndServerSources)
     EXPECT_EQ(f.view.columnWidthFor("main"), f.view._tableColumnWithIdentifier("main")->width);
 }
 
+// Ctrl+A selects every row, whether the key comes with its letter or with the control
+// character a keyboard sends; the letter alone still selects by name. The list's selected
+// faces follow.
+TEST(LibraryListKeysTest, SelectAllSelectsEveryRowNotARowByName)
+{
+    for (const QString &text : {QStringLiteral("a"), QStringLiteral("\x01")}) {
+        LibraryListFixture f;
+        f.view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QObject::connect(f.view.selectionModel(), &QItemSelectionModel::selectionChanged, &f.controller,
+                         [&f] { f.controller.setSelectedRows(f.view.selectionModel()->selectedRows()); });
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, text);
+        QApplication::sendEvent(&f.view, &press);
+        EXPECT_EQ(f.view.selectionModel()->selectedRows().size(), f.controller.rowCount());
+        EXPECT_EQ(quint64(f.controller.selectedFonts().size()), f.controller.numberOfFonts());
+    }
+    LibraryListFixture f;
+    f.view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    f.type(QStringLiteral("a"));
+    EXPECT_EQ(f.view.selectionModel()->selectedRows().size(), 1);
+}
+
 TEST(LibraryListKeysTest, TypeToSelectResetsAfterOneSecond)
 {
     LibraryListFixture f;

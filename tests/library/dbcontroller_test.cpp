@@ -103,6 +103,35 @@ TEST(LibraryDatabaseSchema, NewFileMatchesTheSchemaTableByTable)
                   .value(0).value(0), "4");
 }
 
+// The start-up leaves a new library's character names for later: they come in their own
+// transaction once asked for (also when the creation's transaction is still open), once.
+TEST(LibraryDatabaseCreation, DeferredCharacterNamesAreWrittenLater)
+{
+    const char *names = "SELECT character, unicodeName, htmlName FROM charinfo WHERE character IN (65, 160) "
+                        "ORDER BY character;";
+    for (const bool committedFirst : {true, false}) {
+        SCOPED_TRACE(committedFirst);
+        QTemporaryDir dir;
+        const QString path = freshPath(dir);
+        DBController db(path);
+        db.setDefersCharacterNames(true);
+        ASSERT_EQ(db.checkIfIsFirstStart().road, DBController::FirstStartResult::Created);
+        if (committedFirst) {
+            db.commitTransaction();
+            // The entity names of the bundle script are there; the Unicode names are not yet.
+            EXPECT_EQ(DBTest::rows(path, names), (SqlRows{{"160", "", "nbsp"}}));
+        }
+        db.fillDeferredCharacterNames();
+        if (!committedFirst)
+            db.commitTransaction();
+        const SqlRows filled{{"65", "LATIN CAPITAL LETTER A", ""}, {"160", "NO-BREAK SPACE", "nbsp"}};
+        EXPECT_EQ(DBTest::rows(path, names), filled);
+        EXPECT_FALSE(db.transactionIsRunning());
+        db.fillDeferredCharacterNames(); // nothing left to write
+        EXPECT_EQ(DBTest::rows(path, names), filled);
+    }
+}
+
 TEST(LibraryDatabaseCreation, WritesTheDefaultRows)
 {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
+#include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "maintenance/widgets/conflictsview.h"
 #include "additions/userdefaults.h"
@@ -221,6 +222,25 @@ QString writePdf(const QString &path, const QString &fontFile)
 // A font folder that a package adds to fontconfig's configuration (TeX's, for one) is a
 // system folder: its fonts are active, stay active after a restart, and cannot be
 // deactivated; the user's own fonts can.
+// The character names of a new library are not written before the window shows, but they
+// are there soon after.
+TEST(UserPathsShell, TheLibraryHasItsCharacterNamesOnceTheWindowIsUp)
+{
+    runTyparium({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->isVisible());
+        const auto nameOfA = [] {
+            SqlRows rows;
+            DBController::sharedController().queryRows(
+                QStringLiteral("SELECT unicodeName FROM charinfo WHERE character = 65;"), &rows);
+            return rows;
+        };
+        EXPECT_TRUE(waitFor([&] { return nameOfA() == SqlRows{{QStringLiteral("LATIN CAPITAL LETTER A")}}; }))
+            << nameOfA().size();
+    });
+}
+
 TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeactivated)
 {
     const QString root = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.."));

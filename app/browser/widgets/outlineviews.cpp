@@ -1088,6 +1088,12 @@ void LibraryOutlineView::keyPressEvent(QKeyEvent *event)
 {
     if (m_statusViewVisible)
         return;
+    // Ctrl+A carries a letter: it selects every row, it is no typed name.
+    if (event->matches(QKeySequence::SelectAll)) {
+        if (selectionMode() == ExtendedSelection || selectionMode() == MultiSelection)
+            selectAll();
+        return;
+    }
     m_canPreview = true;
     const QString text = event->text();
     const int key = event->key();

@@ -158,6 +158,8 @@ int ApplicationDelegate::run(const Options &options)
     }
 
     AppController::sharedController()._setIsStartingUp(true);
+    // A new library's character names wait until the window is up.
+    DBController::sharedController().setDefersCharacterNames(true);
     const DBController::FirstStartResult opened = DBController::sharedController().checkIfIsFirstStart();
     if (opened.road == DBController::FirstStartResult::Refused) {
         prepareFirstWindow();
@@ -423,6 +425,7 @@ void ApplicationDelegate::finishStartup()
     m_shellCommands->startupDone();
     // Other font managers are looked for once the window is up.
     QTimer::singleShot(0, this, &ApplicationDelegate::watchOtherFontManagers);
+    QTimer::singleShot(0, this, [] { DBController::sharedController().fillDeferredCharacterNames(); });
     AppController &app = AppController::sharedController();
     const QString address = app._urlToProcessAfterStartUp();
     if (!address.isEmpty() && m_opener->queuedFiles().isEmpty()) {
@@ -497,6 +500,8 @@ void ApplicationDelegate::finishQuit()
 {
     m_quitting = true;
     endServerSessions();
+    // A quit before the deferred names were written writes them now: the library is new.
+    DBController::sharedController().fillDeferredCharacterNames();
     m_quit->applicationWillTerminate();
     marker(QStringLiteral("quit"));
     // exit(), not quit(): quit() asks the windows, and the main window leaves that to us.

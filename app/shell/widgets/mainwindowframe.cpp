@@ -8,6 +8,7 @@
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
 #include "browser/librarylayout.h"
+#include "browser/selectionorder.h"
 #include "browser/widgets/batcheditsheet.h"
 #include "browser/widgets/importreportsheet.h"
 #include "browser/widgets/listoperationsglue.h"
@@ -507,7 +508,7 @@ void MainWindowFrame::buildViews()
     connect(m_fontView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_syncing)
             return;
-        m_library->setSelectedRows(m_fontView->selectionModel()->selectedRows());
+        m_library->setSelectedRows(SelectionOrder::selectedRows(*m_fontView->selectionModel()));
         if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
             m_listGlue->highlightMatchingSets();
         refreshPreviewFonts();
