@@ -38,7 +38,6 @@ QString nameOfFace(hb_face_t *face, hb_ot_name_id_t id)
     length = hb_ot_name_get_utf16(face, id, HB_LANGUAGE_INVALID, &length, nullptr);
     if (length == 0)
         return {};
-    QString name(qsizetype(length), Qt::Uninitialized);
     unsigned size = length + 1;
     std::vector<uint16_t> buffer(size);
     hb_ot_name_get_utf16(face, id, HB_LANGUAGE_INVALID, &size, buffer.data());
@@ -988,8 +987,39 @@ QGlyphRun glyphRun(const ShapedText &shaped, double pixelSize, QPointF origin, i
     return run;
 }
 
+namespace {
+
+// A long text of a face of a single-face file is drawn with the platform font: its glyph
+// cache pays for the one copy of the file. A line or a face of a collection (whose own data
+// would be cut out of the collection) is drawn from the outlines.
+constexpr qsizetype kGlyphsForPlatformFont = 256;
+
+bool isFaceOfCollection(const Face &face)
+{
+    hb_blob_t *blob = hb_face_reference_blob(face.hbFace());
+    unsigned length = 0;
+    const char *bytes = hb_blob_get_data(blob, &length);
+    const bool collection = length >= 4 && QByteArray::fromRawData(bytes, 4) == "ttcf";
+    hb_blob_destroy(blob);
+    return collection;
+}
+
+void drawGlyphsOf(QPainter &painter, const ShapedText &shaped, double pixelSize, QPointF origin,
+                  const DrawOptions &options, int fromGlyph, int toGlyph, bool fromOutlines);
+
+} // namespace
+
 void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, QPointF origin,
                 const DrawOptions &options, int fromGlyph, int toGlyph)
+{
+    drawGlyphsOf(painter, shaped, pixelSize, origin, options, fromGlyph, toGlyph,
+                 shaped.face() && shaped.face()->drawsFromOutlines());
+}
+
+namespace {
+
+void drawGlyphsOf(QPainter &painter, const ShapedText &shaped, double pixelSize, QPointF origin,
+                  const DrawOptions &options, int fromGlyph, int toGlyph, bool fromOutlines)
 {
     const QList<ShapedGlyph> &glyphs = shaped.glyphs();
     if (toGlyph < 0 || toGlyph > glyphs.size())
@@ -1001,7 +1031,7 @@ void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, Q
     if (options.dimmed)
         painter.setOpacity(painter.opacity() * 0.5);
     painter.setPen(options.color);
-    if (shaped.face() && shaped.face()->drawsFromOutlines()) {
+    if (fromOutlines) {
         // Each glyph's outline filled on its own, from the mapped file without a copy: the
         // rasterizer's cells of one glyph fit its pool, a whole line's would be swept in bands,
         // each band going over every outline of the line again.
@@ -1069,9 +1099,15 @@ void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, Q
     painter.restore();
 }
 
+} // namespace
+
 void drawLayout(QPainter &painter, const TextLayout &layout, QPointF topLeft,
                 const DrawOptions &options, double lineSpacing)
 {
+    const FacePtr &face = layout.shaped.face();
+    const bool fromOutlines = face && face->drawsFromOutlines()
+                              && (layout.shaped.glyphs().size() < kGlyphsForPlatformFont || isFaceOfCollection(*face)
+                                  || !face->rawFont(layout.pixelSize).isValid());
     double baseline = topLeft.y() + layout.metrics.ascent;
     const double step = layout.metrics.lineHeightWithGap() * lineSpacing;
     const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
@@ -1083,8 +1119,8 @@ void drawLayout(QPainter &painter, const TextLayout &layout, QPointF topLeft,
             baseline += step;
             continue;
         }
-        drawGlyphs(painter, layout.shaped, layout.pixelSize, QPointF(topLeft.x(), baseline),
-                   options, line.firstGlyph, line.endGlyph);
+        drawGlyphsOf(painter, layout.shaped, layout.pixelSize, QPointF(topLeft.x(), baseline),
+                     options, line.firstGlyph, line.endGlyph, fromOutlines);
         baseline += step;
     }
 }
