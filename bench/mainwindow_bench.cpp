@@ -17,9 +17,11 @@
 #include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "syntheticlibrary.h"
+#include "peertime.h"
 #include "widgetbench.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QListView>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -35,6 +37,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <malloc.h>
 
 namespace {
 
@@ -52,6 +56,11 @@ struct Scene {
     std::unique_ptr<SourcesController> sources;
     std::unique_ptr<MainWindowFrame> frame;
     qsizetype faces = 0;
+    // Memory of loading the library and showing "Fonts", over the process before the load.
+    long baselineKiB = 0;
+    long peakKiB = 0;
+    long keptKiB = 0;
+    qint64 databaseBytes = 0;
 };
 
 Scene &scene()
@@ -60,8 +69,14 @@ Scene &scene()
     if (made)
         return *made;
     made = new Scene;
+    const QString &database = SyntheticLibrary::library(150000 / 3);
+    made->databaseBytes = QFileInfo(database).size();
+    // What making the library freed goes back first, so the peak is the load's and the window's.
+    malloc_trim(0);
+    made->baselineKiB = procStatusKiB("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak (VmHWM) to the current size
     made->engine = std::make_unique<FontController>();
-    DBController db(SyntheticLibrary::library(150000 / 3));
+    DBController db(database);
     db._loadAllFontsFromDB(made->engine.get());
     made->containers = made->engine->allContainers();
     for (const FontContainerPtr &container : std::as_const(made->containers)) {
@@ -77,6 +92,11 @@ Scene &scene()
     made->frame->resize(MainWindowFrame::kFirstStartWidth, MainWindowFrame::kFirstStartHeight);
     made->frame->show();
     QCoreApplication::processEvents();
+    made->library->setRootItem(made->containers, SpecialSet::specialSetWithTitle(QStringLiteral("Fonts"), 1));
+    QCoreApplication::processEvents();
+    made->peakKiB = procStatusKiB("VmHWM:") - made->baselineKiB;
+    malloc_trim(0);
+    made->keptKiB = procStatusKiB("VmRSS:") - made->baselineKiB;
     return *made;
 }
 
@@ -327,9 +347,32 @@ void BM_MainWindowUserActions(benchmark::State &state)
                 median(ours.clickAllSelected) * 1e3, *std::max_element(ours.clickAllSelected.begin(), ours.clickAllSelected.end()) * 1e3, median(peer.clickAllSelected) * 1e3,
                 median(ours.arrowKey) * 1e3, *std::max_element(ours.arrowKey.begin(), ours.arrowKey.end()) * 1e3, median(peer.arrowKey) * 1e3);
 }
+// Peak memory of the library loaded as the application loads it and "Fonts" shown, against
+// the database file (goal: at most 2.5 times the file). Run alone or first: the scene is
+// made by the first benchmark that asks for it.
+void BM_MainWindowMemory(benchmark::State &state)
+{
+    Scene &s = scene();
+    for (auto _ : state)
+        state.SetIterationTime(0.001);
+    const double peakMB = double(s.peakKiB) / 1024.0;
+    const double keptMB = double(s.keptKiB) / 1024.0;
+    const double databaseMB = double(s.databaseBytes) / (1024.0 * 1024.0);
+    const double ratio = databaseMB > 0 ? peakMB / databaseMB : 0;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["kept_MB"] = keptMB;
+    state.counters["database_MB"] = databaseMB;
+    state.counters["peak_to_database"] = ratio;
+    state.counters["goal_met"] = ratio <= 2.5 ? 1 : 0;
+    std::printf("memory at %lld faces (%lld containers): peak %.1f MB, kept %.1f MB over the process before "
+                "the load; database file %.1f MB; peak / database %.2f (goal <= 2.50: %s)\n",
+                static_cast<long long>(s.faces), static_cast<long long>(s.containers.size()), peakMB, keptMB,
+                databaseMB, ratio, ratio <= 2.5 ? "met" : "not met");
+}
 
 } // namespace
 
+BENCHMARK(BM_MainWindowMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MainWindowUserActions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MainWindowSourceSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MainWindowScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

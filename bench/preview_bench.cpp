@@ -4,7 +4,8 @@
 //     lines in this process;
 // (b) relayout of a 10,000-character text per size-slider step (goal: under 16 ms);
 // (c) the first screen of the preview table for 5,000 selected faces (goal: under 100 ms).
-// Printed: best of three, the peer's, and their ratio.
+// Printed: the best run (of five for (a), alternated with the peer's; of three otherwise),
+// the peer's, and their ratio.
 #include "browser/previewtablemodel.h"
 #include "browser/widgets/previewtableview.h"
 #include "fontfile/purefontcontroller.h"
@@ -118,7 +119,8 @@ void peerLines(const std::vector<FaceFile> &faces)
 {
     FT_Library library;
     FT_Init_FreeType(&library);
-    std::vector<unsigned char> canvas(1800 * 60);
+    // The engine's image: 1800 × 60 premultiplied ARGB filled white, black glyphs blended in.
+    std::vector<uint32_t> canvas(1800 * 60);
     for (const FaceFile &file : faces) {
         FT_Face face;
         if (FT_New_Face(library, file.path.toLocal8Bit().constData(), file.index, &face))
@@ -132,7 +134,7 @@ void peerLines(const std::vector<FaceFile> &faces)
         unsigned count = 0;
         const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, &count);
-        std::fill(canvas.begin(), canvas.end(), 0);
+        std::fill(canvas.begin(), canvas.end(), 0xffffffffu);
         double x = 5;
         for (unsigned i = 0; i < count; ++i) {
             if (!FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) {
@@ -143,8 +145,11 @@ void peerLines(const std::vector<FaceFile> &faces)
                     for (unsigned column = 0; column < bitmap.width; ++column) {
                         const int cx = left + int(column), cy = top + int(row);
                         if (cx >= 0 && cx < 1800 && cy >= 0 && cy < 60) {
-                            unsigned char &pixel = canvas[size_t(cy) * 1800 + size_t(cx)];
-                            pixel = std::max(pixel, bitmap.buffer[row * unsigned(bitmap.pitch) + column]);
+                            uint32_t &pixel = canvas[size_t(cy) * 1800 + size_t(cx)];
+                            const uint32_t keep = 255u - bitmap.buffer[row * unsigned(bitmap.pitch) + column];
+                            const auto blend = [keep](uint32_t channel) { return (channel * keep + 127) / 255; };
+                            pixel = 0xff000000u | blend((pixel >> 16) & 0xff) << 16
+                                    | blend((pixel >> 8) & 0xff) << 8 | blend(pixel & 0xff);
                         }
                     }
             }
@@ -180,8 +185,13 @@ int main(int argc, char **argv)
     });
     std::printf("(a) %zu faces (%lld of collections), one line of %lld characters at 36 px\n", faces.size(),
                 qlonglong(inCollections), qlonglong(kLine.size()));
-    const double ours = bestOf(3, [&] { engineLines(faces); });
-    const double peer = bestOf(3, [&] { peerLines(faces); });
+    // Alternated, so that a busy moment of the shared machine weighs on both alike.
+    double ours = 1e9;
+    double peer = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        ours = std::min(ours, seconds([&] { engineLines(faces); }));
+        peer = std::min(peer, seconds([&] { peerLines(faces); }));
+    }
     report("(a) text engine: load, shape, draw (1,000 faces)", ours, peer);
     // The same faces each read whole from its file, a collection's face copied out of it: the
     // loading of faces of data, beside the mapped and shared faces of files above.

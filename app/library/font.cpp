@@ -354,6 +354,24 @@ quint64 Font::containerID() const
     return owner ? owner->containerID() : 0;
 }
 
+Font::~Font()
+{
+    delete m_extras.load(std::memory_order_acquire);
+}
+
+Font::Extras &Font::extras() const
+{
+    if (Extras *made = m_extras.load(std::memory_order_acquire))
+        return *made;
+    // Two threads may make them at once: the first one stored is everyone's.
+    auto *made = new Extras;
+    Extras *expected = nullptr;
+    if (m_extras.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;
+    return *expected;
+}
+
 QString Font::path() const
 {
     if (!_path.isEmpty())

@@ -34,6 +34,7 @@ public:
     static constexpr int kRowValueCount = 21;
 
     Font() { initVariables(); }
+    ~Font() override;
     Font(const Font &) = delete;
     Font &operator=(const Font &) = delete;
 
@@ -244,9 +245,20 @@ public:
 private:
     // First: on the cache line of the use count, which the list's selection writes anyway.
     mutable quint32 m_selectionMark = 0;
-    std::shared_ptr<CharacterCoverageFontInfo> _coverageInfo;
-    std::optional<std::shared_ptr<const FontFileInfoWrapper>> _charactersWrapperForPrint;
-    std::mutex _analysisLock; // first use may come from printing and coverage workers at once
+    // What only faces that are analysed or given a platform font need, made on the first use
+    // (from any thread): a library of 150,000 faces carries no locks and empty slots for them.
+    struct Extras
+    {
+        std::mutex analysisLock; // first use may come from printing and coverage workers at once
+        std::shared_ptr<CharacterCoverageFontInfo> coverageInfo;
+        std::optional<std::shared_ptr<const FontFileInfoWrapper>> charactersWrapperForPrint;
+        std::mutex platformFontLock;
+        QRawFont ctFontRef;
+        QByteArray cgFontData; // data of faces made from memory
+    };
+    Extras &extras() const;
+    Extras *extrasIfMade() const { return m_extras.load(std::memory_order_acquire); }
+    mutable std::atomic<Extras *> m_extras{nullptr};
     friend class FontContainer;
     void noteSpecialFace();
     void writeUserValue(const QString &batchStatement, const QString &immediateStatement,
@@ -281,10 +293,6 @@ private:
     QSet<int> _supportedLanguageIds;
     quint32 m_opentypeFeatures = 0;
     quint32 m_aatFeatures = 0;
-    // Platform font of the face, guarded by its own lock; data of faces made from memory.
-    mutable std::mutex m_platformFontLock;
-    QRawFont _ctFontRef;
-    QByteArray _cgFontData;
     // The path under which the engine indexed this face (format 2 file sharing).
     QString _indexedPath;
     friend class FontController;

@@ -96,43 +96,53 @@ void Font::_appendStateUpdateToQuery(QString &query) const
 
 bool Font::_hasCTFont() const
 {
-    std::lock_guard guard(m_platformFontLock);
-    return _ctFontRef.isValid();
+    Extras *more = extrasIfMade();
+    if (!more)
+        return false;
+    std::lock_guard guard(more->platformFontLock);
+    return more->ctFontRef.isValid();
 }
 
 bool Font::_hasCGFont() const
 {
-    std::lock_guard guard(m_platformFontLock);
-    return !_cgFontData.isEmpty();
+    Extras *more = extrasIfMade();
+    if (!more)
+        return false;
+    std::lock_guard guard(more->platformFontLock);
+    return !more->cgFontData.isEmpty();
 }
 
 void Font::_setCTFont(const QRawFont &font)
 {
-    std::lock_guard guard(m_platformFontLock);
+    if (!font.isValid())
+        return;
+    Extras &more = extras();
+    std::lock_guard guard(more.platformFontLock);
     // The first font stays: callers may already hold it.
-    if (!_ctFontRef.isValid() && font.isValid())
-        _ctFontRef = font;
+    if (!more.ctFontRef.isValid())
+        more.ctFontRef = font;
 }
 
 void Font::_setCGFont(const QByteArray &fontData)
 {
     if (fontData.isEmpty())
         return;
-    std::lock_guard guard(m_platformFontLock);
-    if (_ctFontRef.isValid())
+    Extras &more = extras();
+    std::lock_guard guard(more.platformFontLock);
+    if (more.ctFontRef.isValid())
         return;
     const QRawFont made = FontManager::rawFontFromData(fontData, 0);
     if (!made.isValid())
         return;
-    _ctFontRef = made;
-    _cgFontData = fontData;
+    more.ctFontRef = made;
+    more.cgFontData = fontData;
 }
 
 void Font::_resetCTFontBecauseDisabled()
 {
-    {
-        std::lock_guard guard(m_platformFontLock);
-        _ctFontRef = QRawFont();
+    if (Extras *more = extrasIfMade()) {
+        std::lock_guard guard(more->platformFontLock);
+        more->ctFontRef = QRawFont();
     }
     if (const FontContainerPtr owner = container())
         owner->_resetTriedToGenerateCTFontsForFonts();
@@ -149,10 +159,11 @@ QRawFont Font::generateCTFontWithSize(double size)
         _resetCTFontBecauseDisabled();
         return {};
     }
-    std::lock_guard guard(m_platformFontLock);
+    Extras &more = extras();
+    std::lock_guard guard(more.platformFontLock);
     if (size == 0)
-        return _ctFontRef;
-    QRawFont copy = _ctFontRef;
+        return more.ctFontRef;
+    QRawFont copy = more.ctFontRef;
     copy.setPixelSize(size);
     return copy;
 }

@@ -202,20 +202,22 @@ QString Font::description() const
 
 std::shared_ptr<CharacterCoverageFontInfo> Font::coverageInfo()
 {
-    std::lock_guard guard(_analysisLock);
-    if (!_coverageInfo)
-        _coverageInfo = std::make_shared<CharacterCoverageFontInfo>(weak_from_this());
-    return _coverageInfo;
+    Extras &more = extras();
+    std::lock_guard guard(more.analysisLock);
+    if (!more.coverageInfo)
+        more.coverageInfo = std::make_shared<CharacterCoverageFontInfo>(weak_from_this());
+    return more.coverageInfo;
 }
 
 std::shared_ptr<const FontFileInfoWrapper> Font::charactersWrapperForPrint()
 {
-    std::lock_guard guard(_analysisLock);
-    if (!_charactersWrapperForPrint)
-        _charactersWrapperForPrint = std::shared_ptr<const FontFileInfoWrapper>(
+    Extras &more = extras();
+    std::lock_guard guard(more.analysisLock);
+    if (!more.charactersWrapperForPrint)
+        more.charactersWrapperForPrint = std::shared_ptr<const FontFileInfoWrapper>(
             FontFileFunctions::sharedFunctions().infoWrapperForFont(
                 FaceCharacters::analysisFace(*this), false));
-    return *_charactersWrapperForPrint;
+    return *more.charactersWrapperForPrint;
 }
 
 bool Font::isResourceforkOpentypeFont()

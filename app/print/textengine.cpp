@@ -1,5 +1,6 @@
 #include "print/textengine.h"
 
+#include "fontfile/fontformatfilter.h"
 #include "fontfile/webfonts.h"
 #include "library/featuretable.h"
 #include "library/font.h"
@@ -20,6 +21,8 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -35,7 +38,6 @@ QString nameOfFace(hb_face_t *face, hb_ot_name_id_t id)
     length = hb_ot_name_get_utf16(face, id, HB_LANGUAGE_INVALID, &length, nullptr);
     if (length == 0)
         return {};
-    QString name(qsizetype(length), Qt::Uninitialized);
     unsigned size = length + 1;
     std::vector<uint16_t> buffer(size);
     hb_ot_name_get_utf16(face, id, HB_LANGUAGE_INVALID, &size, buffer.data());
@@ -136,16 +138,16 @@ FacePtr Face::fromBlob(hb_blob_t *blob, int index, QString *error)
 
 namespace {
 
-// A font file mapped into memory; unmapped when the last blob over it goes.
+// A font file mapped into memory; unmapped when the last blob over it goes. The descriptor is
+// closed once the file is mapped: hundreds of cached faces keep no file open.
 struct MappedFile
 {
-    QFile file;
     uchar *bytes = nullptr;
     qint64 size = 0;
     ~MappedFile()
     {
         if (bytes)
-            file.unmap(bytes);
+            ::munmap(bytes, size_t(size));
     }
 };
 
@@ -198,35 +200,30 @@ FacePtr Face::loadFile(const QString &path, int index, QString *error)
             *error = QStringLiteral("The face index is negative.");
         return {};
     }
-    auto mapped = std::make_shared<MappedFile>();
-    mapped->file.setFileName(path);
-    if (!mapped->file.open(QIODevice::ReadOnly)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = mapped->file.errorString();
+            *error = file.errorString();
         return {};
     }
-    mapped->size = mapped->file.size();
-    // Collections and large files are mapped: a face reads only its own tables. A small file
-    // of one face is read whole, which drawing needs anyway, in one call instead of a fault
-    // per page.
-    char tag[4] = {};
-    const bool collection = mapped->file.peek(tag, 4) == 4 && QByteArray(tag, 4) == "ttcf";
-    constexpr qint64 kMappedFrom = 1024 * 1024;
-    if (!collection && mapped->size < kMappedFrom)
-        return fromData(mapped->file.readAll(), index, error);
-    if (mapped->size >= 12 && mapped->size < qint64(UINT_MAX))
-        mapped->bytes = mapped->file.map(0, mapped->size);
-    const auto whole = [&] {
-        return mapped->bytes ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped->bytes), qsizetype(mapped->size))
-                             : QByteArray();
-    };
-    // Web fonts, tiny or unmappable files take the path of font data.
-    if (!mapped->bytes || whole().startsWith("wOFF")) {
-        if (!mapped->bytes)
-            return fromData(mapped->file.readAll(), index, error);
-        return fromData(QByteArray(reinterpret_cast<const char *>(mapped->bytes), qsizetype(mapped->size)), index,
-                        error);
+    auto mapped = std::make_shared<MappedFile>();
+    mapped->size = file.size();
+    // Every file of sfnt data is mapped: a face reads only the tables it uses (of a collection,
+    // its own), nothing is copied, and drawing fills the outlines from the mapping. Reading a
+    // small file whole cost a copy of all of it for a line of text.
+    if (mapped->size >= 12 && mapped->size < qint64(UINT_MAX)) {
+        void *bytes = ::mmap(nullptr, size_t(mapped->size), PROT_READ, MAP_PRIVATE, file.handle(), 0);
+        if (bytes != MAP_FAILED)
+            mapped->bytes = static_cast<uchar *>(bytes);
     }
+    if (!mapped->bytes)
+        return fromData(file.readAll(), index, error); // tiny or unmappable
+    file.close();
+    const QByteArray whole = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped->bytes),
+                                                     qsizetype(mapped->size));
+    // Web fonts take the path of font data, which unwraps them.
+    if (whole.startsWith("wOFF"))
+        return fromData(QByteArray(whole.constData(), whole.size()), index, error);
     hb_blob_t *blob = hb_blob_create(reinterpret_cast<const char *>(mapped->bytes), unsigned(mapped->size),
                                      HB_MEMORY_MODE_READONLY, new std::shared_ptr<MappedFile>(mapped),
                                      [](void *holder) { delete static_cast<std::shared_ptr<MappedFile> *>(holder); });
@@ -235,7 +232,7 @@ FacePtr Face::loadFile(const QString &path, int index, QString *error)
         auto &loaded = const_cast<Face &>(*face);
         loaded.m_fileBlob = hb_blob_reference(blob);
         loaded.m_fileIndex = index;
-    } else if (error && whole().startsWith("ttcf")) {
+    } else if (error && whole.startsWith("ttcf")) {
         *error = QStringLiteral("The collection has no such face or is damaged.");
     }
     hb_blob_destroy(blob);
@@ -588,6 +585,63 @@ FacePtr FaceCache::face(const FaceKey &key, const std::function<FacePtr()> &load
     return loaded;
 }
 
+namespace {
+
+// The face of a library face's OpenType, TrueType or collection file, shared with every other
+// user of the file and read through its mapping: a face of a collection costs its own tables,
+// not a copy of the collection. A collection's face is the one of the library's PostScript
+// name (its place among the container's faces tried first). Null when the file is not plain
+// sfnt on disk or no face matches: the caller takes the way of font data.
+FacePtr sharedFaceOfSfntFile(const Font &font, int placeInContainer)
+{
+    const FontContainerPtr owner = font.container();
+    if (!owner)
+        return {};
+    switch (owner->formatType()) {
+    case kFormatOpenTypeCFF:
+    case kFormatOpenTypeTT:
+    case kFormatTrueTypePC:
+    case kFormatTrueTypeAAT:
+    case kFormatTrueTypeCollection:
+        break;
+    default:
+        return {};
+    }
+    const QString path = font.path();
+    QFile file(path);
+    char tag[4] = {};
+    if (!file.open(QIODevice::ReadOnly) || file.read(tag, 4) != 4)
+        return {};
+    const QByteArray magic(tag, 4);
+    if (magic == "wOFF" || magic == "wOF2")
+        return {};
+    if (magic != "ttcf")
+        return Face::fromFile(path, 0);
+    file.close();
+    const QString &wanted = font.psName();
+    if (wanted.isEmpty())
+        return {};
+    if (placeInContainer > 0) {
+        FacePtr guess = Face::fromFile(path, placeInContainer);
+        if (guess && guess->postScriptName() == wanted)
+            return guess;
+    }
+    // Up to the first face that cannot be read: a damaged directory ends the search.
+    constexpr int kMostFaces = 256;
+    for (int index = 0; index < kMostFaces; ++index) {
+        if (index == placeInContainer && index > 0)
+            continue;
+        FacePtr candidate = Face::fromFile(path, index);
+        if (!candidate)
+            break;
+        if (candidate->postScriptName() == wanted)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
 FacePtr FaceCache::faceForFont(const std::shared_ptr<Font> &font)
 {
     if (!font)
@@ -602,7 +656,9 @@ FacePtr FaceCache::faceForFont(const std::shared_ptr<Font> &font)
     if (cached && !font->psName().isEmpty() && !cached->postScriptName().isEmpty()
         && cached->postScriptName() != font->psName())
         remove(key);
-    return face(key, [font]() -> FacePtr {
+    return face(key, [font, key]() -> FacePtr {
+        if (FacePtr shared = sharedFaceOfSfntFile(*font, key.faceIndex))
+            return shared;
         const QByteArray data = font->fontDataForWebPreview();
         if (data.isEmpty())
             return {};
@@ -931,8 +987,39 @@ QGlyphRun glyphRun(const ShapedText &shaped, double pixelSize, QPointF origin, i
     return run;
 }
 
+namespace {
+
+// A long text of a face of a single-face file is drawn with the platform font: its glyph
+// cache pays for the one copy of the file. A line or a face of a collection (whose own data
+// would be cut out of the collection) is drawn from the outlines.
+constexpr qsizetype kGlyphsForPlatformFont = 256;
+
+bool isFaceOfCollection(const Face &face)
+{
+    hb_blob_t *blob = hb_face_reference_blob(face.hbFace());
+    unsigned length = 0;
+    const char *bytes = hb_blob_get_data(blob, &length);
+    const bool collection = length >= 4 && QByteArray::fromRawData(bytes, 4) == "ttcf";
+    hb_blob_destroy(blob);
+    return collection;
+}
+
+void drawGlyphsOf(QPainter &painter, const ShapedText &shaped, double pixelSize, QPointF origin,
+                  const DrawOptions &options, int fromGlyph, int toGlyph, bool fromOutlines);
+
+} // namespace
+
 void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, QPointF origin,
                 const DrawOptions &options, int fromGlyph, int toGlyph)
+{
+    drawGlyphsOf(painter, shaped, pixelSize, origin, options, fromGlyph, toGlyph,
+                 shaped.face() && shaped.face()->drawsFromOutlines());
+}
+
+namespace {
+
+void drawGlyphsOf(QPainter &painter, const ShapedText &shaped, double pixelSize, QPointF origin,
+                  const DrawOptions &options, int fromGlyph, int toGlyph, bool fromOutlines)
 {
     const QList<ShapedGlyph> &glyphs = shaped.glyphs();
     if (toGlyph < 0 || toGlyph > glyphs.size())
@@ -944,28 +1031,33 @@ void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, Q
     if (options.dimmed)
         painter.setOpacity(painter.opacity() * 0.5);
     painter.setPen(options.color);
-    if (shaped.face() && shaped.face()->drawsFromOutlines()) {
-        // The glyphs' outlines filled as one path, from the mapped file without a copy.
+    if (fromOutlines) {
+        // Each glyph's outline filled on its own, from the mapped file without a copy: the
+        // rasterizer's cells of one glyph fit its pool, a whole line's would be swept in bands,
+        // each band going over every outline of the line again.
         const double scale = shaped.scale(pixelSize);
-        QPainterPath outlines;
-        outlines.setFillRule(Qt::WindingFill);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(options.color);
+        const QTransform base = painter.transform();
         double x = origin.x();
         double y = origin.y();
         for (int i = fromGlyph; i < toGlyph; ++i) {
             const ShapedGlyph &glyph = glyphs.at(i);
             if (!glyph.missing && glyph.glyph != 0) {
                 const QPainterPath path = shaped.face()->glyphPath(glyph.glyph);
-                if (!path.isEmpty())
-                    outlines.addPath(QTransform(scale, 0, 0, scale, x + glyph.xOffset * scale,
-                                                y - glyph.yOffset * scale).map(path));
+                if (!path.isEmpty()) {
+                    painter.setTransform(QTransform(scale, 0, 0, scale, x + glyph.xOffset * scale,
+                                                    y - glyph.yOffset * scale) * base);
+                    painter.drawPath(path);
+                }
             }
             x += glyph.xAdvance * scale;
             y -= glyph.yAdvance * scale;
         }
-        if (!outlines.isEmpty()) {
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.fillPath(outlines, options.color);
-        }
+        painter.setTransform(base);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(options.color);
     } else {
         const QGlyphRun run = glyphRun(shaped, pixelSize, origin, fromGlyph, toGlyph);
         if (!run.glyphIndexes().isEmpty())
@@ -1007,9 +1099,15 @@ void drawGlyphs(QPainter &painter, const ShapedText &shaped, double pixelSize, Q
     painter.restore();
 }
 
+} // namespace
+
 void drawLayout(QPainter &painter, const TextLayout &layout, QPointF topLeft,
                 const DrawOptions &options, double lineSpacing)
 {
+    const FacePtr &face = layout.shaped.face();
+    const bool fromOutlines = face && face->drawsFromOutlines()
+                              && (layout.shaped.glyphs().size() < kGlyphsForPlatformFont || isFaceOfCollection(*face)
+                                  || !face->rawFont(layout.pixelSize).isValid());
     double baseline = topLeft.y() + layout.metrics.ascent;
     const double step = layout.metrics.lineHeightWithGap() * lineSpacing;
     const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
@@ -1021,8 +1119,8 @@ void drawLayout(QPainter &painter, const TextLayout &layout, QPointF topLeft,
             baseline += step;
             continue;
         }
-        drawGlyphs(painter, layout.shaped, layout.pixelSize, QPointF(topLeft.x(), baseline),
-                   options, line.firstGlyph, line.endGlyph);
+        drawGlyphsOf(painter, layout.shaped, layout.pixelSize, QPointF(topLeft.x(), baseline),
+                     options, line.firstGlyph, line.endGlyph, fromOutlines);
         baseline += step;
     }
 }

@@ -76,8 +76,8 @@ public:
     // reason in `error` when the data holds no such face.
     static std::shared_ptr<const Face> fromData(const QByteArray &data, int index = 0,
                                                 QString *error = nullptr);
-    // A face of a font file; collections and large files are read through a mapping (a face
-    // of a collection reads only its own tables). One face object per file and face index
+    // A face of a font file, read through a mapping (a face of a collection reads only its
+    // own tables). One face object per file and face index
     // while the file is unchanged: later calls, from any thread, share it.
     static std::shared_ptr<const Face> fromFile(const QString &path, int index = 0,
                                                 QString *error = nullptr);
@@ -110,7 +110,7 @@ public:
     // The glyph's outline in font units, y growing downwards; kept once made.
     QPainterPath glyphPath(uint32_t glyph) const;
     // Drawn from its outlines rather than a platform font: a face of a mapped file, whose
-    // own sfnt data would be a copy (most of a collection for a CJK face).
+    // own sfnt data would be a copy (of the file, or most of a collection for a CJK face).
     bool drawsFromOutlines() const { return m_fileBlob != nullptr; }
 
     hb_face_t *hbFace() const { return m_hbFace; }

@@ -3,6 +3,7 @@
 #include "testenv.h"
 #include "../library/modeltestutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QFileInfo>
@@ -286,6 +287,58 @@ TEST(TextEngine, LoadsLibraryFacesOfEveryFormat)
             EXPECT_EQ(cache.faceForFont(font), face); // cached
         }
     }
+}
+
+// A library face of a file on disk is the file's shared face: a collection's face is read
+// through the mapping (its own tables, no copy of the collection), whatever the order of the
+// container's faces.
+TEST(TextEngine, LibraryFacesAreTheSharedFacesOfTheirFiles)
+{
+    createdSharedLibrary();
+    Face::dropSharedFileFaces();
+    const QString pair = QString::fromStdString(TestPaths::fixture("TypariumPair.ttc"));
+    const FontContainerPtr collection = importFile(pair);
+    ASSERT_TRUE(collection);
+    ASSERT_EQ(collection->fonts().size(), 2);
+    FaceCache cache;
+    // Asked last face first, so a face is not found by its place alone.
+    for (qsizetype i = collection->fonts().size() - 1; i >= 0; --i) {
+        const FontPtr &font = collection->fonts().at(i);
+        const FacePtr face = cache.faceForFont(font);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->postScriptName(), font->psName());
+        EXPECT_TRUE(face->drawsFromOutlines());
+        const int index = font->psName() == QStringLiteral("TypariumPair-Italic") ? 1 : 0;
+        EXPECT_EQ(face, Face::fromFile(pair, index)) << font->psName().toStdString();
+    }
+    const QString single = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf"));
+    const FontContainerPtr otf = importFile(single);
+    ASSERT_TRUE(otf);
+    EXPECT_EQ(cache.faceForFont(otf->fonts().constFirst()), Face::fromFile(single, 0));
+}
+
+// Hundreds of cached faces of files hold no open file each: the mapping outlives its
+// descriptor.
+TEST(TextEngine, FacesOfFilesKeepNoFileOpen)
+{
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    QTemporaryDir folder;
+    QStringList copies;
+    for (int i = 0; i < 40; ++i) {
+        const QString pair = folder.filePath(QStringLiteral("pair-%1.ttc").arg(i));
+        const QString single = folder.filePath(QStringLiteral("face-%1.ttf").arg(i));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumPair.ttc")), pair));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), single));
+        copies << pair << single;
+    }
+    const auto before = openFiles();
+    std::vector<FacePtr> held;
+    for (const QString &copy : std::as_const(copies)) {
+        held.push_back(Face::fromFile(copy, 0));
+        ASSERT_TRUE(held.back()) << copy.toStdString();
+        EXPECT_FALSE(shape(held.back(), QStringLiteral("ab")).isEmpty());
+    }
+    EXPECT_LE(openFiles(), before + 2);
 }
 
 TEST(TextEngine, AReusedContainerIdGetsItsOwnFace)
