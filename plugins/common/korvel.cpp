@@ -330,6 +330,27 @@ std::string toUTF8(const std::u32string &text)
     return result;
 }
 
+std::string makeASCII(const std::wstring &text, const std::locale &locale)
+{
+    const std::wstring characters = text.substr(0, text.find(L'\0'));
+    std::string narrow(characters.size(), '\0');
+    if (characters.empty())
+        return narrow;
+    if (std::has_facet<std::ctype<wchar_t>>(locale)) {
+        std::use_facet<std::ctype<wchar_t>>(locale).narrow(characters.data(), characters.data() + characters.size(),
+                                                           '?', narrow.data());
+    } else {
+        for (size_t i = 0; i < characters.size(); ++i)
+            narrow[i] = char(characters[i] & 0xFF);
+    }
+    return narrow;
+}
+
+std::string makeASCII(const wchar_t *text, const std::locale &locale)
+{
+    return text ? makeASCII(std::wstring(text), locale) : std::string();
+}
+
 std::string toUTF8(const std::wstring &text)
 {
     return toUTF8(std::u32string(text.begin(), text.end()));

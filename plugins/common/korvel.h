@@ -72,6 +72,11 @@ std::wstring streamToWString(std::istream &stream);
 // The bytes up to the first zero byte, widened through the locale.
 std::wstring makeUNICODE(const std::string &text, const std::locale &locale);
 
+// The text up to its first zero character, narrowed through the locale ("?" for a character
+// without a narrow form; without the locale's facet, each character's low 8 bits).
+std::string makeASCII(const std::wstring &text, const std::locale &locale);
+std::string makeASCII(const wchar_t *text, const std::locale &locale);
+
 // Strict conversions: a source that is not valid in its encoding, or that ends inside a
 // character, gives an empty result, never a partial one.
 std::u16string UTF8toUTF16(const std::string &text);
