@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 // The arguments of one activation worker.
 struct ActivationRequest
@@ -446,7 +447,16 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
     // Held from the model steps through the database write; the duplicate-name question is
     // answered on the main thread, which never takes this lock.
     std::unique_lock activationGuard(_activationLock);
-    for (const ActivationObject &object : std::as_const(objects)) {
+    // A request queued behind an identical one finds its fonts already on: it changes
+    // nothing, so no host is told of a change.
+    std::vector<bool> wasActive;
+    wasActive.reserve(size_t(objects.size()));
+    for (const ActivationObject &object : std::as_const(objects))
+        wasActive.push_back(stateOf(object) == ContainerActivityStateActive);
+    for (qsizetype index = 0; index < objects.size(); ++index) {
+        const ActivationObject &object = objects.at(index);
+        if (wasActive[size_t(index)])
+            continue;
         const bool duplicate = object.container ? containerContainsActivePsName(*object.container)
                                                 : containerContainsActivePsName(*object.font);
         if (duplicate) {

@@ -148,6 +148,13 @@ CommandlineConfigurationReader::CommandlineConfigurationReader(int argc, const c
         m_arguments.push_back(argv[i]);
 }
 
+CommandlineConfigurationReader::CommandlineConfigurationReader(int argc, const wchar_t *const *argv)
+{
+    const std::locale locale;
+    for (int i = 1; i < argc; ++i)
+        m_arguments.push_back(makeASCII(argv[i], locale));
+}
+
 CommandlineConfigurationReader::CommandlineConfigurationReader(const std::string &commandLine)
     : m_arguments(tokenize(commandLine, " \t\n", true))
 {

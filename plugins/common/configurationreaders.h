@@ -52,6 +52,8 @@ class CommandlineConfigurationReader : public IConfigurationReader
 public:
     // The first argument, the program, is skipped.
     CommandlineConfigurationReader(int argc, const char *const *argv);
+    // Wide arguments are narrowed through the default locale.
+    CommandlineConfigurationReader(int argc, const wchar_t *const *argv);
     explicit CommandlineConfigurationReader(const std::string &commandLine);
     void read(Configuration &configuration) override;
 

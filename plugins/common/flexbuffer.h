@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Korvel {
 
@@ -69,6 +72,103 @@ private:
     const unsigned char *m_begin = nullptr;
     const unsigned char *m_cursor = nullptr;
     const unsigned char *m_end = nullptr;
+};
+
+// A write buffer assembled from fragments, so that large pieces are linked in rather than
+// copied. Its bytes are the fragments' written data in list order.
+class FlexOBuffer
+{
+public:
+    struct BufferFragment
+    {
+        unsigned char *start;
+        unsigned char *dataEnd;
+        unsigned char *capacityEnd;
+    };
+    using FragmentList = std::list<BufferFragment>;
+
+    // The fragments and the memory the buffer owns; after construction and clear() one owned
+    // block of 16 bytes with an empty fragment over it.
+    class BufferManager
+    {
+    public:
+        BufferManager() { clear(); }
+        void clear();
+        unsigned char *allocate(size_t size);
+        void adopt(unsigned char *data) { m_owned.emplace_back(data); }
+        FragmentList &fragments() { return m_fragments; }
+        const FragmentList &fragments() const { return m_fragments; }
+
+    private:
+        FragmentList m_fragments;
+        std::vector<std::unique_ptr<unsigned char[]>> m_owned;
+    };
+
+    // A position in the buffer's bytes. Writing through one iterator may move the bytes other
+    // iterators point into to another fragment; validate() finds it again.
+    class iterator
+    {
+    public:
+        iterator() = default;
+        iterator(BufferManager *manager, FragmentList::iterator fragment, unsigned char *byte);
+
+        unsigned char &operator*() const;
+        iterator &operator++();
+        iterator &operator--();
+        iterator operator+(size_t count) const;
+        // Bytes from `other` to this position; `other` lies before it.
+        size_t operator-(const iterator &other) const;
+        bool operator==(const iterator &other) const { return m_byte == other.m_byte && m_fragment == other.m_fragment; }
+        bool operator!=(const iterator &other) const { return !(*this == other); }
+        void validate();
+
+        // Writes one byte here and moves past it.
+        void write(unsigned char value);
+        // Room for `count` contiguous bytes at this position, which become part of the data;
+        // the iterator stays in front of them.
+        unsigned char *ensureNextContinuous(size_t count);
+        // The same, moving past the reserved bytes.
+        unsigned char *reserveBlob(size_t count);
+        void insertBufferCopy(const void *data, size_t count);
+        // Links in caller memory that must outlive the buffer; not copied or freed.
+        void insertStaticBuffer(const unsigned char *data, size_t count);
+        // Adopts a block from new[] holding `used` bytes of its `capacity`.
+        void insertDynamicBuffer(unsigned char *data, size_t used, size_t capacity);
+
+        // Copies the bytes from here to `last` into `out` and returns their number.
+        size_t flatten(const iterator &last, unsigned char *out) const;
+        // The same into a new array.
+        std::pair<std::unique_ptr<unsigned char[]>, size_t> flatten(const iterator &last) const;
+        void debugPrint() const {}
+
+    private:
+        bool atEnd() const;
+        void normalize();
+        size_t offset() const;
+        // Contiguous room for `count` bytes at this position, in the fragment returned.
+        std::pair<FragmentList::iterator, unsigned char *> makeRoom(size_t count);
+        // Inserts a fragment at this position, splitting the current one when it falls inside
+        // its data; returns the inserted fragment.
+        FragmentList::iterator insertFragment(const BufferFragment &fragment);
+
+        BufferManager *m_manager = nullptr;
+        FragmentList::iterator m_fragment;
+        unsigned char *m_byte = nullptr;
+    };
+
+    FlexOBuffer() = default;
+    FlexOBuffer(const FlexOBuffer &) = delete;
+    FlexOBuffer &operator=(const FlexOBuffer &) = delete;
+
+    iterator begin();
+    iterator end();
+    size_t size() { return end() - begin(); }
+    size_t flatten(unsigned char *out) const;
+    std::string toString() const;
+    void clear() { m_manager.clear(); }
+
+private:
+    BufferManager m_manager;
 };
 
 } // namespace Korvel

@@ -1,6 +1,10 @@
 #include "korvel.h"
 
 #include <cctype>
+#include <cstring>
+#include <cwctype>
+#include <istream>
+#include <locale>
 
 namespace Korvel {
 
@@ -39,38 +43,97 @@ std::string Exception::descriptionCode() const
                                 + "\n---^^^--- END CODE SNIPPET ---^^^---";
 }
 
-std::vector<std::string> tokenize(const std::string &text, const std::string &separators,
-                                  bool skipEmpty)
+namespace {
+
+// The narrow and the wide forms share these.
+template<typename S>
+std::vector<S> tokenizeText(const S &text, const S &separators, bool skipEmpty)
 {
-    std::vector<std::string> pieces;
-    std::string::size_type start = 0;
+    std::vector<S> pieces;
+    typename S::size_type start = 0;
     for (;;) {
         if (skipEmpty) {
             start = text.find_first_not_of(separators, start);
-            if (start == std::string::npos)
+            if (start == S::npos)
                 break;
         }
-        const std::string::size_type end = text.find_first_of(separators, start);
-        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
+        const typename S::size_type end = text.find_first_of(separators, start);
+        pieces.push_back(text.substr(start, end == S::npos ? S::npos : end - start));
+        if (end == S::npos)
             break;
         start = end + 1;
     }
     return pieces;
 }
 
+template<typename S>
+S trimText(const S &text, const typename S::value_type *blanks)
+{
+    const typename S::size_type first = text.find_first_not_of(blanks);
+    if (first == S::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+template<typename S>
+S resizeText(const S &text, unsigned width, typename S::value_type fill, bool cutFront)
+{
+    if (text.size() < width)
+        return S(width - text.size(), fill) + text;
+    return cutFront ? text.substr(text.size() - width) : text;
+}
+
+// The words are ASCII, so a wide text compares against their widened forms.
+template<typename S>
+bool safeParseBoolText(S word, bool &ok)
+{
+    upCase(word);
+    const auto is = [&word](const char *ascii) { return word == S(ascii, ascii + std::strlen(ascii)); };
+    ok = true;
+    for (const char *yes : {"1", "T", "Y", "ON", "YES", "TRUE"})
+        if (is(yes))
+            return true;
+    for (const char *no : {"0", "F", "N", "OFF", "NO", "FALSE"})
+        if (is(no))
+            return false;
+    ok = false;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> tokenize(const std::string &text, const std::string &separators,
+                                  bool skipEmpty)
+{
+    return tokenizeText(text, separators, skipEmpty);
+}
+
+std::vector<std::wstring> tokenize(const std::wstring &text, const std::wstring &separators,
+                                   bool skipEmpty)
+{
+    return tokenizeText(text, separators, skipEmpty);
+}
+
 std::string trim(const std::string &text)
 {
-    const std::string::size_type first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    return trimText(text, " \t\r");
+}
+
+std::wstring trim(const std::wstring &text)
+{
+    return trimText(text, L" \t\r");
 }
 
 void upCase(std::string &text)
 {
     for (char &c : text)
         c = char(std::toupper(static_cast<unsigned char>(c)));
+}
+
+void upCase(std::wstring &text)
+{
+    for (wchar_t &c : text)
+        c = wchar_t(std::towupper(wint_t(c)));
 }
 
 bool compareCaseInsensitive(std::string a, std::string b)
@@ -80,11 +143,21 @@ bool compareCaseInsensitive(std::string a, std::string b)
     return a == b;
 }
 
+bool compareCaseInsensitive(std::wstring a, std::wstring b)
+{
+    upCase(a);
+    upCase(b);
+    return a == b;
+}
+
 std::string resize(const std::string &text, unsigned width, char fill, bool cutFront)
 {
-    if (text.size() < width)
-        return std::string(width - text.size(), fill) + text;
-    return cutFront ? text.substr(text.size() - width) : text;
+    return resizeText(text, width, fill, cutFront);
+}
+
+std::wstring resize(const std::wstring &text, unsigned width, wchar_t fill, bool cutFront)
+{
+    return resizeText(text, width, fill, cutFront);
 }
 
 std::string toString(bool value, unsigned width)
@@ -92,25 +165,65 @@ std::string toString(bool value, unsigned width)
     return resize(value ? "true" : "false", width, ' ', false);
 }
 
+std::wstring toWString(bool value, unsigned width)
+{
+    return resize(value ? L"true" : L"false", width, L' ', false);
+}
+
 bool safeParseBool(const std::string &text, bool &ok)
 {
-    std::string word = trim(text);
-    upCase(word);
-    ok = true;
-    for (const char *yes : {"1", "T", "Y", "ON", "YES", "TRUE"})
-        if (word == yes)
-            return true;
-    for (const char *no : {"0", "F", "N", "OFF", "NO", "FALSE"})
-        if (word == no)
-            return false;
-    ok = false;
-    return false;
+    return safeParseBoolText(trim(text), ok);
+}
+
+bool safeParseBool(const std::wstring &text, bool &ok)
+{
+    return safeParseBoolText(trim(text), ok);
 }
 
 bool parseBool(const std::string &text)
 {
     bool ok = false;
     return safeParseBool(text, ok);
+}
+
+bool parseBool(const std::wstring &text)
+{
+    bool ok = false;
+    return safeParseBool(text, ok);
+}
+
+std::string streamToString(std::istream &stream)
+{
+    std::string text;
+    char block[4096];
+    while (stream) {
+        stream.read(block, sizeof block);
+        text.append(block, size_t(stream.gcount()));
+    }
+    return text;
+}
+
+// Each byte read becomes one wide character of its value.
+std::wstring streamToWString(std::istream &stream)
+{
+    std::wstring text;
+    char block[4096];
+    while (stream) {
+        stream.read(block, sizeof block);
+        for (std::streamsize i = 0; i < stream.gcount(); ++i)
+            text.push_back(wchar_t(static_cast<unsigned char>(block[i])));
+    }
+    return text;
+}
+
+std::wstring makeUNICODE(const std::string &text, const std::locale &locale)
+{
+    const std::string::size_type zero = text.find('\0');
+    const std::string bytes = text.substr(0, zero);
+    std::wstring wide(bytes.size(), L'\0');
+    if (!bytes.empty())
+        std::use_facet<std::ctype<wchar_t>>(locale).widen(bytes.data(), bytes.data() + bytes.size(), wide.data());
+    return wide;
 }
 
 namespace {
@@ -215,6 +328,32 @@ std::string toUTF8(const std::u32string &text)
         encodeUtf8(code, result);
     }
     return result;
+}
+
+std::string makeASCII(const std::wstring &text, const std::locale &locale)
+{
+    const std::wstring characters = text.substr(0, text.find(L'\0'));
+    std::string narrow(characters.size(), '\0');
+    if (characters.empty())
+        return narrow;
+    if (std::has_facet<std::ctype<wchar_t>>(locale)) {
+        std::use_facet<std::ctype<wchar_t>>(locale).narrow(characters.data(), characters.data() + characters.size(),
+                                                           '?', narrow.data());
+    } else {
+        for (size_t i = 0; i < characters.size(); ++i)
+            narrow[i] = char(characters[i] & 0xFF);
+    }
+    return narrow;
+}
+
+std::string makeASCII(const wchar_t *text, const std::locale &locale)
+{
+    return text ? makeASCII(std::wstring(text), locale) : std::string();
+}
+
+std::string toUTF8(const std::wstring &text)
+{
+    return toUTF8(std::u32string(text.begin(), text.end()));
 }
 
 bool safeParse(const std::string &text, uint32_t &value)

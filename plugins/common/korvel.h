@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <locale>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,11 +55,35 @@ std::string toString(bool value, unsigned width = 0);
 bool parseBool(const std::string &text);
 bool safeParseBool(const std::string &text, bool &ok);
 
+// The wide forms: one 32-bit character per element, the same rules as the narrow ones.
+std::vector<std::wstring> tokenize(const std::wstring &text, const std::wstring &separators,
+                                   bool skipEmpty = true);
+std::wstring trim(const std::wstring &text);
+void upCase(std::wstring &text);
+bool compareCaseInsensitive(std::wstring a, std::wstring b);
+std::wstring resize(const std::wstring &text, unsigned width, wchar_t fill, bool cutFront);
+std::wstring toWString(bool value, unsigned width = 0);
+bool parseBool(const std::wstring &text);
+bool safeParseBool(const std::wstring &text, bool &ok);
+
+// The whole stream, its last partial block included; the wide form widens each byte.
+std::string streamToString(std::istream &stream);
+std::wstring streamToWString(std::istream &stream);
+// The bytes up to the first zero byte, widened through the locale.
+std::wstring makeUNICODE(const std::string &text, const std::locale &locale);
+
+// The text up to its first zero character, narrowed through the locale ("?" for a character
+// without a narrow form; without the locale's facet, each character's low 8 bits).
+std::string makeASCII(const std::wstring &text, const std::locale &locale);
+std::string makeASCII(const wchar_t *text, const std::locale &locale);
+
 // Strict conversions: a source that is not valid in its encoding, or that ends inside a
 // character, gives an empty result, never a partial one.
 std::u16string UTF8toUTF16(const std::string &text);
 std::string UTF16toUTF8(const std::u16string &text);
 std::string toUTF8(const std::u32string &text);
+// Each wide character as one UTF-32 unit.
+std::string toUTF8(const std::wstring &text);
 
 // An unsigned decimal number from the start of the text (blanks before it skipped), read up
 // to the first non-digit. A sign, no digit or a value beyond 32 bits fails.

@@ -37,6 +37,17 @@ public:
     {
     }
 
+    // A run of siblings is let go one at a time: released by recursion, the thousands of
+    // elements of a large or hostile reply would run the host's stack out.
+    ~LibXmlNode() override
+    {
+        std::shared_ptr<LibXmlNode> next = std::move(m_nextNode);
+        while (next && next.use_count() == 1) {
+            std::shared_ptr<LibXmlNode> after = std::move(next->m_nextNode);
+            next = std::move(after);
+        }
+    }
+
     xmlNodePtr node() const { return m_node; }
 
     bool hasParent() const override { return m_hasParent; }

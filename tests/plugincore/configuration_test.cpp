@@ -1,6 +1,7 @@
 // The configuration store and its XML, INI and command-line readers.
 #include "configuration.h"
 #include "configurationreaders.h"
+#include "korvel.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,11 @@ TEST(CoreConfiguration, ReadersApplyInOrder)
     Korvel::CommandlineConfigurationReader(3, argv).read(store);
     EXPECT_EQ(store.getString("a.b", ""), "1=2");
     EXPECT_EQ(store.getValueCount("a.c"), 0u);
+    // Wide arguments arrive narrowed; a character without a narrow form becomes "?".
+    const wchar_t *wideArgv[] = {L"program", L"w.name=Caf\u00e9\u4e2d", L"w.size=12"};
+    Korvel::CommandlineConfigurationReader(3, wideArgv).read(store);
+    EXPECT_EQ(store.getString("w.size", ""), "12");
+    EXPECT_EQ(store.getString("w.name", ""), "Caf??");
+    EXPECT_EQ(Korvel::makeASCII(std::wstring(L"ab\0cd", 5), std::locale::classic()), "ab");
+    EXPECT_EQ(Korvel::makeASCII(static_cast<const wchar_t *>(nullptr), std::locale::classic()), "");
 }

@@ -150,6 +150,18 @@ TEST(PluginRoad, HostDocumentActivatesLibraryFontsAndHearsOfIt)
     const QStringList after = fontconfigNames();
     EXPECT_TRUE(after.contains(QStringLiteral("TypariumTest-Regular")));
     EXPECT_TRUE(after.contains(QStringLiteral("TypariumSans-Bold")));
+
+    // The same document once more: its fonts are on already, so the library does not change
+    // and no host is told it did.
+    QProcess again;
+    again.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    again.start(hostsim, {QStringLiteral("--wait"), QStringLiteral("3000"), document});
+    ASSERT_TRUE(again.waitForFinished(180000));
+    const QString secondOut = QString::fromUtf8(again.readAllStandardOutput());
+    const QStringList second = secondOut.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(again.exitCode(), 0) << secondOut.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("host has: TypariumSans-Bold"))) << secondOut.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("notices: 0"))) << secondOut.toStdString();
 }
 
 namespace {

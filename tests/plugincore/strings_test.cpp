@@ -60,6 +60,49 @@ TEST(CoreStrings, SplitTrimFillAndWords)
     }
 }
 
+namespace {
+std::wstring wide(const std::string &ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+} // namespace
+
+// The wide forms give what the narrow ones give for the same (ASCII) text.
+TEST(CoreStrings, WideFormsFollowTheNarrowOnes)
+{
+    for (const std::string text : {"a,,b", "", ",a,", ",,", "a-b_c", "Sans-Bold-Italic"})
+        for (const bool skipEmpty : {false, true}) {
+            std::vector<std::wstring> expected;
+            for (const std::string &piece : tokenize(text, ",-_", skipEmpty))
+                expected.push_back(wide(piece));
+            EXPECT_EQ(tokenize(wide(text), L",-_", skipEmpty), expected) << text;
+        }
+    for (const std::string text : {"  ab  ", "\t\r", "ab\n", " \tx y\r"})
+        EXPECT_EQ(trim(wide(text)), wide(trim(text))) << text;
+    for (const std::string text : {"7", "12345", ""})
+        for (const bool cutFront : {false, true})
+            EXPECT_EQ(resize(wide(text), 3, L'0', cutFront), wide(resize(text, 3, '0', cutFront))) << text;
+    EXPECT_EQ(toWString(false, 7), L"  false");
+    EXPECT_TRUE(compareCaseInsensitive(std::wstring(L"Arvenna"), std::wstring(L"ARVENNA")));
+    for (const std::string text : {"  yes ", "2", " off", "TRUE", "n", ""}) {
+        bool narrowOk = false, wideOk = true;
+        EXPECT_EQ(safeParseBool(wide(text), wideOk), safeParseBool(text, narrowOk)) << text;
+        EXPECT_EQ(wideOk, narrowOk) << text;
+        EXPECT_EQ(parseBool(wide(text)), parseBool(text)) << text;
+    }
+
+    // Each wide character is one UTF-32 unit; one that is none makes the result empty.
+    EXPECT_EQ(toUTF8(std::wstring(L"A\u00e9\U0001F600")), "A\xc3\xa9\xf0\x9f\x98\x80");
+    EXPECT_EQ(toUTF8(std::wstring(1, wchar_t(0xD800))), "");
+
+    // Streams are read to their end, the last partial block included.
+    const std::string bytes = std::string(5000, 'x') + "\xe9z";
+    std::istringstream narrow(bytes), widened(bytes);
+    EXPECT_EQ(streamToString(narrow), bytes);
+    const std::wstring read = streamToWString(widened);
+    ASSERT_EQ(read.size(), bytes.size());
+    EXPECT_EQ(read[5000], wchar_t(0xE9));
+    EXPECT_EQ(makeUNICODE(std::string("ab\0cd", 5), std::locale::classic()), L"ab");
+    EXPECT_EQ(makeUNICODE("", std::locale::classic()), L"");
+}
+
 TEST(CoreStrings, UtfConversionsAreStrict)
 {
     EXPECT_EQ(UTF16toUTF8(u"A\u00e9"), "A\xC3\xA9");

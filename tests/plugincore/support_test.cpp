@@ -13,6 +13,8 @@
 #include <functional>
 #include <random>
 
+#include <vector>
+
 #include <zlib.h>
 
 using Korvel::CRC32;
@@ -139,6 +141,112 @@ TEST(CoreFlexBuffer, ReadsStayInsideTheirWindow)
     uint16_t last = 0;
     EXPECT_THROW(sub.extractLE(last), Korvel::BufferOverflowException);
     EXPECT_EQ(sub.size(), 4u);
+}
+
+// Writes at random places through every form of insertion, against a plain string.
+TEST(CoreFlexBuffer, WriteBufferKeepsBytesInOrderWhereverTheyAreInserted)
+{
+    using Korvel::BufferOverflowException;
+    using Korvel::FlexOBuffer;
+    FlexOBuffer buffer;
+    EXPECT_EQ(buffer.size(), 0u);
+    EXPECT_EQ(buffer.begin(), buffer.end());
+    try {
+        *buffer.end();
+        ADD_FAILURE() << "read past the end";
+    } catch (const BufferOverflowException &e) {
+        EXPECT_EQ(e.message(), "Reading 1 bytes of data at offset 0 in a buffer of total size 0");
+    }
+
+    static const unsigned char outside[] = "STATIC";
+    std::string model;
+    std::mt19937 random(7);
+    for (int step = 0; step < 2000; ++step) {
+        const size_t at = model.empty() ? 0 : random() % (model.size() + 1);
+        FlexOBuffer::iterator it = buffer.begin() + at;
+        ASSERT_EQ(it - buffer.begin(), at);
+        const char letter = char('a' + step % 26);
+        size_t inserted = 0;
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            it.write(static_cast<unsigned char>(letter));
+            model.insert(at, 1, letter);
+            inserted = 1;
+            break;
+        case 2: {
+            const std::string piece(1 + random() % 40, letter);
+            it.insertBufferCopy(piece.data(), piece.size());
+            model.insert(at, piece);
+            inserted = piece.size();
+            break;
+        }
+        case 3:
+            it.insertStaticBuffer(outside, 6);
+            model.insert(at, "STATIC");
+            inserted = 6;
+            break;
+        case 4: {
+            auto *block = new unsigned char[8]{'d', 'y', 'n', 0, 0, 0, 0, 0};
+            it.insertDynamicBuffer(block, 3, 8);
+            model.insert(at, "dyn");
+            inserted = 3;
+            break;
+        }
+        case 5: {
+            const size_t count = 1 + random() % 20;
+            std::memset(it.reserveBlob(count), letter, count);
+            model.insert(at, count, letter);
+            inserted = count;
+            break;
+        }
+        }
+        // The writing iterator ends after what it wrote.
+        ASSERT_EQ(it - buffer.begin(), at + inserted) << step;
+        ASSERT_EQ(buffer.toString(), model) << step;
+    }
+    ASSERT_EQ(buffer.size(), model.size());
+    EXPECT_EQ(std::memcmp(outside, "STATIC", 6), 0);
+
+    // Walked forwards and backwards, and copied out whole and in part.
+    std::string forwards, backwards;
+    for (auto it = buffer.begin(); it != buffer.end(); ++it)
+        forwards += char(*it);
+    auto it = buffer.end();
+    while (it != buffer.begin())
+        backwards.insert(backwards.begin(), char(*--it));
+    EXPECT_EQ(forwards, model);
+    EXPECT_EQ(backwards, model);
+    std::vector<unsigned char> flat(model.size());
+    EXPECT_EQ(buffer.flatten(flat.data()), model.size());
+    EXPECT_EQ(std::string(flat.begin(), flat.end()), model);
+    const auto [part, length] = (buffer.begin() + 10).flatten(buffer.begin() + 500);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(part.get()), length), model.substr(10, 490));
+
+    // An iterator whose fragment another one cut in two finds its byte again.
+    auto held = buffer.begin() + 300;
+    const unsigned char byte = *held;
+    (buffer.begin() + 299).insertBufferCopy("xyz", 3);
+    held.validate();
+    EXPECT_EQ(*held, byte);
+    EXPECT_EQ(held - buffer.begin(), 303u);
+    model.insert(299, "xyz");
+
+    // A contiguous request gets its bytes side by side, in front of the iterator.
+    auto middle = buffer.begin() + 100;
+    unsigned char *room = middle.ensureNextContinuous(64);
+    std::memset(room, '#', 64);
+    EXPECT_EQ(middle - buffer.begin(), 100u);
+    EXPECT_EQ(buffer.toString(), model.substr(0, 100) + std::string(64, '#') + model.substr(100));
+    EXPECT_THROW(buffer.begin() + (buffer.size() + 1), BufferOverflowException);
+    EXPECT_THROW(--buffer.begin(), BufferOverflowException);
+
+    // An empty dynamic block is not linked in; clear starts over.
+    buffer.end().insertDynamicBuffer(new unsigned char[4], 0, 4);
+    EXPECT_EQ(buffer.size(), model.size() + 64);
+    buffer.clear();
+    EXPECT_EQ(buffer.size(), 0u);
+    EXPECT_EQ(buffer.toString(), "");
 }
 
 TEST(CoreMatrices, InverseTimesMatrixIsTheIdentity)

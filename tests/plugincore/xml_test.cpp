@@ -111,6 +111,21 @@ TEST(CoreXmlLayer, RejectsBrokenAndHostileInput)
     const std::string secret = TestPaths::fixture("TypariumTest-Regular.ttf");
     parser->parseString("<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret + "\">]><a>[&x;]</a>");
     EXPECT_EQ(parser->getRootNode()->getContent(), "[]");
+
+    // A reply of very many elements side by side is walked and let go without running the
+    // stack out, whether the walk holds the root or only its first child.
+    std::string many = "<cmd>fontRequestReply<protocolVersion>4.10</protocolVersion>";
+    for (int i = 0; i < 400000; ++i)
+        many += "<font/>";
+    many += "</cmd>";
+    for (const bool keepRoot : {true, false}) {
+        auto wide = parsed(many);
+        XmlNodePtr first = wide->getRootNode()->getFirstChild();
+        EXPECT_EQ(wide->getRootNode()->getChildren("font").size(), 400000u);
+        if (!keepRoot)
+            wide.reset();
+        EXPECT_EQ(first->getName(), "text");
+    }
 }
 
 TEST(CoreSchemaValidator, AgreesWithLibxml2sChecker)
