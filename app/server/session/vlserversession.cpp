@@ -51,6 +51,9 @@ VLServerSession::VLServerSession(const SpecialSet::Ptr &serverItem, const QStrin
     m_socketController->setLogXMLRequest(defaults().boolForKey(QStringLiteral("log_client_request")),
                                          defaults().boolForKey(QStringLiteral("log_server_response")));
     m_socketController->clientInformation()->setStringForKey("", "sessionId");
+    m_sourceController = std::make_unique<VLServerSourceController>(
+        serverItem, databaseIdentifier, [this] { return m_socketController->clientInformation(); },
+        [this](const VLXMLCreator &request) { return m_socketController->sendRequest(request); });
     m_offlineTimers = new VLOfflineTimers(this);
     connect(m_offlineTimers, &VLOfflineTimers::warningDue, this, [this](qint64 validTill) {
         const QString warning = VLOffline::expiryWarningText(validTill - VLOffline::systemNow());
@@ -805,7 +808,7 @@ void VLServerSession::login()
                                            + QString::number(m_socketController->port()));
 
     _setHeartbeatTimer(defaults().boolForKey(QStringLiteral("ENABLE_HEARTBEATS")));
-    // No server sets are loaded yet: the login display completes at once.
+    reloadSources();
     _stopLoginProgressbarAndShowFullLoginState();
 
     if (!isSlave() && !m_fields.domainVisible) {
@@ -899,9 +902,18 @@ void VLServerSession::_logoutAndDeactivateFonts(bool)
     _setHeartbeatTimer(false);
     recalculateOfflineUsageAndStartTimersBecauseOfLogoutOrDisconnect();
     refreshServerInfo();
+    reloadSources();
     if (m_serverItem)
         m_serverItem->removeNonDownloadedContainersForOfflineUsage();
     refreshRestrictions();
+}
+
+VLServerSourceController::Result VLServerSession::reloadSources()
+{
+    const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn);
+    if (const auto &changed = VLServerSessions::shared().hooks().serverSetsChanged)
+        changed(this);
+    return result;
 }
 
 void VLServerSession::_sendLogoutCommandBecauseQuit()

@@ -58,6 +58,14 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
                     window->validateAll();
             });
     };
+    hooks.serverSetsChanged = [list](VLServerSession *session) {
+        // A selected set that is gone leaves the selection on the server item.
+        const SourceItemPtr selected = list->selectedSet();
+        list->reloadData();
+        if (selected && selected->_serverItem() == session->serverItem().get() && !list->isShown(selected.get()))
+            list->selectItem(session->serverItem());
+        list->refreshLibraryOutline();
+    };
     hooks.offlinePeriodEnded = [list, window](VLServerSession *session) {
         // A set of the server that may no longer be used is not left selected.
         const SourceItemPtr selected = list->selectedSet();

@@ -518,3 +518,68 @@ private:
     std::map<std::string, std::string> m_sessionUsers;
     int m_counter = 0;
 };
+
+// --- The server's sets: the set-list request (306) -------------------------------------
+// The sets and folders the server shows its users, as one tree. Put its handler in front of
+// the accounts: accounts.others = sets.script(accounts);
+class FontServerSets
+{
+public:
+    struct Source
+    {
+        long id = 0;
+        std::string title;
+        int type = 2;             // 2 set, anything else a folder
+        int readOrWriteType = 2;  // 0 no access, 1 read, 2 read and write
+        std::vector<long> containerIds;
+        std::vector<Source> children;
+        std::string comment;
+    };
+    std::vector<Source> sources;
+    // The set list is refused with this error (0: answered).
+    std::atomic<int> failWithError{0};
+
+    static std::string xml(const Source &source)
+    {
+        std::string out = "<source><sourceId>" + std::to_string(source.id) + "</sourceId><title>" + source.title
+                          + "</title><comment>" + source.comment + "</comment><type>"
+                          + std::to_string(source.type) + "</type><readOrWriteType>"
+                          + std::to_string(source.readOrWriteType) + "</readOrWriteType>";
+        if (!source.containerIds.empty()) {
+            out += "<containers>";
+            for (long id : source.containerIds)
+                out += "<container><containerId>" + std::to_string(id) + "</containerId></container>";
+            out += "</containers>";
+        }
+        if (!source.children.empty()) {
+            out += "<sources>";
+            for (const Source &child : source.children)
+                out += xml(child);
+            out += "</sources>";
+        }
+        return out + "</source>";
+    }
+
+    std::vector<FontServerPeer::Op> setList(const FontServerAccounts &accounts,
+                                            const FontServerPeer::Request &request) const
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (failWithError)
+            return {Op::send(accounts.reply(0, {}, failWithError, "The sets cannot be read right now."))};
+        std::string body = "<sources>";
+        for (const Source &source : sources)
+            body += xml(source);
+        return {Op::send(accounts.reply(1, body + "</sources>"))};
+    }
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            if (request.code == 306)
+                return setList(accounts, request);
+            return {};
+        };
+    }
+};

@@ -1,0 +1,253 @@
+// A font server's sets as a user meets them in the library window: logged in, the server's
+// sets and folders appear under its item in the source list; logged out they stay, read from
+// the server's cache database; a refused set list leaves that cache as it was.
+#include "testenv.h"
+
+#include "../peers/fontserver/fontserverpeer.h"
+
+#include "additions/sqlitedb.h"
+#include "browser/sourcescontroller.h"
+#include "library/dbcontroller.h"
+#include "library/prompt.h"
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
+#include "server/session/widgets/serversessionwindows.h"
+#include "sets/fontset.h"
+#include "shell/keychain.h"
+#include "shell/keychainstores.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/tpxapplication.h"
+#include "webpreview/widgets/webpreviewinstall.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 10000)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void runApplication(const std::function<void(ApplicationDelegate &)> &steps)
+{
+    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
+    ApplicationDelegate delegate(app);
+    delegate.setWebPreview(WebPreviewInstall::attach);
+    ApplicationDelegate::Options options;
+    options.automation = true;
+    bool ran = false;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
+        QTimer::singleShot(0, &delegate, [&] {
+            ran = true;
+            steps(delegate);
+            if (!delegate.isQuitting())
+                delegate.requestQuit();
+        });
+    });
+    QTimer::singleShot(120000, &delegate, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the start-up did not end";
+            QCoreApplication::exit(1);
+        }
+    });
+    delegate.run(options);
+    EXPECT_TRUE(ran);
+}
+
+template<typename T> T *waitForWidget(const char *name)
+{
+    T *found = nullptr;
+    waitUntil([&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String(name) && (found = qobject_cast<T *>(window)))
+                return window->isVisible();
+            if ((found = window->findChild<T *>(QLatin1String(name))) && found->isVisible())
+                return true;
+        }
+        found = nullptr;
+        return false;
+    });
+    return found;
+}
+
+// The row of the source list that shows exactly this title, at any depth.
+QModelIndex rowTitled(QTreeView *view, const QString &title)
+{
+    QAbstractItemModel *model = view->model();
+    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data().toString() == title)
+                return index;
+            if (const QModelIndex below = walk(index); below.isValid())
+                return below;
+        }
+        return QModelIndex();
+    };
+    return walk(QModelIndex());
+}
+
+void click(QTreeView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+class AnsweringPrompt : public Prompt
+{
+public:
+    int alert(const QString &title, const QString &message, const QStringList &, Style) override
+    {
+        asked.append(title + QStringLiteral(" ") + message);
+        return 0;
+    }
+    QStringList asked;
+};
+
+// Server > Connect to Server..., the address, then the login sheet, all by keyboard.
+ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port)
+{
+    frame->validateAll();
+    frame->actionNamed(QStringLiteral("server_manuallyConnect:"))->trigger();
+    auto *sheet = waitForWidget<ConnectServerSheet>("ConnectToServer");
+    if (!sheet)
+        return nullptr;
+    sheet->hostField()->clear();
+    QTest::keyClicks(sheet->hostField(), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(sheet->portField(), QString::number(port));
+    QTest::keyClick(sheet->portField(), Qt::Key_Return);
+    auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
+    if (!login)
+        return nullptr;
+    QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(login->userField(), QStringLiteral("ada"));
+    QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
+    QTest::keyClick(login->saveInKeychainBox(), Qt::Key_Space);
+    QTest::keyClick(login->passwordField(), Qt::Key_Return);
+    auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
+    if (window)
+        waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); });
+    return window;
+}
+
+QStringList cachedSets(const QString &identifier)
+{
+    SqlRows rows;
+    DBController::sharedController().openServerDatabaseWithIdentifier(identifier)->queryRows(
+        QStringLiteral("SELECT serialID, type, title, parentSerialID FROM sourceItems ORDER BY serialID;"), &rows);
+    QStringList out;
+    for (const QStringList &row : rows)
+        out << row.join(QLatin1Char('|'));
+    return out;
+}
+
+TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-sets";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    using Source = FontServerSets::Source;
+    // A folder the user may not open is shown for the set inside it; a set without access
+    // and a folder with nothing visible in it are not shown at all.
+    sets.sources = {Source{10, "Brand", 1, 0, {}, {Source{11, "Headlines", 2, 1, {501}, {}}, Source{15, "Secret", 2, 0, {}, {}}}},
+                    Source{12, "Body Text", 2, 2, {502, 503}, {}},
+                    Source{13, "Hidden Set", 2, 0, {504}, {}},
+                    Source{14, "Empty Folder", 1, 0, {}, {Source{16, "Closed", 2, 0, {}, {}}}}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(list);
+        ServerSessionWindow *window = connectAndLogIn(frame, peer.port());
+        ASSERT_TRUE(window);
+
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Body Text")).isValid(); }));
+        const QModelIndex headlines = rowTitled(list, QStringLiteral("Headlines"));
+        ASSERT_TRUE(headlines.isValid());
+        EXPECT_EQ(headlines.parent().data().toString(), QStringLiteral("Brand"));
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Brand")).parent().data().toString(), QStringLiteral("Studio Server"));
+        for (const char *hidden : {"Hidden Set", "Secret", "Empty Folder", "Closed"})
+            EXPECT_FALSE(rowTitled(list, QLatin1String(hidden)).isValid()) << hidden;
+
+        // A click selects the server set like a local one.
+        click(list, rowTitled(list, QStringLiteral("Body Text")));
+        ASSERT_TRUE(waitUntil([&] {
+            const SourceItemPtr selected = delegate.sources()->selectedSet();
+            return selected && selected->title() == QStringLiteral("Body Text");
+        }));
+        auto selected = std::dynamic_pointer_cast<FontSet>(delegate.sources()->selectedSet());
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->type(), 120);
+        EXPECT_EQ(selected->serverPermissions(), 2);
+
+        const QStringList cached = {QStringLiteral("10|121|Brand|0"), QStringLiteral("11|120|Headlines|10"),
+                                    QStringLiteral("12|120|Body Text|0")};
+        EXPECT_EQ(cachedSets(QStringLiteral("DB-sets")), cached);
+
+        // Logged out: the sets stay, rebuilt from the cache, and may no longer be changed.
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("server_logOut:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
+        ASSERT_TRUE(rowTitled(list, QStringLiteral("Body Text")).isValid());
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Headlines")).parent().data().toString(), QStringLiteral("Brand"));
+        const auto offline = std::dynamic_pointer_cast<FontSet>(
+            delegate.sources()->itemAt(rowTitled(list, QStringLiteral("Body Text"))));
+        ASSERT_TRUE(offline);
+        EXPECT_EQ(offline->serverPermissions(), 0);
+
+        // Logged in again while the server refuses the set list: the alert says why, the
+        // cached sets stay listed and the cache keeps its rows.
+        sets.failWithError = 25;
+        sets.sources = {Source{20, "Replacement", 2, 2, {}, {}}};
+        QTest::mouseClick(window->loginButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); }));
+        ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); }));
+        EXPECT_TRUE(prompt.asked.last().contains(QStringLiteral("The sets cannot be read right now.")))
+            << prompt.asked.last().toStdString();
+        EXPECT_TRUE(rowTitled(list, QStringLiteral("Body Text")).isValid());
+        EXPECT_TRUE(rowTitled(list, QStringLiteral("Headlines")).isValid());
+        EXPECT_FALSE(rowTitled(list, QStringLiteral("Replacement")).isValid());
+        EXPECT_EQ(cachedSets(QStringLiteral("DB-sets")), cached);
+
+        // A good reply replaces them.
+        sets.failWithError = 0;
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-sets"));
+        ASSERT_TRUE(session);
+        session->reloadSources();
+        EXPECT_TRUE(rowTitled(list, QStringLiteral("Replacement")).isValid());
+        EXPECT_FALSE(rowTitled(list, QStringLiteral("Body Text")).isValid());
+        EXPECT_EQ(cachedSets(QStringLiteral("DB-sets")), QStringList{QStringLiteral("20|120|Replacement|0")});
+        Prompt::setCurrent(nullptr);
+    });
+    Keychain::setStore(nullptr);
+}
+
+} // namespace
