@@ -228,6 +228,11 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         sets.failWithError = 25;
         sets.sources = {Source{20, "Replacement", 2, 2, {}, {}}};
         QTest::mouseClick(window->loginButton(), Qt::LeftButton);
+        auto *again = waitForWidget<ServerLoginSheet>("ServerLogin");
+        ASSERT_TRUE(again);
+        if (again->passwordField()->text().isEmpty())
+            QTest::keyClicks(again->passwordField(), QStringLiteral("s3cret"));
+        QTest::keyClick(again->passwordField(), Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); }));
         ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); }));
         EXPECT_TRUE(prompt.asked.last().contains(QStringLiteral("The sets cannot be read right now.")))
