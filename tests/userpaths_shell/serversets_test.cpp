@@ -5,7 +5,11 @@
 
 #include "../peers/fontserver/fontserverpeer.h"
 
+#include "activation/fontcontroller.h"
 #include "additions/sqlitedb.h"
+#include "browser/librarycontroller.h"
+#include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "library/prompt.h"
@@ -24,6 +28,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +257,151 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         EXPECT_FALSE(rowTitled(list, QStringLiteral("Body Text")).isValid());
         EXPECT_EQ(cachedSets(QStringLiteral("DB-sets")), QStringList{QStringLiteral("20|120|Replacement|0")});
         Prompt::setCurrent(nullptr);
+    });
+    Keychain::setStore(nullptr);
+}
+
+void waitForEngine()
+{
+    QElapsedTimer timer;
+    timer.start();
+    do
+        QTest::qWait(20);
+    while (FontController::sharedController().isWorking() && timer.elapsed() < 60000);
+    QTest::qWait(50);
+}
+
+int columnOf(QAbstractItemView *view, const QString &identifier)
+{
+    QAbstractItemModel *model = view->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal, LibraryController::IdentifierRole).toString() == identifier)
+            return column;
+    return -1;
+}
+
+// The font list's row whose name starts so, in the column of that identifier.
+QModelIndex fontRow(QTreeView *list, const QString &title, const QString &identifier)
+{
+    QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex name = model->index(row, columnOf(list, QStringLiteral("main")));
+        if (name.data().toString().startsWith(title))
+            return name.siblingAtColumn(columnOf(list, identifier));
+    }
+    return {};
+}
+
+// What another program sees: our test faces that fontconfig lists.
+QStringList fontconfigFaces()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"),
+                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    QStringList names =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.removeIf([](const QString &name) { return !name.startsWith(QLatin1String("Typarium")); });
+    names.removeDuplicates();
+    return names;
+}
+
+std::string fixtureBytes(const char *name)
+{
+    QFile file(QString::fromStdString(TestPaths::fixture(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+}
+
+TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePeriod)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-fonts";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    // The user's restrictions bring the font files along at login.
+    accounts.accounts[0].restrictionsXml
+        = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
+    FontServerSets sets;
+    using Source = FontServerSets::Source;
+    sets.sources = {Source{30, "Display", 2, 1, {601, 602}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(sources && list);
+        ServerSessionWindow *window = connectAndLogIn(frame, peer.port());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+
+        // The set's fonts are listed like local ones, from the verified local copies.
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("main")).isValid(); }));
+        EXPECT_TRUE(fontRow(list, QStringLiteral("Typarium Test"), QStringLiteral("main")).isValid());
+
+        // Its check box activates it: another program sees the face.
+        const auto box = [&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("status")); };
+        ASSERT_TRUE(box().isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box()).center());
+        waitForEngine();
+        EXPECT_EQ(box().data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        EXPECT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumTest-Regular")));
+
+        // Logged out, the offline period runs out: the server's fonts leave use.
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("server_logOut:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-fonts"));
+        ASSERT_TRUE(session);
+        session->offlinePeriodEnded();
+        waitForEngine();
+        EXPECT_TRUE(waitUntil([] { return !fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+    });
+    Keychain::setStore(nullptr);
+}
+
+TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailable)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-damaged";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    accounts.accounts[0].restrictionsXml
+        = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{40, "Damaged", 2, 1, {701}, {}}};
+    const std::string bytes = fixtureBytes("TypariumSans-Bold.otf");
+    sets.containers = {{701, "TypariumSans-Bold.otf", bytes}};
+    // Same size, other bytes: the MD5 tells them apart.
+    sets.damagedBytes = std::string(bytes.size(), 'x');
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Damaged")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-damaged"));
+        ASSERT_TRUE(session && session->controller());
+        const FontContainerPtr container = session->controller()->containerController().containerWithID(701);
+        ASSERT_TRUE(container) << "the server's container is known from its record";
+        EXPECT_TRUE(container->isNotDownloadedFromServer());
+        EXPECT_FALSE(QFile::exists(container->path()));
     });
     Keychain::setStore(nullptr);
 }

@@ -54,6 +54,8 @@ VLServerSession::VLServerSession(const SpecialSet::Ptr &serverItem, const QStrin
     m_sourceController = std::make_unique<VLServerSourceController>(
         serverItem, databaseIdentifier, [this] { return m_socketController->clientInformation(); },
         [this](const VLXMLCreator &request) { return m_socketController->sendRequest(request); });
+    m_containerLoader = std::make_unique<VLServerContainerLoader>(serverItem, databaseIdentifier,
+                                                                  *m_socketController);
     m_offlineTimers = new VLOfflineTimers(this);
     connect(m_offlineTimers, &VLOfflineTimers::warningDue, this, [this](qint64 validTill) {
         const QString warning = VLOffline::expiryWarningText(validTill - VLOffline::systemNow());
@@ -96,6 +98,7 @@ void VLServerSession::offlinePeriodEnded()
         return;
     m_offline.disableOfflineUsageBecauseExpired();
     std::fprintf(stderr, "Offline use of the fonts of server '%s' has ended\n", qPrintable(title()));
+    m_containerLoader->deactivateServerFonts();
     if (const auto &ended = VLServerSessions::shared().hooks().offlinePeriodEnded)
         ended(this);
     applyControllerState();
@@ -808,6 +811,8 @@ void VLServerSession::login()
                                            + QString::number(m_socketController->port()));
 
     _setHeartbeatTimer(defaults().boolForKey(QStringLiteral("ENABLE_HEARTBEATS")));
+    // The fonts first: the sets name their containers.
+    m_containerLoader->refreshContainers(downloadsFontfilesAfterLogin());
     reloadSources();
     _stopLoginProgressbarAndShowFullLoginState();
 
@@ -906,6 +911,12 @@ void VLServerSession::_logoutAndDeactivateFonts(bool)
     if (m_serverItem)
         m_serverItem->removeNonDownloadedContainersForOfflineUsage();
     refreshRestrictions();
+}
+
+bool VLServerSession::downloadsFontfilesAfterLogin() const
+{
+    return m_restrictions.enableFontDownloadOnLogin
+           || defaults().boolForKey(key("downloadFontfilesAfterLogin_", m_databaseIdentifier));
 }
 
 VLServerSourceController::Result VLServerSession::reloadSources()

@@ -93,11 +93,11 @@ public:
     }
 
     // Status 1 announcing the compressed size, then the zlib stream of the bytes.
-    static std::string fileDownloadReply(const std::string &bytes)
+    static std::string fileDownloadReply(const std::string &bytes, const std::string &databaseIdentifier = "DB-1")
     {
         const std::string stream = deflated(bytes);
         return frame(replyXml(1, "<file><compressedFileSize>" + std::to_string(stream.size())
-                                     + "</compressedFileSize></file>"),
+                                     + "</compressedFileSize></file>", databaseIdentifier),
                      true)
             + stream;
     }
@@ -539,6 +539,18 @@ public:
     // The set list is refused with this error (0: answered).
     std::atomic<int> failWithError{0};
 
+    // The server's font files: one container per file, with the file's bytes.
+    struct Container
+    {
+        long id = 0;
+        std::string fileName;
+        std::string bytes;
+        int formatType = 3;
+    };
+    std::vector<Container> containers;
+    // Each file download is answered with these bytes instead (a damaged transfer).
+    std::string damagedBytes;
+
     static std::string xml(const Source &source)
     {
         std::string out = "<source><sourceId>" + std::to_string(source.id) + "</sourceId><title>" + source.title
@@ -574,12 +586,49 @@ public:
         return {Op::send(accounts.reply(1, body + "</sources>"))};
     }
 
+    // Request 410: every container the user may see, with its file records.
+    std::vector<FontServerPeer::Op> containerList(const FontServerAccounts &accounts,
+                                                  const FontServerPeer::Request &request) const
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        std::string body = "<containers>";
+        for (const Container &container : containers) {
+            const std::string id = std::to_string(container.id);
+            body += "<container><containerId>" + id + "</containerId><formatType>"
+                    + std::to_string(container.formatType) + "</formatType><files><file><containerId>" + id
+                    + "</containerId><fileName>" + container.fileName + "</fileName><fileSize>"
+                    + std::to_string(container.bytes.size()) + "</fileSize><md5Hash>"
+                    + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files></container>";
+        }
+        return {Op::send(accounts.reply(1, body + "</containers>"))};
+    }
+
+    // Request 701: the bytes of the file the request names.
+    std::vector<FontServerPeer::Op> fileDownload(const FontServerAccounts &accounts,
+                                                 const FontServerPeer::Request &request) const
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        const std::string name = FontServerPeer::requestedFileName(request.xml);
+        for (const Container &container : containers)
+            if (container.fileName == name)
+                return {Op::send(FontServerPeer::fileDownloadReply(
+                    damagedBytes.empty() ? container.bytes : damagedBytes, accounts.databaseIdentifier))};
+        return {Op::send(accounts.reply(0, {}, 404, "No such file"))};
+    }
+
     FontServerPeer::Script script(const FontServerAccounts &accounts)
     {
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
-            if (request.code == 306)
-                return setList(accounts, request);
-            return {};
+            switch (request.code) {
+            case 306: return setList(accounts, request);
+            case 410: return containerList(accounts, request);
+            case 701: return fileDownload(accounts, request);
+            default: return {};
+            }
         };
     }
 };

@@ -1,0 +1,145 @@
+#include "server/session/vlservercontainerloader.h"
+
+#include "activation/fontcontroller.h"
+#include "fontfile/purecontainer.h"
+#include "library/fontcontainer.h"
+#include "library/fontfileaccess.h"
+#include "server/connection/vlserveralertcontroller.h"
+#include "server/connection/vlservercache.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/connection/vlsocketcontroller.h"
+#include "server/shared/vlxmlcreator.h"
+#include "server/shared/vlxmlparser.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+VLServerContainerLoader::VLServerContainerLoader(const SpecialSet::Ptr &serverItem, QString databaseIdentifier,
+                                                 VLSocketController &socketController)
+    : m_serverItem(serverItem)
+    , m_databaseIdentifier(std::move(databaseIdentifier))
+    , m_socketController(socketController)
+{
+    VLSocketController *socket = &m_socketController;
+    m_files = std::make_unique<VLServerLightContainerController>(
+        m_databaseIdentifier.toStdString(),
+        [socket](const std::shared_ptr<VLFile> &file, const std::string &folder, bool resourceFork,
+                 const std::shared_ptr<VLSocketConnection> &connection) {
+            return socket->downloadFile(file, folder, resourceFork, connection);
+        });
+}
+
+VLServerContainerLoader::~VLServerContainerLoader() = default;
+
+bool VLServerContainerLoader::filesAreValid(const std::shared_ptr<VLContainer> &record)
+{
+    if (record->files().empty())
+        return false;
+    const std::string folder = m_files->containerFolder(*record);
+    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir())
+        return false;
+    const int format = record->intForKey("formatType");
+    for (const auto &file : record->files())
+        if (!m_files->_fileOnDiskIsValid(*file, format, folder + "/" + file->stringForKey("fileName")))
+            return false;
+    return true;
+}
+
+FontContainerPtr VLServerContainerLoader::containerWithValidFiles(const std::shared_ptr<VLContainer> &record)
+{
+    const std::string path = m_files->containerFolder(*record) + "/" + record->stringForKey("fileName");
+    std::unique_ptr<PureContainer> pure = FontFileAccess::pureContainerForPath(path);
+    if (!pure) {
+        std::fprintf(stderr, "Could not import server-font: %s\n", path.c_str());
+        return nullptr;
+    }
+    const quint64 id = quint64(record->int64ForKey("containerId"));
+    const VLWrapper wrapper = VLWrapper::wrapperWithContainer(record);
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    FontContainerPtr known = server ? server->containerController().containerWithID(id) : nullptr;
+    if (known && !known->isNotDownloadedFromServer()) {
+        known->updateWithPureServerContainer(*pure, &wrapper, nullptr);
+        return known;
+    }
+    FontContainerPtr made = FontContainer::containerWithPureServerContainer(*pure, m_databaseIdentifier, id,
+                                                                            &wrapper, nullptr);
+    if (made)
+        made->_setServerItem(m_serverItem.get());
+    return made;
+}
+
+FontContainerPtr VLServerContainerLoader::emptyContainer(const std::shared_ptr<VLContainer> &record, int format)
+{
+    return FontContainer::emptyServerContainerWithContainerWrapper(
+        VLWrapper::wrapperWithContainer(record), format, m_serverItem.get(), m_databaseIdentifier, nullptr);
+}
+
+bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *error)
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server || m_files->_updateBasePath().empty()) {
+        if (error)
+            *error = QStringLiteral("The folder for the server's fonts cannot be used.");
+        return false;
+    }
+    VLXMLCreator request(410, m_socketController.clientInformation());
+    const std::shared_ptr<VLXMLParser> reply = m_socketController.sendRequest(request);
+    if (!reply || reply->statusCode() != 1) {
+        if (error)
+            *error = reply ? QString::fromStdString(reply->errorDescription())
+                           : QStringLiteral("The server did not answer.");
+        VLServerAlertController::sharedController().alertWithResponse(reply, server);
+        return false;
+    }
+    FontContainerList containers;
+    QList<std::shared_ptr<VLContainer>> toDownload;
+    const auto enter = [&](const FontContainerPtr &container) {
+        if (container && !containers.contains(container))
+            containers.append(container);
+    };
+    for (const auto &record : reply->data()->containers()) {
+        if (!record || !VLServerLightContainerController::isUsableContainer(*record))
+            continue;
+        const quint64 id = quint64(record->int64ForKey("containerId"));
+        if (record->boolForKey("deleted") || id == 0)
+            continue;
+        if (record->files().empty()) {
+            enter(server->containerController().containerWithID(id));
+            continue;
+        }
+        const int format = VLServerLightContainerController::_updateContainerFileName(record);
+        if (filesAreValid(record)) {
+            enter(containerWithValidFiles(record));
+            continue;
+        }
+        if (downloadFiles)
+            toDownload.append(record);
+        else
+            enter(emptyContainer(record, format));
+    }
+    if (!toDownload.isEmpty()) {
+        const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+        for (const auto &record : toDownload) {
+            if (m_files->_downloadFilesForContainer(record, connection))
+                enter(containerWithValidFiles(record));
+            else
+                enter(emptyContainer(record, record->intForKey("formatType")));
+        }
+    }
+    server->containerController().setContainers(containers);
+    return true;
+}
+
+void VLServerContainerLoader::deactivateServerFonts()
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server)
+        return;
+    FontContainerList active;
+    for (const FontContainerPtr &container : server->containerController().containers())
+        if (container->isActive())
+            active.append(container);
+    if (!active.isEmpty())
+        FontController::_deactivateContainersWithoutModifyingDatabase(active, false);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Brings one font server's fonts to the machine: asks the server which containers the user
+// may see, keeps the ones whose files are here as full containers and the others as empty
+// ones (known from the server's records), fetches files through the verified local copies,
+// and hands the result to the server's container controller. The controller's list is
+// swapped only after a good reply, so a failed request keeps the fonts the user had.
+
+#include "library/librarytypes.h"
+#include "sets/specialset.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class VLContainer;
+class VLServerLightContainerController;
+class VLSocketController;
+
+class VLServerContainerLoader
+{
+public:
+    VLServerContainerLoader(const SpecialSet::Ptr &serverItem, QString databaseIdentifier,
+                            VLSocketController &socketController);
+    ~VLServerContainerLoader();
+
+    // Request 410: the containers the user may see; with downloadFiles their missing files
+    // are fetched too. False (and the list unchanged) when the server gave no good reply.
+    bool refreshContainers(bool downloadFiles, QString *error = nullptr);
+    // Takes the server's fonts out of use (the offline period ended): deactivated without
+    // touching what the library records as active.
+    void deactivateServerFonts();
+
+private:
+    FontContainerPtr containerWithValidFiles(const std::shared_ptr<VLContainer> &record);
+    FontContainerPtr emptyContainer(const std::shared_ptr<VLContainer> &record, int format);
+    bool filesAreValid(const std::shared_ptr<VLContainer> &record);
+
+    SpecialSet::Ptr m_serverItem;
+    QString m_databaseIdentifier;
+    VLSocketController &m_socketController;
+    std::unique_ptr<VLServerLightContainerController> m_files;
+};
