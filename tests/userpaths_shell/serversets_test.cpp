@@ -358,12 +358,28 @@ TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePerio
         EXPECT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
         EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumTest-Regular")));
 
+        // A refused container list keeps the fonts the user has, active as they were; the
+        // reload keeps the set selected.
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-fonts"));
+        ASSERT_TRUE(session && session->controller());
+        AnsweringPrompt prompt;
+        Prompt::setCurrent(&prompt);
+        sets.failContainersWithError = 25;
+        QString error;
+        EXPECT_FALSE(session->containerLoader().refreshContainers(true, &error));
+        EXPECT_EQ(error, QStringLiteral("The fonts cannot be listed right now."));
+        EXPECT_EQ(session->controller()->containerController().containers().size(), 2);
+        session->reloadSources();
+        EXPECT_EQ(delegate.sources()->selectedSet()->title(), QStringLiteral("Display"));
+        ASSERT_TRUE(box().isValid());
+        EXPECT_EQ(box().data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        Prompt::setCurrent(nullptr);
+        EXPECT_EQ(prompt.asked.size(), 1);
+
         // Logged out, the offline period runs out: the server's fonts leave use.
         frame->validateAll();
         frame->actionNamed(QStringLiteral("server_logOut:"))->trigger();
         ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
-        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-fonts"));
-        ASSERT_TRUE(session);
         session->offlinePeriodEnded();
         waitForEngine();
         EXPECT_TRUE(waitUntil([] { return !fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));

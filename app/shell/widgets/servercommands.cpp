@@ -5,6 +5,7 @@
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
 #include "server/session/widgets/serversessionwindows.h"
+#include "sets/fontset.h"
 #include "shell/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -59,11 +60,17 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             });
     };
     hooks.serverSetsChanged = [list](VLServerSession *session) {
-        // A selected set that is gone leaves the selection on the server item.
+        // The selected set of this server stays selected as its new item; one that is gone
+        // leaves the selection on the server item.
         const SourceItemPtr selected = list->selectedSet();
         list->reloadData();
-        if (selected && selected->_serverItem() == session->serverItem().get() && !list->isShown(selected.get()))
-            list->selectItem(session->serverItem());
+        if (selected && selected->_serverItem() == session->serverItem().get() && !list->isShown(selected.get())) {
+            const auto set = std::dynamic_pointer_cast<FontSet>(selected);
+            const FontSet::Ptr again
+                = set ? session->sourceController().itemForSourceId(set->_serverSourceWrapper().sourceId) : nullptr;
+            if (!again || !list->selectItem(again))
+                list->selectItem(session->serverItem());
+        }
         list->refreshLibraryOutline();
     };
     hooks.offlinePeriodEnded = [list, window](VLServerSession *session) {

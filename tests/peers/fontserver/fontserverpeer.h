@@ -550,6 +550,8 @@ public:
     std::vector<Container> containers;
     // Each file download is answered with these bytes instead (a damaged transfer).
     std::string damagedBytes;
+    // The container list is refused with this error (0: answered).
+    std::atomic<int> failContainersWithError{0};
 
     static std::string xml(const Source &source)
     {
@@ -593,6 +595,8 @@ public:
         using Op = FontServerPeer::Op;
         if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
             return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (failContainersWithError)
+            return {Op::send(accounts.reply(0, {}, failContainersWithError, "The fonts cannot be listed right now."))};
         std::string body = "<containers>";
         for (const Container &container : containers) {
             const std::string id = std::to_string(container.id);
