@@ -258,6 +258,14 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         EXPECT_EQ(cachedSets(QStringLiteral("DB-sets")), QStringList{QStringLiteral("20|120|Replacement|0")});
         Prompt::setCurrent(nullptr);
     });
+
+    // The next start shows the known server's sets from the cache before any login.
+    runApplication([&](ApplicationDelegate &delegate) {
+        QTreeView *list = delegate.mainWindow()->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Replacement")).isValid(); }));
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Replacement")).parent().data().toString(), QStringLiteral("Studio Server"));
+    });
     Keychain::setStore(nullptr);
 }
 
