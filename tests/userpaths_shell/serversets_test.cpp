@@ -182,6 +182,10 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
                     Source{12, "Body Text", 2, 2, {502, 503}, {}},
                     Source{13, "Hidden Set", 2, 0, {504}, {}},
                     Source{14, "Empty Folder", 1, 0, {}, {Source{16, "Closed", 2, 0, {}, {}}}}};
+    // Smart sets live at the top or in a shown folder; one inside a set is not shown.
+    sets.smartSources = {{50, "Recent Sans", 0, {{1, 0, "Sans", 2}, {2, 1, "Bold", 1}}},
+                         {51, "Brand Smart", 10, {}},
+                         {52, "Inside A Set", 12, {}}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -200,7 +204,17 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         ASSERT_TRUE(headlines.isValid());
         EXPECT_EQ(headlines.parent().data().toString(), QStringLiteral("Brand"));
         EXPECT_EQ(rowTitled(list, QStringLiteral("Brand")).parent().data().toString(), QStringLiteral("Studio Server"));
-        for (const char *hidden : {"Hidden Set", "Secret", "Empty Folder", "Closed"})
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Recent Sans")).parent().data().toString(), QStringLiteral("Studio Server"));
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Brand Smart")).parent().data().toString(), QStringLiteral("Brand"));
+        const auto smart = std::dynamic_pointer_cast<FontSet>(
+            delegate.sources()->itemAt(rowTitled(list, QStringLiteral("Recent Sans"))));
+        ASSERT_TRUE(smart);
+        EXPECT_EQ(smart->type(), 122);
+        EXPECT_EQ(smart->serialID(), 50u);
+        // The rules in the server's sort order.
+        ASSERT_EQ(smart->smartGroupRules().size(), 2);
+        EXPECT_EQ(smart->smartGroupRules().first().value(QStringLiteral("Value")).toString(), QStringLiteral("Bold"));
+        for (const char *hidden : {"Hidden Set", "Secret", "Empty Folder", "Closed", "Inside A Set"})
             EXPECT_FALSE(rowTitled(list, QLatin1String(hidden)).isValid()) << hidden;
 
         // A click selects the server set like a local one.
@@ -233,6 +247,7 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         // cached sets stay listed and the cache keeps its rows.
         sets.failWithError = 25;
         sets.sources = {Source{20, "Replacement", 2, 2, {}, {}}};
+        sets.smartSources = {};
         QTest::mouseClick(window->loginButton(), Qt::LeftButton);
         auto *again = waitForWidget<ServerLoginSheet>("ServerLogin");
         ASSERT_TRUE(again);
@@ -247,6 +262,11 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         EXPECT_TRUE(rowTitled(list, QStringLiteral("Headlines")).isValid());
         EXPECT_FALSE(rowTitled(list, QStringLiteral("Replacement")).isValid());
         EXPECT_EQ(cachedSets(QStringLiteral("DB-sets")), cached);
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Brand Smart")).parent().data().toString(), QStringLiteral("Brand"));
+        const auto cachedSmart = std::dynamic_pointer_cast<FontSet>(
+            delegate.sources()->itemAt(rowTitled(list, QStringLiteral("Recent Sans"))));
+        ASSERT_TRUE(cachedSmart);
+        EXPECT_EQ(cachedSmart->smartGroupRules().size(), 2);
 
         // A good reply replaces them.
         sets.failWithError = 0;
@@ -256,6 +276,7 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         EXPECT_TRUE(rowTitled(list, QStringLiteral("Replacement")).isValid());
         EXPECT_FALSE(rowTitled(list, QStringLiteral("Body Text")).isValid());
         EXPECT_EQ(cachedSets(QStringLiteral("DB-sets")), QStringList{QStringLiteral("20|120|Replacement|0")});
+        EXPECT_FALSE(rowTitled(list, QStringLiteral("Recent Sans")).isValid());
         Prompt::setCurrent(nullptr);
     });
 

@@ -8,8 +8,11 @@
 #include "server/connection/vlservercontroller.h"
 #include "server/shared/vlxmlcreator.h"
 #include "server/shared/vlxmlparser.h"
+#include "sets/smartgroupcontroller.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -83,6 +86,7 @@ VLServerSourceController::Result VLServerSourceController::_reloadSources(bool l
 {
     Result result;
     QList<Row> rows;
+    QList<SmartRow> smartRows;
     bool fromServer = false;
     if (loggedIn && m_sender) {
         VLXMLCreator request(306, m_information ? m_information() : nullptr);
@@ -101,6 +105,29 @@ VLServerSourceController::Result VLServerSourceController::_reloadSources(bool l
                         rows.append(row);
                     }
             }
+            for (const auto &smart : reply->data()->smartSources()) {
+                SmartRow row;
+                row.smartSourceId = smart->int64ForKey("smartSourceId");
+                if (row.smartSourceId <= 0)
+                    continue;
+                row.parentSourceId = smart->int64ForKey("parentSourceId");
+                row.title = text(smart->stringForKey("title"));
+                row.comment = text(smart->stringForKey("comment"));
+                row.matchAll = smart->boolForKey("matchAll");
+                row.isGlobal = smart->boolForKey("isGlobal");
+                QList<QPair<int, QVariantMap>> rules;
+                for (const auto &rule : smart->rules())
+                    rules.append({rule->intForKey("sort"),
+                                  QVariantMap{{QStringLiteral("BaseCriteria"), rule->intForKey("baseCriteria")},
+                                              {QStringLiteral("SubCriteria"), rule->intForKey("subCriteria")},
+                                              {QStringLiteral("Value"), text(rule->stringForKey("ruleValue"))},
+                                              {QStringLiteral("sort"), rule->intForKey("sort")}}});
+                std::stable_sort(rules.begin(), rules.end(),
+                                 [](const auto &a, const auto &b) { return a.first < b.first; });
+                for (const auto &rule : rules)
+                    row.rules.append(rule.second);
+                smartRows.append(row);
+            }
         } else {
             result.errorDescription = reply ? text(reply->errorDescription())
                                             : QStringLiteral("The server did not answer.");
@@ -116,13 +143,14 @@ VLServerSourceController::Result VLServerSourceController::_reloadSources(bool l
             std::fprintf(stderr, "The sets of server '%s' could not be cached\n", qPrintable(m_databaseIdentifier));
     } else {
         rows = rowsFromCache();
+        smartRows = smartRowsFromCache();
     }
     result.fromServer = fromServer;
-    rebuild(rows, fromServer);
+    rebuild(rows, smartRows, fromServer);
     return result;
 }
 
-void VLServerSourceController::rebuild(const QList<Row> &rows, bool online)
+void VLServerSourceController::rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online)
 {
     m_sourceIdToItem.clear();
     if (!m_serverItem)
@@ -166,6 +194,35 @@ void VLServerSourceController::rebuild(const QList<Row> &rows, bool online)
             m_serverItem->addSubSetWithoutSorting(item);
         m_sourceIdToItem.insert(row.serialID, item);
     }
+    for (const SmartRow &row : smartRows) {
+        SourceItem *parent = m_serverItem.get();
+        if (row.parentSourceId != 0) {
+            const FontSet::Ptr found = m_sourceIdToItem.value(row.parentSourceId);
+            // Only a shown folder holds smart sets.
+            if (!found || found->type() != kServerFolder)
+                continue;
+            parent = found.get();
+        }
+        FontSet::Ptr item = FontSet::serverSmartSetWithTitle(row.title, {}, nullptr);
+        item->_setServerSmartGroupSerialID(quint64(row.smartSourceId));
+        item->setComment(row.comment);
+        ServerSourceRecord record;
+        record.title = row.title;
+        record.comment = row.comment;
+        record.readOrWriteType = 1;
+        if (online) {
+            // Bound first: the item writes its rows to the cache itself, under its parent.
+            item->_setServerItem(m_serverItem.get(), record, 1);
+            parent->addSubSetWithoutSorting(item);
+            item->setSmartGroupRules(row.rules, row.title, row.matchAll, row.isGlobal);
+        } else {
+            // Offline the cache is only read: the rules are given before the item is bound.
+            item->setSmartGroupRules(row.rules, row.title, row.matchAll, row.isGlobal);
+            item->_setServerItem(m_serverItem.get(), record, 1);
+            parent->addSubSetWithoutSorting(item);
+        }
+    }
+    SmartGroupController::sharedController()._refreshServerSmartGroupsForServer(m_serverItem.get());
     m_serverItem->sort();
 }
 
@@ -174,6 +231,9 @@ bool VLServerSourceController::writeCache(const QList<Row> &rows)
     SqlBatch batch;
     batch.add(QStringLiteral("DELETE FROM sourceItems;"));
     batch.add(QStringLiteral("DELETE FROM setContainers;"));
+    // The smart sets write their own rows once they are made.
+    batch.add(QStringLiteral("DELETE FROM smartSourcesTable;"));
+    batch.add(QStringLiteral("DELETE FROM smartGroupRules;"));
     for (const Row &row : rows) {
         batch.add(QStringLiteral("INSERT INTO sourceItems (serialID, type, title, comment, parentSerialID) "
                                  "VALUES (?, ?, ?, ?, ?);"),
@@ -185,6 +245,38 @@ bool VLServerSourceController::writeCache(const QList<Row> &rows)
     }
     const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
     return db && batch.run(*db);
+}
+
+QList<VLServerSourceController::SmartRow> VLServerSourceController::smartRowsFromCache() const
+{
+    QList<SmartRow> rows;
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
+    SqlRows items;
+    if (!db || !db->queryRows(QStringLiteral("SELECT smartSourceId, parentSourceId, title, comment, matchAll, "
+                                             "isGlobal FROM smartSourcesTable ORDER BY smartSourceId;"),
+                              &items))
+        return rows;
+    SqlRows rules;
+    db->queryRows(QStringLiteral("SELECT serialID, baseCriteria, subCriteria, value FROM smartGroupRules ORDER BY rowid;"),
+                  &rules);
+    for (const QStringList &columns : items) {
+        if (columns.size() < 6 || columns[0].toLongLong() <= 0)
+            continue;
+        SmartRow row;
+        row.smartSourceId = columns[0].toLongLong();
+        row.parentSourceId = columns[1].toLongLong();
+        row.title = columns[2];
+        row.comment = columns[3];
+        row.matchAll = columns[4].toInt() != 0;
+        row.isGlobal = columns[5].toInt() != 0;
+        for (const QStringList &rule : rules)
+            if (rule.size() >= 4 && rule[0].toLongLong() == row.smartSourceId)
+                row.rules.append(QVariantMap{{QStringLiteral("BaseCriteria"), rule[1].toInt()},
+                                             {QStringLiteral("SubCriteria"), rule[2].toInt()},
+                                             {QStringLiteral("Value"), rule[3]}});
+        rows.append(row);
+    }
+    return rows;
 }
 
 QList<VLServerSourceController::Row> VLServerSourceController::rowsFromCache() const

@@ -52,11 +52,22 @@ private:
         int rights = 0; // 0 no access, 1 read only, 2 read and write
         QList<qint64> containerIds;
     };
+    struct SmartRow
+    {
+        qint64 smartSourceId = 0;
+        qint64 parentSourceId = 0;
+        QString title;
+        QString comment;
+        bool matchAll = false;
+        bool isGlobal = false;
+        SmartGroupRuleDicts rules;
+    };
     // Read from the reply; false when a folder and none of its children are shown.
     bool collect(VLSource &source, qint64 parentId, QList<Row> &rows);
-    void rebuild(const QList<Row> &rows, bool online);
+    void rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online);
     bool writeCache(const QList<Row> &rows);
     QList<Row> rowsFromCache() const;
+    QList<SmartRow> smartRowsFromCache() const;
 
     SpecialSet::Ptr m_serverItem;
     QString m_databaseIdentifier;

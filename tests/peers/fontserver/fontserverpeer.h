@@ -22,6 +22,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 class FontServerPeer
@@ -536,6 +537,15 @@ public:
         std::string comment;
     };
     std::vector<Source> sources;
+    struct SmartSource
+    {
+        long id = 0;
+        std::string title;
+        long parentId = 0;
+        // Each rule: base criteria, sub-criteria, value, sort position.
+        std::vector<std::tuple<int, int, std::string, int>> rules;
+    };
+    std::vector<SmartSource> smartSources;
     // The set list is refused with this error (0: answered).
     std::atomic<int> failWithError{0};
 
@@ -585,7 +595,18 @@ public:
         std::string body = "<sources>";
         for (const Source &source : sources)
             body += xml(source);
-        return {Op::send(accounts.reply(1, body + "</sources>"))};
+        body += "</sources><smartSources>";
+        for (const SmartSource &smart : smartSources) {
+            body += "<smartSource><smartSourceId>" + std::to_string(smart.id) + "</smartSourceId><title>" + smart.title
+                    + "</title><parentSourceId>" + std::to_string(smart.parentId)
+                    + "</parentSourceId><matchAll>1</matchAll><isGlobal>0</isGlobal><smartSourceRules>";
+            for (const auto &[base, sub, value, sort] : smart.rules)
+                body += "<mapObject><baseCriteria>" + std::to_string(base) + "</baseCriteria><subCriteria>"
+                        + std::to_string(sub) + "</subCriteria><ruleValue>" + value + "</ruleValue><sort>"
+                        + std::to_string(sort) + "</sort></mapObject>";
+            body += "</smartSourceRules></smartSource>";
+        }
+        return {Op::send(accounts.reply(1, body + "</smartSources>"))};
     }
 
     // Request 410: every container the user may see, with its file records.
