@@ -193,7 +193,9 @@ bool commandWaitsForClient(const QString &action)
     // The session's own commands are there: connecting, logging in and out, the password.
     static const QSet<QString> sessionCommands = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
-        QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:")};
+        QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
+        QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
+        QStringLiteral("server_addNewFolder:")};
     if (sessionCommands.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))

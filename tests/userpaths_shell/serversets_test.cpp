@@ -342,6 +342,61 @@ std::string fixtureBytes(const char *name)
     return file.readAll().toStdString();
 }
 
+TEST(UserPathsServerSets, NewServerSetFromTheServerMenuRenamedInTheList)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-edit";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{10, "Brand", 1, 2, {}, {}}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Brand")).isValid(); }));
+        click(list, rowTitled(list, QStringLiteral("Brand")));
+        ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->title() == QStringLiteral("Brand"); }));
+
+        // Server > New Server Set: made by the server inside the selected folder, then selected.
+        frame->validateAll();
+        QAction *newSet = frame->actionNamed(QStringLiteral("server_addNewSet:"));
+        ASSERT_TRUE(newSet && newSet->isEnabled());
+        newSet->trigger();
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Untitled Server Set")).isValid(); }));
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Untitled Server Set")).parent().data().toString(), QStringLiteral("Brand"));
+        EXPECT_EQ(delegate.sources()->selectedSet()->title(), QStringLiteral("Untitled Server Set"));
+        ASSERT_EQ(sets.sources.front().children.size(), 1u);
+
+        // Renamed in the list: the server's title is the one that stays.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QLineEdit *open : list->viewport()->findChildren<QLineEdit *>())
+                if (open->isVisible())
+                    editor = open;
+            return editor != nullptr;
+        }));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("  Headlines  "));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Headlines")).isValid(); }));
+        EXPECT_EQ(rowTitled(list, QStringLiteral("Headlines")).parent().data().toString(), QStringLiteral("Brand"));
+        EXPECT_EQ(sets.sources.front().children.front().title, "Headlines");
+        EXPECT_TRUE(cachedSets(QStringLiteral("DB-edit")).contains(QStringLiteral("1001|120|Headlines|10")))
+            << cachedSets(QStringLiteral("DB-edit")).join(u',').toStdString();
+    });
+    Keychain::setStore(nullptr);
+}
+
 TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePeriod)
 {
     InMemoryKeychainStore keyring;

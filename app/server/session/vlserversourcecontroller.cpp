@@ -310,3 +310,72 @@ QList<VLServerSourceController::Row> VLServerSourceController::rowsFromCache() c
     }
     return rows;
 }
+
+qint64 VLServerSourceController::_addNewSourceWithTitle(const QString &title, const SourceItem *parent, int type)
+{
+    if (!m_sender || (type != 2 && type != 3))
+        return 0;
+    // A set or smart set stands for the folder that holds it.
+    if (parent && (parent->type() == kServerSet || parent->type() == 122))
+        parent = parent->parent();
+    qint64 parentId = 0;
+    if (const auto *folder = dynamic_cast<const FontSet *>(parent); folder && folder->type() == kServerFolder)
+        parentId = folder->_serverSourceWrapper().sourceId;
+    VLXMLCreator request(300, m_information ? m_information() : nullptr);
+    const std::shared_ptr<VLSource> source = request.data()->setNewSource();
+    source->setStringForKey(title.toStdString(), "title");
+    source->setIntForKey(type, "type");
+    if (parentId != 0)
+        source->setStringForKey(std::to_string(parentId), "parentSourceId");
+    const std::shared_ptr<VLXMLParser> reply = m_sender(request);
+    if (!reply || reply->statusCode() != 1 || !reply->data()->source()) {
+        VLServerAlertController::sharedController().alertWithResponse(
+            reply, m_serverItem ? m_serverItem->serverController().get() : nullptr);
+        return 0;
+    }
+    const qint64 id = reply->data()->source()->int64ForKey("sourceId");
+    return id > 0 ? id : 0;
+}
+
+bool VLServerSourceController::renameSource(const FontSet::Ptr &item, const QString &title)
+{
+    if (!item || !m_sender || title.isEmpty())
+        return false;
+    const bool smart = item->type() == 122;
+    if (!smart && item->type() != kServerSet && item->type() != kServerFolder)
+        return false;
+    VLXMLCreator request(smart ? 344 : 303, m_information ? m_information() : nullptr);
+    const std::string id = std::to_string(smart ? qint64(item->serialID()) : item->_serverSourceWrapper().sourceId);
+    std::shared_ptr<VLMapObject> record;
+    if (smart)
+        record = request.data()->setNewSmartSource();
+    else
+        record = request.data()->setNewSource();
+    record->setStringForKey(id, smart ? "smartSourceId" : "sourceId");
+    record->setStringForKey(title.toStdString(), "title");
+    const std::shared_ptr<VLXMLParser> reply = m_sender(request);
+    if (!reply || reply->statusCode() != 1)
+        return false;
+    const VLMapObject *answered = smart ? static_cast<VLMapObject *>(reply->data()->smartSource().get())
+                                        : static_cast<VLMapObject *>(reply->data()->source().get());
+    // The server may settle on another title than the one asked for.
+    const QString settled = answered ? text(answered->stringForKey("title")) : QString();
+    item->setTitle(settled);
+    if (!smart) {
+        ServerSourceRecord record = item->_serverSourceWrapper();
+        record.title = settled;
+        item->_setServerItem(m_serverItem.get(), record, item->serverPermissions());
+    }
+    SqlBatch batch;
+    if (smart)
+        batch.add(QStringLiteral("UPDATE smartSourcesTable SET title = ? WHERE smartSourceId = ?;"),
+                  {settled, qint64(item->serialID())});
+    else
+        batch.add(QStringLiteral("UPDATE sourceItems SET title = ? WHERE serialID = ?;"),
+                  {settled, item->_serverSourceWrapper().sourceId});
+    if (const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier))
+        batch.run(*db);
+    if (SourceItem *parent = item->parent())
+        parent->sort();
+    return true;
+}

@@ -37,6 +37,14 @@ public:
     // tree, so what the user had stays visible.
     Result _reloadSources(bool loggedIn);
 
+    // Creates a set (type 2) or folder (type 3) on the server under the parent item (a set
+    // stands for its folder; anything else means the top level). The new source id, 0 when
+    // the server refused (its reason is shown).
+    qint64 _addNewSourceWithTitle(const QString &title, const SourceItem *parent, int type);
+    // Renames a server set, folder or smart set; the server's title is taken. False when the
+    // server refused: nothing changes here.
+    bool renameSource(const FontSet::Ptr &item, const QString &title);
+
     // The set or folder the last reload made for this source id, or null.
     FontSet::Ptr itemForSourceId(qint64 sourceId) const { return m_sourceIdToItem.value(sourceId); }
     QList<qint64> sourceIds() const { return m_sourceIdToItem.keys(); }

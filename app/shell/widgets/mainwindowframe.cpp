@@ -1006,6 +1006,7 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             state.serverLoginRunning = serverState.loginProcessIsRunning;
             state.serverHasSourceWritePermissions = serverState.hasSourceWritePermissions;
             state.serverHidesPasswordManagement = serverState.hidesPasswordManagement;
+            state.selectedHasWritePermissions = selected->hasWritePermissions();
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
     // The target: the font list when it has the focus (toolbar items always ask it).

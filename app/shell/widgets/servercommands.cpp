@@ -1,5 +1,6 @@
 #include "shell/widgets/servercommands.h"
 
+#include "additions/localization.h"
 #include "browser/sourcescontroller.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
@@ -98,6 +99,42 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
         if (VLServerSession *session = selectedSession(*list))
             session->logout();
     });
+    frame.setHandler(QStringLiteral("server_reloadSources:"), [list] {
+        if (VLServerSession *session = selectedSession(*list))
+            session->reloadSources();
+    });
+    // A new set or folder of the server, under the selected folder, selected once the list
+    // shows it again.
+    const auto addNewSource = [list](int type) {
+        VLServerSession *session = selectedSession(*list);
+        if (!session || !session->isLoggedIn())
+            return;
+        const SourceItemPtr selected = list->selectedSet();
+        const QString title = type == 2 ? localizedString("Untitled Server Set") : localizedString("Untitled Server Folder");
+        const qint64 id = session->sourceController()._addNewSourceWithTitle(title, selected.get(), type);
+        if (id == 0)
+            return;
+        session->reloadSources();
+        if (const FontSet::Ptr item = session->sourceController().itemForSourceId(id))
+            list->selectItem(item);
+    };
+    frame.setHandler(QStringLiteral("server_addNewSet:"), [addNewSource] { addNewSource(2); });
+    frame.setHandler(QStringLiteral("server_addNewFolder:"), [addNewSource] { addNewSource(3); });
+    // A server's items are renamed by their server: the list hands the typed title over.
+    QObject::connect(list, &SourcesController::renameFinished, &frame,
+                     [list](const SourceItemPtr &item, const QString &title, int) {
+                         const auto set = std::dynamic_pointer_cast<FontSet>(item);
+                         VLServerSession *session = VLServerSessions::shared().sessionForItem(item.get());
+                         if (!set || set->type() < 120 || set->type() > 122 || !session || !session->isLoggedIn()
+                             || title == set->title())
+                             return;
+                         if (!session->sourceController().renameSource(set, title)) {
+                             list->beep();
+                             return;
+                         }
+                         list->reloadData();
+                         list->selectItem(set);
+                     });
     frame.setHandler(QStringLiteral("server_changePassword:"), [list] {
         if (VLServerSession *session = selectedSession(*list))
             if (ServerSessionWindow *serverWindow = ServerSessionWindows::shared().showSession(session, false))

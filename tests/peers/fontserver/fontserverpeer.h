@@ -645,10 +645,51 @@ public:
         return {Op::send(accounts.reply(0, {}, 404, "No such file"))};
     }
 
+    // Request 300 makes a set or folder, 303 renames one; the server trims the titles it is given.
+    std::vector<FontServerPeer::Op> editSource(const FontServerAccounts &accounts,
+                                               const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        const auto trimmed = [](std::string text) {
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            return text;
+        };
+        const std::string title = trimmed(FontServerAccounts::valueOf(request.xml, "title"));
+        if (request.code == 300) {
+            Source made{++lastId, title, std::stoi("0" + FontServerAccounts::valueOf(request.xml, "type")) == 2 ? 2 : 1, 2, {}, {}};
+            const std::string parent = FontServerAccounts::valueOf(request.xml, "parentSourceId");
+            Source *folder = parent.empty() ? nullptr : find(sources, std::stol(parent));
+            (folder ? folder->children : sources).push_back(made);
+            return {Op::send(accounts.reply(1, "<source><sourceId>" + std::to_string(made.id) + "</sourceId></source>"))};
+        }
+        const std::string id = FontServerAccounts::valueOf(request.xml, "sourceId");
+        Source *source = id.empty() ? nullptr : find(sources, std::stol(id));
+        if (!source)
+            return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+        source->title = title;
+        return {Op::send(accounts.reply(1, "<source><sourceId>" + id + "</sourceId><title>" + title + "</title></source>"))};
+    }
+    long lastId = 1000;
+
+    static Source *find(std::vector<Source> &list, long id)
+    {
+        for (Source &source : list) {
+            if (source.id == id)
+                return &source;
+            if (Source *found = find(source.children, id))
+                return found;
+        }
+        return nullptr;
+    }
+
     FontServerPeer::Script script(const FontServerAccounts &accounts)
     {
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             switch (request.code) {
+            case 300: case 303: return editSource(accounts, request);
             case 306: return setList(accounts, request);
             case 410: return containerList(accounts, request);
             case 701: return fileDownload(accounts, request);
