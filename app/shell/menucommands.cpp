@@ -195,7 +195,7 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
         QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
-        QStringLiteral("server_addNewFolder:")};
+        QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:")};
     if (sessionCommands.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))

@@ -471,6 +471,53 @@ TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePerio
     Keychain::setStore(nullptr);
 }
 
+TEST(UserPathsServerSets, FontsNotBroughtAtLoginAreDownloadedFromTheServerMenu)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-choice";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {801}, {}}};
+    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->title() == QStringLiteral("Display"); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-choice"));
+        ASSERT_TRUE(session && session->controller());
+        ASSERT_TRUE(session->controller()->containerController().containerWithID(801));
+        EXPECT_TRUE(session->controller()->containerController().containerWithID(801)->isNotDownloadedFromServer());
+        int downloads = 0;
+        for (const auto &request : peer.requests())
+            downloads += request.code == 701;
+        EXPECT_EQ(downloads, 0) << "nothing is fetched at login unless asked for";
+
+        frame->validateAll();
+        QAction *download = frame->actionNamed(QStringLiteral("server_downloadAllFonts:"));
+        ASSERT_TRUE(download && download->isEnabled());
+        download->trigger();
+        ASSERT_TRUE(waitUntil([&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("main")).isValid(); }));
+        const FontContainerPtr fetched = session->controller()->containerController().containerWithID(801);
+        ASSERT_TRUE(fetched);
+        EXPECT_FALSE(fetched->isNotDownloadedFromServer());
+        EXPECT_TRUE(QFile::exists(fetched->path()));
+        frame->validateAll();
+        EXPECT_FALSE(download->isEnabled());
+    });
+    Keychain::setStore(nullptr);
+}
+
 TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailable)
 {
     InMemoryKeychainStore keyring;

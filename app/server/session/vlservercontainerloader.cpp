@@ -94,6 +94,7 @@ bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *err
     }
     FontContainerList containers;
     QList<std::shared_ptr<VLContainer>> toDownload;
+    std::map<quint64, std::shared_ptr<VLContainer>> records;
     const auto enter = [&](const FontContainerPtr &container) {
         if (container && !containers.contains(container))
             containers.append(container);
@@ -109,6 +110,7 @@ bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *err
             continue;
         }
         const int format = VLServerLightContainerController::_updateContainerFileName(record);
+        records[id] = record;
         if (filesAreValid(record)) {
             enter(containerWithValidFiles(record));
             continue;
@@ -127,8 +129,38 @@ bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *err
                 enter(emptyContainer(record, record->intForKey("formatType")));
         }
     }
+    m_records = std::move(records);
     server->containerController().setContainers(containers);
     return true;
+}
+
+int VLServerContainerLoader::downloadContainers(const FontContainerList &containers)
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server)
+        return 0;
+    FontContainerList all = server->containerController().containers();
+    const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+    int fetched = 0;
+    for (const FontContainerPtr &container : containers) {
+        if (!container || container->serverItem() != m_serverItem.get() || !container->isNotDownloadedFromServer())
+            continue;
+        const auto found = m_records.find(container->containerID());
+        if (found == m_records.end() || !m_files->_downloadFilesForContainer(found->second, connection))
+            continue;
+        const FontContainerPtr full = containerWithValidFiles(found->second);
+        if (!full)
+            continue;
+        const qsizetype at = all.indexOf(container);
+        if (at >= 0)
+            all.replace(at, full);
+        else
+            all.append(full);
+        ++fetched;
+    }
+    if (fetched > 0)
+        server->containerController().setContainers(all);
+    return fetched;
 }
 
 void VLServerContainerLoader::deactivateServerFonts()

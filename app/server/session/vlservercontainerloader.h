@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class VLContainer;
@@ -27,6 +28,9 @@ public:
     // Request 410: the containers the user may see; with downloadFiles their missing files
     // are fetched too. False (and the list unchanged) when the server gave no good reply.
     bool refreshContainers(bool downloadFiles, QString *error = nullptr);
+    // Fetches the files of these containers of this server (the ones not here yet) and puts
+    // the full containers in their place; answers how many were fetched.
+    int downloadContainers(const FontContainerList &containers);
     // Takes the server's fonts out of use (the offline period ended): deactivated without
     // touching what the library records as active.
     void deactivateServerFonts();
@@ -36,6 +40,8 @@ private:
     FontContainerPtr emptyContainer(const std::shared_ptr<VLContainer> &record, int format);
     bool filesAreValid(const std::shared_ptr<VLContainer> &record);
 
+    // The server's records of the last good container list, for later downloads.
+    std::map<quint64, std::shared_ptr<VLContainer>> m_records;
     SpecialSet::Ptr m_serverItem;
     QString m_databaseIdentifier;
     VLSocketController &m_socketController;

@@ -135,6 +135,17 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
                          list->reloadData();
                          list->selectItem(set);
                      });
+    // The files of the selected set's fonts that are not here yet; the sets then show them.
+    frame.setHandler(QStringLiteral("server_downloadAllFonts:"), [list, window] {
+        VLServerSession *session = selectedSession(*list);
+        const SourceItemPtr selected = list->selectedSet();
+        if (!session || !session->isLoggedIn() || !selected)
+            return;
+        if (session->containerLoader().downloadContainers(selected->containers()) > 0)
+            session->reloadSources();
+        if (window)
+            window->validateAll();
+    });
     frame.setHandler(QStringLiteral("server_changePassword:"), [list] {
         if (VLServerSession *session = selectedSession(*list))
             if (ServerSessionWindow *serverWindow = ServerSessionWindows::shared().showSession(session, false))
