@@ -9,6 +9,7 @@
 #include "additions/sqlitedb.h"
 #include "browser/librarycontroller.h"
 #include "library/fontcontainer.h"
+#include "server/connection/vlservercache.h"
 #include "server/connection/vlservercontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
@@ -28,7 +29,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
@@ -518,7 +521,7 @@ TEST(UserPathsServerSets, FontsNotBroughtAtLoginAreDownloadedFromTheServerMenu)
     Keychain::setStore(nullptr);
 }
 
-TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailable)
+TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailableAndPendingDeletionsRunOnce)
 {
     InMemoryKeychainStore keyring;
     Keychain::setStore(&keyring);
@@ -533,6 +536,14 @@ TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailable)
     sets.containers = {{701, "TypariumSans-Bold.otf", bytes}};
     // Same size, other bytes: the MD5 tells them apart.
     sets.damagedBytes = std::string(bytes.size(), 'x');
+    // The server is deleting container 702 (here from an earlier run, also under the server's
+    // former identity) and names a "..", which must not reach outside the server cache.
+    sets.pendingDeletes = {"702", "../702"};
+    sets.pendingIdentifiers = {"DB-former", ".."};
+    const QString cache = QString::fromStdString(VLServerLightContainerController::cacheRoot());
+    for (const QString &folder : {cache + QStringLiteral("/DB-damaged/702"), cache + QStringLiteral("/DB-former/702"),
+                                  QDir::cleanPath(cache + QStringLiteral("/../702"))})
+        ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -549,6 +560,19 @@ TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailable)
         ASSERT_TRUE(container) << "the server's container is known from its record";
         EXPECT_TRUE(container->isNotDownloadedFromServer());
         EXPECT_FALSE(QFile::exists(container->path()));
+
+        // The pending deletion ran once: the copies are gone, the server was told, and the
+        // folder outside this server's is untouched.
+        EXPECT_FALSE(QFileInfo::exists(cache + QStringLiteral("/DB-damaged/702")));
+        EXPECT_FALSE(QFileInfo::exists(cache + QStringLiteral("/DB-former/702")));
+        EXPECT_TRUE(QFileInfo::exists(QDir::cleanPath(cache + QStringLiteral("/../702"))));
+        EXPECT_EQ(sets.reportedDeleted, std::vector<std::string>{"702"});
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("server_reloadSources:"))->trigger();
+        int asked = 0;
+        for (const auto &request : peer.requests())
+            asked += request.code == 906;
+        EXPECT_EQ(asked, 1);
     });
     Keychain::setStore(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "fontfile/purecontainer.h"
 #include "library/fontcontainer.h"
 #include "library/fontfileaccess.h"
+#include "library/sqlbatch.h"
 #include "server/connection/vlserveralertcontroller.h"
 #include "server/connection/vlservercache.h"
 #include "server/connection/vlservercontroller.h"
@@ -13,6 +14,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 VLServerContainerLoader::VLServerContainerLoader(const SpecialSet::Ptr &serverItem, QString databaseIdentifier,
@@ -174,4 +176,54 @@ void VLServerContainerLoader::deactivateServerFonts()
             active.append(container);
     if (!active.isEmpty())
         FontController::_deactivateContainersWithoutModifyingDatabase(active, false);
+}
+
+void VLServerContainerLoader::deletePendingDeleted()
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server)
+        return;
+    VLXMLCreator request(906, m_socketController.clientInformation());
+    const std::shared_ptr<VLXMLParser> reply = m_socketController.sendRequest(request);
+    if (!reply || reply->statusCode() != 1 || reply->data()->containers().empty())
+        return;
+    FontContainerList known;
+    for (const auto &record : reply->data()->containers())
+        if (const FontContainerPtr container
+            = server->containerController().containerWithID(quint64(record->int64ForKey("containerId"))))
+            known.append(container);
+    if (!known.isEmpty())
+        FontController::_deactivateContainersWithoutModifyingDatabase(known, false);
+
+    // This server's folder and those of the identities the reply names; a name that is not
+    // a plain folder name is refused by the file controller.
+    std::vector<std::unique_ptr<VLServerLightContainerController>> others;
+    for (const auto &object : reply->data()->mapObjects()) {
+        const std::string identifier = object ? object->stringForKey("databaseIdentifier") : std::string();
+        if (!identifier.empty() && identifier != m_databaseIdentifier.toStdString())
+            others.push_back(std::make_unique<VLServerLightContainerController>(identifier, nullptr));
+    }
+    VLXMLCreator deleted(920, m_socketController.clientInformation());
+    SqlBatch batch;
+    for (const auto &record : reply->data()->containers()) {
+        const std::string id = record->stringForKey("containerId");
+        if (id.empty())
+            continue;
+        // Only a number names a container folder.
+        if (!std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (!m_files->removeContainerFolder(id))
+            std::fprintf(stderr, "Error: can not removeItemAtPath: %s\n", m_files->containerFolder(*record).c_str());
+        for (const auto &other : others)
+            other->removeContainerFolder(id);
+        batch.add(QStringLiteral("UPDATE containers SET activate = 0 WHERE containerID = ?;"),
+                  {QString::fromStdString(id).toLongLong()});
+        deleted.data()->addNewContainer()->setStringForKey(id, "containerId");
+    }
+    server->executeSqlQueryByAddingTransaction(batch);
+    if (deleted.data()->containers().empty())
+        return;
+    const std::shared_ptr<VLXMLParser> answer = m_socketController.sendRequest(deleted);
+    if (!answer || answer->statusCode() != 1)
+        VLServerAlertController::sharedController().alertWithResponse(answer, server);
 }

@@ -31,6 +31,10 @@ public:
     // Fetches the files of these containers of this server (the ones not here yet) and puts
     // the full containers in their place; answers how many were fetched.
     int downloadContainers(const FontContainerList &containers);
+    // Request 906: the fonts the server is deleting leave use and this machine (their copies
+    // here and under the other server identities the reply names), then request 920 tells
+    // the server. Names from the reply only ever name a folder below the server cache.
+    void deletePendingDeleted();
     // Takes the server's fonts out of use (the offline period ended): deactivated without
     // touching what the library records as active.
     void deactivateServerFonts();

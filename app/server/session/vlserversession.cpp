@@ -921,6 +921,9 @@ bool VLServerSession::downloadsFontfilesAfterLogin() const
 
 VLServerSourceController::Result VLServerSession::reloadSources()
 {
+    // Once per login, before the sets are asked for.
+    if (m_isLoggedIn && shouldDeletePendingDeleted())
+        m_containerLoader->deletePendingDeleted();
     const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn);
     if (const auto &changed = VLServerSessions::shared().hooks().serverSetsChanged)
         changed(this);

@@ -560,6 +560,11 @@ public:
     std::vector<Container> containers;
     // Each file download is answered with these bytes instead (a damaged transfer).
     std::string damagedBytes;
+    // Request 906: the containers being deleted and further server identities whose copies go.
+    std::vector<std::string> pendingDeletes;
+    std::vector<std::string> pendingIdentifiers;
+    // Request 920: the container ids the client reported as cleaned up.
+    std::vector<std::string> reportedDeleted;
     // The container list is refused with this error (0: answered).
     std::atomic<int> failContainersWithError{0};
 
@@ -690,6 +695,22 @@ public:
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
+            case 906: {
+                std::string body = "<containers>";
+                for (const std::string &id : pendingDeletes)
+                    body += "<container><containerId>" + id + "</containerId></container>";
+                body += "</containers><mapObjects>";
+                for (const std::string &identifier : pendingIdentifiers)
+                    body += "<mapObject><databaseIdentifier>" + identifier + "</databaseIdentifier></mapObject>";
+                return {FontServerPeer::Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            case 920: {
+                static const std::regex id("<containerId>([^<]*)</containerId>");
+                for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), id);
+                     it != std::sregex_iterator(); ++it)
+                    reportedDeleted.push_back((*it)[1]);
+                return {FontServerPeer::Op::send(accounts.reply(1, {}))};
+            }
             case 306: return setList(accounts, request);
             case 410: return containerList(accounts, request);
             case 701: return fileDownload(accounts, request);
