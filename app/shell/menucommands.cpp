@@ -191,11 +191,13 @@ bool commandWaitsForClient(const QString &action)
 {
     // The rest of the Server menu and the store's window need the font server's libraries and
     // the store-window client; the plug-in manager needs the host plug-in installer. The
-    // session's own commands (connecting, logging in and out, the password), signing in to the
-    // store, the order history and the downloads window are served.
+    // session's own commands (connecting, logging in and out, the password, the server's sets),
+    // signing in to the store, the order history and the downloads window are served.
     static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
+        QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
+        QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:")};
     if (served.contains(action))
         return false;

@@ -313,7 +313,8 @@ TEST_F(Session, LoginWithTheRightPasswordIsRemembered)
     EXPECT_EQ(session->summary().status, QStringLiteral("Connected and Logged In"));
     EXPECT_EQ(session->summary().statusColor, VLServerSession::StatusColor::Green);
     EXPECT_EQ(session->currentUserId(), QStringLiteral("7"));
-    EXPECT_TRUE(session->shouldDeletePendingDeleted());
+    // The login's reload of the sets asked for the server's pending deletions, once.
+    EXPECT_EQ(requestsWithCode(906).size(), 1u);
     EXPECT_FALSE(session->shouldDeletePendingDeleted());
     EXPECT_TRUE(session->controller()->isLoggedIn());
 

@@ -51,6 +51,11 @@ VLServerSession::VLServerSession(const SpecialSet::Ptr &serverItem, const QStrin
     m_socketController->setLogXMLRequest(defaults().boolForKey(QStringLiteral("log_client_request")),
                                          defaults().boolForKey(QStringLiteral("log_server_response")));
     m_socketController->clientInformation()->setStringForKey("", "sessionId");
+    m_sourceController = std::make_unique<VLServerSourceController>(
+        serverItem, databaseIdentifier, [this] { return m_socketController->clientInformation(); },
+        [this](const VLXMLCreator &request) { return m_socketController->sendRequest(request); });
+    m_containerLoader = std::make_unique<VLServerContainerLoader>(serverItem, databaseIdentifier,
+                                                                  *m_socketController);
     m_offlineTimers = new VLOfflineTimers(this);
     connect(m_offlineTimers, &VLOfflineTimers::warningDue, this, [this](qint64 validTill) {
         const QString warning = VLOffline::expiryWarningText(validTill - VLOffline::systemNow());
@@ -93,6 +98,7 @@ void VLServerSession::offlinePeriodEnded()
         return;
     m_offline.disableOfflineUsageBecauseExpired();
     std::fprintf(stderr, "Offline use of the fonts of server '%s' has ended\n", qPrintable(title()));
+    m_containerLoader->deactivateServerFonts();
     if (const auto &ended = VLServerSessions::shared().hooks().offlinePeriodEnded)
         ended(this);
     applyControllerState();
@@ -805,7 +811,9 @@ void VLServerSession::login()
                                            + QString::number(m_socketController->port()));
 
     _setHeartbeatTimer(defaults().boolForKey(QStringLiteral("ENABLE_HEARTBEATS")));
-    // No server sets are loaded yet: the login display completes at once.
+    // The fonts first: the sets name their containers.
+    m_containerLoader->refreshContainers(downloadsFontfilesAfterLogin());
+    reloadSources();
     _stopLoginProgressbarAndShowFullLoginState();
 
     if (!isSlave() && !m_fields.domainVisible) {
@@ -899,9 +907,27 @@ void VLServerSession::_logoutAndDeactivateFonts(bool)
     _setHeartbeatTimer(false);
     recalculateOfflineUsageAndStartTimersBecauseOfLogoutOrDisconnect();
     refreshServerInfo();
+    reloadSources();
     if (m_serverItem)
         m_serverItem->removeNonDownloadedContainersForOfflineUsage();
     refreshRestrictions();
+}
+
+bool VLServerSession::downloadsFontfilesAfterLogin() const
+{
+    return m_restrictions.enableFontDownloadOnLogin
+           || defaults().boolForKey(key("downloadFontfilesAfterLogin_", m_databaseIdentifier));
+}
+
+VLServerSourceController::Result VLServerSession::reloadSources()
+{
+    // Once per login, before the sets are asked for.
+    if (m_isLoggedIn && shouldDeletePendingDeleted())
+        m_containerLoader->deletePendingDeleted();
+    const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn);
+    if (const auto &changed = VLServerSessions::shared().hooks().serverSetsChanged)
+        changed(this);
+    return result;
 }
 
 void VLServerSession::_sendLogoutCommandBecauseQuit()

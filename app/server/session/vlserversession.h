@@ -8,6 +8,8 @@
 #include "server/connection/vlrights.h"
 #include "server/connection/vlserverregistry.h"
 #include "server/connection/vlsocketcontroller.h"
+#include "server/session/vlservercontainerloader.h"
+#include "server/session/vlserversourcecontroller.h"
 #include "sets/specialset.h"
 
 #include <QObject>
@@ -136,6 +138,15 @@ public:
     void _setHeartbeatTimer(bool on);
     bool heartbeatIsRunning() const { return m_heartbeat != nullptr; }
 
+    // --- The server's sets in the source list ---
+    // From the server while logged in, else from the cache; the source list shows them again.
+    VLServerSourceController::Result reloadSources();
+    VLServerSourceController &sourceController() { return *m_sourceController; }
+    VLServerContainerLoader &containerLoader() { return *m_containerLoader; }
+    // Whether the font files come along at login: the user's restriction or this machine's
+    // choice for the server.
+    bool downloadsFontfilesAfterLogin() const;
+
     // --- Login and logout ---
     void tryToConnect();
     void login();
@@ -192,6 +203,8 @@ private:
     SpecialSet::Ptr m_serverItem;
     QString m_databaseIdentifier;
     std::unique_ptr<VLSocketController> m_socketController;
+    std::unique_ptr<VLServerSourceController> m_sourceController;
+    std::unique_ptr<VLServerContainerLoader> m_containerLoader;
     mutable std::mutex m_titleLock;
     QString m_title;
 

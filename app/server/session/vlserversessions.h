@@ -28,6 +28,8 @@ public:
         std::function<void(const SpecialSet *item)> removeServerItem;
         // A session was created or its state changed: menus and windows look again.
         std::function<void(VLServerSession *session)> sessionChanged;
+        // The server's sets under its item were rebuilt: the source list shows them again.
+        std::function<void(VLServerSession *session)> serverSetsChanged;
         // A server's offline period ran out: its fonts are to be deactivated.
         std::function<void(VLServerSession *session)> offlinePeriodEnded;
     };

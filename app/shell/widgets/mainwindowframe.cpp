@@ -1008,6 +1008,12 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             state.serverLoginRunning = serverState.loginProcessIsRunning;
             state.serverHasSourceWritePermissions = serverState.hasSourceWritePermissions;
             state.serverHidesPasswordManagement = serverState.hidesPasswordManagement;
+            state.selectedHasWritePermissions = selected->hasWritePermissions();
+            for (const FontContainerPtr &container : selected->containers())
+                if (container && container->isNotDownloadedFromServer()) {
+                    state.serverItemHasNotDownloaded = true;
+                    break;
+                }
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
     // The target: the font list when it has the focus (toolbar items always ask it).

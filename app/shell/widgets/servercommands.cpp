@@ -1,10 +1,12 @@
 #include "shell/widgets/servercommands.h"
 
+#include "additions/localization.h"
 #include "browser/sourcescontroller.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
 #include "server/session/widgets/serversessionwindows.h"
+#include "sets/fontset.h"
 #include "shell/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -58,6 +60,20 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
                     window->validateAll();
             });
     };
+    hooks.serverSetsChanged = [list](VLServerSession *session) {
+        // The selected set of this server stays selected as its new item; one that is gone
+        // leaves the selection on the server item.
+        const SourceItemPtr selected = list->selectedSet();
+        list->reloadData();
+        if (selected && selected->_serverItem() == session->serverItem().get() && !list->isShown(selected.get())) {
+            const auto set = std::dynamic_pointer_cast<FontSet>(selected);
+            const FontSet::Ptr again
+                = set ? session->sourceController().itemForSourceId(set->_serverSourceWrapper().sourceId) : nullptr;
+            if (!again || !list->selectItem(again))
+                list->selectItem(session->serverItem());
+        }
+        list->refreshLibraryOutline();
+    };
     hooks.offlinePeriodEnded = [list, window](VLServerSession *session) {
         // A set of the server that may no longer be used is not left selected.
         const SourceItemPtr selected = list->selectedSet();
@@ -82,6 +98,53 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     frame.setHandler(QStringLiteral("server_logOut:"), [list] {
         if (VLServerSession *session = selectedSession(*list))
             session->logout();
+    });
+    frame.setHandler(QStringLiteral("server_reloadSources:"), [list] {
+        if (VLServerSession *session = selectedSession(*list))
+            session->reloadSources();
+    });
+    // A new set or folder of the server, under the selected folder, selected once the list
+    // shows it again.
+    const auto addNewSource = [list](int type) {
+        VLServerSession *session = selectedSession(*list);
+        if (!session || !session->isLoggedIn())
+            return;
+        const SourceItemPtr selected = list->selectedSet();
+        const QString title = type == 2 ? localizedString("Untitled Server Set") : localizedString("Untitled Server Folder");
+        const qint64 id = session->sourceController()._addNewSourceWithTitle(title, selected.get(), type);
+        if (id == 0)
+            return;
+        session->reloadSources();
+        if (const FontSet::Ptr item = session->sourceController().itemForSourceId(id))
+            list->selectItem(item);
+    };
+    frame.setHandler(QStringLiteral("server_addNewSet:"), [addNewSource] { addNewSource(2); });
+    frame.setHandler(QStringLiteral("server_addNewFolder:"), [addNewSource] { addNewSource(3); });
+    // A server's items are renamed by their server: the list hands the typed title over.
+    QObject::connect(list, &SourcesController::renameFinished, &frame,
+                     [list](const SourceItemPtr &item, const QString &title, int) {
+                         const auto set = std::dynamic_pointer_cast<FontSet>(item);
+                         VLServerSession *session = VLServerSessions::shared().sessionForItem(item.get());
+                         if (!set || set->type() < 120 || set->type() > 122 || !session || !session->isLoggedIn()
+                             || title == set->title())
+                             return;
+                         if (!session->sourceController().renameSource(set, title)) {
+                             list->beep();
+                             return;
+                         }
+                         list->reloadData();
+                         list->selectItem(set);
+                     });
+    // The files of the selected set's fonts that are not here yet; the sets then show them.
+    frame.setHandler(QStringLiteral("server_downloadAllFonts:"), [list, window] {
+        VLServerSession *session = selectedSession(*list);
+        const SourceItemPtr selected = list->selectedSet();
+        if (!session || !session->isLoggedIn() || !selected)
+            return;
+        if (session->containerLoader().downloadContainers(selected->containers()) > 0)
+            session->reloadSources();
+        if (window)
+            window->validateAll();
     });
     frame.setHandler(QStringLiteral("server_changePassword:"), [list] {
         if (VLServerSession *session = selectedSession(*list))

@@ -22,6 +22,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 class FontServerPeer
@@ -93,11 +94,11 @@ public:
     }
 
     // Status 1 announcing the compressed size, then the zlib stream of the bytes.
-    static std::string fileDownloadReply(const std::string &bytes)
+    static std::string fileDownloadReply(const std::string &bytes, const std::string &databaseIdentifier = "DB-1")
     {
         const std::string stream = deflated(bytes);
         return frame(replyXml(1, "<file><compressedFileSize>" + std::to_string(stream.size())
-                                     + "</compressedFileSize></file>"),
+                                     + "</compressedFileSize></file>", databaseIdentifier),
                      true)
             + stream;
     }
@@ -517,4 +518,204 @@ private:
     std::set<std::string> m_sessions;
     std::map<std::string, std::string> m_sessionUsers;
     int m_counter = 0;
+};
+
+// --- The server's sets: the set-list request (306) -------------------------------------
+// The sets and folders the server shows its users, as one tree. Put its handler in front of
+// the accounts: accounts.others = sets.script(accounts);
+class FontServerSets
+{
+public:
+    struct Source
+    {
+        long id = 0;
+        std::string title;
+        int type = 2;             // 2 set, anything else a folder
+        int readOrWriteType = 2;  // 0 no access, 1 read, 2 read and write
+        std::vector<long> containerIds;
+        std::vector<Source> children;
+        std::string comment;
+    };
+    std::vector<Source> sources;
+    struct SmartSource
+    {
+        long id = 0;
+        std::string title;
+        long parentId = 0;
+        // Each rule: base criteria, sub-criteria, value, sort position.
+        std::vector<std::tuple<int, int, std::string, int>> rules;
+    };
+    std::vector<SmartSource> smartSources;
+    // The set list is refused with this error (0: answered).
+    std::atomic<int> failWithError{0};
+
+    // The server's font files: one container per file, with the file's bytes.
+    struct Container
+    {
+        long id = 0;
+        std::string fileName;
+        std::string bytes;
+        int formatType = 3;
+    };
+    std::vector<Container> containers;
+    // Each file download is answered with these bytes instead (a damaged transfer).
+    std::string damagedBytes;
+    // Request 906: the containers being deleted and further server identities whose copies go.
+    std::vector<std::string> pendingDeletes;
+    std::vector<std::string> pendingIdentifiers;
+    // Request 920: the container ids the client reported as cleaned up.
+    std::vector<std::string> reportedDeleted;
+    // The container list is refused with this error (0: answered).
+    std::atomic<int> failContainersWithError{0};
+
+    static std::string xml(const Source &source)
+    {
+        std::string out = "<source><sourceId>" + std::to_string(source.id) + "</sourceId><title>" + source.title
+                          + "</title><comment>" + source.comment + "</comment><type>"
+                          + std::to_string(source.type) + "</type><readOrWriteType>"
+                          + std::to_string(source.readOrWriteType) + "</readOrWriteType>";
+        if (!source.containerIds.empty()) {
+            out += "<containers>";
+            for (long id : source.containerIds)
+                out += "<container><containerId>" + std::to_string(id) + "</containerId></container>";
+            out += "</containers>";
+        }
+        if (!source.children.empty()) {
+            out += "<sources>";
+            for (const Source &child : source.children)
+                out += xml(child);
+            out += "</sources>";
+        }
+        return out + "</source>";
+    }
+
+    std::vector<FontServerPeer::Op> setList(const FontServerAccounts &accounts,
+                                            const FontServerPeer::Request &request) const
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (failWithError)
+            return {Op::send(accounts.reply(0, {}, failWithError, "The sets cannot be read right now."))};
+        std::string body = "<sources>";
+        for (const Source &source : sources)
+            body += xml(source);
+        body += "</sources><smartSources>";
+        for (const SmartSource &smart : smartSources) {
+            body += "<smartSource><smartSourceId>" + std::to_string(smart.id) + "</smartSourceId><title>" + smart.title
+                    + "</title><parentSourceId>" + std::to_string(smart.parentId)
+                    + "</parentSourceId><matchAll>1</matchAll><isGlobal>0</isGlobal><smartSourceRules>";
+            for (const auto &[base, sub, value, sort] : smart.rules)
+                body += "<mapObject><baseCriteria>" + std::to_string(base) + "</baseCriteria><subCriteria>"
+                        + std::to_string(sub) + "</subCriteria><ruleValue>" + value + "</ruleValue><sort>"
+                        + std::to_string(sort) + "</sort></mapObject>";
+            body += "</smartSourceRules></smartSource>";
+        }
+        return {Op::send(accounts.reply(1, body + "</smartSources>"))};
+    }
+
+    // Request 410: every container the user may see, with its file records.
+    std::vector<FontServerPeer::Op> containerList(const FontServerAccounts &accounts,
+                                                  const FontServerPeer::Request &request) const
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (failContainersWithError)
+            return {Op::send(accounts.reply(0, {}, failContainersWithError, "The fonts cannot be listed right now."))};
+        std::string body = "<containers>";
+        for (const Container &container : containers) {
+            const std::string id = std::to_string(container.id);
+            body += "<container><containerId>" + id + "</containerId><formatType>"
+                    + std::to_string(container.formatType) + "</formatType><files><file><containerId>" + id
+                    + "</containerId><fileName>" + container.fileName + "</fileName><fileSize>"
+                    + std::to_string(container.bytes.size()) + "</fileSize><md5Hash>"
+                    + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files></container>";
+        }
+        return {Op::send(accounts.reply(1, body + "</containers>"))};
+    }
+
+    // Request 701: the bytes of the file the request names.
+    std::vector<FontServerPeer::Op> fileDownload(const FontServerAccounts &accounts,
+                                                 const FontServerPeer::Request &request) const
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        const std::string name = FontServerPeer::requestedFileName(request.xml);
+        for (const Container &container : containers)
+            if (container.fileName == name)
+                return {Op::send(FontServerPeer::fileDownloadReply(
+                    damagedBytes.empty() ? container.bytes : damagedBytes, accounts.databaseIdentifier))};
+        return {Op::send(accounts.reply(0, {}, 404, "No such file"))};
+    }
+
+    // Request 300 makes a set or folder, 303 renames one; the server trims the titles it is given.
+    std::vector<FontServerPeer::Op> editSource(const FontServerAccounts &accounts,
+                                               const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        const auto trimmed = [](std::string text) {
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            return text;
+        };
+        const std::string title = trimmed(FontServerAccounts::valueOf(request.xml, "title"));
+        if (request.code == 300) {
+            Source made{++lastId, title, std::stoi("0" + FontServerAccounts::valueOf(request.xml, "type")) == 2 ? 2 : 1, 2, {}, {}};
+            const std::string parent = FontServerAccounts::valueOf(request.xml, "parentSourceId");
+            Source *folder = parent.empty() ? nullptr : find(sources, std::stol(parent));
+            (folder ? folder->children : sources).push_back(made);
+            return {Op::send(accounts.reply(1, "<source><sourceId>" + std::to_string(made.id) + "</sourceId></source>"))};
+        }
+        const std::string id = FontServerAccounts::valueOf(request.xml, "sourceId");
+        Source *source = id.empty() ? nullptr : find(sources, std::stol(id));
+        if (!source)
+            return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+        source->title = title;
+        return {Op::send(accounts.reply(1, "<source><sourceId>" + id + "</sourceId><title>" + title + "</title></source>"))};
+    }
+    long lastId = 1000;
+
+    static Source *find(std::vector<Source> &list, long id)
+    {
+        for (Source &source : list) {
+            if (source.id == id)
+                return &source;
+            if (Source *found = find(source.children, id))
+                return found;
+        }
+        return nullptr;
+    }
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            switch (request.code) {
+            case 300: case 303: return editSource(accounts, request);
+            case 906: {
+                std::string body = "<containers>";
+                for (const std::string &id : pendingDeletes)
+                    body += "<container><containerId>" + id + "</containerId></container>";
+                body += "</containers><mapObjects>";
+                for (const std::string &identifier : pendingIdentifiers)
+                    body += "<mapObject><databaseIdentifier>" + identifier + "</databaseIdentifier></mapObject>";
+                return {FontServerPeer::Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            case 920: {
+                static const std::regex id("<containerId>([^<]*)</containerId>");
+                for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), id);
+                     it != std::sregex_iterator(); ++it)
+                    reportedDeleted.push_back((*it)[1]);
+                return {FontServerPeer::Op::send(accounts.reply(1, {}))};
+            }
+            case 306: return setList(accounts, request);
+            case 410: return containerList(accounts, request);
+            case 701: return fileDownload(accounts, request);
+            default: return {};
+            }
+        };
+    }
 };

@@ -1,0 +1,381 @@
+#include "server/session/vlserversourcecontroller.h"
+
+#include "additions/sqlitedb.h"
+#include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
+#include "library/sqlbatch.h"
+#include "server/connection/vlserveralertcontroller.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/shared/vlxmlcreator.h"
+#include "server/shared/vlxmlparser.h"
+#include "sets/smartgroupcontroller.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kServerSet = 120;
+constexpr int kServerFolder = 121;
+// Deeper nesting than any real server's is refused rather than followed.
+constexpr int kMaxDepth = 64;
+
+QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
+
+} // namespace
+
+VLServerSourceController::VLServerSourceController(const SpecialSet::Ptr &serverItem,
+                                                   QString databaseIdentifier,
+                                                   ClientInformation information, Sender sender)
+    : m_serverItem(serverItem)
+    , m_databaseIdentifier(std::move(databaseIdentifier))
+    , m_information(std::move(information))
+    , m_sender(std::move(sender))
+{
+}
+
+bool VLServerSourceController::collect(VLSource &source, qint64 parentId, QList<Row> &rows)
+{
+    // The parent is noted only once the record is known to be shown: a folder is written
+    // after its children, so the rows are reordered by the caller's rebuild.
+    thread_local int depth = 0;
+    if (depth >= kMaxDepth)
+        return false;
+    const qint64 id = source.int64ForKey("sourceId");
+    if (id <= 0)
+        return false;
+    Row row;
+    row.serialID = id;
+    row.type = source.type() == 2 ? kServerSet : kServerFolder;
+    row.title = text(source.stringForKey("title"));
+    row.comment = text(source.stringForKey("comment"));
+    row.parentSerialID = parentId;
+    row.rights = source.intForKey("readOrWriteType");
+    if (row.rights < 0 || row.rights > 2)
+        row.rights = 0;
+    if (row.type == kServerSet) {
+        if (row.rights == 0)
+            return false;
+        for (const auto &container : source.containers()) {
+            const qint64 containerId = container->int64ForKey("containerId");
+            if (containerId > 0 && !row.containerIds.contains(containerId))
+                row.containerIds.append(containerId);
+        }
+        rows.append(row);
+        return true;
+    }
+    const qsizetype at = rows.size();
+    bool anyChild = false;
+    ++depth;
+    for (const auto &child : source.sources())
+        anyChild = collect(*child, id, rows) || anyChild;
+    --depth;
+    if (row.rights == 0 && !anyChild)
+        return false;
+    rows.insert(at, row); // before its children
+    return true;
+}
+
+VLServerSourceController::Result VLServerSourceController::_reloadSources(bool loggedIn)
+{
+    Result result;
+    QList<Row> rows;
+    QList<SmartRow> smartRows;
+    bool fromServer = false;
+    if (loggedIn && m_sender) {
+        VLXMLCreator request(306, m_information ? m_information() : nullptr);
+        request.data()->setBoolForKey(true, "includeSmartSources");
+        const std::shared_ptr<VLXMLParser> reply = m_sender(request);
+        if (reply && reply->statusCode() == 1) {
+            fromServer = true;
+            QSet<qint64> seen;
+            for (const auto &source : reply->data()->sources()) {
+                QList<Row> found;
+                collect(*source, 0, found);
+                // An id the server repeats is shown once.
+                for (const Row &row : found)
+                    if (!seen.contains(row.serialID)) {
+                        seen.insert(row.serialID);
+                        rows.append(row);
+                    }
+            }
+            for (const auto &smart : reply->data()->smartSources()) {
+                SmartRow row;
+                row.smartSourceId = smart->int64ForKey("smartSourceId");
+                if (row.smartSourceId <= 0)
+                    continue;
+                row.parentSourceId = smart->int64ForKey("parentSourceId");
+                row.title = text(smart->stringForKey("title"));
+                row.comment = text(smart->stringForKey("comment"));
+                row.matchAll = smart->boolForKey("matchAll");
+                row.isGlobal = smart->boolForKey("isGlobal");
+                QList<QPair<int, QVariantMap>> rules;
+                for (const auto &rule : smart->rules())
+                    rules.append({rule->intForKey("sort"),
+                                  QVariantMap{{QStringLiteral("BaseCriteria"), rule->intForKey("baseCriteria")},
+                                              {QStringLiteral("SubCriteria"), rule->intForKey("subCriteria")},
+                                              {QStringLiteral("Value"), text(rule->stringForKey("ruleValue"))},
+                                              {QStringLiteral("sort"), rule->intForKey("sort")}}});
+                std::stable_sort(rules.begin(), rules.end(),
+                                 [](const auto &a, const auto &b) { return a.first < b.first; });
+                for (const auto &rule : rules)
+                    row.rules.append(rule.second);
+                smartRows.append(row);
+            }
+        } else {
+            result.errorDescription = reply ? text(reply->errorDescription())
+                                            : QStringLiteral("The server did not answer.");
+            std::fprintf(stderr, "The sets of server '%s' could not be loaded: %s\n",
+                         qPrintable(m_databaseIdentifier), qPrintable(result.errorDescription));
+            VLServerAlertController::sharedController().alertWithResponse(
+                reply, m_serverItem ? m_serverItem->serverController().get() : nullptr);
+        }
+    }
+    if (fromServer) {
+        // The cache changes only with a good reply, all of it in one transaction.
+        if (!writeCache(rows))
+            std::fprintf(stderr, "The sets of server '%s' could not be cached\n", qPrintable(m_databaseIdentifier));
+    } else {
+        rows = rowsFromCache();
+        smartRows = smartRowsFromCache();
+    }
+    result.fromServer = fromServer;
+    rebuild(rows, smartRows, fromServer);
+    return result;
+}
+
+void VLServerSourceController::rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online)
+{
+    m_sourceIdToItem.clear();
+    if (!m_serverItem)
+        return;
+    m_serverItem->removeAllServerSets();
+    VLServerController *server = m_serverItem->serverController().get();
+    for (const Row &row : rows) {
+        if (m_sourceIdToItem.contains(row.serialID))
+            continue;
+        SourceItem *parent = nullptr;
+        if (row.parentSerialID != 0) {
+            const FontSet::Ptr found = m_sourceIdToItem.value(row.parentSerialID);
+            // A parent that is not shown (or is not a folder) hides the item.
+            if (!found || found->type() != kServerFolder)
+                continue;
+            parent = found.get();
+        }
+        FontSet::Ptr item = row.type == kServerSet
+                                ? FontSet::serverSetWithTitle(row.title, {}, nullptr)
+                                : FontSet::serverFolderWithTitle(row.title, {}, nullptr);
+        item->setComment(row.comment);
+        ServerSourceRecord record;
+        record.sourceId = row.serialID;
+        record.title = row.title;
+        record.comment = row.comment;
+        record.readOrWriteType = row.rights;
+        item->_setServerItem(m_serverItem.get(), record, row.rights);
+        if (row.type == kServerSet && server) {
+            FontContainerList containers;
+            for (const qint64 id : row.containerIds)
+                if (const FontContainerPtr container = server->containerController().containerWithID(quint64(id)))
+                    // Offline only the copies already here can be used.
+                    if (online || !container->isNotDownloadedFromServer())
+                        containers.append(container);
+            if (!containers.isEmpty())
+                item->addContainers(containers);
+        }
+        if (parent)
+            parent->addSubSet(item);
+        else
+            m_serverItem->addSubSetWithoutSorting(item);
+        m_sourceIdToItem.insert(row.serialID, item);
+    }
+    for (const SmartRow &row : smartRows) {
+        SourceItem *parent = m_serverItem.get();
+        if (row.parentSourceId != 0) {
+            const FontSet::Ptr found = m_sourceIdToItem.value(row.parentSourceId);
+            // Only a shown folder holds smart sets.
+            if (!found || found->type() != kServerFolder)
+                continue;
+            parent = found.get();
+        }
+        FontSet::Ptr item = FontSet::serverSmartSetWithTitle(row.title, {}, nullptr);
+        item->_setServerSmartGroupSerialID(quint64(row.smartSourceId));
+        item->setComment(row.comment);
+        ServerSourceRecord record;
+        record.title = row.title;
+        record.comment = row.comment;
+        record.readOrWriteType = 1;
+        if (online) {
+            // Bound first: the item writes its rows to the cache itself, under its parent.
+            item->_setServerItem(m_serverItem.get(), record, 1);
+            parent->addSubSetWithoutSorting(item);
+            item->setSmartGroupRules(row.rules, row.title, row.matchAll, row.isGlobal);
+        } else {
+            // Offline the cache is only read: the rules are given before the item is bound.
+            item->setSmartGroupRules(row.rules, row.title, row.matchAll, row.isGlobal);
+            item->_setServerItem(m_serverItem.get(), record, 1);
+            parent->addSubSetWithoutSorting(item);
+        }
+    }
+    SmartGroupController::sharedController()._refreshServerSmartGroupsForServer(m_serverItem.get());
+    m_serverItem->sort();
+}
+
+bool VLServerSourceController::writeCache(const QList<Row> &rows)
+{
+    SqlBatch batch;
+    batch.add(QStringLiteral("DELETE FROM sourceItems;"));
+    batch.add(QStringLiteral("DELETE FROM setContainers;"));
+    // The smart sets write their own rows once they are made.
+    batch.add(QStringLiteral("DELETE FROM smartSourcesTable;"));
+    batch.add(QStringLiteral("DELETE FROM smartGroupRules;"));
+    for (const Row &row : rows) {
+        batch.add(QStringLiteral("INSERT INTO sourceItems (serialID, type, title, comment, parentSerialID) "
+                                 "VALUES (?, ?, ?, ?, ?);"),
+                  {row.serialID, row.type, row.title.isNull() ? QStringLiteral("") : row.title,
+                   row.comment.isNull() ? QStringLiteral("") : row.comment, row.parentSerialID});
+        for (const qint64 containerId : row.containerIds)
+            batch.add(QStringLiteral("INSERT INTO setContainers (serialID, containerID) VALUES (?, ?);"),
+                      {row.serialID, containerId});
+    }
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
+    return db && batch.run(*db);
+}
+
+QList<VLServerSourceController::SmartRow> VLServerSourceController::smartRowsFromCache() const
+{
+    QList<SmartRow> rows;
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
+    SqlRows items;
+    if (!db || !db->queryRows(QStringLiteral("SELECT smartSourceId, parentSourceId, title, comment, matchAll, "
+                                             "isGlobal FROM smartSourcesTable ORDER BY smartSourceId;"),
+                              &items))
+        return rows;
+    SqlRows rules;
+    db->queryRows(QStringLiteral("SELECT serialID, baseCriteria, subCriteria, value FROM smartGroupRules ORDER BY rowid;"),
+                  &rules);
+    for (const QStringList &columns : items) {
+        if (columns.size() < 6 || columns[0].toLongLong() <= 0)
+            continue;
+        SmartRow row;
+        row.smartSourceId = columns[0].toLongLong();
+        row.parentSourceId = columns[1].toLongLong();
+        row.title = columns[2];
+        row.comment = columns[3];
+        row.matchAll = columns[4].toInt() != 0;
+        row.isGlobal = columns[5].toInt() != 0;
+        for (const QStringList &rule : rules)
+            if (rule.size() >= 4 && rule[0].toLongLong() == row.smartSourceId)
+                row.rules.append(QVariantMap{{QStringLiteral("BaseCriteria"), rule[1].toInt()},
+                                             {QStringLiteral("SubCriteria"), rule[2].toInt()},
+                                             {QStringLiteral("Value"), rule[3]}});
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<VLServerSourceController::Row> VLServerSourceController::rowsFromCache() const
+{
+    QList<Row> rows;
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
+    if (!db)
+        return rows;
+    SqlRows items;
+    if (!db->queryRows(QStringLiteral("SELECT serialID, type, title, comment, parentSerialID FROM sourceItems "
+                                      "WHERE type IN (120, 121) ORDER BY rowid;"),
+                       &items))
+        return rows;
+    const QHash<qint64, QList<qint64>> contents
+        = DBController::sharedController().serverContainersForSetsFromDatabase(m_databaseIdentifier);
+    for (const QStringList &columns : items) {
+        if (columns.size() < 5)
+            continue;
+        Row row;
+        row.serialID = columns[0].toLongLong();
+        row.type = columns[1].toInt();
+        row.title = columns[2];
+        row.comment = columns[3];
+        row.parentSerialID = columns[4].toLongLong();
+        row.rights = 0; // offline nothing may be changed
+        if (row.serialID <= 0)
+            continue;
+        if (row.type == kServerSet)
+            row.containerIds = contents.value(row.serialID);
+        rows.append(row);
+    }
+    return rows;
+}
+
+qint64 VLServerSourceController::_addNewSourceWithTitle(const QString &title, const SourceItem *parent, int type)
+{
+    if (!m_sender || (type != 2 && type != 3))
+        return 0;
+    // A set or smart set stands for the folder that holds it.
+    if (parent && (parent->type() == kServerSet || parent->type() == 122))
+        parent = parent->parent();
+    qint64 parentId = 0;
+    if (const auto *folder = dynamic_cast<const FontSet *>(parent); folder && folder->type() == kServerFolder)
+        parentId = folder->_serverSourceWrapper().sourceId;
+    VLXMLCreator request(300, m_information ? m_information() : nullptr);
+    const std::shared_ptr<VLSource> source = request.data()->setNewSource();
+    source->setStringForKey(title.toStdString(), "title");
+    source->setIntForKey(type, "type");
+    if (parentId != 0)
+        source->setStringForKey(std::to_string(parentId), "parentSourceId");
+    const std::shared_ptr<VLXMLParser> reply = m_sender(request);
+    if (!reply || reply->statusCode() != 1 || !reply->data()->source()) {
+        VLServerAlertController::sharedController().alertWithResponse(
+            reply, m_serverItem ? m_serverItem->serverController().get() : nullptr);
+        return 0;
+    }
+    const qint64 id = reply->data()->source()->int64ForKey("sourceId");
+    return id > 0 ? id : 0;
+}
+
+bool VLServerSourceController::renameSource(const FontSet::Ptr &item, const QString &title)
+{
+    if (!item || !m_sender || title.isEmpty())
+        return false;
+    const bool smart = item->type() == 122;
+    if (!smart && item->type() != kServerSet && item->type() != kServerFolder)
+        return false;
+    VLXMLCreator request(smart ? 344 : 303, m_information ? m_information() : nullptr);
+    const std::string id = std::to_string(smart ? qint64(item->serialID()) : item->_serverSourceWrapper().sourceId);
+    std::shared_ptr<VLMapObject> record;
+    if (smart)
+        record = request.data()->setNewSmartSource();
+    else
+        record = request.data()->setNewSource();
+    record->setStringForKey(id, smart ? "smartSourceId" : "sourceId");
+    record->setStringForKey(title.toStdString(), "title");
+    const std::shared_ptr<VLXMLParser> reply = m_sender(request);
+    if (!reply || reply->statusCode() != 1)
+        return false;
+    const VLMapObject *answered = smart ? static_cast<VLMapObject *>(reply->data()->smartSource().get())
+                                        : static_cast<VLMapObject *>(reply->data()->source().get());
+    // The server may settle on another title than the one asked for.
+    const QString settled = answered ? text(answered->stringForKey("title")) : QString();
+    item->setTitle(settled);
+    if (!smart) {
+        ServerSourceRecord record = item->_serverSourceWrapper();
+        record.title = settled;
+        item->_setServerItem(m_serverItem.get(), record, item->serverPermissions());
+    }
+    SqlBatch batch;
+    if (smart)
+        batch.add(QStringLiteral("UPDATE smartSourcesTable SET title = ? WHERE smartSourceId = ?;"),
+                  {settled, qint64(item->serialID())});
+    else
+        batch.add(QStringLiteral("UPDATE sourceItems SET title = ? WHERE serialID = ?;"),
+                  {settled, item->_serverSourceWrapper().sourceId});
+    if (const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier))
+        batch.run(*db);
+    if (SourceItem *parent = item->parent())
+        parent->sort();
+    return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The sets and folders of one font server under its item in the source list. Logged in, they
+// come from the server and are written to the server's cache database; otherwise they are
+// rebuilt from that cache, so the server's sets stay visible offline. Main thread only.
+
+#include "sets/fontset.h"
+#include "sets/specialset.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class VLServerController;
+class VLSource;
+class VLXMLCreator;
+class VLXMLParser;
+
+class VLServerSourceController
+{
+public:
+    // One exchange of a request and its reply; null when no readable reply came.
+    using Sender = std::function<std::shared_ptr<VLXMLParser>(const VLXMLCreator &request)>;
+    using ClientInformation = std::function<class VLAppInformation *()>;
+
+    VLServerSourceController(const SpecialSet::Ptr &serverItem, QString databaseIdentifier,
+                             ClientInformation information, Sender sender);
+
+    struct Result
+    {
+        bool fromServer = false; // the tree was made from a good reply
+        QString errorDescription; // the server's reason when its reply was refused
+    };
+    // Rebuilds the server's part of the source list: from the server when loggedIn, else from
+    // the cache. A refused or missing reply keeps the cache as it was and shows the cached
+    // tree, so what the user had stays visible.
+    Result _reloadSources(bool loggedIn);
+
+    // Creates a set (type 2) or folder (type 3) on the server under the parent item (a set
+    // stands for its folder; anything else means the top level). The new source id, 0 when
+    // the server refused (its reason is shown).
+    qint64 _addNewSourceWithTitle(const QString &title, const SourceItem *parent, int type);
+    // Renames a server set, folder or smart set; the server's title is taken. False when the
+    // server refused: nothing changes here.
+    bool renameSource(const FontSet::Ptr &item, const QString &title);
+
+    // The set or folder the last reload made for this source id, or null.
+    FontSet::Ptr itemForSourceId(qint64 sourceId) const { return m_sourceIdToItem.value(sourceId); }
+    QList<qint64> sourceIds() const { return m_sourceIdToItem.keys(); }
+
+private:
+    struct Row
+    {
+        qint64 serialID = 0;
+        int type = 120;
+        QString title;
+        QString comment;
+        qint64 parentSerialID = 0;
+        int rights = 0; // 0 no access, 1 read only, 2 read and write
+        QList<qint64> containerIds;
+    };
+    struct SmartRow
+    {
+        qint64 smartSourceId = 0;
+        qint64 parentSourceId = 0;
+        QString title;
+        QString comment;
+        bool matchAll = false;
+        bool isGlobal = false;
+        SmartGroupRuleDicts rules;
+    };
+    // Read from the reply; false when a folder and none of its children are shown.
+    bool collect(VLSource &source, qint64 parentId, QList<Row> &rows);
+    void rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online);
+    bool writeCache(const QList<Row> &rows);
+    QList<Row> rowsFromCache() const;
+    QList<SmartRow> smartRowsFromCache() const;
+
+    SpecialSet::Ptr m_serverItem;
+    QString m_databaseIdentifier;
+    ClientInformation m_information;
+    Sender m_sender;
+    QHash<qint64, FontSet::Ptr> m_sourceIdToItem;
+};
