@@ -3,7 +3,7 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "additions/stringadditions.h"
-#include "shell/keychain.h"
+#include "additions/keychain.h"
 #include "additions/userdefaults.h"
 
 namespace {

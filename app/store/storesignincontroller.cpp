@@ -5,7 +5,7 @@
 #include "additions/stringadditions.h"
 #include "additions/userdefaults.h"
 #include "library/prompt.h"
-#include "shell/keychain.h"
+#include "additions/keychain.h"
 #include "store/storeconnection.h"
 #include "store/storerequest.h"
 #include "store/storesession.h"

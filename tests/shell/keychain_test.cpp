@@ -1,7 +1,7 @@
 // Secrets in the keychain: the items' services and accounts, replacing and deleting, the
 // empty answers, and a round trip through a real keyring on a private session bus.
-#include "shell/keychain.h"
-#include "shell/keychainstores.h"
+#include "additions/keychain.h"
+#include "additions/keychainstores.h"
 
 #include "../support/privatebus.h"
 

@@ -4,7 +4,7 @@
 
 #include "additions/notificationcenter.h"
 #include "platform/paths.h"
-#include "shell/keychainstores.h"
+#include "additions/keychainstores.h"
 #include "shell/loginitemscontroller.h"
 #include "shell/preferencescontroller.h"
 #include "shell/preferencespreview.h"

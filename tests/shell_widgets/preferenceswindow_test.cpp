@@ -4,7 +4,7 @@
 #include "../activation/scriptedprompt.h"
 
 #include "platform/paths.h"
-#include "shell/keychainstores.h"
+#include "additions/keychainstores.h"
 #include "shell/loginitemscontroller.h"
 #include "additions/userdefaults.h"
 #include "shell/widgets/preferenceswindow.h"

@@ -1,7 +1,7 @@
 // The order history and the downloads list against the loopback store.
 #include "storetestsupport.h"
 
-#include "shell/keychainstores.h"
+#include "additions/keychainstores.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"

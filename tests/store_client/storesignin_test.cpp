@@ -2,7 +2,7 @@
 // keychain and the key in later requests.
 #include "storetestsupport.h"
 
-#include "shell/keychainstores.h"
+#include "additions/keychainstores.h"
 #include "store/storesignincontroller.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "../store_client/storetestsupport.h"
 
 #include "activation/fontcontroller.h"
-#include "shell/keychainstores.h"
+#include "additions/keychainstores.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"

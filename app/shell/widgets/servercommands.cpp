@@ -7,7 +7,7 @@
 #include "server/session/vlserversessions.h"
 #include "server/session/widgets/serversessionwindows.h"
 #include "sets/fontset.h"
-#include "shell/keychain.h"
+#include "additions/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QPointer>

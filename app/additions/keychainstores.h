@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/keychain.h"
+#include "additions/keychain.h"
 
 #include <QHash>
 #include <QMutex>

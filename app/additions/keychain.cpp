@@ -1,6 +1,6 @@
-#include "shell/keychain.h"
+#include "additions/keychain.h"
 
-#include "shell/keychainstores.h"
+#include "additions/keychainstores.h"
 
 #include <QCoreApplication>
 #include <QDebug>
