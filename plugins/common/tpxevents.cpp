@@ -28,16 +28,6 @@ std::string typeLine(const TPXFontInfo &record)
                                                       : line("type", record.getTypeString());
 }
 
-uint32_t parseCount(const Korvel::XmlNodePtr &node, const char *tag)
-{
-    uint32_t value = 0;
-    const std::string content = node->getContent();
-    if (!Korvel::safeParse(content, value))
-        throw Korvel::Exception(std::string("could not parse <") + tag + "> '"
-                                                     + content + "'", "TPXController");
-    return value;
-}
-
 TpxProtocol::Font parseReplyFont(const Korvel::XmlNodePtr &element)
 {
     using namespace TpxProtocol::HandlerHelpers;
@@ -48,29 +38,9 @@ TpxProtocol::Font parseReplyFont(const Korvel::XmlNodePtr &element)
             font.type = TPXFontInfo::typeStringToEnum(child->getContent());
         else if (name == "syncID")
             font.syncID = child->getContent();
-        else if (name == "psName")
-            font.psName = child->getContent();
-        else if (name == "styleName")
-            font.styleName = child->getContent();
-        else if (name == "familyName")
-            font.familyName = child->getContent();
-        else if (name == "count")
-            font.count = parseCount(child, "count");
-        else if (name == "isActive")
-            font.isActive = parseBoolean(child->getContent());
-        else if (name == "typeMatchingCount")
-            font.typeMatchingCount = parseCount(child, "typeMatchingCount");
-        else if (name == "isTypeMatchingActive")
-            font.isTypeMatchingActive = parseBoolean(child->getContent());
-        else if (name == "typeMatchingContainerID")
-            font.typeMatchingContainerID = child->getContent();
         else if (name == "fontInfo")
             font.fontInfos.push_back(parseFontInfo(child));
-        else if (name == "containerID")
-            font.containerID = child->getContent();
-        else if (name == "activationSuccessfull")
-            font.activationSuccessful = parseBoolean(child->getContent());
-        else
+        else if (!parseCommonFontChild(font, name, child, "TPXController"))
             throw Korvel::Exception("could not parse node in <font> '" + name + "'", "TPXController");
     }
     return font;

@@ -60,12 +60,12 @@ FontList merge(const FontList &request, const FontList &reply, Apply apply)
     return result;
 }
 
-uint32_t parseCount(const Korvel::XmlNodePtr &node, const char *tag)
+uint32_t parseCount(const Korvel::XmlNodePtr &node, const char *tag, const char *origin)
 {
     uint32_t value = 0;
     const std::string content = node->getContent();
     if (!Korvel::safeParse(content, value))
-        fail(std::string("could not parse <") + tag + "> '" + content + "'");
+        throw Korvel::Exception(std::string("could not parse <") + tag + "> '" + content + "'", origin);
     return value;
 }
 
@@ -290,6 +290,34 @@ Font::Info parseFontInfo(const Korvel::XmlNodePtr &node)
     return info;
 }
 
+bool parseCommonFontChild(Font &font, const std::string &name, const Korvel::XmlNodePtr &child,
+                          const char *origin)
+{
+    if (name == "psName")
+        font.psName = child->getContent();
+    else if (name == "styleName")
+        font.styleName = child->getContent();
+    else if (name == "familyName")
+        font.familyName = child->getContent();
+    else if (name == "count")
+        font.count = parseCount(child, "count", origin);
+    else if (name == "isActive")
+        font.isActive = parseBoolean(child->getContent());
+    else if (name == "typeMatchingCount")
+        font.typeMatchingCount = parseCount(child, "typeMatchingCount", origin);
+    else if (name == "isTypeMatchingActive")
+        font.isTypeMatchingActive = parseBoolean(child->getContent());
+    else if (name == "typeMatchingContainerID")
+        font.typeMatchingContainerID = child->getContent();
+    else if (name == "containerID")
+        font.containerID = child->getContent();
+    else if (name == "activationSuccessfull")
+        font.activationSuccessful = parseBoolean(child->getContent());
+    else
+        return false;
+    return true;
+}
+
 Font parseFont(const Korvel::XmlNodePtr &node)
 {
     Font font;
@@ -298,30 +326,10 @@ Font parseFont(const Korvel::XmlNodePtr &node)
         const std::string name = child->getName();
         if (name == "type")
             font.type = Font::stringToType(child->getContent());
-        else if (name == "psName")
-            font.psName = child->getContent();
-        else if (name == "styleName")
-            font.styleName = child->getContent();
-        else if (name == "familyName")
-            font.familyName = child->getContent();
-        else if (name == "count")
-            font.count = parseCount(child, "count");
-        else if (name == "isActive")
-            font.isActive = parseBoolean(child->getContent());
-        else if (name == "typeMatchingCount")
-            font.typeMatchingCount = parseCount(child, "typeMatchingCount");
-        else if (name == "isTypeMatchingActive")
-            font.isTypeMatchingActive = parseBoolean(child->getContent());
-        else if (name == "typeMatchingContainerID")
-            font.typeMatchingContainerID = child->getContent();
         else if (name == "fontInfos") {
             for (Korvel::XmlNodePtr info = child->getFirstTagChild(); info; info = info->getNextTagNode())
                 font.fontInfos.push_back(parseFontInfo(info));
-        } else if (name == "containerID")
-            font.containerID = child->getContent();
-        else if (name == "activationSuccessfull")
-            font.activationSuccessful = parseBoolean(child->getContent());
-        else
+        } else if (!parseCommonFontChild(font, name, child, "TpxProtocol"))
             fail("could not parse node in <font> '" + name + "'");
     }
     return font;

@@ -160,6 +160,10 @@ namespace HandlerHelpers {
 bool parseBoolean(const std::string &text);
 // A "fontInfo" element: its first child element is the container id, the next the description.
 Font::Info parseFontInfo(const Korvel::XmlNodePtr &node);
+// Reads the child `name` of a "font" element shared by both reply forms into `font`; false
+// for a child it does not know. A count that is no number throws with `origin`.
+bool parseCommonFontChild(Font &font, const std::string &name, const Korvel::XmlNodePtr &child,
+                          const char *origin);
 // A "font" element of a reply; unknown children and counts that are no numbers throw.
 Font parseFont(const Korvel::XmlNodePtr &node);
 } // namespace HandlerHelpers
