@@ -289,7 +289,8 @@ protected:
         xmlSchemaValidCtxtPtr context = xmlSchemaNewValidCtxt(m_schema);
         if (!context)
             throw Exception("LibXml: Could not create validation context", "xmlparser.cpp", __LINE__);
-        xmlSchemaSetValidErrors(context, cbValidityErrorFunction, cbValidityWarningFunction, this);
+        xmlSchemaSetValidErrors(context, report<&LibXmlSchemaValidator::addError>,
+                                report<&LibXmlSchemaValidator::addWarning>, this);
         const int result = xmlSchemaValidateOneElement(context, ours->node());
         xmlSchemaFreeValidCtxt(context);
         if (result == -1)
@@ -307,7 +308,9 @@ private:
         return buffer;
     }
 
-    static void cbValidityErrorFunction(void *context, const char *message, ...)
+    // libxml's report callbacks: the formatted message goes to the errors or the warnings.
+    template <void (IXmlValidator::*add)(const std::string &)>
+    static void report(void *context, const char *message, ...)
     {
         if (!context)
             return;
@@ -315,18 +318,7 @@ private:
         va_start(arguments, message);
         const std::string text = format(message, arguments);
         va_end(arguments);
-        static_cast<LibXmlSchemaValidator *>(context)->addError(text);
-    }
-
-    static void cbValidityWarningFunction(void *context, const char *message, ...)
-    {
-        if (!context)
-            return;
-        va_list arguments;
-        va_start(arguments, message);
-        const std::string text = format(message, arguments);
-        va_end(arguments);
-        static_cast<LibXmlSchemaValidator *>(context)->addWarning(text);
+        (static_cast<LibXmlSchemaValidator *>(context)->*add)(text);
     }
 
     void freeSchema()
