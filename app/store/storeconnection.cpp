@@ -218,11 +218,8 @@ void StoreConnection::complete()
     deleteLater();
 }
 
-void StoreConnection::cancel()
+void StoreConnection::dropTransfer()
 {
-    if (m_done)
-        return;
-    m_done = true;
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -231,6 +228,14 @@ void StoreConnection::cancel()
     }
     if (m_file)
         m_file->close();
+}
+
+void StoreConnection::cancel()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    dropTransfer();
     emit cancelled();
     deleteLater();
 }
@@ -238,14 +243,7 @@ void StoreConnection::cancel()
 void StoreConnection::abandon()
 {
     m_done = true;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
-    if (m_file)
-        m_file->close();
+    dropTransfer();
     deleteLater();
 }
 

@@ -79,6 +79,8 @@ signals:
     void cancelled();
 
 private:
+    // Aborts the reply without its signals and closes the file being written.
+    void dropTransfer();
     StoreConnection(QObject *parent, Options options);
     void begin(const QUrl &url, const std::optional<QByteArray> &body, const QString &logText);
     void onMetaData();
