@@ -65,6 +65,22 @@ bool looksLikeZip(const QString &path)
     return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("PK\x05\x06");
 }
 
+// The request about this download's order, or about the one font of it ("mnr").
+StoreRequest::Form orderForm(const QVariantMap &infos, bool oneFont, StoreRequest::Kind fontKind,
+                             StoreRequest::Kind orderKind)
+{
+    StoreRequest::Form form;
+    const QString order = infos.value(QStringLiteral("oid")).toString();
+    if (oneFont) {
+        form.kind = fontKind;
+        form.values = {order, infos.value(QStringLiteral("mnr")).toString()};
+    } else {
+        form.kind = orderKind;
+        form.values = {order};
+    }
+    return form;
+}
+
 } // namespace
 
 StoreDownloadObject::StoreDownloadObject(const QVariantMap &infos, Type type, QObject *parent)
@@ -151,15 +167,8 @@ void StoreDownloadObject::startDownload()
             name += QStringLiteral(".zip");
         m_archivePath = m_temporary->filePath(name);
         options.saveToPath = m_archivePath;
-        StoreRequest::Form form;
-        const QString order = m_infos.value(QStringLiteral("oid")).toString();
-        if (m_type == FontDownload) {
-            form.kind = StoreRequest::Kind::DownloadFont;
-            form.values = {order, m_infos.value(QStringLiteral("mnr")).toString()};
-        } else {
-            form.kind = StoreRequest::Kind::DownloadOrder;
-            form.values = {order};
-        }
+        const StoreRequest::Form form = orderForm(m_infos, m_type == FontDownload, StoreRequest::Kind::DownloadFont,
+                                                  StoreRequest::Kind::DownloadOrder);
         options.logReply = false;
         m_downloader = StoreConnection::send(form, this, options);
         connect(m_downloader, &StoreConnection::finished, this, [this](const StoreConnection::Result &r) {
@@ -280,15 +289,8 @@ void StoreDownloadObject::unpacked(const QString &folder, int imported, bool imp
 
 void StoreDownloadObject::confirm()
 {
-    StoreRequest::Form form;
-    const QString order = m_infos.value(QStringLiteral("oid")).toString();
-    if (m_type == FontDownload) {
-        form.kind = StoreRequest::Kind::FontDownloaded;
-        form.values = {order, m_infos.value(QStringLiteral("mnr")).toString()};
-    } else {
-        form.kind = StoreRequest::Kind::OrderDownloaded;
-        form.values = {order};
-    }
+    const StoreRequest::Form form = orderForm(m_infos, m_type == FontDownload, StoreRequest::Kind::FontDownloaded,
+                                              StoreRequest::Kind::OrderDownloaded);
     // The reply is not examined; a lost confirmation leaves the download good.
     StoreConnection *confirmation = StoreConnection::send(form, this, StoreConnection::Options{10000});
     connect(confirmation, &StoreConnection::finished, this, [this] { emit confirmationSent(); });
