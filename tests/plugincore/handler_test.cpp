@@ -1,4 +1,5 @@
 // The namespaced form of the protocol: request documents and schema-checked replies.
+#include "fontrecords.h"
 #include "korvel.h"
 #include "testenv.h"
 #include "tpxhandler.h"
@@ -22,15 +23,6 @@ std::string schema()
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const std::string kRoot = "<cmd xmlns=\"https://www.velmora.com/schema/TpxPluginCommunication_1.0\">";
-
-Font font(const std::string &syncID, const std::string &psName, int type = Font::All)
-{
-    Font f;
-    f.syncID = syncID;
-    f.psName = psName;
-    f.type = type;
-    return f;
-}
 
 std::string reply(const std::string &body) { return kRoot + body + "</cmd>"; }
 

@@ -1,5 +1,6 @@
 // The typed message model: font checks of the records, merging replies into requests, and
 // reading font elements.
+#include "fontrecords.h"
 #include "korvel.h"
 #include "tpxprotocol.h"
 #include "xmlparser.h"
@@ -9,15 +10,6 @@
 using namespace TpxProtocol;
 
 namespace {
-
-Font font(const std::string &syncID, const std::string &psName, int type = Font::All)
-{
-    Font f;
-    f.syncID = syncID;
-    f.psName = psName;
-    f.type = type;
-    return f;
-}
 
 std::string thrown(const std::function<void()> &action)
 {
