@@ -151,6 +151,36 @@ TEST(ServerFileCache, DownloadsArriveByteForByteAndValidCopiesAreKept)
     EXPECT_EQ(readFile(folder + "/Face-Regular.otf"), files["Face-Regular.otf"]);
 }
 
+// Bytes this process has read so far, files and sockets alike.
+static long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+TEST(ServerFileCache, ACopyJustDownloadedIsNotReadAgainByTheNextCheck)
+{
+    const std::string bytes = bytesOf(4'000'000, 3);
+    Server server([&](const std::string &) {
+        return std::vector<Op>{Op::send(FontServerPeer::fileDownloadReply(bytes))};
+    });
+    Controller cache = server.cache();
+    const auto container = containerRecord("43", {{"Big.otf", bytes}});
+    ASSERT_TRUE(cache._downloadFilesForContainer(container)) << cache.lastError();
+    ASSERT_GE(bytesReadSoFar(), 0) << "no /proc/self/io";
+
+    // The next login checks the copy at once: its digest is known from the download.
+    const long long before = bytesReadSoFar();
+    EXPECT_TRUE(cache._fileOnDiskIsValid(*container->files().front(), 3, root() + "/DB-1/43/Big.otf"));
+    EXPECT_LT(bytesReadSoFar() - before, 100'000);
+    EXPECT_EQ(server.downloads(), 1u);
+}
+
 TEST(ServerFileCache, MacFontsKeepTheirResourceForkBesideTheFile)
 {
     const std::string fork = bytesOf(9'000, 5);

@@ -106,13 +106,17 @@ public:
         return found->second.md5;
     }
 
-    void store(const std::string &path, const struct stat &info, const std::string &md5)
+    // justWritten: the cache itself has just written the copy into its private folder and
+    // checked it against the server's record; nothing else writes there, so its digest holds
+    // although its times are fresh. Otherwise a file changed within the file system's time
+    // granularity of now could change again unseen: only files that have been left alone for
+    // a moment are remembered.
+    void store(const std::string &path, const struct stat &info, const std::string &md5, bool justWritten = false)
     {
-        // A file changed within the file system's time granularity of now could change again
-        // unseen: only files that have been left alone for a moment are remembered.
         struct timespec now;
         ::clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_sec - info.st_mtim.tv_sec < kSettledSeconds || now.tv_sec - info.st_ctim.tv_sec < kSettledSeconds)
+        if (!justWritten
+            && (now.tv_sec - info.st_mtim.tv_sec < kSettledSeconds || now.tv_sec - info.st_ctim.tv_sec < kSettledSeconds))
             return;
         std::lock_guard guard(m_lock);
         if (m_entries.size() >= kMaxEntries)
@@ -327,6 +331,12 @@ std::string VLServerLightContainerController::_updateBasePath()
 std::shared_ptr<VLFile> VLServerLightContainerController::VLFileForPath(const std::string &path,
                                                                         bool useResourceFork)
 {
+    return localRecord(path, useResourceFork, false);
+}
+
+std::shared_ptr<VLFile> VLServerLightContainerController::localRecord(const std::string &path,
+                                                                      bool useResourceFork, bool justWritten)
+{
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
@@ -382,12 +392,15 @@ std::shared_ptr<VLFile> VLServerLightContainerController::VLFileForPath(const st
             hash.addData(QByteArrayView(buffer.data(), n));
             total += size_t(n);
         }
-        if (total != size) {
+        struct stat after;
+        if (total != size || ::fstat(fd, &after) != 0 || after.st_size != opened.st_size
+            || after.st_mtim.tv_sec != opened.st_mtim.tv_sec || after.st_mtim.tv_nsec != opened.st_mtim.tv_nsec
+            || after.st_ctim.tv_sec != opened.st_ctim.tv_sec || after.st_ctim.tv_nsec != opened.st_ctim.tv_nsec) {
             ::close(fd);
             return nullptr; // changed while it was read
         }
         digest = hash.result().toHex().toStdString();
-        DigestCache::shared().store(path, opened, digest);
+        DigestCache::shared().store(path, opened, digest, justWritten);
     }
     ::close(fd);
     record->setStringForKey(std::to_string(size), "fileSize");
@@ -469,11 +482,14 @@ bool VLServerLightContainerController::_downloadFilesForContainer(
             return fail("The server refused the file \"" + name + "\"");
         if (resourceFork && !moveIntoResourceFork(folder, name, file->stringForKey("fileHFSType")))
             return fail("The file \"" + name + "\" cannot be stored with its resource fork");
-        // A download counts only when it is the file the server's record describes.
-        const auto local = VLFileForPath(path, resourceFork);
+        // A download counts only when it is the file the server's record describes. Its digest
+        // is kept, so that the next login to the unchanged server reads none of it again.
+        const auto local = localRecord(path, resourceFork, true);
         if (!local || local->int64ForKey("fileSize") != file->int64ForKey("fileSize")
-            || local->stringForKey("md5Hash") != file->stringForKey("md5Hash"))
+            || local->stringForKey("md5Hash") != file->stringForKey("md5Hash")) {
+            DigestCache::shared().forget(path);
             return fail("The file \"" + name + "\" from the server is incomplete or damaged");
+        }
     }
     return true;
 }

@@ -74,6 +74,8 @@ public:
     static bool usesResourceFork(int formatType) { return formatType == 1 || formatType == 2; }
 
 private:
+    // VLFileForPath; justWritten: the copy was just downloaded here (see the digest memory).
+    static std::shared_ptr<VLFile> localRecord(const std::string &path, bool useResourceFork, bool justWritten);
     void setError(std::string message);
     bool removeBelowBase(const std::string &name);
 
