@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <cmath>
+
 namespace StoreRequest {
 
 const QList<Shape> &shapes()
@@ -172,10 +174,14 @@ qint64 integer(const QVariant &value, qint64 fallback)
     case QMetaType::Bool:
         result = value.toLongLong(&ok);
         break;
-    case QMetaType::Double:
-        result = qint64(value.toDouble());
-        ok = true;
+    case QMetaType::Double: {
+        // A real from a reply may be far beyond a 64-bit count, or not a number at all.
+        const double real = value.toDouble();
+        ok = std::isfinite(real) && real > -9.2e18 && real < 9.2e18;
+        if (ok)
+            result = qint64(real);
         break;
+    }
     default:
         break;
     }

@@ -162,6 +162,9 @@ TEST(StoreStatusReading, StatusDictionariesBecomeCountsFactorsAndTexts)
          "0 Orders", true},
         {{{"code", "x"}, {"favcount", "-4"}, {"vatfactor", "junk"}}, -1, true, 0.0, "0 Fonts", "0 Fonts", "0 Orders",
          false},
+        // Reals beyond any count, or not numbers, are not counts.
+        {{{"code", 7.9e97}, {"cartcount", std::numeric_limits<double>::quiet_NaN()}, {"ordercount", 2.0}}, -1,
+         false, 1.0, "0 Fonts", "0 Fonts", "2 Orders", false},
     };
     for (const auto &c : cases) {
         const StoreStatus s = StoreStatus::fromDictionary(c.status);
