@@ -7,6 +7,7 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/tpxapplication.h"
 #include "webpreview/widgets/webpreviewinstall.h"
+#include "waituntil.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,19 +24,7 @@
 
 namespace RunningApp {
 
-// Keeps the event loop turning until the condition holds or the time is up (a bound against a
-// hang, not a measurement).
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+using ::waitUntil;
 
 // Starts the application with these command-line files, runs `steps` once it is ready and
 // quits it the normal way unless the steps ended it themselves; answers the exit status.
