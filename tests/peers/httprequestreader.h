@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QAbstractSocket>
 #include <QHash>
 #include <QList>
 
@@ -37,6 +38,27 @@ template<typename Request> Read read(const QByteArray &buffer, qsizetype maxByte
         return Read::Incomplete;
     request.body = buffer.mid(headerEnd + 4, length);
     return Read::Complete;
+}
+
+// Adds what the socket sent to its buffer and takes the request once it is whole; a refused
+// request ends the connection. The buffer is dropped either way the request ends.
+template<typename Socket, typename Request>
+bool take(QHash<Socket *, QByteArray> &buffers, Socket *socket, qsizetype maxBytes, Request &request)
+{
+    QByteArray &buffer = buffers[socket];
+    buffer += socket->readAll();
+    switch (read(buffer, maxBytes, request)) {
+    case Read::Incomplete:
+        return false;
+    case Read::Refused:
+        socket->abort();
+        buffers.remove(socket);
+        return false;
+    case Read::Complete:
+        break;
+    }
+    buffers.remove(socket);
+    return true;
 }
 
 } // namespace HttpRequestReader

@@ -67,20 +67,9 @@ public:
 private:
     void readFrom(QTcpSocket *socket)
     {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
         Request request;
-        switch (HttpRequestReader::read(buffer, kMaxRequestBytes, request)) {
-        case HttpRequestReader::Read::Incomplete:
+        if (!HttpRequestReader::take(m_buffers, socket, kMaxRequestBytes, request))
             return;
-        case HttpRequestReader::Read::Refused:
-            socket->abort();
-            m_buffers.remove(socket);
-            return;
-        case HttpRequestReader::Read::Complete:
-            break;
-        }
-        m_buffers.remove(socket);
         m_requests.append(request);
         switch (m_mode) {
         case Mode::Hold:

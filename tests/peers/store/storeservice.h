@@ -233,21 +233,10 @@ private:
 
     void readFrom(QSslSocket *socket)
     {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
         Request request;
-        switch (HttpRequestReader::read(buffer, kMaxRequestBytes, request)) {
-        case HttpRequestReader::Read::Incomplete:
+        if (!HttpRequestReader::take(m_buffers, socket, kMaxRequestBytes, request))
             return;
-        case HttpRequestReader::Read::Refused:
-            socket->abort();
-            m_buffers.remove(socket);
-            return;
-        case HttpRequestReader::Read::Complete:
-            break;
-        }
         request.fields = decodeForm(request.body);
-        m_buffers.remove(socket);
         m_requests.append(request);
         if (m_observer)
             m_observer(request);
