@@ -3,6 +3,8 @@
 // A loopback stand-in for the maker's store web service: it accepts form POSTs on
 // 127.0.0.1, keeps what it was sent and answers with a prepared body. Tests only.
 
+#include "httprequestreader.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -65,39 +67,9 @@ public:
 private:
     void readFrom(QTcpSocket *socket)
     {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        if (buffer.size() > kMaxRequestBytes) {
-            socket->abort();
-            m_buffers.remove(socket);
-            return;
-        }
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
         Request request;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                       lines[i].mid(colon + 1).trimmed());
-        }
-        // A request without a body (GET) has no length.
-        bool ok = !request.headers.contains("content-length");
-        const qsizetype length = ok ? 0 : request.headers.value("content-length").toLongLong(&ok);
-        if (!ok || length < 0 || length > kMaxRequestBytes) {
-            socket->abort();
-            m_buffers.remove(socket);
+        if (!HttpRequestReader::take(m_buffers, socket, kMaxRequestBytes, request))
             return;
-        }
-        if (buffer.size() - headerEnd - 4 < length)
-            return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        m_buffers.remove(socket);
         m_requests.append(request);
         switch (m_mode) {
         case Mode::Hold:

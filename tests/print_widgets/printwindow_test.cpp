@@ -3,6 +3,7 @@
 #include "additions/widgets/pagecontrols.h"
 
 #include "additions/userdefaults.h"
+#include "printpreviewsight.h"
 #include "testenv.h"
 #include "widgetrenders.h"
 
@@ -297,21 +298,6 @@ TEST_F(OneFaceWindow, PrintsOnTheTurnedPaperAndTheDialogsChoice)
     PrintWindow next({}, std::make_shared<OnePrinter>(), defaults);
     EXPECT_NEAR(PageSetup::displayToPoints(next.marginBox(0)->value()), 50, 0.5);
 }
-
-namespace {
-
-// The page at the top of the preview's visible area.
-int pageInSight(PrintWindow &window)
-{
-    QScrollArea *scroll = window.previewScrollArea();
-    const QPoint top = window.preview()->mapFrom(scroll->viewport(), QPoint(scroll->viewport()->width() / 2, 20));
-    for (int i = 0; i < window.preview()->pageCount(); ++i)
-        if (window.preview()->pageRect(i).adjusted(0, -16, 0, 0).contains(top))
-            return i;
-    return -1;
-}
-
-} // namespace
 
 TEST(PrintWindow, PageSelectorGoesToTheTypedPageAndFollowsScrolling)
 {

@@ -15,6 +15,7 @@
 #include "server/shared/vlxmlparser.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
+#include "waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,18 +90,6 @@ std::vector<int> codes(const FontServerPeer &peer)
 int count(const std::vector<int> &codes, int code)
 {
     return int(std::count(codes.begin(), codes.end(), code));
-}
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 // --- Transport ---
@@ -233,7 +222,7 @@ TEST(SocketController, HeartbeatDisconnectsOnTheMainThreadWhenTheServerIsGone)
     peer.reset();
     testing::internal::CaptureStderr();
     transport.heartbeatPing(timer);
-    ASSERT_TRUE(waitFor([&] { return session.heartbeatLosses == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return session.heartbeatLosses == 1; }));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(session.lossOnMainThread);
     EXPECT_FALSE(timer->isValid());
@@ -415,7 +404,7 @@ TEST_F(Session, ALostLoginIsRenewedSilentlyWithWhatWasSubmitted)
         reply = session->socketController().sendRequest(request);
         done = true;
     });
-    const bool finished = waitFor([&] { return done.load(); });
+    const bool finished = waitUntil([&] { return done.load(); });
     worker.join();
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(finished);
@@ -572,7 +561,7 @@ TEST_F(Session, SavedLoginsLogInAutomaticallyOnlyWhereTheyBelong)
 
     session = connect(*peer);
     ASSERT_TRUE(session);
-    ASSERT_TRUE(waitFor([&] { return session->isLoggedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return session->isLoggedIn(); }));
     EXPECT_EQ(requestsWithCode(2).size(), 2u);
     EXPECT_EQ(session->summary().status, QStringLiteral("Connected and Logged In"));
     EXPECT_TRUE(prompt.alerts.empty());
@@ -604,7 +593,7 @@ TEST_F(Session, ErrorCodesOfFailedRequests)
     // 20: back to the summary with a logout, after the request has returned.
     ASSERT_TRUE(send(801));
     EXPECT_TRUE(session->isLoggedIn());
-    ASSERT_TRUE(waitFor([&] { return !session->isLoggedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !session->isLoggedIn(); }));
     EXPECT_EQ(requestsWithCode(4).size(), 1u);
     EXPECT_TRUE(prompt.alerts.empty());
 
@@ -617,7 +606,7 @@ TEST_F(Session, ErrorCodesOfFailedRequests)
 
     // 22: maintenance.
     ASSERT_TRUE(send(803));
-    ASSERT_TRUE(waitFor([&] { return session->summary().status == QStringLiteral("Server is in Maintenance Mode"); }));
+    ASSERT_TRUE(waitUntil([&] { return session->summary().status == QStringLiteral("Server is in Maintenance Mode"); }));
     EXPECT_EQ(session->summary().statusColor, VLServerSession::StatusColor::Orange);
 }
 
@@ -682,7 +671,7 @@ TEST_F(Session, TheOfflinePeriodWarnsAndEnds)
 
     ASSERT_TRUE(logIn(*session, QStringLiteral("ada"), QStringLiteral("s3cret")));
     session->offlineTimers().start(id(), timers);
-    ASSERT_TRUE(waitFor([&] { return !prompt.alerts.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !prompt.alerts.empty(); }));
     QTest::qWait(50);
     EXPECT_TRUE(prompt.alerts[0].message.startsWith(QStringLiteral("Offline font usage will expire in 5 hours.")))
         << prompt.alerts[0].message.toStdString();
@@ -693,7 +682,7 @@ TEST_F(Session, TheOfflinePeriodWarnsAndEnds)
     session->offlineUsage().setOfflineUsage(VLOffline::kForever);
     timers.warningAfter.reset();
     session->offlineTimers().start(id(), timers);
-    ASSERT_TRUE(waitFor([&] { return !ended.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }));
     EXPECT_EQ(ended.first(), session);
     EXPECT_FALSE(session->offlineUsageAllowed());
     EXPECT_FALSE(session->controller()->offlineUsageAllowed());
@@ -772,7 +761,7 @@ TEST_F(Session, TheHeartbeatNoticesAServerThatWentAway)
     testing::internal::CaptureStderr();
     peer.reset();
     session->_setHeartbeatTimer(true); // the next beat, without waiting ten seconds
-    const bool lost = waitFor([&] { return !session->isConnected(); });
+    const bool lost = waitUntil([&] { return !session->isConnected(); });
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(lost);
     EXPECT_FALSE(session->isLoggedIn());
@@ -826,7 +815,7 @@ TEST(SocketController, DownloadsAFileAndUploadsOnlyWhatTheServerTakes)
         transport.uploadFileWithRequest(upload, "ZIPPED-BYTES");
     }
     // The server reads the bytes after its reply: wait until they are in.
-    EXPECT_TRUE(waitFor([&] { return peer.received().back().find("ZIPPED-BYTES") != std::string::npos; }));
+    EXPECT_TRUE(waitUntil([&] { return peer.received().back().find("ZIPPED-BYTES") != std::string::npos; }));
     const auto received = peer.received();
     ASSERT_GE(received.size(), 3u);
     EXPECT_EQ(received[received.size() - 2].find("ZIPPED-BYTES"), std::string::npos);
@@ -872,7 +861,7 @@ TEST(ServerAlerts, ShowWhatTheServerSaidOnTheMainThread)
     std::atomic<int> shown{0};
     std::thread first([&] { shown += alerts.alertWithResponse(parsedReply(0, 7, "first"), nullptr); });
     std::thread second([&] { shown += alerts.alertWithResponse(parsedReply(0, 8, "second"), nullptr); });
-    EXPECT_TRUE(waitFor([&] { return shown == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return shown == 2; }));
     first.join();
     second.join();
     EXPECT_EQ(prompt.alerts.size(), 3u);

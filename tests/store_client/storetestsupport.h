@@ -3,6 +3,7 @@
 #include "../activation/importtestsupport.h"
 #include "../peers/store/storeservice.h"
 #include "eventloop.h"
+#include "zipwriter.h"
 
 #include "additions/configuration.h"
 #include "additions/corecontroller.h"
@@ -78,41 +79,12 @@ struct StoreTest : ::testing::Test
     ~StoreTest() override { CoreController::sharedController().setStoreSignInKey(QString()); }
 };
 
-struct ZipEntry
-{
-    QString name;
-    QByteArray data;
-    QByteArray linkTarget; // a symbolic link when set
-};
-
 // A zip archive with deflated entries, as bytes.
 inline QByteArray zipBytes(const QList<ZipEntry> &entries)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.zip"));
-    struct archive *writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    archive_write_zip_set_compression_deflate(writer);
-    archive_write_open_filename(writer, QFile::encodeName(path).constData());
-    for (const ZipEntry &item : entries) {
-        struct archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname(entry, item.name.toUtf8().constData());
-        if (!item.linkTarget.isEmpty()) {
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, item.linkTarget.constData());
-            archive_entry_set_perm(entry, 0777);
-            archive_write_header(writer, entry);
-        } else {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, 0644);
-            archive_entry_set_size(entry, item.data.size());
-            archive_write_header(writer, entry);
-            archive_write_data(writer, item.data.constData(), size_t(item.data.size()));
-        }
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
+    writeZip(path, entries);
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();

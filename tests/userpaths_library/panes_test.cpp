@@ -1,5 +1,6 @@
 // The information pane's header and the print preview's page selector as a user meets them in
 // the running application.
+#include "printpreviewsight.h"
 #include "userpaths.h"
 
 #include "additions/coloradditions.h"
@@ -113,17 +114,6 @@ TEST(Panes, TheInformationHeaderShowsTheSelectedSetsTitleAndLabelColour)
     QTest::qWait(50);
     EXPECT_TRUE(header->labelColor().isNull());
     EXPECT_EQ(bottomLineOf(*header), QColor(Qt::lightGray));
-}
-
-// The page at the top of the preview's visible area.
-int pageInSight(PrintWindow &window)
-{
-    QScrollArea *scroll = window.previewScrollArea();
-    const QPoint top = window.preview()->mapFrom(scroll->viewport(), QPoint(scroll->viewport()->width() / 2, 20));
-    for (int i = 0; i < window.preview()->pageCount(); ++i)
-        if (window.preview()->pageRect(i).adjusted(0, -16, 0, 0).contains(top))
-            return i;
-    return -1;
 }
 
 TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)

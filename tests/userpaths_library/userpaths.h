@@ -5,6 +5,7 @@
 #include "browser/sourcescontroller.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "runningapp.h"
 #include "widgetlookup.h"
 
 #include <QAbstractItemView>
@@ -23,6 +24,10 @@ ApplicationDelegate &delegate();
 // The folder of fonts the application was started with.
 QString importedFolder();
 
+using RunningApp::columnOf;
+using RunningApp::fontconfigFaces;
+using RunningApp::waitForEngine;
+
 inline MainWindowFrame &frame() { return *delegate().mainWindow(); }
 inline SourcesController &sources() { return *delegate().sources(); }
 
@@ -35,17 +40,6 @@ T *find(const QString &name)
 
 inline QTreeView *sourceList() { return find<QTreeView>(QStringLiteral("sourceList")); }
 inline QTreeView *fontList() { return find<QTreeView>(QStringLiteral("fontList")); }
-
-// Waits while the library engine works (an import, an activation), the events turning.
-inline void waitForEngine()
-{
-    QElapsedTimer timer;
-    timer.start();
-    do
-        QTest::qWait(20);
-    while (FontController::sharedController().isWorking() && timer.elapsed() < 60000);
-    QTest::qWait(50);
-}
 
 // The start-up imports the folder it was given into a set of its name.
 inline void waitForImport()
@@ -107,16 +101,6 @@ inline QStringList shownTitles()
     return titles;
 }
 
-// The logical column of the font list that shows the identifier.
-inline int columnOf(QAbstractItemView *view, const QString &identifier)
-{
-    QAbstractItemModel *model = view->model();
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (model->headerData(column, Qt::Horizontal, LibraryController::IdentifierRole).toString() == identifier)
-            return column;
-    return -1;
-}
-
 // The row of the font list whose name starts so.
 inline QModelIndex fontRow(const QString &title, const QString &identifier = QStringLiteral("main"))
 {
@@ -127,22 +111,6 @@ inline QModelIndex fontRow(const QString &title, const QString &identifier = QSt
             return name.siblingAtColumn(columnOf(fontList(), identifier));
     }
     return {};
-}
-
-// What another program sees: the PostScript names of our test faces that fontconfig lists,
-// asked in a process of its own with the test's HOME and fontconfig setting.
-inline QStringList fontconfigFaces()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names =
-        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    names.removeIf([](const QString &name) { return !name.startsWith(QLatin1String("Typarium")); });
-    names.removeDuplicates();
-    names.sort();
-    return names;
 }
 
 // The visible top-level window of this class, if one is open.

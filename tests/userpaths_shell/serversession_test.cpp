@@ -2,6 +2,7 @@
 // sheet, the login sheet filled in with the keyboard, the server window showing the login,
 // Server > Change Password..., then Server > Log Out. The server is the loopback one; the
 // keyring is in memory.
+#include "serverpaths.h"
 #include "testenv.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
@@ -34,59 +35,9 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void runApplication(const std::function<void(ApplicationDelegate &)> &steps)
-{
-    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
-    ApplicationDelegate delegate(app);
-    delegate.setWebPreview(WebPreviewInstall::attach);
-    ApplicationDelegate::Options options;
-    options.automation = true;
-    bool ran = false;
-    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
-        QTimer::singleShot(0, &delegate, [&] {
-            ran = true;
-            steps(delegate);
-            if (!delegate.isQuitting())
-                delegate.requestQuit();
-        });
-    });
-    QTimer::singleShot(120000, &delegate, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the start-up did not end";
-            QCoreApplication::exit(1);
-        }
-    });
-    delegate.run(options);
-    EXPECT_TRUE(ran);
-}
-
-template<typename T> T *waitForWidget(const char *name)
-{
-    T *found = nullptr;
-    waitUntil([&] {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QLatin1String(name) && (found = qobject_cast<T *>(window)))
-                return window->isVisible();
-            if ((found = window->findChild<T *>(QLatin1String(name))) && found->isVisible())
-                return true;
-        }
-        found = nullptr;
-        return false;
-    });
-    return found;
-}
+using RunningApp::runApplication;
+using RunningApp::waitForWidget;
+using RunningApp::waitUntil;
 
 TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
 {
@@ -177,19 +128,6 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
     EXPECT_EQ(logouts, 1);
 }
 
-// Answers the questions of the application as the test says and keeps them.
-class AnsweringPrompt : public Prompt
-{
-public:
-    int alert(const QString &title, const QString &message, const QStringList &, Style) override
-    {
-        asked.append(title + QStringLiteral(": ") + message);
-        return answer;
-    }
-    int answer = 0;
-    QStringList asked;
-};
-
 // A service browser of the test's own: it announces what the test tells it to, resolved to
 // the loopback server, and never touches the network.
 class AnnouncingBrowser : public VLServiceBrowser
@@ -242,35 +180,6 @@ SpecialSet::Ptr serverItemTitled(ApplicationDelegate &delegate, const QString &t
         if (item->title() == title)
             return item;
     return nullptr;
-}
-
-// Server > Connect to Server... with the port typed in, then the login sheet filled in.
-ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port, const QString &user,
-                                     const QString &password, bool saveInKeychain)
-{
-    frame->validateAll();
-    frame->actionNamed(QStringLiteral("server_manuallyConnect:"))->trigger();
-    auto *sheet = waitForWidget<ConnectServerSheet>("ConnectToServer");
-    if (!sheet)
-        return nullptr;
-    sheet->hostField()->clear();
-    QTest::keyClicks(sheet->hostField(), QStringLiteral("127.0.0.1"));
-    QTest::keyClick(sheet->portField(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(sheet->portField(), QString::number(port));
-    QTest::keyClick(sheet->portField(), Qt::Key_Return);
-    auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
-    if (!login)
-        return nullptr;
-    QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(login->userField(), user);
-    QTest::keyClicks(login->passwordField(), password);
-    if (saveInKeychain)
-        QTest::keyClick(login->saveInKeychainBox(), Qt::Key_Space);
-    QTest::keyClick(login->passwordField(), Qt::Key_Return);
-    auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
-    if (window)
-        waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); });
-    return window;
 }
 
 // A user whose security level grants only the login, on a server that keeps its users from

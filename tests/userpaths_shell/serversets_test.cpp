@@ -1,6 +1,7 @@
 // A font server's sets as a user meets them in the library window: logged in, the server's
 // sets and folders appear under its item in the source list; logged out they stay, read from
 // the server's cache database; a refused set list leaves that cache as it was.
+#include "serverpaths.h"
 #include "testenv.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
@@ -44,59 +45,12 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void runApplication(const std::function<void(ApplicationDelegate &)> &steps)
-{
-    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
-    ApplicationDelegate delegate(app);
-    delegate.setWebPreview(WebPreviewInstall::attach);
-    ApplicationDelegate::Options options;
-    options.automation = true;
-    bool ran = false;
-    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
-        QTimer::singleShot(0, &delegate, [&] {
-            ran = true;
-            steps(delegate);
-            if (!delegate.isQuitting())
-                delegate.requestQuit();
-        });
-    });
-    QTimer::singleShot(120000, &delegate, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the start-up did not end";
-            QCoreApplication::exit(1);
-        }
-    });
-    delegate.run(options);
-    EXPECT_TRUE(ran);
-}
-
-template<typename T> T *waitForWidget(const char *name)
-{
-    T *found = nullptr;
-    waitUntil([&] {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == QLatin1String(name) && (found = qobject_cast<T *>(window)))
-                return window->isVisible();
-            if ((found = window->findChild<T *>(QLatin1String(name))) && found->isVisible())
-                return true;
-        }
-        found = nullptr;
-        return false;
-    });
-    return found;
-}
+using RunningApp::columnOf;
+using RunningApp::fontconfigFaces;
+using RunningApp::runApplication;
+using RunningApp::waitForEngine;
+using RunningApp::waitForWidget;
+using RunningApp::waitUntil;
 
 // The row of the source list that shows exactly this title, at any depth.
 QModelIndex rowTitled(QTreeView *view, const QString &title)
@@ -119,43 +73,6 @@ void click(QTreeView *view, const QModelIndex &index)
 {
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
-class AnsweringPrompt : public Prompt
-{
-public:
-    int alert(const QString &title, const QString &message, const QStringList &, Style) override
-    {
-        asked.append(title + QStringLiteral(" ") + message);
-        return 0;
-    }
-    QStringList asked;
-};
-
-// Server > Connect to Server..., the address, then the login sheet, all by keyboard.
-ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port)
-{
-    frame->validateAll();
-    frame->actionNamed(QStringLiteral("server_manuallyConnect:"))->trigger();
-    auto *sheet = waitForWidget<ConnectServerSheet>("ConnectToServer");
-    if (!sheet)
-        return nullptr;
-    sheet->hostField()->clear();
-    QTest::keyClicks(sheet->hostField(), QStringLiteral("127.0.0.1"));
-    QTest::keyClicks(sheet->portField(), QString::number(port));
-    QTest::keyClick(sheet->portField(), Qt::Key_Return);
-    auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
-    if (!login)
-        return nullptr;
-    QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(login->userField(), QStringLiteral("ada"));
-    QTest::keyClicks(login->passwordField(), QStringLiteral("s3cret"));
-    QTest::keyClick(login->saveInKeychainBox(), Qt::Key_Space);
-    QTest::keyClick(login->passwordField(), Qt::Key_Return);
-    auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
-    if (window)
-        waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); });
-    return window;
 }
 
 QStringList cachedSets(const QString &identifier)
@@ -293,25 +210,6 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
     Keychain::setStore(nullptr);
 }
 
-void waitForEngine()
-{
-    QElapsedTimer timer;
-    timer.start();
-    do
-        QTest::qWait(20);
-    while (FontController::sharedController().isWorking() && timer.elapsed() < 60000);
-    QTest::qWait(50);
-}
-
-int columnOf(QAbstractItemView *view, const QString &identifier)
-{
-    QAbstractItemModel *model = view->model();
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (model->headerData(column, Qt::Horizontal, LibraryController::IdentifierRole).toString() == identifier)
-            return column;
-    return -1;
-}
-
 // The font list's row whose name starts so, in the column of that identifier.
 QModelIndex fontRow(QTreeView *list, const QString &title, const QString &identifier)
 {
@@ -322,20 +220,6 @@ QModelIndex fontRow(QTreeView *list, const QString &title, const QString &identi
             return name.siblingAtColumn(columnOf(list, identifier));
     }
     return {};
-}
-
-// What another program sees: our test faces that fontconfig lists.
-QStringList fontconfigFaces()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names =
-        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    names.removeIf([](const QString &name) { return !name.startsWith(QLatin1String("Typarium")); });
-    names.removeDuplicates();
-    return names;
 }
 
 std::string fixtureBytes(const char *name)

@@ -1,6 +1,7 @@
 // Typarium as a user meets it: started through its own start-up code (the application object
 // and the delegate main() makes), in the test's private HOME, with real fonts and documents,
 // driven by input events on the windows it shows.
+#include "runningapp.h"
 #include "testenv.h"
 
 #include "activation/fontcontroller.h"
@@ -52,23 +53,12 @@
 
 namespace {
 
+using RunningApp::runApplication;
+using RunningApp::waitUntil;
+
 QString fixture(const char *name)
 {
     return QString::fromStdString(TestPaths::fixture(name));
-}
-
-// Keeps the event loop turning until the condition holds or ten seconds have passed (a bound
-// against a hang, not a measurement).
-bool waitFor(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 QString copyInto(const QString &folder, const char *name)
@@ -78,38 +68,6 @@ QString copyInto(const QString &folder, const char *name)
     QFile::remove(target);
     EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
     return target;
-}
-
-// Starts Typarium with these command-line files, runs `steps` once it is ready and quits it
-// the normal way unless the steps ended it themselves; answers the exit status.
-int runTyparium(const QStringList &arguments, const std::function<void(ApplicationDelegate &)> &steps)
-{
-    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
-    ApplicationDelegate delegate(app);
-    delegate.setWebPreview(WebPreviewInstall::attach);
-    ApplicationDelegate::Options options;
-    options.arguments = arguments;
-    // Questions are answered headless with their first button.
-    options.automation = true;
-    bool ran = false;
-    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
-        QTimer::singleShot(0, &delegate, [&] {
-            ran = true;
-            steps(delegate);
-            if (!delegate.isQuitting())
-                delegate.requestQuit();
-        });
-    });
-    // A bound against a start-up that hangs, so that the run ends with a failure.
-    QTimer::singleShot(120000, &delegate, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the start-up did not end";
-            QCoreApplication::exit(1);
-        }
-    });
-    const int status = delegate.run(options);
-    EXPECT_TRUE(ran) << "the start-up never ended";
-    return status;
 }
 
 MainWindowFrame *mainWindow()
@@ -196,7 +154,7 @@ bool libraryShows(MainWindowFrame *frame, const QString &text)
 
 void waitForImports()
 {
-    EXPECT_TRUE(waitFor([] { return !FontController::sharedController().isWorking(); }));
+    EXPECT_TRUE(waitUntil([] { return !FontController::sharedController().isWorking(); }));
     QTest::qWait(50);
 }
 
@@ -226,7 +184,7 @@ QString writePdf(const QString &path, const QString &fontFile)
 // are there soon after.
 TEST(UserPathsShell, TheLibraryHasItsCharacterNamesOnceTheWindowIsUp)
 {
-    runTyparium({}, [&](ApplicationDelegate &) {
+    runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         EXPECT_TRUE(frame->isVisible());
@@ -236,7 +194,7 @@ TEST(UserPathsShell, TheLibraryHasItsCharacterNamesOnceTheWindowIsUp)
                 QStringLiteral("SELECT unicodeName FROM charinfo WHERE character = 65;"), &rows);
             return rows;
         };
-        EXPECT_TRUE(waitFor([&] { return nameOfA() == SqlRows{{QStringLiteral("LATIN CAPITAL LETTER A")}}; }))
+        EXPECT_TRUE(waitUntil([&] { return nameOfA() == SqlRows{{QStringLiteral("LATIN CAPITAL LETTER A")}}; }))
             << nameOfA().size();
     });
 }
@@ -256,7 +214,7 @@ TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeac
     file.close();
 
     const auto texContainer = [&] { return FontController::sharedController().containerForPath(texFont); };
-    runTyparium({texFont, ownFont}, [&](ApplicationDelegate &) {
+    runApplication({texFont, ownFont}, [&](ApplicationDelegate &) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
@@ -270,7 +228,7 @@ TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeac
         click(sources, fonts);
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
         ASSERT_TRUE(list);
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         ASSERT_TRUE(libraryShows(frame, QStringLiteral("Typarium Test")));
 
         ASSERT_TRUE(texContainer());
@@ -296,10 +254,10 @@ TEST(UserPathsShell, FontsOfConfiguredSystemFoldersAreShownActiveAndCannotBeDeac
     });
 
     // After a restart the system's font is still reported active.
-    runTyparium({}, [&](ApplicationDelegate &) {
+    runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         ASSERT_TRUE(texContainer());
         EXPECT_TRUE(texContainer()->isInSystemFolder());
         EXPECT_TRUE(texContainer()->isActive());
@@ -317,26 +275,26 @@ TEST(UserPathsShell, DocumentsAreAddedScannedAndTheirSetShownAtOnce)
     const QString poster = writePdf(documents + QStringLiteral("/Poster.pdf"), font);
     const QString flyer = writePdf(documents + QStringLiteral("/Flyer.PDF"), font);
 
-    runTyparium({font}, [&](ApplicationDelegate &delegate) {
+    runApplication({font}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
         activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+O")));
 
         QWidget *window = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("documentFontsWindow")) && window->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return (window = topLevelNamed("documentFontsWindow")) && window->isVisible(); }));
         auto choose = [&](const QString &path) {
             QFileDialog *panel = nullptr;
-            ASSERT_TRUE(waitFor([&] { return (panel = findIn<QFileDialog>(window, "detectFontsPanel")) && panel->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return (panel = findIn<QFileDialog>(window, "detectFontsPanel")) && panel->isVisible(); }));
             EXPECT_EQ(panel->windowTitle(), QStringLiteral("Detect Fonts in Documents"));
             chooseInPanel(panel, QFileInfo(path).path(), QFileInfo(path).fileName());
         };
         choose(poster);
         auto *list = findIn<QListView>(window, "documentsList");
         ASSERT_TRUE(list);
-        ASSERT_TRUE(waitFor([&] { return list->model()->rowCount() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
         EXPECT_TRUE(rowShowing(list, QStringLiteral("Poster.pdf")).isValid());
 
         // The set of the document's fonts is selected in the source list.
@@ -354,19 +312,19 @@ TEST(UserPathsShell, DocumentsAreAddedScannedAndTheirSetShownAtOnce)
         ASSERT_TRUE(selected);
         EXPECT_EQ(selected->title(), QStringLiteral("Poster.pdf"));
         EXPECT_EQ(selected->type(), 7);
-        EXPECT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
+        EXPECT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Test")); }));
 
         // The Add button opens the panel again.
         auto *add = findIn<QPushButton>(window, "addDocumentsButton");
         ASSERT_TRUE(add);
         QTest::mouseClick(add, Qt::LeftButton);
         choose(flyer);
-        EXPECT_TRUE(waitFor([&] { return list->model()->rowCount() == 2; }));
+        EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
 
         // A PDF handed over by the file manager (extension in capitals) is scanned, not imported.
         window->close();
         delegate.documentOpener()->openFiles({flyer});
-        EXPECT_TRUE(waitFor([&] { return window->isVisible() && list->model()->rowCount() >= 1; }));
+        EXPECT_TRUE(waitUntil([&] { return window->isVisible() && list->model()->rowCount() >= 1; }));
         EXPECT_TRUE(rowShowing(list, QStringLiteral("Flyer.PDF")).isValid());
     });
 }
@@ -377,18 +335,18 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
     bool quitWithTheLastWindow = false;
-    const int status = runTyparium({font}, [&](ApplicationDelegate &delegate) {
+    const int status = runApplication({font}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
         activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+I")));
         QWidget *info = nullptr;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (QWidget *window : QApplication::topLevelWidgets())
                 if (window->inherits("InfoWindow") && window->isVisible())
                     info = window;
@@ -409,8 +367,8 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
 
         activate(info);
         QTest::keyClick(info, Qt::Key_Escape);
-        EXPECT_TRUE(waitFor([&] { return !info->isVisible(); }));
-        quitWithTheLastWindow = waitFor([&] { return delegate.isQuitting(); });
+        EXPECT_TRUE(waitUntil([&] { return !info->isVisible(); }));
+        quitWithTheLastWindow = waitUntil([&] { return delegate.isQuitting(); });
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(quitWithTheLastWindow);
@@ -422,11 +380,11 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
 TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
-    runTyparium({font}, [&](ApplicationDelegate &delegate) {
+    runApplication({font}, [&](ApplicationDelegate &delegate) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         frame->validateAll();
         for (const MenuCommand &command : menuCommands()) {
             QAction *action = frame->actionNamed(command.action);
@@ -473,7 +431,7 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
         activate(frame);
         sources->setFocus();
         QTest::keySequence(frame, frame->actionNamed(QLatin1String(command))->shortcut());
-        EXPECT_TRUE(waitFor([&] { return container->isActive() != wasActive; }));
+        EXPECT_TRUE(waitUntil([&] { return container->isActive() != wasActive; }));
     });
 }
 
@@ -488,7 +446,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
     broken.write(QByteArray("\x00\x01\x00\x00\x00\x09", 6) + QByteArray(64, '\x7f'));
     broken.close();
 
-    runTyparium({}, [&](ApplicationDelegate &) {
+    runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         bool answered = false;
@@ -500,7 +458,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
                 if (!answered && panel)
                     panel->reject();
             });
-            ASSERT_TRUE(waitFor([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
+            ASSERT_TRUE(waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
             QCheckBox *report = nullptr;
             for (QCheckBox *box : panel->findChildren<QCheckBox *>())
                 if (box->text() == QLatin1String("Show the import report"))
@@ -513,10 +471,10 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
         });
         activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
-        ASSERT_TRUE(waitFor([&] { return answered; }));
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
         waitForImports();
         QWidget *sheet = nullptr;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (QWidget *window : QApplication::topLevelWidgets())
                 if (window->inherits("ImportReportSheet") && window->isVisible())
                     sheet = window;
@@ -535,7 +493,7 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
 // A preference switched in the preferences window shows at once in the main window.
 TEST(UserPathsShell, PreferencesTakeEffectAtOnce)
 {
-    runTyparium({}, [&](ApplicationDelegate &) {
+    runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
@@ -545,15 +503,15 @@ TEST(UserPathsShell, PreferencesTakeEffectAtOnce)
         activate(frame);
         QTest::keySequence(frame, preferences->shortcut());
         QWidget *window = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
         auto *conflicts = findIn<QCheckBox>(window, "showConflicts");
         ASSERT_TRUE(conflicts);
         ASSERT_TRUE(conflicts->isVisible());
         ASSERT_TRUE(conflicts->isChecked());
         QTest::mouseClick(conflicts, Qt::LeftButton);
-        EXPECT_TRUE(waitFor([&] { return !rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
+        EXPECT_TRUE(waitUntil([&] { return !rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
         QTest::mouseClick(conflicts, Qt::LeftButton);
-        EXPECT_TRUE(waitFor([&] { return rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
+        EXPECT_TRUE(waitUntil([&] { return rowShowing(sources, QStringLiteral("Conflicts")).isValid(); }));
         window->close();
     });
 }
@@ -588,20 +546,20 @@ TEST(UserPathsShell, AFolderDroppedOnThePreferencesFontFolderFieldIsTaken)
     const QString folder = QDir::homePath() + QStringLiteral("/Type Library");
     QDir().mkpath(folder);
     const QString file = copyInto(QDir::homePath() + QStringLiteral("/Incoming"), "TypariumSans-Bold.otf");
-    runTyparium({}, [&](ApplicationDelegate &) {
+    runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         activate(frame);
         QTest::keySequence(frame, frame->actionNamed(QStringLiteral("showPreferences:"))->shortcut());
         QWidget *window = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return (window = topLevelNamed("Preferences")) && window->isVisible(); }));
         QAction *importPane = window->findChild<QAction *>(QStringLiteral("Import"));
         auto *toolbar = findIn<QToolBar>(window, "TypariumToolbar");
         ASSERT_TRUE(importPane && toolbar);
         QTest::mouseClick(toolbar->widgetForAction(importPane), Qt::LeftButton);
         auto *field = findIn<QLineEdit>(window, "fontFolderLocation");
         ASSERT_TRUE(field);
-        ASSERT_TRUE(waitFor([&] { return field->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
         const QString before = field->text();
         ASSERT_NE(before, folder);
 
@@ -609,7 +567,7 @@ TEST(UserPathsShell, AFolderDroppedOnThePreferencesFontFolderFieldIsTaken)
         EXPECT_EQ(field->text(), before);
         // Only the first of several is taken.
         EXPECT_TRUE(dropOn(field, {folder, file}));
-        EXPECT_TRUE(waitFor([&] { return field->text() == folder; })) << field->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return field->text() == folder; })) << field->text().toStdString();
         EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation")), folder);
         window->close();
     });
@@ -621,11 +579,11 @@ TEST(UserPathsShell, AMovedFontIsFoundAgainByDroppingItsFileOnTheConflictsView)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
     const QString moved = QDir::homePath() + QStringLiteral("/Moved/TypariumWide-Bold.ttf");
-    runTyparium({font}, [&](ApplicationDelegate &) {
+    runApplication({font}, [&](ApplicationDelegate &) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }));
         const FontContainerPtr container = FontController::sharedController().containerForPath(font);
         ASSERT_TRUE(container);
         ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
@@ -637,7 +595,7 @@ TEST(UserPathsShell, AMovedFontIsFoundAgainByDroppingItsFileOnTheConflictsView)
         click(sources, rowShowing(sources, QStringLiteral("Conflicts")));
         auto *view = frame->findChild<ConflictsView *>();
         ASSERT_TRUE(view);
-        ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
         QComboBox *kind = view->findChild<QComboBox *>();
         ASSERT_TRUE(kind);
         const int missing = kind->findText(QStringLiteral("Missing Font Files"));
@@ -652,7 +610,7 @@ TEST(UserPathsShell, AMovedFontIsFoundAgainByDroppingItsFileOnTheConflictsView)
         ASSERT_TRUE(search);
         QTest::mouseClick(search, Qt::LeftButton);
         QTreeView *list = view->outline();
-        ASSERT_TRUE(waitFor([&] { return rowShowing(list, QStringLiteral("Typarium Wide")).isValid(); }));
+        ASSERT_TRUE(waitUntil([&] { return rowShowing(list, QStringLiteral("Typarium Wide")).isValid(); }));
         click(list, rowShowing(list, QStringLiteral("Typarium Wide")));
 
         auto *field = findIn<QLineEdit>(view, "newPath");
@@ -661,7 +619,7 @@ TEST(UserPathsShell, AMovedFontIsFoundAgainByDroppingItsFileOnTheConflictsView)
             if (button->text() == QLatin1String("Apply"))
                 apply = button;
         ASSERT_TRUE(field && apply);
-        ASSERT_TRUE(waitFor([&] { return field->isVisible() && field->isEnabled(); }));
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible() && field->isEnabled(); }));
         EXPECT_FALSE(apply->isEnabled());
         // A folder is not a font file.
         EXPECT_FALSE(dropOn(field, {QFileInfo(moved).path()}));
@@ -670,8 +628,8 @@ TEST(UserPathsShell, AMovedFontIsFoundAgainByDroppingItsFileOnTheConflictsView)
         EXPECT_EQ(field->text(), moved);
         ASSERT_TRUE(apply->isEnabled());
         QTest::mouseClick(apply, Qt::LeftButton);
-        EXPECT_TRUE(waitFor([&] { return container->path() == moved; })) << container->path().toStdString();
-        EXPECT_TRUE(waitFor([&] { return !rowShowing(list, QStringLiteral("Typarium Wide")).isValid(); }));
+        EXPECT_TRUE(waitUntil([&] { return container->path() == moved; })) << container->path().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !rowShowing(list, QStringLiteral("Typarium Wide")).isValid(); }));
     });
 }
 
@@ -680,7 +638,7 @@ TEST(UserPathsShell, AMovedFontIsFoundAgainByDroppingItsFileOnTheConflictsView)
 TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
-    runTyparium({font}, [&](ApplicationDelegate &) {
+    runApplication({font}, [&](ApplicationDelegate &) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
@@ -689,18 +647,18 @@ TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
         auto *preview = findIn<QAbstractItemView>(frame, "previewTable");
         ASSERT_TRUE(sources && list && preview);
         click(sources, rowShowing(sources, QStringLiteral("Fonts")));
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         if (!preview->isVisible()) {
             activate(frame);
             QTest::keySequence(frame, frame->actionNamed(QStringLiteral("togglePreview:"))->shortcut());
         }
-        ASSERT_TRUE(waitFor([&] { return preview->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return preview->isVisible(); }));
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
-        EXPECT_TRUE(waitFor([&] { return preview->model()->rowCount() > 0; }));
+        EXPECT_TRUE(waitUntil([&] { return preview->model()->rowCount() > 0; }));
 
         // The system's fonts: none of them is the selected font.
         click(sources, rowShowing(sources, QStringLiteral("System Fonts")));
-        EXPECT_TRUE(waitFor([&] { return preview->model()->rowCount() == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return preview->model()->rowCount() == 0; }));
     });
 }
 
@@ -708,12 +666,12 @@ TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
 TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
-    runTyparium({font}, [&](ApplicationDelegate &) {
+    runApplication({font}, [&](ApplicationDelegate &) {
         waitForImports();
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         QTreeView *list = findIn<QTreeView>(frame, "fontList");
-        ASSERT_TRUE(waitFor([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
         ::activate(frame);
         click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
         list->setFocus();
@@ -722,7 +680,7 @@ TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
         ASSERT_TRUE(slideshow && slideshow->isEnabled());
         slideshow->trigger();
         QWidget *window = nullptr;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             for (QWidget *candidate : QApplication::topLevelWidgets())
                 if (candidate->inherits("SlideshowWindow") && candidate->isVisible())
                     window = candidate;
@@ -747,11 +705,11 @@ TEST(UserPathsShell, ABackupOpenedFromTheFileManagerAsksForItsFontDestination)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("PK\x03\x04");
     file.close();
-    runTyparium({}, [&](ApplicationDelegate &delegate) {
+    runApplication({}, [&](ApplicationDelegate &delegate) {
         QString asked;
         QTimer::singleShot(0, qApp, [&] {
             QFileDialog *panel = nullptr;
-            if (waitFor([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); })) {
+            if (waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); })) {
                 asked = panel->windowTitle();
                 panel->reject();
             }
@@ -767,7 +725,7 @@ TEST(UserPathsShell, WebPreviewThatCannotStartSaysSoAndTypariumKeepsRunning)
 {
     if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         GTEST_SKIP() << "the engine can start here";
-    runTyparium({}, [&](ApplicationDelegate &delegate) {
+    runApplication({}, [&](ApplicationDelegate &delegate) {
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         QAction *preview = frame->actionNamed(QStringLiteral("showWebPreview:"));

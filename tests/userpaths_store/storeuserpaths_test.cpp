@@ -1,6 +1,7 @@
 // The store as a customer meets it in the running application: signing in through the sheet,
 // the order history and a bought order downloaded into the library, against the loopback store.
 #include "../store_client/storetestsupport.h"
+#include "runningapp.h"
 
 #include "activation/fontcontroller.h"
 #include "additions/keychainstores.h"
@@ -34,43 +35,16 @@ namespace {
 const QString kEmail = QStringLiteral("ada@example.com");
 const QString kPassword = QStringLiteral("s3cret&key=%41");
 
+// The store's replies come from a loopback server; allow them a little longer.
 bool waitFor(const std::function<bool()> &condition)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 15000)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return RunningApp::waitUntil(condition, 15000);
 }
 
 // Starts Typarium through its own start-up code, runs `steps` once it is ready, then quits.
 void runTyparium(const std::function<void(MainWindowFrame &)> &steps)
 {
-    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
-    ApplicationDelegate delegate(app);
-    delegate.setWebPreview(WebPreviewInstall::attach);
-    ApplicationDelegate::Options options;
-    options.automation = true;
-    bool ran = false;
-    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
-        QTimer::singleShot(0, &delegate, [&] {
-            ran = true;
-            steps(*delegate.mainWindow());
-            if (!delegate.isQuitting())
-                delegate.requestQuit();
-        });
-    });
-    QTimer::singleShot(120000, &delegate, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the start-up did not end";
-            QCoreApplication::exit(1);
-        }
-    });
-    delegate.run(options);
-    EXPECT_TRUE(ran);
+    RunningApp::runApplication([&](ApplicationDelegate &delegate) { steps(*delegate.mainWindow()); });
 }
 
 StoreSignInSheet *signInSheet()

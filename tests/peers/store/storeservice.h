@@ -5,6 +5,8 @@
 // sent, and fails on demand. Its certificate is made for the run and trusted only by the
 // test process. Tests only.
 
+#include "../httprequestreader.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -231,38 +233,10 @@ private:
 
     void readFrom(QSslSocket *socket)
     {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        if (buffer.size() > kMaxRequestBytes) {
-            socket->abort();
-            m_buffers.remove(socket);
-            return;
-        }
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
         Request request;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
-        bool ok = !request.headers.contains("content-length");
-        const qsizetype length = ok ? 0 : request.headers.value("content-length").toLongLong(&ok);
-        if (!ok || length < 0 || length > kMaxRequestBytes) {
-            socket->abort();
-            m_buffers.remove(socket);
+        if (!HttpRequestReader::take(m_buffers, socket, kMaxRequestBytes, request))
             return;
-        }
-        if (buffer.size() - headerEnd - 4 < length)
-            return;
-        request.body = buffer.mid(headerEnd + 4, length);
         request.fields = decodeForm(request.body);
-        m_buffers.remove(socket);
         m_requests.append(request);
         if (m_observer)
             m_observer(request);

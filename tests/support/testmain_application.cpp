@@ -1,5 +1,5 @@
-// Test main of the store as a user meets it: the application object main() makes, in a private
-// HOME, offscreen.
+// Test main of the application as a user meets it: the application object main() makes, in a
+// private HOME, offscreen; each test starts the application itself.
 #include "qtisolation.h"
 #include "testenv.h"
 

@@ -1,0 +1,120 @@
+#pragma once
+
+// The application as a user meets it in a test: started through its own start-up code, its
+// windows found as they open, the event loop turning while a test waits.
+#include "activation/fontcontroller.h"
+#include "browser/librarycontroller.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/tpxapplication.h"
+#include "webpreview/widgets/webpreviewinstall.h"
+#include "waituntil.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace RunningApp {
+
+using ::waitUntil;
+
+// Starts the application with these command-line files, runs `steps` once it is ready and
+// quits it the normal way unless the steps ended it themselves; answers the exit status.
+inline int runApplication(const QStringList &arguments, const std::function<void(ApplicationDelegate &)> &steps)
+{
+    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
+    ApplicationDelegate delegate(app);
+    delegate.setWebPreview(WebPreviewInstall::attach);
+    ApplicationDelegate::Options options;
+    options.arguments = arguments;
+    // Questions are answered headless with their first button.
+    options.automation = true;
+    bool ran = false;
+    QObject::connect(&delegate, &ApplicationDelegate::startupDone, &delegate, [&] {
+        QTimer::singleShot(0, &delegate, [&] {
+            ran = true;
+            steps(delegate);
+            if (!delegate.isQuitting())
+                delegate.requestQuit();
+        });
+    });
+    // A bound against a start-up that hangs, so that the run ends with a failure.
+    QTimer::singleShot(120000, &delegate, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the start-up did not end";
+            QCoreApplication::exit(1);
+        }
+    });
+    const int status = delegate.run(options);
+    EXPECT_TRUE(ran) << "the start-up never ended";
+    return status;
+}
+
+inline int runApplication(const std::function<void(ApplicationDelegate &)> &steps)
+{
+    return runApplication({}, steps);
+}
+
+// The visible widget of this object name, a window or inside one, once it shows.
+template<typename T> T *waitForWidget(const char *name)
+{
+    T *found = nullptr;
+    waitUntil([&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String(name) && (found = qobject_cast<T *>(window)))
+                return window->isVisible();
+            if ((found = window->findChild<T *>(QLatin1String(name))) && found->isVisible())
+                return true;
+        }
+        found = nullptr;
+        return false;
+    });
+    return found;
+}
+
+// Waits while the library engine works (an import, an activation), the events turning.
+inline void waitForEngine()
+{
+    QElapsedTimer timer;
+    timer.start();
+    do
+        QTest::qWait(20);
+    while (FontController::sharedController().isWorking() && timer.elapsed() < 60000);
+    QTest::qWait(50);
+}
+
+// The logical column of a font list that shows the identifier.
+inline int columnOf(QAbstractItemView *view, const QString &identifier)
+{
+    QAbstractItemModel *model = view->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal, LibraryController::IdentifierRole).toString() == identifier)
+            return column;
+    return -1;
+}
+
+// What another program sees: the PostScript names of our test faces that fontconfig lists,
+// asked in a process of its own with the test's HOME and fontconfig setting.
+inline QStringList fontconfigFaces()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"),
+                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    QStringList names =
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    names.removeIf([](const QString &name) { return !name.startsWith(QLatin1String("Typarium")); });
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
+} // namespace RunningApp

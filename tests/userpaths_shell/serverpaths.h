@@ -1,0 +1,62 @@
+#pragma once
+
+// What the font-server tests of the running application share: answering its questions and
+// logging in to the loopback server as a user does.
+#include "runningapp.h"
+
+#include "library/prompt.h"
+#include "server/session/widgets/serversessionwindows.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+// Answers the questions of the application as the test says and keeps them.
+class AnsweringPrompt : public Prompt
+{
+public:
+    int alert(const QString &title, const QString &message, const QStringList &, Style) override
+    {
+        asked.append(title + QStringLiteral(": ") + message);
+        return answer;
+    }
+    int answer = 0;
+    QStringList asked;
+};
+
+// Server > Connect to Server... with the port typed in, then the login sheet filled in, all by
+// keyboard.
+inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned short port,
+                                            const QString &user = QStringLiteral("ada"),
+                                            const QString &password = QStringLiteral("s3cret"),
+                                            bool saveInKeychain = true)
+{
+    using RunningApp::waitForWidget;
+    frame->validateAll();
+    frame->actionNamed(QStringLiteral("server_manuallyConnect:"))->trigger();
+    auto *sheet = waitForWidget<ConnectServerSheet>("ConnectToServer");
+    if (!sheet)
+        return nullptr;
+    sheet->hostField()->clear();
+    QTest::keyClicks(sheet->hostField(), QStringLiteral("127.0.0.1"));
+    QTest::keyClick(sheet->portField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sheet->portField(), QString::number(port));
+    QTest::keyClick(sheet->portField(), Qt::Key_Return);
+    auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
+    if (!login)
+        return nullptr;
+    QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(login->userField(), user);
+    QTest::keyClicks(login->passwordField(), password);
+    if (saveInKeychain)
+        QTest::keyClick(login->saveInKeychainBox(), Qt::Key_Space);
+    QTest::keyClick(login->passwordField(), Qt::Key_Return);
+    auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
+    if (window)
+        RunningApp::waitUntil(
+            [&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); });
+    return window;
+}
