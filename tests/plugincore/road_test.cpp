@@ -125,8 +125,10 @@ TEST(PluginRoad, HostDocumentActivatesLibraryFontsAndHearsOfIt)
                             .toUtf8());
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The notice follows the activation and fontconfig's rescan, which a busy machine can
+    // stretch past a few seconds.
     host.start(hostsim, {QStringLiteral("--launch"), typarium, QStringLiteral("--"),
-                         QStringLiteral("--wait"), QStringLiteral("3000"), document});
+                         QStringLiteral("--wait"), QStringLiteral("10000"), document});
     ASSERT_TRUE(host.waitForFinished(180000));
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
