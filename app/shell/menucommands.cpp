@@ -198,6 +198,7 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
         QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
         QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
+        QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:")};
     if (served.contains(action))
         return false;

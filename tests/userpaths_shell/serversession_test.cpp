@@ -120,6 +120,35 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
         EXPECT_FALSE(logout->isEnabled());
         EXPECT_TRUE(frame->actionNamed(QStringLiteral("server_logIn:"))->isEnabled());
         EXPECT_TRUE(window->loginButton()->isEnabled());
+
+        // Server > Hide Server... while logged out, answered "Hide": the server leaves the
+        // source list; Server > Show Hidden Servers brings it back.
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier("DB-studio");
+        ASSERT_TRUE(session);
+        SourcesController &sources = *delegate.sources();
+        sources.selectItem(session->serverItem());
+        frame->validateAll();
+        QAction *unhide = frame->actionNamed(QStringLiteral("server_unhideServers:"));
+        EXPECT_FALSE(unhide->isEnabled());
+        QAction *hide = frame->actionNamed(QStringLiteral("server_hideServer:"));
+        ASSERT_TRUE(hide->isEnabled());
+        AnsweringPrompt prompt;
+        Prompt::setCurrent(&prompt);
+        prompt.answer = 1; // Cancel keeps it
+        hide->trigger();
+        EXPECT_TRUE(sources.isShown(session->serverItem().get()));
+        prompt.answer = 0;
+        hide->trigger();
+        Prompt::setCurrent(nullptr);
+        ASSERT_EQ(prompt.asked.size(), 2);
+        EXPECT_TRUE(prompt.asked.first().contains(QStringLiteral("will no longer appear in your list of servers")));
+        EXPECT_FALSE(sources.isShown(session->serverItem().get()));
+        frame->validateAll();
+        ASSERT_TRUE(unhide->isEnabled());
+        unhide->trigger();
+        EXPECT_TRUE(sources.isShown(session->serverItem().get()));
+        frame->validateAll();
+        EXPECT_FALSE(unhide->isEnabled());
     });
     Keychain::setStore(nullptr);
     int logouts = 0;

@@ -188,6 +188,38 @@ int VLServerSessions::loadKnownServers()
     return shown;
 }
 
+bool VLServerSessions::hideServer(VLServerSession *session)
+{
+    if (!session || session->isLoggedIn())
+        return false;
+    session->containerLoader().deactivateServerFonts();
+    m_registry->hideServer(session->databaseIdentifier());
+    if (m_hooks.removeServerItem)
+        m_hooks.removeServerItem(session->serverItem().get());
+    if (m_hooks.sessionChanged)
+        m_hooks.sessionChanged(session);
+    return true;
+}
+
+int VLServerSessions::unhideAllServers()
+{
+    int shown = 0;
+    for (const QString &identifier : m_registry->unhideAllServers()) {
+        VLServerSession *session = sessionWithDatabaseIdentifier(identifier);
+        if (!session)
+            continue;
+        if (m_hooks.showServerItem)
+            m_hooks.showServerItem(session->serverItem(), false);
+        if (session->isConnected())
+            session->refreshServerInfo();
+        session->reloadSources();
+        if (m_hooks.sessionChanged)
+            m_hooks.sessionChanged(session);
+        ++shown;
+    }
+    return shown;
+}
+
 VLServerRegistry::Merged VLServerSessions::refreshHiddenAndDisabledFeaturesAvailability()
 {
     QList<VLRestrictions> loggedIn;

@@ -56,6 +56,11 @@ public:
     // Shows every remembered server in the source list, offline with its stored facts; the
     // ones added by address are asked to connect. Answers how many were shown.
     int loadKnownServers();
+    // Hides a server that is not logged in: its fonts leave use, its item leaves the source
+    // list and it is remembered as hidden; it stays registered. False for a logged-in one.
+    bool hideServer(VLServerSession *session);
+    // Shows every hidden server again, each refreshed with its sets. Answers how many.
+    int unhideAllServers();
     // Merges the restrictions of the logged-in servers.
     VLServerRegistry::Merged refreshHiddenAndDisabledFeaturesAvailability();
 

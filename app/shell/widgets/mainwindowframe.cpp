@@ -39,6 +39,7 @@
 #include "browser/sourceselectionanswers.h"
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
+#include "server/session/vlserversessions.h"
 #include "shell/appcontroller.h"
 #include "additions/windowplacement.h"
 #include "additions/userdefaults.h"
@@ -1000,6 +1001,7 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
     state.miniCanOpen = MiniController::canOpenWindow(attachedSheet() != nullptr);
     const SourceItemPtr selected = m_sources->selectedSet();
     state.selectedType = selected ? selected->type() : -1;
+    state.someServerHidden = VLServerSessions::shared().registry().canUnhideServers();
     if (const SpecialSet *server = selected ? selected->_serverItem() : nullptr)
         if (const auto connection = server->serverController()) {
             const VLServerController::State serverState = connection->state();

@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "browser/sourcescontroller.h"
+#include "library/prompt.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
@@ -146,6 +147,28 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
         if (window)
             window->validateAll();
     });
+    frame.setHandler(QStringLiteral("server_hideServer:"), [list] {
+        VLServerSession *session = selectedSession(*list);
+        if (!session || session->isLoggedIn())
+            return;
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"),
+            localizedString("If you continue '%1' will no longer appear in your list of servers. All activated "
+                            "fonts from this server will be deactivated and you will no longer have offline "
+                            "access. You can show it again by selecting \"Show Hidden Servers\". Do you wish to "
+                            "hide this server?")
+                .arg(session->serverItem()->title()),
+            {localizedString("Hide"), localizedString("Cancel")}, Prompt::Style::Warning);
+        if (answer != 0)
+            return;
+        // The list keeps its selection unless it was on the server that leaves.
+        const SourceItemPtr selected = list->selectedSet();
+        const bool onServer = selected && selected->_serverItem() == session->serverItem().get();
+        VLServerSessions::shared().hideServer(session);
+        if (!onServer && selected)
+            list->selectItem(selected);
+    });
+    frame.setHandler(QStringLiteral("server_unhideServers:"), [] { VLServerSessions::shared().unhideAllServers(); });
     frame.setHandler(QStringLiteral("server_changePassword:"), [list] {
         if (VLServerSession *session = selectedSession(*list))
             if (ServerSessionWindow *serverWindow = ServerSessionWindows::shared().showSession(session, false))
