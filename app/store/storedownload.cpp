@@ -292,7 +292,9 @@ void StoreDownloadObject::confirm()
     const StoreRequest::Form form = orderForm(m_infos, m_type == FontDownload, StoreRequest::Kind::FontDownloaded,
                                               StoreRequest::Kind::OrderDownloaded);
     // The reply is not examined; a lost confirmation leaves the download good.
-    StoreConnection *confirmation = StoreConnection::send(form, this, StoreConnection::Options{10000});
+    StoreConnection::Options options;
+    options.timeoutMs = 10000;
+    StoreConnection *confirmation = StoreConnection::send(form, this, options);
     connect(confirmation, &StoreConnection::finished, this, [this] { emit confirmationSent(); });
     m_confirmSent = true;
 }
