@@ -17,8 +17,14 @@ TEST(WorkerAlerts, AnsweredOnTheMainThreadWhileItsTimersRun)
 
     int ticks = 0;
     int ticksWhenAsked = -1;
-    // The panel stays open until the main thread's timer has run five times since the ask.
-    prompt.modalUntil = [&] { return ticksWhenAsked >= 0 && ticks - ticksWhenAsked > 5; };
+    // The panel stays open until the main thread's timer has run five times since the ask
+    // (counted from the panel's first look: a zero-time call posted behind the worker's
+    // request would not run inside the panel's loop).
+    prompt.modalUntil = [&] {
+        if (ticksWhenAsked < 0)
+            ticksWhenAsked = ticks;
+        return ticks - ticksWhenAsked > 5;
+    };
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
@@ -32,7 +38,6 @@ TEST(WorkerAlerts, AnsweredOnTheMainThreadWhileItsTimersRun)
                                               QStringLiteral("Cancel"));
         done = true;
     });
-    QTimer::singleShot(0, [&] { ticksWhenAsked = ticks; });
     ASSERT_TRUE(turnEventLoopUntil([&] { return done.load(); }));
     worker.join();
 
