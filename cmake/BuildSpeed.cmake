@@ -23,3 +23,22 @@ option(TYPARIUM_LINE_TABLES_ONLY "RelWithDebInfo: debug info of functions and li
 if(TYPARIUM_LINE_TABLES_ONLY)
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
+
+# The Qt and test-framework headers most files include, compiled once per kind of target
+# instead of in every file: about a quarter of a clean build.
+option(TYPARIUM_PRECOMPILED_HEADERS "Precompile the headers most files include" ON)
+set(TYPARIUM_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+# typarium_use_pch(<target> core|widgets|tests|widgettests)
+# core and widgets compile their own header; the test programs share one compiled by a small
+# donor library with the same flags.
+function(typarium_use_pch target kind)
+  if(NOT TYPARIUM_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if(kind STREQUAL "core" OR kind STREQUAL "widgets")
+    target_precompile_headers(${target} PRIVATE ${TYPARIUM_PCH_DIR}/${kind}.h)
+  else()
+    target_precompile_headers(${target} REUSE_FROM typarium_pch_${kind})
+  endif()
+endfunction()

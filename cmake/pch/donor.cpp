@@ -1,0 +1,1 @@
+// The test programs' precompiled header is made with this library's flags.
