@@ -1,0 +1,204 @@
+// The updater against a loopback HTTPS update server: a copy of the application in the
+// test's private HOME, the new build as a signed tar.gz archive.
+#include "../peers/updates/updateserver.h"
+
+#include "additions/userdefaults.h"
+#include "platform/paths.h"
+#include "updatercore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Updater::Outcome;
+
+QString home() { return Paths::homeDirectory(); }
+
+void writeFile(const QString &path, const QByteArray &data, int mode = 0644)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+}
+
+// A copy of the application: its information and a program that tells its version.
+void makeCopy(const QString &folder, const QString &version, const QString &build,
+              const QByteArray &publicKey, const QUrl &feed)
+{
+    writeFile(folder + QStringLiteral("/Info.plist"),
+              UserDefaults::xmlDataFromPropertyList(QVariantMap{
+                  {QStringLiteral("CFBundleShortVersionString"), version},
+                  {QStringLiteral("CFBundleVersion"), build},
+                  {QStringLiteral("CFBundleExecutable"), QStringLiteral("typarium")},
+                  {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.velmora.Typarium")},
+                  {QStringLiteral("TPXUpdatePublicKey"), QString::fromLatin1(publicKey.toBase64())},
+                  {QStringLiteral("TPXUpdateFeedURL"), feed.toString()}}));
+    writeFile(folder + QStringLiteral("/typarium"), "#!/bin/sh\necho " + version.toUtf8() + "\n", 0755);
+}
+
+QString runCopy(const QString &program)
+{
+    QProcess process;
+    process.start(program, {});
+    if (!process.waitForFinished(10000))
+        return QStringLiteral("did not run");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QByteArray tarGz(const QString &folder, const QString &name)
+{
+    const QString archive = home() + QStringLiteral("/build.tar.gz");
+    QFile::remove(archive);
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), archive, QStringLiteral("-C"), folder, name});
+    EXPECT_TRUE(tar.waitForFinished(30000));
+    QFile file(archive);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+class UpdaterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        apps = home() + QStringLiteral("/Applications");
+        installedPath = apps + QStringLiteral("/Typarium");
+        makeCopy(installedPath, QStringLiteral("1.0"), QStringLiteral("100.10"), key.publicKey(),
+                 server.feedURL());
+    }
+
+    // The feed offers a build; its archive is signed by `signer` (the product's key unless
+    // given) after `damage` changed it.
+    void offer(const QString &build, const QString &appName = QStringLiteral("Typarium"),
+               const SigningKey *signer = nullptr,
+               const std::function<void(QByteArray &)> &damage = {})
+    {
+        server.setFile(QStringLiteral("version.plist"),
+                       UserDefaults::xmlDataFromPropertyList(QVariantMap{
+                           {QStringLiteral("build"), build}, {QStringLiteral("version"), QStringLiteral("2.0")}}));
+        server.setFile(build + QStringLiteral(".plist"),
+                       UserDefaults::xmlDataFromPropertyList(QVariantMap{{QStringLiteral("appName"), appName}}));
+        const QString staging = home() + QStringLiteral("/staging");
+        QDir(staging).removeRecursively();
+        makeCopy(staging + QLatin1Char('/') + QStringLiteral("Typarium"), QStringLiteral("2.0"), build,
+                 key.publicKey(), server.feedURL());
+        QByteArray archive = tarGz(staging, QStringLiteral("Typarium"));
+        if (damage)
+            damage(archive);
+        server.setFile(build + QStringLiteral(".tar.gz"), archive);
+        server.setFile(build + QStringLiteral(".tar.gz.sig"), (signer ? signer : &key)->sign(archive));
+    }
+
+    Outcome update(Updater::UpdateRun::Options options = {})
+    {
+        options.extraCertificates = {server.certificate()};
+        options.timeoutMs = 20000;
+        run = std::make_unique<Updater::UpdateRun>(Updater::InstalledCopy::read(installedPath),
+                                                   QStringLiteral("TypariumUpdater/test (X11)"), options);
+        return run->run();
+    }
+
+    SigningKey key;
+    UpdateServer server;
+    QString apps;
+    QString installedPath;
+    std::unique_ptr<Updater::UpdateRun> run;
+};
+
+TEST(UpdaterTexts, BuildsCompareByNumberAndTheUserAgentFallsBack)
+{
+    struct Case { const char *a; const char *b; int order; };
+    const Case cases[] = {{"100.10", "100.9", 1}, {"100.10", "100.11", -1}, {"100.010", "100.10", 0},
+                          {"9", "10", -1}, {"2b3", "2b12", -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(Updater::compareBuilds(QLatin1String(c.a), QLatin1String(c.b)), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(Updater::userAgent(QStringLiteral("1.2"), QStringLiteral("Mozilla/5.0")),
+              QStringLiteral("TypariumUpdater/1.2 (Macintosh; U; PPC Mac OS X; en-us)"));
+    EXPECT_EQ(Updater::userAgent(QStringLiteral("1.2"), QStringLiteral("Mozilla/5.0 (X11; Linux) Web")),
+              QStringLiteral("TypariumUpdater/1.2 (X11; Linux) Web"));
+}
+
+TEST_F(UpdaterTest, ANewerSignedBuildReplacesTheCopy)
+{
+    offer(QStringLiteral("100.11"));
+    ASSERT_EQ(update(), Outcome::Installed) << run->errorString().toStdString();
+    EXPECT_EQ(run->launchPath(), installedPath + QStringLiteral("/typarium"));
+    EXPECT_EQ(runCopy(run->launchPath()), QStringLiteral("2.0"));
+    // Nothing beside it: the old copy and the work folder are gone.
+    EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().first().headers.value("user-agent"), "TypariumUpdater/test (X11)");
+}
+
+TEST_F(UpdaterTest, NothingNewerOrAnUnsafeFeedInstallsNothing)
+{
+    offer(QStringLiteral("100.9"));
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    offer(QStringLiteral("100.12"), QStringLiteral(".."));
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    offer(QStringLiteral("../100.12"));
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    EXPECT_EQ(runCopy(installedPath + QStringLiteral("/typarium")), QStringLiteral("1.0"));
+    EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
+
+    // A copy the package manager installed (no information of its own) is left alone.
+    QFile::remove(installedPath + QStringLiteral("/Info.plist"));
+    EXPECT_EQ(update(), Outcome::PackageManaged);
+}
+
+// Every failure leaves the installed copy as it was, runnable, and nothing beside it.
+TEST_F(UpdaterTest, FailuresLeaveTheInstalledCopyWorking)
+{
+    SigningKey stranger;
+    struct Case
+    {
+        const char *what;
+        const SigningKey *signer;
+        std::function<void(QByteArray &)> damage;
+        bool failMove;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"signed by another key", &stranger, {}, false, Outcome::BadSignature},
+        {"changed after signing", nullptr, {}, false, Outcome::BadSignature},
+        {"truncated, then signed", nullptr, [](QByteArray &data) { data.truncate(data.size() / 2); },
+         false, Outcome::UnpackFailed},
+        {"move into place fails", nullptr, {}, true, Outcome::MoveFailed},
+    };
+    for (const Case &c : cases) {
+        offer(QStringLiteral("100.11"), QStringLiteral("Typarium"), c.signer, c.damage);
+        if (QLatin1String(c.what) == QLatin1String("changed after signing")) {
+            const QByteArray signature = key.sign("something else");
+            server.setFile(QStringLiteral("100.11.tar.gz.sig"), signature);
+        }
+        Updater::UpdateRun::Options options;
+        if (c.failMove)
+            options.rename = [](const QByteArray &from, const QByteArray &to) {
+                if (from.endsWith("/unpacked/Typarium"))
+                    return -1;
+                return ::rename(from.constData(), to.constData());
+            };
+        EXPECT_EQ(update(options), c.outcome) << c.what;
+        EXPECT_EQ(run->launchPath(), installedPath + QStringLiteral("/typarium")) << c.what;
+        EXPECT_EQ(runCopy(run->launchPath()), QStringLiteral("1.0")) << c.what;
+        EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")}) << c.what;
+    }
+}
+
+} // namespace
