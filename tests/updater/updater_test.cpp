@@ -202,3 +202,54 @@ TEST_F(UpdaterTest, FailuresLeaveTheInstalledCopyWorking)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UpdaterReport, FieldsInOrderWithValuesThatCannotBreakTheForm)
+{
+    Updater::ReportFacts facts;
+    facts.osVersion = QStringLiteral("12 (6.1)");
+    facts.languages = QStringLiteral("cs, de, en");
+    facts.memory = QStringLiteral("16000 MB");
+    facts.busClock = QStringLiteral("0 MHz");
+    facts.cpu = QStringLiteral("8 x 2400 MHz");
+    facts.fromVersion = QStringLiteral("1.0&TO_BUILD=1");
+    facts.toVersion = QStringLiteral("2.0 Č");
+    facts.fromBuild = QStringLiteral("10");
+    facts.toBuild = QStringLiteral("11");
+    EXPECT_EQ(Updater::reportBody(facts),
+              "OS=Linux&OS_VER=12%20%286.1%29&USER_LANG=cs%2C%20de%2C%20en&MEMORY=16000%20MB"
+              "&BUS_CLK=0%20MHz&CPU=8%20x%202400%20MHz&FROM_VERSION=1.0%26TO_BUILD%3D1"
+              "&TO_VERSION=2.0%20%C8&FROM_BUILD=10&TO_BUILD=11");
+    EXPECT_EQ(Updater::reportURL(QUrl(QStringLiteral("https://example.org/update/client/mac/pro/"))),
+              QUrl(QStringLiteral("https://example.org/update/client/mac/update.php")));
+}
+
+TEST(UpdaterReport, SentOnlyWithPreferencesThatAllowIt)
+{
+    const QString path = Paths::homeDirectory() + QStringLiteral("/prefs.plist");
+    EXPECT_FALSE(Updater::shouldReport(path));
+    struct Case { QVariantMap preferences; bool sent; };
+    const Case cases[] = {{{}, true},
+                          {{{QStringLiteral("updateIncludeSysInfo"), true}}, true},
+                          {{{QStringLiteral("updateIncludeSysInfo"), false}}, false}};
+    for (const Case &c : cases) {
+        writeFile(path, UserDefaults::xmlDataFromPropertyList(c.preferences));
+        EXPECT_EQ(Updater::shouldReport(path), c.sent);
+    }
+}
+
+TEST_F(UpdaterTest, TheReportGoesToTheFeedsServer)
+{
+    offer(QStringLiteral("100.11"));
+    ASSERT_EQ(update(), Outcome::Installed);
+    EXPECT_TRUE(run->triedInstalling());
+    run->report("OS=Linux");
+    ASSERT_FALSE(server.requests().isEmpty());
+    const UpdateServer::Request &last = server.requests().last();
+    EXPECT_EQ(last.method, "POST");
+    EXPECT_EQ(last.path, "/update/client/mac/update.php");
+    EXPECT_EQ(last.body, "OS=Linux");
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -60,6 +61,21 @@ QString pluginPath()
     return Paths::dataHome() + QStringLiteral("/typarium-hostsim/plug-ins/Typarium.tpxplugin");
 }
 
+// Pictures for a look at the window, at both pixel ratios, when TYPARIUM_SHOTS_DIR is set.
+void saveShots(QWidget *window, const QString &name)
+{
+    const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR");
+    if (folder.isEmpty())
+        return;
+    for (int ratio : {1, 2}) {
+        QPixmap pixmap(window->size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(window->palette().window().color());
+        window->render(&pixmap);
+        pixmap.save(QString::fromLocal8Bit(folder) + QStringLiteral("/%1@%2x.png").arg(name).arg(ratio));
+    }
+}
+
 void pressAction(PluginInstallerWindow *manager)
 {
     QPushButton *button = manager->configView()->actionButton();
@@ -87,8 +103,10 @@ TEST(UserPathsPlugins, OfferedAfterStartUpThenInstalledAndRemovedFromTheToolsMen
         EXPECT_EQ(outline->topLevelItem(0)->text(1), QStringLiteral("-"));
         EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Install"));
 
+        saveShots(manager, QStringLiteral("plugin-manager"));
         pressAction(manager);
         EXPECT_TRUE(QFileInfo(pluginPath() + QStringLiteral("/Contents/Linux/libtpxcore.so")).isFile());
+        saveShots(manager, QStringLiteral("plugin-manager-installed"));
         EXPECT_EQ(outline->topLevelItem(0)->text(1), outline->topLevelItem(0)->text(2));
         EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Remove"));
         // Only the plug-in lies in the host's folder: no work folder was left behind.

@@ -143,6 +143,17 @@ int main(int argc, char **argv)
             fail(QObject::tr("The update could not be installed; Typarium was left as it was."));
             break;
         }
+        const QString preferences = Paths::preferencesFilePath(copy.identifier.isEmpty()
+                                                                   ? QStringLiteral("com.velmora.Typarium")
+                                                                   : copy.identifier);
+        if (run.triedInstalling() && Updater::shouldReport(preferences)) {
+            Updater::ReportFacts facts = Updater::ReportFacts::ofThisComputer();
+            facts.fromVersion = copy.version;
+            facts.fromBuild = copy.build;
+            facts.toVersion = run.newVersion();
+            facts.toBuild = run.newBuild();
+            run.report(Updater::reportBody(facts));
+        }
         launch(run.launchPath());
         application.exit(status_);
     });

@@ -1,5 +1,7 @@
 #include "updatercore.h"
 
+#include "additions/systeminfo.h"
+#include "additions/textencodings.h"
 #include "additions/userdefaults.h"
 #include "additions/ziparchive.h"
 
@@ -134,6 +136,73 @@ bool verifySignature(const QByteArray &publicKey, const QString &file, const QBy
     return valid;
 }
 
+ReportFacts ReportFacts::ofThisComputer()
+{
+    ReportFacts facts;
+    facts.osVersion = osVersionInfo();
+    facts.languages = langInfo();
+    facts.memory = ramInfo();
+    facts.busClock = busSpeedInfo();
+    facts.cpu = cpuInfo();
+    return facts;
+}
+
+QByteArray reportBody(const ReportFacts &facts)
+{
+    const QList<QPair<const char *, QString>> fields = {
+        {"OS", facts.os},
+        {"OS_VER", facts.osVersion},
+        {"USER_LANG", facts.languages},
+        {"MEMORY", facts.memory},
+        {"BUS_CLK", facts.busClock},
+        {"CPU", facts.cpu},
+        {"FROM_VERSION", facts.fromVersion},
+        {"TO_VERSION", facts.toVersion},
+        {"FROM_BUILD", facts.fromBuild},
+        {"TO_BUILD", facts.toBuild},
+    };
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += name;
+        body += '=';
+        body += TextEncodings::encodeCodePage(value, 1250).toPercentEncoding();
+    }
+    return body;
+}
+
+QUrl reportURL(const QUrl &feedFolder)
+{
+    QString path = feedFolder.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    path = path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("update.php");
+    QUrl url = feedFolder;
+    url.setPath(path);
+    return url;
+}
+
+bool shouldReport(const QString &preferencesFile)
+{
+    QFile file(preferencesFile);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+        return false;
+    const QVariant value = UserDefaults::propertyListFromData(file.readAll())
+                               .toMap()
+                               .value(QStringLiteral("updateIncludeSysInfo"));
+    return !value.isValid() || value.toBool();
+}
+
+void UpdateRun::report(const QByteArray &body)
+{
+    const int timeout = m_options.timeoutMs;
+    m_options.timeoutMs = qMin(timeout, 10000);
+    QByteArray reply;
+    fetch(reportURL(m_installed.feedURL), &reply, false, &body);
+    m_options.timeoutMs = timeout;
+}
+
 InstalledCopy InstalledCopy::read(const QString &path)
 {
     InstalledCopy copy;
@@ -189,7 +258,7 @@ QUrl UpdateRun::feedFile(const QString &name) const
     return folder.resolved(QUrl(QString::fromLatin1(QUrl::toPercentEncoding(name))));
 }
 
-bool UpdateRun::fetch(const QUrl &url, QByteArray *data, bool reportProgress)
+bool UpdateRun::fetch(const QUrl &url, QByteArray *data, bool reportProgress, const QByteArray *post)
 {
     // Only over HTTPS, redirects included.
     if (url.scheme() != QLatin1String("https"))
@@ -206,7 +275,10 @@ bool UpdateRun::fetch(const QUrl &url, QByteArray *data, bool reportProgress)
     request.setSslConfiguration(ssl);
     const qint64 limit = reportProgress ? kMaximumArchiveBytes : kMaximumFeedBytes;
 
-    QNetworkReply *reply = network.get(request);
+    if (post)
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QStringLiteral("application/x-www-form-urlencoded; charset=windows-1250"));
+    QNetworkReply *reply = post ? network.post(request, *post) : network.get(request);
     m_reply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
@@ -270,6 +342,7 @@ Outcome UpdateRun::run()
         return Outcome::DownloadFailed;
     file.close();
     archiveData.clear();
+    m_tried = true;
     // Nothing is unpacked that the maker did not sign.
     if (!verifySignature(m_installed.publicKey, archive, signature))
         return Outcome::BadSignature;

@@ -25,6 +25,25 @@ QString userAgent(const QString &ownVersion, const QString &webUserAgent);
 // True when the signature (64 bytes) over the file's bytes is valid for the raw 32-byte key.
 bool verifySignature(const QByteArray &publicKey, const QString &file, const QByteArray &signature);
 
+// What the update report tells the maker about the computer and the versions.
+struct ReportFacts
+{
+    QString os = QStringLiteral("Linux");
+    QString osVersion, languages, memory, busClock, cpu;
+    QString fromVersion, toVersion, fromBuild, toBuild;
+    // Filled from the running system.
+    static ReportFacts ofThisComputer();
+};
+// "OS=...&OS_VER=...&USER_LANG=...&MEMORY=...&BUS_CLK=...&CPU=...&FROM_VERSION=...&TO_VERSION=...
+// &FROM_BUILD=...&TO_BUILD=...", each value in code page 1250 and form-escaped, so that no
+// value can end its field or add another.
+QByteArray reportBody(const ReportFacts &facts);
+// The feed folder's parent with "update.php".
+QUrl reportURL(const QUrl &feedFolder);
+// The report is sent when the application's preferences file exists and its
+// "updateIncludeSysInfo" is absent or true.
+bool shouldReport(const QString &preferencesFile);
+
 // A copy of the application: a folder with "Info.plist" (version, build, executable,
 // identifier, the update key "TPXUpdatePublicKey" as base64, and optionally the feed folder
 // "TPXUpdateFeedURL").
@@ -73,9 +92,14 @@ public:
 
     // Runs the whole update, turning the event loop while it waits on the network.
     Outcome run();
+    // Posts the report (failures ignored) to the feed's server.
+    void report(const QByteArray &body);
     // Before the installation begins, ends the run with Cancelled.
     void cancel();
     bool isInstalling() const { return m_installing; }
+    // The archive was downloaded and its installation tried (the report tells of it).
+    bool triedInstalling() const { return m_tried; }
+    const InstalledCopy &installed() const { return m_installed; }
     // The copy to start afterwards: the new one when it was put in place.
     QString launchPath() const;
     QString newVersion() const { return m_newVersion; }
@@ -88,7 +112,7 @@ signals:
     void progress(qint64 received, qint64 total);
 
 private:
-    bool fetch(const QUrl &url, QByteArray *data, bool reportProgress);
+    bool fetch(const QUrl &url, QByteArray *data, bool reportProgress, const QByteArray *post = nullptr);
     QUrl feedFile(const QString &name) const;
     Outcome install(const QString &archive, const QString &appName);
 
@@ -101,6 +125,7 @@ private:
     QString m_error;
     bool m_cancelled = false;
     bool m_installing = false;
+    bool m_tried = false;
     QObject *m_reply = nullptr;
 };
 

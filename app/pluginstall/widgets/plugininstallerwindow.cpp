@@ -2,6 +2,7 @@
 
 #include "additions/characterlisting.h"
 #include "additions/localization.h"
+#include "platform/paths.h"
 #include "pluginstall/plugininstallercontroller.h"
 
 #include <QDialogButtonBox>
@@ -17,6 +18,13 @@
 namespace {
 
 enum Column { Host, Installed, Available, Folder };
+
+// A folder of the home folder as "~/...".
+QString shownPath(const QString &path)
+{
+    const QString home = Paths::homeDirectory();
+    return path.startsWith(home + QLatin1Char('/')) ? QLatin1Char('~') + path.mid(home.size()) : path;
+}
 
 bool hostMissing(const PluginRow &row)
 {
@@ -97,7 +105,7 @@ void PluginInstallerView::refresh()
         item->setText(Installed, row.pluginInstalledVersion);
         item->setText(Available, row.pluginVersion);
         item->setText(Folder, hostMissing(row) ? localizedString("Application not found")
-                                               : row.applicationPluginDestination);
+                                               : shownPath(row.applicationPluginDestination));
         item->setToolTip(Folder, item->text(Folder));
         if (hostMissing(row)) {
             for (int column = Host; column <= Folder; ++column)
