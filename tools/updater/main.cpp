@@ -22,6 +22,20 @@
 
 namespace {
 
+// Escape and closing the window go the way of Cancel, which asks before anything stops.
+class UpdaterWindow : public QDialog
+{
+public:
+    std::function<void()> onCancel;
+
+protected:
+    void reject() override
+    {
+        if (onCancel)
+            onCancel();
+    }
+};
+
 // The application holds this lock while it runs; a minute is long enough for it to quit.
 bool waitForApplicationToQuit()
 {
@@ -66,7 +80,7 @@ int main(int argc, char **argv)
     if (copy.feedURL.isEmpty())
         copy.feedURL = QUrl(Configuration::stringForKey(QStringLiteral("UpdateFeedURL")));
 
-    QDialog window;
+    UpdaterWindow window;
     window.setWindowTitle(QObject::tr("Typarium Updater"));
     auto *current = new QLabel(QObject::tr("%1 (Build %2)").arg(copy.version, copy.build), &window);
     auto *available = new QLabel(&window);
@@ -96,13 +110,23 @@ int main(int argc, char **argv)
                             .arg(QLocale().formattedDataSize(received),
                                  known ? QLocale().formattedDataSize(total) : QObject::tr("unknown")));
     });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, [&] {
+    // Cancel asks first; the download goes on meanwhile but nothing is installed before the
+    // answer. Once installing, it only beeps.
+    window.onCancel = [&] {
         if (run.isInstalling()) {
             QApplication::beep();
             return;
         }
-        run.cancel();
-    });
+        QMessageBox confirm(QMessageBox::Warning, QObject::tr("Stop the update?"),
+                            QObject::tr("Typarium will be started again as it is."),
+                            QMessageBox::NoButton, &window);
+        QPushButton *stop = confirm.addButton(QObject::tr("Stop Update"), QMessageBox::DestructiveRole);
+        confirm.setDefaultButton(confirm.addButton(QObject::tr("Continue Update"), QMessageBox::RejectRole));
+        confirm.exec();
+        if (confirm.clickedButton() == stop)
+            run.cancel();
+    };
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
 
     int status_ = 0;
     QTimer::singleShot(0, &window, [&] {
