@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,13 @@ QByteArray tarGz(const QString &folder, const QString &name)
     QFile file(archive);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
+}
+
+bool waitUntilExists(const QString &path)
+{
+    for (int i = 0; i < 100 && !QFileInfo::exists(path); ++i)
+        QThread::msleep(50);
+    return QFileInfo::exists(path);
 }
 
 QStringList entries(const QString &folder)
@@ -250,6 +259,33 @@ TEST_F(UpdaterTest, TheReportGoesToTheFeedsServer)
     EXPECT_EQ(last.method, "POST");
     EXPECT_EQ(last.path, "/update/client/mac/update.php");
     EXPECT_EQ(last.body, "OS=Linux");
+}
+
+} // namespace
+
+namespace {
+
+// The program as the application starts it, from inside the copy: with no reachable feed it
+// changes nothing and starts the copy again.
+TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
+{
+    const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Typarium");
+    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
+             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
+    const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
+    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
+    const QString updater = copy + QStringLiteral("/typarium-updater");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(updater, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(waitUntilExists(marker));
+    EXPECT_EQ(entries(Paths::homeDirectory() + QStringLiteral("/Applications")),
+              QStringList{QStringLiteral("Typarium")});
 }
 
 } // namespace

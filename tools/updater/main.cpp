@@ -39,11 +39,16 @@ protected:
 // The application holds this lock while it runs; a minute is long enough for it to quit.
 bool waitForApplicationToQuit()
 {
-    QLockFile lock(Paths::applicationSupportDirectory() + QStringLiteral("/Typarium.lock"));
+    const QString folder = Paths::applicationSupportDirectory();
+    Paths::ensureDirectory(folder);
+    QLockFile lock(folder + QStringLiteral("/Typarium.lock"));
     lock.setStaleLockTime(0);
     QElapsedTimer clock;
     clock.start();
     while (!lock.tryLock(100)) {
+        // Only a lock held by the application is waited for.
+        if (lock.error() != QLockFile::LockFailedError)
+            return true;
         QCoreApplication::processEvents();
         if (clock.elapsed() > 60000)
             return false;
