@@ -1,5 +1,6 @@
 #include "pluginstall/plugininstallercontroller.h"
 
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
 #include "library/prompt.h"
@@ -85,7 +86,36 @@ bool PluginInstaller::performAction(int index)
         Prompt::current().beep();
         return false;
     }
-    const bool changed = row.pluginVersion == row.pluginInstalledVersion ? remove(row) : install(row);
+    const bool removal = row.pluginVersion == row.pluginInstalledVersion;
+    if (removal && !exists(row.pluginPath())) {
+        warn("The Plug-In couldn't be removed because it was not found.");
+        return false;
+    }
+    // A running host keeps the old plug-in loaded: the user decides.
+    if (const QList<qint64> running = ExternalPlugInsController::runningApplicationInfo(row);
+        !running.isEmpty()) {
+        const QString name = row.applicationDisplayName;
+        const QString message =
+            removal ? fillPlaceholders(localizedString("We recommend to quit %@ before removing the "
+                                                       "Plug-In. %@ shouldn't be in use while removing "
+                                                       "the Plug-In."),
+                                       {name, name})
+                    : fillPlaceholders(localizedString("We recommend to quit %@ before installing the "
+                                                       "Plug-In. %@ shouldn't be in use while installing "
+                                                       "the Plug-In. The Plug-In will not work until "
+                                                       "you restart %@."),
+                                       {name, name, name});
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"), message,
+            {fillPlaceholders(localizedString("Quit %@"), {name}), localizedString("Cancel"),
+             removal ? localizedString("Remove Anyway") : localizedString("Install Anyway")},
+            Prompt::Style::Critical);
+        if (answer == 1)
+            return false;
+        if (answer == 0)
+            ExternalPlugInsController::quitApplication(running);
+    }
+    const bool changed = removal ? remove(row) : install(row);
     if (changed) {
         ExternalPlugInsController::updateInstalledState(row);
         emit rowsChanged();
@@ -95,10 +125,6 @@ bool PluginInstaller::performAction(int index)
 
 bool PluginInstaller::remove(PluginRow &row)
 {
-    if (!exists(row.pluginPath())) {
-        warn("The Plug-In couldn't be removed because it was not found.");
-        return false;
-    }
     if (!PluginInstall::remove(row).ok()) {
         warn("The Plug-In couldn't be removed because of insufficient rights.");
         return false;

@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +77,7 @@ ExternalPlugInsController::ExternalPlugInsController(const QString &bundlePath)
         row.pluginFilename = host.value(QStringLiteral("pluginFilename")).toString();
         row.pluginVersion = host.value(QStringLiteral("pluginVersion")).toString();
         row.installLibQt = host.value(QStringLiteral("installLibQt")).toBool();
+        row.hostProcess = host.value(QStringLiteral("hostProcess")).toString();
         const QString destination =
             host.value(QStringLiteral("applicationPluginDestination")).toString();
         const QString folder = destination.isEmpty() ? QString() : expandedFolder(destination);
@@ -112,6 +116,35 @@ QList<QPair<QString, QString>> ExternalPlugInsController::versionInfo() const
 {
     return {{QStringLiteral("PLUGIN_REVISION"),
              QString::number(PluginPackage::revision(m_bundlePath))}};
+}
+
+QList<qint64> ExternalPlugInsController::runningApplicationInfo(const PluginRow &row)
+{
+    QList<qint64> found;
+    if (row.hostProcess.isEmpty())
+        return found;
+    // The kernel keeps 15 characters of a program's name.
+    const QByteArray wanted = row.hostProcess.toUtf8().left(15);
+    const uid_t user = ::getuid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        struct stat info;
+        const QString folder = QStringLiteral("/proc/") + entry;
+        if (!number || ::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != user)
+            continue;
+        QFile comm(folder + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == wanted)
+            found.append(pid);
+    }
+    return found;
+}
+
+void ExternalPlugInsController::quitApplication(const QList<qint64> &processes)
+{
+    for (const qint64 pid : processes)
+        ::kill(pid_t(pid), SIGTERM);
 }
 
 void ExternalPlugInsController::updateInstalledState(PluginRow &row)

@@ -17,6 +17,8 @@ struct PluginRow
     QString pluginFilename;
     QString pluginVersion;
     bool installLibQt = false;
+    // The host's program name, to find it running ("hostProcess"; empty: never looked for).
+    QString hostProcess;
     // 0 not installed, 1 installed and not older than the package's, -1 installed and older.
     int pluginInstalledState = 0;
     // "-" when none is installed or it has no version.
@@ -42,6 +44,11 @@ public:
     QString pathForResource(const QString &name, const QString &type) const;
     // Texts the update check passes on as feed parameters.
     QList<QPair<QString, QString>> versionInfo() const;
+
+    // The user's running processes of the row's host; empty when it does not run.
+    static QList<qint64> runningApplicationInfo(const PluginRow &row);
+    // Asks them to quit (does not wait).
+    static void quitApplication(const QList<qint64> &processes);
 
     // Fills in the row's installed version and state from what lies in its destination.
     static void updateInstalledState(PluginRow &row);

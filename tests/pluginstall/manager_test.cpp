@@ -8,6 +8,9 @@
 #include "pluginstall/plugininstallercontroller.h"
 
 #include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,54 @@ TEST(PluginManager, ADamagedArchiveIsReportedAndTheInstalledCopyStays)
     ASSERT_EQ(prompt.alerts, QStringList{QStringLiteral("Warning")});
     EXPECT_EQ(installer.rows()[0].pluginInstalledVersion, QStringLiteral("1.0"));
     EXPECT_TRUE(QFileInfo::exists(destination + QStringLiteral("/A.plugin/Contents/Info.plist")));
+}
+
+} // namespace
+
+namespace {
+
+// A host that runs: a program of a name no other process has.
+TEST(PluginManager, ARunningHostIsAskedAboutFirst)
+{
+    ScriptedPrompt prompt;
+    const QString home = Paths::homeDirectory();
+    const QString name = QStringLiteral("tpxh%1").arg(::getpid());
+    const QString program = home + QStringLiteral("/bin/") + name;
+    QDir().mkpath(home + QStringLiteral("/bin"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    QProcess host;
+    host.start(program, {QStringLiteral("60")});
+    ASSERT_TRUE(host.waitForStarted());
+
+    const QString destination = home + QStringLiteral("/host/plug-ins");
+    QDir().mkpath(destination);
+    PackageFixture package{home + QStringLiteral("/pkg/PlugIns.bundle")};
+    QVariantMap row = PackageFixture::host(QStringLiteral("Host A"), destination, QStringLiteral("A.plugin"),
+                                           QStringLiteral("1.0"));
+    row.insert(QStringLiteral("hostProcess"), name);
+    package.make({row}, 1);
+    package.addPlugin(QStringLiteral("A.plugin"), QStringLiteral("1.0"));
+    PluginInstaller installer(package.path);
+    const QString plugin = destination + QStringLiteral("/A.plugin");
+
+    prompt.answer({1}); // Cancel
+    EXPECT_FALSE(installer.performAction(0));
+    EXPECT_FALSE(QFileInfo::exists(plugin));
+    prompt.answer({2}); // Install Anyway
+    EXPECT_TRUE(installer.performAction(0));
+    EXPECT_TRUE(QFileInfo::exists(plugin));
+    EXPECT_EQ(host.state(), QProcess::Running);
+    const auto asked = prompt.askedAlerts();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("Quit Host A"), QStringLiteral("Cancel"),
+                                             QStringLiteral("Install Anyway")}));
+    EXPECT_TRUE(asked[0].message.endsWith(QStringLiteral("until you restart Host A.")));
+
+    prompt.answer({0}); // Quit Host A, then remove
+    EXPECT_TRUE(installer.performAction(0));
+    EXPECT_FALSE(QFileInfo::exists(plugin));
+    EXPECT_TRUE(host.waitForFinished(10000));
+    EXPECT_EQ(prompt.askedAlerts().last().buttons.last(), QStringLiteral("Remove Anyway"));
 }
 
 } // namespace
