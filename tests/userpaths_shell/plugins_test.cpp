@@ -124,8 +124,12 @@ TEST(UserPathsPlugins, OfferedAfterStartUpThenInstalledAndRemovedFromTheToolsMen
         ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
         manager = managerWindow();
         EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Remove"));
-        pressAction(manager);
+        // By the keyboard: the row selected in the list, Return removes its plug-in.
+        manager->activateWindow();
+        manager->configView()->outline()->setFocus();
+        QTest::keyClick(manager->configView()->outline(), Qt::Key_Return);
         EXPECT_FALSE(QFileInfo::exists(pluginPath()));
+        EXPECT_TRUE(manager->isVisible());
         EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Install"));
         QTest::keyClick(manager, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));

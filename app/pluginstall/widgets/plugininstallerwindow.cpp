@@ -83,10 +83,6 @@ PluginInstallerView::PluginInstallerView(PluginInstaller &installer, QWidget *pa
 
     connect(&m_installer, &PluginInstaller::rowsChanged, this, &PluginInstallerView::refresh);
     connect(m_outline, &QTreeWidget::currentItemChanged, this, &PluginInstallerView::updateButtons);
-    connect(m_outline, &QTreeWidget::itemActivated, this, [this] {
-        if (m_action->isEnabled())
-            m_action->click();
-    });
     connect(m_action, &QPushButton::clicked, this, [this] {
         m_installer.performAction(m_outline->indexOfTopLevelItem(m_outline->currentItem()));
     });
@@ -157,6 +153,9 @@ PluginInstallerWindow::PluginInstallerWindow(PluginInstaller &installer, QWidget
     m_view = new PluginInstallerView(installer, this);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Close, this);
     box->button(QDialogButtonBox::Close)->setText(localizedString("Done"));
+    // Return acts on the selected row; Escape closes.
+    box->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    m_view->actionButton()->setDefault(true);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
