@@ -166,6 +166,15 @@ TEST_F(UpdaterTest, NothingNewerOrAnUnsafeFeedInstallsNothing)
     EXPECT_EQ(runCopy(installedPath + QStringLiteral("/typarium")), QStringLiteral("1.0"));
     EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
 
+    // Plain HTTP is never asked.
+    offer(QStringLiteral("100.12"));
+    QUrl plain = server.feedURL();
+    plain.setScheme(QStringLiteral("http"));
+    makeCopy(installedPath, QStringLiteral("1.0"), QStringLiteral("100.10"), key.publicKey(), plain);
+    const qsizetype asked = server.requests().size();
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    EXPECT_EQ(server.requests().size(), asked);
+
     // A copy the package manager installed (no information of its own) is left alone.
     QFile::remove(installedPath + QStringLiteral("/Info.plist"));
     EXPECT_EQ(update(), Outcome::PackageManaged);
