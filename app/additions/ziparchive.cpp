@@ -149,10 +149,10 @@ bool discardEntry(archive *reader, archive_entry *entry, QByteArray &buffer, qin
     }
 }
 
-} // namespace
+enum class Format { Zip, TarGz };
 
-bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
-                      const UnpackLimits &limits, QString *error)
+bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
+                   const UnpackLimits &limits, QString *error, Format format)
 {
     budget.archiveBytes += QFileInfo(archivePath).size();
     const QString parentPath = QFileInfo(folder).absolutePath();
@@ -165,7 +165,12 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
         return refuse(error, archivePath, localizedString("the folder could not be created"));
 
     struct archive *reader = archive_read_new();
-    archive_read_support_format_zip(reader);
+    if (format == Format::Zip) {
+        archive_read_support_format_zip(reader);
+    } else {
+        archive_read_support_filter_gzip(reader);
+        archive_read_support_format_tar(reader);
+    }
     const QByteArray encoded = QFile::encodeName(archivePath);
     if (archive_read_open_filename(reader, encoded.constData(), 64 * 1024) != ARCHIVE_OK) {
         const QString reason = QString::fromLocal8Bit(archive_error_string(reader));
@@ -270,7 +275,11 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
         // Never through a link or over an earlier entry.
         const Descriptor file(parent.isValid()
                                   ? ::openat(parent.get(), QFile::encodeName(parts.last()).constData(),
-                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                             limits.keepExecutableBits
+                                                     && (archive_entry_perm(entry) & 0111)
+                                                 ? 0755
+                                                 : 0644)
                                   : -1);
         if (!file.isValid()) {
             cannotWrite(relative);
@@ -313,4 +322,18 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
         }
     }
     return ok ? true : refuse(error, archivePath, reason);
+}
+
+} // namespace
+
+bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
+                      const UnpackLimits &limits, QString *error)
+{
+    return unpackArchive(archivePath, folder, budget, limits, error, Format::Zip);
+}
+
+bool unpackTarGzArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
+                        const UnpackLimits &limits, QString *error)
+{
+    return unpackArchive(archivePath, folder, budget, limits, error, Format::TarGz);
 }

@@ -20,6 +20,8 @@ struct UnpackLimits
     bool allowLinksInside = true;
     // Why an archive over the size limits is refused.
     QString tooLargeReason;
+    // Files the archive marks executable stay executable (programs of an update).
+    bool keepExecutableBits = false;
 };
 
 // What the archives of one run have used so far (nested archives share it).
@@ -35,3 +37,6 @@ struct UnpackBudget
 // forks go beside their files.
 bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
                       const UnpackLimits &limits, QString *error);
+// The same for a gzip-compressed tar archive.
+bool unpackTarGzArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
+                        const UnpackLimits &limits, QString *error);

@@ -190,9 +190,9 @@ const QList<MenuCommand> &menuCommands()
 bool commandWaitsForClient(const QString &action)
 {
     // The rest of the Server menu and the store's window need the font server's libraries and
-    // the store-window client; the plug-in manager needs the host plug-in installer. The
-    // session's own commands (connecting, logging in and out, the password, the server's sets),
-    // signing in to the store, the order history and the downloads window are served.
+    // the store-window client. The session's own commands (connecting, logging in and out, the
+    // password, the server's sets), signing in to the store, the order history and the
+    // downloads window are served.
     static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
@@ -204,7 +204,7 @@ bool commandWaitsForClient(const QString &action)
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
         return true;
-    return action == QLatin1String("managePlugins:");
+    return false;
 }
 
 const MenuCommand *menuCommandWithTag(int tag)

@@ -7,6 +7,7 @@
 #include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
+#include "pluginstall/pluginpackage.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
@@ -63,6 +64,7 @@ QString SetupAssistantPage::title() const
     case LicenseAgreement: return localizedString("License Agreement");
     case Manage: return localizedString("Organize Font Files");
     case AddFonts: return localizedString("Import Fonts");
+    case PlugIns: return localizedString("Plug-Ins");
     case Update: return localizedString("Updates");
     case Conclusion: return localizedString("Conclusion");
     }
@@ -133,6 +135,18 @@ bool SetupAssistantLicensePage::validateInfos()
 }
 
 // --- Organisation ---
+
+SetupAssistantPlugInsPage::SetupAssistantPlugInsPage(QObject *parent)
+    : SetupAssistantPage(PlugIns, parent)
+{
+}
+
+bool SetupAssistantPlugInsPage::validateInfos()
+{
+    UserDefaults::standardUserDefaults().setInteger(PluginPackage::currentPluginRevision(),
+                                                    QStringLiteral("pluginRevision"));
+    return true;
+}
 
 SetupAssistantManagePage::SetupAssistantManagePage(QObject *parent)
     : SetupAssistantPage(Manage, parent)
@@ -570,6 +584,7 @@ void SetupAssistant::buildStandardPages(const QStringList &systemFolders)
             &SetupAssistant::discardLibraryAndQuit);
     setPages({new SetupAssistantPage(SetupAssistantPage::Intro, this),
               new SetupAssistantLicensePage(this), new SetupAssistantManagePage(this), import,
+              new SetupAssistantPlugInsPage(this),
               new SetupAssistantPage(SetupAssistantPage::Update, this), conclusion});
 }
 

@@ -22,7 +22,7 @@ class SetupAssistantPage : public QObject
 {
     Q_OBJECT
 public:
-    enum Kind { Intro, LicenseAgreement, Manage, AddFonts, Update, Conclusion };
+    enum Kind { Intro, LicenseAgreement, Manage, AddFonts, PlugIns, Update, Conclusion };
 
     explicit SetupAssistantPage(Kind kind, QObject *parent = nullptr);
     Kind kind() const { return m_kind; }
@@ -52,6 +52,16 @@ signals:
 
 private:
     Kind m_kind;
+};
+
+// The host plug-ins: the plug-in manager's list. Continue records the plug-ins package's
+// revision, so that the first normal start does not offer the plug-ins again.
+class SetupAssistantPlugInsPage : public SetupAssistantPage
+{
+    Q_OBJECT
+public:
+    explicit SetupAssistantPlugInsPage(QObject *parent = nullptr);
+    bool validateInfos() override;
 };
 
 // The licence agreement: shown in the user's language among English, German and French,

@@ -1,5 +1,6 @@
 #include "shell/updatecontroller.h"
 
+#include "additions/bundleadditions.h"
 #include "additions/configuration.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
@@ -9,6 +10,9 @@
 #include "shell/webrequest.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -320,8 +324,31 @@ void UpdateController::eulaAgree()
     doTheUpdateNow();
 }
 
+QString UpdateController::selfUpdater(const QString &executableDirectory)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(executableDirectory).absoluteFilePath());
+    const QString updater = folder + QStringLiteral("/typarium-updater");
+    for (const char *system : {"/usr/", "/bin/", "/sbin/", "/lib"})
+        if (folder.startsWith(QLatin1String(system)))
+            return QString();
+    if (!QFileInfo(folder + QStringLiteral("/Info.plist")).isFile()
+        || !QFileInfo(updater).isExecutable())
+        return QString();
+    return updater;
+}
+
 void UpdateController::doTheUpdateNow()
 {
+    const QString updater = selfUpdater(Bundle::mainBundle().executableDirectory());
+    if (!updater.isEmpty()) {
+        const bool started = m_startUpdater ? m_startUpdater(updater) : QProcess::startDetached(updater, {});
+        if (started) {
+            m_offerVisible = false;
+            emit closeOfferRequested();
+            emit quitForUpdateRequested();
+            return;
+        }
+    }
     openURL(QUrl(Configuration::stringForKey(QStringLiteral("UpdateDownloadURL"))));
     m_offerVisible = false;
     emit closeOfferRequested();

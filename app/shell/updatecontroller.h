@@ -11,8 +11,9 @@
 
 // Looks for a newer version in the maker's update feed: at start, on the timer of the
 // frequency the user chose, and from the menu. A newer build is offered with its release
-// notes (or, for some builds, a message). Nothing is installed from here: "Update" opens the
-// download page in the browser, where the user gets the signed package of the distribution.
+// notes (or, for some builds, a message). Nothing is installed from here: "Update" starts the
+// updater of a copy installed in the user's folders and quits; a copy from the distribution's
+// package manager is never replaced, and "Update" opens the download page instead.
 // Lives on the main thread.
 class UpdateController : public QObject
 {
@@ -62,6 +63,11 @@ public:
     QUrl feedURL() const;
     // The time-out of each request (tests shorten it).
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // The updater beside the executable when this copy may replace itself (it carries its own
+    // "Info.plist" and lies outside the system's folders); else empty.
+    static QString selfUpdater(const QString &executableDirectory);
+    // Starts the updater (detached unless set: tests); true when it started.
+    void setStartUpdaterHandler(std::function<bool(const QString &)> handler) { m_startUpdater = std::move(handler); }
     // Opens an address in the browser (QDesktopServices unless set).
     void setOpenURLHandler(std::function<void(const QUrl &)> handler) { m_openURL = std::move(handler); }
     // The running build and version (the application's unless set: tests).
@@ -73,6 +79,8 @@ signals:
     void offerReady(const UpdateController::Offer &offer);
     void licenceRequested(const QString &html);
     void closeOfferRequested();
+    // The updater runs and waits for the application to end.
+    void quitForUpdateRequested();
     // A check ended; offered tells whether an offer is shown.
     void checkFinished(bool offered);
 
@@ -100,4 +108,5 @@ private:
     bool m_checking = false;
     bool m_offerVisible = false;
     std::function<void(const QUrl &)> m_openURL;
+    std::function<bool(const QString &)> m_startUpdater;
 };

@@ -33,6 +33,7 @@ FLOORS = [
     "documents",
     "browser",
     "webpreview",
+    "pluginstall",
     "shell",
 ]
 

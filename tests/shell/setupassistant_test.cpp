@@ -132,6 +132,8 @@ TEST(SetupAssistantImport, ImportsEveryFolderAndMakesUserFoldersSets)
               QStringList{"2"});
 
     assistant.continueButtonClicked();
+    EXPECT_EQ(assistant.currentSubView()->kind(), SetupAssistantPage::PlugIns);
+    assistant.continueButtonClicked();
     EXPECT_EQ(assistant.currentSubView()->kind(), SetupAssistantPage::Update);
 }
 

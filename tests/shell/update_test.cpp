@@ -5,6 +5,8 @@
 #include "shell/updatecontroller.h"
 #include "additions/userdefaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -215,4 +217,24 @@ TEST_F(Update, ServersThatForbidClientUpdatesStopEveryCheck)
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller.isChecking());
     EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+// Only a copy in the user's folders that carries its own information and its updater
+// replaces itself; a copy of the system's package manager goes to the download page.
+TEST(UpdateSelfInstall, OnlyACopyOutsideTheSystemWithItsUpdaterUpdatesItself)
+{
+    const QString copy = QDir::homePath() + QStringLiteral("/Applications/Typarium");
+    QDir().mkpath(copy);
+    const QString updater = copy + QStringLiteral("/typarium-updater");
+    EXPECT_TRUE(UpdateController::selfUpdater(copy).isEmpty());
+    QFile program(updater);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(UpdateController::selfUpdater(copy).isEmpty()) << "no Info.plist";
+    QFile info(copy + QStringLiteral("/Info.plist"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.close();
+    EXPECT_EQ(UpdateController::selfUpdater(copy), updater);
+    EXPECT_TRUE(UpdateController::selfUpdater(QStringLiteral("/usr/bin")).isEmpty());
 }

@@ -133,6 +133,9 @@ TEST(SetupAssistantWindow, WalksThePagesAndImportsFromTheKeyboard)
     saveShots(window, "setup-import-done");
 
     window.continueButton()->click();
+    EXPECT_EQ(window.titleField()->text(), "Plug-Ins");
+    saveShots(window, "setup-plugins");
+    window.continueButton()->click();
     EXPECT_EQ(window.titleField()->text(), "Updates");
     saveShots(window, "setup-updates");
     window.continueButton()->click();

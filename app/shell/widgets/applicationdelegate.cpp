@@ -12,6 +12,7 @@
 #include "maintenance/widgets/otherfontmanagersdialog.h"
 #include "print/printrun.h"
 #include "print/widgets/printwindow.h"
+#include "shell/updatecontroller.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/servercommands.h"
 #include <QTreeView>
@@ -312,6 +313,8 @@ void ApplicationDelegate::loadControllers()
         m_shellCommands->scanDocuments(paths);
     };
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
+    connect(&UpdateController::sharedController(), &UpdateController::quitForUpdateRequested, this,
+            &ApplicationDelegate::requestQuit, Qt::UniqueConnection);
     installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installServerCommands(*m_mainWindow, *m_sources);
     StoreCommands::install(*m_mainWindow);

@@ -3,6 +3,8 @@
 #include "additions/localization.h"
 #include "additions/widgets/droptextfield.h"
 #include "library/prompt.h"
+#include "pluginstall/plugininstallercontroller.h"
+#include "pluginstall/widgets/plugininstallerwindow.h"
 #include "maintenance/widgets/maintenancesheets.h"
 #include "shell/setupassistant.h"
 #include "additions/userdefaults.h"
@@ -216,10 +218,23 @@ QWidget *SetupAssistantWindow::buildPage(SetupAssistantPage *page)
     case SetupAssistantPage::LicenseAgreement: return licensePage(page);
     case SetupAssistantPage::Manage: return managePage(page);
     case SetupAssistantPage::AddFonts: return importPage(page);
+    case SetupAssistantPage::PlugIns: return pluginsPage();
     case SetupAssistantPage::Update: return updatePage();
     case SetupAssistantPage::Conclusion: return conclusionPage(page);
     }
     return new QWidget;
+}
+
+QWidget *SetupAssistantWindow::pluginsPage()
+{
+    auto *widget = new QWidget;
+    widget->setObjectName(QStringLiteral("puginInstallationView"));
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PluginInstaller &installer = PluginInstaller::sharedInstaller();
+    installer.reload();
+    layout->addWidget(new PluginInstallerView(installer, widget));
+    return widget;
 }
 
 QWidget *SetupAssistantWindow::introPage()

@@ -56,6 +56,7 @@ private:
     QWidget *licensePage(SetupAssistantPage *page);
     QWidget *managePage(SetupAssistantPage *page);
     QWidget *importPage(SetupAssistantPage *page);
+    QWidget *pluginsPage();
     QWidget *updatePage();
     QWidget *conclusionPage(SetupAssistantPage *page);
     void switched(SetupAssistantPage *page);

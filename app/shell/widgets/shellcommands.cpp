@@ -14,6 +14,10 @@
 #include "shell/widgets/aboutwindow.h"
 #include "shell/widgets/backupsheet.h"
 #include "shell/widgets/feedbackwindow.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "pluginstall/plugininstallercontroller.h"
+#include "pluginstall/widgets/plugininstallerwindow.h"
+#include "additions/userdefaults.h"
 #include "shell/widgets/preferenceswindow.h"
 #include "shell/widgets/updatewindow.h"
 
@@ -55,6 +59,7 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
     const auto &set = m_context.setHandler;
     set(QStringLiteral("showAboutPanel:"), [this] { showAbout(); });
     set(QStringLiteral("showPreferences:"), [this] { showPreferences(); });
+    set(QStringLiteral("managePlugins:"), [this] { managePlugins(true); });
     set(QStringLiteral("checkForUpdates:"), [] { UpdateController::sharedController().check(); });
     set(QStringLiteral("submitBugOrFeedback:"), [this] { showFeedback(); });
     set(QStringLiteral("saveBackup:"), [this] { saveBackup(); });
@@ -84,7 +89,43 @@ ShellCommands::~ShellCommands()
 
 void ShellCommands::startupDone()
 {
+    offerPlugins();
     UpdateController::sharedController().startupCheck();
+}
+
+void ShellCommands::offerPlugins()
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const int revision = PluginPackage::currentPluginRevision();
+    auto *frame = qobject_cast<MainWindowFrame *>(m_context.mainWindow);
+    if (defaults.integerForKey(QStringLiteral("pluginRevision")) >= revision
+        || (frame && frame->attachedSheet()))
+        return;
+    if (m_context.mainWindow)
+        m_context.mainWindow->show();
+    managePlugins(false);
+    defaults.setInteger(revision, QStringLiteral("pluginRevision"));
+}
+
+void ShellCommands::managePlugins(bool asked)
+{
+    auto *frame = qobject_cast<MainWindowFrame *>(m_context.mainWindow);
+    if (frame && frame->attachedSheet()) {
+        QApplication::beep();
+        return;
+    }
+    PluginInstaller &installer = PluginInstaller::sharedInstaller();
+    installer.reload();
+    // Offered after start-up only when something is to be installed or updated.
+    if (!asked && !installer.needToUpdateOrInstallPlugins())
+        return;
+    auto *window = new PluginInstallerWindow(installer, m_context.mainWindow);
+    if (frame) {
+        frame->beginSheet(window);
+        return;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 void ShellCommands::showAbout()

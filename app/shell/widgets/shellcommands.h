@@ -47,6 +47,9 @@ public:
     void startupDone();
 
     void showAbout();
+    // The plug-in manager as a sheet on the main window; after start-up (not asked) only when
+    // a plug-in is to be installed or updated.
+    void managePlugins(bool asked);
     void showPreferences();
     void showFeedback();
     void saveBackup();
@@ -61,6 +64,9 @@ public:
     DocumentFontsWindow *documentFontsWindow();
 
 private:
+    // After start-up, once per revision of the plug-ins package.
+    void offerPlugins();
+
     Context m_context;
     QPointer<PreferencesWindow> m_preferences;
     QPointer<FeedbackWindow> m_feedback;

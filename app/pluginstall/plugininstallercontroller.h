@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pluginstall/pluginpackage.h"
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+// What the plug-in manager shows and does: the rows of the package in use, and the action of
+// a row (install, update, downgrade or remove). Questions and failures go through the prompt,
+// so that the manager runs headless.
+class PluginInstaller : public QObject
+{
+    Q_OBJECT
+public:
+    static PluginInstaller &sharedInstaller();
+    explicit PluginInstaller(const QString &bundlePath, QObject *parent = nullptr);
+    ~PluginInstaller() override;
+
+    const QList<PluginRow> &rows() const { return m_rows; }
+    QString bundlePath() const;
+    bool needToUpdateOrInstallPlugins() const;
+    // Binds to the package (read afresh) and reads its rows.
+    void usePackage(const QString &bundlePath);
+    // Reads the package's rows afresh.
+    void reload();
+
+    // The row's button: installs when the package's version differs from the installed one,
+    // else removes. True when something changed.
+    bool performAction(int row);
+    // A folder chosen by the user becomes the row's destination.
+    void setDestination(int row, const QString &folder);
+    static QString destinationPreferenceKey(const PluginRow &row);
+
+signals:
+    void rowsChanged();
+
+private:
+    bool install(PluginRow &row);
+    bool remove(PluginRow &row);
+
+    std::unique_ptr<ExternalPlugInsController> m_controller;
+    QList<PluginRow> m_rows;
+};

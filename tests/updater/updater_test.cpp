@@ -1,0 +1,300 @@
+// The updater against a loopback HTTPS update server: a copy of the application in the
+// test's private HOME, the new build as a signed tar.gz archive.
+#include "../peers/updates/updateserver.h"
+
+#include "additions/userdefaults.h"
+#include "platform/paths.h"
+#include "updatercore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Updater::Outcome;
+
+QString home() { return Paths::homeDirectory(); }
+
+void writeFile(const QString &path, const QByteArray &data, int mode = 0644)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+}
+
+// A copy of the application: its information and a program that tells its version.
+void makeCopy(const QString &folder, const QString &version, const QString &build,
+              const QByteArray &publicKey, const QUrl &feed)
+{
+    writeFile(folder + QStringLiteral("/Info.plist"),
+              UserDefaults::xmlDataFromPropertyList(QVariantMap{
+                  {QStringLiteral("CFBundleShortVersionString"), version},
+                  {QStringLiteral("CFBundleVersion"), build},
+                  {QStringLiteral("CFBundleExecutable"), QStringLiteral("typarium")},
+                  {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.velmora.Typarium")},
+                  {QStringLiteral("TPXUpdatePublicKey"), QString::fromLatin1(publicKey.toBase64())},
+                  {QStringLiteral("TPXUpdateFeedURL"), feed.toString()}}));
+    writeFile(folder + QStringLiteral("/typarium"), "#!/bin/sh\necho " + version.toUtf8() + "\n", 0755);
+}
+
+QString runCopy(const QString &program)
+{
+    QProcess process;
+    process.start(program, {});
+    if (!process.waitForFinished(10000))
+        return QStringLiteral("did not run");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QByteArray tarGz(const QString &folder, const QString &name)
+{
+    const QString archive = home() + QStringLiteral("/build.tar.gz");
+    QFile::remove(archive);
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), archive, QStringLiteral("-C"), folder, name});
+    EXPECT_TRUE(tar.waitForFinished(30000));
+    QFile file(archive);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+bool waitUntilExists(const QString &path)
+{
+    for (int i = 0; i < 100 && !QFileInfo::exists(path); ++i)
+        QThread::msleep(50);
+    return QFileInfo::exists(path);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+class UpdaterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        apps = home() + QStringLiteral("/Applications");
+        installedPath = apps + QStringLiteral("/Typarium");
+        makeCopy(installedPath, QStringLiteral("1.0"), QStringLiteral("100.10"), key.publicKey(),
+                 server.feedURL());
+    }
+
+    // The feed offers a build; its archive is signed by `signer` (the product's key unless
+    // given) after `damage` changed it.
+    void offer(const QString &build, const QString &appName = QStringLiteral("Typarium"),
+               const SigningKey *signer = nullptr,
+               const std::function<void(QByteArray &)> &damage = {})
+    {
+        server.setFile(QStringLiteral("version.plist"),
+                       UserDefaults::xmlDataFromPropertyList(QVariantMap{
+                           {QStringLiteral("build"), build}, {QStringLiteral("version"), QStringLiteral("2.0")}}));
+        server.setFile(build + QStringLiteral(".plist"),
+                       UserDefaults::xmlDataFromPropertyList(QVariantMap{{QStringLiteral("appName"), appName}}));
+        const QString staging = home() + QStringLiteral("/staging");
+        QDir(staging).removeRecursively();
+        makeCopy(staging + QLatin1Char('/') + QStringLiteral("Typarium"), QStringLiteral("2.0"), build,
+                 key.publicKey(), server.feedURL());
+        QByteArray archive = tarGz(staging, QStringLiteral("Typarium"));
+        if (damage)
+            damage(archive);
+        server.setFile(build + QStringLiteral(".tar.gz"), archive);
+        server.setFile(build + QStringLiteral(".tar.gz.sig"), (signer ? signer : &key)->sign(archive));
+    }
+
+    Outcome update(Updater::UpdateRun::Options options = {})
+    {
+        options.extraCertificates = {server.certificate()};
+        options.timeoutMs = 20000;
+        run = std::make_unique<Updater::UpdateRun>(Updater::InstalledCopy::read(installedPath),
+                                                   QStringLiteral("TypariumUpdater/test (X11)"), options);
+        return run->run();
+    }
+
+    SigningKey key;
+    UpdateServer server;
+    QString apps;
+    QString installedPath;
+    std::unique_ptr<Updater::UpdateRun> run;
+};
+
+TEST(UpdaterTexts, BuildsCompareByNumberAndTheUserAgentFallsBack)
+{
+    struct Case { const char *a; const char *b; int order; };
+    const Case cases[] = {{"100.10", "100.9", 1}, {"100.10", "100.11", -1}, {"100.010", "100.10", 0},
+                          {"9", "10", -1}, {"2b3", "2b12", -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(Updater::compareBuilds(QLatin1String(c.a), QLatin1String(c.b)), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(Updater::userAgent(QStringLiteral("1.2"), QStringLiteral("Mozilla/5.0")),
+              QStringLiteral("TypariumUpdater/1.2 (Macintosh; U; PPC Mac OS X; en-us)"));
+    EXPECT_EQ(Updater::userAgent(QStringLiteral("1.2"), QStringLiteral("Mozilla/5.0 (X11; Linux) Web")),
+              QStringLiteral("TypariumUpdater/1.2 (X11; Linux) Web"));
+}
+
+TEST_F(UpdaterTest, ANewerSignedBuildReplacesTheCopy)
+{
+    offer(QStringLiteral("100.11"));
+    ASSERT_EQ(update(), Outcome::Installed) << run->errorString().toStdString();
+    EXPECT_EQ(run->launchPath(), installedPath + QStringLiteral("/typarium"));
+    EXPECT_EQ(runCopy(run->launchPath()), QStringLiteral("2.0"));
+    // Nothing beside it: the old copy and the work folder are gone.
+    EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().first().headers.value("user-agent"), "TypariumUpdater/test (X11)");
+}
+
+TEST_F(UpdaterTest, NothingNewerOrAnUnsafeFeedInstallsNothing)
+{
+    offer(QStringLiteral("100.9"));
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    offer(QStringLiteral("100.12"), QStringLiteral(".."));
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    offer(QStringLiteral("../100.12"));
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    EXPECT_EQ(runCopy(installedPath + QStringLiteral("/typarium")), QStringLiteral("1.0"));
+    EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
+
+    // Plain HTTP is never asked.
+    offer(QStringLiteral("100.12"));
+    QUrl plain = server.feedURL();
+    plain.setScheme(QStringLiteral("http"));
+    makeCopy(installedPath, QStringLiteral("1.0"), QStringLiteral("100.10"), key.publicKey(), plain);
+    const qsizetype asked = server.requests().size();
+    EXPECT_EQ(update(), Outcome::NoUpdate);
+    EXPECT_EQ(server.requests().size(), asked);
+
+    // A copy the package manager installed (no information of its own) is left alone.
+    QFile::remove(installedPath + QStringLiteral("/Info.plist"));
+    EXPECT_EQ(update(), Outcome::PackageManaged);
+}
+
+// Every failure leaves the installed copy as it was, runnable, and nothing beside it.
+TEST_F(UpdaterTest, FailuresLeaveTheInstalledCopyWorking)
+{
+    SigningKey stranger;
+    struct Case
+    {
+        const char *what;
+        const SigningKey *signer;
+        std::function<void(QByteArray &)> damage;
+        bool failMove;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"signed by another key", &stranger, {}, false, Outcome::BadSignature},
+        {"changed after signing", nullptr, {}, false, Outcome::BadSignature},
+        {"truncated, then signed", nullptr, [](QByteArray &data) { data.truncate(data.size() / 2); },
+         false, Outcome::UnpackFailed},
+        {"move into place fails", nullptr, {}, true, Outcome::MoveFailed},
+    };
+    for (const Case &c : cases) {
+        offer(QStringLiteral("100.11"), QStringLiteral("Typarium"), c.signer, c.damage);
+        if (QLatin1String(c.what) == QLatin1String("changed after signing")) {
+            const QByteArray signature = key.sign("something else");
+            server.setFile(QStringLiteral("100.11.tar.gz.sig"), signature);
+        }
+        Updater::UpdateRun::Options options;
+        if (c.failMove)
+            options.rename = [](const QByteArray &from, const QByteArray &to) {
+                if (from.endsWith("/unpacked/Typarium"))
+                    return -1;
+                return ::rename(from.constData(), to.constData());
+            };
+        EXPECT_EQ(update(options), c.outcome) << c.what;
+        EXPECT_EQ(run->launchPath(), installedPath + QStringLiteral("/typarium")) << c.what;
+        EXPECT_EQ(runCopy(run->launchPath()), QStringLiteral("1.0")) << c.what;
+        EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")}) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(UpdaterReport, FieldsInOrderWithValuesThatCannotBreakTheForm)
+{
+    Updater::ReportFacts facts;
+    facts.osVersion = QStringLiteral("12 (6.1)");
+    facts.languages = QStringLiteral("cs, de, en");
+    facts.memory = QStringLiteral("16000 MB");
+    facts.busClock = QStringLiteral("0 MHz");
+    facts.cpu = QStringLiteral("8 x 2400 MHz");
+    facts.fromVersion = QStringLiteral("1.0&TO_BUILD=1");
+    facts.toVersion = QStringLiteral("2.0 Č");
+    facts.fromBuild = QStringLiteral("10");
+    facts.toBuild = QStringLiteral("11");
+    EXPECT_EQ(Updater::reportBody(facts),
+              "OS=Linux&OS_VER=12%20%286.1%29&USER_LANG=cs%2C%20de%2C%20en&MEMORY=16000%20MB"
+              "&BUS_CLK=0%20MHz&CPU=8%20x%202400%20MHz&FROM_VERSION=1.0%26TO_BUILD%3D1"
+              "&TO_VERSION=2.0%20%C8&FROM_BUILD=10&TO_BUILD=11");
+    EXPECT_EQ(Updater::reportURL(QUrl(QStringLiteral("https://example.org/update/client/mac/pro/"))),
+              QUrl(QStringLiteral("https://example.org/update/client/mac/update.php")));
+}
+
+TEST(UpdaterReport, SentOnlyWithPreferencesThatAllowIt)
+{
+    const QString path = Paths::homeDirectory() + QStringLiteral("/prefs.plist");
+    EXPECT_FALSE(Updater::shouldReport(path));
+    struct Case { QVariantMap preferences; bool sent; };
+    const Case cases[] = {{{}, true},
+                          {{{QStringLiteral("updateIncludeSysInfo"), true}}, true},
+                          {{{QStringLiteral("updateIncludeSysInfo"), false}}, false}};
+    for (const Case &c : cases) {
+        writeFile(path, UserDefaults::xmlDataFromPropertyList(c.preferences));
+        EXPECT_EQ(Updater::shouldReport(path), c.sent);
+    }
+}
+
+TEST_F(UpdaterTest, TheReportGoesToTheFeedsServer)
+{
+    offer(QStringLiteral("100.11"));
+    ASSERT_EQ(update(), Outcome::Installed);
+    EXPECT_TRUE(run->triedInstalling());
+    run->report("OS=Linux");
+    ASSERT_FALSE(server.requests().isEmpty());
+    const UpdateServer::Request &last = server.requests().last();
+    EXPECT_EQ(last.method, "POST");
+    EXPECT_EQ(last.path, "/update/client/mac/update.php");
+    EXPECT_EQ(last.body, "OS=Linux");
+}
+
+} // namespace
+
+namespace {
+
+// The program as the application starts it, from inside the copy: with no reachable feed it
+// changes nothing and starts the copy again.
+TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
+{
+    const QString copy = Paths::homeDirectory() + QStringLiteral("/Applications/Typarium");
+    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("10"), QByteArray(32, 'k'),
+             QUrl(QStringLiteral("https://127.0.0.1:1/update/client/mac/pro/")));
+    const QString marker = Paths::homeDirectory() + QStringLiteral("/started");
+    writeFile(copy + QStringLiteral("/typarium"), "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n", 0755);
+    const QString updater = copy + QStringLiteral("/typarium-updater");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER), updater));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(updater, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(waitUntilExists(marker));
+    EXPECT_EQ(entries(Paths::homeDirectory() + QStringLiteral("/Applications")),
+              QStringList{QStringLiteral("Typarium")});
+}
+
+} // namespace
