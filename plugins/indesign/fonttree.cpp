@@ -1,0 +1,187 @@
+#include "fonttree.h"
+
+#include "idfontsuite.h"
+#include "korvel.h"
+
+#include <unordered_map>
+
+namespace TPX {
+
+void TreeViewDataNode::AddChild(std::unique_ptr<TreeViewDataNode> child)
+{
+    child->SetParent(this);
+    m_children.push_back(std::move(child));
+}
+
+const TreeViewDataNode *TreeViewDataModel::GetParentNode(const TreeViewDataNode *node) const
+{
+    return node ? node->GetParent() : nullptr;
+}
+
+int TreeViewDataModel::GetChildCount(const TreeViewDataNode *node) const
+{
+    return node ? node->ChildCount() : 0;
+}
+
+TreeViewDataNode *TreeViewDataModel::GetNthChildNode(const TreeViewDataNode *node, int index) const
+{
+    if (!node || index < 0 || index >= node->ChildCount())
+        return nullptr;
+    return node->GetNthChild(index);
+}
+
+int TreeViewDataModel::GetChildIndexFor(const TreeViewDataNode *parent, const TreeViewDataNode *child) const
+{
+    if (!parent || !child)
+        return -1;
+    for (int i = 0; i < parent->ChildCount(); ++i)
+        if (parent->GetNthChild(i) == child)
+            return i;
+    return -1;
+}
+
+void TreeViewDataModel::Rebuild()
+{
+    m_root.reset();
+    IDFontSuite &suite = IDFontSuite::getFontSuite(false);
+    const TPXFontList missing = IDFontSuite::getMissingFonts(suite.fontList(), false);
+    auto root = std::make_unique<TreeViewDataNode>();
+    root->SetNodeType(TreeViewDataNode::kRoot);
+    root->SetNodeNo(0);
+    root->SetData(std::make_shared<TPXFontInfo>());
+    int number = 1;
+    for (const TPXFontInfoPtr &record : missing) {
+        auto font = std::make_unique<TreeViewDataNode>();
+        font->SetData(record);
+        font->SetNodeType(TreeViewDataNode::kMissingFont);
+        font->SetNodeNo(number);
+        font->SetContainerID(record->selectedContainerID);
+        if (record->isInLibrary) {
+            for (const TpxProtocol::Font::Info &info : record->font.fontInfos) {
+                auto candidate = std::make_unique<TreeViewDataNode>();
+                candidate->SetData(record);
+                candidate->SetNodeType(TreeViewDataNode::kCandidate);
+                candidate->SetNodeNo(number);
+                candidate->SetContainerID(info.containerID);
+                font->AddChild(std::move(candidate));
+                ++number;
+            }
+        }
+        root->AddChild(std::move(font));
+        ++number;
+    }
+    m_root = std::move(root);
+}
+
+bool TreeViewDataModel::NeedRebuild() const
+{
+    if (!m_root)
+        return true;
+    const TPXFontList missing = IDFontSuite::getMissingFonts(IDFontSuite::getFontSuite(false).fontList(), false);
+    TPXFontList shown;
+    shown.reserve(std::size_t(m_root->ChildCount()));
+    for (int i = 0; i < m_root->ChildCount(); ++i)
+        shown.push_back(m_root->GetNthChild(i)->GetData());
+    const bool missingIsBig = missing.size() >= shown.size();
+    const TPXFontList &big = missingIsBig ? missing : shown;
+    const TPXFontList &small = missingIsBig ? shown : missing;
+    // For each sync id of the smaller list: which replaced states it has (bit 0 false, bit 1 true).
+    std::unordered_map<std::string, int> partners;
+    partners.reserve(small.size());
+    for (const TPXFontInfoPtr &record : small)
+        if (record)
+            partners[record->font.syncID] |= record->isReplaced ? 2 : 1;
+    for (const TPXFontInfoPtr &record : big) {
+        if (!record)
+            return true;
+        const auto found = partners.find(record->font.syncID);
+        if (found == partners.end() || !(found->second & (record->isReplaced ? 2 : 1)))
+            return true;
+    }
+    return false;
+}
+
+int compareNodes(const TreeViewDataNode *a, const TreeViewDataNode *b)
+{
+    if (!a || !b)
+        return 0;
+    if (a->GetNodeType() != b->GetNodeType())
+        return b->GetNodeType() > a->GetNodeType() ? 1 : -1;
+    if (a->GetNodeNo() != b->GetNodeNo())
+        return a->GetNodeNo() < b->GetNodeNo() ? -1 : 1;
+    const TPXFontInfoPtr left = a->GetData();
+    const TPXFontInfoPtr right = b->GetData();
+    if (!left || !right)
+        return 0;
+    const int byName = left->documentFontName.compare(right->documentFontName);
+    return byName != 0 ? byName : left->font.styleName.compare(right->font.styleName);
+}
+
+RowStatus rowStatus(const TPXFontInfo &record)
+{
+    static const RowStatus orange{"", 0.98, 0.56, 0.4};
+    static const RowStatus green{"", 0.2, 0.6, 0.4};
+    static const RowStatus red{"", 0.8, 0.2, 0.2};
+    RowStatus status;
+    if (record.isReplaced) {
+        status = orange;
+        status.key = "0x11f300kTypariumReplacedTextKey";
+    } else if (record.font.typeMatchingCount >= 2) {
+        status = orange;
+        status.key = "0x11f300kTypariumMulitpleTextKey";
+    } else if (record.font.typeMatchingCount == 1) {
+        status = record.isInLibrary ? green : red;
+        status.key = record.font.isTypeMatchingActive && !record.isAvailableInHost
+                         ? "0x11f300kTypariumPendingTextKey"
+                         : "0x11f300kTypariumAvailableTextKey";
+    } else {
+        status = red;
+        status.key = record.isInLibrary ? "" : "0x11f300kTypariumMissingTextKey";
+    }
+    return status;
+}
+
+Expansion expansionFor(const TPXFontInfo &record)
+{
+    if (!record.isCollapsed)
+        return Expansion::Expand;
+    const std::size_t candidates = record.font.fontInfos.size();
+    if (candidates == 1)
+        return Expansion::Collapse;
+    return candidates >= 2 ? Expansion::Expand : Expansion::Leave;
+}
+
+std::string candidateDescription(const TPXFontInfo &record, const std::string &containerID)
+{
+    std::string description;
+    for (const TpxProtocol::Font::Info &info : record.font.fontInfos)
+        if (info.containerID == containerID)
+            description = info.description;
+    return description;
+}
+
+int candidateLines(const TPXFontInfo &record, const std::string &containerID, double width,
+                   const Helpers::Measure &measure)
+{
+    int lines = 0;
+    for (const TpxProtocol::Font::Info &info : record.font.fontInfos) {
+        if (info.containerID != containerID)
+            continue;
+        const std::string text = Korvel::validUtf8(info.description);
+        std::u32string wide;
+        // validUtf8 makes the conversion total.
+        for (std::size_t i = 0; i < text.size();) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+            for (int k = 1; k < length && i + std::size_t(k) < text.size(); ++k)
+                code = (code << 6) | (static_cast<unsigned char>(text[i + std::size_t(k)]) & 0x3F);
+            wide.push_back(code);
+            i += std::size_t(length);
+        }
+        lines = int(Helpers::breakString(wide, width, measure).size());
+    }
+    return lines;
+}
+
+} // namespace TPX
