@@ -43,6 +43,7 @@ int TreeViewDataModel::GetChildIndexFor(const TreeViewDataNode *parent, const Tr
 void TreeViewDataModel::Rebuild()
 {
     m_root.reset();
+    m_shown.clear();
     IDFontSuite &suite = IDFontSuite::getFontSuite(false);
     const TPXFontList missing = IDFontSuite::getMissingFonts(suite.fontList(), false);
     auto root = std::make_unique<TreeViewDataNode>();
@@ -68,6 +69,7 @@ void TreeViewDataModel::Rebuild()
             }
         }
         root->AddChild(std::move(font));
+        m_shown.emplace_back(record->font.syncID, record->isReplaced);
         ++number;
     }
     m_root = std::move(root);
@@ -78,24 +80,21 @@ bool TreeViewDataModel::NeedRebuild() const
     if (!m_root)
         return true;
     const TPXFontList missing = IDFontSuite::getMissingFonts(IDFontSuite::getFontSuite(false).fontList(), false);
-    TPXFontList shown;
-    shown.reserve(std::size_t(m_root->ChildCount()));
-    for (int i = 0; i < m_root->ChildCount(); ++i)
-        shown.push_back(m_root->GetNthChild(i)->GetData());
-    const bool missingIsBig = missing.size() >= shown.size();
-    const TPXFontList &big = missingIsBig ? missing : shown;
-    const TPXFontList &small = missingIsBig ? shown : missing;
+    std::vector<std::pair<std::string, bool>> now;
+    now.reserve(missing.size());
+    for (const TPXFontInfoPtr &record : missing)
+        now.emplace_back(record->font.syncID, record->isReplaced);
+    const bool missingIsBig = now.size() >= m_shown.size();
+    const auto &big = missingIsBig ? now : m_shown;
+    const auto &small = missingIsBig ? m_shown : now;
     // For each sync id of the smaller list: which replaced states it has (bit 0 false, bit 1 true).
     std::unordered_map<std::string, int> partners;
     partners.reserve(small.size());
-    for (const TPXFontInfoPtr &record : small)
-        if (record)
-            partners[record->font.syncID] |= record->isReplaced ? 2 : 1;
-    for (const TPXFontInfoPtr &record : big) {
-        if (!record)
-            return true;
-        const auto found = partners.find(record->font.syncID);
-        if (found == partners.end() || !(found->second & (record->isReplaced ? 2 : 1)))
+    for (const auto &[id, replaced] : small)
+        partners[id] |= replaced ? 2 : 1;
+    for (const auto &[id, replaced] : big) {
+        const auto found = partners.find(id);
+        if (found == partners.end() || !(found->second & (replaced ? 2 : 1)))
             return true;
     }
     return false;

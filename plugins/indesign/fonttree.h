@@ -56,10 +56,17 @@ public:
     int GetChildIndexFor(const TreeViewDataNode *parent, const TreeViewDataNode *child) const;
     void Rebuild();
     bool NeedRebuild() const;
-    void Clear() { m_root.reset(); }
+    void Clear()
+    {
+        m_root.reset();
+        m_shown.clear();
+    }
 
 private:
     std::unique_ptr<TreeViewDataNode> m_root;
+    // The fonts as the tree shows them: the records are shared with the suite, so their
+    // replaced marks are noted when the tree is built.
+    std::vector<std::pair<std::string, bool>> m_shown;
 };
 
 // The order of two nodes (negative: a first): a greater node type first, then by number,
