@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST(LayoutHostRoad, LibraryFontsOfAnIdmlDocumentAreActivatedAndTheDialogCloses)
     const std::string text = out.join('\n').toStdString();
     EXPECT_EQ(status, 0) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("dialog: waiting"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("closed: waiting result=1"))) << text;
+    EXPECT_EQ(out.filter(QRegularExpression(QStringLiteral("^closed: waiting result=1 "))).size(), 1) << text;
     EXPECT_FALSE(out.contains(QStringLiteral("timeout: waiting"))) << text;
     EXPECT_FALSE(out.contains(QStringLiteral("host font changes: 0"))) << text;
     EXPECT_EQ(out.value(out.size() - 1), QStringLiteral("missing:")) << text;
@@ -144,7 +145,7 @@ TEST(LayoutHostRoad, LibraryFontsOfAnIdmlDocumentAreActivatedAndTheDialogCloses)
     const std::string second = out.join('\n').toStdString();
     EXPECT_EQ(status, 0) << second;
     EXPECT_TRUE(out.contains(QStringLiteral("dialog: fonts"))) << second;
-    EXPECT_TRUE(out.contains(QStringLiteral("row: No Such | Regular | OpenType CFF | Missing"))) << second;
+    EXPECT_TRUE(out.contains(QStringLiteral("row: No Such | Regular | OpenType PostScript | Missing"))) << second;
     EXPECT_TRUE(out.contains(QStringLiteral("dialog: replacer"))) << second;
     EXPECT_TRUE(out.contains(QStringLiteral("commands: 1"))) << second;
     EXPECT_TRUE(out.contains(QStringLiteral("run: 0 0 4 TypariumSans-Bold"))) << second;

@@ -146,12 +146,14 @@ private:
         std::cout << "answer: " << action.toStdString() << std::endl;
         const QString name = action.section(QLatin1Char('='), 0, 0);
         const QString value = action.section(QLatin1Char('='), 1);
+        // A press may open a modal dialog: it runs from the event loop, so that this script's
+        // timer keeps answering meanwhile.
         if (name == QLatin1String("ok") || name == QLatin1String("cancel")) {
             if (auto *button = dialog->findChild<QAbstractButton *>(name + QStringLiteral("Button")))
-                button->click();
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
         } else if (name == QLatin1String("press")) {
             if (auto *button = dialog->findChild<QAbstractButton *>(value))
-                button->click();
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
         } else if (name == QLatin1String("select")) {
             if (auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("fontTree"))) {
                 tree->clearSelection();
