@@ -159,28 +159,32 @@ std::string candidateDescription(const TPXFontInfo &record, const std::string &c
     return description;
 }
 
+std::vector<std::u32string> candidateLineTexts(const TPXFontInfo &record, const std::string &containerID, double width,
+                                               const Helpers::Measure &measure)
+{
+    // The last matching entry is the one shown.
+    const TpxProtocol::Font::Info *match = nullptr;
+    for (const TpxProtocol::Font::Info &info : record.font.fontInfos)
+        if (info.containerID == containerID)
+            match = &info;
+    if (!match)
+        return {};
+    const std::u16string wide = Korvel::UTF8toUTF16(Korvel::validUtf8(match->description));
+    std::u32string text;
+    text.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t code = wide[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < wide.size())
+            code = 0x10000 + ((code - 0xD800) << 10) + (char32_t(wide[++i]) - 0xDC00);
+        text.push_back(code);
+    }
+    return Helpers::breakString(text, width, measure);
+}
+
 int candidateLines(const TPXFontInfo &record, const std::string &containerID, double width,
                    const Helpers::Measure &measure)
 {
-    int lines = 0;
-    for (const TpxProtocol::Font::Info &info : record.font.fontInfos) {
-        if (info.containerID != containerID)
-            continue;
-        const std::string text = Korvel::validUtf8(info.description);
-        std::u32string wide;
-        // validUtf8 makes the conversion total.
-        for (std::size_t i = 0; i < text.size();) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-            for (int k = 1; k < length && i + std::size_t(k) < text.size(); ++k)
-                code = (code << 6) | (static_cast<unsigned char>(text[i + std::size_t(k)]) & 0x3F);
-            wide.push_back(code);
-            i += std::size_t(length);
-        }
-        lines = int(Helpers::breakString(wide, width, measure).size());
-    }
-    return lines;
+    return int(candidateLineTexts(record, containerID, width, measure).size());
 }
 
 } // namespace TPX

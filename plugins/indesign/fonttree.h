@@ -91,7 +91,11 @@ inline constexpr double kTextViewWidth = 480;
 // The description of the candidate with this container id (the last that matches), empty
 // when none does.
 std::string candidateDescription(const TPXFontInfo &record, const std::string &containerID);
-// The lines of a candidate row's description at the width; 0 when no candidate matches.
+// A candidate row's description broken into lines at the width; none when no candidate
+// matches.
+std::vector<std::u32string> candidateLineTexts(const TPXFontInfo &record, const std::string &containerID, double width,
+                                               const Helpers::Measure &measure);
+// The number of those lines.
 int candidateLines(const TPXFontInfo &record, const std::string &containerID, double width,
                    const Helpers::Measure &measure);
 

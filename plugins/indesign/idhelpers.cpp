@@ -32,16 +32,39 @@ std::string convertToUTF8(const std::u16string &text)
 
 std::vector<std::u32string> breakString(const std::u32string &text, double width, const Measure &measure)
 {
+    // A line ends at the first position where its piece reaches the width. Widths grow with
+    // the piece, so that position is searched for, not walked to: a few measurements a line.
+    const auto reaches = [&](std::size_t start, std::size_t end) {
+        return measure(text.substr(start, end - start)) >= width - 1e-8;
+    };
     std::vector<std::u32string> lines;
-    std::size_t start = 0;
-    for (std::size_t position = 0; position <= text.size(); ++position) {
-        const std::u32string piece = text.substr(start, position - start);
-        if (position == text.size() || measure(piece) >= width - 1e-8) {
-            lines.push_back(piece);
-            start = position;
-        }
+    if (width <= 1e-8) {
+        // Even an empty piece reaches such a width: an empty line, then a character a line.
+        lines.emplace_back();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            lines.push_back(text.substr(i, 1));
+        return lines;
     }
-    return lines;
+    std::size_t start = 0;
+    while (true) {
+        if (!reaches(start, text.size())) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        // The smallest end after start whose piece reaches the width.
+        std::size_t low = start + 1, high = text.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (reaches(start, middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        lines.push_back(text.substr(start, low - start));
+        start = low;
+        if (start == text.size())
+            return lines;
+    }
 }
 
 std::string text(const std::string &key)

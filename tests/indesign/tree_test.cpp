@@ -183,6 +183,8 @@ TEST(Helpers, LineBreaking)
         {U"abcde", 50, {U"abcde"}},             // exactly the width ends the text
         {U"abcdefg", 50, {U"abcde", U"fg"}},    // a line ends where it reaches the width
         {U"ab\U0001F600cd", 20, {U"ab", U"\U0001F600c", U"d"}},
+        {U"abcdefghijklmnopqrstuvw", 30, {U"abc", U"def", U"ghi", U"jkl", U"mno", U"pqr", U"stu", U"vw"}},
+        {U"ab", 0, {U"", U"a", U"b"}}, // even an empty piece reaches no width
     };
     for (const Case &c : cases)
         EXPECT_EQ(Helpers::breakString(c.text, c.width, tenPerChar), c.lines);

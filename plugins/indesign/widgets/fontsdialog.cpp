@@ -78,7 +78,8 @@ FontsDialog::FontsDialog(QWidget *parent) : QDialog(parent)
 
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &FontsDialog::selectionSync);
     // The user's opening and closing of a font's row is kept in its record for the next rows.
-    connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *item) {
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        spanCandidates(item);
         if (const TreeViewDataNode *node = nodeOf(item))
             if (const TPXFontInfoPtr record = node->GetData())
                 record->isCollapsed = false;
@@ -150,14 +151,26 @@ void FontsDialog::fillTree()
         rows.append(item);
     }
     m_tree->addTopLevelItems(rows);
+    // Rows open while the view's layout is still pending, which costs nothing per row; a
+    // candidate row spans its columns once its font row is open (see spanCandidates).
     for (QTreeWidgetItem *item : std::as_const(rows)) {
-        for (int c = 0; c < item->childCount(); ++c)
-            item->child(c)->setFirstColumnSpanned(true);
-        const TPXFontInfoPtr record = nodeOf(item)->GetData();
-        const Expansion expansion = expansionFor(*record);
-        if (expansion != Expansion::Leave)
-            item->setExpanded(expansion == Expansion::Expand);
+        const Expansion expansion = expansionFor(*nodeOf(item)->GetData());
+        if (expansion == Expansion::Expand)
+            item->setExpanded(true);
+        else if (expansion == Expansion::Collapse && item->isExpanded())
+            item->setExpanded(false);
     }
+    for (QTreeWidgetItem *item : std::as_const(rows))
+        if (item->isExpanded())
+            spanCandidates(item);
+}
+
+void FontsDialog::spanCandidates(QTreeWidgetItem *item)
+{
+    // In the view's order, where the view finds each row next to the last one.
+    for (int c = 0; c < item->childCount(); ++c)
+        if (!item->child(c)->isFirstColumnSpanned())
+            item->child(c)->setFirstColumnSpanned(true);
 }
 
 void FontsDialog::fillFontRow(QTreeWidgetItem *item, const TreeViewDataNode &node)
@@ -176,18 +189,34 @@ void FontsDialog::fillCandidateRow(QTreeWidgetItem *item, const TreeViewDataNode
 {
     item->setData(0, kNodeRole, QVariant::fromValue(quintptr(&node)));
     const TPXFontInfoPtr record = node.GetData();
-    const QFontMetricsF metrics(m_tree->font());
-    const Helpers::Measure measure = [&metrics](const std::u32string &piece) {
-        return metrics.horizontalAdvance(QString::fromUcs4(piece.data(), qsizetype(piece.size())));
-    };
-    const std::string description = candidateDescription(*record, node.GetContainerID());
-    const std::u32string wide = QString::fromUtf8(description.data(), qsizetype(description.size())).toStdU32String();
+    const Helpers::Measure measure = [this](const std::u32string &piece) { return measureText(piece); };
     QStringList lines;
-    for (const std::u32string &line : Helpers::breakString(wide, kTextViewWidth, measure))
+    for (const std::u32string &line : candidateLineTexts(*record, node.GetContainerID(), kTextViewWidth, measure))
         lines.append(QString::fromUcs4(line.data(), qsizetype(line.size())));
-    const int count = candidateLines(*record, node.GetContainerID(), kTextViewWidth, measure);
+    const int count = int(lines.size());
     item->setText(0, lines.join(QLatin1Char('\n')));
     item->setSizeHint(0, QSize(-1, kRowLineHeight * count));
+}
+
+double FontsDialog::measureText(const std::u32string &piece)
+{
+    // The sum of the characters' own advances is close to the shaped width; only where it is
+    // near the line width does the decision need the text shaped.
+    if (!m_metrics || m_metricsFont != m_tree->font()) {
+        m_metricsFont = m_tree->font();
+        m_metrics = std::make_unique<QFontMetricsF>(m_metricsFont);
+        m_advances.clear();
+    }
+    double estimate = 0;
+    for (char32_t code : piece) {
+        auto found = m_advances.constFind(code);
+        if (found == m_advances.constEnd())
+            found = m_advances.insert(code, m_metrics->horizontalAdvance(QString::fromUcs4(&code, 1)));
+        estimate += found.value();
+    }
+    if (estimate < 0.8 * kTextViewWidth || estimate > 1.25 * kTextViewWidth)
+        return estimate;
+    return m_metrics->horizontalAdvance(QString::fromUcs4(piece.data(), qsizetype(piece.size())));
 }
 
 void FontsDialog::selectionSync()

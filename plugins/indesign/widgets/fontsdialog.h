@@ -5,6 +5,10 @@
 #include "dialogcontrollers.h"
 
 #include <QDialog>
+#include <QFontMetricsF>
+#include <QHash>
+
+#include <memory>
 
 class QPushButton;
 class QTreeWidget;
@@ -36,6 +40,9 @@ private:
     void fillTree();
     void fillFontRow(QTreeWidgetItem *item, const TreeViewDataNode &node);
     void fillCandidateRow(QTreeWidgetItem *item, const TreeViewDataNode &node);
+    void spanCandidates(QTreeWidgetItem *item);
+    // The width of a piece of row text in the tree's font.
+    double measureText(const std::u32string &piece);
     void selectionSync();
     void press(TypariumDialogController::Widget widget);
     void onNotice();
@@ -49,6 +56,9 @@ private:
     QPushButton *m_replace = nullptr;
     DialogListener *m_listener = nullptr;
     bool m_closing = false;
+    QFont m_metricsFont;
+    std::unique_ptr<QFontMetricsF> m_metrics;
+    QHash<char32_t, double> m_advances;
 };
 
 } // namespace TPX
