@@ -4,6 +4,7 @@
 // document whose used fonts, families and runs a test sets.
 #include "host/idhost.h"
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -110,12 +111,15 @@ struct FakeSession final : TPX::ID::ISession
     FakeFontMgr fonts;
     std::string application = "Adobe InDesign";
     std::vector<std::string> alerts;
+    std::function<void()> onAlert;
     std::string applicationName() const override { return application; }
     TPX::ID::IFontMgr *fontManager() override { return &fonts; }
     TPX::ID::IDocument *frontDocument() override { return nullptr; }
     bool showAlert(AlertKind, const std::string &text) override
     {
         alerts.push_back(text);
+        if (onAlert)
+            onAlert();
         return true;
     }
 };
