@@ -46,6 +46,12 @@ FontsDialog::FontsDialog(QWidget *parent) : QDialog(parent)
     m_tree->setWordWrap(true);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Fixed widths that fit the longest texts, so that no row needs measuring to lay out.
+    const QFontMetrics metrics(m_tree->font());
+    const int padding = metrics.horizontalAdvance(QLatin1Char('M')) * 2;
+    m_tree->header()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("Bold Condensed Italic")) + padding);
+    m_tree->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("OpenType PostScript")) + padding);
+    m_tree->header()->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("Available")) + 2 * padding);
     m_tree->setMinimumSize(560, 260);
     caption->setBuddy(m_tree);
     layout->addWidget(m_tree, 1);

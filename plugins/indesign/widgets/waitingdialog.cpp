@@ -26,6 +26,7 @@ WaitingDialog::WaitingDialog(QWidget *parent) : QDialog(parent)
     m_progress->setAccessibleName(tr("Fonts activated"));
     m_progress->setRange(0, 0);
     m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->setFormat(tr("%v of %m"));
     m_progress->setMinimumWidth(320);
     layout->addWidget(m_progress);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
