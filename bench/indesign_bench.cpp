@@ -164,6 +164,9 @@ int main(int argc, char **argv)
         auto t2 = std::chrono::steady_clock::now();
         {
             TPX::FontsDialog dialog;
+            // Shown and painted once, as the user first sees it.
+            dialog.show();
+            dialog.grab();
             rows = dialog.tree()->topLevelItemCount();
         }
         suite.setFontList({});
