@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -30,15 +31,20 @@ class StandIn : public QObject
 public:
     QString fonts;
     QString showWindow = QStringLiteral("0");
+    QString version = QStringLiteral("4.10");
+    std::atomic<int> requestsWithFonts{0};
 
 public slots:
     QString HandleEvent(const QString &, const QString &, const QString &body)
     {
+        if (body.contains(QLatin1String("<font>")))
+            ++requestsWithFonts;
         if (body.startsWith(QLatin1String("<cmd>fontRequest")))
-            return QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
-                                  "<showWindow>%1</showWindow>\n%2</cmd>\n")
-                .arg(showWindow, fonts);
-        return QStringLiteral("<cmd>showRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
+            return QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>%1</protocolVersion>\n"
+                                  "<showWindow>%2</showWindow>\n%3</cmd>\n")
+                .arg(version, showWindow, fonts);
+        return QStringLiteral("<cmd>showRequestReply</cmd>\n<protocolVersion>%1</protocolVersion>\n</cmd>\n")
+            .arg(version);
     }
 };
 
@@ -162,6 +168,26 @@ TEST_F(ResponderPhase, AnErrorInTheDialogEndsThePhaseBeforeTheAlert)
     EXPECT_TRUE(endedAtAlert);
     // The listener ended with the phase: a later phase starts it afresh.
     EXPECT_FALSE(NotifiyHandlerFactory::getNotifyHandler(false)->push());
+}
+
+TEST_F(ResponderPhase, AnApplicationTooOldForTheProtocolIsAskedNothing)
+{
+    auto record = std::make_shared<TPXFontInfo>();
+    record->font.psName = record->font.syncID = "Minion-Regular";
+    record->isInLibrary = true;
+    TPXFontList list{record};
+    application.version = QStringLiteral("1.00");
+    EXPECT_EQ(IDFontSuite::basicTpxChecks(), -1);
+    EXPECT_FALSE(IDFontSuite::syncFontsWithTpx(list));
+    IDFontSuite::activateAll(list);
+    IDFontSuite::showInfo(list);
+    IDFontSuite::buyFonts(list);
+    EXPECT_EQ(application.requestsWithFonts.load(), 0);
+    EXPECT_TRUE(session.alerts.empty()); // the probe's answer alone tells, without an alert
+
+    application.version = QStringLiteral("4.10");
+    IDFontSuite::showInfo(list);
+    EXPECT_EQ(application.requestsWithFonts.load(), 1);
 }
 
 #include "responderphase_test.moc"

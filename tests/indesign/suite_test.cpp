@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace TPX;
 
 namespace {
@@ -59,7 +61,12 @@ TEST_F(Suite, ScanRecordsTheThreeListsInOrderWithTheirNames)
     document.named = {{"Futura Medium", true}, {"Unknown Font", true}};
     session.fonts.fonts["Futura Medium"] = {"Futura", "Medium", "Futura-Medium"};
 
+    // The host's random numbers are its own: a scan leaves their sequence alone.
+    std::srand(7);
+    const int next = std::rand();
+    std::srand(7);
     const TPXFontList list = IDFontSuite::ScanDocument(&document);
+    EXPECT_EQ(std::rand(), next);
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0]->font.syncID, std::to_string(minion) + "-Minion-Regular");
     EXPECT_EQ(list[0]->font.type, 2);
@@ -75,6 +82,7 @@ TEST_F(Suite, ScanRecordsTheThreeListsInOrderWithTheirNames)
     EXPECT_EQ(list[3]->documentFontName, "Futura Medium");
     EXPECT_EQ(list[3]->font.psName, "Futura-Medium");
     EXPECT_EQ(list[3]->font.type, 4);
+    EXPECT_EQ(list[3]->font.syncID, "0-Futura-Medium");
     EXPECT_FALSE(list[3]->isAvailableInHost);
 
     // A second scan of the unchanged document pairs with the first by sync id.
