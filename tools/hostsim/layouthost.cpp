@@ -6,7 +6,7 @@
 //                    [--answer "DIALOG: ACTION..."]... [--action ID] [DOCUMENT.idml]
 //
 // Each --answer serves the next dialog of that name (fonts, waiting, replacer), its actions
-// in order: select=ROW[,ROW...] (rows of the fonts tree), pick=NAME (a replacer row),
+// in order (also about and alert, the plug-in's message boxes): select=ROW[,ROW...] (rows of the fonts tree), pick=NAME (a replacer row),
 // press=BUTTON (a button's object name), ok, cancel, wait (let it close by itself). A dialog
 // without an answer is cancelled after --wait, as is one that stays open longer.
 #include "layouthost.h"
@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -61,6 +62,10 @@ QString dialogKind(const QString &objectName)
         return QStringLiteral("waiting");
     if (objectName == QLatin1String("TypariumReplacerDialog"))
         return QStringLiteral("replacer");
+    if (objectName == QLatin1String("TypariumAboutBox"))
+        return QStringLiteral("about");
+    if (objectName == QLatin1String("TypariumAlert"))
+        return QStringLiteral("alert");
     return objectName;
 }
 
@@ -124,6 +129,8 @@ private:
             });
             if (kind == QLatin1String("fonts"))
                 printFontsTree(dialog);
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                std::cout << "text: " << box->text().toStdString() << std::endl;
             if (!m_answers.empty() && m_answers.front().section(QLatin1Char(':'), 0, 0).trimmed() == kind) {
                 seen->pending = m_answers.front().section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
                 m_answers.pop_front();
@@ -149,7 +156,10 @@ private:
         // A press may open a modal dialog: it runs from the event loop, so that this script's
         // timer keeps answering meanwhile.
         if (name == QLatin1String("ok") || name == QLatin1String("cancel")) {
-            if (auto *button = dialog->findChild<QAbstractButton *>(name + QStringLiteral("Button")))
+            auto *button = dialog->findChild<QAbstractButton *>(name + QStringLiteral("Button"));
+            if (auto *box = qobject_cast<QMessageBox *>(dialog); box && !button)
+                button = box->button(name == QLatin1String("ok") ? QMessageBox::Ok : QMessageBox::Cancel);
+            if (button)
                 QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
         } else if (name == QLatin1String("press")) {
             if (auto *button = dialog->findChild<QAbstractButton *>(value))

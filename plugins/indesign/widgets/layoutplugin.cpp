@@ -31,8 +31,12 @@ public:
     }
     void showAbout(const std::string &text) override
     {
-        if (ensureApplication())
-            QMessageBox::information(nullptr, QStringLiteral("Typarium"), QString::fromStdString(text));
+        if (!ensureApplication())
+            return;
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Typarium"), QString::fromStdString(text),
+                        QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("TypariumAboutBox"));
+        box.exec();
     }
 
     static bool ensureApplication()
@@ -60,11 +64,10 @@ public:
         Helpers::setAlertSink([](bool error, const std::string &message) {
             if (!QtDialogRunner::ensureApplication())
                 return;
-            const QString text = QString::fromStdString(message);
-            if (error)
-                QMessageBox::critical(nullptr, QStringLiteral("Typarium"), text);
-            else
-                QMessageBox::information(nullptr, QStringLiteral("Typarium"), text);
+            QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, QStringLiteral("Typarium"),
+                            QString::fromStdString(message), QMessageBox::Ok);
+            box.setObjectName(QStringLiteral("TypariumAlert"));
+            box.exec();
         });
         setHostIdentity({"InDn", "TID4"});
         TPXController::setLaunchCommand(session->launchCommand());
