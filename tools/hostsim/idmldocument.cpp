@@ -149,6 +149,10 @@ bool readFontResources(const Package &package, const QString &member, IdmlFontLi
             font.fontType = text(attributes.value(QLatin1String("FontType")));
             list.fonts.push_back(std::move(font));
         } else if (xml.name() == QLatin1String("CompositeFont")) {
+            if (int(list.compositeFonts.size()) >= kMaxFonts) {
+                *error = member + QStringLiteral(": too many composite fonts");
+                return false;
+            }
             list.compositeFonts.push_back(text(attributes.value(QLatin1String("Name"))));
         }
     }
