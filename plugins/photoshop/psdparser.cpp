@@ -442,6 +442,7 @@ bool PSDParser::run(Source &source)
 {
     layerCount = 0;
     textLayerCount = 0;
+    textLayers.clear();
     std::set<std::string> fonts;
     // Layers read so far keep their fonts whatever happens later in the file.
     auto finish = [&] { fontNames.assign(fonts.begin(), fonts.end()); };
@@ -496,7 +497,7 @@ bool PSDParser::run(Source &source)
                 extra.skip(extra.number(4)); // mask data
                 extra.skip(extra.number(4)); // blending ranges
                 const uint64_t nameLength = extra.number(1);
-                extra.skip(std::min(nameLength, extra.remaining()));
+                const std::string name = extra.bytes(std::min(nameLength, extra.remaining()));
                 // The name is padded (to 2 or 4 bytes, as writers differ); signatures never
                 // start with a zero byte.
                 while (extra.remaining() && extra.peek() == 0)
@@ -518,6 +519,7 @@ bool PSDParser::run(Source &source)
                         for (const std::string &problem : problems)
                             errors.push_back("layer " + std::to_string(index + 1) + ": " + problem);
                         fonts.insert(used.begin(), used.end());
+                        textLayers.push_back({Korvel::validUtf8(name), {used.begin(), used.end()}});
                     }
                     while (extra.remaining() && extra.peek() == 0)
                         extra.skip(1);

@@ -25,6 +25,13 @@ public:
     const std::string path;
     // Every font name used by any text layer, ascending byte-wise, without duplicates.
     std::vector<std::string> fontNames;
+    // The text layers in file order, with the fonts each uses (ascending).
+    struct TextLayer
+    {
+        std::string name;
+        std::vector<std::string> fonts;
+    };
+    std::vector<TextLayer> textLayers;
     // One line per damaged part of the file.
     std::vector<std::string> errors;
     size_t layerCount = 0;
