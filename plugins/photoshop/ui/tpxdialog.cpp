@@ -192,8 +192,10 @@ void TPXDialog::synchronizeDialog()
                                                           : QTreeWidgetItem::ShowIndicator);
     }
     updateFontList();
+    // Queued: when shown by exec() its event loop is not running yet, and an accept now
+    // would leave that loop waiting for ever.
     if (m_controller->nothingMissing())
-        accept();
+        QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection);
 }
 
 std::vector<const MissingFontsController::Row *> TPXDialog::selectedRows() const
