@@ -160,3 +160,38 @@ TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest
         << out.toStdString();
     EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing:")) << out.toStdString();
 }
+
+// Whatever the file, the host is told to open it itself; what the plug-in could not do is
+// reported, never thrown at the host.
+TEST(PhotoshopRoad, FilterFileAlwaysLetsTheHostOpenTheFile)
+{
+    namespace W = PsdWriter;
+    const QString home = QDir::homePath();
+    W::Document plain;
+    plain.layers = {W::Layer{}};
+    W::Document text;
+    text.layers = {W::textLayer("Title", {"NoSuchFont-Bold"})};
+    text.layers[0].channelBytes = 1000; // the cut falls into the image data
+    std::string cut = W::write(text);
+    cut.resize(cut.size() - 40);
+    const std::pair<const char *, std::string> files[] = {
+        {"picture.jpg", std::string("\xFF\xD8\xFF\xE0 not a document", 20)},
+        {"plain.psd", W::write(plain)},
+        {"cut.psd", cut},
+    };
+    QStringList arguments{QStringLiteral("--launch"), QStringLiteral("/bin/false"), QStringLiteral("--"),
+                          QStringLiteral("--script"), QStringLiteral("/dev/null")};
+    for (const auto &[name, bytes] : files) {
+        writeFile(home + QLatin1Char('/') + QLatin1String(name), QByteArray(bytes.data(), qsizetype(bytes.size())));
+        arguments << home + QLatin1Char('/') + QLatin1String(name);
+    }
+    QString out;
+    const QStringList lines = runHost(arguments, out);
+    EXPECT_EQ(lines.filter(QStringLiteral("filter result: -30501")).size(), 3) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("not read: not a Photoshop document"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 0"))) << out.toStdString();
+    // The cut file still names its font; the application cannot be started.
+    EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 1"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("startup error: Typarium could not be found."))) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("startup error")).size(), 1) << out.toStdString();
+}
