@@ -216,8 +216,6 @@ public:
         while (m_position < m_text.size() && !isDelimiter(m_text[m_position]))
             ++m_position;
         m_value.assign(m_text, start, m_position - start);
-        if (m_position == start + 1 && kind == Word)
-            ++m_position; // a stray ')' moves on
         return kind;
     }
     const std::string &value() const { return m_value; }

@@ -143,6 +143,32 @@ TEST(PsdParser, DamagedLayersKeepTheOthers)
     EXPECT_EQ(parser.layerCount, 7u);
 }
 
+// Writers differ in layout: everything on one line, brackets right after values, and stray
+// closing parentheses all read the same.
+TEST(PsdParser, EngineDataLayouts)
+{
+    struct Case
+    {
+        const char *what;
+        std::string engine;
+        std::set<std::string> fonts;
+    };
+    const Case cases[] = {
+        {"one line", "<</EngineDict<</StyleRun<</RunArray[<</StyleSheet<</StyleSheetData<</Font 1>>>>>>]>>>>"
+                     "/ResourceDict<</FontSet[<</Name(A)>><</Name(B)>>]>>>>",
+         {"B"}},
+        {"value before a bracket", "<< /StyleRun << /Font 0>> >> /FontSet [ << /Name (First) >> ]", {"First"}},
+        {"stray parenthesis", "<< /StyleRun << ) /Font 0 >> /FontSet [ << /Name (X) >> ] >>", {"X"}},
+        {"key inside a string is no key", "<< /Text (/StyleRun << /Font 5 >>) /StyleRun << /Font 0 >> /FontSet [ << /Name (Y) >> ] >>", {"Y"}},
+        {"names in nested parentheses", "<< /StyleRun << /Font 0 >> /FontSet [ << /Name (Sans (Bold)) >> ] >>", {"Sans (Bold)"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> problems;
+        EXPECT_EQ(PSDParser::fontsOfEngineData(c.engine, problems), c.fonts) << c.what;
+        EXPECT_TRUE(problems.empty()) << c.what << ": " << joined(problems);
+    }
+}
+
 TEST(PsdParser, FilesThatAreNoDocuments)
 {
     PSDParser missing(std::string(std::getenv("HOME")) + "/nothing.psd");
