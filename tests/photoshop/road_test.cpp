@@ -159,6 +159,19 @@ TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest
     EXPECT_TRUE(lines.contains(QStringLiteral("layer: 1/1 Headline: ") + systemFont + QStringLiteral("(0-10) TypariumSans-Bold(10-20)")))
         << out.toStdString();
     EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing:")) << out.toStdString();
+
+    // An older host with the legacy plug-in: called back once the document is open, its
+    // dialog answered by the host's dialog manager; the replacement lands in the open document.
+    const QString legacyScript = home + QStringLiteral("/legacy.txt");
+    writeFile(legacyScript, ("rows\nselect NoSuchFont-Regular\nreplace " + systemFont + "\nrows\nok\n").toUtf8());
+    lines = runHost({QStringLiteral("--legacy"), QStringLiteral("--script"), legacyScript, document}, out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("startup: 0"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog: Typarium"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont-Regular | Regular | Missing"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont-Regular | Regular | Replaced"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog ended with item 1"))) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("set: ")), QStringList{QStringLiteral("set: 1/1 0-10 ") + systemFont}) << out.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing:")) << out.toStdString();
 }
 
 // Whatever the file, the host is told to open it itself; what the plug-in could not do is

@@ -1,13 +1,17 @@
 // typarium-hostsim --host photoshop: plays Photoshop for the Photoshop plug-in.
 //
 //   typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]
-//                    [--script FILE] [--automation] [--about] FILE.psd...
+//                    [--script FILE] [--automation] [--about] [--legacy] FILE.psd...
 //
 // For each file the host asks the plug-in whether it reads it (the filter-file call), then
 // opens it itself: its text layers become the host's documents, one style range per font.
 // --automation then plays "Do It" on the open documents. --script answers the plug-in's
 // dialogs. At the end the host prints the fonts it still lacks and every text range.
+// --legacy plays an older host for the legacy plug-in: it starts the plug-in, opens each
+// file and calls the plug-in back for it; its dialog manager answers from the script.
 #include "host/photoshophost.h"
+#include "legacy/legacydialogs.h"
+#include "legacy/legacyplugin.h"
 #include "psdparser.h"
 
 #include <fontconfig/fontconfig.h>
@@ -18,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -47,7 +52,9 @@ std::vector<std::string> fontconfigNames(const char *pattern = nullptr)
     return names;
 }
 
-class PhotoshopHost final : public Host::IHost
+namespace Legacy = TPX::Photoshop::Legacy;
+
+class PhotoshopHost final : public Legacy::ILegacyHost
 {
 public:
     struct Document
@@ -107,6 +114,100 @@ public:
     }
     void report(const std::string &line) override { std::cout << line << std::endl; }
     std::vector<std::string> launchCommand() const override { return launch; }
+
+    // The older hosts' side.
+    std::string locale() const override { return "en_US"; }
+    Host::HostError addNotification(const std::string &event, void (*callback)(void *), void *data) override
+    {
+        notifications.push_back({event, callback, data});
+        return Host::kNoError;
+    }
+    Host::HostError removeNotification(const std::string &event) override
+    {
+        std::erase_if(notifications, [&](const Notification &n) { return n.event == event; });
+        return Host::kNoError;
+    }
+    Host::HostError playEvent(const std::string &eventKey) override
+    {
+        std::cout << "play: " << eventKey << std::endl;
+        return legacyEntry ? Host::HostError(legacyEntry("Do It", legacyRecord)) : Host::kParameterError;
+    }
+    void messageAlert(const std::string &text) override { std::cout << "alert: " << text << std::endl; }
+    int runModal(Legacy::MissingFontsDialog &dialog, const std::string &title, int) override
+    {
+        using D = Legacy::MissingFontsDialog;
+        std::cout << "dialog: " << title << std::endl;
+        dialog.init();
+        for (const std::string &line : script) {
+            if (dialog.ended())
+                break;
+            std::istringstream words(line);
+            std::string command, argument;
+            words >> command >> argument;
+            if (command == "rows") {
+                for (const D::Row &row : dialog.rows())
+                    std::cout << "row: " << row.family << " | " << row.style << " | " << row.state << std::endl;
+                std::cout << "buttons: " << dialog.item(D::Activate).text << std::endl;
+            } else if (command == "select") {
+                std::vector<D::RowRef> selection;
+                for (size_t i = 0; i < dialog.rows().size(); ++i)
+                    if (dialog.rows()[i].font->font.psName == argument)
+                        selection.push_back({i, -1});
+                dialog.setSelection(selection);
+            } else if (command == "activate") {
+                dialog.press(D::Activate);
+            } else if (command == "replace") {
+                replaceAnswer = argument;
+                dialog.press(D::Replace);
+            } else if (command == "ok") {
+                dialog.press(D::Ok);
+            } else if (command == "cancel") {
+                dialog.press(D::Cancel);
+            } else if (command == "wait") {
+                // The dialog manager's refresh timer, once a second.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(argument.c_str()));
+                while (!dialog.ended() && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(D::kRefreshMilliseconds));
+                    dialog.tick();
+                }
+            }
+        }
+        if (!dialog.ended())
+            dialog.press(D::Cancel);
+        return dialog.endItem();
+    }
+    int runReplaceModal(Legacy::ReplaceDialog &dialog, const std::string &, int) override
+    {
+        for (size_t i = 0; i < dialog.fonts().size(); ++i)
+            if (dialog.fonts()[i]->font.psName == replaceAnswer) {
+                dialog.setActiveEntry(int(i));
+                dialog.press(Legacy::ReplaceDialog::Ok);
+                return Legacy::ReplaceDialog::Ok;
+            }
+        dialog.press(Legacy::ReplaceDialog::Cancel);
+        return Legacy::ReplaceDialog::Cancel;
+    }
+
+    // The document-opened notifications the plug-in registered.
+    void documentOpened()
+    {
+        const auto registered = notifications;
+        for (const Notification &n : registered)
+            if (n.event == "Opn ")
+                n.callback(n.data);
+    }
+
+    struct Notification
+    {
+        std::string event;
+        void (*callback)(void *);
+        void *data;
+    };
+    std::vector<Notification> notifications;
+    std::vector<std::string> script;
+    std::string replaceAnswer;
+    Legacy::LegacyEntry legacyEntry = nullptr;
+    Legacy::LegacyRecord *legacyRecord = nullptr;
 
     // Opens the file with the host's own reader: each text layer, one range per font.
     void open(const std::string &path)
@@ -170,10 +271,38 @@ private:
     }
 };
 
+// The older hosts: the legacy plug-in is started, called back after each file is opened, and
+// shut down.
+int runLegacy(PhotoshopHost &host, const std::string &module, const std::vector<std::string> &files)
+{
+    void *library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::cerr << "typarium-hostsim: cannot load " << module << ": " << dlerror() << "\n";
+        return 1;
+    }
+    host.legacyEntry = reinterpret_cast<Legacy::LegacyEntry>(dlsym(library, Legacy::kLegacyEntrySymbol));
+    if (!host.legacyEntry) {
+        std::cerr << "typarium-hostsim: " << module << " is no legacy Photoshop plug-in\n";
+        return 1;
+    }
+    Legacy::LegacyRecord record;
+    record.host = &host;
+    host.legacyRecord = &record;
+    std::cout << "startup: " << host.legacyEntry("Startup", &record) << std::endl;
+    for (const std::string &file : files) {
+        host.open(file);
+        host.documentOpened();
+    }
+    std::cout << "shutdown: " << host.legacyEntry("Shutdown", &record) << std::endl;
+    host.legacyEntry("Unload", &record);
+    host.printState();
+    return 0;
+}
+
 int usage()
 {
     std::cerr << "usage: typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]"
-                 " [--script FILE] [--automation] [--about] FILE.psd...\n";
+                 " [--script FILE] [--automation] [--about] [--legacy] FILE.psd...\n";
     return 2;
 }
 
@@ -186,6 +315,7 @@ int runPhotoshopHost(int argc, char **argv)
     bool hasScript = false;
     bool automation = false;
     bool about = false;
+    bool legacy = false;
     std::vector<std::string> files;
     PhotoshopHost host;
     for (int i = 0; i < argc; ++i) {
@@ -207,6 +337,8 @@ int runPhotoshopHost(int argc, char **argv)
             automation = true;
         } else if (argument == "--about") {
             about = true;
+        } else if (argument == "--legacy") {
+            legacy = true;
         } else if (argument == "--launch") {
             while (++i < argc && std::strcmp(argv[i], "--") != 0)
                 host.launch.push_back(argv[i]);
@@ -218,6 +350,12 @@ int runPhotoshopHost(int argc, char **argv)
     }
     if (files.empty() && !about)
         return usage();
+    if (legacy) {
+        std::istringstream lines(script);
+        for (std::string line; std::getline(lines, line);)
+            host.script.push_back(line);
+        return runLegacy(host, module == TYPARIUM_PHOTOSHOP_PLUGIN ? TYPARIUM_PHOTOSHOP_LEGACY_PLUGIN : module, files);
+    }
 
     void *library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {

@@ -14,16 +14,19 @@
 
 namespace TPX::Photoshop::Legacy {
 
+// The operations the host's dialog manager calls are virtual, so that they run the plug-in's
+// own code whatever the host linked.
 class ReplaceDialog
 {
 public:
+    virtual ~ReplaceDialog() = default;
     enum Item { Ok = 1, Cancel = 2, List = 3 };
     // Fills the list with the host's fonts, in the host's order; nothing selected.
-    void init(Host::IHost &host);
+    virtual void init(Host::IHost &host);
     const TPXFontList &fonts() const { return m_fonts; }
     // The host's list: the active entry (-1 none).
-    void setActiveEntry(int index) { m_active = index; }
-    void press(int item);
+    virtual void setActiveEntry(int index) { m_active = index; }
+    virtual void press(int item);
     TPXFontInfoPtr getSelectedFont(bool &ok) const
     {
         ok = bool(m_selected);
@@ -78,21 +81,21 @@ public:
 
     void setFontData(const TPXFontList &fonts) { m_fonts = fonts; }
     // Opening: rows, buttons, the notice listener, and a font request for the whole list.
-    void init();
+    virtual void init();
     // Closing: the listener goes.
     void destroy();
 
     const std::vector<Row> &rows() const { return m_rows; }
     const Row *row(const RowRef &ref) const;
-    ItemState item(int item) const;
-    void setSelection(std::vector<RowRef> selection);
+    virtual ItemState item(int item) const;
+    virtual void setSelection(std::vector<RowRef> selection);
     void setActiveRow(const RowRef *ref);
-    void setExpanded(size_t fontRow, bool expanded);
+    virtual void setExpanded(size_t fontRow, bool expanded);
     // A click of an item; OK and Cancel end the dialog.
-    void press(int item);
-    void doubleClick(const RowRef &ref);
+    virtual void press(int item);
+    virtual void doubleClick(const RowRef &ref);
     // The refresh timer.
-    void tick();
+    virtual void tick();
     void OnTPXNotify(const std::string &notice) override;
 
     bool ended() const { return m_endItem != 0; }
