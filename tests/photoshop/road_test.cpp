@@ -193,14 +193,16 @@ TEST(PhotoshopRoad, FilterFileAlwaysLetsTheHostOpenTheFile)
         {"cut.psd", cut},
     };
     QStringList arguments{QStringLiteral("--launch"), QStringLiteral("/bin/false"), QStringLiteral("--"),
-                          QStringLiteral("--script"), QStringLiteral("/dev/null")};
+                          QStringLiteral("--script"), QStringLiteral("/dev/null"), QStringLiteral("--about")};
     for (const auto &[name, bytes] : files) {
         writeFile(home + QLatin1Char('/') + QLatin1String(name), QByteArray(bytes.data(), qsizetype(bytes.size())));
         arguments << home + QLatin1Char('/') + QLatin1String(name);
     }
     QString out;
     const QStringList lines = runHost(arguments, out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("about result: 0"))) << out.toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("filter result: -30501")).size(), 3) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("selector: 17")).size(), 3) << out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("not read: not a Photoshop document"))) << out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 0"))) << out.toStdString();
     // The cut file still names its font; the application cannot be started.
