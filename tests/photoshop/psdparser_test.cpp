@@ -62,6 +62,8 @@ TEST(PsdParser, FontsOfWellFormedDocuments)
     W::Document large;
     large.version = 2;
     large.layers = {W::textLayer("big", {"Large-Regular"})};
+    // A block whose length takes 8 bytes in this layout, before the text.
+    large.layers[0].blocks.insert(large.layers[0].blocks.begin(), W::Block{"Lr16", "16-bit"});
     W::Document plain;
     plain.layers = {W::Layer{}, W::Layer{}};
     plain.layers[1].noExtraData = true;
