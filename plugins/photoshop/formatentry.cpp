@@ -57,7 +57,9 @@ extern "C" __attribute__((visibility("default"))) void FormatPluginMain(int16_t 
         if (usable(record)) {
             guarded([&] {
                 record->host->report(std::string("about: ") + kAboutText);
-                if (!record->dialogScript) {
+                if (!record->dialogScript && (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+                                              || !qEnvironmentVariableIsEmpty("DISPLAY")
+                                              || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))) {
                     QtPluginUi::ensureApplication();
                     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Typarium"), QString::fromUtf8(kAboutText),
                                     QMessageBox::Ok);

@@ -54,11 +54,14 @@ uint32_t libraryCount(const std::string &psName)
     return show.hasValidReply ? record->font.count : 0;
 }
 
-QStringList runHost(const QStringList &arguments, QString &out)
+QStringList runHost(const QStringList &arguments, QString &out, bool display = true)
 {
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    if (display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(environment);
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     host.start(buildPath(QStringLiteral("tools/hostsim/typarium-hostsim")), QStringList{QStringLiteral("--host"), QStringLiteral("photoshop")} + arguments);
@@ -209,4 +212,12 @@ TEST(PhotoshopRoad, FilterFileAlwaysLetsTheHostOpenTheFile)
     EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 1"))) << out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("startup error: Typarium could not be found."))) << out.toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("startup error")).size(), 1) << out.toStdString();
+
+    // A host without a display and without a script: nothing can be shown, and nothing ends
+    // the host's process.
+    const QStringList quiet = runHost({QStringLiteral("--launch"), QStringLiteral("/bin/false"), QStringLiteral("--"),
+                                       QStringLiteral("--about"), home + QStringLiteral("/cut.psd")},
+                                      out, false);
+    EXPECT_TRUE(quiet.contains(QStringLiteral("about result: 0"))) << out.toStdString();
+    EXPECT_TRUE(quiet.contains(QStringLiteral("filter result: -30501"))) << out.toStdString();
 }

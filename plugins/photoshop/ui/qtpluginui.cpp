@@ -118,6 +118,17 @@ private:
     size_t m_next = 0;
 };
 
+// Without a display Qt would end the host's process; the plug-in then shows nothing.
+bool canShowWindows()
+{
+    if (QCoreApplication::instance())
+        return true;
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QtPluginUi::QtPluginUi(Host::IHost &host, bool unattended, std::vector<std::string> script)
@@ -146,7 +157,7 @@ void QtPluginUi::ensureApplication()
 void QtPluginUi::startupError(const std::string &text)
 {
     m_host.report("startup error: " + text);
-    if (m_unattended)
+    if (m_unattended || !canShowWindows())
         return;
     ensureApplication();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Startup Error"), QString::fromStdString(text),
@@ -156,6 +167,10 @@ void QtPluginUi::startupError(const std::string &text)
 
 bool QtPluginUi::runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &replacements)
 {
+    if (!canShowWindows()) {
+        m_host.report("no display: the missing-fonts dialog is not shown");
+        return false;
+    }
     ensureApplication();
     TPXDialog dialog;
     dialog.setModal(true);
