@@ -214,4 +214,23 @@ TEST_F(PhotoshopFlow, AnUnreadableReplyInTheDialogIsToldNotThrown)
     EXPECT_FALSE(record->font.isActive);
 }
 
+// The request goes out once the application runs, even with nothing left to ask; without the
+// application nothing is sent.
+TEST_F(PhotoshopFlow, FontRequestOnlyToARunningApplication)
+{
+    m_standIn.answer(showReply("4.10"), fontReply(false, 1, true));
+    TPX::TPXFontList fonts = TypariumPlugin::fontInfosFromNames({"Sans-Bold"});
+    fonts[0]->font.isActive = true;
+    EXPECT_TRUE(WexelFontSuite::requestFonts(fonts).hasValidReply);
+    EXPECT_EQ(m_standIn.fontRequests, 1);
+
+    m_connection.unregisterService(QString::fromLatin1(TPX::Bus::kService));
+    TPX::TPXController::setLaunchCommand({"/bin/false"});
+    const TPX::TPXFontRequestEvent none = WexelFontSuite::requestFonts(fonts);
+    TPX::TPXController::setLaunchCommand({});
+    EXPECT_FALSE(none.hasValidReply);
+    EXPECT_TRUE(none.requestText.empty());
+    EXPECT_EQ(m_standIn.fontRequests, 1);
+}
+
 #include "flow_test.moc"
