@@ -25,7 +25,7 @@ PACKAGES=(
   # default handler for font files
   xdg-utils
   # test tools
-  python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils unrtf
+  python3 python3-fonttools python3-fontforge fontforge t1utils eot-utils unrtf python3-psd-tools
   sqlite3 fontconfig dbus unicode-data python3-gi gnome-keyring
   libharfbuzz-bin poppler-utils qpdf
   # checks of the desktop entry and metainfo; the icon's PNG sizes

@@ -1,6 +1,7 @@
 // typarium-hostsim: plays a host application for a plug-in core.
 //
 //   typarium-hostsim --host indesign ...   (see layouthost.cpp)
+//   typarium-hostsim --host photoshop ...   (see photoshophost.cpp)
 //   typarium-hostsim [--core LIBRARY] [--signature 8BIM] [--class TPS9]
 //                    [--launch PROGRAM [ARGUMENT...] --] [--wait MILLISECONDS] DOCUMENT
 //
@@ -77,10 +78,15 @@ bool validCode(const std::string &code) { return code.size() == 4; }
 
 } // namespace
 
+// The Photoshop host (photoshophost.cpp), with the arguments after "--host photoshop".
+int runPhotoshopHost(int argc, char **argv);
+
 int main(int argc, char **argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "indesign") == 0)
         return runLayoutHost(argc - 2, argv + 2);
+    if (argc >= 3 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "photoshop") == 0)
+        return runPhotoshopHost(argc - 3, argv + 3);
     std::string core = TYPARIUM_DEFAULT_CORE;
     std::string document;
     int waitMilliseconds = 3000;

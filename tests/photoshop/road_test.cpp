@@ -1,0 +1,223 @@
+// The whole road as Photoshop takes it: the application runs as the desktop starts it on a
+// private bus; the simulator plays the host, opens a real PSD whose text layers name library
+// fonts, and the plug-in has them activated and shows what stays missing.
+#include "privatebus.h"
+#include "psdwriter.h"
+#include "testenv.h"
+
+#include "tpxevents.h"
+#include "tpxnotifyhandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString buildPath(const QString &relative)
+{
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
+}
+
+QStringList fontconfigNames()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    QStringList names = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    names.removeDuplicates();
+    return names;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+uint32_t libraryCount(const std::string &psName)
+{
+    auto record = std::make_shared<TPX::TPXFontInfo>();
+    record->font.psName = psName;
+    TPX::TPXFontInfoEvent show;
+    show.fontList = {record};
+    show.build();
+    show.send();
+    return show.hasValidReply ? record->font.count : 0;
+}
+
+QStringList runHost(const QStringList &arguments, QString &out, bool display = true)
+{
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    if (display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(buildPath(QStringLiteral("tools/hostsim/typarium-hostsim")), QStringList{QStringLiteral("--host"), QStringLiteral("photoshop")} + arguments);
+    EXPECT_TRUE(host.waitForFinished(180000));
+    out = QString::fromUtf8(host.readAllStandardOutput());
+    EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
+    return out.split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest)
+{
+    const QString typarium = buildPath(QStringLiteral("app/typarium"));
+    ASSERT_TRUE(QFileInfo(typarium).isExecutable()) << typarium.toStdString();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+
+    const QString home = QDir::homePath();
+    const QString fonts = home + QStringLiteral("/Test Fonts");
+    QDir().mkpath(fonts);
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), fonts + QLatin1Char('/') + QLatin1String(name)));
+    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/com.velmora.Typarium.plist"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>plugInsActivateAutomatically</key><true/>"
+              "<key>activateWhileImporting</key><false/></dict></plist>\n");
+    QStringList systemNames = fontconfigNames();
+    systemNames.removeIf([](const QString &name) { return name.startsWith(QLatin1String("Typarium")) || !name.contains('-'); });
+    ASSERT_FALSE(systemNames.isEmpty());
+    const QString systemFont = systemNames.first();
+
+    QProcess application;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
+    application.setProcessEnvironment(environment);
+    application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    application.start(typarium, {fonts});
+    ASSERT_TRUE(application.waitForStarted(10000));
+    struct Stop
+    {
+        QProcess &process;
+        ~Stop()
+        {
+            process.terminate();
+            if (!process.waitForFinished(20000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    } stop{application};
+    QElapsedTimer timer;
+    timer.start();
+    while (!TPX::Bus::applicationIsRunning() && timer.elapsed() < 60000)
+        QThread::msleep(100);
+    ASSERT_TRUE(TPX::Bus::applicationIsRunning());
+    while ((libraryCount("TypariumTest-Regular") == 0 || libraryCount("TypariumSans-Bold") == 0) && timer.elapsed() < 120000)
+        QThread::msleep(200);
+    ASSERT_EQ(libraryCount("TypariumSans-Bold"), 1u);
+    ASSERT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+
+    namespace W = PsdWriter;
+    W::Document poster;
+    poster.layers = {W::textLayer("Headline", {"TypariumSans-Bold", "NoSuchFont-Regular"}), W::Layer{},
+                     W::textLayer("Body", {"TypariumTest-Regular"})};
+    const QString document = home + QStringLiteral("/poster.psd");
+    const std::string bytes = W::write(poster);
+    writeFile(document, QByteArray(bytes.data(), qsizetype(bytes.size())));
+
+    // Opened: the library fonts are activated, the dialog shows what stays missing and is
+    // answered with a replacement; the host then opens the file itself.
+    const QString script = home + QStringLiteral("/answers.txt");
+    writeFile(script, ("rows\nselect NoSuchFont-Regular\nreplace " + systemFont + "\nrows\nok\n").toUtf8());
+    QString out;
+    QStringList lines = runHost({QStringLiteral("--launch"), typarium, QStringLiteral("--"), QStringLiteral("--script"), script, document}, out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 3"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("font: NoSuchFont-Regular count=0 active=0 inLibrary=0"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog: fonts stay missing"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont | Regular | Unknown | Missing | #cc3333"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont | Regular | Unknown | Replaced | #00ff00"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog: accepted"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("replace: NoSuchFont-Regular -> ") + systemFont)) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("filter result: -30501"))) << out.toStdString();
+    // The document opened after the answer: nothing of it was open to replace in yet.
+    EXPECT_FALSE(out.contains(QStringLiteral("set: "))) << out.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing: NoSuchFont-Regular")) << out.toStdString();
+
+    // Every other program sees the activated fonts.
+    const QStringList after = fontconfigNames();
+    EXPECT_TRUE(after.contains(QStringLiteral("TypariumTest-Regular")));
+    EXPECT_TRUE(after.contains(QStringLiteral("TypariumSans-Bold")));
+
+    // Through the automation path the open document's text is changed: only the range that
+    // used the missing font is written back.
+    lines = runHost({QStringLiteral("--script"), script, QStringLiteral("--automation"), document}, out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("do it: 0"))) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("set: ")), QStringList{QStringLiteral("set: 1/1 0-10 ") + systemFont}) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("layer: 1/1 Headline: ") + systemFont + QStringLiteral("(0-10) TypariumSans-Bold(10-20)")))
+        << out.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing:")) << out.toStdString();
+
+    // An older host with the legacy plug-in: called back once the document is open, its
+    // dialog answered by the host's dialog manager; the replacement lands in the open document.
+    const QString legacyScript = home + QStringLiteral("/legacy.txt");
+    writeFile(legacyScript, ("rows\nselect NoSuchFont-Regular\nreplace " + systemFont + "\nrows\nok\n").toUtf8());
+    lines = runHost({QStringLiteral("--legacy"), QStringLiteral("--script"), legacyScript, document}, out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("startup: 0"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog: Typarium"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont-Regular | Regular | Missing"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont-Regular | Regular | Replaced"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog ended with item 1"))) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("set: ")), QStringList{QStringLiteral("set: 1/1 0-10 ") + systemFont}) << out.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing:")) << out.toStdString();
+}
+
+// Whatever the file, the host is told to open it itself; what the plug-in could not do is
+// reported, never thrown at the host.
+TEST(PhotoshopRoad, FilterFileAlwaysLetsTheHostOpenTheFile)
+{
+    namespace W = PsdWriter;
+    const QString home = QDir::homePath();
+    W::Document plain;
+    plain.layers = {W::Layer{}};
+    W::Document text;
+    text.layers = {W::textLayer("Title", {"NoSuchFont-Bold"})};
+    text.layers[0].channelBytes = 1000; // the cut falls into the image data
+    std::string cut = W::write(text);
+    cut.resize(cut.size() - 40);
+    const std::pair<const char *, std::string> files[] = {
+        {"picture.jpg", std::string("\xFF\xD8\xFF\xE0 not a document", 20)},
+        {"plain.psd", W::write(plain)},
+        {"cut.psd", cut},
+    };
+    QStringList arguments{QStringLiteral("--launch"), QStringLiteral("/bin/false"), QStringLiteral("--"),
+                          QStringLiteral("--script"), QStringLiteral("/dev/null"), QStringLiteral("--about")};
+    for (const auto &[name, bytes] : files) {
+        writeFile(home + QLatin1Char('/') + QLatin1String(name), QByteArray(bytes.data(), qsizetype(bytes.size())));
+        arguments << home + QLatin1Char('/') + QLatin1String(name);
+    }
+    QString out;
+    const QStringList lines = runHost(arguments, out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("about result: 0"))) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("filter result: -30501")).size(), 3) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("selector: 17")).size(), 3) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("not read: not a Photoshop document"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 0"))) << out.toStdString();
+    // The cut file still names its font; the application cannot be started.
+    EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 1"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("startup error: Typarium could not be found."))) << out.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("startup error")).size(), 1) << out.toStdString();
+
+    // A host without a display and without a script: nothing can be shown, and nothing ends
+    // the host's process.
+    const QStringList quiet = runHost({QStringLiteral("--launch"), QStringLiteral("/bin/false"), QStringLiteral("--"),
+                                       QStringLiteral("--about"), home + QStringLiteral("/cut.psd")},
+                                      out, false);
+    EXPECT_TRUE(quiet.contains(QStringLiteral("about result: 0"))) << out.toStdString();
+    EXPECT_TRUE(quiet.contains(QStringLiteral("filter result: -30501"))) << out.toStdString();
+}
