@@ -315,6 +315,7 @@ void ApplicationDelegate::loadControllers()
     installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installServerCommands(*m_mainWindow, *m_sources);
     StoreCommands::install(*m_mainWindow);
+    StoreCommands::installStoreView(*m_mainWindow, *m_sources);
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),

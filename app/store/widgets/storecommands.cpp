@@ -1,12 +1,16 @@
 #include "store/widgets/storecommands.h"
 
 #include "additions/widgets/commandwindow.h"
+#include "browser/sourcescontroller.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "store/storecontroller.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storewindow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +21,7 @@ namespace {
 
 QPointer<StoreOrderHistoryWindow> s_orders;
 QPointer<StoreDownloadsWindow> s_downloads;
+QPointer<StoreWindow> s_store;
 
 void bringForward(QWidget *window)
 {
@@ -37,6 +42,30 @@ StoreDownloadsWindow *downloads(CommandWindow &window)
 StoreOrderHistoryWindow *orderHistoryWindow()
 {
     return s_orders;
+}
+
+StoreWindow *storeWindow()
+{
+    return s_store;
+}
+
+void installStoreView(MainWindowFrame &window, SourcesController &sources)
+{
+    StoreController &controller = StoreController::sharedController();
+    window.setContentProvider(MainContentViewKind::Store, [&controller]() -> QWidget * {
+        if (!s_store)
+            s_store = new StoreWindow(controller);
+        return s_store;
+    });
+    // Searches started elsewhere (a link, a document's missing font) show the store.
+    QObject::connect(&controller, &StoreController::storeItemWanted, &window, [&sources] {
+        if (!sources.storeSelected())
+            sources.selectStoreItem();
+    });
+    window.setHandler(QStringLiteral("storeShow:"), [&sources] { sources.selectStoreItem(); });
+    window.setHandler(QStringLiteral("storeGoSearch:"), [&controller] { controller.goSearch(); });
+    window.setHandler(QStringLiteral("storeGoBrowse:"), [&controller] { controller.goBrowse(); });
+    window.validateAll();
 }
 
 StoreDownloadsWindow *downloadsWindow()

@@ -1,6 +1,9 @@
 #pragma once
 
 class CommandWindow;
+class MainWindowFrame;
+class SourcesController;
+class StoreWindow;
 class StoreDownloadsWindow;
 class StoreOrderHistoryWindow;
 
@@ -9,6 +12,11 @@ class StoreOrderHistoryWindow;
 namespace StoreCommands {
 
 void install(CommandWindow &window);
+// The store's area of the main window (shown while a store item is selected) and the
+// commands that move around in it.
+void installStoreView(MainWindowFrame &window, SourcesController &sources);
+// The store area once made (null before).
+StoreWindow *storeWindow();
 // The windows once opened (null before).
 StoreOrderHistoryWindow *orderHistoryWindow();
 StoreDownloadsWindow *downloadsWindow();
