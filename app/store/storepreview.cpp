@@ -82,17 +82,14 @@ QString tileAddress(const QString &imageURL, const Settings &settings, const QSt
     const qint64 fontsize = settings.size / 3 * 4;
     // The identifier comes from a reply: escaped, so it cannot add fields to the address.
     const QString id = QString::fromLatin1(QUrl::toPercentEncoding(imageId));
-    return imageURL
-           + QStringLiteral("fg_r=%1&fg_g=%2&fg_b=%3&bg_r=%4&bg_g=%5&bg_b=%6&ID=%7&text=%8&sizex=%9&fontsize=%10")
-                 .arg(component(fg.redF()))
-                 .arg(component(fg.greenF()))
-                 .arg(component(fg.blueF()))
-                 .arg(component(bg.redF()))
-                 .arg(component(bg.greenF()))
-                 .arg(component(bg.blueF()))
-                 .arg(id, previewText(settings.text, fontName))
-                 .arg(sizex)
-                 .arg(fontsize);
+    // Joined piece by piece: the text and the identifier hold "%" signs that arg() would read.
+    const auto number = [](qint64 value) { return QString::number(value); };
+    return imageURL + QLatin1String("fg_r=") + number(component(fg.redF())) + QLatin1String("&fg_g=")
+           + number(component(fg.greenF())) + QLatin1String("&fg_b=") + number(component(fg.blueF()))
+           + QLatin1String("&bg_r=") + number(component(bg.redF())) + QLatin1String("&bg_g=")
+           + number(component(bg.greenF())) + QLatin1String("&bg_b=") + number(component(bg.blueF()))
+           + QLatin1String("&ID=") + id + QLatin1String("&text=") + previewText(settings.text, fontName)
+           + QLatin1String("&sizex=") + number(sizex) + QLatin1String("&fontsize=") + number(fontsize);
 }
 
 void Pager::goBack()
