@@ -62,7 +62,11 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
         if (!sources.storeSelected())
             sources.selectStoreItem();
     });
-    window.setHandler(QStringLiteral("storeShow:"), [&sources] { sources.selectStoreItem(); });
+    window.setHandler(QStringLiteral("storeShow:"), [&sources] {
+        // Asking for the store brings its items into the source list.
+        sources.setShowStoreItem(true);
+        sources.selectStoreItem();
+    });
     window.setHandler(QStringLiteral("storeGoSearch:"), [&controller] { controller.goSearch(); });
     window.setHandler(QStringLiteral("storeGoBrowse:"), [&controller] { controller.goBrowse(); });
     window.validateAll();

@@ -58,14 +58,17 @@ void StoreBrowserColumn::keyboardSearch(const QString &search)
     const QModelIndex found = model()->index(row, 0, rootIndex());
     selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
     scrollTo(found);
-    emit typedSelection();
+    emit typedSelection(found);
 }
 
 StoreBrowserView::StoreBrowserView(QWidget *parent) : QColumnView(parent)
 {
     m_delay.setSingleShot(true);
     m_delay.setInterval(500);
-    connect(&m_delay, &QTimer::timeout, this, [this] { emit entryChosen(currentIndex()); });
+    connect(&m_delay, &QTimer::timeout, this, [this] {
+        if (m_typed.isValid())
+            emit entryChosen(m_typed);
+    });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         m_delay.stop();
         emit entryChosen(index);
@@ -80,7 +83,10 @@ QAbstractItemView *StoreBrowserView::createColumn(const QModelIndex &rootIndex)
     column->setAccessibleName(rootIndex.isValid() ? rootIndex.data().toString() : localizedString("Catalogue"));
     // Family columns take several families at once.
     column->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(column, &StoreBrowserColumn::typedSelection, &m_delay, qOverload<>(&QTimer::start));
+    connect(column, &StoreBrowserColumn::typedSelection, this, [this](const QModelIndex &entry) {
+        m_typed = entry;
+        m_delay.start();
+    });
     return column;
 }
 
@@ -420,7 +426,12 @@ QWidget *StoreWindow::buildPreview()
 
 QList<StorePreviewTile *> StoreWindow::tiles() const
 {
-    return m_tileList->findChildren<StorePreviewTile *>(Qt::FindDirectChildrenOnly);
+    // In the order they stand, top to bottom.
+    QList<StorePreviewTile *> out;
+    for (int i = 0; i < m_tileLayout->count(); ++i)
+        if (auto *tile = qobject_cast<StorePreviewTile *>(m_tileLayout->itemAt(i)->widget()))
+            out.append(tile);
+    return out;
 }
 
 void StoreWindow::applyLayout()

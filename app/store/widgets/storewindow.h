@@ -31,7 +31,7 @@ public:
     void keyboardSearch(const QString &search) override;
 
 signals:
-    void typedSelection();
+    void typedSelection(const QModelIndex &entry);
 
 private:
     QString m_typed;
@@ -53,6 +53,7 @@ protected:
 
 private:
     QTimer m_delay;
+    QPersistentModelIndex m_typed;
 };
 
 // One preview tile: a grey title bar with the font's name and format over the picture the
