@@ -5,7 +5,9 @@
 #include "store/storeconnection.h"
 #include "store/storesession.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThreadPool>
 
 namespace {
 
@@ -111,7 +113,7 @@ void StoreController::startRequest(const StoreRequest::Form &form,
 
 void StoreController::endRequest()
 {
-    if (m_connection)
+    if (requestRunning())
         return;
     m_form.requestEnded();
     emit statusMessage(QString());
@@ -174,22 +176,50 @@ void StoreController::requestDidReceiveData(int linkCode, const StoreConnection:
         return;
     }
     emit storeItemWanted();
-    setRootItem(StoreItem::storeItemWithArray(reply->value(QStringLiteral("families")).toList(),
-                                              StoreSession::sharedSession().vatFactor()),
-                false);
-    if ((linkCode == 5 || linkCode == 6) && reply->contains(QStringLiteral("found"))) {
-        QStringList numbers;
+    QStringList numbers;
+    if ((linkCode == 5 || linkCode == 6) && reply->contains(QStringLiteral("found")))
         for (const QVariant &number : reply->value(QStringLiteral("found")).toList())
             numbers.append(number.toString());
+    const bool similar = parsed.similar;
+    showFamilies(reply->value(QStringLiteral("families")).toList(), false, [this, numbers, similar] {
         const QModelIndexList rows = m_results.weightsWithMaterialNumbers(numbers);
         if (!rows.isEmpty())
             emit selectRows(rows, false);
-    }
-    if (parsed.similar)
-        Prompt::current().alert(localizedString("No Exact Match"),
-                                localizedString("No fonts were found for you search. However, these results maybe "
-                                                "an alternative."),
-                                {localizedString("OK")}, Prompt::Style::Informational);
+        if (similar)
+            Prompt::current().alert(localizedString("No Exact Match"),
+                                    localizedString("No fonts were found for you search. However, these results "
+                                                    "maybe an alternative."),
+                                    {localizedString("OK")}, Prompt::Style::Informational);
+    });
+}
+
+void StoreController::showFamilies(const QVariantList &families, bool browserList, std::function<void()> shown)
+{
+    const quint64 generation = ++m_listGeneration[browserList];
+    ++m_building;
+    const QVariantMap parameters = m_sort.parameters();
+    const double vatFactor = StoreSession::sharedSession().vatFactor();
+    const QPointer<StoreController> self(this);
+    // Tens of thousands of families take long to build and sort: not on the thread that paints.
+    QThreadPool::globalInstance()->start([self, families, parameters, vatFactor, generation, browserList, shown] {
+        std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(families, vatFactor);
+        root->sortFamilyWeightsWithParameters(parameters);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, root, parameters, generation, browserList, shown] {
+                if (!self)
+                    return;
+                --self->m_building;
+                // A newer list, or a sort change while this one was built, wins.
+                if (generation == self->m_listGeneration[browserList]) {
+                    self->setRootItem(root, browserList, parameters == self->m_sort.parameters());
+                    if (shown)
+                        shown();
+                }
+                self->endRequest();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void StoreController::startSearchForFontWithPostScriptName(const QString &name)
@@ -217,16 +247,17 @@ void StoreController::startSearchForFontWithFamilyName(const QString &name)
 
 // --- Lists ---
 
-void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserList)
+void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted)
 {
     StoreResultModel &model = browserList ? m_browserResults : m_results;
     if (root == model.rootItem())
         return;
+    ++m_listGeneration[browserList];
     if (!browserList)
         m_selection.clear();
     m_pager.removeAllItems();
     emit previewChanged();
-    if (root)
+    if (root && !sorted)
         root->sortFamilyWeightsWithParameters(m_sort.parameters());
     model.setRootItem(std::move(root));
     emit rootShown(browserList);
@@ -325,16 +356,15 @@ void StoreController::receivedBrowseFamilies(const StoreConnection::Result &resu
         return;
     }
     StoreSession::sharedSession().processStatus(statusOf(*reply));
-    setRootItem(StoreItem::storeItemWithArray(reply->value(QStringLiteral("families")).toList(),
-                                              StoreSession::sharedSession().vatFactor()),
-                true);
-    const StorePreview::Settings settings = StorePreview::Settings::fromDefaults();
-    if (!settings.autoload)
-        return;
-    QModelIndexList families = m_browserResults.familyIndexes();
-    m_pager.buildFromFamilies(m_browserResults.fontsForRows(families), StoreSession::sharedSession().imageURL(),
-                              settings, m_previewWidth);
-    emit previewChanged();
+    showFamilies(reply->value(QStringLiteral("families")).toList(), true, [this] {
+        const StorePreview::Settings settings = StorePreview::Settings::fromDefaults();
+        if (!settings.autoload)
+            return;
+        const QModelIndexList families = m_browserResults.familyIndexes();
+        m_pager.buildFromFamilies(m_browserResults.fontsForRows(families), StoreSession::sharedSession().imageURL(),
+                                  settings, m_previewWidth);
+        emit previewChanged();
+    });
 }
 
 // --- Preview ---

@@ -64,10 +64,15 @@ public:
                              const QVariantMap &options = {});
     void startSearchForFontWithPostScriptName(const QString &name);
     void startSearchForFontWithFamilyName(const QString &name);
-    bool requestRunning() const { return m_connection != nullptr; }
+    // A request is on its way, or its reply is still being turned into a list.
+    bool requestRunning() const { return m_connection != nullptr || m_building > 0; }
     bool buttonsEnabled() const { return !requestRunning(); }
 
     // --- Lists ---
+    // A new root for the result list or the browser's family list (nothing empties it); the
+    // preview is cleared, the weights sorted and the families shown open.
+    // `sorted`: the root's weights are already in the order of the sort settings.
+    void setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted = false);
     // A click on a column title: only "name" and "format" sort. Both lists follow.
     bool sortColumnClicked(const QString &identifier);
     // The selection of the list in the middle (result list or the browser's family list).
@@ -105,11 +110,13 @@ private:
     void startRequest(const StoreRequest::Form &form, std::function<void(const StoreConnection::Result &)> done);
     void endRequest();
     void requestDidReceiveData(int linkCode, const StoreConnection::Result &result);
-    void setRootItem(std::shared_ptr<StoreItem> root, bool browserList);
     void receivedBrowseContent(const QPersistentModelIndex &entry, const StoreConnection::Result &result);
     void receivedBrowseFamilies(const StoreConnection::Result &result);
     void buildPreview(const std::vector<StoreSelectedFont> &fonts, bool reload);
     StoreResultModel &listModelShown();
+    // Builds and sorts the list of a reply's families on a worker; `shown` runs on this
+    // thread once it is the list's root, unless a newer list came first.
+    void showFamilies(const QVariantList &families, bool browserList, std::function<void()> shown);
 
     StoreResultModel m_results;
     StoreResultModel m_browserResults;
@@ -126,4 +133,6 @@ private:
     ViewType m_middle = NoView;
     ViewType m_bottom = NoView;
     double m_previewWidth = -1;
+    int m_building = 0;
+    quint64 m_listGeneration[2] = {0, 0};
 };

@@ -122,6 +122,35 @@ StoreResultModel::Node *StoreResultModel::childNode(Node *node, int row) const
     return slot.get();
 }
 
+StoreResultModel::Row StoreResultModel::rowFor(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {Kind::Root, m_root.get()};
+    const Node *node = static_cast<const Node *>(index.internalPointer());
+    const int row = index.row();
+    if (!node || !m_root || row < 0 || row >= childCount(*node))
+        return {Kind::Root, nullptr};
+    // Rows that were opened have their node; the others are read straight from their parent.
+    if (size_t(row) < node->children.size() && node->children[size_t(row)])
+        return {node->children[size_t(row)]->kind, node->children[size_t(row)]->item};
+    switch (node->kind) {
+    case Kind::Root:
+        if (m_root->hasFamilies())
+            return {Kind::Family, m_root->families()[size_t(row)].get()};
+        return {Kind::Library, m_root->libraries()[size_t(row)].get()};
+    case Kind::Library:
+        return {Kind::Family, static_cast<const StoreLibraryItem *>(node->item)->families()[size_t(row)].get()};
+    case Kind::Family:
+        return {Kind::Weight, static_cast<const StoreLibraryFamily *>(node->item)->weights()[size_t(row)].get()};
+    case Kind::Weight:
+        return {Kind::PackMember,
+                static_cast<const StoreLibraryFamilyWeight *>(node->item)->valuePackContent()[size_t(row)].get()};
+    case Kind::PackMember:
+        break;
+    }
+    return {Kind::Root, nullptr};
+}
+
 StoreResultModel::Node *StoreResultModel::nodeFor(const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -131,34 +160,32 @@ StoreResultModel::Node *StoreResultModel::nodeFor(const QModelIndex &index) cons
 
 StoreResultModel::Kind StoreResultModel::kindAt(const QModelIndex &index) const
 {
-    const Node *node = nodeFor(index);
-    return node ? node->kind : Kind::Root;
+    return rowFor(index).kind;
 }
 
 const void *StoreResultModel::itemAt(const QModelIndex &index) const
 {
-    const Node *node = nodeFor(index);
-    return node ? node->item : nullptr;
+    return rowFor(index).item;
 }
 
 const QVariantMap *StoreResultModel::infosAt(const QModelIndex &index) const
 {
-    const Node *node = nodeFor(index);
-    if (!node)
+    const Row node = rowFor(index);
+    if (!node.item)
         return nullptr;
-    switch (node->kind) {
+    switch (node.kind) {
     case Kind::Root: return nullptr;
-    case Kind::Library: return &static_cast<const StoreLibraryItem *>(node->item)->infos();
-    case Kind::Family: return &static_cast<const StoreLibraryFamily *>(node->item)->infos();
-    case Kind::Weight: return &static_cast<const StoreLibraryFamilyWeight *>(node->item)->infos();
-    case Kind::PackMember: return &static_cast<const StoreLibraryValuePack *>(node->item)->infos();
+    case Kind::Library: return &static_cast<const StoreLibraryItem *>(node.item)->infos();
+    case Kind::Family: return &static_cast<const StoreLibraryFamily *>(node.item)->infos();
+    case Kind::Weight: return &static_cast<const StoreLibraryFamilyWeight *>(node.item)->infos();
+    case Kind::PackMember: return &static_cast<const StoreLibraryValuePack *>(node.item)->infos();
     }
     return nullptr;
 }
 
 QModelIndex StoreResultModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (column < 0 || column >= ColumnCount || parent.column() > 0)
+    if (column < 0 || column >= ColumnCount || parent.column() > 0 || row < 0 || row >= rowCount(parent))
         return {};
     Node *node = nodeFor(parent);
     if (!node || row < 0 || row >= childCount(*node))
@@ -180,8 +207,17 @@ int StoreResultModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    const Node *node = nodeFor(parent);
-    return node ? childCount(*node) : 0;
+    const Row row = rowFor(parent);
+    if (!row.item)
+        return 0;
+    switch (row.kind) {
+    case Kind::Root: return m_root->count();
+    case Kind::Library: return static_cast<const StoreLibraryItem *>(row.item)->count();
+    case Kind::Family: return static_cast<const StoreLibraryFamily *>(row.item)->count();
+    case Kind::Weight: return static_cast<const StoreLibraryFamilyWeight *>(row.item)->count();
+    case Kind::PackMember: return 0;
+    }
+    return 0;
 }
 
 int StoreResultModel::columnCount(const QModelIndex &) const
@@ -196,8 +232,9 @@ bool StoreResultModel::hasChildren(const QModelIndex &parent) const
 
 QString StoreResultModel::text(const QModelIndex &index, int column) const
 {
-    const Node *node = nodeFor(index);
-    if (!node)
+    const Row row = rowFor(index);
+    const Row *node = &row;
+    if (!node->item)
         return {};
     switch (node->kind) {
     case Kind::Root:
@@ -207,7 +244,10 @@ QString StoreResultModel::text(const QModelIndex &index, int column) const
     case Kind::Family: {
         const QVariantMap &infos = static_cast<const StoreLibraryFamily *>(node->item)->infos();
         switch (column) {
-        case Name: return QStringLiteral("%1 (%2)").arg(value(infos, kName), value(infos, QStringLiteral("library")));
+        case Name: {
+            static const QString library = QStringLiteral("library");
+            return value(infos, kName) + QLatin1String(" (") + value(infos, library) + QLatin1Char(')');
+        }
         case Designer: return value(infos, QStringLiteral("designer"));
         case MaterialNumber: return value(infos, QStringLiteral("id"));
         default: return {};
@@ -291,6 +331,41 @@ Qt::ItemFlags StoreResultModel::flags(const QModelIndex &index) const
     if (!hasChildren(index))
         flags |= Qt::ItemNeverHasChildren;
     return flags;
+}
+
+QModelIndexList StoreResultModel::match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                                        Qt::MatchFlags flags) const
+{
+    const Qt::MatchFlags plain = flags & ~(Qt::MatchWrap | Qt::MatchCaseSensitive);
+    if (role != Qt::DisplayRole || start.column() != Name || plain != Qt::MatchStartsWith
+        || (flags & Qt::MatchRecursive) || hits != 1)
+        return QAbstractItemModel::match(start, role, value, hits, flags);
+    const QString wanted = value.toString();
+    const Qt::CaseSensitivity cs = flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QModelIndex parent = start.parent();
+    const int rows = rowCount(parent);
+    const int first = start.row();
+    const int passes = flags & Qt::MatchWrap ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int from = pass == 0 ? first : 0;
+        const int to = pass == 0 ? rows : first;
+        for (int row = from; row < to; ++row) {
+            const QModelIndex candidate = index(row, Name, parent);
+            const Row found = rowFor(candidate);
+            // A family's text begins with its name: most rows are decided by the name alone.
+            if (found.kind == Kind::Family) {
+                const QString &name = static_cast<const StoreLibraryFamily *>(found.item)->infos().value(kName).toString();
+                if (wanted.size() <= name.size()) {
+                    if (QStringView(name).left(wanted.size()).compare(wanted, cs) == 0)
+                        return {candidate};
+                    continue;
+                }
+            }
+            if (text(candidate, Name).startsWith(wanted, cs))
+                return {candidate};
+        }
+    }
+    return {};
 }
 
 void StoreResultModel::sortWithParameters(const QVariantMap &parameters)
@@ -398,8 +473,9 @@ std::vector<StoreSelectedFont> StoreResultModel::fontsForRows(QModelIndexList ro
         }
     };
     for (const QModelIndex &row : std::as_const(rows)) {
-        const Node *node = nodeFor(row);
-        if (!node)
+        const Row found = rowFor(row);
+        const Row *node = &found;
+        if (!node->item)
             continue;
         switch (node->kind) {
         case Kind::Family:

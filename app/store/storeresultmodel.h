@@ -65,9 +65,19 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Type-to-select over the names, without making a text for every row it passes.
+    QModelIndexList match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                          Qt::MatchFlags flags) const override;
 
 private:
     struct Node;
+    struct Row
+    {
+        Kind kind = Kind::Root;
+        const void *item = nullptr;
+    };
+    // What a row shows, without making a node for it.
+    Row rowFor(const QModelIndex &index) const;
     Node *nodeFor(const QModelIndex &index) const;
     Node *childNode(Node *node, int row) const;
     int childCount(const Node &node) const;

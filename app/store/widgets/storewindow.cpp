@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -90,6 +91,35 @@ QAbstractItemView *StoreBrowserView::createColumn(const QModelIndex &rootIndex)
     return column;
 }
 
+// --- Lists ---
+
+void StoreOutlineView::keyboardSearch(const QString &search)
+{
+    if (!model() || search.isEmpty())
+        return;
+    if (!m_lastKey.isValid() || m_lastKey.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_lastKey.restart();
+    // A repeated first letter steps to the next match, as in other lists.
+    const bool repeat = m_typed.size() == 1 && search == m_typed;
+    if (!repeat)
+        m_typed += search;
+    QModelIndex top = currentIndex().siblingAtColumn(0);
+    while (top.parent().isValid())
+        top = top.parent();
+    int from = top.isValid() ? top.row() : 0;
+    if (repeat || m_typed.size() == 1)
+        ++from;
+    if (from >= model()->rowCount())
+        from = 0;
+    const QModelIndexList found = model()->match(model()->index(from, 0), Qt::DisplayRole, m_typed, 1,
+                                                 Qt::MatchStartsWith | Qt::MatchWrap);
+    if (found.isEmpty())
+        return;
+    setCurrentIndex(found.first());
+    scrollTo(found.first(), QAbstractItemView::PositionAtTop);
+}
+
 // --- Preview tiles ---
 
 StorePreviewTile::StorePreviewTile(const StorePreview::Entry &entry, QWidget *parent)
@@ -98,7 +128,8 @@ StorePreviewTile::StorePreviewTile(const StorePreview::Entry &entry, QWidget *pa
     setAccessibleName(entry.format.isEmpty() ? entry.title : QStringLiteral("%1 (%2)").arg(entry.title, entry.format));
     m_picture = new QLabel(localizedString("Loading..."), this);
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setMinimumHeight(40);
+    m_picture->setFixedHeight(40);
+    setFixedHeight(kTitleBarHeight + 2 + 40);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, kTitleBarHeight + 1, 0, 1);
     layout->addWidget(m_picture);
@@ -109,13 +140,15 @@ void StorePreviewTile::setImage(const QImage &image)
     m_loading = false;
     if (image.isNull()) {
         m_picture->setText(localizedString("Preview not available"));
-        m_picture->setFixedHeight(40);
         return;
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(kServiceScale);
     m_picture->setPixmap(pixmap);
-    m_picture->setFixedHeight(qCeil(image.height() / kServiceScale));
+    // The tile takes the picture's height under its title bar.
+    const int height = qCeil(image.height() / kServiceScale);
+    m_picture->setFixedHeight(height);
+    setFixedHeight(kTitleBarHeight + 2 + height);
     m_picture->setAccessibleName(accessibleName());
 }
 
@@ -249,7 +282,7 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
 
 QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
 {
-    auto *list = new QTreeView(this);
+    auto *list = new StoreOutlineView(this);
     list->setAccessibleName(name);
     list->setModel(&model);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QListView>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 class QCheckBox;
@@ -18,7 +19,6 @@ class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
-class QTreeView;
 class QVBoxLayout;
 
 // One column of the family browser: typing selects the first entry whose name, cut to the
@@ -54,6 +54,20 @@ protected:
 private:
     QTimer m_delay;
     QPersistentModelIndex m_typed;
+};
+
+// The store's font lists: typing selects the first family whose name begins with the typed
+// text, looked up in the model rather than row by row through the shown weights.
+class StoreOutlineView : public QTreeView
+{
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+    void keyboardSearch(const QString &search) override;
+
+private:
+    QString m_typed;
+    QElapsedTimer m_lastKey;
 };
 
 // One preview tile: a grey title bar with the font's name and format over the picture the
