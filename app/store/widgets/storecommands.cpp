@@ -49,6 +49,12 @@ StoreWindow *storeWindow()
     return s_store;
 }
 
+void searchForPostScriptName(const QString &name)
+{
+    if (!name.isEmpty())
+        StoreController::sharedController().startSearchForFontWithPostScriptName(name);
+}
+
 void installStoreView(MainWindowFrame &window, SourcesController &sources)
 {
     StoreController &controller = StoreController::sharedController();
@@ -58,9 +64,12 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
         return s_store;
     });
     // Searches started elsewhere (a link, a document's missing font) show the store.
-    QObject::connect(&controller, &StoreController::storeItemWanted, &window, [&sources] {
-        if (!sources.storeSelected())
+    QObject::connect(&controller, &StoreController::storeItemWanted, &window, [&window, &sources] {
+        if (!sources.storeSelected()) {
+            sources.setShowStoreItem(true);
             sources.selectStoreItem();
+        }
+        bringForward(&window);
     });
     window.setHandler(QStringLiteral("storeShow:"), [&sources] {
         // Asking for the store brings its items into the source list.

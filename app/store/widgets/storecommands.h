@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class CommandWindow;
 class MainWindowFrame;
 class SourcesController;
@@ -17,6 +19,9 @@ void install(CommandWindow &window);
 void installStoreView(MainWindowFrame &window, SourcesController &sources);
 // The store area once made (null before).
 StoreWindow *storeWindow();
+// Looks a font up in the store by its PostScript name and shows the store's results; what
+// the documents, conflicts and font-request windows call.
+void searchForPostScriptName(const QString &name);
 // The windows once opened (null before).
 StoreOrderHistoryWindow *orderHistoryWindow();
 StoreDownloadsWindow *downloadsWindow();
