@@ -3,6 +3,7 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "store/storeconnection.h"
+#include "store/storelinks.h"
 #include "store/storesession.h"
 
 #include <QCoreApplication>
@@ -243,6 +244,35 @@ void StoreController::startSearchForFontWithFamilyName(const QString &name)
     emit storeItemWanted();
     switchToViews(SearchForm, ResultList, Preview);
     submitSearch();
+}
+
+void StoreController::handleRequestedURL(const QString &text)
+{
+    const StoreLinks::Link link = StoreLinks::parse(text);
+    switch (link.kind) {
+    case StoreLinks::Link::Kind::Ignored:
+    case StoreLinks::Link::Kind::StoreHost:
+        return;
+    case StoreLinks::Link::Kind::Beep:
+        Prompt::current().beep();
+        return;
+    case StoreLinks::Link::Kind::TooShort:
+        Prompt::current().beep();
+        Prompt::current().alert(localizedString("Warning"), localizedString("Please enter at least three characters"),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+        return;
+    case StoreLinks::Link::Kind::Search:
+        emit storeItemWanted();
+        switchToViews(SearchForm, ResultList, Preview);
+        m_form.reset();
+        m_form.setText(StoreSearchForm::Text, link.term);
+        emit searchFormChanged();
+        submitSearch();
+        return;
+    case StoreLinks::Link::Kind::Request:
+        sendRequestWithCode(link.linkCode, link.identifier, link.term);
+        return;
+    }
 }
 
 // --- Lists ---

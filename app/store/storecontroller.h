@@ -68,6 +68,9 @@ public:
     bool requestRunning() const { return m_connection != nullptr || m_building > 0; }
     bool buttonsEnabled() const { return !requestRunning(); }
 
+    // A "tpx:" address, the text after the scheme without slashes at its ends.
+    void handleRequestedURL(const QString &text);
+
     // --- Lists ---
     // A new root for the result list or the browser's family list (nothing empties it); the
     // preview is cleared, the weights sorted and the families shown open.

@@ -2,6 +2,7 @@
 #include "../peers/store/storecatalogue.h"
 #include "storetestsupport.h"
 
+#include "store/storelinks.h"
 #include "store/storepreview.h"
 #include "store/storeresultmodel.h"
 #include "store/storesearch.h"
@@ -293,4 +294,34 @@ TEST(StorePreviewPager, SelectionsBecomeTilesTenToAPage)
     EXPECT_TRUE(pager.backVisible());
     pager.goBack();
     EXPECT_EQ(pager.infoText(), "11-20 of 25");
+}
+
+TEST(StoreLinks, OnlyTheExactFormsCountAndNoneAddsFields)
+{
+    using K = StoreLinks::Link::Kind;
+    struct Case { QString text; K kind; QString term; int code; QString id; };
+    const Case cases[] = {
+        {"", K::Ignored, "", 0, ""},
+        {"search", K::Beep, "", 0, ""},
+        {"search/ab", K::TooShort, "ab", 0, ""},
+        {"search/abc", K::Search, "abc", 0, ""},
+        {"search/a&data[key]=x", K::Ignored, "", 0, ""},
+        {"req=2&id=12&s=Sans", K::Request, "Sans", 2, "12"},
+        {"req=5&id=1&s=x", K::Ignored, "", 0, ""},
+        {"req=1&id=&s=x", K::Ignored, "", 0, ""},
+        {"req=1&id=12&s=", K::Ignored, "", 0, ""},
+        {"req=1&id=12&s=Sans&data[x]=1", K::Ignored, "", 0, ""},
+        {"req=1&id=1a&s=x", K::Ignored, "", 0, ""},
+        {"xreq=1&id=1&s=x", K::Ignored, "", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const StoreLinks::Link link = StoreLinks::parse(c.text);
+        EXPECT_EQ(link.kind, c.kind);
+        if (c.kind == K::Search || c.kind == K::TooShort || c.kind == K::Request)
+            EXPECT_EQ(link.term, c.term);
+        EXPECT_EQ(link.linkCode, c.code);
+        EXPECT_EQ(link.identifier, c.id);
+    }
+    EXPECT_EQ(StoreLinks::parse("shop.example.com/x", {"shop.example.com"}).kind, K::StoreHost);
 }

@@ -111,6 +111,30 @@ TEST_F(StoreWindowController, PostScriptSearchSelectsTheFoundWeightAndDamagedRep
     EXPECT_TRUE(store.searchForm().searchEnabled());
 }
 
+TEST_F(StoreWindowController, LinksSearchOrRequestAndShortTermsWarn)
+{
+    StoreController &store = controller();
+    store.handleRequestedURL("search/ab");
+    EXPECT_EQ(prompt.alerts, QStringList({"Warning"}));
+    EXPECT_FALSE(store.requestRunning());
+
+    store.handleRequestedURL("search/brixton");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service.requestsWithCode(100).value(0).field("data[search]"), "brixton");
+    EXPECT_EQ(store.searchForm().text(StoreSearchForm::Text), "brixton");
+    EXPECT_EQ(store.topView(), StoreController::SearchForm);
+    ASSERT_EQ(store.resultModel().rowCount(), 1);
+
+    store.handleRequestedURL("req=2&id=103&s=Serif");
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service.requestsWithCode(202).value(0).field("data[familyid]"), "103");
+    ASSERT_EQ(store.resultModel().rowCount(), 1);
+    EXPECT_EQ(store.resultModel().index(0, 0).data().toString(), "Corvid Serif (Northline)");
+    store.handleRequestedURL("req=2&id=103&s=Serif&data[x]=1");
+    EXPECT_FALSE(store.requestRunning());
+    EXPECT_EQ(service.requestsWithCode(202).size(), 1);
+}
+
 TEST_F(StoreWindowController, BrowserLoadsEachColumnOnceAndSelectedFamiliesInOneRequest)
 {
     StoreController &store = controller();

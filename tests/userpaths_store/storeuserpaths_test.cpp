@@ -6,6 +6,7 @@
 
 #include "activation/fontcontroller.h"
 #include "additions/keychainstores.h"
+#include "shell/appcontroller.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
@@ -328,5 +329,13 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
                    && std::none_of(tiles.begin(), tiles.end(), [](StorePreviewTile *t) { return t->loading(); });
         }));
         EXPECT_TRUE(prompt.alerts.isEmpty());
+
+        // A store link from a web page or another program searches the store.
+        AppController::sharedController().handleURLEvent(QStringLiteral("tpx://search/corvid/"));
+        ASSERT_TRUE(waitFor([&] {
+            return results->isVisible() && results->model()->rowCount() == 1
+                   && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
+        }));
+        EXPECT_EQ(store->searchField()->text(), QStringLiteral("corvid"));
     });
 }

@@ -2,6 +2,7 @@
 
 #include "additions/widgets/commandwindow.h"
 #include "browser/sourcescontroller.h"
+#include "shell/appcontroller.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "store/storecontroller.h"
 #include "store/storedownloadscontroller.h"
@@ -71,6 +72,8 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
         }
         bringForward(&window);
     });
+    QObject::connect(&AppController::sharedController(), &AppController::storeURLRequested, &controller,
+                     &StoreController::handleRequestedURL);
     window.setHandler(QStringLiteral("storeShow:"), [&sources] {
         // Asking for the store brings its items into the source list.
         sources.setShowStoreItem(true);
