@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QListView>
 #include <QToolButton>
 #include <QElapsedTimer>
@@ -279,6 +280,24 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
         const QModelIndex family = results->model()->index(0, 0);
         EXPECT_EQ(family.data().toString(), QStringLiteral("Aurelia (Velmo Type)"));
         EXPECT_TRUE(results->isExpanded(family));
+
+        // A click on the Name column's title turns the weights' order round, and is kept.
+        QHeaderView *header = results->header();
+        const auto weightNames = [&] {
+            QStringList names;
+            for (int row = 0; row < results->model()->rowCount(family); ++row)
+                names << results->model()->index(row, 0, family).data().toString();
+            return names;
+        };
+        EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold"}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Bold", "Aurelia Regular"}));
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("storeSortNamesDescending")));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold"}));
 
         // Choosing the family with the keyboard shows a tile per font, each with its picture.
         results->setFocus();
