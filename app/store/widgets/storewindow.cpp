@@ -188,7 +188,6 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     auto *segments = new QButtonGroup(this);
     for (QToolButton *button : {m_browseButton, m_searchButton}) {
         button->setCheckable(true);
-        button->setAutoRaise(true);
         button->setFocusPolicy(Qt::StrongFocus);
         segments->addButton(button);
     }
