@@ -347,6 +347,13 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
             return tiles.size() == 2
                    && std::none_of(tiles.begin(), tiles.end(), [](StorePreviewTile *t) { return t->loading(); });
         }));
+        // Arrow keys in the first column reach the next group, whose column then loads.
+        first->setFocus();
+        EXPECT_EQ(focused(), first);
+        press(Qt::Key_Down);
+        const QModelIndex serif = browser->model()->index(1, 0);
+        ASSERT_TRUE(waitFor([&] { return browser->model()->rowCount(serif) == 1; }));
+        EXPECT_EQ(service.requestsWithCode(313).size(), 2);
         EXPECT_TRUE(prompt.alerts.isEmpty());
 
         // A store link from a web page or another program searches the store.

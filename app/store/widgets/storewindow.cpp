@@ -76,6 +76,12 @@ StoreBrowserView::StoreBrowserView(QWidget *parent) : QColumnView(parent)
     });
 }
 
+void StoreBrowserView::chooseLater(const QModelIndex &entry)
+{
+    m_typed = entry;
+    m_delay.start();
+}
+
 QAbstractItemView *StoreBrowserView::createColumn(const QModelIndex &rootIndex)
 {
     auto *column = new StoreBrowserColumn(viewport());
@@ -84,10 +90,7 @@ QAbstractItemView *StoreBrowserView::createColumn(const QModelIndex &rootIndex)
     column->setAccessibleName(rootIndex.isValid() ? rootIndex.data().toString() : localizedString("Catalogue"));
     // Family columns take several families at once.
     column->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(column, &StoreBrowserColumn::typedSelection, this, [this](const QModelIndex &entry) {
-        m_typed = entry;
-        m_delay.start();
-    });
+    connect(column, &StoreBrowserColumn::typedSelection, this, &StoreBrowserView::chooseLater);
     return column;
 }
 
@@ -204,6 +207,8 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     m_browser->setAccessibleName(localizedString("Catalogue"));
     m_browser->setModel(&controller.browserModel());
     m_browser->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_browser->selectionModel(), &QItemSelectionModel::currentChanged, m_browser,
+            [this](const QModelIndex &current) { m_browser->chooseLater(current); });
     m_idle = new QLabel(localizedString("Choose Browse to look through the catalogue or Search to find fonts."), this);
     static_cast<QLabel *>(m_idle)->setAlignment(Qt::AlignCenter);
     static_cast<QLabel *>(m_idle)->setWordWrap(true);

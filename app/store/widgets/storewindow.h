@@ -44,6 +44,8 @@ class StoreBrowserView : public QColumnView
     Q_OBJECT
 public:
     explicit StoreBrowserView(QWidget *parent = nullptr);
+    // An entry reached with the keyboard loads half a second after the last key.
+    void chooseLater(const QModelIndex &entry);
 
 signals:
     void entryChosen(const QModelIndex &entry);
