@@ -187,6 +187,25 @@ TEST_F(StoreWindowController, BrowserLoadsEachColumnOnceAndSelectedFamiliesInOne
     EXPECT_EQ(browser.rowCount(serif), 1);
 }
 
+TEST_F(StoreWindowController, RepliesOfTheWrongShapeGiveEmptyListsAndKeepEverythingElse)
+{
+    StoreController &store = controller();
+    // Families that are no list, groups that are no dictionaries, ids that are no texts.
+    service.setRequestObserver({});
+    service.setReply(100, {{"status", StoreService::status(0)}, {"families", "not a list"}, {"found", 7}});
+    service.setReply(312, {{"status", StoreService::status(0)},
+                           {"subgroups", QVariantList{"text", 3, QVariantMap{{"name", "Only"}, {"code", "x"}}}}});
+    search(StoreSearchForm::Text, "anything");
+    EXPECT_EQ(store.resultModel().rowCount(), 0);
+    store.initialBrowserLoad();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(store.browserModel().rowCount(), 1);
+    // A group whose code is no number asks nothing.
+    store.browserClicked(store.browserModel().index(0, 0), {});
+    EXPECT_FALSE(store.requestRunning());
+    EXPECT_TRUE(prompt.alerts.isEmpty());
+}
+
 TEST(StoreBrowserModel, TypedTextSelectsTheFirstNameThatSortsAtOrAfterIt)
 {
     StoreBrowserModel model;
