@@ -189,17 +189,18 @@ const QList<MenuCommand> &menuCommands()
 
 bool commandWaitsForClient(const QString &action)
 {
-    // The rest of the Server menu and the store's window need the font server's libraries and
-    // the store-window client. The session's own commands (connecting, logging in and out, the
-    // password, the server's sets), signing in to the store, the order history and the
-    // downloads window are served.
+    // The rest of the Server menu and the store's cart and account wait for their clients.
+    // The session's own commands (connecting, logging in and
+    // out, the password, the server's sets), signing in to the store, its window (search and
+    // browsing), the order history and the downloads window are served.
     static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
         QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
         QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
         QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
-        QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:")};
+        QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
+        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:")};
     if (served.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))

@@ -53,6 +53,8 @@
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storewindow.h"
+#include "store/storecontroller.h"
 #include "additions/userdefaults.h"
 #include "webpreview/widgets/sitecontroller.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
@@ -62,6 +64,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QTabWidget>
@@ -350,6 +353,86 @@ void saveStoreWindows(MainWindowFrame *main, const QString &output)
     controller.downloads().removeAllItems();
 }
 
+// A made-up catalogue for the store window's views.
+QVariantList storeFamilies()
+{
+    const auto weight = [](const char *name, const char *number, const char *format, const char *price,
+                           const char *sortKey) {
+        return QVariantMap{{"name", name}, {"designer", "Ada Velmo"}, {"sortkey", sortKey},
+                           {"materials", QVariantList{QVariantMap{{"id", number}, {"materialnr", number},
+                                                                  {"format", format}, {"price", price},
+                                                                  {"image", number}, {"cf", "Latin,Kerning,Ligatures"}}}}};
+    };
+    const auto family = [](const char *id, const char *name, const char *library, const QVariantList &weights) {
+        return QVariantMap{{"id", id}, {"name", name}, {"library", library}, {"designer", "Ada Velmo"},
+                           {"weights", weights}};
+    };
+    return {family("101", "Vellum Serif", "Velmo Type",
+                   {weight("Vellum Serif Regular", "1001", "OT", "49.00", "1"),
+                    weight("Vellum Serif Italic", "1002", "OT", "49.00", "2"),
+                    weight("Vellum Serif Bold", "1003", "OT", "49.00", "3")}),
+            family("102", "Quarry Sans", "Northline",
+                   {weight("Quarry Sans Light", "2001", "TT", "39.50", "1"),
+                    weight("Quarry Sans Bold", "2002", "PS", "39.50", "2")})};
+}
+
+// Stands in for the store's image service: the tile's title set in a library font.
+void paintTiles(StoreWindow &store)
+{
+    for (StorePreviewTile *tile : store.tiles()) {
+        const int width = int((tile->width() - 20) * 1.5);
+        QImage image(qMax(width, 60), 90, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(48);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect().adjusted(12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, tile->entry().title);
+        painter.end();
+        tile->setImage(image);
+    }
+}
+
+// The store area: the search with its results and previews, and the family browser.
+void saveStoreWindow(const QString &output)
+{
+    StoreController &controller = StoreController::sharedController();
+    StoreWindow store(controller);
+    store.resize(900, 720);
+    store.show();
+    save(&store, output, QStringLiteral("store-idle"));
+
+    controller.switchToViews(StoreController::SearchForm, StoreController::ResultList, StoreController::Preview);
+    controller.searchTextChanged(StoreSearchForm::Text, QStringLiteral("vellum quarry"));
+    controller.resultModel().setRootItem(StoreItem::storeItemWithArray(storeFamilies()));
+    store.resultList()->expandAll();
+    store.resultList()->selectionModel()->select(
+        controller.resultModel().index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    QThread::msleep(100);
+    QApplication::processEvents();
+    paintTiles(store);
+    QApplication::processEvents();
+    save(&store, output, QStringLiteral("store-search"));
+
+    controller.switchToViews(StoreController::Browser, StoreController::BrowserResultList, StoreController::Preview);
+    StoreBrowserModel &browser = controller.browserModel();
+    browser.setRootRequested();
+    const auto group = [](const char *name, const char *id, const char *code) {
+        return QVariantMap{{"name", name}, {"id", id}, {"code", code}};
+    };
+    browser.setChildren({}, {group("Sans Serif", "1", "313"), group("Serif", "2", "313"), group("Script", "3", "313")});
+    browser.setChildren(browser.index(1, 0), {group("Vellum Serif", "101", ""), group("Quarry Sans", "102", "")});
+    store.browser()->setCurrentIndex(browser.index(0, 0, browser.index(1, 0)));
+    controller.browserResultModel().setRootItem(StoreItem::storeItemWithArray({storeFamilies().first()}));
+    store.browserResultList()->expandAll();
+    QApplication::processEvents();
+    save(&store, output, QStringLiteral("store-browse"));
+}
+
 // editor; then the application quits.
 // The font-server windows against a loopback server: the connect sheet, the server window
 // before and after the login, the login sheet and the password sheet.
@@ -406,6 +489,7 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
     saveInspectionWindows(main, output);
     saveSetsWindows(main, output);
     saveStoreWindows(main, output);
+    saveStoreWindow(output);
     {
         AboutWindow about(main);
         about.show();

@@ -1,10 +1,12 @@
 // The store as a customer meets it in the running application: signing in through the sheet,
 // the order history and a bought order downloaded into the library, against the loopback store.
+#include "../peers/store/storecatalogue.h"
 #include "../store_client/storetestsupport.h"
 #include "runningapp.h"
 
 #include "activation/fontcontroller.h"
 #include "additions/keychainstores.h"
+#include "shell/appcontroller.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
@@ -16,11 +18,16 @@
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storewindow.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QListView>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,4 +242,126 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
         EXPECT_FALSE(downloads->isVisible());
     });
     Keychain::setStore(nullptr);
+}
+
+TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreCatalogue::serve(service);
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("storeAutoloadPreview"));
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        QAction *show = main.actionNamed(QStringLiteral("storeShow:"));
+        ASSERT_TRUE(show);
+        ASSERT_TRUE(show->isEnabled());
+        show->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+
+        // Store > Search Store: the form on top, the cursor in its text field.
+        main.validateAll();
+        QAction *search = main.actionNamed(QStringLiteral("storeGoSearch:"));
+        ASSERT_TRUE(search && search->isEnabled());
+        search->trigger();
+        ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
+        EXPECT_FALSE(store->searchButton()->isEnabled());
+        type(QStringLiteral("au"));
+        EXPECT_FALSE(store->searchButton()->isEnabled());
+        type(QStringLiteral("relia"));
+        EXPECT_TRUE(store->searchButton()->isEnabled());
+        press(Qt::Key_Return);
+        QTreeView *results = store->resultList();
+        ASSERT_TRUE(waitFor([&] { return results->model()->rowCount() == 1; }));
+        EXPECT_EQ(service.requestsWithCode(100).value(0).field("data[search]"), QStringLiteral("aurelia"));
+        const QModelIndex family = results->model()->index(0, 0);
+        EXPECT_EQ(family.data().toString(), QStringLiteral("Aurelia (Velmo Type)"));
+        EXPECT_TRUE(results->isExpanded(family));
+
+        // A click on the Name column's title turns the weights' order round, and is kept.
+        QHeaderView *header = results->header();
+        const auto weightNames = [&] {
+            QStringList names;
+            for (int row = 0; row < results->model()->rowCount(family); ++row)
+                names << results->model()->index(row, 0, family).data().toString();
+            return names;
+        };
+        EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold"}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Bold", "Aurelia Regular"}));
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("storeSortNamesDescending")));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+        EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold"}));
+
+        // Choosing the family with the keyboard shows a tile per font, each with its picture.
+        results->setFocus();
+        EXPECT_EQ(focused(), results);
+        press(Qt::Key_End);
+        press(Qt::Key_Home);
+        ASSERT_TRUE(waitFor([&] {
+            const auto tiles = store->tiles();
+            return tiles.size() == 4
+                   && std::none_of(tiles.begin(), tiles.end(), [](StorePreviewTile *t) { return t->loading(); });
+        }));
+        EXPECT_EQ(store->tiles().first()->accessibleName(), QStringLiteral("Aurelia Regular (OpenType)"));
+        // Ctrl+C copies the weights selected with the family's row and the next one.
+        press(Qt::Key_Down, Qt::ShiftModifier);
+        press(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Aurelia Family Pack\t")));
+
+        // Browse: the catalogue's first column, a group, then a family in it.
+        QTest::mouseClick(store->browseButton(), Qt::LeftButton);
+        StoreBrowserView *browser = store->browser();
+        ASSERT_TRUE(waitFor([&] { return browser->isVisible() && browser->model()->rowCount() == 2; }));
+        EXPECT_EQ(service.requestsWithCode(312).size(), 1);
+        const QModelIndex sans = browser->model()->index(0, 0);
+        // The column that shows an entry's level, as the user sees it.
+        const auto columnShowing = [browser](const QModelIndex &parent) -> StoreBrowserColumn * {
+            for (StoreBrowserColumn *column : browser->findChildren<StoreBrowserColumn *>())
+                if (column->isVisible() && column->rootIndex() == parent)
+                    return column;
+            return nullptr;
+        };
+        StoreBrowserColumn *first = columnShowing({});
+        ASSERT_TRUE(first);
+        QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, first->visualRect(sans).center());
+        ASSERT_TRUE(waitFor([&] { return browser->model()->rowCount(sans) == 2 && columnShowing(sans); }));
+        // Typing in the family column picks "Brixton Sans" and loads it half a second later.
+        StoreBrowserColumn *second = columnShowing(sans);
+        second->setFocus();
+        keyWindow() = &main;
+        EXPECT_EQ(focused(), second);
+        type(QStringLiteral("br"));
+        QTreeView *families = store->browserResultList();
+        ASSERT_TRUE(waitFor([&] { return families->isVisible() && families->model()->rowCount() == 1; }));
+        EXPECT_EQ(families->model()->index(0, 0).data().toString(), QStringLiteral("Brixton Sans (Velmo Type)"));
+        EXPECT_EQ(service.requestsWithCode(202).value(0).field("data[familyid]"), QStringLiteral("102"));
+        ASSERT_TRUE(waitFor([&] {
+            const auto tiles = store->tiles();
+            return tiles.size() == 2
+                   && std::none_of(tiles.begin(), tiles.end(), [](StorePreviewTile *t) { return t->loading(); });
+        }));
+        // Arrow keys in the first column reach the next group, whose column then loads.
+        first->setFocus();
+        EXPECT_EQ(focused(), first);
+        press(Qt::Key_Down);
+        const QModelIndex serif = browser->model()->index(1, 0);
+        ASSERT_TRUE(waitFor([&] { return browser->model()->rowCount(serif) == 1; }));
+        EXPECT_EQ(service.requestsWithCode(313).size(), 2);
+        EXPECT_TRUE(prompt.alerts.isEmpty());
+
+        // A store link from a web page or another program searches the store.
+        AppController::sharedController().handleURLEvent(QStringLiteral("tpx://search/corvid/"));
+        ASSERT_TRUE(waitFor([&] {
+            return results->isVisible() && results->model()->rowCount() == 1
+                   && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
+        }));
+        EXPECT_EQ(store->searchField()->text(), QStringLiteral("corvid"));
+    });
 }

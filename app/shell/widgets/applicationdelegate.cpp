@@ -318,6 +318,10 @@ void ApplicationDelegate::loadControllers()
     installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installServerCommands(*m_mainWindow, *m_sources);
     StoreCommands::install(*m_mainWindow);
+    StoreCommands::installStoreView(*m_mainWindow, *m_sources);
+    FontRequestController *requests = FontRequestWindow::sharedWindow().controller();
+    requests->storeAvailable = [] { return true; };
+    requests->searchStore = &StoreCommands::searchForPostScriptName;
     installDebugMenu(m_mainWindow->menuBar(), CoreController::sharedController(), m_mainWindow.get());
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
@@ -581,7 +585,7 @@ void ApplicationDelegate::wireConflicts()
             if (!NimbrelController::sharedController().launchNimbrelApplication())
                 NimbrelController::sharedController().showInformation();
         };
-        // The store search waits for the store client: no hook, the item stays disabled.
+        hooks.searchInStore = [](const FontPtr &font) { StoreCommands::searchForPostScriptName(font->psName()); };
         m_conflictsView->setHooks(std::move(hooks));
         ConflictsView *view = m_conflictsView;
         m_mainWindow->setExportSelectionProvider(view->outline(), [this, view] {

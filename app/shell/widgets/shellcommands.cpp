@@ -20,6 +20,7 @@
 #include "additions/userdefaults.h"
 #include "shell/widgets/preferenceswindow.h"
 #include "shell/widgets/updatewindow.h"
+#include "store/widgets/storecommands.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -220,6 +221,7 @@ DocumentFontsWindow *ShellCommands::documentFontsWindow()
                                               m_context.mainWindow);
         m_documents->setObjectName(QStringLiteral("documentFontsWindow"));
         m_documents->setWindowFlag(Qt::Window);
+        m_documents->setStoreSearch(&StoreCommands::searchForPostScriptName);
         if (m_context.showNewSet)
             connect(m_documents, &DocumentFontsWindow::setCreated, this,
                     [this](const std::shared_ptr<SourceItem> &set) { m_context.showNewSet(set); });

@@ -1,12 +1,17 @@
 #include "store/widgets/storecommands.h"
 
 #include "additions/widgets/commandwindow.h"
+#include "browser/sourcescontroller.h"
+#include "shell/appcontroller.h"
+#include "shell/widgets/mainwindowframe.h"
+#include "store/storecontroller.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storewindow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +22,7 @@ namespace {
 
 QPointer<StoreOrderHistoryWindow> s_orders;
 QPointer<StoreDownloadsWindow> s_downloads;
+QPointer<StoreWindow> s_store;
 
 void bringForward(QWidget *window)
 {
@@ -37,6 +43,45 @@ StoreDownloadsWindow *downloads(CommandWindow &window)
 StoreOrderHistoryWindow *orderHistoryWindow()
 {
     return s_orders;
+}
+
+StoreWindow *storeWindow()
+{
+    return s_store;
+}
+
+void searchForPostScriptName(const QString &name)
+{
+    if (!name.isEmpty())
+        StoreController::sharedController().startSearchForFontWithPostScriptName(name);
+}
+
+void installStoreView(MainWindowFrame &window, SourcesController &sources)
+{
+    StoreController &controller = StoreController::sharedController();
+    window.setContentProvider(MainContentViewKind::Store, [&controller]() -> QWidget * {
+        if (!s_store)
+            s_store = new StoreWindow(controller);
+        return s_store;
+    });
+    // Searches started elsewhere (a link, a document's missing font) show the store.
+    QObject::connect(&controller, &StoreController::storeItemWanted, &window, [&window, &sources] {
+        if (!sources.storeSelected()) {
+            sources.setShowStoreItem(true);
+            sources.selectStoreItem();
+        }
+        bringForward(&window);
+    });
+    QObject::connect(&AppController::sharedController(), &AppController::storeURLRequested, &controller,
+                     &StoreController::handleRequestedURL);
+    window.setHandler(QStringLiteral("storeShow:"), [&sources] {
+        // Asking for the store brings its items into the source list.
+        sources.setShowStoreItem(true);
+        sources.selectStoreItem();
+    });
+    window.setHandler(QStringLiteral("storeGoSearch:"), [&controller] { controller.goSearch(); });
+    window.setHandler(QStringLiteral("storeGoBrowse:"), [&controller] { controller.goBrowse(); });
+    window.validateAll();
 }
 
 StoreDownloadsWindow *downloadsWindow()

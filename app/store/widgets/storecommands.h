@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+
 class CommandWindow;
+class MainWindowFrame;
+class SourcesController;
+class StoreWindow;
 class StoreDownloadsWindow;
 class StoreOrderHistoryWindow;
 
@@ -9,6 +14,14 @@ class StoreOrderHistoryWindow;
 namespace StoreCommands {
 
 void install(CommandWindow &window);
+// The store's area of the main window (shown while a store item is selected) and the
+// commands that move around in it.
+void installStoreView(MainWindowFrame &window, SourcesController &sources);
+// The store area once made (null before).
+StoreWindow *storeWindow();
+// Looks a font up in the store by its PostScript name and shows the store's results; what
+// the documents, conflicts and font-request windows call.
+void searchForPostScriptName(const QString &name);
 // The windows once opened (null before).
 StoreOrderHistoryWindow *orderHistoryWindow();
 StoreDownloadsWindow *downloadsWindow();

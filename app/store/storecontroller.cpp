@@ -1,0 +1,426 @@
+#include "store/storecontroller.h"
+
+#include "additions/localization.h"
+#include "library/prompt.h"
+#include "store/storeconnection.h"
+#include "store/storelinks.h"
+#include "store/storesession.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThreadPool>
+
+namespace {
+
+StoreController *s_shared = nullptr;
+
+QVariantMap statusOf(const QVariantMap &reply)
+{
+    return reply.value(QStringLiteral("status")).toMap();
+}
+
+} // namespace
+
+StoreController &StoreController::sharedController()
+{
+    if (!s_shared)
+        s_shared = new StoreController();
+    return *s_shared;
+}
+
+void StoreController::resetShared()
+{
+    delete s_shared;
+    s_shared = nullptr;
+}
+
+StoreController::StoreController() : m_sort(StoreSearch::SortSettings::fromDefaults())
+{
+    StoreSession &session = StoreSession::sharedSession();
+    const auto currency = [this, &session] {
+        m_results.setCurrency(session.currency());
+        m_browserResults.setCurrency(session.currency());
+    };
+    currency();
+    connect(&session, &StoreSession::statusChanged, this, currency);
+}
+
+// --- Layout ---
+
+void StoreController::switchToView(ViewType view)
+{
+    m_split = false;
+    m_current = view;
+    emit layoutChanged();
+}
+
+void StoreController::switchToViews(ViewType top, ViewType middle, ViewType bottom)
+{
+    if (top == middle || top == bottom || middle == bottom || top == NoView || bottom == NoView)
+        return;
+    if (m_split && m_top == top && m_middle == middle && m_bottom == bottom)
+        return;
+    m_split = true;
+    m_top = top;
+    m_middle = middle;
+    m_bottom = bottom;
+    emit layoutChanged();
+}
+
+void StoreController::goSearch()
+{
+    emit storeItemWanted();
+    switchToViews(SearchForm, ResultList, Preview);
+    emit focusSearchField();
+    buildPreview(m_results.fontsForRows(m_selection), false);
+}
+
+void StoreController::goBrowse()
+{
+    emit storeItemWanted();
+    switchToViews(Browser, BrowserResultList, m_bottom == AboutWebView ? AboutWebView : Preview);
+    initialBrowserLoad();
+}
+
+// --- Requests ---
+
+void StoreController::startRequest(const StoreRequest::Form &form,
+                                   std::function<void(const StoreConnection::Result &)> done)
+{
+    // One request at a time: a new one replaces the one on its way.
+    if (m_connection) {
+        m_connection->abandon();
+        m_connection->deleteLater();
+    }
+    emit statusMessage(localizedString("Connecting..."));
+    m_connection = StoreConnection::send(form, this, StoreConnection::Options{});
+    StoreConnection *connection = m_connection;
+    connect(connection, &StoreConnection::finished, this,
+            [this, connection, done](const StoreConnection::Result &result) {
+                connection->deleteLater();
+                if (m_connection == connection)
+                    m_connection = nullptr;
+                done(result);
+                endRequest();
+            });
+    connect(connection, &StoreConnection::cancelled, this, [this, connection] {
+        connection->deleteLater();
+        if (m_connection == connection)
+            m_connection = nullptr;
+        endRequest();
+    });
+    emit busyChanged(true);
+}
+
+void StoreController::endRequest()
+{
+    if (requestRunning())
+        return;
+    m_form.requestEnded();
+    emit statusMessage(QString());
+    emit busyChanged(false);
+    emit searchFormChanged();
+}
+
+// --- Search ---
+
+void StoreController::searchTextChanged(StoreSearchForm::Field field, const QString &text)
+{
+    m_form.setText(field, text);
+    emit searchFormChanged();
+}
+
+void StoreController::submitSearch()
+{
+    const auto submission = m_form.submit();
+    if (!submission)
+        return;
+    emit searchFormChanged();
+    sendRequestWithCode(submission->linkCode, QString(), submission->text, submission->options);
+}
+
+void StoreController::cancelSearch()
+{
+    if (m_connection)
+        m_connection->cancel();
+}
+
+bool StoreController::sendRequestWithCode(int linkCode, const QString &identifier, const QString &text,
+                                          const QVariantMap &options)
+{
+    const auto form = StoreSearch::formForLink(linkCode, identifier, text, options);
+    if (!form)
+        return false;
+    startRequest(*form, [this, linkCode](const StoreConnection::Result &result) {
+        requestDidReceiveData(linkCode, result);
+    });
+    return true;
+}
+
+void StoreController::requestDidReceiveData(int linkCode, const StoreConnection::Result &result)
+{
+    // A failed request has already told the user; the list stays.
+    if (!result.ok)
+        return;
+    const auto reply = StoreReply::parse(result.data);
+    if (!reply) {
+        StoreSession::requestError();
+        return;
+    }
+    const QVariantMap status = statusOf(*reply);
+    StoreSession::sharedSession().processStatus(status);
+    const StoreStatus parsed = StoreStatus::fromDictionary(status);
+    if (parsed.code == 2 || parsed.code == 3) {
+        Prompt::current().alert(localizedString("Nothing Found"),
+                                localizedString("Your search did not match any results."), {localizedString("OK")},
+                                Prompt::Style::Critical);
+        return;
+    }
+    emit storeItemWanted();
+    QStringList numbers;
+    if ((linkCode == 5 || linkCode == 6) && reply->contains(QStringLiteral("found")))
+        for (const QVariant &number : reply->value(QStringLiteral("found")).toList())
+            numbers.append(number.toString());
+    const bool similar = parsed.similar;
+    showFamilies(reply->value(QStringLiteral("families")).toList(), false, [this, numbers, similar] {
+        const QModelIndexList rows = m_results.weightsWithMaterialNumbers(numbers);
+        if (!rows.isEmpty())
+            emit selectRows(rows, false);
+        if (similar)
+            Prompt::current().alert(localizedString("No Exact Match"),
+                                    localizedString("No fonts were found for you search. However, these results "
+                                                    "maybe an alternative."),
+                                    {localizedString("OK")}, Prompt::Style::Informational);
+    });
+}
+
+void StoreController::showFamilies(const QVariantList &families, bool browserList, std::function<void()> shown)
+{
+    const quint64 generation = ++m_listGeneration[browserList];
+    ++m_building;
+    const QVariantMap parameters = m_sort.parameters();
+    const double vatFactor = StoreSession::sharedSession().vatFactor();
+    const QPointer<StoreController> self(this);
+    // Tens of thousands of families take long to build and sort: not on the thread that paints.
+    QThreadPool::globalInstance()->start([self, families, parameters, vatFactor, generation, browserList, shown] {
+        std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(families, vatFactor);
+        root->sortFamilyWeightsWithParameters(parameters);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, root, parameters, generation, browserList, shown] {
+                if (!self)
+                    return;
+                --self->m_building;
+                // A newer list, or a sort change while this one was built, wins.
+                if (generation == self->m_listGeneration[browserList]) {
+                    self->setRootItem(root, browserList, parameters == self->m_sort.parameters());
+                    if (shown)
+                        shown();
+                }
+                self->endRequest();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void StoreController::startSearchForFontWithPostScriptName(const QString &name)
+{
+    setRootItem(nullptr, false);
+    m_form.reset();
+    m_form.setText(StoreSearchForm::PostScriptName, name);
+    emit searchFormChanged();
+    emit storeItemWanted();
+    switchToViews(SearchForm, ResultList, Preview);
+    submitSearch();
+}
+
+void StoreController::startSearchForFontWithFamilyName(const QString &name)
+{
+    setRootItem(nullptr, false);
+    m_form.reset();
+    m_form.setOption(StoreSearchForm::FontNames, false);
+    m_form.setText(StoreSearchForm::Text, name);
+    emit searchFormChanged();
+    emit storeItemWanted();
+    switchToViews(SearchForm, ResultList, Preview);
+    submitSearch();
+}
+
+void StoreController::handleRequestedURL(const QString &text)
+{
+    const StoreLinks::Link link = StoreLinks::parse(text);
+    switch (link.kind) {
+    case StoreLinks::Link::Kind::Ignored:
+    case StoreLinks::Link::Kind::StoreHost:
+        return;
+    case StoreLinks::Link::Kind::Beep:
+        Prompt::current().beep();
+        return;
+    case StoreLinks::Link::Kind::TooShort:
+        Prompt::current().beep();
+        Prompt::current().alert(localizedString("Warning"), localizedString("Please enter at least three characters"),
+                                {localizedString("OK")}, Prompt::Style::Critical);
+        return;
+    case StoreLinks::Link::Kind::Search:
+        emit storeItemWanted();
+        switchToViews(SearchForm, ResultList, Preview);
+        m_form.reset();
+        m_form.setText(StoreSearchForm::Text, link.term);
+        emit searchFormChanged();
+        submitSearch();
+        return;
+    case StoreLinks::Link::Kind::Request:
+        sendRequestWithCode(link.linkCode, link.identifier, link.term);
+        return;
+    }
+}
+
+// --- Lists ---
+
+void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted)
+{
+    StoreResultModel &model = browserList ? m_browserResults : m_results;
+    if (root == model.rootItem())
+        return;
+    ++m_listGeneration[browserList];
+    if (!browserList)
+        m_selection.clear();
+    m_pager.removeAllItems();
+    emit previewChanged();
+    if (root && !sorted)
+        root->sortFamilyWeightsWithParameters(m_sort.parameters());
+    model.setRootItem(std::move(root));
+    emit rootShown(browserList);
+}
+
+bool StoreController::sortColumnClicked(const QString &identifier)
+{
+    if (!m_sort.clickColumn(identifier))
+        return false;
+    const QVariantMap parameters = m_sort.parameters();
+    m_results.sortWithParameters(parameters);
+    m_browserResults.sortWithParameters(parameters);
+    m_sort.store();
+    buildPreview(listModelShown().fontsForRows(m_selection), true);
+    return true;
+}
+
+StoreResultModel &StoreController::listModelShown()
+{
+    return m_top == Browser ? m_browserResults : m_results;
+}
+
+void StoreController::listSelectionChanged(const QModelIndexList &rows)
+{
+    m_selection = rows;
+    buildPreview(listModelShown().fontsForRows(rows), false);
+}
+
+// --- Family browser ---
+
+void StoreController::initialBrowserLoad()
+{
+    if (m_browser.rootRequested())
+        return;
+    m_browser.setRootRequested();
+    setRootItem(nullptr, true);
+    StoreRequest::Form form;
+    form.kind = StoreRequest::Kind::BrowserRoot;
+    startRequest(form, [this](const StoreConnection::Result &result) { receivedBrowseContent({}, result); });
+}
+
+void StoreController::browserClicked(const QModelIndex &entry, const QModelIndexList &families)
+{
+    if (!entry.isValid())
+        return;
+    if (m_browser.isFamily(entry)) {
+        setRootItem(nullptr, true);
+        QStringList ids;
+        for (const QModelIndex &family : families)
+            if (m_browser.isFamily(family))
+                ids.append(m_browser.entryAt(family).value(QStringLiteral("id")).toString());
+        if (ids.isEmpty())
+            ids.append(m_browser.entryAt(entry).value(QStringLiteral("id")).toString());
+        StoreRequest::Form form;
+        form.kind = StoreRequest::Kind::FamiliesContents;
+        form.values = {ids.join(QLatin1Char(','))};
+        startRequest(form, [this](const StoreConnection::Result &result) { receivedBrowseFamilies(result); });
+        return;
+    }
+    if (m_browser.childrenLoaded(entry))
+        return;
+    const QVariantMap infos = m_browser.entryAt(entry);
+    bool numeric = false;
+    const int code = infos.value(QStringLiteral("code")).toString().toInt(&numeric);
+    // A group's code names the request for its children; anything else is no request.
+    if (!numeric || code <= 0)
+        return;
+    StoreRequest::Form form;
+    form.kind = StoreRequest::Kind::BrowserChildren;
+    form.code = code;
+    form.values = {infos.value(QStringLiteral("id")).toString()};
+    const QPersistentModelIndex persistent(entry);
+    startRequest(form, [this, persistent](const StoreConnection::Result &result) {
+        receivedBrowseContent(persistent, result);
+    });
+}
+
+void StoreController::receivedBrowseContent(const QPersistentModelIndex &entry, const StoreConnection::Result &result)
+{
+    const auto reply = result.ok ? StoreReply::parse(result.data) : std::nullopt;
+    if (!reply) {
+        // The entry stays without children, so clicking it again retries.
+        qWarning().noquote() << "Browser Error:" << (result.error.isEmpty() ? QStringLiteral("no reply") : result.error);
+        return;
+    }
+    StoreSession::sharedSession().processStatus(statusOf(*reply));
+    if (reply->contains(QStringLiteral("subgroups")))
+        m_browser.setChildren(entry, reply->value(QStringLiteral("subgroups")).toList());
+}
+
+void StoreController::receivedBrowseFamilies(const StoreConnection::Result &result)
+{
+    const auto reply = result.ok ? StoreReply::parse(result.data) : std::nullopt;
+    if (!reply) {
+        qWarning().noquote() << "Browser Error:" << (result.error.isEmpty() ? QStringLiteral("no reply") : result.error);
+        return;
+    }
+    StoreSession::sharedSession().processStatus(statusOf(*reply));
+    showFamilies(reply->value(QStringLiteral("families")).toList(), true, [this] {
+        const StorePreview::Settings settings = StorePreview::Settings::fromDefaults();
+        if (!settings.autoload)
+            return;
+        const QModelIndexList families = m_browserResults.familyIndexes();
+        m_pager.buildFromFamilies(m_browserResults.fontsForRows(families), StoreSession::sharedSession().imageURL(),
+                                  settings, m_previewWidth);
+        emit previewChanged();
+    });
+}
+
+// --- Preview ---
+
+void StoreController::buildPreview(const std::vector<StoreSelectedFont> &fonts, bool reload)
+{
+    m_pager.buildFromSelection(fonts, reload, StoreSession::sharedSession().imageURL(),
+                               StorePreview::Settings::fromDefaults(), m_previewWidth);
+    emit previewChanged();
+}
+
+void StoreController::previewEdit()
+{
+    m_pager.readdress(StoreSession::sharedSession().imageURL(), StorePreview::Settings::fromDefaults(),
+                      m_previewWidth);
+    emit previewChanged();
+}
+
+void StoreController::pagerBack()
+{
+    m_pager.goBack();
+    emit previewChanged();
+}
+
+void StoreController::pagerForward()
+{
+    m_pager.goForward();
+    emit previewChanged();
+}

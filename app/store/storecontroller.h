@@ -1,0 +1,141 @@
+#pragma once
+
+#include "store/storebrowsermodel.h"
+#include "store/storepreview.h"
+#include "store/storeresultmodel.h"
+#include "store/storesearch.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+#include "store/storeconnection.h"
+
+// The store window's controller: which views are shown, the search form and the requests
+// that fill the result list, the family browser and the preview. The widgets only show it.
+class StoreController : public QObject
+{
+    Q_OBJECT
+public:
+    // The views of the store area.
+    enum ViewType {
+        NoView = -1,
+        IdlePage = 0,
+        AboutWebView = 1,
+        MainWebView = 2,
+        ResultList = 3,
+        BrowserResultList = 4,
+        SearchForm = 5,
+        Browser = 6,
+        Preview = 7,
+    };
+
+    static StoreController &sharedController();
+    static void resetShared();
+
+    StoreResultModel &resultModel() { return m_results; }
+    StoreResultModel &browserResultModel() { return m_browserResults; }
+    StoreBrowserModel &browserModel() { return m_browser; }
+    StoreSearchForm &searchForm() { return m_form; }
+    StorePreview::Pager &pager() { return m_pager; }
+    const StoreSearch::SortSettings &sortSettings() const { return m_sort; }
+
+    // --- Layout ---
+    bool usingSplitView() const { return m_split; }
+    ViewType currentView() const { return m_current; }
+    ViewType topView() const { return m_top; }
+    ViewType middleView() const { return m_middle; }
+    ViewType bottomView() const { return m_bottom; }
+    void switchToView(ViewType view);
+    // Three different views (no middle: NoView); a request with equal views is ignored.
+    void switchToViews(ViewType top, ViewType middle, ViewType bottom);
+
+    // --- Going places ---
+    void goSearch();
+    void goBrowse();
+
+    // --- Search ---
+    void searchTextChanged(StoreSearchForm::Field field, const QString &text);
+    void submitSearch();
+    void cancelSearch();
+    // Link codes 1-6 (see StoreSearch::formForLink); any other code sends nothing.
+    bool sendRequestWithCode(int linkCode, const QString &identifier, const QString &text,
+                             const QVariantMap &options = {});
+    void startSearchForFontWithPostScriptName(const QString &name);
+    void startSearchForFontWithFamilyName(const QString &name);
+    // A request is on its way, or its reply is still being turned into a list.
+    bool requestRunning() const { return m_connection != nullptr || m_building > 0; }
+    bool buttonsEnabled() const { return !requestRunning(); }
+
+    // A "tpx:" address, the text after the scheme without slashes at its ends.
+    void handleRequestedURL(const QString &text);
+
+    // --- Lists ---
+    // A new root for the result list or the browser's family list (nothing empties it); the
+    // preview is cleared, the weights sorted and the families shown open.
+    // `sorted`: the root's weights are already in the order of the sort settings.
+    void setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted = false);
+    // A click on a column title: only "name" and "format" sort. Both lists follow.
+    bool sortColumnClicked(const QString &identifier);
+    // The selection of the list in the middle (result list or the browser's family list).
+    void listSelectionChanged(const QModelIndexList &rows);
+
+    // --- Family browser ---
+    void initialBrowserLoad();
+    // A click on an entry; `families` are the selected family rows of its column.
+    void browserClicked(const QModelIndex &entry, const QModelIndexList &families);
+
+    // --- Preview ---
+    void setPreviewAreaWidth(double width) { m_previewWidth = width; }
+    // The settings changed: new addresses for every entry.
+    void previewEdit();
+    void pagerBack();
+    void pagerForward();
+
+signals:
+    void layoutChanged();
+    // "Connecting..." while a request runs, empty afterwards.
+    void statusMessage(const QString &text);
+    void busyChanged(bool busy);
+    void searchFormChanged();
+    void focusSearchField();
+    // The store item of the source list should show the store.
+    void storeItemWanted();
+    // Rows of the result list (or of the browser's list) to select.
+    void selectRows(const QModelIndexList &rows, bool browserList);
+    // The families of a new root want to be shown expanded.
+    void rootShown(bool browserList);
+    void previewChanged();
+
+private:
+    StoreController();
+    void startRequest(const StoreRequest::Form &form, std::function<void(const StoreConnection::Result &)> done);
+    void endRequest();
+    void requestDidReceiveData(int linkCode, const StoreConnection::Result &result);
+    void receivedBrowseContent(const QPersistentModelIndex &entry, const StoreConnection::Result &result);
+    void receivedBrowseFamilies(const StoreConnection::Result &result);
+    void buildPreview(const std::vector<StoreSelectedFont> &fonts, bool reload);
+    StoreResultModel &listModelShown();
+    // Builds and sorts the list of a reply's families on a worker; `shown` runs on this
+    // thread once it is the list's root, unless a newer list came first.
+    void showFamilies(const QVariantList &families, bool browserList, std::function<void()> shown);
+
+    StoreResultModel m_results;
+    StoreResultModel m_browserResults;
+    StoreBrowserModel m_browser;
+    StoreSearchForm m_form;
+    StorePreview::Pager m_pager;
+    StoreSearch::SortSettings m_sort;
+    QPointer<StoreConnection> m_connection;
+    QModelIndexList m_selection;
+
+    bool m_split = false;
+    ViewType m_current = IdlePage;
+    ViewType m_top = NoView;
+    ViewType m_middle = NoView;
+    ViewType m_bottom = NoView;
+    double m_previewWidth = -1;
+    int m_building = 0;
+    quint64 m_listGeneration[2] = {0, 0};
+};

@@ -1,0 +1,606 @@
+#include "store/widgets/storewindow.h"
+
+#include "additions/localization.h"
+#include "additions/userdefaults.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+
+constexpr int kTitleBarHeight = 18;
+// The service renders 1.5 pixels per point of the preview area.
+constexpr qreal kServiceScale = 1.5;
+
+QString tileKey(const StorePreview::Entry &entry)
+{
+    return QString::number(quintptr(entry.item), 16);
+}
+
+} // namespace
+
+// --- Browser ---
+
+void StoreBrowserColumn::keyboardSearch(const QString &search)
+{
+    if (!model() || search.isEmpty())
+        return;
+    if (!m_lastKey.isValid() || m_lastKey.elapsed() > 1000)
+        m_typed = search;
+    else
+        m_typed += search;
+    m_lastKey.restart();
+    auto *browser = qobject_cast<const StoreBrowserModel *>(model());
+    const int row = browser ? browser->rowForTypedText(rootIndex(), m_typed) : -1;
+    if (row < 0)
+        return;
+    const QModelIndex found = model()->index(row, 0, rootIndex());
+    selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
+    scrollTo(found);
+    emit typedSelection(found);
+}
+
+StoreBrowserView::StoreBrowserView(QWidget *parent) : QColumnView(parent)
+{
+    m_delay.setSingleShot(true);
+    m_delay.setInterval(500);
+    connect(&m_delay, &QTimer::timeout, this, [this] {
+        if (m_typed.isValid())
+            emit entryChosen(m_typed);
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        m_delay.stop();
+        emit entryChosen(index);
+    });
+}
+
+void StoreBrowserView::chooseLater(const QModelIndex &entry)
+{
+    m_typed = entry;
+    m_delay.start();
+}
+
+QAbstractItemView *StoreBrowserView::createColumn(const QModelIndex &rootIndex)
+{
+    auto *column = new StoreBrowserColumn(viewport());
+    initializeColumn(column);
+    column->setRootIndex(rootIndex);
+    column->setAccessibleName(rootIndex.isValid() ? rootIndex.data().toString() : localizedString("Catalogue"));
+    // Family columns take several families at once.
+    column->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(column, &StoreBrowserColumn::typedSelection, this, &StoreBrowserView::chooseLater);
+    return column;
+}
+
+// --- Lists ---
+
+void StoreOutlineView::keyboardSearch(const QString &search)
+{
+    if (!model() || search.isEmpty())
+        return;
+    if (!m_lastKey.isValid() || m_lastKey.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_lastKey.restart();
+    // A repeated first letter steps to the next match, as in other lists.
+    const bool repeat = m_typed.size() == 1 && search == m_typed;
+    if (!repeat)
+        m_typed += search;
+    QModelIndex top = currentIndex().siblingAtColumn(0);
+    while (top.parent().isValid())
+        top = top.parent();
+    int from = top.isValid() ? top.row() : 0;
+    if (repeat || m_typed.size() == 1)
+        ++from;
+    if (from >= model()->rowCount())
+        from = 0;
+    const QModelIndexList found = model()->match(model()->index(from, 0), Qt::DisplayRole, m_typed, 1,
+                                                 Qt::MatchStartsWith | Qt::MatchWrap);
+    if (found.isEmpty())
+        return;
+    setCurrentIndex(found.first());
+    scrollTo(found.first(), QAbstractItemView::PositionAtTop);
+}
+
+// --- Preview tiles ---
+
+StorePreviewTile::StorePreviewTile(const StorePreview::Entry &entry, QWidget *parent)
+    : QFrame(parent), m_entry(entry)
+{
+    setAccessibleName(entry.format.isEmpty() ? entry.title : QStringLiteral("%1 (%2)").arg(entry.title, entry.format));
+    m_picture = new QLabel(localizedString("Loading..."), this);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setFixedHeight(40);
+    setFixedHeight(kTitleBarHeight + 2 + 40);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, kTitleBarHeight + 1, 0, 1);
+    layout->addWidget(m_picture);
+}
+
+void StorePreviewTile::setImage(const QImage &image)
+{
+    m_loading = false;
+    if (image.isNull()) {
+        m_picture->setText(localizedString("Preview not available"));
+        return;
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(kServiceScale);
+    m_picture->setPixmap(pixmap);
+    // The tile takes the picture's height under its title bar.
+    const int height = qCeil(image.height() / kServiceScale);
+    m_picture->setFixedHeight(height);
+    setFixedHeight(kTitleBarHeight + 2 + height);
+    m_picture->setAccessibleName(accessibleName());
+}
+
+void StorePreviewTile::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect bar(0, 0, width(), kTitleBarHeight);
+    painter.fillRect(bar, QColor::fromRgbF(0.9, 0.9, 0.9));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, kTitleBarHeight, width(), kTitleBarHeight);
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+    QFont font = painter.font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    painter.setFont(font);
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawText(bar.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(accessibleName(), Qt::ElideRight, bar.width() - 12));
+}
+
+// --- The window ---
+
+StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("StoreView"));
+    setAccessibleName(localizedString("Font Store"));
+
+    // Navigation.
+    m_browseButton = new QToolButton(this);
+    m_browseButton->setText(localizedString("Browse"));
+    m_browseButton->setAccessibleName(localizedString("Browse"));
+    m_browseButton->setToolTip(localizedString("Browse the store's catalogue"));
+    m_searchButton = new QToolButton(this);
+    m_searchButton->setText(localizedString("Search"));
+    m_searchButton->setAccessibleName(localizedString("Search"));
+    m_searchButton->setToolTip(localizedString("Search the store"));
+    auto *segments = new QButtonGroup(this);
+    for (QToolButton *button : {m_browseButton, m_searchButton}) {
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        segments->addButton(button);
+    }
+    auto *navigation = new QHBoxLayout;
+    navigation->setContentsMargins(6, 4, 6, 4);
+    navigation->addWidget(m_browseButton);
+    navigation->addWidget(m_searchButton);
+    navigation->addStretch(1);
+
+    // Panes.
+    m_searchForm = buildSearchForm();
+    m_browser = new StoreBrowserView(this);
+    m_browser->setObjectName(QStringLiteral("storeBrowser"));
+    m_browser->setAccessibleName(localizedString("Catalogue"));
+    m_browser->setModel(&controller.browserModel());
+    m_browser->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_browser->selectionModel(), &QItemSelectionModel::currentChanged, m_browser,
+            [this](const QModelIndex &current) { m_browser->chooseLater(current); });
+    m_idle = new QLabel(localizedString("Choose Browse to look through the catalogue or Search to find fonts."), this);
+    static_cast<QLabel *>(m_idle)->setAlignment(Qt::AlignCenter);
+    static_cast<QLabel *>(m_idle)->setWordWrap(true);
+    m_top = new QStackedWidget(this);
+    m_top->addWidget(m_idle);
+    m_top->addWidget(m_searchForm);
+    m_top->addWidget(m_browser);
+    m_results = buildList(controller.resultModel(), localizedString("Search Results"));
+    m_results->setObjectName(QStringLiteral("storeResultList"));
+    m_families = buildList(controller.browserResultModel(), localizedString("Families"));
+    m_families->setObjectName(QStringLiteral("storeFamilyList"));
+    m_middle = new QStackedWidget(this);
+    m_middle->addWidget(m_results);
+    m_middle->addWidget(m_families);
+    m_preview = buildPreview();
+    m_split = new QSplitter(Qt::Vertical, this);
+    m_split->setChildrenCollapsible(false);
+    m_split->addWidget(m_top);
+    m_split->addWidget(m_middle);
+    m_split->addWidget(m_preview);
+    m_split->setStretchFactor(0, 0);
+    m_split->setStretchFactor(1, 1);
+    m_split->setStretchFactor(2, 1);
+
+    // Status line.
+    m_status = new QLabel(this);
+    m_status->setAccessibleName(localizedString("Status"));
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setMaximumWidth(120);
+    m_progress->setAccessibleName(localizedString("Progress"));
+    m_progress->hide();
+    auto *statusLine = new QHBoxLayout;
+    statusLine->setContentsMargins(6, 2, 6, 2);
+    statusLine->addWidget(m_status, 1);
+    statusLine->addWidget(m_progress);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(navigation);
+    layout->addWidget(m_split, 1);
+    layout->addLayout(statusLine);
+
+    connect(m_browseButton, &QToolButton::clicked, &controller, &StoreController::goBrowse);
+    connect(m_searchButton, &QToolButton::clicked, &controller, &StoreController::goSearch);
+    connect(&controller, &StoreController::layoutChanged, this, &StoreWindow::applyLayout);
+    connect(&controller, &StoreController::searchFormChanged, this, &StoreWindow::syncSearchForm);
+    connect(&controller, &StoreController::focusSearchField, this, [this] {
+        if (m_fields[StoreSearchForm::Text]->isEnabled())
+            m_fields[StoreSearchForm::Text]->setFocus(Qt::OtherFocusReason);
+    });
+    connect(&controller, &StoreController::statusMessage, m_status, &QLabel::setText);
+    connect(&controller, &StoreController::busyChanged, m_progress, &QWidget::setVisible);
+    connect(&controller, &StoreController::rootShown, this, &StoreWindow::showRoot);
+    connect(&controller, &StoreController::previewChanged, this, &StoreWindow::rebuildTiles);
+    connect(&controller, &StoreController::selectRows, this, [this](const QModelIndexList &rows, bool browserList) {
+        QTreeView *list = browserList ? m_families : m_results;
+        QItemSelection selection;
+        for (const QModelIndex &row : rows)
+            selection.select(row, row.siblingAtColumn(list->model()->columnCount(row.parent()) - 1));
+        list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (!rows.isEmpty())
+            list->scrollTo(rows.first());
+    });
+    connect(m_browser, &StoreBrowserView::entryChosen, this, &StoreWindow::browserEntryChosen);
+    connect(&m_loader, &StorePreviewImageLoader::imageReady, this, [this](const QString &key, const QImage &image) {
+        for (StorePreviewTile *tile : tiles())
+            if (tileKey(tile->entry()) == key)
+                tile->setImage(image);
+    });
+    syncSearchForm();
+    applyLayout();
+}
+
+QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
+{
+    auto *list = new StoreOutlineView(this);
+    list->setAccessibleName(name);
+    list->setModel(&model);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setFrameShape(QFrame::NoFrame);
+    QHeaderView *header = list->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(false);
+    header->resizeSection(StoreResultModel::Name, 260);
+    header->resizeSection(StoreResultModel::Designer, 140);
+    header->resizeSection(StoreResultModel::Format, 110);
+    header->resizeSection(StoreResultModel::MaterialNumber, 90);
+    header->setSectionResizeMode(StoreResultModel::Features, QHeaderView::Stretch);
+    const StoreSearch::SortSettings &sort = m_controller.sortSettings();
+    header->setSortIndicator(sort.priorityOnNames ? StoreResultModel::Name : StoreResultModel::Format,
+                             (sort.priorityOnNames ? sort.namesDescending : sort.formatsDescending)
+                                 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, [this, list](int section) {
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        if (!m_controller.sortColumnClicked(StoreResultModel::columnIdentifier(section)))
+            return;
+        const StoreSearch::SortSettings &sort = m_controller.sortSettings();
+        const Qt::SortOrder order = (sort.priorityOnNames ? sort.namesDescending : sort.formatsDescending)
+                                        ? Qt::DescendingOrder : Qt::AscendingOrder;
+        for (QTreeView *each : {m_results, m_families})
+            each->header()->setSortIndicator(section, order);
+        if (!selected.isEmpty())
+            list->scrollTo(list->selectionModel()->selectedRows().value(0));
+    });
+    // The header's own click would show its own indicator; the controller decides it.
+    header->setSortIndicatorClearable(false);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, list] { listSelectionChanged(list); });
+    auto *copy = new QAction(localizedString("Copy"), list);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, [this, list] { copySelection(list); });
+    list->addAction(copy);
+    return list;
+}
+
+QWidget *StoreWindow::buildSearchForm()
+{
+    auto *form = new QWidget(this);
+    form->setAccessibleName(localizedString("Search Form"));
+    const char *labels[] = {"Search for:", "Item number:", "PostScript name:"};
+    const char *names[] = {"Search for", "Item number", "PostScript name"};
+    auto *fields = new QFormLayout;
+    for (int f = 0; f < StoreSearchForm::FieldCount; ++f) {
+        auto *field = new QLineEdit(form);
+        field->setAccessibleName(localizedString(names[f]));
+        field->setClearButtonEnabled(true);
+        m_fields[f] = field;
+        auto *label = new QLabel(localizedString(labels[f]), form);
+        label->setBuddy(field);
+        fields->addRow(label, field);
+        connect(field, &QLineEdit::textEdited, this, [this, f](const QString &text) {
+            m_controller.searchTextChanged(StoreSearchForm::Field(f), text);
+        });
+        connect(field, &QLineEdit::returnPressed, &m_controller, &StoreController::submitSearch);
+    }
+    m_fields[StoreSearchForm::Text]->setPlaceholderText(localizedString("Words of three letters or more"));
+    m_fields[StoreSearchForm::MaterialNumber]->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), form));
+    const char *options[] = {"Font names", "Family names", "Description", "Keywords", "Designers"};
+    auto *optionRow = new QHBoxLayout;
+    optionRow->addWidget(new QLabel(localizedString("Look in:"), form));
+    for (int o = 0; o < StoreSearchForm::OptionCount; ++o) {
+        m_options[o] = new QCheckBox(localizedString(options[o]), form);
+        optionRow->addWidget(m_options[o]);
+        connect(m_options[o], &QCheckBox::toggled, this,
+                [this, o](bool on) { m_controller.searchForm().setOption(StoreSearchForm::Option(o), on); });
+    }
+    optionRow->addStretch(1);
+    m_search = new QPushButton(localizedString("Search"), form);
+    m_search->setAccessibleName(localizedString("Search"));
+    m_search->setAutoDefault(true);
+    m_cancel = new QPushButton(localizedString("Cancel"), form);
+    optionRow->addWidget(m_cancel);
+    optionRow->addWidget(m_search);
+    connect(m_search, &QPushButton::clicked, &m_controller, &StoreController::submitSearch);
+    connect(m_cancel, &QPushButton::clicked, &m_controller, &StoreController::cancelSearch);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addLayout(fields);
+    layout->addLayout(optionRow);
+    layout->addStretch(1);
+    return form;
+}
+
+QWidget *StoreWindow::buildPreview()
+{
+    auto *pane = new QWidget(this);
+    pane->setAccessibleName(localizedString("Preview"));
+    m_previewText = new QLineEdit(pane);
+    m_previewText->setAccessibleName(localizedString("Preview text"));
+    m_previewText->setText(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("previewString")));
+    m_previewSize = new QLineEdit(pane);
+    m_previewSize->setAccessibleName(localizedString("Preview size"));
+    m_previewSize->setMaximumWidth(60);
+    m_previewSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,4}")), pane));
+    m_previewSize->setText(QString::number(StorePreview::Settings::fromDefaults().size));
+    auto *sizeLabel = new QLabel(localizedString("Si&ze:"), pane);
+    sizeLabel->setBuddy(m_previewSize);
+    auto *textLabel = new QLabel(localizedString("Pre&view:"), pane);
+    textLabel->setBuddy(m_previewText);
+    // Typing stores the setting; Return applies it to the tiles shown.
+    connect(m_previewText, &QLineEdit::textEdited, this, [](const QString &text) {
+        UserDefaults::standardUserDefaults().setString(text, QStringLiteral("previewString"));
+    });
+    connect(m_previewSize, &QLineEdit::textEdited, this, [](const QString &text) {
+        UserDefaults::standardUserDefaults().setString(text, QStringLiteral("storePreviewSize"));
+    });
+    for (QLineEdit *field : {m_previewText, m_previewSize})
+        connect(field, &QLineEdit::returnPressed, &m_controller, &StoreController::previewEdit);
+
+    m_pagerBack = new QToolButton(pane);
+    m_pagerBack->setArrowType(Qt::LeftArrow);
+    m_pagerBack->setAccessibleName(localizedString("Previous Page"));
+    m_pagerForward = new QToolButton(pane);
+    m_pagerForward->setArrowType(Qt::RightArrow);
+    m_pagerForward->setAccessibleName(localizedString("Next Page"));
+    m_pagerInfo = new QLabel(pane);
+    m_pagerBar = new QWidget(pane);
+    auto *pager = new QHBoxLayout(m_pagerBar);
+    pager->setContentsMargins(0, 0, 0, 0);
+    pager->addWidget(m_pagerBack);
+    pager->addWidget(m_pagerInfo);
+    pager->addWidget(m_pagerForward);
+    connect(m_pagerBack, &QToolButton::clicked, &m_controller, &StoreController::pagerBack);
+    connect(m_pagerForward, &QToolButton::clicked, &m_controller, &StoreController::pagerForward);
+
+    auto *controls = new QHBoxLayout;
+    controls->setContentsMargins(6, 4, 6, 4);
+    controls->addWidget(textLabel);
+    controls->addWidget(m_previewText, 1);
+    controls->addWidget(sizeLabel);
+    controls->addWidget(m_previewSize);
+    controls->addWidget(m_pagerBar);
+
+    m_tileList = new QWidget;
+    m_tileList->setAutoFillBackground(true);
+    QPalette white = m_tileList->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_tileList->setPalette(white);
+    m_tileLayout = new QVBoxLayout(m_tileList);
+    m_tileLayout->setContentsMargins(0, 0, 0, 0);
+    m_tileLayout->setSpacing(0);
+    m_tileMessage = new QLabel(localizedString("No Selection"), m_tileList);
+    m_tileMessage->setAlignment(Qt::AlignCenter);
+    QFont bold = m_tileMessage->font();
+    bold.setBold(true);
+    m_tileMessage->setFont(bold);
+    m_tileMessage->setMinimumHeight(120);
+    m_tileLayout->addWidget(m_tileMessage);
+    m_tileLayout->addStretch(1);
+    m_tileArea = new QScrollArea(pane);
+    m_tileArea->setWidgetResizable(true);
+    m_tileArea->setWidget(m_tileList);
+    m_tileArea->setAccessibleName(localizedString("Preview tiles"));
+    m_tileArea->setFrameShape(QFrame::NoFrame);
+
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(controls);
+    layout->addWidget(m_tileArea, 1);
+    return pane;
+}
+
+QList<StorePreviewTile *> StoreWindow::tiles() const
+{
+    // In the order they stand, top to bottom.
+    QList<StorePreviewTile *> out;
+    for (int i = 0; i < m_tileLayout->count(); ++i)
+        if (auto *tile = qobject_cast<StorePreviewTile *>(m_tileLayout->itemAt(i)->widget()))
+            out.append(tile);
+    return out;
+}
+
+void StoreWindow::applyLayout()
+{
+    using V = StoreController::ViewType;
+    if (!m_controller.usingSplitView()) {
+        m_top->setCurrentWidget(m_idle);
+        m_middle->hide();
+        m_preview->hide();
+        m_browseButton->setChecked(false);
+        m_searchButton->setChecked(false);
+        return;
+    }
+    m_top->setCurrentWidget(m_controller.topView() == V::Browser ? static_cast<QWidget *>(m_browser)
+                                                                 : m_searchForm);
+    m_middle->setCurrentWidget(m_controller.middleView() == V::BrowserResultList ? m_families : m_results);
+    m_middle->show();
+    m_preview->setVisible(m_controller.bottomView() == V::Preview);
+    m_browseButton->setChecked(m_controller.topView() == V::Browser);
+    m_searchButton->setChecked(m_controller.topView() == V::SearchForm);
+    // The search form needs less room than the browser's columns.
+    const int topHeight = m_controller.topView() == V::SearchForm ? 140 : 160;
+    QList<int> sizes = m_split->sizes();
+    if (sizes.size() == 3 && (m_controller.topView() == V::SearchForm || sizes[0] < topHeight)) {
+        const int rest = qMax(0, sizes[0] + sizes[1] + sizes[2] - topHeight);
+        m_split->setSizes({topHeight, rest / 2, rest - rest / 2});
+    }
+    rebuildTiles();
+}
+
+void StoreWindow::syncSearchForm()
+{
+    const StoreSearchForm &form = m_controller.searchForm();
+    for (int f = 0; f < StoreSearchForm::FieldCount; ++f) {
+        const auto field = StoreSearchForm::Field(f);
+        if (m_fields[f]->text() != form.text(field))
+            m_fields[f]->setText(form.text(field));
+        m_fields[f]->setEnabled(form.fieldEnabled(field));
+    }
+    for (int o = 0; o < StoreSearchForm::OptionCount; ++o) {
+        const QSignalBlocker blocker(m_options[o]);
+        m_options[o]->setChecked(form.option(StoreSearchForm::Option(o)));
+        m_options[o]->setEnabled(form.optionsEnabled());
+    }
+    m_search->setEnabled(form.searchEnabled());
+    m_cancel->setEnabled(form.cancelEnabled());
+}
+
+void StoreWindow::showRoot(bool browserList)
+{
+    QTreeView *list = browserList ? m_families : m_results;
+    StoreResultModel &model = browserList ? m_controller.browserResultModel() : m_controller.resultModel();
+    // Families open, their weights' packs closed; one layout pass for all of them.
+    list->setUpdatesEnabled(false);
+    for (const QModelIndex &family : model.familyIndexes())
+        list->expand(family);
+    list->setUpdatesEnabled(true);
+}
+
+void StoreWindow::listSelectionChanged(QTreeView *list)
+{
+    if ((list == m_families) != (m_controller.topView() == StoreController::Browser))
+        return;
+    m_controller.listSelectionChanged(list->selectionModel()->selectedRows());
+}
+
+void StoreWindow::copySelection(QTreeView *list)
+{
+    auto *model = static_cast<StoreResultModel *>(list->model());
+    const QString text = model->copyText(list->selectionModel()->selectedRows());
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void StoreWindow::browserEntryChosen(const QModelIndex &entry)
+{
+    if (!entry.isValid())
+        return;
+    QModelIndexList families;
+    for (const QModelIndex &selected : m_browser->selectionModel()->selectedIndexes())
+        if (selected.parent() == entry.parent())
+            families.append(selected);
+    std::sort(families.begin(), families.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    // A typed selection that a click already loaded asks nothing more.
+    if (QPersistentModelIndex(entry) == m_lastBrowserEntry && families == m_lastBrowserFamilies)
+        return;
+    m_lastBrowserEntry = entry;
+    m_lastBrowserFamilies = families;
+    m_controller.browserClicked(entry, families);
+}
+
+void StoreWindow::rebuildTiles()
+{
+    const std::vector<StorePreview::Entry> page = m_controller.pager().page();
+    QList<StorePreviewTile *> existing = tiles();
+    // Tiles still on the page stay as they are; the others go.
+    QSet<const void *> wanted;
+    for (const StorePreview::Entry &entry : page)
+        wanted.insert(entry.item);
+    for (StorePreviewTile *tile : std::as_const(existing))
+        if (!wanted.contains(tile->entry().item)) {
+            m_loader.cancel(tileKey(tile->entry()));
+            delete tile;
+        }
+    existing = tiles();
+    for (size_t i = 0; i < page.size(); ++i) {
+        const StorePreview::Entry &entry = page[i];
+        StorePreviewTile *tile = nullptr;
+        for (StorePreviewTile *each : std::as_const(existing))
+            if (each->entry().item == entry.item)
+                tile = each;
+        if (tile && tile->entry().url == entry.url) {
+            m_tileLayout->removeWidget(tile);
+            m_tileLayout->insertWidget(int(i), tile);
+            continue;
+        }
+        delete tile;
+        tile = new StorePreviewTile(entry, m_tileList);
+        m_tileLayout->insertWidget(int(i), tile);
+        m_loader.load(tileKey(entry), entry.url);
+    }
+    const bool none = page.empty();
+    m_tileMessage->setVisible(none);
+    const StorePreview::Pager &pager = m_controller.pager();
+    m_pagerBar->setVisible(pager.pagerWanted());
+    m_pagerBack->setEnabled(pager.backVisible());
+    m_pagerForward->setEnabled(pager.forwardVisible());
+    m_pagerInfo->setText(pager.infoText());
+}
+
+void StoreWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_controller.setPreviewAreaWidth(m_tileArea->viewport()->width());
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "store/storecontroller.h"
+
+#include <QColumnView>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QListView>
+#include <QTimer>
+#include <QTreeView>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// One column of the family browser: typing selects the first entry whose name, cut to the
+// typed length, equals or sorts after the typed text; typing within a second continues it.
+class StoreBrowserColumn : public QListView
+{
+    Q_OBJECT
+public:
+    using QListView::QListView;
+    void keyboardSearch(const QString &search) override;
+
+signals:
+    void typedSelection(const QModelIndex &entry);
+
+private:
+    QString m_typed;
+    QElapsedTimer m_lastKey;
+};
+
+// The catalogue's columns; a typed selection loads its entry half a second after the last key.
+class StoreBrowserView : public QColumnView
+{
+    Q_OBJECT
+public:
+    explicit StoreBrowserView(QWidget *parent = nullptr);
+    // An entry reached with the keyboard loads half a second after the last key.
+    void chooseLater(const QModelIndex &entry);
+
+signals:
+    void entryChosen(const QModelIndex &entry);
+
+protected:
+    QAbstractItemView *createColumn(const QModelIndex &rootIndex) override;
+
+private:
+    QTimer m_delay;
+    QPersistentModelIndex m_typed;
+};
+
+// The store's font lists: typing selects the first family whose name begins with the typed
+// text, looked up in the model rather than row by row through the shown weights.
+class StoreOutlineView : public QTreeView
+{
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+    void keyboardSearch(const QString &search) override;
+
+private:
+    QString m_typed;
+    QElapsedTimer m_lastKey;
+};
+
+// One preview tile: a grey title bar with the font's name and format over the picture the
+// store's image service rendered.
+class StorePreviewTile : public QFrame
+{
+    Q_OBJECT
+public:
+    StorePreviewTile(const StorePreview::Entry &entry, QWidget *parent = nullptr);
+    const StorePreview::Entry &entry() const { return m_entry; }
+    // A null image shows the error picture.
+    void setImage(const QImage &image);
+    bool loading() const { return m_loading; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    StorePreview::Entry m_entry;
+    QLabel *m_picture;
+    bool m_loading = true;
+};
+
+// The store in the main window's content area: navigation, the search form or the family
+// browser over the result list, the preview tiles under it, and a status line.
+class StoreWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StoreWindow(StoreController &controller, QWidget *parent = nullptr);
+
+    QLineEdit *searchField() const { return m_fields[StoreSearchForm::Text]; }
+    QLineEdit *fieldFor(StoreSearchForm::Field field) const { return m_fields[field]; }
+    QPushButton *searchButton() const { return m_search; }
+    QTreeView *resultList() const { return m_results; }
+    QTreeView *browserResultList() const { return m_families; }
+    StoreBrowserView *browser() const { return m_browser; }
+    QList<StorePreviewTile *> tiles() const;
+    QToolButton *browseButton() const { return m_browseButton; }
+    QToolButton *searchNavigationButton() const { return m_searchButton; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildSearchForm();
+    QWidget *buildPreview();
+    QTreeView *buildList(StoreResultModel &model, const QString &name);
+    void applyLayout();
+    void syncSearchForm();
+    void showRoot(bool browserList);
+    void rebuildTiles();
+    void listSelectionChanged(QTreeView *list);
+    void copySelection(QTreeView *list);
+    void browserEntryChosen(const QModelIndex &entry);
+
+    StoreController &m_controller;
+    StorePreviewImageLoader m_loader;
+    QToolButton *m_browseButton;
+    QToolButton *m_searchButton;
+    QSplitter *m_split;
+    QStackedWidget *m_top;
+    QStackedWidget *m_middle;
+    QWidget *m_idle;
+    QWidget *m_searchForm;
+    StoreBrowserView *m_browser;
+    QTreeView *m_results;
+    QTreeView *m_families;
+    QWidget *m_preview;
+    QScrollArea *m_tileArea;
+    QWidget *m_tileList;
+    QVBoxLayout *m_tileLayout;
+    QLabel *m_tileMessage;
+    QWidget *m_pagerBar;
+    QLabel *m_pagerInfo;
+    QToolButton *m_pagerBack;
+    QToolButton *m_pagerForward;
+    QLineEdit *m_previewText;
+    QLineEdit *m_previewSize;
+    QLineEdit *m_fields[StoreSearchForm::FieldCount];
+    QCheckBox *m_options[StoreSearchForm::OptionCount];
+    QPushButton *m_search;
+    QPushButton *m_cancel;
+    QLabel *m_status;
+    QProgressBar *m_progress;
+    QPersistentModelIndex m_lastBrowserEntry;
+    QModelIndexList m_lastBrowserFamilies;
+};

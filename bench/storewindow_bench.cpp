@@ -1,0 +1,159 @@
+// The store window's result list with 50,000 families (two weights each), beside a plain
+// QListView over the same family names in the same run:
+// - first paint: the result root (built and sorted on a worker, as a reply's is) set through
+//   the controller, families opened, until the list has painted, against the peer's model
+//   filled and painted (target: at most 2x); the worker's part is shown apart;
+// - one keystroke: a letter typed into the search field, and a letter typed into the list to
+//   select by name, each until repainted, against the peer's type-select (target: each under
+//   50 ms on the main thread).
+// CPU time of the main thread, median of several runs.
+#include "privatehome.h"
+
+#include "additions/userdefaults.h"
+#include "store/storecontroller.h"
+#include "store/widgets/storewindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int kFamilies = 50000;
+constexpr int kRuns = 5;
+
+double cpuMilliseconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) * 1e-6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+QVariantList families(QStringList &names)
+{
+    QVariantList out;
+    out.reserve(kFamilies);
+    for (int f = 0; f < kFamilies; ++f) {
+        const QString id = QString::number(f);
+        const QString name = QStringLiteral("Bench Family %1").arg(f, 5, 10, QLatin1Char('0'));
+        names.append(name + QStringLiteral(" (Bench Type)"));
+        QVariantList weights;
+        for (int w = 0; w < 2; ++w)
+            weights.append(QVariantMap{
+                {"name", name + (w ? " Bold" : " Regular")}, {"designer", "Ann Lee"}, {"sortkey", QString::number(w)},
+                {"materials", QVariantList{QVariantMap{{"id", id + QString::number(w)}, {"materialnr", id + QString::number(w)},
+                                                       {"format", "OT"}, {"price", "39.00"}, {"image", id},
+                                                       {"cf", "liga,kern"}}}}});
+        out.append(QVariantMap{{"id", id}, {"name", name}, {"library", "Bench Type"}, {"designer", "Ann Lee"},
+                               {"weights", weights}});
+    }
+    return out;
+}
+
+// Until everything queued has run and the view has painted.
+void settleAndPaint(QAbstractItemView *view)
+{
+    QApplication::processEvents();
+    view->viewport()->repaint();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    usePrivateHome(home.path());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerApplicationDefaults();
+
+    QStringList names;
+    const QVariantList reply = families(names);
+
+    StoreController &controller = StoreController::sharedController();
+    StoreWindow window(controller);
+    window.resize(1000, 800);
+    controller.switchToViews(StoreController::SearchForm, StoreController::ResultList, StoreController::Preview);
+    window.show();
+    QApplication::processEvents();
+
+    QListView peer;
+    QStringListModel peerModel;
+    peer.setModel(&peerModel);
+    peer.setUniformItemSizes(true);
+    peer.resize(1000, 400);
+    peer.show();
+    QApplication::processEvents();
+
+    QList<double> ours, theirs, fieldKey, listKey, peerKey, worker;
+    for (int run = 0; run < kRuns; ++run) {
+        // What the worker does with a reply's families.
+        double start = cpuMilliseconds();
+        std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(reply);
+        root->sortFamilyWeightsWithParameters(controller.sortSettings().parameters());
+        worker.append(cpuMilliseconds() - start);
+        controller.setRootItem(nullptr, false);
+        QApplication::processEvents();
+        start = cpuMilliseconds();
+        controller.setRootItem(std::move(root), false, true);
+        settleAndPaint(window.resultList());
+        ours.append(cpuMilliseconds() - start);
+
+        peerModel.setStringList({});
+        QApplication::processEvents();
+        start = cpuMilliseconds();
+        peerModel.setStringList(names);
+        settleAndPaint(&peer);
+        theirs.append(cpuMilliseconds() - start);
+
+        // A letter in the search field with the whole list shown.
+        window.searchField()->setFocus();
+        window.searchField()->clear();
+        start = cpuMilliseconds();
+        QTest::keyClick(window.searchField(), Qt::Key_B);
+        settleAndPaint(window.resultList());
+        fieldKey.append(cpuMilliseconds() - start);
+
+        // A letter typed into the list selects by name, far down the list.
+        window.resultList()->setCurrentIndex(window.resultList()->model()->index(0, 0));
+        start = cpuMilliseconds();
+        window.resultList()->keyboardSearch(QStringLiteral("Bench Family 4"));
+        settleAndPaint(window.resultList());
+        listKey.append(cpuMilliseconds() - start);
+
+        peer.setCurrentIndex(peerModel.index(0, 0));
+        start = cpuMilliseconds();
+        peer.keyboardSearch(QStringLiteral("Bench Family 4"));
+        settleAndPaint(&peer);
+        peerKey.append(cpuMilliseconds() - start);
+        QTest::qWait(1100); // the type-select's text starts afresh
+    }
+
+    const double firstPaint = median(ours), peerPaint = median(theirs);
+    std::printf("store result list, %d families (%d rows), CPU ms of the main thread, median of %d runs\n",
+                kFamilies, kFamilies * 3, kRuns);
+    std::printf("first paint:           ours %8.1f   QListView %8.1f   ratio %.2f (goal <= 2)\n", firstPaint, peerPaint,
+                firstPaint / std::max(peerPaint, 0.001));
+    std::printf("worker (build and sort): %6.1f   (off the main thread)\n", median(worker));
+    std::printf("search field keystroke: ours %7.2f   (goal < 50)\n", median(fieldKey));
+    std::printf("list type-select key:  ours %8.2f   QListView %8.2f   ratio %.2f (goal < 50)\n", median(listKey),
+                median(peerKey), median(listKey) / std::max(median(peerKey), 0.001));
+    const bool met = firstPaint <= 2 * peerPaint && median(fieldKey) < 50 && median(listKey) < 50;
+    std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
+    return 0;
+}
