@@ -75,8 +75,12 @@ bool validCode(const std::string &code) { return code.size() == 4; }
 
 } // namespace
 
+int runIllustratorHost(int argc, char **argv);
+
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "illustrator") == 0)
+        return runIllustratorHost(argc - 2, argv + 2);
     std::string core = TYPARIUM_DEFAULT_CORE;
     std::string document;
     int waitMilliseconds = 3000;
