@@ -29,9 +29,12 @@ public:
 
     const ReplacementMap &replacements() const { return m_replacements; }
 
+    // Until the host reports a change of its font list, nothing the packet lists is missing,
+    // or kWaitPasses passes were made; each pass re-reads the packet and refreshes the host.
+    void waitForHostFonts(const std::string &packet, int missingBefore);
+
 private:
     void scan(const std::string &path);
-    void waitForHostFonts(const std::string &packet, int missingBefore);
     int missingIn(const std::string &packet) const;
     void displayMessageBox(const std::string &title, const std::string &text);
     bool fontListChanged();
