@@ -16,6 +16,7 @@ namespace TPX::Illustrator {
 namespace {
 constexpr int kTickMilliseconds = 50;
 constexpr int kIdleTicksBeforeCancel = 30000 / kTickMilliseconds;
+constexpr int kRetryTicks = 2000 / kTickMilliseconds;
 } // namespace
 
 DialogAnswers::DialogAnswers(IIllustratorHost *host, const QStringList &answers, QObject *parent)
@@ -46,9 +47,16 @@ void DialogAnswers::step()
         return;
     }
     m_idleTicks = 0;
-    const QString line = m_answers.takeFirst().trimmed();
-    if (!answer(window, line))
+    const QString line = m_answers.first().trimmed();
+    if (answer(window, line)) {
+        m_answers.removeFirst();
+        m_retries = 0;
+    } else if (++m_retries > kRetryTicks) {
+        // The window it was meant for may still be opening; past that it is dropped.
         m_host->report(("answers: cannot apply '" + line + "'").toStdString());
+        m_answers.removeFirst();
+        m_retries = 0;
+    }
 }
 
 bool DialogAnswers::answer(QWidget *window, const QString &line)

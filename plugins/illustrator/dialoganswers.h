@@ -32,6 +32,7 @@ private:
     QTimer *m_timer;
     qint64 m_waitUntil = 0;
     int m_idleTicks = 0;
+    int m_retries = 0;
 };
 
 } // namespace TPX::Illustrator
