@@ -102,7 +102,7 @@ TypariumDialog::TypariumDialog(const TPXFontList &fonts, IIllustratorHost *host,
     m_list->header()->setStretchLastSection(true);
     m_list->setColumnWidth(0, 220);
     m_list->setColumnWidth(1, 110);
-    m_list->setColumnWidth(2, 110);
+    m_list->setColumnWidth(2, 150);
 
     auto *buttons = new QHBoxLayout;
     const std::pair<const char *, int> names[] = {{"info", 5}, {"buy", 6}, {"activate", 8}, {"replace", 7}};

@@ -181,6 +181,10 @@ TEST(IllustratorDialog, LongDescriptionsBreakIntoLines)
     }
     EXPECT_EQ(joined, text);
     EXPECT_EQ(height, int(lines.size()) * metrics.height());
+    // Lines never end inside a character: each is valid UTF-8 on its own.
+    const std::string accented = "Éditions Ã©lÃ©gantes â FaÃ§ade CaractÃ¨res Ã©troits";
+    for (const std::string &line : TypariumDialog::breakStringAtWidth(metrics, accented, 40, height))
+        EXPECT_EQ(QString::fromUtf8(line).toUtf8().toStdString(), line) << line;
     height = 7;
     EXPECT_EQ(TypariumDialog::breakStringAtWidth(metrics, "", 120, height).size(), 1u);
     EXPECT_EQ(height, metrics.height());
