@@ -48,6 +48,12 @@ bool readXmpPacket(const std::string &path, std::string &packet)
     if (!file)
         return false;
     std::unique_ptr<_XmpString, void (*)(XmpStringPtr)> text(xmp_string_new(), xmp_string_free);
+    // The toolkit hands out a file object also when it opened nothing.
+    XmpOpenFileOptions options{};
+    XmpFileType format{};
+    XmpFileFormatOptions flags{};
+    if (!xmp_files_get_file_info(file.get(), text.get(), &options, &format, &flags))
+        return false;
     XmpPacketInfo information{};
     const bool found = xmp_files_get_xmp_xmpstring(file.get(), text.get(), &information);
     if (found) {
