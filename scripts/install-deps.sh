@@ -18,6 +18,8 @@ PACKAGES=(
   libsqlite3-dev libxml2-dev zlib1g-dev libplist-dev libssl-dev
   # the host plug-ins' core talks to the application over the session bus without Qt
   libdbus-1-dev
+  # the Illustrator plug-in reads the XMP packets of AI and PDF files
+  libexempi-dev libexempi8
   libfontconfig-dev libfreetype-dev libharfbuzz-dev libarchive-dev libgif-dev libqpdf-dev
   qtkeychain-qt6-dev libx11-dev qt6-image-formats-plugins
   # keyboard layouts: xkbcommon with its layout data and the Compose tables (dead keys)

@@ -78,8 +78,10 @@ bool validCode(const std::string &code) { return code.size() == 4; }
 
 } // namespace
 
-// The Photoshop host (photoshophost.cpp), with the arguments after "--host photoshop".
+// The other hosts, each in its own file, with the arguments after "--host NAME" (the layout
+// host also takes NAME).
 int runPhotoshopHost(int argc, char **argv);
+int runIllustratorHost(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -87,6 +89,8 @@ int main(int argc, char **argv)
         return runLayoutHost(argc - 2, argv + 2);
     if (argc >= 3 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "photoshop") == 0)
         return runPhotoshopHost(argc - 3, argv + 3);
+    if (argc > 2 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "illustrator") == 0)
+        return runIllustratorHost(argc - 2, argv + 2);
     std::string core = TYPARIUM_DEFAULT_CORE;
     std::string document;
     int waitMilliseconds = 3000;

@@ -1,0 +1,119 @@
+#include "dialoganswers.h"
+
+#include "host/illustratorhost.h"
+#include "typariumdialog.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace TPX::Illustrator {
+
+namespace {
+constexpr int kTickMilliseconds = 50;
+constexpr int kIdleTicksBeforeCancel = 30000 / kTickMilliseconds;
+constexpr int kRetryTicks = 2000 / kTickMilliseconds;
+} // namespace
+
+DialogAnswers::DialogAnswers(IIllustratorHost *host, const QStringList &answers, QObject *parent)
+    : QObject(parent), m_host(host), m_answers(answers), m_timer(new QTimer(this))
+{
+    connect(m_timer, &QTimer::timeout, this, &DialogAnswers::step);
+    m_timer->start(kTickMilliseconds);
+}
+
+void DialogAnswers::step()
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        return;
+    if (auto *box = qobject_cast<QMessageBox *>(window)) {
+        m_host->report(("message: " + box->windowTitle() + ": " + box->text()).toStdString());
+        box->done(QMessageBox::Ok);
+        return;
+    }
+    if (QDateTime::currentMSecsSinceEpoch() < m_waitUntil)
+        return;
+    if (m_answers.isEmpty()) {
+        if (++m_idleTicks > kIdleTicksBeforeCancel) {
+            m_host->report("answers: none left, cancelled");
+            if (auto *dialog = qobject_cast<QDialog *>(window))
+                dialog->reject();
+        }
+        return;
+    }
+    m_idleTicks = 0;
+    const QString line = m_answers.first().trimmed();
+    if (answer(window, line)) {
+        m_answers.removeFirst();
+        m_retries = 0;
+    } else if (++m_retries > kRetryTicks) {
+        // The window it was meant for may still be opening; past that it is dropped.
+        m_host->report(("answers: cannot apply '" + line + "'").toStdString());
+        m_answers.removeFirst();
+        m_retries = 0;
+    }
+}
+
+bool DialogAnswers::answer(QWidget *window, const QString &line)
+{
+    const QString verb = line.section(QLatin1Char(' '), 0, 0);
+    const QString rest = line.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("wait")) {
+        m_waitUntil = QDateTime::currentMSecsSinceEpoch() + rest.toInt();
+        return true;
+    }
+    if (auto *replace = qobject_cast<TypariumReplaceDialog *>(window)) {
+        if (verb == QLatin1String("pick-cancel")) {
+            replace->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
+            return true;
+        }
+        if (verb != QLatin1String("pick"))
+            return false;
+        const QList<QListWidgetItem *> found = replace->fontList()->findItems(rest, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        replace->fontList()->setCurrentItem(found.first());
+        replace->findChild<QPushButton *>(QStringLiteral("ok"))->click();
+        return true;
+    }
+    auto *dialog = qobject_cast<TypariumDialog *>(window);
+    if (!dialog)
+        return false;
+    QTreeWidget *list = dialog->list();
+    if (verb == QLatin1String("select")) {
+        list->clearSelection();
+        for (const QString &row : rest.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            QTreeWidgetItem *item = list->topLevelItem(row.trimmed().toInt());
+            if (!item)
+                return false;
+            item->setSelected(true);
+            list->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        }
+        return true;
+    }
+    if (verb == QLatin1String("select-choice")) {
+        QTreeWidgetItem *row = list->topLevelItem(rest.section(QLatin1Char(' '), 0, 0).toInt());
+        QTreeWidgetItem *choice = row ? row->child(rest.section(QLatin1Char(' '), 1, 1).toInt()) : nullptr;
+        if (!choice)
+            return false;
+        list->clearSelection();
+        list->setCurrentItem(choice, 0, QItemSelectionModel::ClearAndSelect);
+        return true;
+    }
+    if (verb == QLatin1String("click")) {
+        QPushButton *button = dialog->button(rest.toLatin1().constData());
+        if (!button || !button->isEnabled())
+            return false;
+        // Clicked from the event loop: the replace dialog opens its own loop inside.
+        QTimer::singleShot(0, button, &QPushButton::click);
+        return true;
+    }
+    return false;
+}
+
+} // namespace TPX::Illustrator
