@@ -2,6 +2,7 @@
 //
 //   typarium-hostsim --host indesign ...   (see layouthost.cpp)
 //   typarium-hostsim --host photoshop ...   (see photoshophost.cpp)
+//   typarium-hostsim --host illustrator ... (see illustratorhost.cpp)
 //   typarium-hostsim [--core LIBRARY] [--signature 8BIM] [--class TPS9]
 //                    [--launch PROGRAM [ARGUMENT...] --] [--wait MILLISECONDS] DOCUMENT
 //
