@@ -90,19 +90,30 @@ QWidget *scrolled(QWidget *pane)
     scroll->setWidget(pane);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
 }
 
 QString createdText(const VLMapObject &record)
 {
-    const QString by = record.intForKey("createdBy") == 0 ? localizedString("Predefined")
-                                                          : recordText(record, "createdByName");
-    const auto when = [](qint64 seconds) {
-        return seconds > 0 ? descriptionWithDateAndTimeForTimeIntervalSince1970(quint64(seconds))
-                           : localizedString("Never");
-    };
-    return localizedString("Created by %1 on %2, last modified %3")
-        .arg(by, when(record.int64ForKey("creationDate")), when(record.int64ForKey("modificationDate")));
+    const qint64 created = record.int64ForKey("creationDate");
+    const qint64 modified = record.int64ForKey("modificationDate");
+    const auto when = [](qint64 seconds) { return descriptionWithDateAndTimeForTimeIntervalSince1970(quint64(seconds)); };
+    QString text = record.intForKey("createdBy") == 0
+                       ? localizedString("Predefined")
+                       : localizedString("Created by %1").arg(recordText(record, "createdByName"));
+    if (created > 0)
+        text += QLatin1Char(' ') + localizedString("on %1").arg(when(created));
+    if (modified > 0)
+        text += QStringLiteral(", ") + localizedString("last modified %1").arg(when(modified));
+    return text;
+}
+
+QLabel *buddyLabel(const QString &title, QWidget *buddy)
+{
+    auto *label = new QLabel(title, buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
 }
 
 // The delete key of a list runs the tab's remove command.
@@ -162,6 +173,8 @@ AccountFeaturesEditor::AccountFeaturesEditor(bool forGroups, QWidget *parent) : 
         row.choice = new QComboBox(this);
         row.choice->setObjectName(QLatin1String(flag.key));
         row.choice->setAccessibleName(title);
+        row.choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row.choice->setMinimumContentsLength(12);
         for (const auto &[code, text] : VLAccountFeatures::choicesForKind(flag.kind))
             row.choice->addItem(code == 0 && forGroups ? localizedString("Server default") : text, code);
         label->setBuddy(row.choice);
@@ -188,6 +201,8 @@ AccountFeaturesEditor::AccountFeaturesEditor(bool forGroups, QWidget *parent) : 
             row.option->addItem(localizedString("While connected"), -1);
             row.option->addItem(localizedString("Also when disconnected"), -2);
             row.option->setAccessibleName(title + QLatin1Char(' ') + localizedString("restriction"));
+            row.option->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            row.option->setMinimumContentsLength(10);
             grid->addWidget(row.option, i, 2, 1, 2);
         }
         if (row.option)
@@ -198,6 +213,8 @@ AccountFeaturesEditor::AccountFeaturesEditor(bool forGroups, QWidget *parent) : 
         row.description = new QLabel(this);
         row.description->setAccessibleName(title + QLatin1Char(' ') + localizedString("in effect"));
         row.description->setForegroundRole(QPalette::PlaceholderText);
+        row.description->setWordWrap(true);
+        row.description->setMinimumWidth(140);
         grid->addWidget(row.description, i, 4);
         connect(row.choice, &QComboBox::activated, this, [this, i] {
             update(i);
@@ -390,7 +407,7 @@ void AdminConsoleWindow::build(bool canSeeStatistics)
     };
     m_userFeatures->setServerSupports(supports);
     m_groupFeatures->setServerSupports(supports);
-    resize(980, 680);
+    resize(1080, 720);
 }
 
 // --- Shared machinery ---
@@ -1247,8 +1264,8 @@ QWidget *AdminConsoleWindow::buildDirectoryTab()
     m_domainPassword = lineField(pane, "config_passwordField", localizedString("Login password"), true);
     m_saveDomain = button(pane, "config_saveButton", localizedString("Save Domain"));
     form->addRow(localizedString("Do&main:"), m_domainName);
-    form->addRow(localizedString("&Port:"), portRow);
-    form->addRow(localizedString("Search &base:"), baseRow);
+    form->addRow(buddyLabel(localizedString("&Port:"), m_domainPort), portRow);
+    form->addRow(buddyLabel(localizedString("Search &base:"), m_domainBase), baseRow);
     form->addRow(QString(), m_domainAnonymous);
     form->addRow(localizedString("Login &name:"), m_domainUser);
     form->addRow(localizedString("Pass&word:"), m_domainPassword);
@@ -1401,6 +1418,9 @@ void AdminConsoleWindow::domainSelectionChanged()
     m_saveDomain->setText(record ? localizedString("Save Domain") : localizedString("Add Domain"));
     m_saveDomain->setEnabled(false);
     m_removeDomain->setEnabled(record != nullptr);
+    m_bottomInfo->setText(VLServerAccountController::bottomInfo(localizedString("Domain"), localizedString("Domains"),
+                                                                unsigned(m_controller->domains().size()),
+                                                                unsigned(selected.size())));
     m_showing = false;
 }
 
