@@ -38,6 +38,11 @@ public:
     std::vector<Values> domains;
     std::string baseSearchDNs = "dc=studio,dc=example;ou=people,dc=studio,dc=example";
     std::vector<Values> statistics; // request 800
+    // The directory behind the server: the groups under each search base ("" for the root of
+    // the domain), and the data XML of request 1305 for each directory group id.
+    std::map<std::string, std::vector<Values>> directoryChildren;
+    std::map<std::string, std::string> directoryMembersXml;
+    std::vector<std::string> importRequests; // documents of request 1340
     std::map<int, int> refuse;       // request code -> error code of a refusal
     FontServerPeer::Script others;   // for request codes not handled here
 
@@ -147,8 +152,9 @@ public:
 private:
     static bool handles(int code)
     {
-        static const std::set<int> codes = {100, 101, 103, 104, 108, 110, 121, 200, 201, 203, 204, 205, 207, 800,
-                                            1000, 1001, 1003, 1004, 1202, 1310, 1323, 1324, 1325, 1326, 1328, 1329};
+        static const std::set<int> codes = {100, 101, 103, 104, 108, 110, 121, 122, 200, 201, 203, 204, 205, 207,
+                                            800, 1000, 1001, 1003, 1004, 1202, 1300, 1301, 1302, 1305, 1308, 1310,
+                                            1323, 1324, 1325, 1326, 1328, 1329, 1340};
         return codes.count(code) != 0;
     }
 
@@ -346,6 +352,37 @@ private:
             return domainsXml();
         case 1310:
             return "<baseSearchDN>" + escaped(baseSearchDNs) + "</baseSearchDN>";
+        case 1300:
+            return "<ldapMonitoredGroup>0</ldapMonitoredGroup><isImportedLDAPItem>0</isImportedLDAPItem>"
+                   "<securityLevelId>2</securityLevelId>";
+        case 1301:
+            return {};
+        case 1302:
+        case 1308: {
+            std::string out;
+            const auto found = directoryChildren.find(FontServerAccounts::valueOf(xml, "baseSearchDN"));
+            if (found != directoryChildren.end())
+                for (const Values &group : found->second)
+                    out += element("group", group);
+            return "<groups>" + out + "</groups>";
+        }
+        case 1305: {
+            const auto found = directoryMembersXml.find(FontServerAccounts::valueOf(xml, "ldapGroupId"));
+            return found != directoryMembersXml.end() ? found->second : std::string();
+        }
+        case 122: {
+            // Every listed account the server has; the full name as the server keeps it.
+            std::string out;
+            for (Values &sent : listOf(xml, "users", "user"))
+                for (const Values &user : users)
+                    if (user.count("ldapUserId") && user.at("ldapUserId") == sent["ldapUserId"])
+                        out += element("user", {{"ldapUserId", sent["ldapUserId"]},
+                                                {"realName", user.count("realName") ? user.at("realName") : ""}});
+            return "<users>" + out + "</users>";
+        }
+        case 1340:
+            importRequests.push_back(xml);
+            return {};
         case 800: {
             std::string out;
             for (const Values &user : statistics)
