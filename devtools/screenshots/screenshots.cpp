@@ -64,6 +64,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QComboBox>
 #include <QTabWidget>
 
 #include <QDir>
@@ -403,6 +404,17 @@ void saveAdminConsole(const QString &output)
                         {{"shortName", "carla"}, {"realName", "Carla Print"}, {"machineName", "print-01"},
                          {"OSUsername", "carla"}, {"currentlyLoggedIn", "2"}, {"lastLogin", "1765800000"}},
                         {{"shortName", "dan"}, {"realName", "Dan Okafor"}, {"userLoggedInAtLeastOnce", "0"}}};
+    admin.directoryChildren[""] = {
+        {{"title", "Design"}, {"ldapGroupType", "2"}, {"baseSearchDN", "ou=design"}, {"ldapGroupId", "g-design"}},
+        {{"title", "Regional Sales"}, {"ldapGroupType", "5"}, {"baseSearchDN", "cn=sales"}, {"ldapGroupId", "g-sales"}}};
+    admin.directoryChildren["ou=design"] = {
+        {{"title", "Print Team"}, {"ldapGroupType", "4"}, {"baseSearchDN", "cn=print"}, {"ldapGroupId", "g-print"}}};
+    admin.directoryMembersXml["-1"]
+        = "<users><user><ldapUserId>u-fay</ldapUserId><shortName>fay</shortName><realName>Fay Ndiaye</realName>"
+          "<isLDAPGroupMember>1</isLDAPGroupMember><securityLevelId>2</securityLevelId></user>"
+          "<user><ldapUserId>u-gus</ldapUserId><shortName>gus</shortName><realName>Gus Berg</realName>"
+          "<isImportedLDAPItem>1</isImportedLDAPItem><isLDAPGroupMember>1</isLDAPGroupMember>"
+          "<securityLevelId>2</securityLevelId></user></users>";
     accounts.others = admin.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -438,6 +450,16 @@ void saveAdminConsole(const QString &output)
         QApplication::processEvents();
         save(&console, output, QLatin1String(names[tab]));
     }
+    console.tabs()->setCurrentIndex(AdminConsoleWindow::DirectoryTab);
+    console.directoryTabs()->setCurrentIndex(1);
+    const int studio = console.importConnectionMenu()->findText(QStringLiteral("studio.example"));
+    console.importConnectionMenu()->setCurrentIndex(studio);
+    emit console.importConnectionMenu()->activated(studio);
+    if (QTreeWidgetItem *root = console.importTree()->topLevelItem(0))
+        if (QTreeWidgetItem *design = root->child(0))
+            design->setExpanded(true);
+    QApplication::processEvents();
+    save(&console, output, QStringLiteral("admin-directory-import"));
 }
 
 // The font-server windows against a loopback server: the connect sheet, the server window

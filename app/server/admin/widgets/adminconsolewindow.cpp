@@ -1274,7 +1274,16 @@ QWidget *AdminConsoleWindow::buildDirectoryTab()
     split->addWidget(pane);
     split->setStretchFactor(1, 1);
     split->setSizes({260, 700});
-    layout->addWidget(split, 1);
+    m_directoryTabs = new QTabWidget(tab);
+    m_directoryTabs->setObjectName(QStringLiteral("directoryTabs"));
+    m_directoryTabs->setAccessibleName(localizedString("Directory sections"));
+    m_directoryTabs->addTab(split, localizedString("Configuration"));
+    m_directoryTabs->addTab(buildImportPage(), localizedString("Import"));
+    layout->addWidget(m_directoryTabs, 1);
+    connect(m_directoryTabs, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            prepareImport();
+    });
 
     const auto edited = [this] {
         if (!m_showing)
@@ -1355,6 +1364,8 @@ void AdminConsoleWindow::showDirectory()
     m_showing = false;
     m_controller->reloadDomains();
     showDomains();
+    if (m_directoryTabs->currentIndex() == 1)
+        prepareImport();
 }
 
 void AdminConsoleWindow::saveDirectoryOptions()
@@ -1435,6 +1446,307 @@ VLServerAccountController::DomainForm AdminConsoleWindow::domainForm() const
     form.password = m_domainPassword->text();
     form.baseSearchDN = m_domainBase->currentText();
     return form;
+}
+
+
+// --- Directory import ---
+
+namespace {
+constexpr int kNodeRole = Qt::UserRole + 2;
+constexpr int kLoadedRole = Qt::UserRole + 3;
+
+template<typename T>
+T *nodeOf(QTreeWidgetItem *item, int role = kNodeRole)
+{
+    return item ? reinterpret_cast<T *>(item->data(0, role).value<quintptr>()) : nullptr;
+}
+} // namespace
+
+QWidget *AdminConsoleWindow::buildImportPage()
+{
+    m_import = std::make_unique<VLDirectoryImportController>(*m_transport);
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    m_importConnection = new QComboBox(page);
+    m_importConnection->setObjectName(QStringLiteral("import_connectionPopUpButton"));
+    m_importConnection->setAccessibleName(localizedString("Directory connection"));
+    auto *connectionLabel = new QLabel(localizedString("&Connection:"), page);
+    connectionLabel->setBuddy(m_importConnection);
+    m_importSearch = lineField(page, "import_sourceSearchField", localizedString("Search the directory"));
+    m_importSearch->setPlaceholderText(localizedString("Search"));
+    m_showSecurityGroups = new QCheckBox(localizedString("Security groups"), page);
+    m_showDistributionGroups = new QCheckBox(localizedString("Distribution groups"), page);
+    m_showContainers = new QCheckBox(localizedString("Containers"), page);
+    for (QCheckBox *box : {m_showSecurityGroups, m_showDistributionGroups, m_showContainers}) {
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, &AdminConsoleWindow::applyImportFilter);
+    }
+    connect(m_importSearch, &QLineEdit::textChanged, this, &AdminConsoleWindow::applyImportFilter);
+    top->addWidget(connectionLabel);
+    top->addWidget(m_importConnection, 1);
+    top->addWidget(m_showSecurityGroups);
+    top->addWidget(m_showDistributionGroups);
+    top->addWidget(m_showContainers);
+    top->addWidget(m_importSearch, 1);
+    layout->addLayout(top);
+
+    auto *split = new QSplitter(page);
+    m_importTree = new QTreeWidget(split);
+    m_importTree->setObjectName(QStringLiteral("import_sourceOutlineView"));
+    m_importTree->setAccessibleName(localizedString("Directory tree"));
+    m_importTree->setHeaderHidden(true);
+    auto *right = new QWidget(split);
+    auto *rightLayout = new QVBoxLayout(right);
+    m_importMembers = new QTreeWidget(right);
+    m_importMembers->setObjectName(QStringLiteral("import_usersOutlineView"));
+    m_importMembers->setAccessibleName(localizedString("Directory members"));
+    m_importMembers->setHeaderLabels({localizedString("User Name"), localizedString("Full Name"),
+                                      localizedString("Status"), localizedString("Security Level")});
+    auto *levelRow = new QHBoxLayout;
+    m_importDefaultLevel = new QComboBox(right);
+    m_importDefaultLevel->setAccessibleName(localizedString("Default security level"));
+    auto *levelLabel = new QLabel(localizedString("Default &security level:"), right);
+    levelLabel->setBuddy(m_importDefaultLevel);
+    m_importMonitor = new QCheckBox(localizedString("&Monitor this group"), right);
+    levelRow->addWidget(levelLabel);
+    levelRow->addWidget(m_importDefaultLevel);
+    levelRow->addWidget(m_importMonitor);
+    levelRow->addStretch();
+    auto *buttons = new QHBoxLayout;
+    m_importSelectAll = button(right, "import_selectAllUsersButton", localizedString("Tick All"));
+    m_importDeselectAll = button(right, "import_deselectAllUsersButton", localizedString("Untick All"));
+    m_importInvert = button(right, "import_invertUsersSelectionButton", localizedString("Invert"));
+    m_importRevert = button(right, "import_revertChangesButton", localizedString("Revert"));
+    m_importSave = button(right, "import_saveChangesButton", localizedString("Save Import…"));
+    m_importStatus = infoLabel(right, localizedString("Import status"));
+    for (QPushButton *b : {m_importSelectAll, m_importDeselectAll, m_importInvert})
+        buttons->addWidget(b);
+    buttons->addWidget(m_importStatus, 1);
+    buttons->addWidget(m_importRevert);
+    buttons->addWidget(m_importSave);
+    rightLayout->addWidget(m_importMembers, 1);
+    rightLayout->addLayout(levelRow);
+    rightLayout->addLayout(buttons);
+    split->addWidget(m_importTree);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    split->setSizes({300, 660});
+    layout->addWidget(split, 1);
+
+    connect(m_importConnection, &QComboBox::activated, this, &AdminConsoleWindow::importConnectionChanged);
+    connect(m_importTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        VLLDAPSourceItem *node = nodeOf<VLLDAPSourceItem>(item);
+        if (!node || item->data(0, kLoadedRole).toBool())
+            return;
+        // Each level is asked for the first time it is opened.
+        if (!node->childsLoaded() && !node->loadChildsIncludingSearchDN(true))
+            return;
+        node->setShows(m_showSecurityGroups->isChecked(), m_showDistributionGroups->isChecked(),
+                       m_showContainers->isChecked(), std::nullopt);
+        fillImportChildren(item, node);
+    });
+    connect(m_importTree, &QTreeWidget::itemSelectionChanged, this, &AdminConsoleWindow::importSelectionChanged);
+    connect(m_importMembers, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        if (m_showing || column != 0)
+            return;
+        const bool checked = item->checkState(0) == Qt::Checked;
+        if (auto *user = nodeOf<VLLDAPUserItem>(item))
+            user->setIsChecked(checked);
+        else if (auto *group = nodeOf<VLLDAPGroupItem>(item, kLoadedRole))
+            group->setIsChecked(checked);
+        updateImportButtons();
+    });
+    connect(m_importDefaultLevel, &QComboBox::activated, this, &AdminConsoleWindow::updateImportButtons);
+    connect(m_importMonitor, &QCheckBox::toggled, this, &AdminConsoleWindow::updateImportButtons);
+    connect(m_importSelectAll, &QPushButton::clicked, this, [this] {
+        if (m_import->members())
+            m_import->members()->selectAllUsers();
+        showImportMembers();
+    });
+    connect(m_importDeselectAll, &QPushButton::clicked, this, [this] {
+        if (m_import->members())
+            m_import->members()->deselectAllUsers();
+        showImportMembers();
+    });
+    connect(m_importInvert, &QPushButton::clicked, this, [this] {
+        if (m_import->members())
+            m_import->members()->invertUsersSelection();
+        showImportMembers();
+    });
+    connect(m_importRevert, &QPushButton::clicked, this, [this] {
+        if (m_import->members())
+            m_import->members()->revertChanges();
+        m_importDefaultLevel->setCurrentIndex(std::max(0, m_importDefaultLevel->findData(m_import->defaultSecurityLevel())));
+        m_importMonitor->setChecked(m_import->monitored());
+        showImportMembers();
+    });
+    connect(m_importSave, &QPushButton::clicked, this, [this] {
+        if (m_import->save(m_importDefaultLevel->currentData().toInt(), m_importMonitor->isChecked()))
+            importSelectionChanged();
+    });
+    return page;
+}
+
+void AdminConsoleWindow::prepareImport()
+{
+    // Only domains the server can reach are offered.
+    const QString chosen = m_importConnection->currentIndex() > 1 ? m_importConnection->currentText() : QString();
+    {
+        const QSignalBlocker blocker(m_importConnection);
+        m_importConnection->clear();
+        m_importConnection->addItem(localizedString("No Connection"));
+        m_importConnection->insertSeparator(1);
+        for (const auto &domain : m_controller->domains())
+            if (domain->intForKey("ldapConnectionStatus") == 0)
+                m_importConnection->addItem(recordText(*domain, "domain"));
+        const int again = chosen.isEmpty() ? -1 : m_importConnection->findText(chosen);
+        m_importConnection->setCurrentIndex(again > 1 ? again : 0);
+    }
+    if (m_importConnection->currentIndex() == 0 && m_import->root())
+        m_import->disconnect();
+    {
+        const QSignalBlocker blocker(m_importDefaultLevel);
+        m_importDefaultLevel->clear();
+        for (const auto &level : m_controller->securityLevels())
+            m_importDefaultLevel->addItem(recordText(*level, "title"), level->intForKey("securityLevelId"));
+    }
+    m_importMonitor->setVisible(m_controller->useLdapAuthentication());
+    if (!m_import->root())
+        m_importTree->clear();
+    importSelectionChanged();
+}
+
+void AdminConsoleWindow::importConnectionChanged(int index)
+{
+    m_importTree->clear();
+    if (index <= 1) {
+        m_import->disconnect();
+        importSelectionChanged();
+        return;
+    }
+    const QString name = m_importConnection->itemText(index);
+    const VLMapObject *record = nullptr;
+    for (const auto &domain : m_controller->domains())
+        if (recordText(*domain, "domain") == name)
+            record = domain.get();
+    VLLDAPSourceItem *root = record ? m_import->connectToDomain(*record) : nullptr;
+    if (!root) {
+        const QSignalBlocker blocker(m_importConnection);
+        m_importConnection->setCurrentIndex(0);
+        importSelectionChanged();
+        return;
+    }
+    applyImportFilter();
+}
+
+void AdminConsoleWindow::fillImportChildren(QTreeWidgetItem *item, VLLDAPSourceItem *node)
+{
+    qDeleteAll(item->takeChildren());
+    for (int i = 0; i < node->numberOfChildItems(); ++i) {
+        VLLDAPSourceItem *child = node->childAtIndex(i);
+        auto *row = new QTreeWidgetItem(item, {child->title()});
+        row->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(child)));
+        row->setIcon(0, style()->standardIcon(child->isLeaf() ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+        if (child->childsLoaded() && !child->isLeaf()) {
+            row->setData(0, kLoadedRole, true);
+            fillImportChildren(row, child);
+        } else {
+            row->setChildIndicatorPolicy(child->isItemExpandable() ? QTreeWidgetItem::ShowIndicator
+                                                                   : QTreeWidgetItem::DontShowIndicator);
+        }
+    }
+    item->setData(0, kLoadedRole, true);
+}
+
+void AdminConsoleWindow::applyImportFilter()
+{
+    VLLDAPSourceItem *root = m_import->root();
+    if (!root)
+        return;
+    root->setShows(m_showSecurityGroups->isChecked(), m_showDistributionGroups->isChecked(),
+                   m_showContainers->isChecked(), preparedSearchStringSet(m_importSearch->text()));
+    const QSignalBlocker blocker(m_importTree);
+    m_importTree->clear();
+    auto *top = new QTreeWidgetItem(m_importTree, {root->title()});
+    top->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(root)));
+    top->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
+    fillImportChildren(top, root);
+    top->setExpanded(true);
+    top->setSelected(true);
+    m_importTree->setCurrentItem(top, 0, QItemSelectionModel::NoUpdate);
+    importSelectionChanged();
+}
+
+void AdminConsoleWindow::importSelectionChanged()
+{
+    const QList<QTreeWidgetItem *> selected = m_importTree->selectedItems();
+    VLLDAPSourceItem *node = selected.isEmpty() ? nullptr : nodeOf<VLLDAPSourceItem>(selected.front());
+    if (node != m_import->selectedNode() || !m_import->members())
+        m_import->loadMembers(node);
+    m_showing = true;
+    m_importDefaultLevel->setCurrentIndex(std::max(0, m_importDefaultLevel->findData(m_import->defaultSecurityLevel())));
+    m_importMonitor->setChecked(m_import->monitored());
+    m_showing = false;
+    m_importStatus->setText(node ? localizedString("Status: %1")
+                                       .arg(node->group()->intForKey("isImportedLDAPItem") > 0
+                                                ? localizedString("Imported")
+                                                : localizedString("Not imported"))
+                                 : QString());
+    showImportMembers();
+}
+
+void AdminConsoleWindow::showImportMembers()
+{
+    m_showing = true;
+    m_importMembers->clear();
+    const bool monitor = m_importMonitor->isChecked();
+    std::function<void(const VLLDAPGroupItem &, QTreeWidgetItem *)> add;
+    add = [&](const VLLDAPGroupItem &group, QTreeWidgetItem *parent) {
+        for (const auto &user : group.users()) {
+            auto *row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_importMembers);
+            row->setText(0, user->title());
+            row->setText(1, recordText(*user->user(), "realName"));
+            row->setText(2, user->isImported() ? localizedString("Imported") : localizedString("Not imported"));
+            const auto level = m_controller->securityLevelsMap().find(std::to_string(user->chosenSecurityLevel()));
+            row->setText(3, level != m_controller->securityLevelsMap().end() ? recordText(*level->second, "title")
+                                                                             : m_importDefaultLevel->currentText());
+            row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, user->isChecked() ? Qt::Checked : Qt::Unchecked);
+            row->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(user.get())));
+        }
+        for (const auto &child : group.groups()) {
+            auto *row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_importMembers);
+            row->setText(0, child->title());
+            row->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (monitor)
+                flags |= Qt::ItemIsUserCheckable;
+            row->setFlags(flags);
+            if (monitor)
+                row->setCheckState(0, child->isChecked() ? Qt::Checked : Qt::Unchecked);
+            row->setData(0, kLoadedRole, QVariant::fromValue(reinterpret_cast<quintptr>(child.get())));
+            add(*child, row);
+        }
+    };
+    if (const VLLDAPGroupItem *members = m_import->members())
+        add(*members, nullptr);
+    m_importMembers->expandAll();
+    m_importMembers->resizeColumnToContents(0);
+    m_showing = false;
+    updateImportButtons();
+}
+
+void AdminConsoleWindow::updateImportButtons()
+{
+    const VLLDAPGroupItem *members = m_import->members();
+    m_importSelectAll->setEnabled(members && members->hasSelectableUser());
+    m_importDeselectAll->setEnabled(members && members->hasDeselectableUser());
+    m_importInvert->setEnabled(members && !(members->users().empty() && members->groups().empty()));
+    const bool changed = m_import->hasChanges(m_importDefaultLevel->currentData().toInt(), m_importMonitor->isChecked(),
+                                              m_controller->useLdapAuthentication());
+    m_importSave->setEnabled(changed);
+    m_importRevert->setEnabled(changed);
 }
 
 // --- Statistics ---

@@ -4,6 +4,7 @@
 // console controller's records and hands what the user does to its operations.
 
 #include "server/admin/vlaccountfeatures.h"
+#include "server/admin/vldirectoryimport.h"
 #include "server/admin/vladmintransport.h"
 #include "server/admin/vlserveraccountcontroller.h"
 #include "server/admin/vlserverstatistics.h"
@@ -107,6 +108,10 @@ public:
     QListWidget *levelsList() const { return m_levelsList; }
     QListWidget *domainsList() const { return m_domainsList; }
     QTableWidget *statisticsTable() const { return m_statisticsTable; }
+    QTabWidget *directoryTabs() const { return m_directoryTabs; }
+    QComboBox *importConnectionMenu() const { return m_importConnection; }
+    QTreeWidget *importTree() const { return m_importTree; }
+    QTreeWidget *importMembers() const { return m_importMembers; }
     QLabel *bottomInfo() const { return m_bottomInfo; }
 
 private:
@@ -148,6 +153,14 @@ private:
     void domainSelectionChanged();
     void saveDirectoryOptions();
     VLServerAccountController::DomainForm domainForm() const;
+    QWidget *buildImportPage();
+    void prepareImport();
+    void importConnectionChanged(int index);
+    void fillImportChildren(QTreeWidgetItem *item, VLLDAPSourceItem *node);
+    void applyImportFilter();
+    void importSelectionChanged();
+    void showImportMembers();
+    void updateImportButtons();
 
     void showStatistics();
     void reloadStatistics();
@@ -217,6 +230,16 @@ private:
     QSpinBox *m_domainPort = nullptr;
     QComboBox *m_domainBase = nullptr;
     VLServerAccountController::DirectoryOptions m_directoryOptions;
+    QTabWidget *m_directoryTabs = nullptr;
+    std::unique_ptr<VLDirectoryImportController> m_import;
+    QComboBox *m_importConnection = nullptr, *m_importDefaultLevel = nullptr;
+    QCheckBox *m_showSecurityGroups = nullptr, *m_showDistributionGroups = nullptr, *m_showContainers = nullptr,
+              *m_importMonitor = nullptr;
+    QLineEdit *m_importSearch = nullptr;
+    QTreeWidget *m_importTree = nullptr, *m_importMembers = nullptr;
+    QLabel *m_importStatus = nullptr;
+    QPushButton *m_importSelectAll = nullptr, *m_importDeselectAll = nullptr, *m_importInvert = nullptr,
+                *m_importRevert = nullptr, *m_importSave = nullptr;
 
     // Statistics
     QTableWidget *m_statisticsTable = nullptr;
