@@ -7,13 +7,17 @@
 #include "../peers/fontserver/adminhandlers.h"
 
 #include "additions/keychain.h"
+#include "library/prompt.h"
 #include "additions/keychainstores.h"
 #include "server/admin/widgets/adminconsolewindow.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -51,6 +55,21 @@ struct StudioServer
         accounts.others = admin.script(accounts);
         peer = std::make_unique<FontServerPeer>(accounts.script());
         peer->setConcurrent(true);
+    }
+
+    // Logged in as boss with Server > Administration...; the console shown.
+    AdminConsoleWindow *openConsole(MainWindowFrame *frame)
+    {
+        if (!connectAndLogIn(frame, peer->port(), QStringLiteral("boss"), QStringLiteral("pw"), false))
+            return nullptr;
+        QAction *command = frame->actionNamed(QStringLiteral("server_administration:"));
+        if (!command || !waitUntil([&] {
+                frame->validateAll();
+                return command->isEnabled();
+            }))
+            return nullptr;
+        command->trigger();
+        return waitForWidget<AdminConsoleWindow>("AdminConsole");
     }
 
     bool serverHasUser(const std::string &name) const
@@ -105,6 +124,112 @@ TEST(UserPathsServer, AnAdministratorAddsAUserThroughTheConsole)
         EXPECT_EQ(console->usersList()->count(), 4);
         console->close();
     });
+}
+
+TEST(UserPathsServer, ARefusedSaveKeepsTheEditsWhenTheSelectionWouldChange)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    AnsweringPrompt prompt;
+    Prompt::setCurrent(&prompt);
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QListWidget *users = console->usersList();
+        ASSERT_TRUE(waitUntil([&] { return users->count() == 3; }));
+        users->setFocus();
+        users->setCurrentRow(0); // ada, the first by name
+        ASSERT_EQ(console->userNameField()->text(), QStringLiteral("ada"));
+        QTest::keyClick(console->userNameField(), Qt::Key_End);
+        QTest::keyClicks(console->userNameField(), QStringLiteral("-lovelace"));
+        ASSERT_TRUE(console->saveButton()->isEnabled());
+
+        // "Cancel": the selection stays and so do the edits.
+        prompt.answer = 2;
+        QTest::keyClick(users, Qt::Key_Down);
+        EXPECT_TRUE(prompt.asked.back().startsWith(QStringLiteral("Save Changes?")));
+        EXPECT_EQ(console->userNameField()->text(), QStringLiteral("ada-lovelace"));
+        EXPECT_EQ(users->selectedItems().size(), 1);
+        EXPECT_TRUE(users->selectedItems().front()->text().startsWith(QStringLiteral("ada")));
+
+        // "Save" with the server refusing: its words are shown and nothing is lost.
+        server.admin.refuse[103] = 31;
+        prompt.answer = 0;
+        QTest::keyClick(users, Qt::Key_Down);
+        EXPECT_EQ(prompt.asked.back(), QStringLiteral("Server Error:: The server refused it."));
+        EXPECT_EQ(console->userNameField()->text(), QStringLiteral("ada-lovelace"));
+        EXPECT_TRUE(console->saveButton()->isEnabled());
+        EXPECT_FALSE(server.serverHasUser("ada-lovelace"));
+
+        // Accepted: saved, then the selection moves.
+        server.admin.refuse.clear();
+        QTest::keyClick(users, Qt::Key_Down);
+        EXPECT_TRUE(waitUntil([&] { return server.serverHasUser("ada-lovelace"); }));
+        console->close();
+    });
+    Prompt::setCurrent(nullptr);
+}
+
+TEST(UserPathsServer, AnAdministratorImportsADirectoryGroupOpenedLevelByLevel)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    server.admin.domains = {{{"domain", "studio.example"}, {"baseSearchDN", "dc=studio"},
+                             {"ldapConnectionStatus", "0"}}};
+    server.admin.directoryChildren[""] = {
+        {{"title", "Design"}, {"ldapGroupType", "2"}, {"baseSearchDN", "ou=design"}, {"ldapGroupId", "g-design"}}};
+    server.admin.directoryChildren["ou=design"] = {
+        {{"title", "Print Team"}, {"ldapGroupType", "4"}, {"baseSearchDN", "cn=print"}, {"ldapGroupId", "g-print"}}};
+    server.admin.directoryMembersXml["g-print"]
+        = "<users><user><ldapUserId>u-fay</ldapUserId><shortName>fay</shortName><realName>Fay</realName>"
+          "<isLDAPGroupMember>0</isLDAPGroupMember><securityLevelId>2</securityLevelId></user></users>";
+    AnsweringPrompt prompt;
+    Prompt::setCurrent(&prompt);
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
+        ASSERT_EQ(console->tabs()->currentIndex(), int(AdminConsoleWindow::DirectoryTab));
+        console->directoryTabs()->setCurrentIndex(1);
+        QComboBox *connection = console->importConnectionMenu();
+        ASSERT_EQ(connection->itemText(2), QStringLiteral("studio.example"));
+        connection->setFocus();
+        QTest::keyClick(connection, Qt::Key_Down);
+        QTest::keyClick(connection, Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return console->importTree()->topLevelItemCount() == 1; }));
+        QTreeWidgetItem *design = console->importTree()->topLevelItem(0)->child(0);
+        ASSERT_TRUE(design);
+        EXPECT_EQ(design->text(0), QStringLiteral("Design"));
+        const size_t fetchesBefore = [&] {
+            size_t n = 0;
+            for (const auto &request : server.peer->requests())
+                n += request.code == 1308;
+            return n;
+        }();
+        // Opening the unit by keyboard fetches its level then, not before.
+        console->importTree()->setFocus();
+        console->importTree()->setCurrentItem(design);
+        QTest::keyClick(console->importTree(), Qt::Key_Right);
+        ASSERT_TRUE(waitUntil([&] { return design->childCount() == 1; }));
+        size_t fetches = 0;
+        for (const auto &request : server.peer->requests())
+            fetches += request.code == 1308;
+        EXPECT_EQ(fetches, fetchesBefore + 1);
+        QTest::keyClick(console->importTree(), Qt::Key_Down);
+        ASSERT_EQ(console->importTree()->currentItem()->text(0), QStringLiteral("Print Team"));
+        ASSERT_TRUE(waitUntil([&] { return console->importMembers()->topLevelItemCount() == 1; }));
+        console->importMembers()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QPushButton *save = console->findChild<QPushButton *>(QStringLiteral("import_saveChangesButton"));
+        ASSERT_TRUE(save && save->isEnabled());
+        QTest::keyClick(save, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !server.admin.importRequests.empty(); }));
+        EXPECT_NE(server.admin.importRequests.front().find("<ldapUserId>u-fay</ldapUserId>"), std::string::npos);
+        EXPECT_EQ(prompt.asked.back(), QStringLiteral("Warning: New group will be created.\n1 user will be imported"));
+        console->close();
+    });
+    Prompt::setCurrent(nullptr);
 }
 
 TEST(UserPathsServer, AUserWithoutAdministrationRightsGetsNoConsole)

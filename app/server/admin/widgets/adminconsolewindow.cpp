@@ -666,14 +666,18 @@ void AdminConsoleWindow::showUsers(const QString &selectUserId)
 
 void AdminConsoleWindow::userSelectionChanged()
 {
-    const QList<QListWidgetItem *> selected = m_usersList->selectedItems();
-    if (m_currentUser && m_valuesChanged
-        && !(selected.size() == 1 && selected.front()->data(kIdRole).toString() == m_currentUser->userId())) {
+    const QSet<QString> wanted = selectedIds(m_usersList);
+    if (m_currentUser && m_valuesChanged && wanted != QSet<QString>{m_currentUser->userId()}) {
+        const QString shown = m_currentUser->userId();
+        const QSignalBlocker blocker(m_usersList);
         if (!askForSavingBeforeChangingSelection()) {
-            reselect(m_usersList, {m_currentUser->userId()});
+            reselect(m_usersList, {shown});
             return;
         }
+        // A save reloads the list: the rows the user went to are selected in the new one.
+        reselect(m_usersList, wanted);
     }
+    const QList<QListWidgetItem *> selected = m_usersList->selectedItems();
     bool removable = false;
     for (QListWidgetItem *item : selected)
         if (const VLUserRow row = m_controller->rowForUserId(item->data(kIdRole).toString()))
@@ -938,15 +942,21 @@ void AdminConsoleWindow::showGroups(const QString &selectGroupId)
 
 void AdminConsoleWindow::groupSelectionChanged()
 {
-    if (m_valuesChanged && m_controller->shownGroup() && selectedGroup() != m_controller->shownGroup()
-        && !askForSavingBeforeChangingSelection()) {
+    if (m_valuesChanged && m_controller->shownGroup() && selectedGroup() != m_controller->shownGroup()) {
+        const QString shown = m_controller->shownGroup()->groupId();
+        QSet<QString> wanted;
+        for (QTreeWidgetItem *item : m_groupsTree->selectedItems())
+            wanted.insert(item->data(0, kIdRole).toString());
         const QSignalBlocker blocker(m_groupsTree);
+        const bool goOn = askForSavingBeforeChangingSelection();
+        // Back to the shown group, or (after a save reloaded the tree) on to the chosen one.
         m_groupsTree->clearSelection();
-        const QString id = m_controller->shownGroup()->groupId();
         for (QTreeWidgetItemIterator it(m_groupsTree); *it; ++it)
-            if ((*it)->data(0, kIdRole).toString() == id)
+            if (goOn ? wanted.contains((*it)->data(0, kIdRole).toString())
+                     : (*it)->data(0, kIdRole).toString() == shown)
                 (*it)->setSelected(true);
-        return;
+        if (!goOn)
+            return;
     }
     const int count = int(m_groupsTree->selectedItems().size());
     m_removeGroup->setEnabled(count > 0);
@@ -1152,6 +1162,16 @@ void AdminConsoleWindow::updateLicenceBoxes()
 
 void AdminConsoleWindow::levelSelectionChanged()
 {
+    const QSet<QString> wanted = selectedIds(m_levelsList);
+    if (m_valuesChanged && !m_shownLevel.isEmpty() && wanted != QSet<QString>{m_shownLevel}) {
+        const QString shown = m_shownLevel;
+        const QSignalBlocker blocker(m_levelsList);
+        if (!askForSavingBeforeChangingSelection()) {
+            reselect(m_levelsList, {shown});
+            return;
+        }
+        reselect(m_levelsList, wanted);
+    }
     const QList<QListWidgetItem *> selected = m_levelsList->selectedItems();
     bool removable = false;
     for (QListWidgetItem *item : selected)
@@ -1163,6 +1183,7 @@ void AdminConsoleWindow::levelSelectionChanged()
         unsigned(m_controller->securityLevels().size()), unsigned(selected.size())));
     const auto level = selectedLevel();
     m_levelPane->setVisible(level != nullptr);
+    m_shownLevel = level ? QString::fromStdString(level->stringForKey("securityLevelId")) : QString();
     if (!level)
         return;
     m_showing = true;

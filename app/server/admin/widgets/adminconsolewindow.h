@@ -218,6 +218,7 @@ private:
     QPlainTextEdit *m_levelComment = nullptr;
     std::array<QCheckBox *, 10> m_rights{};
     QLabel *m_levelCreated = nullptr;
+    QString m_shownLevel;
 
     // Directory
     QCheckBox *m_useLdap = nullptr, *m_allowNonLdap = nullptr, *m_syncDaily = nullptr;
