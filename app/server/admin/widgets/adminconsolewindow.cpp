@@ -7,6 +7,7 @@
 #include "server/session/vlserversession.h"
 #include "server/shared/vlxmlparser.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -136,6 +137,22 @@ public:
 private:
     std::function<void()> m_remove;
 };
+
+// The list's context menu: the same commands as its buttons.
+QAction *menuCommand(QWidget *list, const QString &title, QPushButton *button)
+{
+    auto *action = new QAction(title, list);
+    QObject::connect(action, &QAction::triggered, button, &QPushButton::click);
+    list->addAction(action);
+    return action;
+}
+
+void menuSeparator(QWidget *list)
+{
+    auto *separator = new QAction(list);
+    separator->setSeparator(true);
+    list->addAction(separator);
+}
 
 // Puts the previous selection back without the list noticing.
 void reselect(QListWidget *list, const QSet<QString> &ids)
@@ -628,6 +645,18 @@ QWidget *AdminConsoleWindow::buildUsersTab()
     };
     connect(m_removeUser, &QPushButton::clicked, this, remove);
     m_usersList->installEventFilter(new DeleteKeyFilter(m_usersList, remove));
+    m_usersList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    menuCommand(m_usersList, localizedString("Add User"), m_addUser);
+    menuSeparator(m_usersList);
+    QAction *removeCommand = menuCommand(m_usersList, localizedString("Remove Users"), m_removeUser);
+    menuSeparator(m_usersList);
+    QAction *duplicateCommand = menuCommand(m_usersList, localizedString("Duplicate User"), m_duplicateUser);
+    connect(m_usersList, &QListWidget::itemSelectionChanged, this, [this, removeCommand, duplicateCommand] {
+        removeCommand->setText(m_usersList->selectedItems().size() == 1 ? localizedString("Remove User")
+                                                                        : localizedString("Remove Users"));
+        removeCommand->setEnabled(m_removeUser->isEnabled());
+        duplicateCommand->setEnabled(m_duplicateUser->isEnabled());
+    });
     return tab;
 }
 
@@ -886,6 +915,22 @@ QWidget *AdminConsoleWindow::buildGroupsTab()
     };
     connect(m_removeGroup, &QPushButton::clicked, this, remove);
     m_groupsTree->installEventFilter(new DeleteKeyFilter(m_groupsTree, remove));
+    m_groupsTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    menuCommand(m_groupsTree, localizedString("Add Group"), m_addGroup);
+    menuSeparator(m_groupsTree);
+    QAction *removeCommand = menuCommand(m_groupsTree, localizedString("Remove Groups"), m_removeGroup);
+    QAction *removeWithUsersCommand
+        = menuCommand(m_groupsTree, localizedString("Remove Group and Users"), m_removeGroupAndUsers);
+    menuSeparator(m_groupsTree);
+    QAction *duplicateCommand = menuCommand(m_groupsTree, localizedString("Duplicate Group"), m_duplicateGroup);
+    connect(m_groupsTree, &QTreeWidget::itemSelectionChanged, this,
+            [this, removeCommand, removeWithUsersCommand, duplicateCommand] {
+                const int count = int(m_groupsTree->selectedItems().size());
+                removeCommand->setText(count == 1 ? localizedString("Remove Group") : localizedString("Remove Groups"));
+                removeCommand->setEnabled(count > 0);
+                removeWithUsersCommand->setEnabled(count == 1);
+                duplicateCommand->setEnabled(count == 1);
+            });
     connect(m_removeGroupAndUsers, &QPushButton::clicked, this, [this] {
         if (!askForSavingBeforeChangingSelection())
             return;
