@@ -51,7 +51,7 @@ TEST(Directory, DomainFormsAreCheckedBeforeTheyAreSent)
     EXPECT_TRUE(server.prompt.asked.back().startsWith(QStringLiteral("Error: A Domain Name")));
 }
 
-TEST(Directory, LoginFieldsTravelEncipheredAndComeBackReadable)
+TEST(Directory, BindPasswordsTravelEncipheredAndAreNeverShownOrResent)
 {
     AdminServer server;
     ASSERT_TRUE(server.logIn());
@@ -65,18 +65,30 @@ TEST(Directory, LoginFieldsTravelEncipheredAndComeBackReadable)
     form.anonymous = false;
     form.username = QStringLiteral("cn=reader");
     form.password = QStringLiteral("b1nd-s3cret");
+    form.passwordEdited = true;
     form.baseSearchDN = QStringLiteral("dc=web");
     ASSERT_TRUE(console.saveDomain(form, -1));
-    const std::string sent = server.sent(1329).back();
+    const std::string stored = EncryptString("b1nd-s3cret", "k3y-0f-11ch");
+    std::string sent = server.sent(1329).back();
     EXPECT_FALSE(has(sent, "b1nd-s3cret"));
     EXPECT_FALSE(has(sent, "cn=reader"));
-    EXPECT_TRUE(has(sent, "<loginPassword>" + EncryptString("b1nd-s3cret", "k3y-0f-11ch") + "</loginPassword>"));
+    EXPECT_TRUE(has(sent, "<loginPassword>" + stored + "</loginPassword>"));
     ASSERT_EQ(console.domains().size(), 1u);
-    const Console::DomainForm shown = console.formForDomain(console.domains().front().get());
-    EXPECT_EQ(shown.password, form.password);
+
+    // Shown again: the login name readable, the password not at all.
+    Console::DomainForm shown = console.formForDomain(console.domains().front().get());
     EXPECT_EQ(shown.username, form.username);
+    EXPECT_TRUE(shown.password.isEmpty());
+    EXPECT_TRUE(shown.hasStoredPassword);
     EXPECT_FALSE(shown.anonymous);
     EXPECT_EQ(shown.port, 389);
+
+    // Another edit leaves the stored password as the server has it.
+    shown.baseSearchDN = QStringLiteral("dc=web2");
+    ASSERT_TRUE(console.saveDomain(shown, 0));
+    sent = server.sent(1329).back();
+    EXPECT_TRUE(has(sent, "<loginPassword>" + stored + "</loginPassword>"));
+    EXPECT_TRUE(has(sent, "<baseSearchDN>dc=web2</baseSearchDN>"));
 }
 
 TEST(Directory, TheLastDomainGoesOnlyWithDirectoryAuthenticationOff)

@@ -887,8 +887,8 @@ VLServerAccountController::DomainForm VLServerAccountController::formForDomain(c
     form.useSSL = record->boolForKey("useSSL");
     form.port = record->intForKey("serverPort");
     form.username = QString::fromUtf8(DecryptString(record->stringForKey("loginUsername"), m_directoryKey));
-    form.password = QString::fromUtf8(DecryptString(record->stringForKey("loginPassword"), m_directoryKey));
-    form.anonymous = form.username.isEmpty() && form.password.isEmpty();
+    form.hasStoredPassword = !record->stringForKey("loginPassword").empty();
+    form.anonymous = form.username.isEmpty() && !form.hasStoredPassword;
     form.baseSearchDN = recordText(*record, "baseSearchDN");
     if (form.port <= 0)
         form.port = form.useSSL ? 636 : 389;
@@ -943,8 +943,11 @@ bool VLServerAccountController::saveDomain(const DomainForm &form, int selectedI
     edited->setIntForKey(form.port, "serverPort");
     edited->setStringForKey(EncryptString(form.anonymous ? std::string() : text(form.username), m_directoryKey),
                             "loginUsername");
-    edited->setStringForKey(EncryptString(form.anonymous ? std::string() : text(form.password), m_directoryKey),
-                            "loginPassword");
+    if (form.anonymous)
+        edited->setStringForKey(std::string(), "loginPassword");
+    else if (form.passwordEdited || !form.hasStoredPassword || selectedIndex < 0)
+        edited->setStringForKey(EncryptString(text(form.password), m_directoryKey), "loginPassword");
+    // Untouched: the copy of the stored record already carries the server's value.
     setText(*edited, "baseSearchDN", form.baseSearchDN.trimmed());
     const auto reply = send(request);
     if (!succeeded(reply))

@@ -143,7 +143,12 @@ public:
         bool useSSL = false;
         int port = 389;
         bool anonymous = true;
-        QString username, password;
+        QString username;
+        // The stored bind password is never shown: the field starts empty and an untouched
+        // one keeps what the server has.
+        QString password;
+        bool passwordEdited = false;
+        bool hasStoredPassword = false;
         QString baseSearchDN;
     };
     DomainForm formForDomain(const VLMapObject *record) const;

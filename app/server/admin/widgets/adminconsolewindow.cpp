@@ -1357,7 +1357,10 @@ QWidget *AdminConsoleWindow::buildDirectoryTab()
     };
     connect(m_domainName, &QLineEdit::textEdited, this, edited);
     connect(m_domainUser, &QLineEdit::textEdited, this, edited);
-    connect(m_domainPassword, &QLineEdit::textEdited, this, edited);
+    connect(m_domainPassword, &QLineEdit::textEdited, this, [this, edited] {
+        m_domainPasswordEdited = true;
+        edited();
+    });
     connect(m_domainBase, &QComboBox::editTextChanged, this, edited);
     connect(m_domainPort, &QSpinBox::valueChanged, this, edited);
     connect(m_domainSSL, &QCheckBox::toggled, this, [this, edited](bool ssl) {
@@ -1485,7 +1488,10 @@ void AdminConsoleWindow::domainSelectionChanged()
     m_domainPort->setEnabled(!m_domainDefaultPort->isChecked());
     m_domainAnonymous->setChecked(form.anonymous);
     m_domainUser->setText(form.username);
-    m_domainPassword->setText(form.password);
+    m_domainPassword->clear();
+    m_domainPassword->setPlaceholderText(form.hasStoredPassword ? localizedString("Unchanged") : QString());
+    m_domainPasswordEdited = false;
+    m_domainHasStoredPassword = form.hasStoredPassword;
     m_domainUser->setEnabled(!form.anonymous);
     m_domainPassword->setEnabled(!form.anonymous);
     m_domainBase->clear();
@@ -1510,6 +1516,8 @@ VLServerAccountController::DomainForm AdminConsoleWindow::domainForm() const
     form.anonymous = m_domainAnonymous->isChecked();
     form.username = m_domainUser->text();
     form.password = m_domainPassword->text();
+    form.passwordEdited = m_domainPasswordEdited;
+    form.hasStoredPassword = m_domainHasStoredPassword;
     form.baseSearchDN = m_domainBase->currentText();
     return form;
 }

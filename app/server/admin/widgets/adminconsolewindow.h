@@ -231,6 +231,8 @@ private:
     QSpinBox *m_domainPort = nullptr;
     QComboBox *m_domainBase = nullptr;
     VLServerAccountController::DirectoryOptions m_directoryOptions;
+    bool m_domainPasswordEdited = false;
+    bool m_domainHasStoredPassword = false;
     QTabWidget *m_directoryTabs = nullptr;
     std::unique_ptr<VLDirectoryImportController> m_import;
     QComboBox *m_importConnection = nullptr, *m_importDefaultLevel = nullptr;
