@@ -68,6 +68,7 @@ VLServerAccountController::~VLServerAccountController() = default;
 
 std::shared_ptr<VLXMLParser> VLServerAccountController::send(const VLXMLCreator &request)
 {
+    Busy busy(this);
     return m_transport.send(request);
 }
 

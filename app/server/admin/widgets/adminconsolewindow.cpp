@@ -8,6 +8,7 @@
 #include "server/shared/vlxmlparser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -153,6 +154,35 @@ void menuSeparator(QWidget *list)
     separator->setSeparator(true);
     list->addAction(separator);
 }
+
+// While a request waits for its reply the window keeps painting, but takes no input: a second
+// click would start a second operation on records the first is still changing.
+class InputWhileBusyFilter : public QObject
+{
+public:
+    InputWhileBusyFilter(QWidget *window, const int *busy) : QObject(window), m_window(window), m_busy(busy) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (*m_busy <= 0 || !watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+            return static_cast<QWidget *>(watched)->window() == m_window;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget *m_window;
+    const int *m_busy;
+};
 
 // Puts the previous selection back without the list noticing.
 void reselect(QListWidget *list, const QSet<QString> &ids)
@@ -418,6 +448,7 @@ void AdminConsoleWindow::build(bool canSeeStatistics)
         m_busy += busy ? 1 : -1;
         m_progress->setVisible(m_busy > 0);
     });
+    qApp->installEventFilter(new InputWhileBusyFilter(this, &m_busy));
     connect(m_tabs, &QTabWidget::currentChanged, this, &AdminConsoleWindow::tabChanged);
     const auto supports = [this](int build) {
         return m_transport->versionIsAtLeast(build >= 9295 ? 9 : 8, quint64(build));
