@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,42 @@ TEST(UserPathsServer, AnAdministratorImportsADirectoryGroupOpenedLevelByLevel)
         console->close();
     });
     Prompt::setCurrent(nullptr);
+}
+
+TEST(UserPathsServer, APressWhileTheServerIsWorkingIsNotActedOn)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    // The server takes its time over a save.
+    FontServerPeer::Script admin = server.accounts.others;
+    server.accounts.others = [admin](const FontServerPeer::Request &request) {
+        std::vector<FontServerPeer::Op> ops = admin(request);
+        if (request.code == 103)
+            ops.insert(ops.begin(), FontServerPeer::Op::sleep(400));
+        return ops;
+    };
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
+        console->usersList()->setCurrentRow(0);
+        QTest::keyClicks(console->userNameField(), QStringLiteral("-x"));
+        QPushButton *save = console->saveButton();
+        bool pressedAgain = false;
+        QTimer::singleShot(150, console, [&] {
+            pressedAgain = true;
+            QTest::keyClick(save, Qt::Key_Space);
+        });
+        QTest::keyClick(save, Qt::Key_Space);
+        EXPECT_TRUE(pressedAgain);
+        QTest::qWait(200);
+        size_t saves = 0;
+        for (const auto &request : server.peer->requests())
+            saves += request.code == 103;
+        EXPECT_EQ(saves, 1u);
+        console->close();
+    });
 }
 
 TEST(UserPathsServer, AUserWithoutAdministrationRightsGetsNoConsole)
