@@ -269,6 +269,51 @@ TEST(UserPathsServer, APressWhileTheServerIsWorkingIsNotActedOn)
     });
 }
 
+TEST(UserPathsServer, GroupsMoveByDraggingButNeverUnderThemselves)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    server.admin.groups = {{{{"groupId", "20"}, {"title", "Studio"}, {"parentGroupId", "0"}}, {}},
+                           {{{"groupId", "21"}, {"title", "Print"}, {"parentGroupId", "20"}}, {"8"}},
+                           {{{"groupId", "22"}, {"title", "Web"}, {"parentGroupId", "0"}}, {}}};
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QTest::keyClick(console->tabs(), Qt::Key_G, Qt::AltModifier);
+        QTreeWidget *tree = console->groupsTree();
+        ASSERT_TRUE(waitUntil([&] { return tree->topLevelItemCount() == 2; }));
+        const auto item = [tree](const QString &title) {
+            return tree->findItems(title, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        };
+        // A drag cannot run offscreen: the group is selected and dropped where the drag ends.
+        const auto drop = [tree](QTreeWidgetItem *dragged, QPoint at) {
+            tree->clearSelection();
+            dragged->setSelected(true);
+            static_cast<GroupTreeWidget *>(tree)->dropSelectionAt(at);
+        };
+        const auto moves = [&server] {
+            size_t n = 0;
+            for (const auto &request : server.peer->requests())
+                n += request.code == 204;
+            return n;
+        };
+        // Studio onto its own subgroup: refused here, nothing asked of the server.
+        drop(item(QStringLiteral("Studio")), tree->visualItemRect(item(QStringLiteral("Print"))).center());
+        EXPECT_EQ(moves(), 0u);
+        // Web onto Studio: inside it.
+        drop(item(QStringLiteral("Web")), tree->visualItemRect(item(QStringLiteral("Studio"))).center());
+        ASSERT_TRUE(waitUntil([&] { return moves() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("Web")) && item(QStringLiteral("Web"))->parent(); }));
+        EXPECT_EQ(server.admin.groupsNow()[2].values.at("parentGroupId"), "20");
+        // Print onto the empty space below the rows: to the top level.
+        drop(item(QStringLiteral("Print")), QPoint(10, tree->viewport()->height() - 5));
+        ASSERT_TRUE(waitUntil([&] { return moves() == 2; }));
+        EXPECT_EQ(server.admin.groupsNow()[1].values.at("parentGroupId"), "0");
+        console->close();
+    });
+}
+
 TEST(UserPathsServer, AUserWithoutAdministrationRightsGetsNoConsole)
 {
     InMemoryKeychainStore keyring;

@@ -370,18 +370,26 @@ GroupTreeWidget::GroupTreeWidget(QWidget *parent) : QTreeWidget(parent)
 
 void GroupTreeWidget::dropEvent(QDropEvent *event)
 {
+    // The tree shows what the server did: nothing moves here before the reply.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    dropSelectionAt(event->position().toPoint());
+}
+
+void GroupTreeWidget::dropSelectionAt(const QPoint &at)
+{
     const QList<QTreeWidgetItem *> dragged = selectedItems();
-    QTreeWidgetItem *target = itemAt(event->position().toPoint());
+    QTreeWidgetItem *target = itemAt(at);
     QString parentId;
     if (target) {
-        if (dropIndicatorPosition() == QAbstractItemView::OnItem)
+        // The middle of a row drops into that group; its edges drop beside it.
+        const QRect row = visualItemRect(target);
+        const int edge = std::max(2, row.height() / 4);
+        if (at.y() > row.top() + edge && at.y() < row.bottom() - edge)
             parentId = target->data(0, kIdRole).toString();
         else if (target->parent())
             parentId = target->parent()->data(0, kIdRole).toString();
     }
-    // The tree shows what the server did: nothing moves here before the reply.
-    event->setDropAction(Qt::IgnoreAction);
-    event->accept();
     if (!dragged.isEmpty())
         emit groupDropped(dragged.front()->data(0, kIdRole).toString(), parentId);
 }

@@ -72,6 +72,8 @@ class GroupTreeWidget : public QTreeWidget
     Q_OBJECT
 public:
     explicit GroupTreeWidget(QWidget *parent = nullptr);
+    // The selected groups dropped at a point of the viewport (what a drop does).
+    void dropSelectionAt(const QPoint &at);
 
 signals:
     void groupDropped(const QString &groupId, const QString &newParentId);
