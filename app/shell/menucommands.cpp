@@ -87,6 +87,7 @@ const Row kRows[] = {
     {840, M::Server, "Log In...", "", "server_logIn:", true},
     {841, M::Server, "Log Out", "", "server_logOut:"},
     {842, M::Server, "Change Password...", "", "server_changePassword:"},
+    {843, M::Server, "Administration...", "", "server_administration:"},
     {851, M::Server, "Hide Server...", "", "server_hideServer:"},
     {860, M::Server, "Show Hidden Servers", "", "server_unhideServers:"},
     {850, M::Server, "Remove Server...", "", "server_removeServer:"},
@@ -199,6 +200,7 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
         QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
         QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
+        QStringLiteral("server_administration:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
         QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:")};
     if (served.contains(action))
@@ -388,6 +390,8 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 841: return enabled(serverReady);
     // The server may keep its users from changing their password here.
     case 842: return enabled(serverReady && !s.serverHidesPasswordManagement);
+    // The account console is for users whose level may manage users, groups or levels.
+    case 843: return enabled(serverReady && s.serverCanSeeAccountManagement);
     case 850: return enabled(s.mainVisible && serverItem && !s.serverConnected);
     case 851: return enabled(s.mainVisible && serverItem && !s.serverLoggedIn);
     case 860: return enabled(s.mainVisible && s.someServerHidden);

@@ -57,6 +57,7 @@ struct MenuState
     bool selectedHasWritePermissions = false;
     bool serverHasSourceWritePermissions = false;
     bool serverHidesPasswordManagement = false;
+    bool serverCanSeeAccountManagement = false;
     bool serverLibraryViewActive = true;
     bool serverLoggedIn = false;
     bool serverLoginRunning = false;

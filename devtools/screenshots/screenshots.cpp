@@ -67,6 +67,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QComboBox>
+#include <QComboBox>
 #include <QTabWidget>
 
 #include <QDir>
@@ -75,7 +76,9 @@
 #include <QListView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QListWidget>
 #include <QTcpServer>
+#include <QTreeWidget>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTemporaryDir>
@@ -89,6 +92,12 @@
 #include "server/session/vlserversessions.h"
 #include "server/session/widgets/serversessionwindows.h"
 #include "../../tests/peers/fontserver/fontserverpeer.h"
+#include "../../tests/peers/fontserver/adminhandlers.h"
+#include "server/admin/vladmintransport.h"
+#include "server/admin/widgets/adminconsolewindow.h"
+#include "server/connection/vlsocketcontroller.h"
+#include "server/shared/vlxmlcreator.h"
+#include "server/shared/vlxmlparser.h"
 
 namespace {
 
@@ -434,6 +443,108 @@ void saveStoreWindow(const QString &output)
 }
 
 // editor; then the application quits.
+// The account console of a studio's server, one picture per tab.
+void saveAdminConsole(const QString &output)
+{
+    FontServerAccounts accounts;
+    accounts.accounts = {{"boss", FontServerAccounts::md5Hex("pw"), "7", "4"}};
+    FontServerAdmin admin;
+    const FontServerAdmin::Values manager = {{"securityLevelId", "4"}, {"title", "Studio Admin"}, {"loginRight", "1"},
+                                             {"manageUsersRight", "1"}, {"manageGroupsRight", "1"},
+                                             {"manageSecurityLevelsRight", "1"}, {"manageSourcesRight", "1"},
+                                             {"statisticsRight", "1"}, {"createdBy", "1"},
+                                             {"createdByName", "admin"}, {"creationDate", "1765000000"},
+                                             {"modificationDate", "1765900000"}};
+    admin.levels = {{{"securityLevelId", "1"}, {"title", "Administrator"}, {"loginRight", "1"}},
+                    {{"securityLevelId", "2"}, {"title", "User"}, {"loginRight", "1"}},
+                    {{"securityLevelId", "3"}, {"title", "Guest"}},
+                    manager};
+    admin.users = {
+        {{"userId", "1"}, {"shortName", "admin"}, {"securityLevelId", "1"}},
+        {{"userId", "7"}, {"shortName", "boss"}, {"realName", "Mara Lindqvist"}, {"securityLevelId", "4"},
+         {"email", "mara@studio.example"}, {"createdBy", "1"}, {"createdByName", "admin"},
+         {"creationDate", "1765000000"}, {"modificationDate", "1765900000"}, {"offlineUsage", "14"},
+         {"hideFontstore", "-1"}, {"canMultilogin", "-1"}},
+        {{"userId", "8"}, {"shortName", "carla"}, {"realName", "Carla Print"}, {"securityLevelId", "2"}},
+        {{"userId", "9"}, {"shortName", "dan"}, {"realName", "Dan Okafor"}, {"securityLevelId", "2"}},
+        {{"userId", "10"}, {"shortName", "eve@STUDIO"}, {"realName", "Eve Marsh"}, {"securityLevelId", "2"},
+         {"domain", "STUDIO"}, {"ldapUserId", "u-10"}}};
+    admin.groups = {{{{"groupId", "20"}, {"title", "Studio"}, {"parentGroupId", "0"}, {"description", "Everyone"},
+                      {"createdBy", "0"}},
+                     {"7"}},
+                    {{{"groupId", "21"}, {"title", "Print"}, {"parentGroupId", "20"}, {"offlineUsage", "-1"}},
+                     {"8", "9"}},
+                    {{{"groupId", "22"}, {"title", "Web"}, {"parentGroupId", "20"}}, {"9", "10"}}};
+    admin.options = {{"offlineUsage", "5"}, {"canMultilogin", "0"}};
+    admin.ldapAuthEnabled = true;
+    admin.ldapSyncTimer = 450;
+    admin.domains = {{{"domain", "studio.example"}, {"serverPort", "636"}, {"useSSL", "1"},
+                      {"baseSearchDN", "dc=studio,dc=example"}, {"ldapConnectionStatus", "0"}},
+                     {{"domain", "old.example"}, {"serverPort", "389"}, {"baseSearchDN", "dc=old"},
+                      {"ldapConnectionStatus", "1"}}};
+    admin.statistics = {{{"shortName", "boss"}, {"realName", "Mara Lindqvist"}, {"machineName", "studio-mac"},
+                         {"OSUsername", "mara"}, {"currentlyLoggedIn", "1"}, {"lastLogin", "1765900000"}},
+                        {{"shortName", "carla"}, {"realName", "Carla Print"}, {"machineName", "print-01"},
+                         {"OSUsername", "carla"}, {"currentlyLoggedIn", "2"}, {"lastLogin", "1765800000"}},
+                        {{"shortName", "dan"}, {"realName", "Dan Okafor"}, {"userLoggedInAtLeastOnce", "0"}}};
+    admin.directoryChildren[""] = {
+        {{"title", "Design"}, {"ldapGroupType", "2"}, {"baseSearchDN", "ou=design"}, {"ldapGroupId", "g-design"}},
+        {{"title", "Regional Sales"}, {"ldapGroupType", "5"}, {"baseSearchDN", "cn=sales"}, {"ldapGroupId", "g-sales"}}};
+    admin.directoryChildren["ou=design"] = {
+        {{"title", "Print Team"}, {"ldapGroupType", "4"}, {"baseSearchDN", "cn=print"}, {"ldapGroupId", "g-print"}}};
+    admin.directoryMembersXml["-1"]
+        = "<users><user><ldapUserId>u-fay</ldapUserId><shortName>fay</shortName><realName>Fay Ndiaye</realName>"
+          "<isLDAPGroupMember>1</isLDAPGroupMember><securityLevelId>2</securityLevelId></user>"
+          "<user><ldapUserId>u-gus</ldapUserId><shortName>gus</shortName><realName>Gus Berg</realName>"
+          "<isImportedLDAPItem>1</isImportedLDAPItem><isLDAPGroupMember>1</isLDAPGroupMember>"
+          "<securityLevelId>2</securityLevelId></user></users>";
+    accounts.others = admin.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    VLSocketController socket(nullptr);
+    socket.connectWithHostnameOrIP(QStringLiteral("127.0.0.1"), peer.port(), false);
+    {
+        VLXMLCreator login(2, socket.clientInformation());
+        auto user = login.data()->setNewUser();
+        user->setStringForKey("boss", "shortName");
+        user->setStringForKey(FontServerAccounts::md5Hex("pw"), "password");
+        const auto reply = socket.sendRequest(login);
+        if (!reply || !reply->data()->user()) {
+            std::fprintf(stderr, "no administrator login\n");
+            return;
+        }
+        socket.clientInformation()->setStringForKey(reply->data()->user()->stringForKey("sessionId"), "sessionId");
+    }
+    AdminConsoleWindow console(std::make_unique<VLSocketAdminTransport>(socket, QStringLiteral("7")), true);
+    console.show();
+    console.reloadData();
+    const char *names[] = {"admin-users", "admin-groups", "admin-levels", "admin-directory", "admin-statistics"};
+    for (int tab = 0; tab < 5; ++tab) {
+        console.tabs()->setCurrentIndex(tab);
+        if (tab == AdminConsoleWindow::UsersTab && console.usersList()->count() > 1)
+            console.usersList()->setCurrentRow(1);
+        if (tab == AdminConsoleWindow::GroupsTab && console.groupsTree()->topLevelItemCount() > 0)
+            if (QTreeWidgetItem *print = console.groupsTree()->topLevelItem(0)->child(0))
+                console.groupsTree()->setCurrentItem(print);
+        if (tab == AdminConsoleWindow::LevelsTab && console.levelsList()->count() > 3)
+            console.levelsList()->setCurrentRow(3);
+        if (tab == AdminConsoleWindow::DirectoryTab && console.domainsList()->count() > 1)
+            console.domainsList()->setCurrentRow(1);
+        QApplication::processEvents();
+        save(&console, output, QLatin1String(names[tab]));
+    }
+    console.tabs()->setCurrentIndex(AdminConsoleWindow::DirectoryTab);
+    console.directoryTabs()->setCurrentIndex(1);
+    const int studio = console.importConnectionMenu()->findText(QStringLiteral("studio.example"));
+    console.importConnectionMenu()->setCurrentIndex(studio);
+    emit console.importConnectionMenu()->activated(studio);
+    if (QTreeWidgetItem *root = console.importTree()->topLevelItem(0))
+        if (QTreeWidgetItem *design = root->child(0))
+            design->setExpanded(true);
+    QApplication::processEvents();
+    save(&console, output, QStringLiteral("admin-directory-import"));
+}
+
 // The font-server windows against a loopback server: the connect sheet, the server window
 // before and after the login, the login sheet and the password sheet.
 void saveServerWindows(MainWindowFrame *main, const QString &output)
@@ -486,6 +597,7 @@ void saveServerWindows(MainWindowFrame *main, const QString &output)
 void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
 {
     saveServerWindows(main, output);
+    saveAdminConsole(output);
     saveInspectionWindows(main, output);
     saveSetsWindows(main, output);
     saveStoreWindows(main, output);

@@ -1010,6 +1010,7 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             state.serverLoginRunning = serverState.loginProcessIsRunning;
             state.serverHasSourceWritePermissions = serverState.hasSourceWritePermissions;
             state.serverHidesPasswordManagement = serverState.hidesPasswordManagement;
+            state.serverCanSeeAccountManagement = serverState.isLoggedIn && serverState.canSeeAccountManagment;
             state.selectedHasWritePermissions = selected->hasWritePermissions();
             for (const FontContainerPtr &container : selected->containers())
                 if (container && container->isNotDownloadedFromServer()) {

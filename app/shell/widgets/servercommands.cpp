@@ -3,6 +3,7 @@
 #include "additions/localization.h"
 #include "browser/sourcescontroller.h"
 #include "library/prompt.h"
+#include "server/admin/widgets/adminconsolewindow.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
@@ -169,6 +170,10 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             list->selectItem(selected);
     });
     frame.setHandler(QStringLiteral("server_unhideServers:"), [] { VLServerSessions::shared().unhideAllServers(); });
+    frame.setHandler(QStringLiteral("server_administration:"), [list] {
+        if (VLServerSession *session = selectedSession(*list); session && !AdminConsoleWindows::show(session))
+            list->beep();
+    });
     frame.setHandler(QStringLiteral("server_changePassword:"), [list] {
         if (VLServerSession *session = selectedSession(*list))
             if (ServerSessionWindow *serverWindow = ServerSessionWindows::shared().showSession(session, false))
@@ -187,6 +192,7 @@ void startServers()
 void endServerSessions()
 {
     VLServerSessions::shared().logoutAllBecauseQuit();
+    AdminConsoleWindows::closeAll();
     ServerSessionWindows::shared().closeAll();
     VLServerSessions::shared().removeAll();
     VLServerSessions::shared().setHooks({});

@@ -1,0 +1,341 @@
+// The account console as an administrator reaches it: logged in to the loopback server,
+// Server > Administration... opens the console, a user is added and named with the keyboard,
+// and the server has the account. A user without administration rights gets no command.
+#include "serverpaths.h"
+#include "testenv.h"
+
+#include "../peers/fontserver/adminhandlers.h"
+
+#include "additions/keychain.h"
+#include "library/prompt.h"
+#include "additions/keychainstores.h"
+#include "server/admin/widgets/adminconsolewindow.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunningApp::runApplication;
+using RunningApp::waitForWidget;
+using RunningApp::waitUntil;
+
+struct StudioServer
+{
+    FontServerAccounts accounts;
+    FontServerAdmin admin;
+    std::unique_ptr<FontServerPeer> peer;
+
+    StudioServer()
+    {
+        accounts.databaseIdentifier = "DB-admin";
+        accounts.accounts = {{"boss", FontServerAccounts::md5Hex("pw"), "7", "4"},
+                             {"ada", FontServerAccounts::md5Hex("s3cret"), "8", "2"}};
+        const std::string rights = "<loginRight>1</loginRight><manageUsersRight>1</manageUsersRight>"
+                                   "<manageGroupsRight>1</manageGroupsRight><manageSecurityLevelsRight>1"
+                                   "</manageSecurityLevelsRight><statisticsRight>1</statisticsRight>";
+        accounts.securityLevels["4"] = rights;
+        admin.levels = {{{"securityLevelId", "2"}, {"title", "User"}, {"loginRight", "1"}},
+                        {{"securityLevelId", "4"}, {"title", "Studio Admin"}, {"loginRight", "1"},
+                         {"manageUsersRight", "1"}, {"manageGroupsRight", "1"}, {"manageSecurityLevelsRight", "1"},
+                         {"statisticsRight", "1"}}};
+        admin.users = {{{"userId", "1"}, {"shortName", "admin"}, {"securityLevelId", "2"}},
+                       {{"userId", "7"}, {"shortName", "boss"}, {"securityLevelId", "4"}},
+                       {{"userId", "8"}, {"shortName", "ada"}, {"securityLevelId", "2"}}};
+        accounts.others = admin.script(accounts);
+        peer = std::make_unique<FontServerPeer>(accounts.script());
+        peer->setConcurrent(true);
+    }
+
+    // Logged in as boss with Server > Administration...; the console shown.
+    AdminConsoleWindow *openConsole(MainWindowFrame *frame)
+    {
+        if (!connectAndLogIn(frame, peer->port(), QStringLiteral("boss"), QStringLiteral("pw"), false))
+            return nullptr;
+        QAction *command = frame->actionNamed(QStringLiteral("server_administration:"));
+        if (!command || !waitUntil([&] {
+                frame->validateAll();
+                return command->isEnabled();
+            }))
+            return nullptr;
+        command->trigger();
+        return waitForWidget<AdminConsoleWindow>("AdminConsole");
+    }
+
+    bool serverHasUser(const std::string &name) const
+    {
+        for (const auto &user : admin.usersNow())
+            if (user.count("shortName") && user.at("shortName") == name)
+                return true;
+        return false;
+    }
+};
+
+TEST(UserPathsServer, AnAdministratorAddsAUserThroughTheConsole)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(connectAndLogIn(frame, server.peer->port(), QStringLiteral("boss"), QStringLiteral("pw"), false));
+        frame->validateAll();
+        QAction *command = frame->actionNamed(QStringLiteral("server_administration:"));
+        ASSERT_TRUE(command);
+        ASSERT_TRUE(waitUntil([&] {
+            frame->validateAll();
+            return command->isEnabled();
+        }));
+        command->trigger();
+
+        auto *console = waitForWidget<AdminConsoleWindow>("AdminConsole");
+        ASSERT_TRUE(console);
+        EXPECT_EQ(console->tabs()->currentIndex(), int(AdminConsoleWindow::UsersTab));
+        ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
+        EXPECT_EQ(console->bottomInfo()->text(), QStringLiteral("3 Users (1 selected)"));
+
+        // Add User by keyboard; the new account's name field has the focus.
+        console->addUserButton()->setFocus();
+        QTest::keyClick(console->addUserButton(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return server.serverHasUser("New User"); }));
+        ASSERT_TRUE(waitUntil([&] { return console->userNameField()->text() == QStringLiteral("New User"); }));
+        QTest::keyClick(console->userNameField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(console->userNameField(), QStringLiteral("nina"));
+        QTest::keyClicks(console->userPasswordField(), QStringLiteral("n1na-pw"));
+        QTest::keyClicks(console->userVerifyField(), QStringLiteral("n1na-pw"));
+        ASSERT_TRUE(console->saveButton()->isEnabled());
+        QTest::keyClick(console->saveButton(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return server.serverHasUser("nina"); }));
+        for (const auto &user : server.admin.usersNow())
+            if (user.at("shortName") == "nina")
+                EXPECT_EQ(user.at("password"), FontServerAccounts::md5Hex("n1na-pw"));
+        EXPECT_FALSE(console->saveButton()->isEnabled());
+        EXPECT_EQ(console->usersList()->count(), 4);
+        console->close();
+    });
+}
+
+TEST(UserPathsServer, ARefusedSaveKeepsTheEditsWhenTheSelectionWouldChange)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    AnsweringPrompt prompt;
+    Prompt::setCurrent(&prompt);
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QListWidget *users = console->usersList();
+        ASSERT_TRUE(waitUntil([&] { return users->count() == 3; }));
+        users->setFocus();
+        users->setCurrentRow(0); // ada, the first by name
+        ASSERT_EQ(console->userNameField()->text(), QStringLiteral("ada"));
+        QTest::keyClick(console->userNameField(), Qt::Key_End);
+        QTest::keyClicks(console->userNameField(), QStringLiteral("-lovelace"));
+        ASSERT_TRUE(console->saveButton()->isEnabled());
+
+        // "Cancel": the selection stays and so do the edits.
+        prompt.answer = 2;
+        QTest::keyClick(users, Qt::Key_Down);
+        EXPECT_TRUE(prompt.asked.back().startsWith(QStringLiteral("Save Changes?")));
+        EXPECT_EQ(console->userNameField()->text(), QStringLiteral("ada-lovelace"));
+        EXPECT_EQ(users->selectedItems().size(), 1);
+        EXPECT_TRUE(users->selectedItems().front()->text().startsWith(QStringLiteral("ada")));
+
+        // "Save" with the server refusing: its words are shown and nothing is lost.
+        server.admin.refuse[103] = 31;
+        prompt.answer = 0;
+        QTest::keyClick(users, Qt::Key_Down);
+        EXPECT_EQ(prompt.asked.back(), QStringLiteral("Server Error:: The server refused it."));
+        EXPECT_EQ(console->userNameField()->text(), QStringLiteral("ada-lovelace"));
+        EXPECT_TRUE(console->saveButton()->isEnabled());
+        EXPECT_FALSE(server.serverHasUser("ada-lovelace"));
+
+        // Accepted: saved, then the selection moves.
+        server.admin.refuse.clear();
+        QTest::keyClick(users, Qt::Key_Down);
+        EXPECT_TRUE(waitUntil([&] { return server.serverHasUser("ada-lovelace"); }));
+        console->close();
+    });
+    Prompt::setCurrent(nullptr);
+}
+
+TEST(UserPathsServer, AnAdministratorImportsADirectoryGroupOpenedLevelByLevel)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    server.admin.domains = {{{"domain", "studio.example"}, {"baseSearchDN", "dc=studio"},
+                             {"ldapConnectionStatus", "0"}}};
+    server.admin.directoryChildren[""] = {
+        {{"title", "Design"}, {"ldapGroupType", "2"}, {"baseSearchDN", "ou=design"}, {"ldapGroupId", "g-design"}}};
+    server.admin.directoryChildren["ou=design"] = {
+        {{"title", "Print Team"}, {"ldapGroupType", "4"}, {"baseSearchDN", "cn=print"}, {"ldapGroupId", "g-print"}}};
+    server.admin.directoryMembersXml["g-print"]
+        = "<users><user><ldapUserId>u-fay</ldapUserId><shortName>fay</shortName><realName>Fay</realName>"
+          "<isLDAPGroupMember>0</isLDAPGroupMember><securityLevelId>2</securityLevelId></user></users>";
+    AnsweringPrompt prompt;
+    Prompt::setCurrent(&prompt);
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
+        ASSERT_EQ(console->tabs()->currentIndex(), int(AdminConsoleWindow::DirectoryTab));
+        console->directoryTabs()->setCurrentIndex(1);
+        QComboBox *connection = console->importConnectionMenu();
+        ASSERT_EQ(connection->itemText(2), QStringLiteral("studio.example"));
+        connection->setFocus();
+        QTest::keyClick(connection, Qt::Key_Down);
+        QTest::keyClick(connection, Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return console->importTree()->topLevelItemCount() == 1; }));
+        QTreeWidgetItem *design = console->importTree()->topLevelItem(0)->child(0);
+        ASSERT_TRUE(design);
+        EXPECT_EQ(design->text(0), QStringLiteral("Design"));
+        const size_t fetchesBefore = [&] {
+            size_t n = 0;
+            for (const auto &request : server.peer->requests())
+                n += request.code == 1308;
+            return n;
+        }();
+        // Opening the unit by keyboard fetches its level then, not before.
+        console->importTree()->setFocus();
+        console->importTree()->setCurrentItem(design);
+        QTest::keyClick(console->importTree(), Qt::Key_Right);
+        ASSERT_TRUE(waitUntil([&] { return design->childCount() == 1; }));
+        size_t fetches = 0;
+        for (const auto &request : server.peer->requests())
+            fetches += request.code == 1308;
+        EXPECT_EQ(fetches, fetchesBefore + 1);
+        QTest::keyClick(console->importTree(), Qt::Key_Down);
+        ASSERT_EQ(console->importTree()->currentItem()->text(0), QStringLiteral("Print Team"));
+        ASSERT_TRUE(waitUntil([&] { return console->importMembers()->topLevelItemCount() == 1; }));
+        console->importMembers()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QPushButton *save = console->findChild<QPushButton *>(QStringLiteral("import_saveChangesButton"));
+        ASSERT_TRUE(save && save->isEnabled());
+        QTest::keyClick(save, Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !server.admin.importRequests.empty(); }));
+        EXPECT_NE(server.admin.importRequests.front().find("<ldapUserId>u-fay</ldapUserId>"), std::string::npos);
+        EXPECT_EQ(prompt.asked.back(), QStringLiteral("Warning: New group will be created.\n1 user will be imported"));
+        console->close();
+    });
+    Prompt::setCurrent(nullptr);
+}
+
+TEST(UserPathsServer, APressWhileTheServerIsWorkingIsNotActedOn)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    // The server takes its time over a save.
+    FontServerPeer::Script admin = server.accounts.others;
+    server.accounts.others = [admin](const FontServerPeer::Request &request) {
+        std::vector<FontServerPeer::Op> ops = admin(request);
+        if (request.code == 103)
+            ops.insert(ops.begin(), FontServerPeer::Op::sleep(400));
+        return ops;
+    };
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
+        console->usersList()->setCurrentRow(0);
+        QTest::keyClicks(console->userNameField(), QStringLiteral("-x"));
+        QPushButton *save = console->saveButton();
+        bool pressedAgain = false;
+        QTimer::singleShot(150, console, [&] {
+            pressedAgain = true;
+            QTest::keyClick(save, Qt::Key_Space);
+        });
+        QTest::keyClick(save, Qt::Key_Space);
+        EXPECT_TRUE(pressedAgain);
+        QTest::qWait(200);
+        size_t saves = 0;
+        for (const auto &request : server.peer->requests())
+            saves += request.code == 103;
+        EXPECT_EQ(saves, 1u);
+        console->close();
+    });
+}
+
+TEST(UserPathsServer, GroupsMoveByDraggingButNeverUnderThemselves)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    server.admin.groups = {{{{"groupId", "20"}, {"title", "Studio"}, {"parentGroupId", "0"}}, {}},
+                           {{{"groupId", "21"}, {"title", "Print"}, {"parentGroupId", "20"}}, {"8"}},
+                           {{{"groupId", "22"}, {"title", "Web"}, {"parentGroupId", "0"}}, {}}};
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        QTest::keyClick(console->tabs(), Qt::Key_G, Qt::AltModifier);
+        QTreeWidget *tree = console->groupsTree();
+        ASSERT_TRUE(waitUntil([&] { return tree->topLevelItemCount() == 2; }));
+        const auto item = [tree](const QString &title) {
+            return tree->findItems(title, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        };
+        // A drag cannot run offscreen: the group is selected and dropped where the drag ends.
+        const auto drop = [tree](QTreeWidgetItem *dragged, QPoint at) {
+            tree->clearSelection();
+            dragged->setSelected(true);
+            static_cast<GroupTreeWidget *>(tree)->dropSelectionAt(at);
+        };
+        const auto moves = [&server] {
+            size_t n = 0;
+            for (const auto &request : server.peer->requests())
+                n += request.code == 204;
+            return n;
+        };
+        // Studio onto its own subgroup: refused here, nothing asked of the server.
+        drop(item(QStringLiteral("Studio")), tree->visualItemRect(item(QStringLiteral("Print"))).center());
+        EXPECT_EQ(moves(), 0u);
+        // Web onto Studio: inside it.
+        drop(item(QStringLiteral("Web")), tree->visualItemRect(item(QStringLiteral("Studio"))).center());
+        ASSERT_TRUE(waitUntil([&] { return moves() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("Web")) && item(QStringLiteral("Web"))->parent(); }));
+        EXPECT_EQ(server.admin.groupsNow()[2].values.at("parentGroupId"), "20");
+        // Print onto the empty space below the rows: to the top level.
+        drop(item(QStringLiteral("Print")), QPoint(10, tree->viewport()->height() - 5));
+        ASSERT_TRUE(waitUntil([&] { return moves() == 2; }));
+        EXPECT_EQ(server.admin.groupsNow()[1].values.at("parentGroupId"), "0");
+        console->close();
+    });
+}
+
+TEST(UserPathsServer, AUserWithoutAdministrationRightsGetsNoConsole)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    StudioServer server;
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(connectAndLogIn(frame, server.peer->port(), QStringLiteral("ada"), QStringLiteral("s3cret"), false));
+        frame->validateAll();
+        QAction *command = frame->actionNamed(QStringLiteral("server_administration:"));
+        ASSERT_TRUE(command);
+        EXPECT_FALSE(command->isEnabled());
+        // Even when asked directly, no console opens and nothing is asked of the server.
+        command->setEnabled(true);
+        command->trigger();
+        QTest::qWait(100);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<AdminConsoleWindow *>(window) && window->isVisible());
+        for (const auto &request : server.peer->requests())
+            EXPECT_NE(request.code, 104);
+    });
+}
+
+} // namespace
