@@ -7,6 +7,7 @@
 // Extend it by adding Op kinds or helpers for new reply shapes; keep it independent of the
 // client's own code so that it checks the client rather than mirrors it.
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -166,6 +167,9 @@ public:
     {
         std::lock_guard guard(m_lock);
         if (m_listener >= 0) {
+            // Shut down first: the serving thread may still be polling it, which would keep
+            // it accepting until that poll ends.
+            ::shutdown(m_listener, SHUT_RDWR);
             ::close(m_listener);
             m_listener = -1;
         }
@@ -718,4 +722,141 @@ public:
             }
         };
     }
+};
+
+// --- Administration: the option set (1201-1203) and the backups (1400-1403, 1410, 1411) ---
+// Put its handler in front of the accounts: accounts.others = admin.script(accounts);
+class FontServerAdmin
+{
+public:
+    std::map<std::string, std::string> options;
+    // Every 1201 the server took, as its key/value pairs.
+    std::vector<std::map<std::string, std::string>> optionWrites;
+    std::vector<std::string> testMails;
+    std::atomic<int> failOptionsWithError{0};
+    std::atomic<int> failTestMailWithError{0};
+
+    // Backups: file name and creation time.
+    std::vector<std::pair<std::string, long>> backups;
+    std::map<std::string, std::string> schedule;
+    long serverTime = 0;
+    long long usedSpace = 0;
+    long long freeBackupSpace = 0;
+    std::vector<std::map<std::string, std::string>> scheduleWrites;
+    std::vector<std::vector<std::string>> deletions; // the file names of each 1403
+    std::vector<std::string> restored;
+    int created = 0;
+    // Called after a restore was taken (the test stops and starts the server here).
+    std::function<void()> onRestore;
+
+    static std::string marker() { return "DELETE_LICENSE_VALUE_unique_zvksdfhnmsfvasdwqw432"; }
+
+    // The direct children of the first <data> element: simple key/value pairs.
+    static std::map<std::string, std::string> dataValues(const std::string &xml)
+    {
+        std::map<std::string, std::string> out;
+        const std::string body = FontServerAccounts::valueOf(xml, "data");
+        static const std::regex pair("<([A-Za-z0-9_-]+)>([^<]*)</\\1>");
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), pair); it != std::sregex_iterator(); ++it)
+            out[(*it)[1]] = (*it)[2];
+        return out;
+    }
+    static std::vector<std::string> all(const std::string &xml, const std::string &name)
+    {
+        std::vector<std::string> out;
+        const std::regex element("<" + name + ">([^<]*)</" + name + ">");
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element); it != std::sregex_iterator(); ++it)
+            out.push_back((*it)[1]);
+        return out;
+    }
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            using Op = FontServerPeer::Op;
+            const bool admin = request.code >= 1201 && request.code <= 1203;
+            const bool backup = (request.code >= 1400 && request.code <= 1403) || request.code == 1410
+                                || request.code == 1411;
+            if (!admin && !backup)
+                return {};
+            if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+                return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+            std::lock_guard guard(m_lock);
+            switch (request.code) {
+            case 1201: {
+                if (failOptionsWithError)
+                    return {Op::send(accounts.reply(0, {}, failOptionsWithError, "The options cannot be changed."))};
+                const auto values = dataValues(request.xml);
+                optionWrites.push_back(values);
+                for (const auto &[key, value] : values) {
+                    if (value == marker())
+                        options.erase(key);
+                    else
+                        options[key] = value;
+                }
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            case 1202: {
+                std::string body;
+                for (const auto &[key, value] : options)
+                    body += "<" + key + ">" + value + "</" + key + ">";
+                return {Op::send(accounts.reply(1, body))};
+            }
+            case 1203:
+                testMails.push_back(FontServerAccounts::valueOf(request.xml, "email"));
+                if (failTestMailWithError)
+                    return {Op::send(accounts.reply(0, {}, failTestMailWithError, "SMTP server refused the login"))};
+                return {Op::send(accounts.reply(1, {}))};
+            case 1400: {
+                std::string body = "<mapObjects>";
+                for (const auto &[name, time] : backups)
+                    body += "<mapObject><fileName>" + name + "</fileName><creationDate>" + std::to_string(time)
+                            + "</creationDate></mapObject>";
+                return {Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            case 1401: {
+                const auto names = all(request.xml, "fileName");
+                restored.insert(restored.end(), names.begin(), names.end());
+                if (onRestore)
+                    onRestore();
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            case 1402:
+                ++created;
+                backups.push_back({"backup-new-" + std::to_string(created), serverTime});
+                return {Op::send(accounts.reply(1, {}))};
+            case 1403: {
+                const auto names = all(request.xml, "fileName");
+                deletions.push_back(names);
+                for (const std::string &name : names)
+                    backups.erase(std::remove_if(backups.begin(), backups.end(),
+                                                 [&](const auto &b) { return b.first == name; }),
+                                  backups.end());
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            case 1410: {
+                std::string body = "<serverTime>" + std::to_string(serverTime) + "</serverTime>";
+                for (const auto &[key, value] : schedule)
+                    body += "<" + key + ">" + value + "</" + key + ">";
+                std::string reply = accounts.reply(1, body);
+                const std::string extra = "<usedSpace>" + std::to_string(usedSpace) + "</usedSpace><freeBackupSpace>"
+                                          + std::to_string(freeBackupSpace) + "</freeBackupSpace></information>";
+                // The space figures of the backups replace the server's own.
+                reply = std::regex_replace(reply, std::regex("<usedSpace>[0-9]*</usedSpace></information>"), extra);
+                return {Op::send(reply)};
+            }
+            case 1411: {
+                const auto values = dataValues(request.xml);
+                scheduleWrites.push_back(values);
+                for (const auto &[key, value] : values)
+                    schedule[key] = value;
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            default: return {};
+            }
+        };
+    }
+
+private:
+    std::mutex m_lock;
 };
