@@ -860,3 +860,139 @@ public:
 private:
     std::mutex m_lock;
 };
+
+// --- Rights of a server set or folder: details (302, 303), groups (208), security levels
+// (1004), users (105) and the rights sent back (318-321) ---
+class FontServerSourceRights
+{
+public:
+    struct Group
+    {
+        long id = 0;
+        std::string title;
+        int right = 0;
+        std::vector<long> members;
+        std::vector<Group> subgroups;
+    };
+    struct User
+    {
+        long id = 0;
+        std::string shortName;
+        std::string realName;
+        std::string securityLevelId = "2";
+        int right = 0;
+    };
+    // Per source id.
+    std::map<long, std::vector<Group>> groups;
+    std::map<long, std::vector<User>> users;
+    std::map<std::string, bool> levelsManagingSources = {{"1", true}, {"2", false}};
+    std::map<long, std::map<std::string, std::string>> details; // 302 answers
+    struct Sent
+    {
+        int code = 0;
+        std::string sourceId;
+        std::vector<std::pair<std::string, std::string>> rights; // id, right
+    };
+    std::vector<Sent> sent;
+    std::vector<std::map<std::string, std::string>> detailWrites;
+    std::atomic<int> failDetailsWithError{0};
+
+    static std::string xml(const Group &group)
+    {
+        std::string out = "<group><groupId>" + std::to_string(group.id) + "</groupId><title>" + group.title
+                          + "</title><readOrWriteType>" + std::to_string(group.right) + "</readOrWriteType>";
+        if (!group.members.empty()) {
+            out += "<users>";
+            for (long member : group.members)
+                out += "<user><userId>" + std::to_string(member) + "</userId></user>";
+            out += "</users>";
+        }
+        if (!group.subgroups.empty()) {
+            out += "<groups>";
+            for (const Group &sub : group.subgroups)
+                out += xml(sub);
+            out += "</groups>";
+        }
+        return out + "</group>";
+    }
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            using Op = FontServerPeer::Op;
+            static const std::set<int> handled = {302, 303, 208, 1004, 105, 318, 319, 320, 321};
+            if (!handled.count(request.code))
+                return {};
+            if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+                return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+            std::lock_guard guard(m_lock);
+            const std::string idText = FontServerAccounts::valueOf(request.xml, "sourceId");
+            const long id = idText.empty() ? 0 : std::stol(idText);
+            switch (request.code) {
+            case 302: {
+                if (failDetailsWithError)
+                    return {Op::send(accounts.reply(0, {}, failDetailsWithError, "The set cannot be read."))};
+                std::string body = "<source><sourceId>" + idText + "</sourceId>";
+                for (const auto &[key, value] : details[id])
+                    body += "<" + key + ">" + value + "</" + key + ">";
+                return {Op::send(accounts.reply(1, body + "</source>"))};
+            }
+            case 303: {
+                if (failDetailsWithError)
+                    return {Op::send(accounts.reply(0, {}, failDetailsWithError, "The set cannot be changed."))};
+                const std::string source = FontServerAccounts::valueOf(request.xml, "source");
+                std::map<std::string, std::string> values;
+                static const std::regex pair("<([A-Za-z0-9_]+)>([^<]*)</\\1>");
+                for (auto it = std::sregex_iterator(source.begin(), source.end(), pair); it != std::sregex_iterator(); ++it)
+                    values[(*it)[1]] = (*it)[2];
+                detailWrites.push_back(values);
+                for (const auto &[key, value] : values)
+                    details[id][key] = value;
+                details[id]["modificationDate"] = "1800000000";
+                return {Op::send(accounts.reply(1, "<source><sourceId>" + idText + "</sourceId><title>"
+                                                       + values["title"] + "</title><comment>" + values["comment"]
+                                                       + "</comment><modificationDate>1800000000</modificationDate></source>"))};
+            }
+            case 208: {
+                std::string body = "<groups>";
+                for (const Group &group : groups[id])
+                    body += xml(group);
+                return {Op::send(accounts.reply(1, body + "</groups>"))};
+            }
+            case 1004: {
+                std::string body = "<securityLevels>";
+                for (const auto &[level, manages] : levelsManagingSources)
+                    body += "<securityLevel><securityLevelId>" + level + "</securityLevelId><title>Level " + level
+                            + "</title><manageSourcesRight>" + (manages ? "1" : "0")
+                            + "</manageSourcesRight></securityLevel>";
+                return {Op::send(accounts.reply(1, body + "</securityLevels>"))};
+            }
+            case 105: {
+                std::string body = "<users>";
+                for (const User &user : users[id])
+                    body += "<user><userId>" + std::to_string(user.id) + "</userId><shortName>" + user.shortName
+                            + "</shortName><realName>" + user.realName + "</realName><securityLevelId>"
+                            + user.securityLevelId + "</securityLevelId><readOrWriteType>"
+                            + std::to_string(user.right) + "</readOrWriteType></user>";
+                return {Op::send(accounts.reply(1, body + "</users>"))};
+            }
+            default: {
+                Sent record{request.code, idText, {}};
+                const bool forUsers = request.code == 318 || request.code == 320;
+                const std::regex item(forUsers ? "<user>([\\s\\S]*?)</user>" : "<group>([\\s\\S]*?)</group>");
+                for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), item);
+                     it != std::sregex_iterator(); ++it) {
+                    const std::string body = (*it)[1];
+                    record.rights.push_back({FontServerAccounts::valueOf(body, forUsers ? "userId" : "groupId"),
+                                             FontServerAccounts::valueOf(body, "readOrWriteType")});
+                }
+                sent.push_back(record);
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            }
+        };
+    }
+
+private:
+    std::mutex m_lock;
+};
