@@ -144,7 +144,7 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             list->selectItem(item);
     };
     // Properties of a server set or folder: its details and who may read or write it.
-    frame.setHandler(QStringLiteral("menu_editServerSetOrFolder:"), [list, window] {
+    const auto editServerSetOrFolder = [list, window] {
         const auto set = std::dynamic_pointer_cast<FontSet>(list->selectedSet());
         VLServerSession *session = selectedSession(*list);
         if (!window || !set || !session || (set->type() != 120 && set->type() != 121) || window->attachedSheet())
@@ -175,6 +175,11 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             return;
         }
         window->beginSheet(sheet);
+    };
+    // After the menu that chose it has closed: the sheet's requests turn the event loop.
+    frame.setHandler(QStringLiteral("menu_editServerSetOrFolder:"), [window, editServerSetOrFolder] {
+        if (window)
+            QTimer::singleShot(0, window, editServerSetOrFolder);
     });
     frame.setHandler(QStringLiteral("server_addNewSet:"), [addNewSource] { addNewSource(2); });
     frame.setHandler(QStringLiteral("server_addNewFolder:"), [addNewSource] { addNewSource(3); });
