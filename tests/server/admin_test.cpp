@@ -151,8 +151,9 @@ TEST_F(Admin, ARefusedChangeAlertsAndKeepsTheControls)
     controller.options().logging = true;
     EXPECT_FALSE(controller.optionsChanged(VLOptionGroup::Logging));
     EXPECT_TRUE(controller.options().logging);
-    ASSERT_FALSE(prompt.asked.isEmpty());
-    EXPECT_TRUE(prompt.asked.last().contains(QStringLiteral("The options cannot be changed."))) << prompt.asked.join(QStringLiteral(" | ")).toStdString();
+    // Said once (the login's warning about the factory password comes before it).
+    EXPECT_EQ(prompt.asked.filter(QStringLiteral("The options cannot be changed.")).size(), 1)
+        << prompt.asked.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(Admin, TestMail)

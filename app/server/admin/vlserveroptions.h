@@ -56,8 +56,8 @@ struct VLServerOptions
 
     // The controls as the data of an option-set reply fills them (before the enabling rules).
     static VLServerOptions fromData(const VLMapObject &data, const std::string &databaseIdentifier);
-    // The enabled states and the corrections they bring; senderIsOfflineChoice: the user
-    // just picked between "days" and "without limit".
+    // The corrections the enabled states bring: without disconnected use the choice falls
+    // back to "without limit", whose field is empty; a number of days is at least 1.
     void applyEnablingRules();
     bool offlineFieldEnabled() const { return allowOfflineUsage && offlineTag != -1; }
     // What one change of a control in group writes; may correct the controls (the logout

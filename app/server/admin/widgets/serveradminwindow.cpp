@@ -187,6 +187,8 @@ void ServerAdminWindow::showRights()
     m_tabs->setTabEnabled(ServerSettings, in && rights.canChangeOptions);
     m_tabs->setTabEnabled(ClientSettings, in && rights.canChangeOptions);
     m_tabs->setTabEnabled(Backups, in && rights.canCreateBackups);
+    // Logged out, what is shown can no longer be changed.
+    m_tabs->setEnabled(in);
     if (m_session) {
         m_mailGroup->setVisible(m_session->versionIsAtLeast_1_7());
         m_licenseGroup->setVisible(m_session->serverHasAdvancedLicenseInfoImplementation());
