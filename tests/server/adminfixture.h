@@ -30,10 +30,12 @@ protected:
         static int serial = 0;
         accounts.databaseIdentifier = "DB-admin-" + std::to_string(++serial);
         accounts.accounts = {{"admin", FontServerAccounts::md5Hex("vursk"), "1"}};
-        accounts.others = [adminScript = admin.script(accounts), rightsScript = rights.script(accounts)](
-                              const FontServerPeer::Request &request) {
+        accounts.others = [adminScript = admin.script(accounts), rightsScript = rights.script(accounts),
+                           licencesScript = licences.script(accounts)](const FontServerPeer::Request &request) {
             std::vector<FontServerPeer::Op> ops = adminScript(request);
-            return ops.empty() ? rightsScript(request) : ops;
+            if (ops.empty())
+                ops = rightsScript(request);
+            return ops.empty() ? licencesScript(request) : ops;
         };
         peer = std::make_unique<FontServerPeer>(accounts.script());
         peer->setConcurrent(true);
@@ -65,6 +67,7 @@ protected:
     FontServerAccounts accounts;
     FontServerAdmin admin;
     FontServerSourceRights rights;
+    FontServerLicences licences;
     std::unique_ptr<FontServerPeer> peer;
     VLServerSession *session = nullptr;
     VLServerAdminLink link;

@@ -996,3 +996,53 @@ public:
 private:
     std::mutex m_lock;
 };
+
+// --- Licence lists (950-952) and licence actions (904, 905, 921, 1106) ---
+class FontServerLicences
+{
+public:
+    // The titles of the rows every list answers, sliced by the request's offset and page size.
+    std::vector<std::string> rows;
+    struct Received
+    {
+        int code = 0;
+        std::string xml;
+    };
+    std::vector<Received> lists;   // the list requests
+    std::vector<Received> actions; // the state changes and removals
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            using Op = FontServerPeer::Op;
+            static const std::set<int> handled = {950, 951, 952, 904, 905, 921, 1106};
+            if (!handled.count(request.code))
+                return {};
+            if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+                return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+            std::lock_guard guard(m_lock);
+            if (request.code >= 950 && request.code <= 952) {
+                lists.push_back({request.code, request.xml});
+                const auto number = [&](const char *key) {
+                    const std::string text = FontServerAccounts::valueOf(request.xml, key);
+                    return text.empty() ? 0L : std::stol(text);
+                };
+                const long offset = number("offset"), size = number("pageSize");
+                std::string body = "<rowCount>" + std::to_string(rows.size()) + "</rowCount><mapObjects>";
+                for (long i = offset; i < offset + size && i < long(rows.size()); ++i)
+                    body += "<mapObject><title>" + rows[size_t(i)] + "</title></mapObject>";
+                return {Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            actions.push_back({request.code, request.xml});
+            return {Op::send(accounts.reply(1, {}))};
+        };
+    }
+
+    std::vector<std::string> listValues(size_t index, const std::string &key) const
+    {
+        return FontServerAdmin::all(lists.at(index).xml, key);
+    }
+
+private:
+    std::mutex m_lock;
+};

@@ -1,0 +1,162 @@
+// The licence list of a font server against the loopback server: pages counted and walked,
+// what each search asks for, and the licence actions with their questions.
+#include "server/admin/vllicensesearch.h"
+#include "server/shared/vlmapobject.h"
+
+#include "adminfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LicenseSearch : public Admin
+{
+protected:
+    void fill(int count)
+    {
+        licences.rows.clear();
+        for (int i = 0; i < count; ++i)
+            licences.rows.push_back("Font " + std::to_string(i));
+    }
+    std::string last(const std::string &key) const
+    {
+        const auto values = FontServerAdmin::all(licences.lists.back().xml, key);
+        return values.empty() ? std::string() : values.front();
+    }
+};
+
+TEST_F(LicenseSearch, PagesAreCountedAndWalked)
+{
+    VLLicenseSearch search(link, 9400);
+    fill(401);
+    VLLicenseSearch::Query query;
+    query.groupBy = VLLicenseSearch::Machines;
+    query.pageSize = 200;
+    ASSERT_TRUE(search.startSearch(query));
+    EXPECT_EQ(search.numberOfPages(), 3u);
+    EXPECT_EQ(search.pageStateText(), QStringLiteral("1 / 3"));
+    EXPECT_EQ(search.rows().size(), 200u);
+    EXPECT_EQ(licences.lists.back().code, 951);
+    EXPECT_EQ(last("rowCount"), "1");
+    EXPECT_FALSE(search.canGoBack());
+    ASSERT_TRUE(search.lastPage());
+    EXPECT_EQ(last("offset"), "400");
+    EXPECT_EQ(last("rowCount"), "0"); // paging does not count again
+    EXPECT_EQ(search.rows().size(), 1u);
+    EXPECT_FALSE(search.nextPage());
+    ASSERT_TRUE(search.previousPage());
+    EXPECT_EQ(search.pageStateText(), QStringLiteral("2 / 3"));
+
+    // Typed page numbers are limited to the pages there are.
+    const struct
+    {
+        qint64 typed;
+        quint64 index;
+    } pages[] = {{0, 0}, {-4, 0}, {3, 2}, {99, 2}, {2, 1}};
+    for (const auto &page : pages) {
+        search.goToPage(page.typed);
+        EXPECT_EQ(search.currentPageIndex(), page.index) << page.typed;
+    }
+
+    // The list shrank while its last page was chosen: the new last page is loaded once more.
+    ASSERT_TRUE(search.lastPage());
+    fill(150);
+    const size_t before = licences.lists.size();
+    ASSERT_TRUE(search.setStateForAllFontsOnMachines(1, {4}));
+    EXPECT_EQ(search.numberOfPages(), 1u);
+    EXPECT_EQ(search.currentPageIndex(), 0u);
+    EXPECT_EQ(search.rows().size(), 150u);
+    EXPECT_EQ(licences.lists.size(), before + 2);
+    EXPECT_EQ(last("rowCount"), "0");
+
+    // No rows: no pages, nothing to walk.
+    fill(0);
+    ASSERT_TRUE(search.startSearch(query));
+    EXPECT_EQ(search.numberOfPages(), 0u);
+    EXPECT_EQ(search.pageStateText(), QString());
+    EXPECT_FALSE(search.canGoForward());
+    EXPECT_FALSE(search.lastPage());
+}
+
+TEST_F(LicenseSearch, WhatASearchAsksFor)
+{
+    fill(3);
+    VLLicenseSearch::Query query;
+    query.pageSize = 0; // taken as 200
+    query.filter = 3;
+    query.textFilter = VLLicenseSearch::Contains;
+    query.text = QStringLiteral("O'Neil");
+    query.fontIds = {12, 7, 30};
+    VLLicenseSearch older(link, 8362);
+    ASSERT_TRUE(older.startSearch(query));
+    EXPECT_EQ(licences.lists.back().code, 950);
+    EXPECT_EQ(last("reclaimRequested"), "1");
+    EXPECT_EQ(last("pageSize"), "200");
+    EXPECT_EQ(last("ids"), "12,7,30");
+    EXPECT_EQ(last("contains"), "O''Neil"); // escaped for the older server's SQL
+    VLLicenseSearch newer(link, 8363);
+    ASSERT_TRUE(newer.startSearch(query));
+    EXPECT_EQ(last("contains"), "O'Neil");
+
+    // Deleted users: no unassigned licences, the assigned ones instead.
+    query.groupBy = VLLicenseSearch::DeletedUsers;
+    query.filter = 2;
+    query.textFilter = VLLicenseSearch::NoText;
+    ASSERT_TRUE(newer.startSearch(query));
+    EXPECT_EQ(licences.lists.back().code, 952);
+    EXPECT_EQ(last("assigned"), "1");
+    EXPECT_EQ(last("unassigned"), "");
+    EXPECT_EQ(last("showOnlyDeletedUsers"), "1");
+    EXPECT_EQ(last("contains"), "");
+
+    // A set without fonts, grouped by font: nothing is asked.
+    const int sent = newer.requestsSent();
+    query.groupBy = VLLicenseSearch::Fonts;
+    query.fontIds.clear();
+    EXPECT_TRUE(newer.startSearch(query));
+    EXPECT_EQ(newer.requestsSent(), sent);
+    EXPECT_TRUE(newer.rows().empty());
+}
+
+TEST_F(LicenseSearch, LicenceActionsAskThenSend)
+{
+    fill(2);
+    VLLicenseSearch search(link, 9400);
+    VLLicenseSearch::Query query;
+    query.groupBy = VLLicenseSearch::Machines;
+    ASSERT_TRUE(search.startSearch(query));
+
+    ASSERT_TRUE(search.setStateForAllFontsOnMachines(0, {9, 3}));
+    EXPECT_TRUE(prompt.asked.last().contains(QStringLiteral("cancel the license reclaim for all fonts")));
+    EXPECT_EQ(licences.actions.back().code, 905);
+    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "machineId"), (std::vector<std::string>{"3", "9"}));
+    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "status"), std::vector<std::string>{"0"});
+
+    ASSERT_TRUE(search.setStateForFontsOnAllMachines(3, {41}));
+    EXPECT_EQ(licences.actions.back().code, 904);
+    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "machineIds"), std::vector<std::string>{"-1"});
+
+    // Chosen pairs go without a question.
+    const int asked = int(prompt.asked.size());
+    ASSERT_TRUE(search.setStateForFontsOnMachines(1, {{41, {8, 2}}, {40, {5}}}));
+    EXPECT_EQ(prompt.asked.size(), asked);
+    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "containerId"), (std::vector<std::string>{"40", "41"}));
+    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "machineIds"), (std::vector<std::string>{"5", "2,8"}));
+
+    ASSERT_TRUE(search.setStateForAllFontsOfUsers(1, {70}));
+    EXPECT_EQ(licences.actions.back().code, 921);
+
+    // Force-removing defaults to Cancel.
+    const size_t actions = licences.actions.size();
+    prompt.answer = 0;
+    EXPECT_FALSE(search.forceRemoveMachines({3}));
+    EXPECT_EQ(licences.actions.size(), actions);
+    prompt.answer = 1;
+    ASSERT_TRUE(search.forceRemoveMachines({3}));
+    EXPECT_EQ(licences.actions.back().code, 1106);
+    // Continue is the second button of the other questions: Cancel there.
+    EXPECT_FALSE(search.setStateForAllFontsOfUsers(1, {70}));
+    EXPECT_EQ(licences.actions.size(), actions + 1);
+}
+
+} // namespace
