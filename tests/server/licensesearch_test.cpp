@@ -160,3 +160,57 @@ TEST_F(LicenseSearch, LicenceActionsAskThenSend)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LicenseSearch, RowsLoadTheirChildrenOnceAndSelectionsNameWhatTheyStandFor)
+{
+    licences.rowRecords = {"<machineName>studio-mac-1</machineName><machineId>4</machineId><platform>1</platform>",
+                           "<machineName>render-box</machineName><machineId>9</machineId>"};
+    licences.children[954] = {"<containerId>41</containerId><fullName>Quarry Sans Bold</fullName><shortName>ada</shortName>"
+                              "<downloadDate>1700000000</downloadDate><status>1</status>",
+                              "<containerId>42</containerId><fullName>Quarry Serif</fullName><shortName>ben</shortName>"};
+    VLLicenseSearch search(link, 9400);
+    search.setFontTitles([](qint64 id) { return id == 42 ? QStringLiteral("Quarry Serif Italic") : QString(); });
+    VLLicenseSearch::Query query;
+    query.groupBy = VLLicenseSearch::Machines;
+    query.filter = 1;
+    ASSERT_TRUE(search.startSearch(query));
+    ASSERT_EQ(search.items().size(), 2u);
+    VLLicenseItem &mac = *search.items()[0];
+    EXPECT_EQ(mac.type, VLLicenseItem::Machine);
+    EXPECT_EQ(mac.title, QStringLiteral("studio-mac-1"));
+    EXPECT_TRUE(search.isExpandable(mac));
+
+    search.loadChildren(mac);
+    search.loadChildren(mac); // once only
+    size_t childLoads = 0;
+    for (const auto &list : licences.lists)
+        childLoads += list.code == 954;
+    EXPECT_EQ(childLoads, 1u);
+    EXPECT_EQ(FontServerAdmin::all(licences.lists.back().xml, "machineId"), std::vector<std::string>{"4"});
+    EXPECT_EQ(FontServerAdmin::all(licences.lists.back().xml, "assigned"), std::vector<std::string>{"1"});
+    ASSERT_EQ(mac.children.size(), 2u);
+    const VLLicenseItem &bold = *mac.children[0];
+    EXPECT_EQ(bold.type, VLLicenseItem::FontOnMachine);
+    EXPECT_EQ(bold.title, QStringLiteral("Quarry Sans Bold")); // unknown here: the server's name
+    EXPECT_EQ(mac.children[1]->title, QStringLiteral("Quarry Serif Italic"));
+    EXPECT_EQ(bold.secondTitle, QStringLiteral("ada"));
+    EXPECT_EQ(bold.status, 1);
+    EXPECT_FALSE(bold.downloadDate.isEmpty());
+    EXPECT_FALSE(search.isExpandable(bold));
+
+    // A font on a machine names the pair; the machine row names the machine.
+    const VLLicenseSelection selection = VLLicenseSelection::of({&bold, search.items()[1].get()});
+    EXPECT_EQ(selection.containers, QSet<qint64>{41});
+    EXPECT_EQ(selection.machines, QSet<qint64>{9});
+    EXPECT_EQ(selection.machinesForContainer.value(41), QSet<qint64>{4});
+    EXPECT_TRUE(VLLicenseSelection::of({}).isEmpty());
+
+    // Unassigned licences have nothing below them.
+    query.filter = 2;
+    ASSERT_TRUE(search.startSearch(query));
+    EXPECT_FALSE(search.isExpandable(*search.items()[0]));
+}
+
+} // namespace

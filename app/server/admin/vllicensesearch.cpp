@@ -1,5 +1,6 @@
 #include "server/admin/vllicensesearch.h"
 
+#include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "server/shared/vlmapobject.h"
@@ -26,6 +27,100 @@ std::string joined(const QList<qint64> &ids)
 }
 
 } // namespace
+
+std::unique_ptr<VLLicenseItem> VLLicenseItem::fromRecord(const VLMapObject &record, int type, VLLicenseItem *parent,
+                                                         const std::function<QString(qint64)> &fontTitle)
+{
+    auto item = std::make_unique<VLLicenseItem>();
+    item->type = type;
+    item->parent = parent;
+    item->status = record.int64ForKey("status");
+    const auto text = [&](const char *key) { return QString::fromStdString(record.stringForKey(key)); };
+    if (item->isFont()) {
+        item->containerId = record.int64ForKey("containerId");
+        item->title = fontTitle ? fontTitle(item->containerId) : QString();
+        if (item->title.isEmpty())
+            item->title = text("fullName");
+        item->usedLicenses = record.int64ForKey("numOfUsedLicenses");
+    }
+    if (type == Machine || type == MachineUsingFont) {
+        item->title = text("machineName");
+        item->machineId = record.int64ForKey("machineId");
+    }
+    if (type == User) {
+        item->title = text("shortName");
+        item->userId = record.int64ForKey("userId");
+    }
+    if (type == FontOnMachine || type == MachineUsingFont)
+        item->secondTitle = text("shortName");
+    if (type == FontOfUser) {
+        item->secondTitle = text("machineName");
+        item->machineId = record.int64ForKey("machineId");
+    }
+    if (type == FontOnMachine || type == MachineUsingFont || type == FontOfUser) {
+        const qint64 date = record.int64ForKey("downloadDate");
+        item->downloadDate = date > 0 ? descriptionWithDateAndTimeForTimeIntervalSince1970(quint64(date)) : QString();
+    }
+    return item;
+}
+
+VLLicenseSelection VLLicenseSelection::of(const QList<const VLLicenseItem *> &items)
+{
+    VLLicenseSelection selection;
+    for (const VLLicenseItem *item : items) {
+        if (!item)
+            continue;
+        switch (item->type) {
+        case VLLicenseItem::Font: selection.containers.insert(item->containerId); break;
+        case VLLicenseItem::FontOnMachine:
+            selection.containers.insert(item->containerId);
+            if (item->parent)
+                selection.machinesForContainer[item->containerId].insert(item->parent->machineId);
+            break;
+        case VLLicenseItem::Machine: selection.machines.insert(item->machineId); break;
+        case VLLicenseItem::MachineUsingFont:
+            if (item->parent)
+                selection.machinesForContainer[item->parent->containerId].insert(item->machineId);
+            selection.machines.insert(item->machineId);
+            break;
+        case VLLicenseItem::User: selection.users.insert(item->userId); break;
+        case VLLicenseItem::FontOfUser:
+            selection.containers.insert(item->containerId);
+            selection.machinesForContainer[item->containerId].insert(item->machineId);
+            selection.machines.insert(item->machineId);
+            break;
+        default: break;
+        }
+    }
+    return selection;
+}
+
+void VLLicenseSearch::loadChildren(VLLicenseItem &item)
+{
+    if (item.childrenLoaded || !isExpandable(item))
+        return;
+    item.childrenLoaded = true;
+    const int code = item.type == VLLicenseItem::Font ? 953 : item.type == VLLicenseItem::Machine ? 954 : 955;
+    const int childType = item.type == VLLicenseItem::Font      ? VLLicenseItem::MachineUsingFont
+                          : item.type == VLLicenseItem::Machine ? VLLicenseItem::FontOnMachine
+                                                                : VLLicenseItem::FontOfUser;
+    const std::shared_ptr<VLXMLParser> reply = m_link.send(code, [&](VLData &data) {
+        const VLMapObjectPtr record = data.addNewMapObject();
+        record->setBoolForKey(true, filterKey(m_query.filter).toStdString());
+        if (item.type == VLLicenseItem::Font)
+            record->setStringForKey(std::to_string(item.containerId), "containerId");
+        else if (item.type == VLLicenseItem::Machine)
+            record->setStringForKey(std::to_string(item.machineId), "machineId");
+        else
+            record->setStringForKey(std::to_string(item.userId), "userId");
+    });
+    // A failed load leaves the row without children, silently.
+    if (!reply || reply->statusCode() != 1)
+        return;
+    for (const VLMapObjectPtr &record : reply->data()->mapObjects())
+        if (record)
+            item.children.push_back(VLLicenseItem::fromRecord(*record, childType, &item, m_fontTitle));
+}
 
 QString VLLicenseSearch::filterKey(int filter)
 {
@@ -62,6 +157,7 @@ bool VLLicenseSearch::startSearch(Query query)
 bool VLLicenseSearch::load(bool countPages)
 {
     m_rows.clear();
+    m_items.clear();
     if (m_pages > 0 && m_page >= m_pages)
         m_page = m_pages - 1;
     if (m_query.groupBy == Fonts && m_query.fontIds.isEmpty())
@@ -91,9 +187,14 @@ bool VLLicenseSearch::load(bool countPages)
         const qint64 rowCount = std::max<qint64>(0, reply->data()->int64ForKey("rowCount"));
         m_pages = quint64((rowCount + pageSize - 1) / pageSize);
     }
+    const int type = m_query.groupBy == Fonts ? VLLicenseItem::Font
+                     : m_query.groupBy == Machines ? VLLicenseItem::Machine
+                                                   : VLLicenseItem::User;
     for (const VLMapObjectPtr &row : reply->data()->mapObjects())
-        if (row)
+        if (row) {
             m_rows.push_back(row);
+            m_items.push_back(VLLicenseItem::fromRecord(*row, type, nullptr, m_fontTitle));
+        }
     // The list shrank since the page was chosen: show its new last page.
     if (m_rows.empty() && countPages && m_pages > 0 && m_page >= m_pages) {
         m_page = m_pages - 1;

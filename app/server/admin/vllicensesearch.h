@@ -11,10 +11,46 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class VLMapObject;
+
+// One row of the licence list: a font, machine or user at the top, and below it the machines
+// that use a font, the fonts on a machine or the fonts of a user.
+struct VLLicenseItem
+{
+    enum Type { Font = 11, FontOnMachine = 12, Machine = 21, MachineUsingFont = 22, User = 31, FontOfUser = 32 };
+    int type = Font;
+    QString title;
+    QString secondTitle;
+    QString downloadDate;
+    qint64 status = 0; // 0 downloaded, 1 reclaim requested, 2 reclaimed
+    qint64 containerId = 0;
+    qint64 machineId = 0;
+    qint64 userId = 0;
+    qint64 usedLicenses = 0;
+    VLLicenseItem *parent = nullptr;
+    std::vector<std::unique_ptr<VLLicenseItem>> children;
+    bool childrenLoaded = false;
+
+    bool isFont() const { return type == Font || type == FontOnMachine || type == FontOfUser; }
+    bool isTopLevel() const { return type == Font || type == Machine || type == User; }
+    static std::unique_ptr<VLLicenseItem> fromRecord(const VLMapObject &record, int type, VLLicenseItem *parent,
+                                                     const std::function<QString(qint64)> &fontTitle);
+};
+
+// What the selected rows stand for, as the licence actions take it.
+struct VLLicenseSelection
+{
+    QSet<qint64> containers;
+    QSet<qint64> machines;
+    QSet<qint64> users;
+    QMap<qint64, QSet<qint64>> machinesForContainer;
+    bool isEmpty() const { return containers.isEmpty() && machines.isEmpty() && users.isEmpty(); }
+    static VLLicenseSelection of(const QList<const VLLicenseItem *> &items);
+};
 
 class VLLicenseSearch
 {
@@ -45,6 +81,13 @@ public:
     bool startSearch(Query query);
     const Query &query() const { return m_query; }
     const std::vector<std::shared_ptr<VLMapObject>> &rows() const { return m_rows; }
+    // The rows of the page as items; children load on first use.
+    const std::vector<std::unique_ptr<VLLicenseItem>> &items() const { return m_items; }
+    bool isExpandable(const VLLicenseItem &item) const { return item.isTopLevel() && m_query.filter != 2; }
+    // Loads the children once; a failed load stays empty and is not repeated.
+    void loadChildren(VLLicenseItem &item);
+    // The title of a font of the server by its id (empty when unknown).
+    void setFontTitles(std::function<QString(qint64)> titles) { m_fontTitle = std::move(titles); }
     quint64 numberOfPages() const { return m_pages; }
     quint64 currentPageIndex() const { return m_page; }
     // "2 / 3", or empty while no page is known.
@@ -76,6 +119,8 @@ private:
     quint64 m_serverBuild = 0;
     Query m_query;
     std::vector<std::shared_ptr<VLMapObject>> m_rows;
+    std::vector<std::unique_ptr<VLLicenseItem>> m_items;
+    std::function<QString(qint64)> m_fontTitle;
     quint64 m_pages = 0;
     quint64 m_page = 0;
     int m_requests = 0;

@@ -1003,6 +1003,10 @@ class FontServerLicences
 public:
     // The titles of the rows every list answers, sliced by the request's offset and page size.
     std::vector<std::string> rows;
+    // When set, the rows' own record contents instead of the titles above.
+    std::vector<std::string> rowRecords;
+    // The children per request code (953 font, 954 machine, 955 user): record contents.
+    std::map<int, std::vector<std::string>> children;
     struct Received
     {
         int code = 0;
@@ -1015,7 +1019,7 @@ public:
     {
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             using Op = FontServerPeer::Op;
-            static const std::set<int> handled = {950, 951, 952, 904, 905, 921, 1106};
+            static const std::set<int> handled = {950, 951, 952, 953, 954, 955, 904, 905, 921, 1106};
             if (!handled.count(request.code))
                 return {};
             if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
@@ -1028,9 +1032,19 @@ public:
                     return text.empty() ? 0L : std::stol(text);
                 };
                 const long offset = number("offset"), size = number("pageSize");
-                std::string body = "<rowCount>" + std::to_string(rows.size()) + "</rowCount><mapObjects>";
-                for (long i = offset; i < offset + size && i < long(rows.size()); ++i)
-                    body += "<mapObject><title>" + rows[size_t(i)] + "</title></mapObject>";
+                const size_t total = rowRecords.empty() ? rows.size() : rowRecords.size();
+                std::string body = "<rowCount>" + std::to_string(total) + "</rowCount><mapObjects>";
+                for (long i = offset; i < offset + size && i < long(total); ++i)
+                    body += "<mapObject>"
+                            + (rowRecords.empty() ? "<title>" + rows[size_t(i)] + "</title>" : rowRecords[size_t(i)])
+                            + "</mapObject>";
+                return {Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            if (request.code >= 953 && request.code <= 955) {
+                lists.push_back({request.code, request.xml});
+                std::string body = "<mapObjects>";
+                for (const std::string &child : children[request.code])
+                    body += "<mapObject>" + child + "</mapObject>";
                 return {Op::send(accounts.reply(1, body + "</mapObjects>"))};
             }
             actions.push_back({request.code, request.xml});
