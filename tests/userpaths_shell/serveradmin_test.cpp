@@ -12,6 +12,7 @@
 #include "additions/keychainstores.h"
 #include "browser/sourcescontroller.h"
 #include "library/prompt.h"
+#include "server/admin/widgets/licensewindow.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -19,12 +20,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -49,7 +54,7 @@ struct AdminServer
                              {"ada", FontServerAccounts::md5Hex("s3cret"), "7", "2"}};
         accounts.securityLevels = {
             {"1", "<changeOptionsRight>1</changeOptionsRight><backupRight>1</backupRight>"
-                  "<manageSourcesRight>1</manageSourcesRight>"},
+                  "<manageSourcesRight>1</manageSourcesRight><manageLicenseRight>1</manageLicenseRight>"},
             {"2", "<manageSourcesRight>0</manageSourcesRight>"}};
         admin.options = {{"canMultilogin", "0"}, {"LOGGING", "1"}};
         admin.schedule = {{"scheduledBackupOnMonday", "1"}, {"scheduledBackupAtFixedTime", "1"},
@@ -60,7 +65,8 @@ struct AdminServer
         rights.details[500] = {{"title", "Display"}, {"comment", "Headlines"}, {"createdByName", "Ada"}};
         rights.users[500] = {{7, "ada", "Ada Lovelace", "2", 1}};
         accounts.others = [this](const FontServerPeer::Request &request) {
-            for (const FontServerPeer::Script &script : {admin.script(accounts), rights.script(accounts), sets.script(accounts)}) {
+            for (const FontServerPeer::Script &script :
+                 {admin.script(accounts), rights.script(accounts), licences.script(accounts), sets.script(accounts)}) {
                 std::vector<FontServerPeer::Op> ops = script(request);
                 if (!ops.empty())
                     return ops;
@@ -74,6 +80,7 @@ struct AdminServer
     FontServerAdmin admin;
     FontServerSourceRights rights;
     FontServerSets sets;
+    FontServerLicences licences;
     std::unique_ptr<FontServerPeer> peer;
 };
 
@@ -169,7 +176,58 @@ TEST(UserPathsServerAdmin, AUserWithoutTheRightsIsNotOfferedTheSettings)
         ASSERT_TRUE(window);
         QTest::qWait(100);
         EXPECT_FALSE(window->administrationButton()->isVisible());
+        EXPECT_FALSE(window->licensesButton()->isVisible());
         EXPECT_TRUE(server.admin.optionWrites.empty());
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnsweringPrompt prompt;
+    AdminServer server;
+    for (int i = 0; i < 3; ++i)
+        server.licences.rowRecords.push_back("<machineName>studio-" + std::to_string(i) + "</machineName><machineId>"
+                                             + std::to_string(10 + i) + "</machineId>");
+    server.licences.children[954] = {"<containerId>41</containerId><fullName>Quarry Sans</fullName>"
+                                     "<shortName>ada</shortName><status>1</status>"};
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        ServerSessionWindow *window = connectAndLogIn(frame, server.peer->port(), QStringLiteral("admin"),
+                                                      QStringLiteral("vursk"), false);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return window->licensesButton()->isVisible(); }));
+        QTest::mouseClick(window->licensesButton(), Qt::LeftButton);
+        auto *licences = waitForWidget<LicenseWindow>("ServerLicenses");
+        ASSERT_TRUE(licences);
+        // Machines, assigned licences, two rows a page.
+        licences->groupByMenu()->setFocus();
+        QTest::keyClick(licences->groupByMenu(), Qt::Key_Down);
+        QTest::keyClick(licences->filterMenu(), Qt::Key_Down);
+        auto *pageSize = licences->findChild<QSpinBox *>();
+        ASSERT_TRUE(pageSize);
+        pageSize->setValue(2);
+        QTest::mouseClick(licences->searchButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return licences->list()->topLevelItemCount() == 2; }));
+        EXPECT_EQ(licences->pageField()->text(), QStringLiteral("1 / 2"));
+        EXPECT_EQ(server.licences.lists.back().code, 951);
+        EXPECT_EQ(FontServerAdmin::all(server.licences.lists.back().xml, "assigned"), std::vector<std::string>{"1"});
+        QTreeWidgetItem *first = licences->list()->topLevelItem(0);
+        EXPECT_EQ(first->text(0), QStringLiteral("studio-0"));
+        // Opening a machine shows its fonts.
+        licences->list()->setFocus();
+        licences->list()->setCurrentItem(first);
+        QTest::keyClick(licences->list(), Qt::Key_Right);
+        ASSERT_TRUE(waitUntil([&] { return first->childCount() == 1; }));
+        EXPECT_EQ(first->child(0)->text(0), QStringLiteral("Quarry Sans"));
+        EXPECT_EQ(first->child(0)->text(3), QStringLiteral("Reclaim requested"));
+        licences->list()->setCurrentItem(first->child(0));
+        EXPECT_EQ(licences->statusField()->text(), QStringLiteral("1 Font and 0 Machines selected"));
+        licences->close();
         Prompt::setCurrent(nullptr);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
+#include "server/admin/widgets/licensewindow.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "server/connection/vlserverregistry.h"
 #include "server/session/vlserversessions.h"
@@ -341,9 +342,12 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     m_tryToConnect->setObjectName(QStringLiteral("serverTryToConnect"));
     m_administration = new QPushButton(localizedString("&Server Settings..."), this);
     m_administration->setObjectName(QStringLiteral("serverAdministration"));
+    m_licenses = new QPushButton(localizedString("Font &Licences..."), this);
+    m_licenses->setObjectName(QStringLiteral("serverLicenses"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_tryToConnect);
     buttons->addWidget(m_administration);
+    buttons->addWidget(m_licenses);
     buttons->addStretch();
     buttons->addWidget(m_changePassword);
     buttons->addWidget(m_logout);
@@ -362,6 +366,10 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
             m_session->logout();
     });
     connect(m_changePassword, &QPushButton::clicked, this, [this] { openChangePasswordSheet(); });
+    connect(m_licenses, &QPushButton::clicked, this, [this] {
+        if (m_session)
+            LicenseWindow::showForSession(m_session);
+    });
     connect(m_administration, &QPushButton::clicked, this, [this] {
         if (!m_session)
             return;
@@ -411,6 +419,7 @@ void ServerSessionWindow::showModel()
     m_logout->setEnabled(m_session->isLoggedIn());
     const VLRights rights = m_session->rights();
     m_administration->setVisible(m_session->isLoggedIn() && (rights.canChangeOptions || rights.canCreateBackups));
+    m_licenses->setVisible(m_session->isLoggedIn() && rights.canManageLicenses && m_session->versionIsAtLeast_1_7());
     m_changePassword->setEnabled(m_session->isLoggedIn() && !m_session->hidesPasswordManagement());
     m_offline->setText(m_session->offlineUsageDescription());
     m_lockdown->setText(lockdownLocalFontFolderDescription(m_session->restrictions().lockdownLocalFontFolder));

@@ -105,6 +105,8 @@ public:
     QPushButton *changePasswordButton() const { return m_changePassword; }
     // Opens the server's settings and backups; shown to users whose rights allow them.
     QPushButton *administrationButton() const { return m_administration; }
+    // Opens the server's font licences; shown to users who manage them.
+    QPushButton *licensesButton() const { return m_licenses; }
     QLabel *offlineField() const { return m_offline; }
     // The check box of a right, by its security-level key.
     QCheckBox *permissionBox(const QString &key) const { return m_permissions.value(key); }
@@ -134,6 +136,7 @@ private:
     QPushButton *m_changePassword;
     QPushButton *m_tryToConnect;
     QPushButton *m_administration;
+    QPushButton *m_licenses;
     QPointer<ServerLoginSheet> m_loginSheet;
     QPointer<ChangePasswordSheet> m_passwordSheet;
 };
