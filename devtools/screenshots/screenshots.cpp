@@ -78,10 +78,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QPushButton>
 #include <QWebEnginePage>
 
 #include <cstdio>
 
+#include "server/admin/widgets/licensewindow.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlserversession.h"
@@ -410,7 +413,7 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
     accounts.databaseIdentifier = "DB-screenshots-admin";
     accounts.accounts = {{"admin", FontServerAccounts::md5Hex("vursk"), "1", "1"}};
     accounts.securityLevels = {{"1", "<changeOptionsRight>1</changeOptionsRight><backupRight>1</backupRight>"
-                                     "<manageSourcesRight>1</manageSourcesRight>"}};
+                                     "<manageSourcesRight>1</manageSourcesRight><manageLicenseRight>1</manageLicenseRight>"}};
     FontServerAdmin admin;
     admin.options = {{"LOGGING", "1"}, {"LOG_ERRORS", "1"}, {"compressionFactor", "6"}, {"autoLogoutIdleTime", "8"},
                      {"SMTP_ADDRESS", "mail.studio.example"}, {"SMTP_PORT", "587"},
@@ -437,9 +440,20 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
     rights.users[500] = {{7, "ada", "Ada Lovelace", "2", 2}, {12, "ben", "Ben Okafor", "2", 0},
                          {13, "chloe", "Chloé Martin", "2", 0}, {14, "dev", "Dev Patel", "2", 1},
                          {15, "admin", "Administrator", "1", 0}};
+    FontServerLicences licences;
+    const char *machines[] = {"studio-mac-01", "studio-mac-02", "render-box", "ada-laptop", "front-desk"};
+    for (int i = 0; i < 5; ++i)
+        licences.rowRecords.push_back(std::string("<machineName>") + machines[i] + "</machineName><machineId>"
+                                      + std::to_string(20 + i) + "</machineId>");
+    licences.children[954] = {"<containerId>1</containerId><fullName>Quarry Sans Bold</fullName><shortName>ada</shortName>"
+                              "<downloadDate>1797300000</downloadDate><numOfUsedLicenses>3</numOfUsedLicenses>",
+                              "<containerId>2</containerId><fullName>Quarry Serif Italic</fullName><shortName>ben</shortName>"
+                              "<downloadDate>1797386400</downloadDate><status>1</status><numOfUsedLicenses>5</numOfUsedLicenses>"};
     accounts.others = [&](const FontServerPeer::Request &request) {
         std::vector<FontServerPeer::Op> ops = admin.script(accounts)(request);
-        return ops.empty() ? rights.script(accounts)(request) : ops;
+        if (ops.empty())
+            ops = rights.script(accounts)(request);
+        return ops.empty() ? licences.script(accounts)(request) : ops;
     };
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -465,6 +479,20 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
             save(&window, output, QString::fromLatin1(names[tab]));
         }
         window.backups().stopClock();
+    }
+    {
+        LicenseWindow window(session);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        window.groupByMenu()->setCurrentIndex(VLLicenseSearch::Machines);
+        window.filterMenu()->setCurrentIndex(1);
+        window.searchButton()->click();
+        if (QTreeWidgetItem *first = window.list()->topLevelItem(0)) {
+            first->setExpanded(true);
+            window.list()->setCurrentItem(first->child(0));
+        }
+        QApplication::processEvents();
+        save(&window, output, QStringLiteral("server-licences"));
     }
     {
         SourceRightsSheet sheet(VLServerAdminLink::forSession(session), main);

@@ -88,11 +88,15 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->header()->setSectionResizeMode(Title, QHeaderView::Stretch);
     m_list->header()->setStretchLastSection(false);
+    for (int column : {Second, Used, State, Downloaded})
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
     m_first = new QPushButton(QStringLiteral("|◀"), this);
     m_previous = new QPushButton(QStringLiteral("◀"), this);
     m_next = new QPushButton(QStringLiteral("▶"), this);
     m_last = new QPushButton(QStringLiteral("▶|"), this);
+    for (QPushButton *button : {m_first, m_previous, m_next, m_last})
+        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("▶|")) * 3);
     m_first->setAccessibleName(localizedString("First page"));
     m_previous->setAccessibleName(localizedString("Previous page"));
     m_next->setAccessibleName(localizedString("Next page"));
