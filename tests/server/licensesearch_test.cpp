@@ -214,3 +214,40 @@ TEST_F(LicenseSearch, RowsLoadTheirChildrenOnceAndSelectionsNameWhatTheyStandFor
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LicenseSearch, ReportsOfTheLastSearch)
+{
+    fill(1);
+    VLLicenseSearch search(link, 9400);
+    VLLicenseSearch::Query query;
+    query.groupBy = VLLicenseSearch::DeletedUsers;
+    query.filter = 4;
+    query.textFilter = VLLicenseSearch::StartsWith;
+    query.text = QStringLiteral("an");
+    ASSERT_TRUE(search.startSearch(query));
+
+    // A bad address is refused here, nothing is sent.
+    const size_t before = licences.actions.size();
+    EXPECT_FALSE(search.sendReport(2, QStringLiteral("not-an-address")));
+    EXPECT_EQ(licences.actions.size(), before);
+    EXPECT_TRUE(prompt.asked.last().startsWith(QStringLiteral("ERROR")));
+
+    ASSERT_TRUE(search.sendReport(2, QStringLiteral("ops@studio.example")));
+    const std::string xml = licences.actions.back().xml;
+    EXPECT_EQ(licences.actions.back().code, 958);
+    EXPECT_EQ(FontServerAdmin::all(xml, "reclaimed"), std::vector<std::string>{"1"});
+    EXPECT_EQ(FontServerAdmin::all(xml, "language"), std::vector<std::string>{"2"});
+    EXPECT_EQ(FontServerAdmin::all(xml, "startsWith"), std::vector<std::string>{"an"});
+    EXPECT_EQ(FontServerAdmin::all(xml, "showOnlyDeletedUsers"), std::vector<std::string>{"1"});
+    EXPECT_EQ(FontServerAdmin::all(xml, "email"), std::vector<std::string>{"ops@studio.example"});
+    EXPECT_TRUE(FontServerAdmin::all(xml, "offset").empty()); // a report has no pages
+    EXPECT_TRUE(prompt.asked.last().startsWith(QStringLiteral("Success")));
+
+    // Without a mail.
+    ASSERT_TRUE(search.sendReport(0, QString()));
+    EXPECT_TRUE(FontServerAdmin::all(licences.actions.back().xml, "sendEmailForLicenseReport").empty());
+}
+
+} // namespace

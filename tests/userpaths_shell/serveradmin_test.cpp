@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -227,6 +228,19 @@ TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
         EXPECT_EQ(first->child(0)->text(3), QStringLiteral("Reclaim requested"));
         licences->list()->setCurrentItem(first->child(0));
         EXPECT_EQ(licences->statusField()->text(), QStringLiteral("1 Font and 0 Machines selected"));
+
+        // A report of this search, without a mail.
+        QTimer::singleShot(100, [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("LicenseReport") && top->isVisible())
+                    if (auto *create = top->findChild<QDialogButtonBox *>())
+                        QTest::mouseClick(create->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(licences->reportButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !server.licences.actions.empty(); }));
+        EXPECT_EQ(server.licences.actions.back().code, 957);
+        EXPECT_EQ(FontServerAdmin::all(server.licences.actions.back().xml, "assigned"), std::vector<std::string>{"1"});
+        EXPECT_TRUE(prompt.asked.last().startsWith(QStringLiteral("Success")));
         licences->close();
         Prompt::setCurrent(nullptr);
     });

@@ -2,6 +2,7 @@
 
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
+#include "additions/stringadditions.h"
 #include "library/prompt.h"
 #include "server/shared/vlmapobject.h"
 #include "server/shared/vlsupport.h"
@@ -361,4 +362,39 @@ bool VLLicenseSearch::forceRemoveMachines(const QSet<qint64> &machineIds)
         for (qint64 id : ascending(machineIds))
             data.addNewMachine()->setStringForKey(std::to_string(id), "machineId");
     });
+}
+
+bool VLLicenseSearch::sendReport(int language, const QString &email)
+{
+    const QStringList ok = {localizedString("OK")};
+    if (!email.isNull() && !isValidEmailAddress(email)) {
+        Prompt::current().alert(localizedString("ERROR"),
+                                localizedString("You have selected e-mail notification upon completion of the report "
+                                                "but an invalid or no e-mail address was specified. Please enter a "
+                                                "valid e-mail address or turn the notification option off."),
+                                ok, Prompt::Style::Warning);
+        return false;
+    }
+    const int code = m_query.groupBy == Fonts ? 956 : m_query.groupBy == Machines ? 957 : 958;
+    const bool sent = m_link.sendOrAlert(code, [&](VLData &data) {
+        const VLMapObjectPtr list = data.addNewMapObject();
+        list->setBoolForKey(true, filterKey(m_query.filter).toStdString());
+        list->setIntForKey(language, "language");
+        if (m_query.textFilter != NoText && !m_query.text.isEmpty()) {
+            const std::string text = m_serverBuild < 8363 ? sqlValueForString(m_query.text.toStdString())
+                                                          : m_query.text.toStdString();
+            list->setStringForKey(text, m_query.textFilter == Contains ? "contains" : "startsWith");
+        }
+        if (m_query.groupBy == DeletedUsers)
+            list->setBoolForKey(true, "showOnlyDeletedUsers");
+        if (!email.isNull()) {
+            list->setBoolForKey(true, "sendEmailForLicenseReport");
+            list->setStringForKey(email.toStdString(), "email");
+        }
+    }) != nullptr;
+    if (sent)
+        Prompt::current().alert(localizedString("Success"),
+                                localizedString("The report process has been successfully initiated."), ok,
+                                Prompt::Style::Informational);
+    return sent;
 }

@@ -110,6 +110,11 @@ public:
     bool setStateForAllFontsOfUsers(int tag, const QSet<qint64> &userIds);
     bool forceRemoveMachines(const QSet<qint64> &machineIds);
 
+    // Asks the server for a report of the last search (grouping, state and name filter),
+    // mailed to email when one is given; false when the address is refused here or the
+    // server refused the report.
+    bool sendReport(int language, const QString &email);
+
 private:
     bool load(bool countPages);
     bool confirm(const QString &question, bool destructive) const;

@@ -1019,7 +1019,7 @@ public:
     {
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             using Op = FontServerPeer::Op;
-            static const std::set<int> handled = {950, 951, 952, 953, 954, 955, 904, 905, 921, 1106};
+            static const std::set<int> handled = {950, 951, 952, 953, 954, 955, 956, 957, 958, 904, 905, 921, 1106};
             if (!handled.count(request.code))
                 return {};
             if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))

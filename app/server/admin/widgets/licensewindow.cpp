@@ -1,11 +1,16 @@
 #include "server/admin/widgets/licensewindow.h"
 
 #include "additions/localization.h"
+#include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversession.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,6 +83,10 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
     filters->addWidget(m_textFilter);
     filters->addWidget(m_text, 1);
     filters->addWidget(m_searchButton);
+    m_report = new QPushButton(localizedString("&Report..."), this);
+    m_report->setObjectName(QStringLiteral("licenseReport"));
+    m_report->setEnabled(false);
+    filters->addWidget(m_report);
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("licenseList"));
@@ -124,6 +133,7 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
 
     connect(m_searchButton, &QPushButton::clicked, this, &LicenseWindow::startSearch);
     connect(m_text, &QLineEdit::returnPressed, this, &LicenseWindow::startSearch);
+    connect(m_report, &QPushButton::clicked, this, &LicenseWindow::askForReport);
     connect(m_groupBy, &QComboBox::currentIndexChanged, this, &LicenseWindow::groupingChanged);
     connect(m_textFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_text->setEnabled(index != 0);
@@ -196,7 +206,52 @@ void LicenseWindow::startSearch()
                     query.fontIds.append(qint64(container->containerID()));
     m_search.startSearch(query);
     m_filter->setCurrentIndex(m_search.query().filter);
+    // A report covers the last search.
+    m_report->setEnabled(true);
     showPage();
+}
+
+void LicenseWindow::askForReport()
+{
+    QDialog sheet(this);
+    sheet.setObjectName(QStringLiteral("LicenseReport"));
+    sheet.setWindowTitle(localizedString("Licence Report"));
+    sheet.setWindowModality(Qt::WindowModal);
+    auto *language = new QComboBox(&sheet);
+    language->setAccessibleName(localizedString("Report language"));
+    // The server's language codes travel as the items' data.
+    language->addItem(localizedString("English"), 0);
+    language->addItem(localizedString("German"), 1);
+    language->addItem(localizedString("French"), 2);
+    auto *mail = new QCheckBox(localizedString("&Mail me when the report is ready:"), &sheet);
+    auto *address = new QLineEdit(&sheet);
+    address->setAccessibleName(localizedString("Mail address for the report"));
+    address->setPlaceholderText(localizedString("name@example.com"));
+    address->setEnabled(false);
+    connect(mail, &QCheckBox::toggled, address, &QWidget::setEnabled);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
+    buttons->button(QDialogButtonBox::Ok)->setText(localizedString("Create Report"));
+    auto *form = new QFormLayout(&sheet);
+    form->addRow(localizedString("Language:"), language);
+    form->addRow(mail);
+    form->addRow(address);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
+        const int code = language->currentData().toInt();
+        // Not null: an empty address is refused like any other bad one.
+        QString to;
+        if (mail->isChecked()) {
+            to = address->text().trimmed();
+            if (to.isNull())
+                to = QStringLiteral("");
+        }
+        // A refused address keeps the sheet open; the server's answer closes it either way.
+        if (!m_search.sendReport(code, to) && !to.isNull() && !isValidEmailAddress(to))
+            return;
+        sheet.accept();
+    });
+    sheet.exec();
 }
 
 void LicenseWindow::addItem(VLLicenseItem *item, QTreeWidgetItem *parent)

@@ -31,6 +31,7 @@ public:
     QTreeWidget *list() const { return m_list; }
     QLabel *pageField() const { return m_pageField; }
     QLabel *statusField() const { return m_status; }
+    QPushButton *reportButton() const { return m_report; }
 
 private:
     void startSearch();
@@ -40,6 +41,7 @@ private:
     VLLicenseSelection selection() const;
     void showMenu(const QPoint &at);
     void groupingChanged();
+    void askForReport();
 
     QPointer<VLServerSession> m_session;
     VLLicenseSearch m_search;
@@ -49,6 +51,7 @@ private:
     QLineEdit *m_text;
     QSpinBox *m_pageSize;
     QPushButton *m_searchButton;
+    QPushButton *m_report;
     QPushButton *m_first;
     QPushButton *m_previous;
     QPushButton *m_next;
