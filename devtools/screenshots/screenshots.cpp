@@ -84,10 +84,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QPushButton>
 #include <QWebEnginePage>
 
 #include <cstdio>
 
+#include "server/admin/widgets/licensewindow.h"
+#include "server/admin/widgets/serveradminwindow.h"
+#include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
 #include "server/session/widgets/serversessionwindows.h"
@@ -594,10 +599,122 @@ void saveServerWindows(MainWindowFrame *main, const QString &output)
     VLServerSessions::shared().removeAll();
 }
 
+// The server's settings window on each tab, and the properties of a server set on each of
+// its tabs, for an administrator of a loopback server.
+void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
+{
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-screenshots-admin";
+    accounts.accounts = {{"admin", FontServerAccounts::md5Hex("vursk"), "1", "1"}};
+    accounts.securityLevels = {{"1", "<changeOptionsRight>1</changeOptionsRight><backupRight>1</backupRight>"
+                                     "<manageSourcesRight>1</manageSourcesRight><manageLicenseRight>1</manageLicenseRight>"}};
+    FontServerAdmin admin;
+    admin.options = {{"LOGGING", "1"}, {"LOG_ERRORS", "1"}, {"compressionFactor", "6"}, {"autoLogoutIdleTime", "8"},
+                     {"SMTP_ADDRESS", "mail.studio.example"}, {"SMTP_PORT", "587"},
+                     {"SMTP_FROM_MAIL_ADDRESS", "fonts@studio.example"}, {"SMTP_AUTHENICATION_TYPE", "1"},
+                     {"SMTP_ENCRYPTION_TYPE", "2"}, {"SMTP_USERNAME", "fonts"}, {"offlineUsage", "14"},
+                     {"hideFontstore", "-2"}, {"enableFontDownloadOnLogin", "-1"}, {"canMultilogin", "-1"},
+                     {"licenseCustom-1001-enabled", "1"}, {"licenseCustom-1002-enabled", "1"},
+                     {"licenseCustom-1-enabled", "1"}, {"licenseCustom-1-fieldName", "Purchase order"},
+                     {"licenseCustom-1000-defaultValue", "1"}};
+    admin.schedule = {{"scheduledBackupOnMonday", "1"}, {"scheduledBackupOnTuesday", "1"},
+                      {"scheduledBackupOnWednesday", "1"}, {"scheduledBackupOnThursday", "1"},
+                      {"scheduledBackupOnFriday", "1"}, {"scheduledBackupAtFixedTime", "1"},
+                      {"scheduledBackupFixedTime", "150"}};
+    admin.serverTime = 1'797'500'000;
+    admin.usedSpace = 1'520'000'000;
+    admin.freeBackupSpace = 48'300'000'000;
+    admin.backups = {{"backup-1", 1'797'300'000}, {"backup-2", 1'797'386'400}, {"backup-3", 1'797'472'800}};
+    FontServerSourceRights rights;
+    rights.details[500] = {{"title", "Display"}, {"comment", "Headline faces for the spring campaign"},
+                           {"createdByName", "Ada Lovelace"}, {"createdBy", "7"}, {"creationDate", "1790000000"},
+                           {"modificationDate", "1797000000"}, {"forceDownload", "1"}};
+    FontServerSourceRights::Group interns{30, "Interns", 1, {14}, {}};
+    rights.groups[500] = {{10, "Design", 2, {12}, {interns}}, {11, "Marketing", 1, {13}, {}}, {12, "Guests", 0, {}, {}}};
+    rights.users[500] = {{7, "ada", "Ada Lovelace", "2", 2}, {12, "ben", "Ben Okafor", "2", 0},
+                         {13, "chloe", "Chloé Martin", "2", 0}, {14, "dev", "Dev Patel", "2", 1},
+                         {15, "admin", "Administrator", "1", 0}};
+    FontServerLicences licences;
+    const char *machines[] = {"studio-mac-01", "studio-mac-02", "render-box", "ada-laptop", "front-desk"};
+    for (int i = 0; i < 5; ++i)
+        licences.rowRecords.push_back(std::string("<machineName>") + machines[i] + "</machineName><machineId>"
+                                      + std::to_string(20 + i) + "</machineId>");
+    licences.children[954] = {"<containerId>1</containerId><fullName>Quarry Sans Bold</fullName><shortName>ada</shortName>"
+                              "<downloadDate>1797300000</downloadDate><numOfUsedLicenses>3</numOfUsedLicenses>",
+                              "<containerId>2</containerId><fullName>Quarry Serif Italic</fullName><shortName>ben</shortName>"
+                              "<downloadDate>1797386400</downloadDate><status>1</status><numOfUsedLicenses>5</numOfUsedLicenses>"};
+    accounts.others = [&](const FontServerPeer::Request &request) {
+        std::vector<FontServerPeer::Op> ops = admin.script(accounts)(request);
+        if (ops.empty())
+            ops = rights.script(accounts)(request);
+        return ops.empty() ? licences.script(accounts)(request) : ops;
+    };
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    VLServerSession *session = nullptr;
+    QString error;
+    if (!VLServerSessions::shared().connectTo(QStringLiteral("127.0.0.1"), peer.port(), &error, false, &session)
+        || !session) {
+        std::fprintf(stderr, "no server session: %s\n", qPrintable(error));
+        return;
+    }
+    session->setUser(QStringLiteral("admin"));
+    session->setTypedPassword(QStringLiteral("vursk"));
+    session->login();
+    QApplication::processEvents();
+    {
+        ServerAdminWindow window(session);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        const char *names[] = {"server-settings", "server-client-settings", "server-backups"};
+        for (int tab = 0; tab < 3; ++tab) {
+            window.chooseTab(tab);
+            QApplication::processEvents();
+            save(&window, output, QString::fromLatin1(names[tab]));
+        }
+        window.backups().stopClock();
+    }
+    {
+        LicenseWindow window(session);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        window.groupByMenu()->setCurrentIndex(VLLicenseSearch::Machines);
+        window.filterMenu()->setCurrentIndex(1);
+        window.searchButton()->click();
+        if (QTreeWidgetItem *first = window.list()->topLevelItem(0)) {
+            first->setExpanded(true);
+            window.list()->setCurrentItem(first->child(0));
+        }
+        QApplication::processEvents();
+        save(&window, output, QStringLiteral("server-licences"));
+    }
+    {
+        SourceRightsSheet sheet(VLServerAdminLink::forSession(session), main);
+        VLRightsSource source;
+        source.sourceId = 500;
+        source.readOrWriteType = 2;
+        source.title = QStringLiteral("Display");
+        source.createdBy = QStringLiteral("7");
+        if (sheet.showForSource(source, true, false)) {
+            sheet.show();
+            const char *names[] = {"server-set-details", "server-set-groups", "server-set-users"};
+            for (int tab = 0; tab < 3; ++tab) {
+                sheet.tabs()->setCurrentIndex(tab);
+                QApplication::processEvents();
+                QApplication::processEvents();
+                save(&sheet, output, QString::fromLatin1(names[tab]));
+            }
+        }
+    }
+    session->logout();
+    VLServerSessions::shared().removeAll();
+}
+
 void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
 {
     saveServerWindows(main, output);
     saveAdminConsole(output);
+    saveServerAdminWindows(main, output);
     saveInspectionWindows(main, output);
     saveSetsWindows(main, output);
     saveStoreWindows(main, output);

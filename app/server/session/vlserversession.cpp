@@ -15,6 +15,8 @@
 #include "server/shared/vlxmlcreator.h"
 #include "server/shared/vlxmlparser.h"
 #include "library/dbcontroller.h"
+#include "library/sqlbatch.h"
+#include "additions/sqlitedb.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -975,4 +977,33 @@ bool VLServerSession::changePassword()
           int(Prompt::Style::Informational));
     emit changed();
     return true;
+}
+
+void VLServerSession::setLastValidOptionsResponse(const std::shared_ptr<VLXMLParser> &reply)
+{
+    if (!reply || !reply->data())
+        return;
+    std::map<std::string, std::string> values;
+    reply->data()->copyContentMapToStringMap(values);
+    {
+        std::lock_guard guard(m_optionsLock);
+        m_lastValidServerLicenseOptions = values;
+    }
+    if (VLServerController *server = controller())
+        server->executeSqlQueryByAddingTransaction(VLLicenseInfo::cacheBatch(values));
+    QMetaObject::invokeMethod(this, [this] { emit licenseOptionsChanged(); }, Qt::AutoConnection);
+}
+
+VLLicenseInfoFields VLServerSession::licenseInfoFields() const
+{
+    std::lock_guard guard(m_optionsLock);
+    if (!m_lastValidServerLicenseOptions) {
+        // Until the server answers, the copy of its last answer.
+        std::map<std::string, std::string> cached;
+        if (DBController::isSafeDatabaseIdentifier(m_databaseIdentifier))
+            if (const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier))
+                cached = VLLicenseInfo::readCache(*db);
+        m_lastValidServerLicenseOptions = cached;
+    }
+    return VLLicenseInfoFields(*m_lastValidServerLicenseOptions, serverHasAdvancedLicenseInfoImplementation());
 }

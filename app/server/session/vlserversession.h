@@ -10,6 +10,7 @@
 #include "server/connection/vlsocketcontroller.h"
 #include "server/session/vlservercontainerloader.h"
 #include "server/session/vlserversourcecontroller.h"
+#include "server/admin/vllicenseinfo.h"
 #include "sets/specialset.h"
 
 #include <QObject>
@@ -19,7 +20,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <map>
 #include <mutex>
+#include <optional>
 
 class VLServerController;
 
@@ -105,6 +108,12 @@ public:
     bool versionIsAtLeast_1_7() const { return m_numericTwoDotServerVersion > 10699; }
     bool versionIsAtLeast_1_8_andBuildNumber(quint64 build) const;
     bool versionIsAtLeast_1_9_andBuildNumber(quint64 build) const;
+    bool serverHasAdvancedLicenseInfoImplementation() const
+    {
+        return m_numericTwoDotServerVersion >= 10800 && m_serverBuildNumber > 8547;
+    }
+    // The licence-info fields as the last valid option set (or its cached copy) defines them.
+    VLLicenseInfoFields licenseInfoFields() const;
     // Answers once after each login.
     bool shouldDeletePendingDeleted();
     QString currentUserId() const;
@@ -170,6 +179,7 @@ public:
     void databaseIdentifierChanged(const QString &address, unsigned short port) override;
     bool shouldTryToResendQueryFailedWithErrorCode(int errorCode, int requestCode) override;
     void setTitleAndReturnDatabaseIdentifierWithResponse(const VLXMLParser &reply) override;
+    void setLastValidOptionsResponse(const std::shared_ptr<VLXMLParser> &reply) override;
     QString heartbeatTitle() const override { return title(); }
 
 signals:
@@ -179,6 +189,8 @@ signals:
     void focusRequested(VLServerSession::Field field);
     // The change-password controls are to open (a default or empty password was used).
     void changePasswordRequested();
+    // A new option set arrived: the licence-info fields may have changed.
+    void licenseOptionsChanged();
 
 private:
     void setTitle(const QString &title);
@@ -232,6 +244,8 @@ private:
     VLOfflineUsage m_offline;
     VLOfflineTimers *m_offlineTimers = nullptr;
     VLServerInfos m_serverInfos;
+    mutable std::mutex m_optionsLock;
+    mutable std::optional<std::map<std::string, std::string>> m_lastValidServerLicenseOptions;
     bool m_manuallyAdded = false;
 
     QTimer *m_heartbeatTimer = nullptr;

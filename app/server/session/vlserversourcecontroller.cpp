@@ -379,3 +379,21 @@ bool VLServerSourceController::renameSource(const FontSet::Ptr &item, const QStr
         parent->sort();
     return true;
 }
+
+void VLServerSourceController::sourceDetailsSaved(const FontSet::Ptr &item, const QString &title,
+                                                  const QString &comment, bool forceDownload)
+{
+    if (!item)
+        return;
+    item->setTitle(title);
+    item->setComment(comment);
+    ServerSourceRecord record = item->_serverSourceWrapper();
+    record.title = title;
+    record.comment = comment;
+    record.forceDownloadFonts = forceDownload;
+    item->_setServerItem(m_serverItem.get(), record, item->serverPermissions());
+    SqlBatch batch;
+    batch.add(QStringLiteral("UPDATE sourceItems SET title = ? WHERE serialID = ?;"), {title, record.sourceId});
+    if (VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr)
+        server->executeSqlQueryByAddingTransaction(batch);
+}

@@ -44,6 +44,9 @@ public:
     // Renames a server set, folder or smart set; the server's title is taken. False when the
     // server refused: nothing changes here.
     bool renameSource(const FontSet::Ptr &item, const QString &title);
+    // The server took new details of a set or folder: the list shows them at once.
+    void sourceDetailsSaved(const FontSet::Ptr &item, const QString &title, const QString &comment,
+                            bool forceDownload);
 
     // The set or folder the last reload made for this source id, or null.
     FontSet::Ptr itemForSourceId(qint64 sourceId) const { return m_sourceIdToItem.value(sourceId); }

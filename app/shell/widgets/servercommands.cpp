@@ -1,9 +1,11 @@
 #include "shell/widgets/servercommands.h"
 
 #include "additions/localization.h"
+#include "browser/serverseam.h"
 #include "browser/sourcescontroller.h"
 #include "library/prompt.h"
 #include "server/admin/widgets/adminconsolewindow.h"
+#include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
@@ -33,6 +35,26 @@ public:
     void deletePasswordForServer(const QString &id) override { Keychain::deletePasswordForServer(id); }
 };
 
+// What the source list's menus ask of the servers: which commands a logged-in server answers
+// and whose set properties the user may open.
+class SessionServerSeam : public ServerSeam
+{
+public:
+    bool commandsAvailable(const SourceItem &serverSource) const override
+    {
+        const VLServerSession *session = VLServerSessions::shared().sessionForItem(&serverSource);
+        return session && session->isConnected() && session->isLoggedIn();
+    }
+    bool canEditProperties(const SourceItem &serverSource) const override
+    {
+        const VLServerSession *session = VLServerSessions::shared().sessionForItem(&serverSource);
+        const auto *set = dynamic_cast<const FontSet *>(&serverSource);
+        if (!session || !set || !session->isLoggedIn())
+            return false;
+        return set->_serverSourceWrapper().readOrWriteType == 2 || session->rights().hasSourceWritePermissions;
+    }
+};
+
 VLServerSession *selectedSession(SourcesController &sources)
 {
     const SourceItemPtr selected = sources.selectedSet();
@@ -45,6 +67,8 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
 {
     static KeychainCredentials keychain;
     VLCredentialStore::setCurrent(&keychain);
+    static SessionServerSeam seam;
+    ServerSeam::setCurrent(&seam);
 
     QPointer<MainWindowFrame> window(&frame);
     SourcesController *list = &sources;
@@ -120,6 +144,44 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
         if (const FontSet::Ptr item = session->sourceController().itemForSourceId(id))
             list->selectItem(item);
     };
+    // Properties of a server set or folder: its details and who may read or write it.
+    const auto editServerSetOrFolder = [list, window] {
+        const auto set = std::dynamic_pointer_cast<FontSet>(list->selectedSet());
+        VLServerSession *session = selectedSession(*list);
+        if (!window || !set || !session || (set->type() != 120 && set->type() != 121) || window->attachedSheet())
+            return;
+        VLRightsSource source;
+        const ServerSourceRecord &record = set->_serverSourceWrapper();
+        source.sourceId = record.sourceId;
+        source.type = set->type() == 120 ? 2 : 3;
+        source.isServerSet = set->type() == 120;
+        source.readOrWriteType = record.readOrWriteType;
+        source.title = set->title();
+        source.comment = set->comment();
+        source.hasChildren = !set->subSets().isEmpty();
+        if (const auto *parent = dynamic_cast<const FontSet *>(set->parent()); parent && parent->type() == 121) {
+            source.parentSourceId = parent->_serverSourceWrapper().sourceId;
+            source.parentReadOrWriteType = parent->_serverSourceWrapper().readOrWriteType;
+        }
+        auto *sheet = new SourceRightsSheet(VLServerAdminLink::forSession(session), window);
+        QObject::connect(sheet, &SourceRightsSheet::detailsSaved, window,
+                         [list, session = QPointer<VLServerSession>(session), set](const QString &title,
+                                                                                   const QString &comment, bool force) {
+                             if (session)
+                                 session->sourceController().sourceDetailsSaved(set, title, comment, force);
+                             list->reloadData();
+                         });
+        if (!sheet->showForSource(source, session->rights().hasSourceWritePermissions, session->isSlave())) {
+            sheet->deleteLater();
+            return;
+        }
+        window->beginSheet(sheet);
+    };
+    // After the menu that chose it has closed: the sheet's requests turn the event loop.
+    frame.setHandler(QStringLiteral("menu_editServerSetOrFolder:"), [window, editServerSetOrFolder] {
+        if (window)
+            QTimer::singleShot(0, window, editServerSetOrFolder);
+    });
     frame.setHandler(QStringLiteral("server_addNewSet:"), [addNewSource] { addNewSource(2); });
     frame.setHandler(QStringLiteral("server_addNewFolder:"), [addNewSource] { addNewSource(3); });
     // A server's items are renamed by their server: the list hands the typed title over.

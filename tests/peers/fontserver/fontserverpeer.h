@@ -7,6 +7,7 @@
 // Extend it by adding Op kinds or helpers for new reply shapes; keep it independent of the
 // client's own code so that it checks the client rather than mirrors it.
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -166,6 +167,9 @@ public:
     {
         std::lock_guard guard(m_lock);
         if (m_listener >= 0) {
+            // Shut down first: the serving thread may still be polling it, which would keep
+            // it accepting until that poll ends.
+            ::shutdown(m_listener, SHUT_RDWR);
             ::close(m_listener);
             m_listener = -1;
         }
@@ -718,4 +722,341 @@ public:
             }
         };
     }
+};
+
+// --- Administration: the option set (1201-1203) and the backups (1400-1403, 1410, 1411) ---
+// Put its handler in front of the accounts: accounts.others = admin.script(accounts);
+class FontServerAdmin
+{
+public:
+    std::map<std::string, std::string> options;
+    // Every 1201 the server took, as its key/value pairs.
+    std::vector<std::map<std::string, std::string>> optionWrites;
+    std::vector<std::string> testMails;
+    std::atomic<int> failOptionsWithError{0};
+    std::atomic<int> failTestMailWithError{0};
+
+    // Backups: file name and creation time.
+    std::vector<std::pair<std::string, long>> backups;
+    std::map<std::string, std::string> schedule;
+    long serverTime = 0;
+    long long usedSpace = 0;
+    long long freeBackupSpace = 0;
+    std::vector<std::map<std::string, std::string>> scheduleWrites;
+    std::vector<std::vector<std::string>> deletions; // the file names of each 1403
+    std::vector<std::string> restored;
+    int created = 0;
+    // Called after a restore was taken (the test stops and starts the server here).
+    std::function<void()> onRestore;
+
+    static std::string marker() { return "DELETE_LICENSE_VALUE_unique_zvksdfhnmsfvasdwqw432"; }
+
+    // The direct children of the first <data> element: simple key/value pairs.
+    static std::map<std::string, std::string> dataValues(const std::string &xml)
+    {
+        std::map<std::string, std::string> out;
+        const std::string body = FontServerAccounts::valueOf(xml, "data");
+        static const std::regex pair("<([A-Za-z0-9_-]+)>([^<]*)</\\1>");
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), pair); it != std::sregex_iterator(); ++it)
+            out[(*it)[1]] = (*it)[2];
+        return out;
+    }
+    static std::vector<std::string> all(const std::string &xml, const std::string &name)
+    {
+        std::vector<std::string> out;
+        const std::regex element("<" + name + ">([^<]*)</" + name + ">");
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element); it != std::sregex_iterator(); ++it)
+            out.push_back((*it)[1]);
+        return out;
+    }
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            using Op = FontServerPeer::Op;
+            const bool admin = request.code >= 1201 && request.code <= 1203;
+            const bool backup = (request.code >= 1400 && request.code <= 1403) || request.code == 1410
+                                || request.code == 1411;
+            if (!admin && !backup)
+                return {};
+            if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+                return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+            std::lock_guard guard(m_lock);
+            switch (request.code) {
+            case 1201: {
+                if (failOptionsWithError)
+                    return {Op::send(accounts.reply(0, {}, failOptionsWithError, "The options cannot be changed."))};
+                const auto values = dataValues(request.xml);
+                optionWrites.push_back(values);
+                for (const auto &[key, value] : values) {
+                    if (value == marker())
+                        options.erase(key);
+                    else
+                        options[key] = value;
+                }
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            case 1202: {
+                std::string body;
+                for (const auto &[key, value] : options)
+                    body += "<" + key + ">" + value + "</" + key + ">";
+                return {Op::send(accounts.reply(1, body))};
+            }
+            case 1203:
+                testMails.push_back(FontServerAccounts::valueOf(request.xml, "email"));
+                if (failTestMailWithError)
+                    return {Op::send(accounts.reply(0, {}, failTestMailWithError, "SMTP server refused the login"))};
+                return {Op::send(accounts.reply(1, {}))};
+            case 1400: {
+                std::string body = "<mapObjects>";
+                for (const auto &[name, time] : backups)
+                    body += "<mapObject><fileName>" + name + "</fileName><creationDate>" + std::to_string(time)
+                            + "</creationDate></mapObject>";
+                return {Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            case 1401: {
+                const auto names = all(request.xml, "fileName");
+                restored.insert(restored.end(), names.begin(), names.end());
+                if (onRestore)
+                    onRestore();
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            case 1402:
+                ++created;
+                backups.push_back({"backup-new-" + std::to_string(created), serverTime});
+                return {Op::send(accounts.reply(1, {}))};
+            case 1403: {
+                const auto names = all(request.xml, "fileName");
+                deletions.push_back(names);
+                for (const std::string &name : names)
+                    backups.erase(std::remove_if(backups.begin(), backups.end(),
+                                                 [&](const auto &b) { return b.first == name; }),
+                                  backups.end());
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            case 1410: {
+                std::string body = "<serverTime>" + std::to_string(serverTime) + "</serverTime>";
+                for (const auto &[key, value] : schedule)
+                    body += "<" + key + ">" + value + "</" + key + ">";
+                std::string reply = accounts.reply(1, body);
+                const std::string extra = "<usedSpace>" + std::to_string(usedSpace) + "</usedSpace><freeBackupSpace>"
+                                          + std::to_string(freeBackupSpace) + "</freeBackupSpace></information>";
+                // The space figures of the backups replace the server's own.
+                reply = std::regex_replace(reply, std::regex("<usedSpace>[0-9]*</usedSpace></information>"), extra);
+                return {Op::send(reply)};
+            }
+            case 1411: {
+                const auto values = dataValues(request.xml);
+                scheduleWrites.push_back(values);
+                for (const auto &[key, value] : values)
+                    schedule[key] = value;
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            default: return {};
+            }
+        };
+    }
+
+private:
+    std::mutex m_lock;
+};
+
+// --- Rights of a server set or folder: details (302, 303), groups (208), security levels
+// (1004), users (105) and the rights sent back (318-321) ---
+class FontServerSourceRights
+{
+public:
+    struct Group
+    {
+        long id = 0;
+        std::string title;
+        int right = 0;
+        std::vector<long> members;
+        std::vector<Group> subgroups;
+    };
+    struct User
+    {
+        long id = 0;
+        std::string shortName;
+        std::string realName;
+        std::string securityLevelId = "2";
+        int right = 0;
+    };
+    // Per source id.
+    std::map<long, std::vector<Group>> groups;
+    std::map<long, std::vector<User>> users;
+    std::map<std::string, bool> levelsManagingSources = {{"1", true}, {"2", false}};
+    std::map<long, std::map<std::string, std::string>> details; // 302 answers
+    struct Sent
+    {
+        int code = 0;
+        std::string sourceId;
+        std::vector<std::pair<std::string, std::string>> rights; // id, right
+    };
+    std::vector<Sent> sent;
+    std::vector<std::map<std::string, std::string>> detailWrites;
+    std::atomic<int> failDetailsWithError{0};
+
+    static std::string xml(const Group &group)
+    {
+        std::string out = "<group><groupId>" + std::to_string(group.id) + "</groupId><title>" + group.title
+                          + "</title><readOrWriteType>" + std::to_string(group.right) + "</readOrWriteType>";
+        if (!group.members.empty()) {
+            out += "<users>";
+            for (long member : group.members)
+                out += "<user><userId>" + std::to_string(member) + "</userId></user>";
+            out += "</users>";
+        }
+        if (!group.subgroups.empty()) {
+            out += "<groups>";
+            for (const Group &sub : group.subgroups)
+                out += xml(sub);
+            out += "</groups>";
+        }
+        return out + "</group>";
+    }
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            using Op = FontServerPeer::Op;
+            static const std::set<int> handled = {302, 303, 208, 1004, 105, 318, 319, 320, 321};
+            if (!handled.count(request.code))
+                return {};
+            if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+                return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+            std::lock_guard guard(m_lock);
+            const std::string idText = FontServerAccounts::valueOf(request.xml, "sourceId");
+            const long id = idText.empty() ? 0 : std::stol(idText);
+            switch (request.code) {
+            case 302: {
+                if (failDetailsWithError)
+                    return {Op::send(accounts.reply(0, {}, failDetailsWithError, "The set cannot be read."))};
+                std::string body = "<source><sourceId>" + idText + "</sourceId>";
+                for (const auto &[key, value] : details[id])
+                    body += "<" + key + ">" + value + "</" + key + ">";
+                return {Op::send(accounts.reply(1, body + "</source>"))};
+            }
+            case 303: {
+                if (failDetailsWithError)
+                    return {Op::send(accounts.reply(0, {}, failDetailsWithError, "The set cannot be changed."))};
+                const std::string source = FontServerAccounts::valueOf(request.xml, "source");
+                std::map<std::string, std::string> values;
+                static const std::regex pair("<([A-Za-z0-9_]+)>([^<]*)</\\1>");
+                for (auto it = std::sregex_iterator(source.begin(), source.end(), pair); it != std::sregex_iterator(); ++it)
+                    values[(*it)[1]] = (*it)[2];
+                detailWrites.push_back(values);
+                for (const auto &[key, value] : values)
+                    details[id][key] = value;
+                details[id]["modificationDate"] = "1800000000";
+                return {Op::send(accounts.reply(1, "<source><sourceId>" + idText + "</sourceId><title>"
+                                                       + values["title"] + "</title><comment>" + values["comment"]
+                                                       + "</comment><modificationDate>1800000000</modificationDate></source>"))};
+            }
+            case 208: {
+                std::string body = "<groups>";
+                for (const Group &group : groups[id])
+                    body += xml(group);
+                return {Op::send(accounts.reply(1, body + "</groups>"))};
+            }
+            case 1004: {
+                std::string body = "<securityLevels>";
+                for (const auto &[level, manages] : levelsManagingSources)
+                    body += "<securityLevel><securityLevelId>" + level + "</securityLevelId><title>Level " + level
+                            + "</title><manageSourcesRight>" + (manages ? "1" : "0")
+                            + "</manageSourcesRight></securityLevel>";
+                return {Op::send(accounts.reply(1, body + "</securityLevels>"))};
+            }
+            case 105: {
+                std::string body = "<users>";
+                for (const User &user : users[id])
+                    body += "<user><userId>" + std::to_string(user.id) + "</userId><shortName>" + user.shortName
+                            + "</shortName><realName>" + user.realName + "</realName><securityLevelId>"
+                            + user.securityLevelId + "</securityLevelId><readOrWriteType>"
+                            + std::to_string(user.right) + "</readOrWriteType></user>";
+                return {Op::send(accounts.reply(1, body + "</users>"))};
+            }
+            default: {
+                Sent record{request.code, idText, {}};
+                const bool forUsers = request.code == 318 || request.code == 320;
+                const std::regex item(forUsers ? "<user>([\\s\\S]*?)</user>" : "<group>([\\s\\S]*?)</group>");
+                for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), item);
+                     it != std::sregex_iterator(); ++it) {
+                    const std::string body = (*it)[1];
+                    record.rights.push_back({FontServerAccounts::valueOf(body, forUsers ? "userId" : "groupId"),
+                                             FontServerAccounts::valueOf(body, "readOrWriteType")});
+                }
+                sent.push_back(record);
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            }
+        };
+    }
+
+private:
+    std::mutex m_lock;
+};
+
+// --- Licence lists (950-952) and licence actions (904, 905, 921, 1106) ---
+class FontServerLicences
+{
+public:
+    // The titles of the rows every list answers, sliced by the request's offset and page size.
+    std::vector<std::string> rows;
+    // When set, the rows' own record contents instead of the titles above.
+    std::vector<std::string> rowRecords;
+    // The children per request code (953 font, 954 machine, 955 user): record contents.
+    std::map<int, std::vector<std::string>> children;
+    struct Received
+    {
+        int code = 0;
+        std::string xml;
+    };
+    std::vector<Received> lists;   // the list requests
+    std::vector<Received> actions; // the state changes and removals
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            using Op = FontServerPeer::Op;
+            static const std::set<int> handled = {950, 951, 952, 953, 954, 955, 956, 957, 958, 904, 905, 921, 1106};
+            if (!handled.count(request.code))
+                return {};
+            if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+                return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+            std::lock_guard guard(m_lock);
+            if (request.code >= 950 && request.code <= 952) {
+                lists.push_back({request.code, request.xml});
+                const auto number = [&](const char *key) {
+                    const std::string text = FontServerAccounts::valueOf(request.xml, key);
+                    return text.empty() ? 0L : std::stol(text);
+                };
+                const long offset = number("offset"), size = number("pageSize");
+                const size_t total = rowRecords.empty() ? rows.size() : rowRecords.size();
+                std::string body = "<rowCount>" + std::to_string(total) + "</rowCount><mapObjects>";
+                for (long i = offset; i < offset + size && i < long(total); ++i)
+                    body += "<mapObject>"
+                            + (rowRecords.empty() ? "<title>" + rows[size_t(i)] + "</title>" : rowRecords[size_t(i)])
+                            + "</mapObject>";
+                return {Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            if (request.code >= 953 && request.code <= 955) {
+                lists.push_back({request.code, request.xml});
+                std::string body = "<mapObjects>";
+                for (const std::string &child : children[request.code])
+                    body += "<mapObject>" + child + "</mapObject>";
+                return {Op::send(accounts.reply(1, body + "</mapObjects>"))};
+            }
+            actions.push_back({request.code, request.xml});
+            return {Op::send(accounts.reply(1, {}))};
+        };
+    }
+
+    std::vector<std::string> listValues(size_t index, const std::string &key) const
+    {
+        return FontServerAdmin::all(lists.at(index).xml, key);
+    }
+
+private:
+    std::mutex m_lock;
 };

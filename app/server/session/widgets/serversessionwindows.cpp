@@ -2,6 +2,8 @@
 
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
+#include "server/admin/widgets/licensewindow.h"
+#include "server/admin/widgets/serveradminwindow.h"
 #include "server/connection/vlserverregistry.h"
 #include "server/session/vlserversessions.h"
 
@@ -338,8 +340,14 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     m_changePassword->setObjectName(QStringLiteral("serverChangePassword"));
     m_tryToConnect = new QPushButton(localizedString("&Try to Connect"), this);
     m_tryToConnect->setObjectName(QStringLiteral("serverTryToConnect"));
+    m_administration = new QPushButton(localizedString("&Server Settings..."), this);
+    m_administration->setObjectName(QStringLiteral("serverAdministration"));
+    m_licenses = new QPushButton(localizedString("Font &Licences..."), this);
+    m_licenses->setObjectName(QStringLiteral("serverLicenses"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_tryToConnect);
+    buttons->addWidget(m_administration);
+    buttons->addWidget(m_licenses);
     buttons->addStretch();
     buttons->addWidget(m_changePassword);
     buttons->addWidget(m_logout);
@@ -358,6 +366,17 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
             m_session->logout();
     });
     connect(m_changePassword, &QPushButton::clicked, this, [this] { openChangePasswordSheet(); });
+    connect(m_licenses, &QPushButton::clicked, this, [this] {
+        if (m_session)
+            LicenseWindow::showForSession(m_session);
+    });
+    connect(m_administration, &QPushButton::clicked, this, [this] {
+        if (!m_session)
+            return;
+        const VLRights rights = m_session->rights();
+        ServerAdminWindow::showForSession(m_session, rights.canChangeOptions ? ServerAdminWindow::ServerSettings
+                                                                             : ServerAdminWindow::Backups);
+    });
     connect(m_tryToConnect, &QPushButton::clicked, this, [this] {
         if (!m_session)
             return;
@@ -398,6 +417,9 @@ void ServerSessionWindow::showModel()
     m_user->setText(m_session->isLoggedIn() ? m_session->loginFields().user : QString());
     m_login->setEnabled(m_session->isConnected() && !m_session->isLoggedIn() && !m_session->loginProcessIsRunning());
     m_logout->setEnabled(m_session->isLoggedIn());
+    const VLRights rights = m_session->rights();
+    m_administration->setVisible(m_session->isLoggedIn() && (rights.canChangeOptions || rights.canCreateBackups));
+    m_licenses->setVisible(m_session->isLoggedIn() && rights.canManageLicenses && m_session->versionIsAtLeast_1_7());
     m_changePassword->setEnabled(m_session->isLoggedIn() && !m_session->hidesPasswordManagement());
     m_offline->setText(m_session->offlineUsageDescription());
     m_lockdown->setText(lockdownLocalFontFolderDescription(m_session->restrictions().lockdownLocalFontFolder));

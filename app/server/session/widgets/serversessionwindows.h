@@ -103,6 +103,10 @@ public:
     QPushButton *loginButton() const { return m_login; }
     QPushButton *logoutButton() const { return m_logout; }
     QPushButton *changePasswordButton() const { return m_changePassword; }
+    // Opens the server's settings and backups; shown to users whose rights allow them.
+    QPushButton *administrationButton() const { return m_administration; }
+    // Opens the server's font licences; shown to users who manage them.
+    QPushButton *licensesButton() const { return m_licenses; }
     QLabel *offlineField() const { return m_offline; }
     // The check box of a right, by its security-level key.
     QCheckBox *permissionBox(const QString &key) const { return m_permissions.value(key); }
@@ -131,6 +135,8 @@ private:
     QPushButton *m_logout;
     QPushButton *m_changePassword;
     QPushButton *m_tryToConnect;
+    QPushButton *m_administration;
+    QPushButton *m_licenses;
     QPointer<ServerLoginSheet> m_loginSheet;
     QPointer<ChangePasswordSheet> m_passwordSheet;
 };
