@@ -1,6 +1,7 @@
 // The store as a customer meets it in the running application: signing in through the sheet,
 // the order history and a bought order downloaded into the library, against the loopback store.
 #include "../store_client/storetestsupport.h"
+#include "../peers/store/carthandlers.h"
 #include "runningapp.h"
 
 #include "activation/fontcontroller.h"
@@ -8,10 +9,13 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
+#include "store/storecart.h"
+#include "store/storecartcontroller.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storecartwindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
@@ -233,6 +237,115 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
         EXPECT_TRUE(CoreController::sharedController().storeSignInKey().isEmpty());
         main.actionNamed(QStringLiteral("toggleStoreDownloads:"))->trigger();
         EXPECT_FALSE(downloads->isVisible());
+    });
+    Keychain::setStore(nullptr);
+}
+
+TEST(StoreUserPaths, FillTheCartAndPayByCardThenFindTheOrderInTheHistory)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreLogCapture log;
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+    CartStore store(service, [&service](const StoreService::Request &request) {
+        if (request.code() == 2)
+            service.setReply(2, request.field("data[password]") == kPassword
+                                    ? QVariantMap{{"status", StoreService::status(0)},
+                                                  {"login", QVariantMap{{"key", "K3Y"}}}}
+                                    : QVariantMap{{"status", StoreService::status(3)}});
+    });
+    store.addToCatalogue({"4711", "Sans Regular", "10.50"});
+    store.addToCatalogue({"4712", "Sans Bold", "4.50"});
+    const QString cardNumber = QStringLiteral("4929000000006");
+    const QString code = QStringLiteral("9173");
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        QAction *showCart = main.actionNamed(QStringLiteral("storeCartShow:"));
+        ASSERT_TRUE(showCart);
+        ASSERT_TRUE(showCart->isEnabled());
+        showCart->trigger();
+        // Nobody signed in: the cart asks through the sign-in sheet first.
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        activate(signInSheet());
+        type(kEmail);
+        press(Qt::Key_Tab);
+        type(kPassword);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([] { return StoreSignInController::sharedController().signedIn() && !signInSheet(); }));
+
+        StoreCartWindow *cart = StoreCommands::cartWindow();
+        ASSERT_TRUE(cart);
+        ASSERT_TRUE(waitFor([&] { return !StoreCartController::sharedController().loading(); }));
+        activate(cart);
+        cart->materialField()->setFocus();
+        type(QStringLiteral("4711,4712"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return cart->cartList()->model()->rowCount() == 2; }));
+        EXPECT_EQ(store.cart(), QStringList({"4711", "4712"}));
+        EXPECT_EQ(cart->cartList()->model()->index(0, 3).data().toString(), QStringLiteral("10.50 EUR"));
+
+        // Check out with the keyboard: overview, card data, summary, "Buy".
+        cart->checkOutButton()->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return cart->checkOutSheet() && cart->checkOutSheet()->isVisible(); }));
+        StoreCheckOutSheet *sheet = cart->checkOutSheet();
+        activate(sheet);
+        EXPECT_EQ(sheet->continueButton()->text(), QStringLiteral("Continue"));
+        EXPECT_FALSE(sheet->backButton()->isEnabled());
+        sheet->continueButton()->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_EQ(focused(), sheet->firstNameField());
+        type(QStringLiteral("Ada"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("Lovelace"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), sheet->numberField());
+        type(QStringLiteral("4929"));
+        // Too short yet: the mark shows and Continue waits.
+        EXPECT_TRUE(sheet->errorMark(StoreCart::NumberField)->isVisible());
+        EXPECT_FALSE(sheet->continueButton()->isEnabled());
+        type(cardNumber.mid(4));
+        press(Qt::Key_Tab);
+        type(code);
+        EXPECT_FALSE(sheet->errorMark(StoreCart::NumberField)->isVisible());
+        ASSERT_TRUE(sheet->continueButton()->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(StoreCartController::sharedController().currentView(), StoreCartController::SummaryView);
+        EXPECT_EQ(sheet->continueButton()->text(), QStringLiteral("Buy"));
+        EXPECT_FALSE(sheet->continueButton()->isEnabled());
+        ASSERT_EQ(focused(), sheet->termsBox());
+        press(Qt::Key_Space);
+        sheet->licencesBox()->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(sheet->continueButton()->isEnabled());
+        sheet->continueButton()->setFocus();
+        press(Qt::Key_Space);
+
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.contains(QStringLiteral("Thank you for your Order")); }));
+        EXPECT_TRUE(waitFor([&] { return !sheet->isVisible(); }));
+        StoreOrderHistoryWindow *history = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            history = StoreCommands::orderHistoryWindow();
+            return history && history->isVisible() && history->orderList()->model()->rowCount() == 1;
+        }));
+        EXPECT_EQ(history->orderList()->model()->index(0, 0).data().toString(), QStringLiteral("Order No. 100"));
+        EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), cardNumber);
+        EXPECT_TRUE(waitFor([&] { return cart->cartList()->model()->rowCount() == 0; }));
+
+        // The card number, its code and the password reached no log.
+        ASSERT_FALSE(log.texts.isEmpty());
+        for (const QString &line : std::as_const(log.texts))
+            EXPECT_FALSE(line.contains(cardNumber) || line.contains(code) || line.contains(QStringLiteral("s3cret")))
+                << line.toStdString();
+        EXPECT_TRUE(sheet->numberField()->text().isEmpty());
+        EXPECT_TRUE(sheet->codeField()->text().isEmpty());
+        EXPECT_TRUE(StoreCartController::sharedController().card().number.isEmpty());
     });
     Keychain::setStore(nullptr);
 }

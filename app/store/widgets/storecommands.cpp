@@ -1,9 +1,11 @@
 #include "store/widgets/storecommands.h"
 
 #include "additions/widgets/commandwindow.h"
+#include "store/storecartcontroller.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storecartwindow.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
@@ -17,6 +19,7 @@ namespace {
 
 QPointer<StoreOrderHistoryWindow> s_orders;
 QPointer<StoreDownloadsWindow> s_downloads;
+QPointer<StoreCartWindow> s_cart;
 
 void bringForward(QWidget *window)
 {
@@ -32,6 +35,15 @@ StoreDownloadsWindow *downloads(CommandWindow &window)
     return s_downloads;
 }
 
+void showOrderHistory(CommandWindow &window)
+{
+    StoreOrderHistoryController &orders = StoreOrderHistoryController::sharedController();
+    if (!s_orders)
+        s_orders = new StoreOrderHistoryWindow(orders, window.windowWidget());
+    bringForward(s_orders);
+    orders.loadOrderHistory();
+}
+
 } // namespace
 
 StoreOrderHistoryWindow *orderHistoryWindow()
@@ -42,6 +54,11 @@ StoreOrderHistoryWindow *orderHistoryWindow()
 StoreDownloadsWindow *downloadsWindow()
 {
     return s_downloads;
+}
+
+StoreCartWindow *cartWindow()
+{
+    return s_cart;
 }
 
 void install(CommandWindow &window)
@@ -65,12 +82,19 @@ void install(CommandWindow &window)
             signIn.signIn();
     });
 
-    window.setHandler(QStringLiteral("storeOrderHistoryShow:"), [&window] {
-        StoreOrderHistoryController &orders = StoreOrderHistoryController::sharedController();
-        if (!s_orders)
-            s_orders = new StoreOrderHistoryWindow(orders, window.windowWidget());
-        bringForward(s_orders);
-        orders.loadOrderHistory();
+    window.setHandler(QStringLiteral("storeOrderHistoryShow:"), [&window] { showOrderHistory(window); });
+
+    StoreCartController &cart = StoreCartController::sharedController();
+    window.setHandler(QStringLiteral("storeCartShow:"), [&window] {
+        StoreCartController &cart = StoreCartController::sharedController();
+        if (!s_cart)
+            s_cart = new StoreCartWindow(cart, window.windowWidget());
+        bringForward(s_cart);
+        cart.loadCart();
+    });
+    // A payment that ends in the order history opens it.
+    QObject::connect(&cart, &StoreCartController::showOrderHistory, window.windowWidget(), [&window] {
+        showOrderHistory(window);
     });
 
     StoreDownloadsController &controller = StoreDownloadsController::sharedController();
