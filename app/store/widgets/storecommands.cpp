@@ -5,6 +5,7 @@
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storeaccountassistantwindow.h"
 #include "store/widgets/storecartwindow.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
@@ -69,7 +70,9 @@ void install(CommandWindow &window)
         // Another sheet on the main window: nothing is shown.
         if (!alive || window.attachedSheet())
             return false;
-        return window.beginSheet(new StoreSignInSheet(signIn, window.windowWidget()));
+        auto *sheet = new StoreSignInSheet(signIn, window.windowWidget());
+        StoreAccountAssistantWindow::addSignUpLink(sheet);
+        return window.beginSheet(sheet);
     });
     QObject::connect(&signIn, &StoreSignInController::signedInNotice, window.windowWidget(),
                      [&window] { window.validateAll(); });
