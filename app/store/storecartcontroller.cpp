@@ -148,22 +148,36 @@ void StoreCartController::reloadCart()
                 StoreSession::requestError();
             return;
         }
-        m_voucherUsed = reply->value(QStringLiteral("voucherused")).toBool();
-        m_voucherValue = reply->contains(QStringLiteral("vouchermsg"))
-                             ? reply->value(QStringLiteral("vouchermsg")).toString()
-                             : localizedString("No Description Available.");
-        m_voucherCode = reply->value(QStringLiteral("vouchercode")).toString();
-        applyStatus(*reply);
-        if (statusCode(*reply) == 0)
-            m_root = StoreItem::storeItemWithArray(reply->value(QStringLiteral("families")).toList(),
-                                                   StoreSession::sharedSession().vatFactor());
-        else
-            m_root.reset();
-        m_lines = m_root ? StoreCart::linesOf(*m_root) : QList<StoreCart::Line>();
-        m_licencesArray = reply->value(QStringLiteral("licenses")).toList();
-        emit voucherChanged();
-        emit cartChanged();
+        applyCartReply(*reply);
     });
+}
+
+void StoreCartController::applyCartReply(const QVariantMap &reply)
+{
+    m_voucherUsed = reply.value(QStringLiteral("voucherused")).toBool();
+    m_voucherValue = reply.contains(QStringLiteral("vouchermsg")) ? reply.value(QStringLiteral("vouchermsg")).toString()
+                                                                  : localizedString("No Description Available.");
+    m_voucherCode = reply.value(QStringLiteral("vouchercode")).toString();
+    applyStatus(reply);
+    if (statusCode(reply) == 0)
+        m_root = StoreItem::storeItemWithArray(reply.value(QStringLiteral("families")).toList(),
+                                               StoreSession::sharedSession().vatFactor());
+    else
+        m_root.reset();
+    m_lines = m_root ? StoreCart::linesOf(*m_root) : QList<StoreCart::Line>();
+    m_licencesArray = reply.value(QStringLiteral("licenses")).toList();
+    emit voucherChanged();
+    emit cartChanged();
+}
+
+void StoreCartController::applyCheckOutReplies(const QString &terms, const QVariantMap &countries,
+                                               const QVariantMap &userInfo)
+{
+    if (m_view != NoView || m_lines.isEmpty())
+        return;
+    m_terms = terms;
+    m_countries = countries;
+    finishCheckOutSteps(userInfo);
 }
 
 void StoreCartController::addToCart(const QStringList &materialNumbers)

@@ -87,6 +87,11 @@ public:
     bool lastPaymentSuccessful() const { return m_lastPaymentSuccessful; }
     void setLastPaymentSuccessful(bool successful) { m_lastPaymentSuccessful = successful; }
 
+    // A cart reply as the store sends it, and the checkout's three replies, applied without a
+    // request (pictures of the windows).
+    void applyCartReply(const QVariantMap &reply);
+    void applyCheckOutReplies(const QString &terms, const QVariantMap &countries, const QVariantMap &userInfo);
+
     // Tests: the present moment, and the pause between two payment-state requests.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setPollInterval(int milliseconds) { m_pollInterval = milliseconds; }
