@@ -15,6 +15,7 @@
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storeaccountassistantwindow.h"
 #include "store/widgets/storecartwindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -346,6 +348,96 @@ TEST(StoreUserPaths, FillTheCartAndPayByCardThenFindTheOrderInTheHistory)
         EXPECT_TRUE(sheet->numberField()->text().isEmpty());
         EXPECT_TRUE(sheet->codeField()->text().isEmpty());
         EXPECT_TRUE(StoreCartController::sharedController().card().number.isEmpty());
+        StoreSignInController::sharedController().signOff();
+    });
+    Keychain::setStore(nullptr);
+}
+
+TEST(StoreUserPaths, RegisterAnAccountFromTheSignInSheet)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreLogCapture log;
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+    service.setReply(7, {{"status", StoreService::status(0)},
+                         {"countrylist", QVariantMap{{"276", "Germany"}, {"840", "United States"}}}});
+    // The first try names an address the store already knows.
+    service.setReply(1, {{"status", StoreService::status(13)}});
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        // Nobody signed in from an earlier run.
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
+        activate(&main);
+        main.actionNamed(QStringLiteral("storeSignInOrOut:"))->trigger();
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        StoreSignInSheet *sheet = signInSheet();
+        activate(sheet);
+        auto *link = sheet->findChild<QPushButton *>(QStringLiteral("signUpLink"));
+        ASSERT_TRUE(link);
+        link->setFocus();
+        press(Qt::Key_Space);
+        StoreAccountAssistantWindow *window = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            window = StoreAccountAssistantWindow::shown();
+            return window && window->isVisible() && !signInSheet();
+        }));
+        activate(window);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Store Account Registration Assistant"));
+        EXPECT_EQ(window->titleLabel()->text(), QStringLiteral("Introduction"));
+        EXPECT_FALSE(window->backButton()->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(window->titleLabel()->text(), QStringLiteral("Account Information"));
+        ASSERT_EQ(focused(), window->field(QStringLiteral("firstName")));
+        // One letter is not a name: marked, and the page stays.
+        type(QStringLiteral("A"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(prompt.alerts.back(), QStringLiteral("Missing Input"));
+        EXPECT_TRUE(window->mark(QStringLiteral("firstName"))->isVisible());
+        type(QStringLiteral("da"));
+        for (const char *name : {"lastName", "company", "street", "city", "zip"}) {
+            window->field(QLatin1String(name))->setFocus();
+            type(QStringLiteral("Lovelace 1"));
+        }
+        window->countryBox()->setFocus();
+        window->countryBox()->setCurrentIndex(window->countryBox()->findData(276));
+        EXPECT_FALSE(window->stateBox()->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), window->field(QStringLiteral("phone")));
+        EXPECT_FALSE(window->mark(QStringLiteral("firstName"))->isVisible());
+        EXPECT_TRUE(window->field(QStringLiteral("vat"))->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), window->field(QStringLiteral("email")));
+        type(QStringLiteral("taken@example.com"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("pw-Secret9"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("pw-Secret9"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.back() == QStringLiteral("Warning"); }));
+        ASSERT_EQ(focused(), window->field(QStringLiteral("email")));
+
+        service.setReply(1, {{"status", StoreService::status(0)}});
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(kEmail);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return window->titleLabel()->text() == QStringLiteral("Confirmation"); }));
+        EXPECT_TRUE(window->messageLabel()->text().startsWith(QStringLiteral("Dear Ada Lovelace 1,")));
+        EXPECT_FALSE(window->reviewButton()->isVisible());
+        EXPECT_FALSE(window->cancelButton()->isEnabled());
+        EXPECT_EQ(service.requestsWithCode(1).size(), 2);
+        EXPECT_EQ(service.requestsWithCode(1).back().field("data[EMAIL]"), kEmail);
+        EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(StoreSignInController::emailPreference()), kEmail);
+        EXPECT_EQ(Keychain::getPasswordFromKeychainForEmail(kEmail), QStringLiteral("pw-Secret9"));
+        for (const QString &line : std::as_const(log.texts))
+            EXPECT_FALSE(line.contains(QStringLiteral("pw-Secret9"))) << line.toStdString();
+        QPointer<StoreAccountAssistantWindow> alive(window);
+        EXPECT_EQ(window->continueButton()->text(), QStringLiteral("Finish"));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !alive || !alive->isVisible(); }));
     });
     Keychain::setStore(nullptr);
 }

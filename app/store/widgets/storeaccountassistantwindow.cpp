@@ -202,7 +202,7 @@ StoreAccountAssistantWindow::StoreAccountAssistantWindow(StoreAccountAssistant *
     connect(m_state, &QComboBox::currentIndexChanged, this, &StoreAccountAssistantWindow::takeForm);
     connect(m_continue, &QPushButton::clicked, this, [this] { m_assistant->goNext(); });
     connect(m_back, &QPushButton::clicked, this, [this] { m_assistant->goBack(); });
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_review, &QPushButton::clicked, this, [this] { m_assistant->reviewData(); });
     connect(assistant, &StoreAccountAssistant::pageChanged, this, &StoreAccountAssistantWindow::showPage);
     connect(assistant, &StoreAccountAssistant::formChanged, this, &StoreAccountAssistantWindow::loadForm);
@@ -314,7 +314,12 @@ void StoreAccountAssistantWindow::showPage()
 
 void StoreAccountAssistantWindow::reject()
 {
-    close();
+    if (!m_closing && !m_assistant->shouldClose())
+        return;
+    m_closing = true;
+    QDialog::reject();
+    // Every way out ends this assistant; the next request opens a new one.
+    deleteLater();
 }
 
 void StoreAccountAssistantWindow::closeEvent(QCloseEvent *event)
