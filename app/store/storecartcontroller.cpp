@@ -90,6 +90,12 @@ StoreCartController::StoreCartController()
     connect(&StoreSignInController::sharedController(), &StoreSignInController::signedOutNotice, this, [this] {
         if (m_view != NoView && !m_paymentActive)
             closeCheckOut();
+        // Another customer's cart is not shown.
+        drop(m_cartConnection);
+        m_root.reset();
+        m_lines.clear();
+        m_voucherUsed = false;
+        emit cartChanged();
     });
 }
 

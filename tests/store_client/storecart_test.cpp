@@ -390,4 +390,9 @@ TEST_F(StoreCartFlow, RemoveLicenceCountAndVouchers)
     cart().redeemVoucher("SPRING");
     ASSERT_TRUE(turnEventLoopUntil([&] { return !cart().voucherBusy(); }));
     EXPECT_EQ(errors.back(), "An unknown error occurred.");
+
+    // Signing out leaves no cart on show for the next customer.
+    StoreSignInController::sharedController().signOff();
+    EXPECT_TRUE(cart().lines().isEmpty());
+    EXPECT_FALSE(cart().rootItem());
 }

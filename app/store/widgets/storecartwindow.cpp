@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -172,8 +175,8 @@ StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *paren
     connect(m_remove, &QPushButton::clicked, this, [this] { m_controller.removeFromCart(selectedNumbers()); });
     connect(m_count, &QSpinBox::editingFinished, this, [this] {
         const QStringList numbers = selectedNumbers();
-        if (numbers.size() == 1 && m_count->value() != m_model->item(m_list->currentIndex().row(), LicencesColumn)
-                                                              ->text().toInt())
+        const QStandardItem *count = m_model->item(m_list->currentIndex().row(), LicencesColumn);
+        if (numbers.size() == 1 && count && m_count->value() != count->text().toInt())
             m_controller.changeLicenseCount(numbers.first(), m_count->value());
     });
     connect(m_voucher, &QPushButton::clicked, this, [this] {
@@ -235,8 +238,9 @@ void StoreCartWindow::updateButtons()
     m_add->setEnabled(!m_material->text().isEmpty());
     m_remove->setEnabled(!numbers.isEmpty());
     m_count->setEnabled(numbers.size() == 1);
-    if (numbers.size() == 1 && m_list->currentIndex().isValid())
-        m_count->setValue(qMax(1, m_model->item(m_list->currentIndex().row(), LicencesColumn)->text().toInt()));
+    if (const QStandardItem *count = m_model->item(m_list->currentIndex().row(), LicencesColumn);
+        numbers.size() == 1 && count)
+        m_count->setValue(qMax(1, count->text().toInt()));
     m_checkOut->setEnabled(!m_controller.lines().isEmpty() && m_controller.currentView() == StoreCartController::NoView);
 }
 
@@ -493,6 +497,31 @@ void StoreCheckOutSheet::showState()
     }
 }
 
+namespace {
+
+// "Save As..." of the terms and licence windows: the text in UTF-8, written atomically; a
+// failed write leaves no half file behind.
+QPushButton *saveButton(QDialog *dialog, const QString &title, const QString &name,
+                        std::function<QString()> text)
+{
+    auto *button = new QPushButton(localizedString("Save As..."), dialog);
+    QObject::connect(button, &QPushButton::clicked, dialog, [dialog, title, name, text] {
+        const QString path = QFileDialog::getSaveFileName(
+            dialog, title, QDir::home().filePath(name + QStringLiteral(".txt")),
+            localizedString("Text (*.txt)"));
+        if (path.isEmpty())
+            return;
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(text().toUtf8());
+            file.commit();
+        }
+    });
+    return button;
+}
+
+} // namespace
+
 void StoreCheckOutSheet::showTerms()
 {
     QDialog dialog(this);
@@ -503,6 +532,9 @@ void StoreCheckOutSheet::showTerms()
     auto *buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(localizedString("Agree"), QDialogButtonBox::AcceptRole);
     buttons->addButton(localizedString("Decline"), QDialogButtonBox::RejectRole);
+    buttons->addButton(saveButton(&dialog, localizedString("Save Terms of Business"),
+                                  localizedString("Terms of Business"), [text] { return text->toPlainText(); }),
+                       QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *layout = new QVBoxLayout(&dialog);
@@ -552,6 +584,9 @@ void StoreCheckOutSheet::showLicences()
     auto *buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(localizedString("Agree"), QDialogButtonBox::AcceptRole);
     buttons->addButton(localizedString("Decline"), QDialogButtonBox::RejectRole);
+    buttons->addButton(saveButton(&dialog, localizedString("Save License"), localizedString("License"),
+                                  [text] { return text->toPlainText(); }),
+                       QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *layout = new QVBoxLayout(&dialog);
