@@ -41,6 +41,8 @@ TEST(StoreCartTotals, AddUpInCentsWithVAT)
         // Binary fractions would give 0.30000000000000004 and round the wrong way below.
         {{"0.10", "0.20"}, 1.0, "0.30 EUR", "0.00 EUR", "0.30 EUR", false, true},
         {{"0.05"}, 1.19, "0.05 EUR", "0.01 EUR", "0.06 EUR", false, true},
+        // 0.595 exactly: half a cent rounds up, where a binary product (0.59499...) rounds down.
+        {{"0.50"}, 1.19, "0.50 EUR", "0.10 EUR", "0.60 EUR", false, true},
         {{"19.99", "19.99", "19.99"}, 1.16, "59.97 EUR", "9.60 EUR", "69.57 EUR", false, true},
         {{"0.00", "0"}, 1.19, "0.00 EUR", "0.00 EUR", "0.00 EUR", true, true},
         {{"12,5"}, 1.0, "12.50 EUR", "0.00 EUR", "12.50 EUR", false, true},

@@ -95,6 +95,10 @@ void install(CommandWindow &window)
         bringForward(s_cart);
         cart.loadCart();
     });
+    window.setHandler(QStringLiteral("storeCartCheckOut:"), [] {
+        if (s_cart && s_cart->isVisible())
+            StoreCartController::sharedController().checkOut();
+    });
     // A payment that ends in the order history opens it.
     QObject::connect(&cart, &StoreCartController::showOrderHistory, window.windowWidget(), [&window] {
         showOrderHistory(window);
