@@ -639,7 +639,13 @@ StoreVoucherWindow::StoreVoucherWindow(StoreCartController &controller, QWidget 
     appliedButtons->addWidget(m_change);
     appliedButtons->addStretch(1);
     appliedButtons->addWidget(m_ok);
+    auto *caption = new QLabel(localizedString("This voucher is applied to your shopping cart:"), applied);
+    QFont bold = m_name->font();
+    bold.setBold(true);
+    m_name->setFont(bold);
+    m_details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto *appliedLayout = new QVBoxLayout(applied);
+    appliedLayout->addWidget(caption);
     appliedLayout->addWidget(m_name);
     appliedLayout->addWidget(m_details, 1);
     appliedLayout->addLayout(appliedButtons);
