@@ -50,6 +50,11 @@
 #include "store/storeitems.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "library/prompt.h"
+#include "store/storeaccountassistant.h"
+#include "store/storecartcontroller.h"
+#include "store/widgets/storeaccountassistantwindow.h"
+#include "store/widgets/storecartwindow.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
@@ -60,6 +65,7 @@
 #include "webpreview/widgets/webpreviewcontroller.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
+#include <QCheckBox>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -328,6 +334,103 @@ void saveSetsWindows(MainWindowFrame *frame, const QString &output)
 }
 
 // The inspection windows, the shell's own windows, the mini window and the application-set
+// The shopping cart, its checkout sheet on each of its views, the voucher window and the
+// account assistant's pages, with a made-up cart and customer.
+void saveStoreCartWindows(MainWindowFrame *main, const QString &output)
+{
+    StoreCartController &cart = StoreCartController::sharedController();
+    const auto weight = [](const char *name, const char *number, const char *price) {
+        return QVariantMap{{"name", name},
+                           {"materials", QVariantList{QVariantMap{{"materialnr", number}, {"price", price},
+                                                                  {"format", "OpenType"}, {"license", "D"},
+                                                                  {"licensecount", "1"}}}}};
+    };
+    cart.applyCartReply(
+        {{"status", QVariantMap{{"code", "0"}, {"currency", "EUR"}, {"vatfactor", "1.19"}}},
+         {"families", QVariantList{QVariantMap{{"name", "Vellum Serif"},
+                                               {"weights", QVariantList{weight("Vellum Serif Regular", "101", "39.00"),
+                                                                        weight("Vellum Serif Italic", "102", "39.00")}}},
+                                   QVariantMap{{"name", "Quarry Sans"},
+                                               {"weights", QVariantList{weight("Quarry Sans Bold", "230", "49.50")}}}}},
+         {"licenses", QVariantList{QVariantMap{{"id", "D"}, {"name", "Desktop Licence"},
+                                               {"content", "Install on up to five computers of one studio."}}}},
+         {"voucherused", true}, {"vouchercode", "SPRING26"}, {"vouchermsg", "10% off every family"}});
+    StoreCartWindow window(cart, main);
+    window.show();
+    window.cartList()->setCurrentIndex(window.cartList()->model()->index(1, 0));
+    QApplication::processEvents();
+    save(&window, output, QStringLiteral("store-cart"));
+
+    cart.applyCheckOutReplies(
+        QStringLiteral("Terms of business."), {{"276", "Germany"}},
+        {{"vorname", "Ada"}, {"name", "Lovelace"}, {"company", "Lovelace Type"},
+         {"adresse", QVariantMap{{"strasse1", "Hauptstrasse 1"}, {"zip", "10115"}, {"ort", "Berlin"},
+                                 {"nationcode", "276"}}}});
+    QApplication::processEvents();
+    if (StoreCheckOutSheet *sheet = window.checkOutSheet()) {
+        save(sheet, output, QStringLiteral("store-checkout-overview"));
+        cart.continueClicked();
+        sheet->firstNameField()->setText(QStringLiteral("A"));
+        sheet->numberField()->setText(QStringLiteral("4111"));
+        emit sheet->numberField()->textEdited(sheet->numberField()->text());
+        QApplication::processEvents();
+        save(sheet, output, QStringLiteral("store-checkout-card-marks"));
+        sheet->firstNameField()->setText(QStringLiteral("Ada"));
+        sheet->lastNameField()->setText(QStringLiteral("Lovelace"));
+        sheet->numberField()->setText(QStringLiteral("4111111111111111"));
+        sheet->codeField()->setText(QStringLiteral("737"));
+        sheet->yearBox()->setCurrentIndex(2);
+        emit sheet->numberField()->textEdited(sheet->numberField()->text());
+        QApplication::processEvents();
+        save(sheet, output, QStringLiteral("store-checkout-card"));
+        cart.continueClicked();
+        sheet->termsBox()->setChecked(true);
+        QApplication::processEvents();
+        save(sheet, output, QStringLiteral("store-checkout-summary"));
+        cart.cancelCheckOut();
+    }
+    StoreVoucherWindow voucher(cart, main);
+    voucher.show();
+    QApplication::processEvents();
+    save(&voucher, output, QStringLiteral("store-voucher"));
+    voucher.hide();
+
+    const QVariantMap countries{{"276", "Germany"}, {"840", "United States"}, {"250", "France"}};
+    auto *assistant = new StoreAccountAssistantWindow(new StoreAccountAssistant({{"countrylist", countries}}), main);
+    assistant->show();
+    QApplication::processEvents();
+    save(assistant, output, QStringLiteral("store-account-intro"));
+    assistant->assistant().goNext();
+    StoreAccountAssistant::Form form;
+    form.firstName = QStringLiteral("A");
+    form.lastName = QStringLiteral("Lovelace");
+    form.country = 840;
+    form.state = QStringLiteral("Ohio");
+    assistant->assistant().setForm(form);
+    // The page's "Missing Input" alert is answered quietly.
+    Prompt quiet;
+    Prompt *shown = &Prompt::current();
+    Prompt::setCurrent(&quiet);
+    assistant->assistant().goNext();
+    Prompt::setCurrent(shown);
+    QApplication::processEvents();
+    save(assistant, output, QStringLiteral("store-account-address"));
+    form.firstName = QStringLiteral("Ada");
+    form.company = QStringLiteral("Lovelace Type");
+    form.street = QStringLiteral("1 Elm Street");
+    form.city = QStringLiteral("Columbus");
+    form.zip = QStringLiteral("43004");
+    form.country = 276;
+    assistant->assistant().setForm(form);
+    assistant->assistant().goNext();
+    QApplication::processEvents();
+    save(assistant, output, QStringLiteral("store-account-phone"));
+    assistant->assistant().goNext();
+    QApplication::processEvents();
+    save(assistant, output, QStringLiteral("store-account-login"));
+    delete assistant;
+}
+
 // The store's sign-in sheet, order history and downloads, with made-up orders.
 void saveStoreWindows(MainWindowFrame *main, const QString &output)
 {
@@ -365,6 +468,7 @@ void saveStoreWindows(MainWindowFrame *main, const QString &output)
     QApplication::processEvents();
     save(&downloads, output, QStringLiteral("store-downloads"));
     controller.downloads().removeAllItems();
+    saveStoreCartWindows(main, output);
 }
 
 // A made-up catalogue for the store window's views.

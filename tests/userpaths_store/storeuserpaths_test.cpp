@@ -2,6 +2,7 @@
 // the order history and a bought order downloaded into the library, against the loopback store.
 #include "../peers/store/storecatalogue.h"
 #include "../store_client/storetestsupport.h"
+#include "../peers/store/carthandlers.h"
 #include "runningapp.h"
 
 #include "activation/fontcontroller.h"
@@ -10,10 +11,14 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
+#include "store/storecart.h"
+#include "store/storecartcontroller.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storeaccountassistantwindow.h"
+#include "store/widgets/storecartwindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
@@ -25,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QListView>
 #include <QToolButton>
@@ -364,4 +370,203 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
         }));
         EXPECT_EQ(store->searchField()->text(), QStringLiteral("corvid"));
     });
+}
+
+TEST(StoreUserPaths, FillTheCartAndPayByCardThenFindTheOrderInTheHistory)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreLogCapture log;
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+    CartStore store(service, [&service](const StoreService::Request &request) {
+        if (request.code() == 2)
+            service.setReply(2, request.field("data[password]") == kPassword
+                                    ? QVariantMap{{"status", StoreService::status(0)},
+                                                  {"login", QVariantMap{{"key", "K3Y"}}}}
+                                    : QVariantMap{{"status", StoreService::status(3)}});
+    });
+    store.addToCatalogue({"4711", "Sans Regular", "10.50"});
+    store.addToCatalogue({"4712", "Sans Bold", "4.50"});
+    const QString cardNumber = QStringLiteral("4929000000006");
+    const QString code = QStringLiteral("9173");
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        QAction *showCart = main.actionNamed(QStringLiteral("storeCartShow:"));
+        ASSERT_TRUE(showCart);
+        ASSERT_TRUE(showCart->isEnabled());
+        showCart->trigger();
+        // Nobody signed in: the cart asks through the sign-in sheet first.
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        activate(signInSheet());
+        type(kEmail);
+        press(Qt::Key_Tab);
+        type(kPassword);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([] { return StoreSignInController::sharedController().signedIn() && !signInSheet(); }));
+
+        StoreCartWindow *cart = StoreCommands::cartWindow();
+        ASSERT_TRUE(cart);
+        ASSERT_TRUE(waitFor([&] { return !StoreCartController::sharedController().loading(); }));
+        activate(cart);
+        cart->materialField()->setFocus();
+        type(QStringLiteral("4711,4712"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return cart->cartList()->model()->rowCount() == 2; }));
+        EXPECT_EQ(store.cart(), QStringList({"4711", "4712"}));
+        EXPECT_EQ(cart->cartList()->model()->index(0, 3).data().toString(), QStringLiteral("10.50 EUR"));
+
+        // Check out with the keyboard: overview, card data, summary, "Buy".
+        cart->checkOutButton()->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return cart->checkOutSheet() && cart->checkOutSheet()->isVisible(); }));
+        StoreCheckOutSheet *sheet = cart->checkOutSheet();
+        activate(sheet);
+        EXPECT_EQ(sheet->continueButton()->text(), QStringLiteral("Continue"));
+        EXPECT_FALSE(sheet->backButton()->isEnabled());
+        sheet->continueButton()->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_EQ(focused(), sheet->firstNameField());
+        type(QStringLiteral("Ada"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("Lovelace"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), sheet->numberField());
+        type(QStringLiteral("4929"));
+        // Too short yet: the mark shows and Continue waits.
+        EXPECT_TRUE(sheet->errorMark(StoreCart::NumberField)->isVisible());
+        EXPECT_FALSE(sheet->continueButton()->isEnabled());
+        type(cardNumber.mid(4));
+        press(Qt::Key_Tab);
+        type(code);
+        EXPECT_FALSE(sheet->errorMark(StoreCart::NumberField)->isVisible());
+        ASSERT_TRUE(sheet->continueButton()->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(StoreCartController::sharedController().currentView(), StoreCartController::SummaryView);
+        EXPECT_EQ(sheet->continueButton()->text(), QStringLiteral("Buy"));
+        EXPECT_FALSE(sheet->continueButton()->isEnabled());
+        ASSERT_EQ(focused(), sheet->termsBox());
+        press(Qt::Key_Space);
+        sheet->licencesBox()->setFocus();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(sheet->continueButton()->isEnabled());
+        sheet->continueButton()->setFocus();
+        press(Qt::Key_Space);
+
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.contains(QStringLiteral("Thank you for your Order")); }));
+        EXPECT_TRUE(waitFor([&] { return !sheet->isVisible(); }));
+        StoreOrderHistoryWindow *history = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            history = StoreCommands::orderHistoryWindow();
+            return history && history->isVisible() && history->orderList()->model()->rowCount() == 1;
+        }));
+        EXPECT_EQ(history->orderList()->model()->index(0, 0).data().toString(), QStringLiteral("Order No. 100"));
+        EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), cardNumber);
+        EXPECT_TRUE(waitFor([&] { return cart->cartList()->model()->rowCount() == 0; }));
+
+        // The card number, its code and the password reached no log.
+        ASSERT_FALSE(log.texts.isEmpty());
+        for (const QString &line : std::as_const(log.texts))
+            EXPECT_FALSE(line.contains(cardNumber) || line.contains(code) || line.contains(QStringLiteral("s3cret")))
+                << line.toStdString();
+        EXPECT_TRUE(sheet->numberField()->text().isEmpty());
+        EXPECT_TRUE(sheet->codeField()->text().isEmpty());
+        EXPECT_TRUE(StoreCartController::sharedController().card().number.isEmpty());
+        StoreSignInController::sharedController().signOff();
+    });
+    Keychain::setStore(nullptr);
+}
+
+TEST(StoreUserPaths, RegisterAnAccountFromTheSignInSheet)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreLogCapture log;
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+    service.setReply(7, {{"status", StoreService::status(0)},
+                         {"countrylist", QVariantMap{{"276", "Germany"}, {"840", "United States"}}}});
+    // The first try names an address the store already knows.
+    service.setReply(1, {{"status", StoreService::status(13)}});
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        // Nobody signed in from an earlier run.
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
+        activate(&main);
+        main.actionNamed(QStringLiteral("storeSignInOrOut:"))->trigger();
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        StoreSignInSheet *sheet = signInSheet();
+        activate(sheet);
+        auto *link = sheet->findChild<QPushButton *>(QStringLiteral("signUpLink"));
+        ASSERT_TRUE(link);
+        link->setFocus();
+        press(Qt::Key_Space);
+        StoreAccountAssistantWindow *window = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            window = StoreAccountAssistantWindow::shown();
+            return window && window->isVisible() && !signInSheet();
+        }));
+        activate(window);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Store Account Registration Assistant"));
+        EXPECT_EQ(window->titleLabel()->text(), QStringLiteral("Introduction"));
+        EXPECT_FALSE(window->backButton()->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(window->titleLabel()->text(), QStringLiteral("Account Information"));
+        ASSERT_EQ(focused(), window->field(QStringLiteral("firstName")));
+        // One letter is not a name: marked, and the page stays.
+        type(QStringLiteral("A"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(prompt.alerts.back(), QStringLiteral("Missing Input"));
+        EXPECT_TRUE(window->mark(QStringLiteral("firstName"))->isVisible());
+        type(QStringLiteral("da"));
+        for (const char *name : {"lastName", "company", "street", "city", "zip"}) {
+            window->field(QLatin1String(name))->setFocus();
+            type(QStringLiteral("Lovelace 1"));
+        }
+        window->countryBox()->setFocus();
+        window->countryBox()->setCurrentIndex(window->countryBox()->findData(276));
+        EXPECT_FALSE(window->stateBox()->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), window->field(QStringLiteral("phone")));
+        EXPECT_FALSE(window->mark(QStringLiteral("firstName"))->isVisible());
+        EXPECT_TRUE(window->field(QStringLiteral("vat"))->isEnabled());
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), window->field(QStringLiteral("email")));
+        type(QStringLiteral("taken@example.com"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("pw-Secret9"));
+        press(Qt::Key_Tab);
+        type(QStringLiteral("pw-Secret9"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.back() == QStringLiteral("Warning"); }));
+        ASSERT_EQ(focused(), window->field(QStringLiteral("email")));
+
+        service.setReply(1, {{"status", StoreService::status(0)}});
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(kEmail);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return window->titleLabel()->text() == QStringLiteral("Confirmation"); }));
+        EXPECT_TRUE(window->messageLabel()->text().startsWith(QStringLiteral("Dear Ada Lovelace 1,")));
+        EXPECT_FALSE(window->reviewButton()->isVisible());
+        EXPECT_FALSE(window->cancelButton()->isEnabled());
+        EXPECT_EQ(service.requestsWithCode(1).size(), 2);
+        EXPECT_EQ(service.requestsWithCode(1).back().field("data[EMAIL]"), kEmail);
+        EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey(StoreSignInController::emailPreference()), kEmail);
+        EXPECT_EQ(Keychain::getPasswordFromKeychainForEmail(kEmail), QStringLiteral("pw-Secret9"));
+        for (const QString &line : std::as_const(log.texts))
+            EXPECT_FALSE(line.contains(QStringLiteral("pw-Secret9"))) << line.toStdString();
+        QPointer<StoreAccountAssistantWindow> alive(window);
+        EXPECT_EQ(window->continueButton()->text(), QStringLiteral("Finish"));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !alive || !alive->isVisible(); }));
+    });
+    Keychain::setStore(nullptr);
 }

@@ -4,10 +4,13 @@
 #include "browser/sourcescontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "store/storecartcontroller.h"
 #include "store/storecontroller.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storeaccountassistantwindow.h"
+#include "store/widgets/storecartwindow.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
@@ -23,6 +26,7 @@ namespace {
 QPointer<StoreOrderHistoryWindow> s_orders;
 QPointer<StoreDownloadsWindow> s_downloads;
 QPointer<StoreWindow> s_store;
+QPointer<StoreCartWindow> s_cart;
 
 void bringForward(QWidget *window)
 {
@@ -36,6 +40,15 @@ StoreDownloadsWindow *downloads(CommandWindow &window)
     if (!s_downloads)
         s_downloads = new StoreDownloadsWindow(StoreDownloadsController::sharedController(), window.windowWidget());
     return s_downloads;
+}
+
+void showOrderHistory(CommandWindow &window)
+{
+    StoreOrderHistoryController &orders = StoreOrderHistoryController::sharedController();
+    if (!s_orders)
+        s_orders = new StoreOrderHistoryWindow(orders, window.windowWidget());
+    bringForward(s_orders);
+    orders.loadOrderHistory();
 }
 
 } // namespace
@@ -89,6 +102,11 @@ StoreDownloadsWindow *downloadsWindow()
     return s_downloads;
 }
 
+StoreCartWindow *cartWindow()
+{
+    return s_cart;
+}
+
 void install(CommandWindow &window)
 {
     StoreSignInController &signIn = StoreSignInController::sharedController();
@@ -97,7 +115,9 @@ void install(CommandWindow &window)
         // Another sheet on the main window: nothing is shown.
         if (!alive || window.attachedSheet())
             return false;
-        return window.beginSheet(new StoreSignInSheet(signIn, window.windowWidget()));
+        auto *sheet = new StoreSignInSheet(signIn, window.windowWidget());
+        StoreAccountAssistantWindow::addSignUpLink(sheet);
+        return window.beginSheet(sheet);
     });
     QObject::connect(&signIn, &StoreSignInController::signedInNotice, window.windowWidget(),
                      [&window] { window.validateAll(); });
@@ -110,12 +130,23 @@ void install(CommandWindow &window)
             signIn.signIn();
     });
 
-    window.setHandler(QStringLiteral("storeOrderHistoryShow:"), [&window] {
-        StoreOrderHistoryController &orders = StoreOrderHistoryController::sharedController();
-        if (!s_orders)
-            s_orders = new StoreOrderHistoryWindow(orders, window.windowWidget());
-        bringForward(s_orders);
-        orders.loadOrderHistory();
+    window.setHandler(QStringLiteral("storeOrderHistoryShow:"), [&window] { showOrderHistory(window); });
+
+    StoreCartController &cart = StoreCartController::sharedController();
+    window.setHandler(QStringLiteral("storeCartShow:"), [&window] {
+        StoreCartController &cart = StoreCartController::sharedController();
+        if (!s_cart)
+            s_cart = new StoreCartWindow(cart, window.windowWidget());
+        bringForward(s_cart);
+        cart.loadCart();
+    });
+    window.setHandler(QStringLiteral("storeCartCheckOut:"), [] {
+        if (s_cart && s_cart->isVisible())
+            StoreCartController::sharedController().checkOut();
+    });
+    // A payment that ends in the order history opens it.
+    QObject::connect(&cart, &StoreCartController::showOrderHistory, window.windowWidget(), [&window] {
+        showOrderHistory(window);
     });
 
     StoreDownloadsController &controller = StoreDownloadsController::sharedController();

@@ -5,12 +5,13 @@
 class CommandWindow;
 class MainWindowFrame;
 class SourcesController;
+class StoreCartWindow;
 class StoreWindow;
 class StoreDownloadsWindow;
 class StoreOrderHistoryWindow;
 
-// The store's commands of the main window: sign in and out, the order history and the
-// downloads window.
+// The store's commands of the main window: sign in and out, the shopping cart, the order history and
+// the downloads window.
 namespace StoreCommands {
 
 void install(CommandWindow &window);
@@ -25,5 +26,6 @@ void searchForPostScriptName(const QString &name);
 // The windows once opened (null before).
 StoreOrderHistoryWindow *orderHistoryWindow();
 StoreDownloadsWindow *downloadsWindow();
+StoreCartWindow *cartWindow();
 
 } // namespace StoreCommands
