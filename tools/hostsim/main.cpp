@@ -1,5 +1,6 @@
 // typarium-hostsim: plays a host application for a plug-in core.
 //
+//   typarium-hostsim --host indesign ...   (see layouthost.cpp)
 //   typarium-hostsim [--core LIBRARY] [--signature 8BIM] [--class TPS9]
 //                    [--launch PROGRAM [ARGUMENT...] --] [--wait MILLISECONDS] DOCUMENT
 //
@@ -8,6 +9,7 @@
 // simulator "opens" it, lets the plug-in ask for what fontconfig does not list, then gives
 // the plug-in idle time until --wait passed without a notice, and prints what happened.
 #include "host/hostinterface.h"
+#include "layouthost.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -77,6 +79,8 @@ bool validCode(const std::string &code) { return code.size() == 4; }
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "indesign") == 0)
+        return runLayoutHost(argc - 2, argv + 2);
     std::string core = TYPARIUM_DEFAULT_CORE;
     std::string document;
     int waitMilliseconds = 3000;

@@ -1,0 +1,287 @@
+// The plug-in's dialogs, shown offscreen over the suite's list and used with mouse and keys.
+#include "fakehost.h"
+#include "idfontsuite.h"
+#include "idhelpers.h"
+#include "tpxcontroller.h"
+#include "tpxnotifyhandler.h"
+#include "waituntil.h"
+#include "widgets/fontsdialog.h"
+#include "widgets/replacerdialog.h"
+#include "widgets/waitingdialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace TPX;
+
+namespace {
+
+TPXFontInfoPtr font(const std::string &ps, bool available, bool inLibrary, int candidates = 0)
+{
+    auto made = std::make_shared<TPXFontInfo>();
+    made->font.syncID = "1-" + ps;
+    made->font.psName = ps;
+    made->documentFontName = ps;
+    made->font.styleName = "Regular";
+    made->isAvailableInHost = made->wasAvailableInHost = available;
+    made->isInLibrary = inLibrary;
+    for (int i = 0; i < candidates; ++i)
+        made->font.fontInfos.push_back({std::to_string(100 + i), ps + " from the library, candidate " + std::to_string(i)});
+    return made;
+}
+
+QPushButton *button(QWidget *dialog, const char *name) { return dialog->findChild<QPushButton *>(QLatin1String(name)); }
+
+void clickRow(QTreeWidget *tree, QTreeWidgetItem *item, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, tree->visualItemRect(item).center());
+}
+
+// Answers the next replacer dialog: picks the name (none when empty) and presses the button.
+void answerReplacer(const QString &name, const char *buttonName)
+{
+    QTimer::singleShot(0, [name, buttonName] {
+        waitUntil([] { return qobject_cast<ReplacerDialog *>(QApplication::activeModalWidget()) != nullptr; });
+        auto *dialog = qobject_cast<ReplacerDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no replacer dialog";
+            return;
+        }
+        if (!name.isEmpty()) {
+            const auto items = dialog->list()->findItems(name, Qt::MatchExactly);
+            if (!items.isEmpty())
+                QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {},
+                                  dialog->list()->visualItemRect(items.first()).center());
+        }
+        button(dialog, buttonName)->click();
+    });
+}
+
+class Dialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Helpers::setSession(&session);
+        TPXController::setLaunchCommand({"false"});
+        TPXController::setLaunchTimeout(3000);
+        IDFontSuite::getFontSuite(true);
+        session.fonts.add("Helvetica", "Bold", "Helvetica-Bold");
+        session.fonts.add("Arial", "Regular", "ArialMT");
+        session.fonts.groups = {{"Helvetica-Bold", "ArialMT"}, {"ArialMT"}};
+    }
+    void TearDown() override
+    {
+        IDFontSuite::getFontSuite(true);
+        Helpers::setSession(nullptr);
+    }
+    static void notice() { NotifiyHandlerFactory::getNotifyHandler(false)->notifiyAll(kFontChangedNotice); }
+
+    FakeSession session;
+    FakeDocument document;
+};
+
+} // namespace
+
+TEST_F(Dialogs, FontsDialogButtonsFollowTheSelection)
+{
+    TPXFontInfoPtr inLibrary = font("Minion-Regular", false, true, 2);
+    TPXFontInfoPtr outside = font("Gone-Bold", false, false);
+    IDFontSuite::getFontSuite(false).setFontList({inLibrary, outside, font("Here", true, true)});
+    IDFontSuite::getFontSuite(false).setDocument(&document);
+    FontsDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidget *tree = dialog.tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded()); // two candidates open at once
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(1)->text(3), QString::fromStdString(Helpers::text("0x11f300kTypariumMissingTextKey")));
+
+    struct Expect { bool info, buy, activate, replace; QString caption; };
+    auto check = [&](const Expect &e, const char *when) {
+        EXPECT_EQ(button(&dialog, "infoButton")->isEnabled(), e.info) << when;
+        EXPECT_EQ(button(&dialog, "buyButton")->isEnabled(), e.buy) << when;
+        EXPECT_EQ(button(&dialog, "activateButton")->isEnabled(), e.activate) << when;
+        EXPECT_EQ(button(&dialog, "replaceButton")->isEnabled(), e.replace) << when;
+        EXPECT_EQ(button(&dialog, "activateButton")->text(), e.caption) << when;
+    };
+    const QString all = QString::fromStdString(Helpers::text("0x11f300kActiveAllButtonCaptionKey"));
+    const QString some = QString::fromStdString(Helpers::text("0x11f300kActiveButtonCaptionKey"));
+    check({false, false, true, false, all}, "nothing selected");
+    clickRow(tree, tree->topLevelItem(1));
+    check({false, true, false, true, some}, "a font outside the library");
+    clickRow(tree, tree->topLevelItem(0), Qt::ControlModifier);
+    check({true, false, true, true, some}, "two fonts");
+
+    // A selected candidate becomes its font's choice.
+    clickRow(tree, tree->topLevelItem(0)->child(1));
+    const TPXFontList chosen = TypariumDialogController::chosenFonts(dialog.selectedNodes());
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], inLibrary);
+    EXPECT_EQ(inLibrary->selectedContainerID, "101");
+
+    // The user's closing of a row is kept for the rows made later.
+    tree->collapseItem(tree->topLevelItem(0));
+    EXPECT_TRUE(inLibrary->isCollapsed);
+    tree->expandItem(tree->topLevelItem(0));
+    EXPECT_FALSE(inLibrary->isCollapsed);
+}
+
+TEST_F(Dialogs, ReplaceMarksTheFontsAndOkAppliesTheTable)
+{
+    const uint32_t minion = document.addFamily("Minion", {{"Regular", "Minion-Regular", 6}});
+    const uint32_t gone = document.addFamily("Gone", {{"Bold", "Gone-Bold", 6}});
+    document.stories = {{{4, minion, "Regular"}, {2, gone, "Bold"}}};
+    TPXFontInfoPtr a = font("Minion-Regular", false, true);
+    TPXFontInfoPtr b = font("Gone-Bold", false, false);
+    IDFontSuite::getFontSuite(false).setFontList({a, b});
+    IDFontSuite::getFontSuite(false).setDocument(&document);
+    FontsDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidget *tree = dialog.tree();
+
+    // Cancelled: nothing recorded, the tree rebuilt all the same.
+    clickRow(tree, tree->topLevelItem(0));
+    answerReplacer(QString(), "cancelButton");
+    button(&dialog, "replaceButton")->click();
+    EXPECT_TRUE(dialog.controller().replacements().empty());
+    EXPECT_FALSE(a->isReplaced);
+
+    clickRow(tree, tree->topLevelItem(0));
+    clickRow(tree, tree->topLevelItem(1), Qt::ControlModifier);
+    answerReplacer(QStringLiteral("Helvetica-Bold"), "okButton");
+    button(&dialog, "replaceButton")->click();
+    EXPECT_TRUE(a->isReplaced);
+    EXPECT_TRUE(b->isReplaced);
+    EXPECT_EQ(dialog.controller().replacements(),
+              (std::map<std::string, std::string>{{"Gone-Bold", "Helvetica-Bold"}, {"Minion-Regular", "Helvetica-Bold"}}));
+    EXPECT_EQ(tree->topLevelItem(0)->text(3), QString::fromStdString(Helpers::text("0x11f300kTypariumReplacedTextKey")));
+    // Replaced fonts are no longer chosen.
+    tree->selectAll();
+    EXPECT_TRUE(TypariumDialogController::chosenFonts(dialog.selectedNodes()).empty());
+
+    EXPECT_EQ(document.commands, 0);
+    button(&dialog, "okButton")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(document.commands, 2);
+    EXPECT_EQ(document.stories[0][0].styleName, "Bold");
+    EXPECT_EQ(document.stories[0][1].familyUID, document.stories[0][0].familyUID);
+}
+
+TEST_F(Dialogs, WithoutADocumentTheFontsDialogCannotReplace)
+{
+    IDFontSuite::getFontSuite(false).setFontList({font("Minion-Regular", false, true)});
+    FontsDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    clickRow(dialog.tree(), dialog.tree()->topLevelItem(0));
+    EXPECT_FALSE(button(&dialog, "replaceButton")->isEnabled());
+}
+
+TEST_F(Dialogs, FontsDialogFollowsNoticesAndClosesOnceNothingIsMissing)
+{
+    TPXFontInfoPtr a = font("A-Regular", false, true), b = font("B-Regular", false, true);
+    IDFontSuite::getFontSuite(false).setFontList({a, b});
+    FontsDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    a->isAvailableInHost = true;
+    notice();
+    EXPECT_EQ(dialog.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(finished.count(), 0);
+    b->isAvailableInHost = true;
+    notice();
+    notice();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(Dialogs, WaitingDialogShowsProgressAndClosesItself)
+{
+    TPXFontList list;
+    for (int i = 0; i < 10; ++i)
+        list.push_back(font("F" + std::to_string(i), i >= 3, true));
+    IDFontSuite::getFontSuite(false).setFontList(list);
+    WaitingDialog dialog;
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(waitUntil([&] { return dialog.status()->text() == QStringLiteral("Please Wait, 7 of 10 fonts activated"); }))
+        << dialog.status()->text().toStdString();
+    EXPECT_EQ(dialog.progress()->maximum(), 10);
+    EXPECT_EQ(dialog.progress()->value(), 7);
+    for (const TPXFontInfoPtr &each : list)
+        each->isAvailableInHost = true;
+    notice();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(dialog.status()->text(), QStringLiteral("Please Wait, 7 of 10 fonts activated"));
+    notice();
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(Dialogs, WaitingDialogOpenedAfterTheFontsArrivedDoesNotWaitForever)
+{
+    IDFontSuite::getFontSuite(false).setFontList({font("A", true, true)});
+    WaitingDialog dialog;
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    QTimer::singleShot(20000, &dialog, &QDialog::reject); // a bound for the failure
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(Dialogs, ReplacerListsTheHostsFontsAndReturnsTheFirstSelected)
+{
+    {
+        ReplacerDialog dialog;
+        QStringList names;
+        for (int i = 0; i < dialog.list()->count(); ++i)
+            names.append(dialog.list()->item(i)->text());
+        // Sorted, a name offered by two groups listed twice.
+        EXPECT_EQ(names, (QStringList{"ArialMT", "ArialMT", "Helvetica-Bold"}));
+    }
+    answerReplacer(QString(), "okButton");
+    EXPECT_EQ(ReplacerDialog::choose(nullptr), "");
+    QTimer::singleShot(0, [] {
+        waitUntil([] { return qobject_cast<ReplacerDialog *>(QApplication::activeModalWidget()) != nullptr; });
+        auto *dialog = qobject_cast<ReplacerDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no replacer dialog";
+            return;
+        }
+        dialog->list()->item(2)->setSelected(true);
+        dialog->list()->item(0)->setSelected(true);
+        button(dialog, "okButton")->click();
+    });
+    EXPECT_EQ(ReplacerDialog::choose(nullptr), "ArialMT");
+    // A double click chooses the clicked name.
+    QTimer::singleShot(0, [] {
+        waitUntil([] { return qobject_cast<ReplacerDialog *>(QApplication::activeModalWidget()) != nullptr; });
+        auto *dialog = qobject_cast<ReplacerDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no replacer dialog";
+            return;
+        }
+        QTest::qWaitForWindowExposed(dialog);
+        const QRect row = dialog->list()->visualItemRect(dialog->list()->item(2));
+        // As the window system delivers it: a click, then the second press as a double click.
+        QTest::mouseClick(dialog->list()->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(dialog->list()->viewport(), Qt::LeftButton, {}, row.center());
+    });
+    EXPECT_EQ(ReplacerDialog::choose(nullptr), "Helvetica-Bold");
+    // A group the host cannot give leaves the list empty.
+    session.fonts.brokenGroup = true;
+    ReplacerDialog broken;
+    EXPECT_EQ(broken.list()->count(), 0);
+}

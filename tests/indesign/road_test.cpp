@@ -1,0 +1,164 @@
+// The whole road with the page-layout host: the application runs as the desktop starts it,
+// on a private bus in the test's HOME; the simulated host opens IDML packages, the plug-in
+// asks for the fonts the host lacks, the application activates them from its library, and
+// the host's rescan lets the plug-in's dialog close.
+#include "idmlwriter.h"
+#include "privatebus.h"
+#include "testenv.h"
+
+#include "tpxevents.h"
+#include "tpxnotifyhandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString buildPath(const QString &relative)
+{
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
+}
+
+QStringList fontconfigNames()
+{
+    QProcess process;
+    process.start(QStringLiteral("fc-list"),
+                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+uint32_t libraryCount(const std::string &psName)
+{
+    auto record = std::make_shared<TPX::TPXFontInfo>();
+    record->font.psName = psName;
+    TPX::TPXFontInfoEvent show;
+    show.fontList = {record};
+    show.build();
+    show.send();
+    return show.hasValidReply ? record->font.count : 0;
+}
+
+QStringList runHost(const QStringList &arguments, int *exitCode, QString *errors = nullptr)
+{
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(environment);
+    host.start(buildPath(QStringLiteral("tools/hostsim/typarium-hostsim")),
+               QStringList{QStringLiteral("--host"), QStringLiteral("indesign")} + arguments);
+    EXPECT_TRUE(host.waitForFinished(180000));
+    *exitCode = host.exitCode();
+    if (errors)
+        *errors = QString::fromUtf8(host.readAllStandardError());
+    return QString::fromUtf8(host.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(LayoutHostRoad, LibraryFontsOfAnIdmlDocumentAreActivatedAndTheDialogCloses)
+{
+    const QString typarium = buildPath(QStringLiteral("app/typarium"));
+    ASSERT_TRUE(QFileInfo(typarium).isExecutable());
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString home = QDir::homePath();
+    const QString fonts = home + QStringLiteral("/Test Fonts");
+    QDir().mkpath(fonts);
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
+                                fonts + QLatin1Char('/') + QLatin1String(name)));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora");
+    QDir().mkpath(config);
+    QFile plist(config + QStringLiteral("/com.velmora.Typarium.plist"));
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>plugInsActivateAutomatically</key><true/>"
+                "<key>activateWhileImporting</key><false/></dict></plist>\n");
+    plist.close();
+
+    QProcess application;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
+    application.setProcessEnvironment(environment);
+    application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    application.start(typarium, {fonts});
+    ASSERT_TRUE(application.waitForStarted(10000));
+    struct Stop
+    {
+        QProcess &process;
+        ~Stop()
+        {
+            process.terminate();
+            if (!process.waitForFinished(20000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    } stop{application};
+    QElapsedTimer timer;
+    timer.start();
+    while ((!TPX::Bus::applicationIsRunning() || libraryCount("TypariumTest-Regular") == 0
+            || libraryCount("TypariumSans-Bold") == 0)
+           && timer.elapsed() < 120000)
+        QThread::msleep(200);
+    ASSERT_EQ(libraryCount("TypariumSans-Bold"), 1u);
+    ASSERT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+
+    // Both fonts are in the library: the waiting dialog shows until the host has them.
+    const QString poster = home + QStringLiteral("/poster.idml");
+    writeIdml(poster, {{"Typarium Test", "Regular", "TypariumTest-Regular", "TrueType"},
+                       {"Typarium Sans", "Bold", "TypariumSans-Bold"}},
+              {{{"Typarium Test", "Regular", "Headline"}, {"Typarium Sans", "Bold", "Body"}}});
+    int status = -1;
+    QStringList out = runHost({QStringLiteral("--launch"), typarium, QStringLiteral("--"), QStringLiteral("--wait"),
+                               QStringLiteral("60000"), QStringLiteral("--answer"), QStringLiteral("waiting: wait"),
+                               poster},
+                              &status);
+    const std::string text = out.join('\n').toStdString();
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("dialog: waiting"))) << text;
+    EXPECT_EQ(out.filter(QRegularExpression(QStringLiteral("^closed: waiting result=1 "))).size(), 1) << text;
+    EXPECT_FALSE(out.contains(QStringLiteral("timeout: waiting"))) << text;
+    EXPECT_FALSE(out.contains(QStringLiteral("host font changes: 0"))) << text;
+    EXPECT_EQ(out.value(out.size() - 1), QStringLiteral("missing:")) << text;
+    const QStringList after = fontconfigNames();
+    EXPECT_TRUE(after.contains(QStringLiteral("TypariumTest-Regular")));
+    EXPECT_TRUE(after.contains(QStringLiteral("TypariumSans-Bold")));
+
+    // A font no library holds: the fonts dialog lists it as missing; the user replaces it
+    // with one the host has and confirms.
+    const QString letter = home + QStringLiteral("/letter.idml");
+    writeIdml(letter, {{"No Such", "Regular", "NoSuchFont-Regular"}}, {{{"No Such", "Regular", "Dear"}}});
+    out = runHost({QStringLiteral("--wait"), QStringLiteral("20000"), QStringLiteral("--answer"),
+                   QStringLiteral("fonts: select=0 press=replaceButton ok"), QStringLiteral("--answer"),
+                   QStringLiteral("replacer: pick=TypariumSans-Bold ok"), letter},
+                  &status);
+    const std::string second = out.join('\n').toStdString();
+    EXPECT_EQ(status, 0) << second;
+    EXPECT_TRUE(out.contains(QStringLiteral("dialog: fonts"))) << second;
+    EXPECT_TRUE(out.contains(QStringLiteral("row: No Such | Regular | OpenType PostScript | Missing"))) << second;
+    EXPECT_TRUE(out.contains(QStringLiteral("dialog: replacer"))) << second;
+    EXPECT_TRUE(out.contains(QStringLiteral("commands: 1"))) << second;
+    EXPECT_TRUE(out.contains(QStringLiteral("run: 0 0 4 TypariumSans-Bold"))) << second;
+}
+
+TEST(LayoutHostRoad, ADamagedPackageIsReportedAndNothingElseHappens)
+{
+    const QString path = QDir::homePath() + QStringLiteral("/broken.idml");
+    writeZip(path, {{QStringLiteral("designmap.xml"), "<Document><idPkg:Fonts src=\"Resources/Fonts.xml\"", {}}});
+    int status = -1;
+    QString errors;
+    const QStringList out = runHost({path}, &status, &errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("cannot be opened: designmap.xml"))) << errors.toStdString();
+    EXPECT_FALSE(out.join('\n').contains(QStringLiteral("document:")));
+}
