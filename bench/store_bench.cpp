@@ -140,9 +140,18 @@ int main(int argc, char **argv)
     options.saveToPath = dir.filePath("download.zip");
     options.logReply = false;
     const auto start = std::chrono::steady_clock::now();
-    const StoreConnection::Result result =
-        StoreConnection::run(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())), std::nullopt,
-                             QString(), options);
+    StoreConnection::Result result;
+    {
+        QEventLoop loop;
+        QObject context;
+        QObject::connect(StoreConnection::start(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())),
+                                                std::nullopt, QString(), &context, options),
+                         &StoreConnection::finished, &loop, [&](const StoreConnection::Result &r) {
+                             result = r;
+                             loop.quit();
+                         });
+        loop.exec();
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long after = procStatusKiB("VmHWM:");
     std::printf("download of %lld MB: %s, %lld bytes written, %.0f MB/s, peak memory grew by %.1f MB "

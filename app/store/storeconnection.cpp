@@ -4,7 +4,6 @@
 #include "additions/storelog.h"
 #include "additions/textencodings.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -46,7 +45,8 @@ StoreConnection *StoreConnection::send(const StoreRequest::Form &form, QObject *
 
 void StoreConnection::begin(const QUrl &url, const std::optional<QByteArray> &body, const QString &logText)
 {
-    TPXStoreLogRequest(body && !body->isEmpty() ? logText : url.toString());
+    if (m_options.logRequest)
+        TPXStoreLogRequest(body && !body->isEmpty() ? logText : url.toString());
     const QString key = CoreController::sharedController().storeSignInKey();
     // The sign-in key and bought fonts travel only over a verified secure connection.
     const bool secure = url.scheme() == QLatin1String("https");
@@ -247,43 +247,70 @@ void StoreConnection::abandon()
     deleteLater();
 }
 
-StoreConnection::Result StoreConnection::run(const QUrl &url, const std::optional<QByteArray> &body,
-                                             const QString &logText, Options options)
+namespace {
+
+// Hands the connection's outcome to `done` on the context's thread; the connection lives under
+// the context, so a context that goes first takes the request with it.
+StoreConnection *deliver(StoreConnection *connection, QObject *context,
+                         std::function<void(const StoreConnection::Result &)> done)
 {
-    QEventLoop loop;
-    Result result;
-    result.error = tr("The store did not answer.");
-    // Owned here: a worker thread may end without turning its loop again for deleteLater.
-    QObject owner;
-    StoreConnection *connection = start(url, body, logText, &owner, std::move(options));
-    QObject::connect(connection, &StoreConnection::finished, &loop, [&](const Result &r) {
-        result = r;
-        loop.quit();
+    QObject::connect(connection, &StoreConnection::finished, context, std::move(done));
+    return connection;
+}
+
+} // namespace
+
+StoreConnection *StoreConnection::dictionaryForRequest(const StoreRequest::Form &form, QObject *context,
+                                                       DictionaryDone done, int timeoutMs)
+{
+    Options options;
+    options.timeoutMs = timeoutMs;
+    return deliver(send(form, context, options), context, [done = std::move(done)](const Result &result) {
+        done(result.ok ? StoreReply::parse(result.data) : std::nullopt);
     });
-    loop.exec();
-    return result;
 }
 
-std::optional<QVariantMap> StoreConnection::dictionaryForRequest(const StoreRequest::Form &form, int timeoutMs)
+StoreConnection *StoreConnection::dictionaryWithContentsOfURL(const QUrl &url, QObject *context,
+                                                              DictionaryDone done, int timeoutMs)
 {
     Options options;
     options.timeoutMs = timeoutMs;
-    const Result result = run(addressFor(form.kind), StoreRequest::body(form), StoreRequest::logText(form),
-                              options);
-    if (!result.ok)
-        return std::nullopt;
-    return StoreReply::parse(result.data);
-}
-
-std::optional<QVariantMap> StoreConnection::dictionaryWithContentsOfURL(const QUrl &url, int timeoutMs)
-{
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
-        return std::nullopt;
-    Options options;
-    options.timeoutMs = timeoutMs;
+    options.logRequest = false;
     options.logReply = false;
-    const Result result = run(url, std::nullopt, QString(), options);
-    if (!result.ok)
-        return std::nullopt;
-    return StoreReply::parse(result.data);
+    // Only an HTTP reply counts; any other address fails in start().
+    return deliver(start(url, std::nullopt, QString(), context, options), context,
+                   [done = std::move(done)](const Result &result) {
+                       done(result.ok ? StoreReply::parse(result.data) : std::nullopt);
+                   });
+}
+
+namespace {
+
+StoreConnection *sendText(const QUrl &url, const QString &body, bool lossy, QObject *context,
+                          StoreConnection::TextDone done)
+{
+    bool clean = true;
+    QByteArray bytes = TextEncodings::encodeCodePage(body, 1250, &clean);
+    if (!clean && !lossy)
+        bytes.clear();
+    StoreConnection::Options options;
+    options.timeoutMs = 10000;
+    return deliver(StoreConnection::start(url, bytes, body, context, options), context,
+                   [done = std::move(done)](const StoreConnection::Result &result) {
+                       done(result.ok ? TextEncodings::decodeCodePage(result.data, 1250) : QString());
+                   });
+}
+
+} // namespace
+
+StoreConnection *StoreConnection::stringForRequest(const QString &body, bool ssl, QObject *context, TextDone done)
+{
+    const CoreController &core = CoreController::sharedController();
+    return sendText(QUrl(ssl ? core.storeSSLURL() : core.storeURL()), body, false, context, std::move(done));
+}
+
+StoreConnection *StoreConnection::stringForRequest(const QString &body, const QUrl &url, QObject *context,
+                                                   TextDone done)
+{
+    return sendText(url, body, true, context, std::move(done));
 }

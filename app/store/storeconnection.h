@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,7 @@ public:
     {
         int timeoutMs = 20000;     // without any transfer for this long the request fails
         QString saveToPath;        // stream the reply body into this new file
+        bool logRequest = true;
         bool logReply = true;
         QVariant userInfo;
     };
@@ -62,15 +64,23 @@ public:
     void abandon();
     bool isRunning() const { return m_reply != nullptr; }
 
-    // Blocking requests, for worker threads (the calling thread's events keep turning while
-    // it waits). The reply parsed as a property-list dictionary, or nothing on any failure.
-    static std::optional<QVariantMap> dictionaryForRequest(const StoreRequest::Form &form,
-                                                          int timeoutMs = 10000);
-    static std::optional<QVariantMap> dictionaryWithContentsOfURL(const QUrl &url,
-                                                                 int timeoutMs = 60000);
-    // The whole exchange, blocking.
-    static Result run(const QUrl &url, const std::optional<QByteArray> &body, const QString &logText,
-                      Options options);
+    // The short requests whose reply the caller reads whole. Each returns at once; its answer
+    // reaches `done` on the context's thread while that thread's events turn, never after the
+    // context is gone. The connection returned may be cancelled, and then `done` is not called.
+    using DictionaryDone = std::function<void(const std::optional<QVariantMap> &reply)>;
+    using TextDone = std::function<void(const QString &reply)>;
+    // The reply parsed as a property-list dictionary, or nothing on any failure.
+    static StoreConnection *dictionaryForRequest(const StoreRequest::Form &form, QObject *context,
+                                                 DictionaryDone done, int timeoutMs = 10000);
+    // A GET of the address, written to neither log.
+    static StoreConnection *dictionaryWithContentsOfURL(const QUrl &url, QObject *context, DictionaryDone done,
+                                                        int timeoutMs = 60000);
+    // The body as given, in code page 1250, to the secure or the plain store address; a body
+    // the code page cannot hold goes out empty. The reply as text, empty on any failure.
+    static StoreConnection *stringForRequest(const QString &body, bool ssl, QObject *context, TextDone done);
+    // The same to the given address, characters the code page lacks sent as "?".
+    static StoreConnection *stringForRequest(const QString &body, const QUrl &url, QObject *context,
+                                             TextDone done);
 
 signals:
     void responseReceived(qint64 expectedLength, const QHash<QByteArray, QByteArray> &headers);

@@ -346,6 +346,15 @@ size_t FlexOBuffer::flatten(unsigned char *out) const
     return written;
 }
 
+size_t FlexOBuffer::send(ISocket &socket, bool more) const
+{
+    std::vector<ISocket::Fragment> pieces;
+    for (const BufferFragment &fragment : m_manager.fragments())
+        if (fragment.dataEnd != fragment.start)
+            pieces.push_back({fragment.start, size_t(fragment.dataEnd - fragment.start)});
+    return socket.send(pieces, more);
+}
+
 std::string FlexOBuffer::toString() const
 {
     std::string text;

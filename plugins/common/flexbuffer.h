@@ -74,6 +74,21 @@ private:
     const unsigned char *m_end = nullptr;
 };
 
+// A connection that can send several pieces of memory in one gather write.
+class ISocket
+{
+public:
+    struct Fragment
+    {
+        const void *data;
+        size_t length;
+    };
+    virtual ~ISocket() = default;
+    // Sends the fragments' bytes in order; `more` says further data follows at once, so the
+    // connection may hold them back to fill a packet. Returns the number of bytes sent.
+    virtual size_t send(const std::vector<Fragment> &fragments, bool more) = 0;
+};
+
 // A write buffer assembled from fragments, so that large pieces are linked in rather than
 // copied. Its bytes are the fragments' written data in list order.
 class FlexOBuffer
@@ -165,6 +180,8 @@ public:
     size_t size() { return end() - begin(); }
     size_t flatten(unsigned char *out) const;
     std::string toString() const;
+    // Hands every fragment with data to the socket's gather write, without copying.
+    size_t send(ISocket &socket, bool more = false) const;
     void clear() { m_manager.clear(); }
 
 private:

@@ -1,10 +1,15 @@
 #include "korvel.h"
 
+#include "convertutf.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cwctype>
 #include <istream>
 #include <locale>
+#include <type_traits>
+#include <vector>
 
 namespace Korvel {
 
@@ -228,106 +233,62 @@ std::wstring makeUNICODE(const std::string &text, const std::locale &locale)
 
 namespace {
 
-// One code point from UTF-8 at `i`, strictly; false for anything not well-formed.
-bool decodeUtf8(const std::string &text, size_t &i, char32_t &code)
+// Converts the whole source strictly into a target of 2 x (source units) + 1 units, doubled
+// while it is too small; a source that is not valid or ends inside a character gives nothing.
+template<typename Out, typename In, typename Convert>
+Out convertWhole(const In *data, size_t count, Convert convert)
 {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    size_t length = 0;
-    char32_t min = 0;
-    if (c < 0x80) {
-        code = c;
-        ++i;
-        return true;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        length = 2, min = 0x80, code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3, min = 0x800, code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4, min = 0x10000, code = c & 0x07;
-    } else {
-        return false;
-    }
-    if (i + length > text.size())
-        return false;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return false;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return false;
-    i += length;
-    return true;
-}
-
-void encodeUtf8(char32_t code, std::string &out)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
+    using Unit = typename Out::value_type;
+    using Target = std::conditional_t<std::is_same_v<Unit, char>, UTF::UTF8, Unit>;
+    std::vector<Target> buffer(2 * count + 1);
+    for (;;) {
+        const In *source = data;
+        Target *target = buffer.data();
+        switch (convert(&source, data + count, &target, buffer.data() + buffer.size(), UTF::strictConversion)) {
+        case UTF::conversionOK:
+            return Out(buffer.data(), target);
+        case UTF::targetExhausted:
+            buffer.assign(buffer.size() * 2, Target());
+            break;
+        default:
+            return Out();
+        }
     }
 }
 
 } // namespace
 
+std::u16string makeUTF16(const std::string &text, const std::locale &locale)
+{
+    const std::string bytes = text.substr(0, text.find('\0'));
+    std::u16string units(bytes.size(), u'\0');
+    if (bytes.empty())
+        return units;
+    if (std::has_facet<std::ctype<char16_t>>(locale)) {
+        std::use_facet<std::ctype<char16_t>>(locale).widen(bytes.data(), bytes.data() + bytes.size(), units.data());
+        units.resize(std::min(units.size(), units.find(u'\0')));
+    } else {
+        // Without the facet the bytes are taken as Latin-1.
+        for (size_t i = 0; i < bytes.size(); ++i)
+            units[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+    }
+    return units;
+}
+
 std::u16string UTF8toUTF16(const std::string &text)
 {
-    std::u16string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        char32_t code = 0;
-        if (!decodeUtf8(text, i, code))
-            return {};
-        if (code >= 0x10000) {
-            result += char16_t(0xD800 + ((code - 0x10000) >> 10));
-            result += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            result += char16_t(code);
-        }
-    }
-    return result;
+    return convertWhole<std::u16string>(reinterpret_cast<const UTF::UTF8 *>(text.data()), text.size(),
+                                        UTF::ConvertUTF8toUTF16);
 }
 
 std::string UTF16toUTF8(const std::u16string &text)
 {
-    std::string result;
-    result.reserve(text.size() * 3);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t code = text[i];
-        if (code >= 0xDC00 && code <= 0xDFFF)
-            return {};
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-                return {};
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        encodeUtf8(code, result);
-    }
-    return result;
+    return convertWhole<std::string>(text.data(), text.size(), UTF::ConvertUTF16toUTF8);
 }
 
 std::string toUTF8(const std::u32string &text)
 {
-    std::string result;
-    result.reserve(text.size() * 4);
-    for (const char32_t code : text) {
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return {};
-        encodeUtf8(code, result);
-    }
-    return result;
+    return convertWhole<std::string>(text.data(), text.size(), UTF::ConvertUTF32toUTF8);
 }
 
 std::string makeASCII(const std::wstring &text, const std::locale &locale)

@@ -71,6 +71,9 @@ std::string streamToString(std::istream &stream);
 std::wstring streamToWString(std::istream &stream);
 // The bytes up to the first zero byte, widened through the locale.
 std::wstring makeUNICODE(const std::string &text, const std::locale &locale);
+// The same as UTF-16 units, through the locale's facet for 16-bit units when it has one, else
+// each byte as one unit of its value.
+std::u16string makeUTF16(const std::string &text, const std::locale &locale);
 
 // The text up to its first zero character, narrowed through the locale ("?" for a character
 // without a narrow form; without the locale's facet, each character's low 8 bits).

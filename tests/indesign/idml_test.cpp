@@ -76,8 +76,26 @@ TEST(Idml, DamagedPackagesAreRefusedWithAReason)
         QList<ZipEntry> entries; // empty: not a zip at all
         const char *reason;
     };
+    // A long name inherited by a great many fonts or runs, each of which would hold a copy.
+    const QByteArray longName(1000, 'N');
+    QByteArray manyFonts = "<idPkg:Fonts xmlns:idPkg=\"p\"><FontFamily Name=\"" + longName + "\">";
+    QByteArray manyRuns = "<Story><ParagraphStyleRange AppliedFont=\"" + longName + "\">";
+    // Fewer than the fonts a package may hold, and the runs.
+    for (int i = 0; i < 190000; ++i) {
+        manyFonts += "<Font/>";
+        manyRuns += "<CharacterStyleRange/>";
+    }
+    manyFonts += "</FontFamily></idPkg:Fonts>";
+    manyRuns += "</ParagraphStyleRange></Story>";
     const QList<Case> cases = {
         {"not a zip", {}, "not a zip"},
+        {"an inherited family name copied into every font",
+         {{"designmap.xml", designmap("<idPkg:Fonts src=\"Resources/Fonts.xml\"/>"), {}},
+          {"Resources/Fonts.xml", manyFonts, {}}},
+         "too many names"},
+        {"an inherited font name copied into every run",
+         {{"designmap.xml", designmap("<idPkg:Story src=\"Stories/S.xml\"/>"), {}}, {"Stories/S.xml", manyRuns, {}}},
+         "too many names"},
         {"no designmap", {{"Resources/Fonts.xml", fonts, {}}}, "designmap.xml"},
         {"broken font resources",
          {{"designmap.xml", designmap("<idPkg:Fonts src=\"Resources/Fonts.xml\"/>"), {}},

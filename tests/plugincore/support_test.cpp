@@ -15,6 +15,9 @@
 
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using Korvel::CRC32;
@@ -283,4 +286,68 @@ TEST(CoreMatrices, InverseTimesMatrixIsTheIdentity)
     char from[4] = "abc", to[4] = {};
     EXPECT_EQ(Korvel::memcpy_amd(to, from, 4), static_cast<void *>(to));
     EXPECT_STREQ(to, "abc");
+}
+
+namespace {
+
+// A gather write over one end of a local socket pair.
+class PairSocket : public Korvel::ISocket
+{
+public:
+    explicit PairSocket(int fd) : m_fd(fd) {}
+    size_t send(const std::vector<Fragment> &fragments, bool more) override
+    {
+        std::vector<iovec> pieces;
+        for (const Fragment &fragment : fragments)
+            pieces.push_back({const_cast<void *>(fragment.data), fragment.length});
+        lastPieces = pieces;
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = pieces.size();
+        const ssize_t sent = ::sendmsg(m_fd, &message, more ? MSG_MORE : 0);
+        return sent < 0 ? 0 : size_t(sent);
+    }
+    std::vector<iovec> lastPieces;
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+TEST(CoreFlexBuffer, SendHandsTheFragmentsToOneGatherWriteWithoutCopying)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    static const unsigned char linked[] = "<linked in>";
+    Korvel::FlexOBuffer buffer;
+    auto it = buffer.begin();
+    it.insertBufferCopy("head ", 5);
+    it.insertStaticBuffer(linked, 11);
+    it.insertBufferCopy(" tail", 5);
+    // Written into the middle of the first piece, which splits it.
+    (buffer.begin() + 2).write('-');
+    const std::string expected = buffer.toString();
+    ASSERT_EQ(expected, "he-ad <linked in> tail");
+
+    PairSocket socket(ends[0]);
+    EXPECT_EQ(buffer.send(socket), expected.size());
+    std::string received(expected.size(), '\0');
+    ASSERT_EQ(::recv(ends[1], received.data(), received.size(), MSG_WAITALL), ssize_t(expected.size()));
+    EXPECT_EQ(received, expected);
+    // Several pieces, none empty, and the caller's memory is passed as it is.
+    EXPECT_GT(socket.lastPieces.size(), 2u);
+    bool linkedAsItIs = false;
+    for (const iovec &piece : socket.lastPieces) {
+        EXPECT_GT(piece.iov_len, 0u);
+        linkedAsItIs = linkedAsItIs || piece.iov_base == linked;
+    }
+    EXPECT_TRUE(linkedAsItIs);
+
+    // An empty buffer sends nothing.
+    Korvel::FlexOBuffer empty;
+    EXPECT_EQ(empty.send(socket, true), 0u);
+    EXPECT_TRUE(socket.lastPieces.empty());
+    ::close(ends[0]);
+    ::close(ends[1]);
 }

@@ -4,8 +4,6 @@
 #include "../peers/storepeer.h"
 #include "store/storeconnection.h"
 
-#include <QThread>
-
 #include <optional>
 
 using StoreRequest::Form;
@@ -103,7 +101,7 @@ TEST_F(StoreTest, BrokenRepliesAreFailuresWithAReason)
     service.setFailure(20, StoreService::Failure::HtmlPage);
     Form form;
     form.kind = Kind::Favourites;
-    EXPECT_FALSE(StoreConnection::dictionaryForRequest(form).has_value());
+    EXPECT_FALSE(dictionaryReply(form).has_value());
 }
 
 TEST_F(StoreTest, TheKeyNeverTravelsOverPlainHttp)
@@ -149,25 +147,86 @@ TEST_F(StoreTest, ASilentTimeOutFails)
     EXPECT_TRUE(outcome.result->error.contains("in time")) << outcome.result->error.toStdString();
 }
 
-TEST_F(StoreTest, BlockingRequestsRunOnAWorkerAndGiveTheDictionary)
+TEST_F(StoreTest, ShortRequestsReturnAtOnceAndAnswerWhileTheEventLoopTurns)
 {
     service.setReply(5, {{"status", StoreService::status(16)}});
-    std::optional<QVariantMap> reply;
-    std::optional<QVariantMap> nothing;
-    QThread *worker = QThread::create([&] {
-        Form form;
-        form.kind = Kind::NewPassword;
-        form.values = {"ann@example.com"};
-        reply = StoreConnection::dictionaryForRequest(form);
-        nothing = StoreConnection::dictionaryWithContentsOfURL(QUrl::fromLocalFile("/etc/hostname"));
-    });
-    worker->start();
-    ASSERT_TRUE(turnEventLoopUntil([&] { return worker->isFinished(); }));
-    delete worker;
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(StoreStatus::fromDictionary(reply->value("status").toMap()).code, 16);
+    QObject context;
+    Form form;
+    form.kind = Kind::NewPassword;
+    form.values = {"ann@example.com"};
+    std::optional<std::optional<QVariantMap>> reply, nothing;
+    StoreConnection::dictionaryForRequest(form, &context, [&](const auto &r) { reply = r; });
+    StoreConnection::dictionaryWithContentsOfURL(QUrl::fromLocalFile("/etc/hostname"), &context,
+                                                 [&](const auto &r) { nothing = r; });
+    // The loopback store answers on this thread: it has not even seen the request yet.
+    EXPECT_TRUE(service.requests().isEmpty());
+    EXPECT_FALSE(reply.has_value());
     EXPECT_FALSE(nothing.has_value());
+    ASSERT_TRUE(turnEventLoopUntil([&] { return reply.has_value() && nothing.has_value(); }));
+    ASSERT_TRUE(reply->has_value());
+    EXPECT_EQ(StoreStatus::fromDictionary((*reply)->value("status").toMap()).code, 16);
+    EXPECT_FALSE(nothing->has_value());
     EXPECT_EQ(service.requestsWithCode(5).value(0).field("data[email]"), QStringLiteral("ann@example.com"));
+    // The address-only request writes no log entry.
+    for (const QString &text : log.texts)
+        EXPECT_FALSE(text.contains("hostname")) << text.toStdString();
+
+    // A context that goes first takes its request along; nothing is delivered afterwards.
+    service.setFailure(20, StoreService::Failure::Hold);
+    auto *gone = new QObject;
+    bool called = false;
+    Form favourites;
+    favourites.kind = Kind::Favourites;
+    StoreConnection::dictionaryForRequest(favourites, gone, [&](const auto &) { called = true; }, 300);
+    ASSERT_TRUE(turnEventLoopUntil([&] { return service.requestsWithCode(20).size() == 1; }));
+    delete gone;
+    turnEventLoopUntil([] { return false; }, 600);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(StoreTest, TextRequestsTravelUnencodedInCodePage1250)
+{
+    service.setAnswer(7, QByteArray("OK \x8a"), 200);
+    const QString body = QStringLiteral("request=7&note=a+b \u0141\u00f3d\u017a");
+    const QByteArray wire = QByteArray("request=7&note=a+b \xa3\xf3" "d\x9f");
+    const struct
+    {
+        QString body;
+        bool toAddress;
+        QByteArray sent;
+    } cases[] = {
+        {body, false, wire},
+        {body, true, wire},
+        // A character the code page lacks: the plain form sends no body, the other a "?".
+        {body + QStringLiteral("\u4e2d"), false, QByteArray()},
+        {body + QStringLiteral("\u4e2d"), true, wire + "?"},
+    };
+    for (const auto &c : cases) {
+        QObject context;
+        std::optional<QString> reply;
+        const auto done = [&reply](const QString &text) { reply = text; };
+        const qsizetype before = service.requests().size();
+        if (c.toAddress)
+            StoreConnection::stringForRequest(c.body, QUrl(service.url()), &context, done);
+        else
+            StoreConnection::stringForRequest(c.body, true, &context, done);
+        EXPECT_FALSE(reply.has_value());
+        ASSERT_TRUE(turnEventLoopUntil([&] { return reply.has_value(); }));
+        ASSERT_EQ(service.requests().size(), before + 1);
+        const StoreService::Request &request = service.requests().last();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.body, c.sent) << c.toAddress;
+        if (!c.sent.isEmpty())
+            EXPECT_EQ(*reply, QStringLiteral("OK \u0160"));
+    }
+
+    // A failure reads as an empty text.
+    service.setFailure(7, StoreService::Failure::ErrorPage);
+    QObject context;
+    std::optional<QString> reply;
+    StoreConnection::stringForRequest(body, true, &context, [&reply](const QString &text) { reply = text; });
+    ASSERT_TRUE(turnEventLoopUntil([&] { return reply.has_value(); }));
+    EXPECT_TRUE(reply->isEmpty());
 }
 
 namespace {
@@ -192,7 +251,7 @@ TEST_F(StoreTest, NoSecretReachesAnyLog)
         Form form;
         form.kind = kind;
         form.values = std::move(values);
-        return StoreConnection::dictionaryForRequest(form);
+        return dictionaryReply(form);
     };
     send(Kind::SignIn, {"ann", "Pass&word+1"});
     CoreController::sharedController().setStoreSignInKey(key);

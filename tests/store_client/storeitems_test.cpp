@@ -47,7 +47,7 @@ TEST_F(StoreTest, ASearchReplyBecomesFamiliesWithOneRowPerMaterial)
                            {"families", QVariantList{family}}});
     StoreRequest::Form form;
     form.kind = StoreRequest::Kind::Search;
-    const auto reply = StoreConnection::dictionaryForRequest(form);
+    const auto reply = dictionaryReply(form);
     ASSERT_TRUE(reply.has_value());
     const StoreStatus status = StoreStatus::fromDictionary(reply->value("status").toMap());
     const auto root = StoreItem::storeItemWithArray(reply->value("families").toList(), status.vatFactor);

@@ -115,11 +115,11 @@ TEST_F(StoreSignIn, ARefusedSignInKeepsTheSheetAndASuccessfulOneCarriesTheKeyUnt
 
     // Every later request carries the key; after signing off none does.
     StoreRequest::Form probe;
-    StoreConnection::run(StoreConnection::addressFor(probe.kind), StoreRequest::body(probe), QString(), {});
+    exchange(StoreConnection::addressFor(probe.kind), StoreRequest::body(probe));
     EXPECT_EQ(service.requests().last().field("key"), QStringLiteral("K3Y"));
     controller->signOff();
     controller->signOff();
-    StoreConnection::run(StoreConnection::addressFor(probe.kind), StoreRequest::body(probe), QString(), {});
+    exchange(StoreConnection::addressFor(probe.kind), StoreRequest::body(probe));
     EXPECT_FALSE(service.requests().last().body.contains("key="));
     EXPECT_EQ(notices, (QStringList{"closed", "in", "out", "out"}));
     EXPECT_FALSE(controller->signedIn());

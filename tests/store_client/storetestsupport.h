@@ -10,6 +10,7 @@
 #include "additions/storelog.h"
 #include "additions/userdefaults.h"
 #include "platform/paths.h"
+#include "store/storeconnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,4 +95,27 @@ inline QByteArray fixtureBytes(const char *name)
 {
     QFile file(fixturePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A short request's dictionary, waited for here with the event loop turning.
+inline std::optional<QVariantMap> dictionaryReply(const StoreRequest::Form &form)
+{
+    QObject context;
+    std::optional<std::optional<QVariantMap>> answer;
+    StoreConnection::dictionaryForRequest(form, &context, [&answer](const auto &reply) { answer = reply; });
+    turnEventLoopUntil([&answer] { return answer.has_value(); });
+    return answer.value_or(std::nullopt);
+}
+
+// A whole exchange, waited for the same way.
+inline StoreConnection::Result exchange(const QUrl &url, const std::optional<QByteArray> &body,
+                                        StoreConnection::Options options = {})
+{
+    QObject context;
+    std::optional<StoreConnection::Result> result;
+    QObject::connect(StoreConnection::start(url, body, QString(), &context, std::move(options)),
+                     &StoreConnection::finished, &context,
+                     [&result](const StoreConnection::Result &r) { result = r; });
+    turnEventLoopUntil([&result] { return result.has_value(); });
+    return result.value_or(StoreConnection::Result{});
 }

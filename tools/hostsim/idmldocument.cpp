@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace HostSim {
 
@@ -23,6 +24,20 @@ constexpr int kMaxStories = 2000;
 constexpr int kMaxFonts = 200000;
 constexpr int kMaxRuns = 2000000;
 constexpr int kMaxNameBytes = 1024;
+// A name inherited from an enclosing element is copied into every font or run under it, so a
+// short package could make the reader hold gigabytes: all names held count against this.
+constexpr qint64 kMaxHeldNameBytes = 128ll << 20;
+
+struct NameBudget
+{
+    qint64 left = kMaxHeldNameBytes;
+    bool take(std::initializer_list<const std::string *> names)
+    {
+        for (const std::string *name : names)
+            left -= qint64(name->size());
+        return left >= 0;
+    }
+};
 
 std::string text(QStringView value)
 {
@@ -119,7 +134,8 @@ bool readManifest(const Package &package, Manifest &manifest, QString *error)
     return !xmlFailed(xml, name, error);
 }
 
-bool readFontResources(const Package &package, const QString &member, IdmlFontList &list, QString *error)
+bool readFontResources(const Package &package, const QString &member, IdmlFontList &list, NameBudget &names,
+                       QString *error)
 {
     if (member.isEmpty())
         return true; // a document without fonts
@@ -147,6 +163,10 @@ bool readFontResources(const Package &package, const QString &member, IdmlFontLi
             font.psName = text(attributes.value(QLatin1String("PostScriptName")));
             font.status = text(attributes.value(QLatin1String("Status")));
             font.fontType = text(attributes.value(QLatin1String("FontType")));
+            if (!names.take({&font.family, &font.style, &font.psName, &font.status, &font.fontType})) {
+                *error = member + QStringLiteral(": too many names");
+                return false;
+            }
             list.fonts.push_back(std::move(font));
         } else if (xml.name() == QLatin1String("CompositeFont")) {
             if (int(list.compositeFonts.size()) >= kMaxFonts) {
@@ -154,6 +174,10 @@ bool readFontResources(const Package &package, const QString &member, IdmlFontLi
                 return false;
             }
             list.compositeFonts.push_back(text(attributes.value(QLatin1String("Name"))));
+            if (!names.take({&list.compositeFonts.back()})) {
+                *error = member + QStringLiteral(": too many names");
+                return false;
+            }
         }
     }
     return !xmlFailed(xml, member, error);
@@ -182,7 +206,7 @@ struct StoryRun
 // The character runs of a story: each character style range with the font it names (or the
 // paragraph's), its length in UTF-16 units of its content.
 bool readStory(const QByteArray &data, const QString &member, std::vector<StoryRun> &runs, int &runBudget,
-               QString *error)
+               NameBudget &names, QString *error)
 {
     QXmlStreamReader xml(data);
     std::vector<std::string> paragraphFont{std::string()};
@@ -211,6 +235,10 @@ bool readStory(const QByteArray &data, const QString &member, std::vector<StoryR
                 run.style = attributes.hasAttribute(QLatin1String("FontStyle"))
                                 ? text(attributes.value(QLatin1String("FontStyle")))
                                 : std::string("Regular");
+                if (!names.take({&run.family, &run.style})) {
+                    *error = member + QStringLiteral(": too many names");
+                    return false;
+                }
                 runs.push_back(std::move(run));
                 current = &runs.back();
                 depthOfRange = depth;
@@ -252,8 +280,9 @@ bool readIdmlFonts(const QString &path, IdmlFontList &fonts, QString *error)
 {
     Package package;
     Manifest manifest;
+    NameBudget names;
     return openPackage(path, package, error) && readManifest(package, manifest, error)
-           && readFontResources(package, manifest.fonts, fonts, error);
+           && readFontResources(package, manifest.fonts, fonts, names, error);
 }
 
 std::unique_ptr<IdmlDocument> IdmlDocument::open(const QString &path, IFontMgr *fonts, QString *error)
@@ -261,8 +290,9 @@ std::unique_ptr<IdmlDocument> IdmlDocument::open(const QString &path, IFontMgr *
     Package package;
     Manifest manifest;
     IdmlFontList list;
+    NameBudget names;
     if (!openPackage(path, package, error) || !readManifest(package, manifest, error)
-        || !readFontResources(package, manifest.fonts, list, error))
+        || !readFontResources(package, manifest.fonts, list, names, error))
         return nullptr;
     std::unique_ptr<IdmlDocument> document(new IdmlDocument);
     document->m_name = path.section(QLatin1Char('/'), -1).toStdString();
@@ -282,7 +312,7 @@ std::unique_ptr<IdmlDocument> IdmlDocument::open(const QString &path, IFontMgr *
         if (!data)
             return nullptr;
         std::vector<StoryRun> runs;
-        if (!readStory(*data, member, runs, runBudget, error))
+        if (!readStory(*data, member, runs, runBudget, names, error))
             return nullptr;
         std::vector<TextRun> story;
         story.reserve(runs.size());
