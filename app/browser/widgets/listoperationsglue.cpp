@@ -259,8 +259,12 @@ bool ListOperationsGlue::doubleClickedRow(const QModelIndex &row, bool wasSelect
         runWindowCommand(QStringLiteral("menuEditApplicationSet"));
         break;
     default:
-        // A server's items are configured by its own client.
-        QApplication::beep();
+        // A server's smart set opens in the editor, saved by its server; the rest of a
+        // server's items are configured by its own client.
+        if (item->type() == SourceItemTypeServerSmartSet)
+            runWindowCommand(QStringLiteral("menuEditSmartGroup"));
+        else
+            QApplication::beep();
         break;
     }
     return true;

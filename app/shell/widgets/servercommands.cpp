@@ -1,7 +1,9 @@
 #include "shell/widgets/servercommands.h"
 
 #include "additions/localization.h"
+#include "browser/serverseam.h"
 #include "browser/sourcescontroller.h"
+#include "library/fontcontainer.h"
 #include "library/prompt.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
@@ -32,6 +34,157 @@ public:
     void deletePasswordForServer(const QString &id) override { Keychain::deletePasswordForServer(id); }
 };
 
+VLServerSession *liveSession(const SourceItem *item)
+{
+    VLServerSession *session = VLServerSessions::shared().sessionForItem(item);
+    return session && session->isLoggedIn() ? session : nullptr;
+}
+
+bool isServerFolderOrRoot(const SourceItem *item)
+{
+    return item && (item->type() == 101 || item->type() == 121);
+}
+
+// The list's edits of a server's own items, carried out through its session. Each change of
+// the list follows the server's agreement; the reloads keep the list and the server alike.
+class ServerEditing : public ServerSeam
+{
+public:
+    explicit ServerEditing(SourcesController *list) : m_list(list) {}
+
+    bool commandsAvailable(const SourceItem &source) const override { return liveSession(&source) != nullptr; }
+    bool canDuplicate(const SourceItem &source) const override { return liveSession(&source) != nullptr; }
+
+    bool removeServerItem(const SourceItemPtr &item) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        return session && set && session->sourceController().removeSource(set);
+    }
+
+    bool canMoveServerItem(const SourceItem &item, const SourceItem &target) const override
+    {
+        VLServerSession *session = liveSession(&item);
+        const auto *set = dynamic_cast<const FontSet *>(&item);
+        if (!session || !set || session->isSlave() || !target.hasWritePermissions())
+            return false;
+        // A smart set's own rights stand in for its parent's.
+        if (set->type() != 122 && !(set->parent() && set->parent()->hasWritePermissions()))
+            return false;
+        return session->sourceController().canMoveSource(set, &target);
+    }
+
+    SourceItemPtr moveServerItem(const SourceItemPtr &item, const SourceItemPtr &target, bool copy) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        if (!session || !set || !canMoveServerItem(*item, *target))
+            return nullptr;
+        if (copy)
+            return copyInto(*session, set, target);
+        if (!session->sourceController().moveSource(set, target))
+            return nullptr;
+        return set;
+    }
+
+    SourceItemPtr duplicateServerItem(const SourceItemPtr &item) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        if (!session || !set || !set->parent())
+            return nullptr;
+        const SourceItemPtr parent = set->parent()->sharedItem();
+        const SourceItemPtr copy = copyInto(*session, set, parent);
+        if (!copy)
+            m_list->beep();
+        return copy;
+    }
+
+    bool canAddFontsToServer(const FontContainerList &fonts, const SourceItem &target) const override
+    {
+        VLServerSession *session = liveSession(&target);
+        if (!session || fonts.isEmpty() || !target.hasWritePermissions())
+            return false;
+        const SpecialSet *server = session->serverItem().get();
+        // Fonts not yet on this server are uploaded; until then they are not taken here.
+        for (const FontContainerPtr &font : fonts)
+            if (!font || !font->isOnServer() || font->serverItem() != server)
+                return false;
+        return true;
+    }
+
+    SourceItemPtr addFontsToServer(const FontContainerList &fonts, const SourceItemPtr &target) override
+    {
+        VLServerSession *session = liveSession(target.get());
+        if (!session || !canAddFontsToServer(fonts, *target))
+            return nullptr;
+        VLServerSourceController &sets = session->sourceController();
+        auto set = std::dynamic_pointer_cast<FontSet>(target);
+        qint64 id = set && set->type() == 120 ? set->_serverSourceWrapper().sourceId : 0;
+        if (id == 0) {
+            if (!isServerFolderOrRoot(target.get()))
+                return nullptr;
+            // A new set under the folder or at the top, named after a single font.
+            const QString title = fonts.size() == 1 ? fonts.first()->title() : localizedString("Untitled Server Set");
+            id = sets._addNewSourceWithTitle(title, target.get(), 2);
+            if (id == 0)
+                return nullptr;
+            session->reloadSources();
+            set = sets.itemForSourceId(id);
+            if (!set)
+                return nullptr;
+        }
+        bool sent = false;
+        if (!sets.addContainers(fonts, set, &sent))
+            return nullptr;
+        if (sent)
+            session->reloadSources();
+        const FontSet::Ptr shown = sets.itemForSourceId(id);
+        if (shown)
+            m_list->selectItem(shown);
+        return shown;
+    }
+
+    SourceItemPtr saveServerSmartSet(const SourceItemPtr &item, const QString &title, const QList<QVariantMap> &rules,
+                                     bool matchAll) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        if (!session || !set || !set->parent())
+            return nullptr;
+        return session->sourceController().saveSmartSet(set, set->parent()->sharedItem(), false, title, rules, matchAll,
+                                                        set->isGlobalServerSmartSet());
+    }
+
+private:
+    // The server's copy of a set or folder (shown after a reload, without forced downloads)
+    // or of a smart set, under the target.
+    SourceItemPtr copyInto(VLServerSession &session, const FontSet::Ptr &set, const SourceItemPtr &target)
+    {
+        VLServerSourceController &sets = session.sourceController();
+        if (set->type() == 122) {
+            const FontSet::Ptr copy = sets.saveSmartSet(set, target, true, set->title(), set->smartGroupRules(),
+                                                        set->smartGroupMustMatchAllCriterias(),
+                                                        set->isGlobalServerSmartSet());
+            if (copy) {
+                m_list->reloadData();
+                m_list->selectItem(copy);
+            }
+            return copy;
+        }
+        const qint64 id = sets.duplicateSource(set, target.get());
+        if (id == 0)
+            return nullptr;
+        session.reloadSources();
+        const FontSet::Ptr copy = sets.itemForSourceId(id);
+        if (copy)
+            m_list->selectItem(copy);
+        return copy;
+    }
+
+    SourcesController *m_list;
+};
+
 VLServerSession *selectedSession(SourcesController &sources)
 {
     const SourceItemPtr selected = sources.selectedSet();
@@ -47,6 +200,9 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
 
     QPointer<MainWindowFrame> window(&frame);
     SourcesController *list = &sources;
+    static std::unique_ptr<ServerEditing> editing;
+    editing = std::make_unique<ServerEditing>(list);
+    ServerSeam::setCurrent(editing.get());
     VLServerSessions::Hooks hooks;
     hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {
         list->addServer(item);
@@ -191,4 +347,5 @@ void endServerSessions()
     VLServerSessions::shared().removeAll();
     VLServerSessions::shared().setHooks({});
     VLCredentialStore::setCurrent(nullptr);
+    ServerSeam::setCurrent(nullptr);
 }

@@ -14,7 +14,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <optional>
+#include <set>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -679,6 +683,148 @@ public:
     }
     long lastId = 1000;
 
+    // Requests of these codes are refused with this error number.
+    std::map<int, int> refuse;
+
+    // The edits of sets, folders and smart sets (301-343) and of a set's fonts (501, 502).
+    std::vector<FontServerPeer::Op> editTree(const FontServerAccounts &accounts, const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (const auto refused = refuse.find(request.code); refused != refuse.end())
+            return {Op::send(accounts.reply(0, {}, refused->second, "The server refused this change."))};
+        const auto number = [&](const char *key) {
+            const std::string value = FontServerAccounts::valueOf(request.xml, key);
+            return value.empty() ? 0L : std::stol(value);
+        };
+        const std::string idText = FontServerAccounts::valueOf(request.xml, "sourceId");
+        const long id = number("sourceId");
+        const long parentId = number("parentSourceId");
+        const long smartId = number("smartSourceId");
+        const auto smartFor = [&](long wanted) -> SmartSource * {
+            for (SmartSource &smart : smartSources)
+                if (smart.id == wanted)
+                    return &smart;
+            return nullptr;
+        };
+        switch (request.code) {
+        case 301: {
+            std::optional<Source> taken = detach(sources, id);
+            if (!taken)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            return {Op::send(accounts.reply(1, {}))};
+        }
+        case 304: {
+            if (!find(sources, id) || (parentId != 0 && !find(sources, parentId)))
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            Source moved = *detach(sources, id);
+            const std::string title = moved.title;
+            (parentId ? find(sources, parentId)->children : sources).push_back(std::move(moved));
+            return {Op::send(accounts.reply(1, "<source><sourceId>" + idText + "</sourceId><title>" + title
+                                                   + "</title><parentSourceId>" + std::to_string(parentId)
+                                                   + "</parentSourceId></source>"))};
+        }
+        case 310: {
+            Source *original = find(sources, id);
+            if (!original)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            Source copy = *original;
+            std::function<void(Source &)> renumber = [&](Source &source) {
+                source.id = ++lastId;
+                for (Source &child : source.children)
+                    renumber(child);
+            };
+            renumber(copy);
+            copy.title += " copy";
+            const long made = copy.id;
+            Source *folder = parentId ? find(sources, parentId) : parentOf(sources, id);
+            (folder ? folder->children : sources).push_back(std::move(copy));
+            return {Op::send(accounts.reply(1, "<source><sourceId>" + std::to_string(made) + "</sourceId></source>"))};
+        }
+        case 341: {
+            SmartSource *smart = smartId ? smartFor(smartId) : nullptr;
+            if (!smart) {
+                smartSources.push_back(SmartSource{++lastId, {}, 0, {}});
+                smart = &smartSources.back();
+            }
+            smart->title = FontServerAccounts::valueOf(request.xml, "title");
+            smart->parentId = parentId;
+            smart->rules.clear();
+            static const std::regex rule("<mapObject>(.*?)</mapObject>");
+            for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), rule);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string body = (*it)[1];
+                smart->rules.emplace_back(std::stoi("0" + FontServerAccounts::valueOf(body, "baseCriteria")),
+                                          std::stoi("0" + FontServerAccounts::valueOf(body, "subCriteria")),
+                                          FontServerAccounts::valueOf(body, "ruleValue"),
+                                          std::stoi("0" + FontServerAccounts::valueOf(body, "sort")));
+            }
+            return {Op::send(accounts.reply(1, "<smartSource><smartSourceId>" + std::to_string(smart->id)
+                                                   + "</smartSourceId><title>" + smart->title
+                                                   + "</title><parentSourceId>" + std::to_string(smart->parentId)
+                                                   + "</parentSourceId><matchAll>1</matchAll></smartSource>"))};
+        }
+        case 342: case 343: {
+            SmartSource *smart = smartFor(smartId);
+            if (!smart)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such smart set."))};
+            if (request.code == 342) {
+                smartSources.erase(smartSources.begin() + (smart - smartSources.data()));
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            smart->parentId = parentId;
+            return {Op::send(accounts.reply(1, "<smartSource><title>" + smart->title + "</title><parentSourceId>"
+                                                   + std::to_string(parentId) + "</parentSourceId></smartSource>"))};
+        }
+        case 501: case 502: {
+            Source *set = find(sources, id);
+            if (!set)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            static const std::regex container("<container><containerId>([0-9]+)</containerId>");
+            for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), container);
+                 it != std::sregex_iterator(); ++it) {
+                const long containerId = std::stol((*it)[1]);
+                auto &ids = set->containerIds;
+                const auto at = std::find(ids.begin(), ids.end(), containerId);
+                if (request.code == 501 && at == ids.end())
+                    ids.push_back(containerId);
+                if (request.code == 502 && at != ids.end())
+                    ids.erase(at);
+            }
+            return {Op::send(accounts.reply(1, {}))};
+        }
+        default:
+            return {};
+        }
+    }
+
+    static std::optional<Source> detach(std::vector<Source> &list, long id)
+    {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->id == id) {
+                Source taken = std::move(*it);
+                list.erase(it);
+                return taken;
+            }
+            if (std::optional<Source> found = detach(it->children, id))
+                return found;
+        }
+        return std::nullopt;
+    }
+
+    static Source *parentOf(std::vector<Source> &list, long id)
+    {
+        for (Source &source : list) {
+            for (const Source &child : source.children)
+                if (child.id == id)
+                    return &source;
+            if (Source *found = parentOf(source.children, id))
+                return found;
+        }
+        return nullptr;
+    }
+
     static Source *find(std::vector<Source> &list, long id)
     {
         for (Source &source : list) {
@@ -695,6 +841,8 @@ public:
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
+            case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502:
+                return editTree(accounts, request);
             case 906: {
                 std::string body = "<containers>";
                 for (const std::string &id : pendingDeletes)
