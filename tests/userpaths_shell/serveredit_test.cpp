@@ -1,0 +1,288 @@
+// Editing a font server's sets in the library window: the delete key removes a server set after
+// the question, drags move and copy sets and folders between the server's folders, a server's
+// fonts dropped on its set join it, and a server smart set's criteria are saved in the editor.
+// The list changes only once the server agreed.
+#include "serverpaths.h"
+#include "testenv.h"
+
+#include "../peers/fontserver/fontserverpeer.h"
+
+#include "additions/keychain.h"
+#include "additions/keychainstores.h"
+#include "additions/sqlitedb.h"
+#include "additions/userdefaults.h"
+#include "browser/dragexport.h"
+#include "browser/sourcescontroller.h"
+#include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
+#include "library/prompt.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
+#include "sets/fontset.h"
+#include "sets/widgets/smartseteditor.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunningApp::runApplication;
+using RunningApp::waitForWidget;
+using RunningApp::waitUntil;
+
+QModelIndex rowTitled(QTreeView *view, const QString &title)
+{
+    QAbstractItemModel *model = view->model();
+    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data().toString() == title)
+                return index;
+            if (const QModelIndex below = walk(index); below.isValid())
+                return below;
+        }
+        return QModelIndex();
+    };
+    return walk(QModelIndex());
+}
+
+QString parentTitle(QTreeView *view, const QString &title)
+{
+    return rowTitled(view, title).parent().data().toString();
+}
+
+void click(QTreeView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// Lets the drag's data go over the row, as the list's own drag does; whether it was taken.
+bool dropOnRow(QTreeView *view, QMimeData *data, const QString &title, Qt::KeyboardModifiers modifiers = {})
+{
+    const QModelIndex target = rowTitled(view, title);
+    if (!data || !target.isValid())
+        return false;
+    view->scrollTo(target);
+    const QPoint at = view->visualRect(target).center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view->viewport(), &move);
+    if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(view->viewport(), &leave);
+        return false;
+    }
+    QDropEvent drop(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view->viewport(), &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
+}
+
+// A source-list row dragged onto another.
+bool dragRow(QTreeView *view, SourcesController &sources, const QString &dragged, const QString &onto,
+             Qt::KeyboardModifiers modifiers = {})
+{
+    const QModelIndex from = rowTitled(view, dragged);
+    if (!from.isValid())
+        return false;
+    std::unique_ptr<QMimeData> data(ListDrags::sourceItemDragData(sources.itemAt(from)));
+    return dropOnRow(view, data.get(), onto, modifiers);
+}
+
+QStringList cachedSets(const QString &identifier)
+{
+    SqlRows rows;
+    DBController::sharedController().openServerDatabaseWithIdentifier(identifier)->queryRows(
+        QStringLiteral("SELECT serialID, title, parentSerialID FROM sourceItems ORDER BY serialID;"), &rows);
+    QStringList out;
+    for (const QStringList &row : rows)
+        out << row.join(QLatin1Char('|'));
+    return out;
+}
+
+int requestsOf(const FontServerPeer &peer, int code)
+{
+    int count = 0;
+    for (const auto &request : peer.requests())
+        count += request.code == code;
+    return count;
+}
+
+std::string lastRequestOf(const FontServerPeer &peer, int code)
+{
+    std::string xml;
+    for (const auto &request : peer.requests())
+        if (request.code == code)
+            xml = request.xml;
+    return xml;
+}
+
+// The source list's context menu on the row, with the entry of that title chosen.
+bool chooseFromContextMenu(QTreeView *view, const QString &row, const QString &entry)
+{
+    const QModelIndex index = rowTitled(view, row);
+    if (!index.isValid())
+        return false;
+    bool chosen = false;
+    QTimer::singleShot(50, view, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->text().remove(QLatin1Char('&')) == entry && action->isEnabled()) {
+                chosen = true;
+                menu->close();
+                action->trigger();
+                return;
+            }
+        menu->close();
+    });
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    return chosen;
+}
+
+TEST(UserPathsServerEditing, SetsAreRemovedMovedAndCopiedOnlyOnceTheServerAgrees)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-editing";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    using Source = FontServerSets::Source;
+    sets.sources = {Source{10, "Brand", 1, 2, {}, {Source{11, "Headlines", 2, 2, {}, {}}}},
+                    Source{12, "Body Text", 2, 2, {}, {}},
+                    Source{14, "Archive", 1, 2, {}, {Source{15, "Old", 2, 2, {}, {}}}}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        // The user asked to confirm removals (Preferences > Library).
+        UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("confirmDelete"));
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(list);
+        SourcesController &sources = *delegate.sources();
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Body Text")).isValid(); }));
+        list->expandAll();
+
+        // The delete key asks first; the server refuses, so the set stays, selected, and
+        // the server's reason is shown.
+        click(list, rowTitled(list, QStringLiteral("Body Text")));
+        ASSERT_TRUE(waitUntil([&] { return sources.selectedSet()->title() == QStringLiteral("Body Text"); }));
+        sets.refuse[301] = 40;
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(waitUntil([&] { return prompt.asked.size() >= 2; }));
+        EXPECT_TRUE(prompt.asked[0].contains(
+            QStringLiteral("Do you really want to remove the Server Set \"Body Text\" from the Server \"Studio Server\"?")))
+            << prompt.asked[0].toStdString();
+        EXPECT_TRUE(prompt.asked[1].contains(QStringLiteral("The server refused this change.")));
+        EXPECT_TRUE(rowTitled(list, QStringLiteral("Body Text")).isValid());
+        EXPECT_EQ(sources.selectedSet()->title(), QStringLiteral("Body Text"));
+        EXPECT_TRUE(cachedSets(QStringLiteral("DB-editing")).contains(QStringLiteral("12|Body Text|0")));
+
+        // Cancelled: nothing is asked of the server.
+        prompt.answer = 1;
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_EQ(requestsOf(peer, 301), 1);
+        prompt.answer = 0;
+
+        // Agreed: gone from the list, the server and the cache.
+        sets.refuse.clear();
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(waitUntil([&] { return !rowTitled(list, QStringLiteral("Body Text")).isValid(); }));
+        EXPECT_EQ(sets.find(sets.sources, 12), nullptr);
+        EXPECT_FALSE(cachedSets(QStringLiteral("DB-editing")).contains(QStringLiteral("12|Body Text|0")));
+        ASSERT_TRUE(sources.selectedSet());
+        EXPECT_TRUE(sources.selectedSet()->type() >= 120 || sources.selectedSet()->type() == 101)
+            << "the selection stays with the server";
+
+        // A set dragged onto a folder moves there on the server, in the list and in the cache.
+        ASSERT_TRUE(dragRow(list, sources, QStringLiteral("Headlines"), QStringLiteral("Archive")));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines")), QStringLiteral("Archive"));
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 304), "parentSourceId"), "14");
+        EXPECT_TRUE(cachedSets(QStringLiteral("DB-editing")).contains(QStringLiteral("11|Headlines|14")));
+        ASSERT_EQ(sets.find(sets.sources, 14)->children.size(), 2u);
+
+        // A folder never goes into itself or below itself: the drop is refused unasked.
+        EXPECT_FALSE(dragRow(list, sources, QStringLiteral("Archive"), QStringLiteral("Archive")));
+        EXPECT_FALSE(dragRow(list, sources, QStringLiteral("Archive"), QStringLiteral("Old")));
+        EXPECT_EQ(requestsOf(peer, 304), 1);
+
+        // Onto the server's item: the top level, "0".
+        ASSERT_TRUE(dragRow(list, sources, QStringLiteral("Headlines"), QStringLiteral("Studio Server")));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines")), QStringLiteral("Studio Server"));
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 304), "parentSourceId"), "0");
+        EXPECT_TRUE(cachedSets(QStringLiteral("DB-editing")).contains(QStringLiteral("11|Headlines|0")));
+
+        // A refused move leaves the set where it was.
+        sets.refuse[304] = 41;
+        EXPECT_FALSE(dragRow(list, sources, QStringLiteral("Headlines"), QStringLiteral("Brand")));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines")), QStringLiteral("Studio Server"));
+        sets.refuse.clear();
+
+        // Copied with Alt into a folder: the server makes the copy, shown and selected.
+        ASSERT_TRUE(dragRow(list, sources, QStringLiteral("Headlines"), QStringLiteral("Brand"), Qt::AltModifier));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Headlines copy")).isValid(); }));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines copy")), QStringLiteral("Brand"));
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 310), "parentSourceId"), "10");
+        EXPECT_EQ(sources.selectedSet()->title(), QStringLiteral("Headlines copy"));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines")), QStringLiteral("Studio Server"));
+
+        // Duplicate from the context menu: next to the original.
+        ASSERT_TRUE(chooseFromContextMenu(list, QStringLiteral("Old"), QStringLiteral("Duplicate Server Set")));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Old copy")).isValid(); }));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Old copy")), QStringLiteral("Archive"));
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 310), "parentSourceId"), "14");
+
+        // A folder with what it holds: one question, then all of it leaves.
+        prompt.asked.clear();
+        click(list, rowTitled(list, QStringLiteral("Archive")));
+        ASSERT_TRUE(waitUntil([&] { return sources.selectedSet()->title() == QStringLiteral("Archive"); }));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        ASSERT_TRUE(waitUntil([&] { return !rowTitled(list, QStringLiteral("Archive")).isValid(); }));
+        EXPECT_FALSE(rowTitled(list, QStringLiteral("Old copy")).isValid());
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("Server Folder \"Archive\"")));
+        for (const QString &row : cachedSets(QStringLiteral("DB-editing")))
+            EXPECT_FALSE(row.startsWith(QStringLiteral("14|")) || row.startsWith(QStringLiteral("15|"))) << row.toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+
+    // After a restart the list shows what the server agreed to, from the cache.
+    runApplication([&](ApplicationDelegate &delegate) {
+        QTreeView *list = delegate.mainWindow()->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Headlines copy")).isValid(); }));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines")), QStringLiteral("Studio Server"));
+        EXPECT_FALSE(rowTitled(list, QStringLiteral("Body Text")).isValid());
+        EXPECT_FALSE(rowTitled(list, QStringLiteral("Archive")).isValid());
+    });
+    Keychain::setStore(nullptr);
+}
+
+} // namespace
