@@ -12,6 +12,7 @@
 #include "additions/sqlitedb.h"
 #include "additions/userdefaults.h"
 #include "browser/dragexport.h"
+#include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
@@ -35,6 +36,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -281,6 +284,140 @@ TEST(UserPathsServerEditing, SetsAreRemovedMovedAndCopiedOnlyOnceTheServerAgrees
         EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines")), QStringLiteral("Studio Server"));
         EXPECT_FALSE(rowTitled(list, QStringLiteral("Body Text")).isValid());
         EXPECT_FALSE(rowTitled(list, QStringLiteral("Archive")).isValid());
+    });
+    Keychain::setStore(nullptr);
+}
+
+std::string fixtureBytes(const char *name)
+{
+    QFile file(QString::fromStdString(TestPaths::fixture(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+}
+
+// The font list's rows, all selected, dragged as the list composes its drag.
+std::unique_ptr<QMimeData> dragAllFonts(QTreeView *fonts)
+{
+    fonts->setFocus();
+    fonts->selectAll();
+    QCoreApplication::processEvents();
+    auto *library = qobject_cast<LibraryController *>(fonts->model());
+    const FontContainerList containers = library ? library->selectedContainers() : FontContainerList{};
+    if (containers.isEmpty())
+        return nullptr;
+    ListDrags::setDraggedFonts(containers);
+    ListDrags::setDraggedItem({});
+    return std::make_unique<ListDrags::StagedDragData>(ListDrags::kFontsMimeType, ListDrags::StagedDragData::Stager{});
+}
+
+TEST(UserPathsServerEditing, AServersFontsDroppedOnItsSetsJoinThemAndSmartSetsAreSavedThere)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-adding";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    using Source = FontServerSets::Source;
+    sets.sources = {Source{30, "Display", 2, 2, {601, 602}, {}}, Source{31, "Picks", 2, 2, {601}, {}},
+                    Source{32, "Brand", 1, 2, {}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
+    sets.smartSources = {{50, "Recent Sans", 0, {{1, 0, "Sans", 0}}}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *fonts = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(list && fonts);
+        SourcesController &sources = *delegate.sources();
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-adding"));
+        ASSERT_TRUE(session);
+        const auto heldBy = [&](const QString &title) {
+            const auto set = std::dynamic_pointer_cast<FontSet>(sources.itemAt(rowTitled(list, title)));
+            QList<quint64> ids;
+            for (const FontContainerPtr &container : set ? set->containers() : FontContainerList{})
+                ids.append(container->containerID());
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        ASSERT_EQ(heldBy(QStringLiteral("Display")), (QList<quint64>{601, 602}));
+
+        // Both fonts of Display dropped on Picks: only the one it lacks is sent.
+        click(list, rowTitled(list, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return fonts->model()->rowCount() == 2; }));
+        std::unique_ptr<QMimeData> drag = dragAllFonts(fonts);
+        ASSERT_TRUE(drag);
+        ASSERT_TRUE(dropOnRow(list, drag.get(), QStringLiteral("Picks")));
+        ASSERT_EQ(requestsOf(peer, 501), 1);
+        EXPECT_NE(lastRequestOf(peer, 501).find("<containerId>602</containerId>"), std::string::npos);
+        EXPECT_EQ(lastRequestOf(peer, 501).find("<containerId>601</containerId>"), std::string::npos);
+        ASSERT_TRUE(waitUntil([&] { return heldBy(QStringLiteral("Picks")) == QList<quint64>{601, 602}; }));
+        EXPECT_EQ(sources.selectedSet()->title(), QStringLiteral("Picks"));
+
+        // Dropped again: the set holds them all, nothing is asked.
+        click(list, rowTitled(list, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return fonts->model()->rowCount() == 2; }));
+        drag = dragAllFonts(fonts);
+        EXPECT_TRUE(dropOnRow(list, drag.get(), QStringLiteral("Picks")));
+        EXPECT_EQ(requestsOf(peer, 501), 1);
+
+        // Onto a folder: a new set there, made by the server, that takes them.
+        click(list, rowTitled(list, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return fonts->model()->rowCount() == 2; }));
+        drag = dragAllFonts(fonts);
+        ASSERT_TRUE(dropOnRow(list, drag.get(), QStringLiteral("Brand")));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Untitled Server Set")).isValid(); }));
+        EXPECT_EQ(parentTitle(list, QStringLiteral("Untitled Server Set")), QStringLiteral("Brand"));
+        EXPECT_EQ(heldBy(QStringLiteral("Untitled Server Set")), (QList<quint64>{601, 602}));
+
+        // A refusal is shown and the set keeps what it had.
+        sets.refuse[501] = 42;
+        prompt.asked.clear();
+        click(list, rowTitled(list, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return fonts->model()->rowCount() == 2; }));
+        drag = dragAllFonts(fonts);
+        sets.find(sets.sources, 31)->containerIds = {};
+        session->reloadSources();
+        ASSERT_EQ(heldBy(QStringLiteral("Picks")), QList<quint64>{});
+        EXPECT_FALSE(dropOnRow(list, drag.get(), QStringLiteral("Picks")));
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("The server refused this change.")));
+        EXPECT_EQ(heldBy(QStringLiteral("Picks")), QList<quint64>{});
+        sets.refuse.clear();
+
+        // A double click opens the server's smart set in the editor; its new name and
+        // criteria are saved by the server.
+        const QModelIndex smart = rowTitled(list, QStringLiteral("Recent Sans"));
+        ASSERT_TRUE(smart.isValid());
+        list->scrollTo(smart);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(smart).center());
+        SmartSetEditor *editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (editor = qobject_cast<SmartSetEditor *>(frame->attachedSheet())); }));
+        EXPECT_EQ(editor->nameField()->text(), QStringLiteral("Recent Sans"));
+        editor->nameField()->selectAll();
+        QTest::keyClicks(editor->nameField(), QStringLiteral("Sans Picks"));
+        QTest::keyClick(editor->nameField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Sans Picks")).isValid(); }));
+        const std::string saved = lastRequestOf(peer, 341);
+        EXPECT_EQ(FontServerAccounts::valueOf(saved, "smartSourceId"), "50");
+        EXPECT_EQ(FontServerAccounts::valueOf(saved, "title"), "Sans Picks");
+        EXPECT_EQ(sets.smartSources.front().title, "Sans Picks");
+        ASSERT_EQ(sets.smartSources.front().rules.size(), 1u);
+        SqlRows cached;
+        DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-adding"))->queryRows(
+            QStringLiteral("SELECT title FROM smartSourcesTable WHERE smartSourceId = 50;"), &cached);
+        ASSERT_EQ(cached.size(), 1);
+        EXPECT_EQ(cached.front().front(), QStringLiteral("Sans Picks"));
+        Prompt::setCurrent(nullptr);
     });
     Keychain::setStore(nullptr);
 }
