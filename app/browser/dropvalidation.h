@@ -23,10 +23,10 @@ struct Request
     int childIndex = -1;       // -1: onto the item
     SourceItemPtr selected;    // the shown source (of dragged fonts)
     SourceItemPtr dragged;     // the dragged source-list item
-    FontContainerList fonts;   // the dragged fonts, where the target's server must know them
     bool ctrlHeld = false;     // moves fonts out of the shown set
     bool altHeld = false;      // copies a dragged item
     bool sheetShown = false;   // the main window is busy with a sheet
+    FontContainerList fonts;   // the dragged fonts, where the target's server must know them
 };
 
 struct Decision
