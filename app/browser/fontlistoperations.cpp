@@ -1,5 +1,7 @@
 #include "browser/fontlistoperations.h"
 
+#include "browser/serverseam.h"
+
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "browser/fileoperations.h"
@@ -69,6 +71,26 @@ bool FontListOperations::softRemove(Prompt &prompt)
         return false;
     static const QList<int> takesRemoval{7, 8, 21, 32, 33, 51, 52};
     const auto set = std::dynamic_pointer_cast<FontSet>(item);
+    if (type == SourceItemTypeServerSet && set) {
+        // The server takes them out first; the list follows its answer.
+        const FontContainerList containers = m_list.selectedContainers();
+        if (containers.isEmpty() || !set->hasWritePermissions()) {
+            prompt.beep();
+            return false;
+        }
+        if (!confirmRemoval(prompt, filled("Do you really want to remove the selected fonts from the Server Set \"%@\"?",
+                                           set->title())))
+            return false;
+        if (!ServerSeam::current().removeFontsFromServerSet(containers, set)) {
+            prompt.beep();
+            return false;
+        }
+        m_list.removeContainersFromRootItem(containers);
+        m_list.setSelectedRows({});
+        m_sources.reloadData();
+        m_list.refreshStatusbar();
+        return true;
+    }
     // Server sets are their server's to change; the request headings hold no fonts of their own.
     if (!takesRemoval.contains(type) || !set) {
         prompt.beep();

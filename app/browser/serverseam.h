@@ -93,6 +93,13 @@ public:
         return nullptr;
     }
 
+    // Takes the fonts out of the server set on its server.
+    virtual bool removeFontsFromServerSet(const FontContainerList &fonts, const SourceItemPtr &set)
+    {
+        (void)fonts;
+        (void)set;
+        return false;
+    }
     // Saves a server smart set's name, criteria and match mode on its server; the saved item,
     // or null when the server refused (its reason was shown).
     virtual SourceItemPtr saveServerSmartSet(const SourceItemPtr &item, const QString &title,

@@ -134,10 +134,9 @@ std::string lastRequestOf(const FontServerPeer &peer, int code)
     return xml;
 }
 
-// The source list's context menu on the row, with the entry of that title chosen.
-bool chooseFromContextMenu(QTreeView *view, const QString &row, const QString &entry)
+// A list's context menu on the row, with the entry of that title chosen.
+bool chooseFromContextMenu(QTreeView *view, const QModelIndex &index, const QString &entry)
 {
-    const QModelIndex index = rowTitled(view, row);
     if (!index.isValid())
         return false;
     bool chosen = false;
@@ -256,7 +255,7 @@ TEST(UserPathsServerEditing, SetsAreRemovedMovedAndCopiedOnlyOnceTheServerAgrees
         EXPECT_EQ(parentTitle(list, QStringLiteral("Headlines")), QStringLiteral("Studio Server"));
 
         // Duplicate from the context menu: next to the original.
-        ASSERT_TRUE(chooseFromContextMenu(list, QStringLiteral("Old"), QStringLiteral("Duplicate Server Set")));
+        ASSERT_TRUE(chooseFromContextMenu(list, rowTitled(list, QStringLiteral("Old")), QStringLiteral("Duplicate Server Set")));
         ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Old copy")).isValid(); }));
         EXPECT_EQ(parentTitle(list, QStringLiteral("Old copy")), QStringLiteral("Archive"));
         EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 310), "parentSourceId"), "14");
@@ -393,6 +392,34 @@ TEST(UserPathsServerEditing, AServersFontsDroppedOnItsSetsJoinThemAndSmartSetsAr
         EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("The server refused this change.")));
         EXPECT_EQ(heldBy(QStringLiteral("Picks")), QList<quint64>{});
         sets.refuse.clear();
+
+        // A font taken out of a server set from the font list's menu: asked, then out on the
+        // server, in the list and in the cache.
+        click(list, rowTitled(list, QStringLiteral("Untitled Server Set")));
+        ASSERT_TRUE(waitUntil([&] { return fonts->model()->rowCount() == 2; }));
+        fonts->setFocus();
+        fonts->selectionModel()->select(fonts->model()->index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCoreApplication::processEvents();
+        const auto *library = qobject_cast<LibraryController *>(fonts->model());
+        ASSERT_EQ(library->selectedContainers().size(), 1);
+        const quint64 removed = library->selectedContainers().first()->containerID();
+        const quint64 kept = removed == 601 ? 602 : 601;
+        prompt.asked.clear();
+        UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("confirmDelete"));
+        ASSERT_TRUE(chooseFromContextMenu(fonts, fonts->model()->index(0, 0), QStringLiteral("Remove from Server Set")));
+        ASSERT_TRUE(waitUntil([&] { return fonts->model()->rowCount() == 1; }));
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked[0].contains(
+            QStringLiteral("remove the selected fonts from the Server Set \"Untitled Server Set\"")));
+        EXPECT_EQ(heldBy(QStringLiteral("Untitled Server Set")), QList<quint64>{kept});
+        const long made = sets.find(sets.sources, 32)->children.front().id;
+        EXPECT_EQ(sets.find(sets.sources, made)->containerIds, std::vector<long>{long(kept)});
+        SqlRows members;
+        DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-adding"))->queryRows(
+            QStringLiteral("SELECT containerID FROM setContainers WHERE serialID = %1;").arg(made), &members);
+        ASSERT_EQ(members.size(), 1);
+        EXPECT_EQ(members.front().front().toULongLong(), kept);
 
         // A double click opens the server's smart set in the editor; its new name and
         // criteria are saved by the server.

@@ -145,6 +145,13 @@ public:
         return shown;
     }
 
+    bool removeFontsFromServerSet(const FontContainerList &fonts, const SourceItemPtr &set) override
+    {
+        VLServerSession *session = liveSession(set.get());
+        const auto serverSet = std::dynamic_pointer_cast<FontSet>(set);
+        return session && serverSet && session->sourceController().removeContainers(fonts, serverSet);
+    }
+
     SourceItemPtr saveServerSmartSet(const SourceItemPtr &item, const QString &title, const QList<QVariantMap> &rules,
                                      bool matchAll) override
     {
