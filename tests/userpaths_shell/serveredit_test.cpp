@@ -22,10 +22,14 @@
 #include "server/session/vlserversessions.h"
 #include "sets/fontset.h"
 #include "sets/widgets/smartseteditor.h"
+#include "server/session/widgets/uploadsheets.h"
+
+#include <QPushButton>
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -444,6 +448,138 @@ TEST(UserPathsServerEditing, AServersFontsDroppedOnItsSetsJoinThemAndSmartSetsAr
             QStringLiteral("SELECT title FROM smartSourcesTable WHERE smartSourceId = 50;"), &cached);
         ASSERT_EQ(cached.size(), 1);
         EXPECT_EQ(cached.front().front(), QStringLiteral("Sans Picks"));
+        Prompt::setCurrent(nullptr);
+    });
+    Keychain::setStore(nullptr);
+}
+
+// A local font dropped on a server set goes up with its licence information; the set lists it
+// afterwards. A refused upload says why and leaves the local font as it was.
+TEST(UserPathsServerEditing, LocalFontsDroppedOnAServerSetAreUploadedWithTheirLicence)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    const QString folder = QDir::homePath() + QStringLiteral("/Fonts");
+    QDir().mkpath(folder);
+    const QString font = folder + QStringLiteral("/TypariumTest-Regular.ttf");
+    QFile::remove(font);
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), font));
+    const std::string original = fixtureBytes("TypariumTest-Regular.ttf");
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-upload";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {}, {}}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    sets.peer = &peer;
+
+    runApplication({font}, [&](ApplicationDelegate &delegate) {
+        RunningApp::waitForEngine();
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *fonts = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(list && fonts);
+        SourcesController &sources = *delegate.sources();
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Display")).isValid(); }));
+        const auto dropLocalFont = [&] {
+            sources.selectLibrary();
+            QModelIndex row;
+            const auto findRow = [&] {
+                QAbstractItemModel *model = fonts->model();
+                const int main = RunningApp::columnOf(fonts, QStringLiteral("main"));
+                for (int r = 0; r < model->rowCount(); ++r)
+                    if (model->index(r, main).data().toString().startsWith(QStringLiteral("Typarium Test")))
+                        return (row = model->index(r, main)).isValid();
+                return false;
+            };
+            if (!waitUntil(findRow))
+                return false;
+            fonts->setFocus();
+            fonts->scrollTo(row);
+            fonts->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            QCoreApplication::processEvents();
+            const auto *library = qobject_cast<LibraryController *>(fonts->model());
+            if (!library || library->selectedContainers().size() != 1)
+                return false;
+            ListDrags::setDraggedFonts(library->selectedContainers());
+            ListDrags::setDraggedItem({});
+            ListDrags::StagedDragData drag(ListDrags::kFontsMimeType, {});
+            return dropOnRow(list, &drag, QStringLiteral("Display"));
+        };
+        const auto fillSheet = [&](const QString &count) {
+            auto *sheet = waitForWidget<ServerLicenseSheet>("ServerLicense");
+            if (!sheet)
+                return static_cast<ServerLicenseSheet *>(nullptr);
+            sheet->countField()->selectAll();
+            QTest::keyClicks(sheet->countField(), count);
+            return sheet;
+        };
+
+        // The server refuses: the reason is shown, nothing goes into the set and the local
+        // file and its place in the library stay as they were.
+        sets.refuse[700] = 90;
+        ASSERT_TRUE(dropLocalFont());
+        ServerLicenseSheet *sheet = fillSheet(QStringLiteral("2"));
+        ASSERT_TRUE(sheet);
+        QTest::keyClick(sheet->countField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); }));
+        EXPECT_TRUE(prompt.asked.last().contains(QStringLiteral("The server has no room for these fonts.")))
+            << prompt.asked.last().toStdString();
+        EXPECT_EQ(requestsOf(peer, 710), 0);
+        EXPECT_EQ(requestsOf(peer, 501), 0);
+        QFile kept(font);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll().toStdString(), original);
+        sets.refuse.clear();
+        prompt.asked.clear();
+
+        // A count below one keeps the sheet open with the reason.
+        ASSERT_TRUE(dropLocalFont());
+        sheet = fillSheet(QStringLiteral("0"));
+        ASSERT_TRUE(sheet);
+        QTest::keyClick(sheet->countField(), Qt::Key_Return);
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("The license count is invalid")));
+        EXPECT_TRUE(sheet->isVisible());
+
+        // With a good count and a licence name the font goes up: offered, sent zipped at the
+        // server's level, described, and put into the set, which lists it afterwards.
+        sheet->countField()->selectAll();
+        QTest::keyClicks(sheet->countField(), QStringLiteral("3"));
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Studio's licence"));
+        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 501) == 1; }));
+        const std::string offered = lastRequestOf(peer, 700);
+        EXPECT_EQ(FontServerAccounts::valueOf(offered, "numOfLicenses"), "3");
+        EXPECT_EQ(FontServerAccounts::valueOf(offered, "licenseName"), "Studio's licence");
+        EXPECT_EQ(FontServerAccounts::valueOf(offered, "md5Hash"), FontServerAccounts::md5Hex(original));
+        ASSERT_EQ(peer.uploads().size(), 1u);
+        EXPECT_EQ(FontServerPeer::inflated(peer.uploads().front()), original);
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 710), "compressedFileSize"),
+                  std::to_string(peer.uploads().front().size()));
+        const std::string described = lastRequestOf(peer, 712);
+        EXPECT_NE(described.find("<fontInfos>"), std::string::npos);
+        EXPECT_EQ(FontServerAccounts::valueOf(described, "familyName"), "Typarium Test");
+        ASSERT_EQ(sets.uploaded.size(), 1u);
+        const std::string serverId = std::to_string(sets.uploaded.front().id);
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 501), "containerId"), serverId);
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 501), "sourceId"), "30");
+        ASSERT_TRUE(waitUntil([&] { return sources.selectedSet()->title() == QStringLiteral("Display"); }));
+        const auto display = std::dynamic_pointer_cast<FontSet>(sources.selectedSet());
+        ASSERT_TRUE(display);
+        ASSERT_EQ(display->containers().size(), 1);
+        EXPECT_EQ(display->containers().first()->containerID(), sets.uploaded.front().id);
+        // The count is offered again next time for this server.
+        EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("std_license_count_for_server_DB-upload")).toInt(), 3);
+        QFile after(font);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll().toStdString(), original);
         Prompt::setCurrent(nullptr);
     });
     Keychain::setStore(nullptr);

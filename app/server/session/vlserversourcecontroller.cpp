@@ -660,3 +660,17 @@ bool VLServerSourceController::removeContainers(const FontContainerList &contain
     set->removeContainersWithoutModifyingDB(containers);
     return true;
 }
+
+void VLServerSourceController::addContainerIds(qint64 setId, const QList<qint64> &containerIds)
+{
+    if (setId <= 0 || containerIds.isEmpty() || !m_sender)
+        return;
+    VLXMLCreator request(501, m_information ? m_information() : nullptr);
+    request.data()->setNewSource()->setStringForKey(idText(setId), "sourceId");
+    for (const qint64 id : containerIds) {
+        const std::shared_ptr<VLContainer> record = std::make_shared<VLContainer>();
+        record->setStringForKey(std::to_string(id), "containerId");
+        request.data()->containers().push_back(record);
+    }
+    m_sender(request);
+}

@@ -63,6 +63,9 @@ public:
     // Adds fonts of this server to a server set; those the set holds already are not sent.
     // True when nothing needed sending or the server agreed (the caller reloads).
     bool addContainers(const FontContainerList &containers, const FontSet::Ptr &set, bool *sent = nullptr);
+    // Puts the server's containers into one of its sets; the reply is not examined (the
+    // reload that follows shows what the server made of it).
+    void addContainerIds(qint64 setId, const QList<qint64> &containerIds);
     // Takes fonts out of a server set on the server, then out of the cache and the item.
     bool removeContainers(const FontContainerList &containers, const FontSet::Ptr &set);
 

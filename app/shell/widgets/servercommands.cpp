@@ -8,7 +8,9 @@
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
+#include "server/session/vlserveruploader.h"
 #include "server/session/widgets/serversessionwindows.h"
+#include "server/session/widgets/uploadsheets.h"
 #include "sets/fontset.h"
 #include "additions/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -50,7 +52,7 @@ bool isServerFolderOrRoot(const SourceItem *item)
 class ServerEditing : public ServerSeam
 {
 public:
-    explicit ServerEditing(SourcesController *list) : m_list(list) {}
+    ServerEditing(SourcesController *list, QPointer<MainWindowFrame> window) : m_list(list), m_window(window) {}
 
     bool commandsAvailable(const SourceItem &source) const override { return liveSession(&source) != nullptr; }
     bool canDuplicate(const SourceItem &source) const override { return liveSession(&source) != nullptr; }
@@ -105,8 +107,15 @@ public:
         VLServerSession *session = liveSession(&target);
         if (!session || fonts.isEmpty() || !target.hasWritePermissions())
             return false;
-        const SpecialSet *server = session->serverItem().get();
-        // Fonts not yet on this server are uploaded; until then they are not taken here.
+        if (ofThisServer(*session, fonts))
+            return true;
+        // Local fonts are uploaded into the set, or into a new one under a folder or the top.
+        return !VLServerUploader::uploadable(fonts).isEmpty();
+    }
+
+    static bool ofThisServer(VLServerSession &session, const FontContainerList &fonts)
+    {
+        const SpecialSet *server = session.serverItem().get();
         for (const FontContainerPtr &font : fonts)
             if (!font || !font->isOnServer() || font->serverItem() != server)
                 return false;
@@ -120,13 +129,27 @@ public:
             return nullptr;
         VLServerSourceController &sets = session->sourceController();
         auto set = std::dynamic_pointer_cast<FontSet>(target);
+        const QString newTitle = fonts.size() == 1 ? fonts.first()->title() : localizedString("Untitled Server Set");
+        if (!ofThisServer(*session, fonts)) {
+            VLUploadRequest upload;
+            upload.containers = fonts;
+            if (set && set->type() == 120) {
+                upload.set = set;
+            } else {
+                upload.createNewSet = true;
+                upload.newSetName = newTitle;
+                upload.newSetParent = target;
+            }
+            if (!m_window || !ServerUploads::start(*m_window, *m_list, *session, upload))
+                return nullptr;
+            return target;
+        }
         qint64 id = set && set->type() == 120 ? set->_serverSourceWrapper().sourceId : 0;
         if (id == 0) {
             if (!isServerFolderOrRoot(target.get()))
                 return nullptr;
             // A new set under the folder or at the top, named after a single font.
-            const QString title = fonts.size() == 1 ? fonts.first()->title() : localizedString("Untitled Server Set");
-            id = sets._addNewSourceWithTitle(title, target.get(), 2);
+            id = sets._addNewSourceWithTitle(newTitle, target.get(), 2);
             if (id == 0)
                 return nullptr;
             session->reloadSources();
@@ -190,6 +213,7 @@ private:
     }
 
     SourcesController *m_list;
+    QPointer<MainWindowFrame> m_window;
 };
 
 VLServerSession *selectedSession(SourcesController &sources)
@@ -208,7 +232,7 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     QPointer<MainWindowFrame> window(&frame);
     SourcesController *list = &sources;
     static std::unique_ptr<ServerEditing> editing;
-    editing = std::make_unique<ServerEditing>(list);
+    editing = std::make_unique<ServerEditing>(list, window);
     ServerSeam::setCurrent(editing.get());
     VLServerSessions::Hooks hooks;
     hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {

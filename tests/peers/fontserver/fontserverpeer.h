@@ -109,13 +109,16 @@ public:
 
     struct Op
     {
-        enum Kind { Send, Sleep, Close, HangUntilClosed } kind;
+        enum Kind { Send, Sleep, Close, HangUntilClosed, Receive } kind;
         std::string bytes;
         int milliseconds = 0;
         static Op send(std::string bytes) { return {Send, std::move(bytes), 0}; }
         static Op sleep(int ms) { return {Sleep, {}, ms}; }
         static Op close() { return {Close, {}, 0}; }
         static Op hang() { return {HangUntilClosed, {}, 0}; }
+        // Reads this many raw bytes (a file upload's data) before the next request; they are
+        // kept in uploads().
+        static Op receive(int count) { return {Receive, {}, count}; }
     };
 
     struct Request
@@ -173,6 +176,13 @@ public:
             ::close(m_listener);
             m_listener = -1;
         }
+    }
+
+    // The raw bytes read by Receive operations, in order.
+    std::vector<std::string> uploads() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_uploads;
     }
 
     std::vector<Request> requests() const
@@ -294,6 +304,36 @@ private:
                     } else if (op.kind == Op::Close) {
                         open = false;
                         break;
+                    } else if (op.kind == Op::Receive) {
+                        std::string blob;
+                        const size_t wanted = size_t(std::max(0, op.milliseconds));
+                        while (blob.size() < wanted) {
+                            if (!pending.empty()) {
+                                const size_t take = std::min(pending.size(), wanted - blob.size());
+                                blob.append(pending, 0, take);
+                                pending.erase(0, take);
+                                continue;
+                            }
+                            if (stopRequested(5000, client)) {
+                                ::close(client);
+                                return false;
+                            }
+                            const ssize_t got = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
+                            if (got == 0)
+                                break;
+                            if (got < 0) {
+                                if (errno == EAGAIN || errno == EINTR)
+                                    continue;
+                                break;
+                            }
+                            {
+                                std::lock_guard guard(m_lock);
+                                m_received[index].append(chunk, size_t(got));
+                            }
+                            pending.append(chunk, size_t(got));
+                        }
+                        std::lock_guard guard(m_lock);
+                        m_uploads.push_back(blob);
                     } else if (op.kind == Op::HangUntilClosed) {
                         break; // keep reading: nothing more is answered until the client leaves
                     }
@@ -314,6 +354,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<Request> m_requests;
     std::vector<std::string> m_received;
+    std::vector<std::string> m_uploads;
 };
 
 // --- Accounts: login, logout, token check and password change ---------------------------
@@ -799,6 +840,65 @@ public:
         }
     }
 
+    // Uploads: request 700 offers a container, 710 sends one of its files (zipped bytes follow
+    // the reply), 712 describes it. A container whose files the server has already is known
+    // by the MD5 of its first file.
+    struct Upload
+    {
+        long id = 0;
+        std::string offerXml;
+        std::string describeXml;
+        std::vector<std::string> fileNames;
+    };
+    std::vector<Upload> uploaded;
+    // The peer whose received file data the uploaded containers take (set by the test).
+    const FontServerPeer *peer = nullptr;
+
+    std::vector<FontServerPeer::Op> upload(const FontServerAccounts &accounts, const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (const auto refused = refuse.find(request.code); refused != refuse.end())
+            return {Op::send(accounts.reply(0, {}, refused->second, "The server has no room for these fonts."))};
+        if (request.code == 700) {
+            const std::string md5 = FontServerAccounts::valueOf(request.xml, "md5Hash");
+            for (const Container &known : containers)
+                if (FontServerAccounts::md5Hex(known.bytes) == md5)
+                    return {Op::send(accounts.reply(1, "<container><containerId>" + std::to_string(known.id)
+                                                           + "</containerId></container>"))};
+            Upload made{++lastId, request.xml, {}, {}};
+            std::string files;
+            static const std::regex file("<file>(.*?)</file>");
+            for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), file);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string body = (*it)[1];
+                made.fileNames.push_back(FontServerAccounts::valueOf(body, "fileName"));
+                files += "<file><path>" + FontServerAccounts::valueOf(body, "path") + "</path><fileName>"
+                         + made.fileNames.back() + "</fileName></file>";
+            }
+            uploaded.push_back(made);
+            return {Op::send(accounts.reply(1, "<compressionFactor>6</compressionFactor><container><containerId>"
+                                                   + std::to_string(made.id) + "</containerId><files>" + files
+                                                   + "</files></container>"))};
+        }
+        if (request.code == 710) {
+            const int size = std::stoi("0" + FontServerAccounts::valueOf(request.xml, "compressedFileSize"));
+            return {Op::send(accounts.reply(1, {})), Op::receive(size)};
+        }
+        // 712: the container joins the server's list with the bytes its upload brought.
+        const long id = std::stol("0" + FontServerAccounts::valueOf(request.xml, "containerId"));
+        for (Upload &made : uploaded)
+            if (made.id == id) {
+                made.describeXml = request.xml;
+                const std::vector<std::string> blobs = peer ? peer->uploads() : std::vector<std::string>{};
+                containers.push_back(Container{id, made.fileNames.empty() ? std::string() : made.fileNames.front(),
+                                               blobs.empty() ? std::string() : FontServerPeer::inflated(blobs.back()),
+                                               std::stoi("0" + FontServerAccounts::valueOf(made.offerXml, "formatType"))});
+            }
+        return {Op::send(accounts.reply(1, {}))};
+    }
+
     static std::optional<Source> detach(std::vector<Source> &list, long id)
     {
         for (auto it = list.begin(); it != list.end(); ++it) {
@@ -843,6 +943,7 @@ public:
             case 300: case 303: return editSource(accounts, request);
             case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502:
                 return editTree(accounts, request);
+            case 700: case 710: case 712: return upload(accounts, request);
             case 906: {
                 std::string body = "<containers>";
                 for (const std::string &id : pendingDeletes)
