@@ -461,4 +461,63 @@ TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailableAndPendingDele
     Keychain::setStore(nullptr);
 }
 
+// The fonts brought at login are recorded in the server's cache database: after a restart,
+// before any login, the server's set still lists them.
+TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogin)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-cached";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    accounts.accounts[0].restrictionsXml
+        = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602}, {}},
+                    FontServerSets::Source{31, "Gone Later", 2, 1, {603}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5},
+                       {603, "TypariumSerif-Regular.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-cached"));
+        ASSERT_TRUE(session && session->controller());
+        ASSERT_TRUE(waitUntil([&] {
+            const FontContainerPtr sans = session->controller()->containerController().containerWithID(601);
+            return sans && !sans->isNotDownloadedFromServer();
+        }));
+        // The server stops listing one font: its record leaves the cache with it.
+        sets.containers.pop_back();
+        sets.sources.pop_back();
+        ASSERT_TRUE(session->containerLoader().refreshContainers(true));
+        SqlRows cached;
+        DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-cached"))->queryRows(
+            QStringLiteral("SELECT containerID FROM containers ORDER BY containerID;"), &cached);
+        ASSERT_EQ(cached.size(), 2);
+        EXPECT_EQ(cached[0][0], QStringLiteral("601"));
+        EXPECT_EQ(cached[1][0], QStringLiteral("602"));
+    });
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(sources && list);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("main")).isValid(); }));
+        EXPECT_TRUE(fontRow(list, QStringLiteral("Typarium Test"), QStringLiteral("main")).isValid());
+        EXPECT_EQ(list->model()->rowCount(), 2);
+    });
+    Keychain::setStore(nullptr);
+}
+
 } // namespace
