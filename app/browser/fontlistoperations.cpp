@@ -1,5 +1,6 @@
 #include "browser/fontlistoperations.h"
 
+#include "browser/serverfontaccess.h"
 #include "browser/serverseam.h"
 
 #include "additions/localization.h"
@@ -253,12 +254,43 @@ ActivationObjectList FontListOperations::activationObjects(const QList<std::shar
     return result;
 }
 
+ActivationObjectList FontListOperations::fetchNotDownloaded(const ActivationObjectList &objects)
+{
+    const auto ownerOf = [](const ActivationObject &object) {
+        return object.container ? object.container : object.font ? object.font->container() : nullptr;
+    };
+    FontContainerList pending;
+    for (const ActivationObject &object : objects) {
+        const FontContainerPtr owner = ownerOf(object);
+        if (owner && owner->isOnServer() && owner->isNotDownloadedFromServer() && !pending.contains(owner))
+            pending.append(owner);
+    }
+    m_fetchedLast = false;
+    if (pending.isEmpty())
+        return objects;
+    ActivationObjectList rest;
+    for (const ActivationObject &object : objects)
+        if (!pending.contains(ownerOf(object)))
+            rest.append(object);
+    const FontContainerList refused = ServerFontAccess::requestDownloads(ServerFontAccess::splitForActivation(pending));
+    m_fetchedLast = refused.size() < pending.size();
+    return rest;
+}
+
 bool FontListOperations::activateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
-    const ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
+    ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
+    // Server fonts not on this computer yet (their faces unknown until then) are fetched by
+    // their server and activated once they are here; the engine takes the rest.
+    for (const FontContainerPtr &container : m_list.selectedContainers())
+        if (container && container->isOnServer() && container->isNotDownloadedFromServer()
+            && container->fonts().isEmpty())
+            objects.append(ActivationObject(container));
+    const qsizetype before = objects.size();
+    objects = fetchNotDownloaded(objects);
     if (objects.isEmpty())
-        return false;
+        return before > 0 && m_fetchedLast;
     showFontActionStatus(objects, 0);
     const bool started = FontController::sharedController().activateContainers(objects, true);
     removeStatusView();

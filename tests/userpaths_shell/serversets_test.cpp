@@ -520,4 +520,49 @@ TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogi
     Keychain::setStore(nullptr);
 }
 
+// A server font not on this computer yet is fetched when the user activates it, and active
+// once its file is here.
+TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-ondemand";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {801}, {}}};
+    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-ondemand"));
+        ASSERT_TRUE(session && session->controller());
+        ASSERT_TRUE(session->controller()->containerController().containerWithID(801)->isNotDownloadedFromServer());
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+        const QModelIndex box = list->model()->index(0, columnOf(list, QStringLiteral("status")));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box).center());
+        ASSERT_TRUE(waitUntil([&] {
+            const FontContainerPtr sans = session->controller()->containerController().containerWithID(801);
+            return sans && !sans->isNotDownloadedFromServer();
+        }));
+        int downloads = 0;
+        for (const auto &request : peer.requests())
+            downloads += request.code == 701;
+        EXPECT_EQ(downloads, 1);
+        waitForEngine();
+        EXPECT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        EXPECT_TRUE(session->controller()->containerController().containerWithID(801)->isActive());
+    });
+    Keychain::setStore(nullptr);
+}
+
 } // namespace

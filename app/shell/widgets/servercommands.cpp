@@ -1,7 +1,10 @@
 #include "shell/widgets/servercommands.h"
 
 #include "additions/localization.h"
+#include "activation/fontcontroller.h"
+#include "browser/serverfontaccess.h"
 #include "browser/serverseam.h"
+#include "server/connection/vlservercontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontcontainer.h"
 #include "library/prompt.h"
@@ -216,6 +219,40 @@ private:
     QPointer<MainWindowFrame> m_window;
 };
 
+// Fonts of a server that are not on this computer yet are fetched when they are to be used:
+// activated, they are downloaded first and activated once their files are here.
+class ServerDownloads : public ServerFontAccess
+{
+public:
+    explicit ServerDownloads(SourcesController *list) : m_list(list) {}
+
+    bool downloadContainers(const SpecialSet *server, const FontContainerList &containers, bool activate) override
+    {
+        VLServerSession *session = liveSession(server);
+        if (!session)
+            return false;
+        if (session->containerLoader().downloadContainers(containers) == 0)
+            return false;
+        // The downloaded containers took the places of the empty ones.
+        ActivationObjectList fetched;
+        VLServerController *controller = session->controller();
+        for (const FontContainerPtr &container : containers)
+            if (const FontContainerPtr full
+                = controller ? controller->containerController().containerWithID(container->containerID()) : nullptr)
+                if (!full->isNotDownloadedFromServer())
+                    fetched.append(ActivationObject(full));
+        session->reloadSources();
+        if (activate && !fetched.isEmpty())
+            FontController::sharedController().activateContainers(fetched, true);
+        if (m_list)
+            m_list->refreshLibraryOutline();
+        return true;
+    }
+
+private:
+    QPointer<SourcesController> m_list;
+};
+
 VLServerSession *selectedSession(SourcesController &sources)
 {
     const SourceItemPtr selected = sources.selectedSet();
@@ -234,6 +271,9 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     static std::unique_ptr<ServerEditing> editing;
     editing = std::make_unique<ServerEditing>(list, window);
     ServerSeam::setCurrent(editing.get());
+    static std::unique_ptr<ServerDownloads> downloads;
+    downloads = std::make_unique<ServerDownloads>(list);
+    ServerFontAccess::setShared(downloads.get());
     VLServerSessions::Hooks hooks;
     hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {
         list->addServer(item);
@@ -379,4 +419,5 @@ void endServerSessions()
     VLServerSessions::shared().setHooks({});
     VLCredentialStore::setCurrent(nullptr);
     ServerSeam::setCurrent(nullptr);
+    ServerFontAccess::setShared(nullptr);
 }
