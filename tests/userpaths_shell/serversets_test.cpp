@@ -7,6 +7,7 @@
 #include "../peers/fontserver/fontserverpeer.h"
 
 #include "activation/fontcontroller.h"
+#include "browser/serverfontaccess.h"
 #include "additions/sqlitedb.h"
 #include "browser/librarycontroller.h"
 #include "library/fontcontainer.h"
@@ -470,8 +471,9 @@ TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogi
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-cached";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
-    accounts.accounts[0].restrictionsXml
-        = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
+    accounts.accounts[0].restrictionsXml = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1"
+                                           "</enableFontDownloadOnLogin><enableFontAutoDownload>-1"
+                                           "</enableFontAutoDownload><enableWYSIWYG>-1</enableWYSIWYG>";
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602}, {}},
                     FontServerSets::Source{31, "Gone Later", 2, 1, {603}, {}}};
@@ -493,6 +495,13 @@ TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogi
             const FontContainerPtr sans = session->controller()->containerController().containerWithID(601);
             return sans && !sans->isNotDownloadedFromServer();
         }));
+        // Logged in, this user's fonts are fetched as soon as they are shown, and drawn from
+        // server previews; logged out, neither.
+        const FontContainerPtr sans = session->controller()->containerController().containerWithID(601);
+        EXPECT_TRUE(ServerFontAccess::rightsOf(sans.get()).canAutoDownload);
+        EXPECT_TRUE(ServerFontAccess::rightsOf(sans.get()).canSeeWysiwyg);
+        EXPECT_FALSE(ServerFontAccess::rightsOf(sans.get()).canPreviewWithoutDownloading) << "fetched instead";
+
         // The server stops listing one font: its record leaves the cache with it.
         sets.containers.pop_back();
         sets.sources.pop_back();
@@ -503,6 +512,9 @@ TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogi
         ASSERT_EQ(cached.size(), 2);
         EXPECT_EQ(cached[0][0], QStringLiteral("601"));
         EXPECT_EQ(cached[1][0], QStringLiteral("602"));
+        session->logout();
+        ASSERT_TRUE(waitUntil([&] { return !session->isLoggedIn(); }));
+        EXPECT_FALSE(ServerFontAccess::rightsOf(sans.get()).canAutoDownload);
     });
 
     runApplication([&](ApplicationDelegate &delegate) {
@@ -561,6 +573,13 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
         waitForEngine();
         EXPECT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
         EXPECT_TRUE(session->controller()->containerController().containerWithID(801)->isActive());
+
+        // The server's restrictions decide what its fonts may do without a download: this
+        // user's allow neither automatic downloads nor server-drawn previews.
+        const FontContainerPtr sans = session->controller()->containerController().containerWithID(801);
+        const ServerFontAccess::Rights rights = ServerFontAccess::rightsOf(sans.get());
+        EXPECT_FALSE(rights.canAutoDownload);
+        EXPECT_FALSE(rights.canSeeWysiwyg);
     });
     Keychain::setStore(nullptr);
 }

@@ -18,8 +18,11 @@
 #include "additions/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -58,7 +61,12 @@ public:
     ServerEditing(SourcesController *list, QPointer<MainWindowFrame> window) : m_list(list), m_window(window) {}
 
     bool commandsAvailable(const SourceItem &source) const override { return liveSession(&source) != nullptr; }
-    bool canDuplicate(const SourceItem &source) const override { return liveSession(&source) != nullptr; }
+    // Servers copy sets and folders themselves from version 1.7 on.
+    bool canDuplicate(const SourceItem &source) const override
+    {
+        VLServerSession *session = liveSession(&source);
+        return session && session->versionIsAtLeast_1_7();
+    }
 
     bool removeServerItem(const SourceItemPtr &item) override
     {
@@ -226,6 +234,32 @@ class ServerDownloads : public ServerFontAccess
 public:
     explicit ServerDownloads(SourcesController *list) : m_list(list) {}
 
+    // Asked from the preview workers too: answered from what the main thread noted last.
+    Rights rightsForServer(const SpecialSet *server) const override
+    {
+        std::lock_guard guard(m_lock);
+        return m_rights.value(server);
+    }
+    // Notes the rights of the session's server as they are now (main thread).
+    void noteRights(VLServerSession *session)
+    {
+        if (!session || !session->serverItem())
+            return;
+        Rights rights;
+        if (session->isLoggedIn()) {
+            const VLRestrictions &restrictions = session->restrictions();
+            rights.canAutoDownload = restrictions.enableFontAutoDownload;
+            rights.canSeeWysiwyg = restrictions.enableWYSIWYG;
+            rights.canBrowseAllFonts = restrictions.canBrowseAllFonts;
+            // Servers render previews from version 1.8, build 9078 on.
+            rights.canPreviewWithoutDownloading = !restrictions.enableFontAutoDownload
+                                                  && (restrictions.enableWYSIWYG || restrictions.canBrowseAllFonts)
+                                                  && session->versionIsAtLeast_1_8_andBuildNumber(9078);
+        }
+        std::lock_guard guard(m_lock);
+        m_rights.insert(session->serverItem().get(), rights);
+    }
+
     bool downloadContainers(const SpecialSet *server, const FontContainerList &containers, bool activate) override
     {
         VLServerSession *session = liveSession(server);
@@ -251,6 +285,8 @@ public:
 
 private:
     QPointer<SourcesController> m_list;
+    mutable std::mutex m_lock;
+    QHash<const SpecialSet *, Rights> m_rights;
 };
 
 VLServerSession *selectedSession(SourcesController &sources)
@@ -271,9 +307,11 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     static std::unique_ptr<ServerEditing> editing;
     editing = std::make_unique<ServerEditing>(list, window);
     ServerSeam::setCurrent(editing.get());
+
     static std::unique_ptr<ServerDownloads> downloads;
     downloads = std::make_unique<ServerDownloads>(list);
     ServerFontAccess::setShared(downloads.get());
+    ServerDownloads *rights = downloads.get();
     VLServerSessions::Hooks hooks;
     hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {
         list->addServer(item);
@@ -281,7 +319,8 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             list->selectItem(item);
     };
     hooks.removeServerItem = [list](const SpecialSet *item) { list->removeServer(item); };
-    hooks.sessionChanged = [window](VLServerSession *) {
+    hooks.sessionChanged = [window, rights](VLServerSession *session) {
+        rights->noteRights(session);
         if (window)
             QTimer::singleShot(0, window, [window] {
                 if (window)
