@@ -585,4 +585,77 @@ TEST(UserPathsServerEditing, LocalFontsDroppedOnAServerSetAreUploadedWithTheirLi
     Keychain::setStore(nullptr);
 }
 
+// A server set removed with its fonts: after the warning, and only once the server agreed,
+// the fonts leave use here, the server's other sets and the cache, and the set the list.
+TEST(UserPathsServerEditing, ASetRemovedWithItsFontsTakesThemOutOfUseOnlyOnceTheServerAgreed)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-purge";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7", "9"}};
+    accounts.accounts[0].restrictionsXml
+        = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1</enableFontDownloadOnLogin>";
+    accounts.securityLevels["9"] = "<manageSourcesRight>1</manageSourcesRight><deleteFontFilesRight>1</deleteFontFilesRight>";
+    FontServerSets sets;
+    using Source = FontServerSets::Source;
+    sets.sources = {Source{30, "Display", 2, 2, {601}, {}}, Source{31, "Everything", 2, 2, {601, 602}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        SourcesController &sources = *delegate.sources();
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-purge"));
+        ASSERT_TRUE(session && session->controller());
+        const auto known = [&](quint64 id) { return session->controller()->containerController().containerWithID(id); };
+        ASSERT_TRUE(waitUntil([&] { return known(601) && !known(601)->isNotDownloadedFromServer(); }));
+        const auto heldBy = [&](const QString &title) {
+            const auto set = std::dynamic_pointer_cast<FontSet>(sources.itemAt(rowTitled(list, title)));
+            return set ? set->containers().size() : -1;
+        };
+        ASSERT_EQ(heldBy(QStringLiteral("Everything")), 2);
+
+        // Cancelled (the default answer), and refused by the server: nothing changes.
+        prompt.answer = 0;
+        ASSERT_TRUE(chooseFromContextMenu(list, rowTitled(list, QStringLiteral("Display")),
+                                          QStringLiteral("Remove Server Set and Contained Fonts")));
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("all contained fonts from the server \"Studio Server\"")));
+        EXPECT_EQ(requestsOf(peer, 504), 0);
+        prompt.answer = 1;
+        sets.refuse[504] = 43;
+        ASSERT_TRUE(chooseFromContextMenu(list, rowTitled(list, QStringLiteral("Display")),
+                                          QStringLiteral("Remove Server Set and Contained Fonts")));
+        EXPECT_EQ(requestsOf(peer, 504), 1);
+        EXPECT_TRUE(rowTitled(list, QStringLiteral("Display")).isValid());
+        EXPECT_TRUE(known(601));
+        EXPECT_EQ(heldBy(QStringLiteral("Everything")), 2);
+        sets.refuse.clear();
+
+        // Agreed: the set and its font are gone here too.
+        ASSERT_TRUE(chooseFromContextMenu(list, rowTitled(list, QStringLiteral("Display")),
+                                          QStringLiteral("Remove Server Set and Contained Fonts")));
+        ASSERT_TRUE(waitUntil([&] { return !rowTitled(list, QStringLiteral("Display")).isValid(); }));
+        EXPECT_FALSE(known(601));
+        EXPECT_TRUE(known(602));
+        EXPECT_EQ(heldBy(QStringLiteral("Everything")), 1);
+        SqlRows cached;
+        DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-purge"))->queryRows(
+            QStringLiteral("SELECT containerID FROM containers ORDER BY containerID;"), &cached);
+        ASSERT_EQ(cached.size(), 1);
+        EXPECT_EQ(cached[0][0], QStringLiteral("602"));
+        Prompt::setCurrent(nullptr);
+    });
+    Keychain::setStore(nullptr);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "server/session/vlserversourcecontroller.h"
 
+#include "activation/fontcontroller.h"
 #include "additions/sqlitedb.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
@@ -673,4 +674,36 @@ void VLServerSourceController::addContainerIds(qint64 setId, const QList<qint64>
         request.data()->containers().push_back(record);
     }
     m_sender(request);
+}
+
+bool VLServerSourceController::removeServerSetAndContainedFonts(const FontSet::Ptr &set)
+{
+    if (!set || set->type() != kServerSet || set->_serverItem() != m_serverItem.get())
+        return false;
+    VLXMLCreator request(504, m_information ? m_information() : nullptr);
+    request.data()->setNewSource()->setStringForKey(idText(set->_serverSourceWrapper().sourceId), "sourceId");
+    // Nothing is taken out of use before the server agreed: a refusal leaves the fonts working.
+    if (!send(request, true))
+        return false;
+    const FontContainerList containers = set->containers();
+    if (!containers.isEmpty())
+        FontController::_deactivateContainersWithoutModifyingDatabase(containers, false);
+    SqlBatch batch;
+    if (VLServerController *server = m_serverItem->serverController().get()) {
+        FontContainerList kept = server->containerController().containers();
+        kept.removeIf([&](const FontContainerPtr &container) { return containers.contains(container); });
+        server->containerController().setContainers(kept);
+    }
+    m_serverItem->removeContainersWithoutModifyingDB(containers);
+    for (const FontContainerPtr &container : containers) {
+        batch.add(QStringLiteral("DELETE FROM containers WHERE containerID = ?;"), {qint64(container->containerID())});
+        batch.add(QStringLiteral("DELETE FROM fonts WHERE containerID = ?;"), {qint64(container->containerID())});
+        batch.add(QStringLiteral("DELETE FROM setContainers WHERE containerID = ?;"), {qint64(container->containerID())});
+    }
+    const qint64 id = set->_serverSourceWrapper().sourceId;
+    batch.add(QStringLiteral("DELETE FROM setContainers WHERE serialID = ?;"), {id});
+    set->deleteFromParentAndDB(false);
+    m_sourceIdToItem.remove(id);
+    runInCache(batch);
+    return true;
 }

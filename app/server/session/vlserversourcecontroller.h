@@ -63,6 +63,11 @@ public:
     // Adds fonts of this server to a server set; those the set holds already are not sent.
     // True when nothing needed sending or the server agreed (the caller reloads).
     bool addContainers(const FontContainerList &containers, const FontSet::Ptr &set, bool *sent = nullptr);
+    // Deletes a server set and its fonts on the server (they leave every set of the server and
+    // its library). Only once the server agreed are the fonts taken out of use here (without
+    // touching what the library records), out of the server's items and its cache, and the
+    // set out of the list. False when refused: everything stays.
+    bool removeServerSetAndContainedFonts(const FontSet::Ptr &set);
     // Puts the server's containers into one of its sets; the reply is not examined (the
     // reload that follows shows what the server made of it).
     void addContainerIds(qint64 setId, const QList<qint64> &containerIds);

@@ -68,6 +68,12 @@ public:
         return session && session->versionIsAtLeast_1_7();
     }
 
+    bool canDeleteFontsFromServer(const SourceItem &source) const override
+    {
+        VLServerSession *session = liveSession(&source);
+        return session && session->rights().canDeleteFontsFromServer;
+    }
+
     bool removeServerItem(const SourceItemPtr &item) override
     {
         VLServerSession *session = liveSession(item.get());
@@ -412,6 +418,33 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             session->reloadSources();
         if (window)
             window->validateAll();
+    });
+    // A server set and its fonts, deleted on the server after the warning.
+    frame.setHandler(QStringLiteral("menuDeleteServerSetAndFonts:"), [list] {
+        const auto set = std::dynamic_pointer_cast<FontSet>(list->selectedSet());
+        VLServerSession *session = set ? liveSession(set.get()) : nullptr;
+        if (!set || set->type() != 120 || !session)
+            return;
+        if (!set->parent() || !set->parent()->hasWritePermissions()) {
+            list->beep();
+            return;
+        }
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"),
+            localizedString("Do you really want to remove the server set \"%1\" and all contained fonts from the "
+                            "server \"%2\"?\n\nWarning: Removing a server set and its contained fonts will "
+                            "permanently remove the fonts from all server sets where they are contained and from "
+                            "the server font library.")
+                .arg(set->title(), session->serverItem()->title()),
+            {localizedString("Cancel"), localizedString("Continue")}, Prompt::Style::Critical);
+        if (answer != 1)
+            return;
+        SourceItemPtr next = set->parent() ? set->parent()->sharedItem() : SourceItemPtr(session->serverItem());
+        if (!session->sourceController().removeServerSetAndContainedFonts(set))
+            return;
+        list->reloadData();
+        list->selectItem(next);
+        list->refreshLibraryOutline();
     });
     frame.setHandler(QStringLiteral("server_hideServer:"), [list] {
         VLServerSession *session = selectedSession(*list);

@@ -818,6 +818,30 @@ public:
             return {Op::send(accounts.reply(1, "<smartSource><title>" + smart->title + "</title><parentSourceId>"
                                                    + std::to_string(parentId) + "</parentSourceId></smartSource>"))};
         }
+        case 504: {
+            // The set goes, and its fonts leave every set and the server's list.
+            std::optional<Source> taken = detach(sources, id);
+            if (!taken)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            std::function<void(std::vector<Source> &)> strip = [&](std::vector<Source> &list) {
+                for (Source &source : list) {
+                    auto &ids = source.containerIds;
+                    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](long c) {
+                                  return std::find(taken->containerIds.begin(), taken->containerIds.end(), c)
+                                         != taken->containerIds.end();
+                              }),
+                              ids.end());
+                    strip(source.children);
+                }
+            };
+            strip(sources);
+            containers.erase(std::remove_if(containers.begin(), containers.end(), [&](const Container &c) {
+                                 return std::find(taken->containerIds.begin(), taken->containerIds.end(), c.id)
+                                        != taken->containerIds.end();
+                             }),
+                             containers.end());
+            return {Op::send(accounts.reply(1, {}))};
+        }
         case 501: case 502: {
             Source *set = find(sources, id);
             if (!set)
@@ -941,7 +965,7 @@ public:
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
-            case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502:
+            case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502: case 504:
                 return editTree(accounts, request);
             case 700: case 710: case 712: return upload(accounts, request);
             case 906: {
