@@ -28,6 +28,7 @@ ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString
 {
     setObjectName(QStringLiteral("ServerLicense"));
     setWindowTitle(localizedString("Font Licenses"));
+    setMinimumWidth(440);
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(localizedString("Please enter the license information for the fonts you are about to "
                                              "upload to the server \"%1\".")
