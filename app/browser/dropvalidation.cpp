@@ -89,6 +89,9 @@ Decision validateSourceItem(const SourcesController &sources, const Request &req
     if (d != 6 && d != 7 && d != 8)
         return {};
     const int t = request.target ? request.target->type() : 0;
+    // A local set or smart set becomes a new set of the server, its fonts uploaded.
+    if ((t == 101 || t == 121) && d != 8 && ServerSeam::current().canAddFontsToServer(dragged->containers(), *request.target))
+        return {Operation::Copy, request.target};
     if (isServerTarget(t))
         return {};
     if (t == 21)
@@ -278,6 +281,8 @@ SourceItemPtr acceptSourceItem(SourcesController &sources, const Request &reques
         }
         return placed;
     }
+    if (t == 101 || t == 121)
+        return ServerSeam::current().addFontsToServer(dragged->containers(), target, dragged->title());
     if (isActivationSet(t))
         return intoActivationSet(sources, target, dragged->containers(), false, false, prompt);
     if (t == 20 || t == 21) {

@@ -85,11 +85,14 @@ public:
         (void)target;
         return false;
     }
-    // Adds them to the set, or to a new set under the folder or server item; the set.
-    virtual SourceItemPtr addFontsToServer(const FontContainerList &fonts, const SourceItemPtr &target)
+    // Adds them to the set, or to a new set under the folder or server item (titled so, or
+    // after a single font); the set.
+    virtual SourceItemPtr addFontsToServer(const FontContainerList &fonts, const SourceItemPtr &target,
+                                           const QString &newSetTitle = {})
     {
         (void)fonts;
         (void)target;
+        (void)newSetTitle;
         return nullptr;
     }
 

@@ -12,7 +12,9 @@
 #include "additions/sqlitedb.h"
 #include "additions/userdefaults.h"
 #include "browser/dragexport.h"
+#include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
+#include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
@@ -580,6 +582,33 @@ TEST(UserPathsServerEditing, LocalFontsDroppedOnAServerSetAreUploadedWithTheirLi
         QFile after(font);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll().toStdString(), original);
+
+        // A local set dragged onto the server becomes a server set of that title; the font the
+        // server has already is not sent again.
+        FontContainerList mine;
+        for (const FontContainerPtr &container : FontController::sharedController().allContainers())
+            if (container && container->path() == font)
+                mine.append(container);
+        ASSERT_EQ(mine.size(), 1);
+        const FontSet::Ptr picks = SourceListOperations(sources).addSet(QStringLiteral("Brand Picks"), {}, false, mine).item;
+        ASSERT_TRUE(picks);
+        sources.reloadData();
+        ASSERT_TRUE(dragRow(list, sources, QStringLiteral("Brand Picks"), QStringLiteral("Studio Server")));
+        sheet = waitForWidget<ServerLicenseSheet>("ServerLicense");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->countField()->text(), QStringLiteral("3")) << "the last count for this server";
+        QTest::keyClick(sheet->countField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 501) == 2; }));
+        EXPECT_EQ(peer.uploads().size(), 1u);
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 501), "containerId"), serverId);
+        ASSERT_EQ(sets.sources.size(), 2u);
+        EXPECT_EQ(sets.sources.back().title, "Brand Picks");
+        // The new server set is selected, holding the font.
+        ASSERT_TRUE(waitUntil([&] {
+            const SourceItemPtr shown = sources.selectedSet();
+            return shown && shown->type() == 120 && shown->title() == QStringLiteral("Brand Picks");
+        }));
+        EXPECT_EQ(sources.selectedSet()->containers().size(), 1);
         Prompt::setCurrent(nullptr);
     });
     Keychain::setStore(nullptr);

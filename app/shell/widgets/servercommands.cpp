@@ -139,14 +139,17 @@ public:
         return true;
     }
 
-    SourceItemPtr addFontsToServer(const FontContainerList &fonts, const SourceItemPtr &target) override
+    SourceItemPtr addFontsToServer(const FontContainerList &fonts, const SourceItemPtr &target,
+                                   const QString &newSetTitle) override
     {
         VLServerSession *session = liveSession(target.get());
         if (!session || !canAddFontsToServer(fonts, *target))
             return nullptr;
         VLServerSourceController &sets = session->sourceController();
         auto set = std::dynamic_pointer_cast<FontSet>(target);
-        const QString newTitle = fonts.size() == 1 ? fonts.first()->title() : localizedString("Untitled Server Set");
+        const QString newTitle = !newSetTitle.isEmpty() ? newSetTitle
+                                 : fonts.size() == 1   ? fonts.first()->title()
+                                                       : localizedString("Untitled Server Set");
         if (!ofThisServer(*session, fonts)) {
             VLUploadRequest upload;
             upload.containers = fonts;
