@@ -41,7 +41,11 @@ Decision validateFonts(const SourcesController &sources, const Request &request)
     const int s = request.selected ? request.selected->type() : 0;
     const SourceItemPtr &target = request.target;
     const int t = target ? target->type() : 0;
-    // Server sources and targets belong to their server's own controller.
+    // Server sources and targets belong to their server's own controller: only its own fonts
+    // go to its sets here.
+    if (isServerTarget(t) && (t == 101 || t == 120 || t == 121) && target != request.selected
+        && ServerSeam::current().canAddFontsToServer(request.fonts, *target))
+        return {Operation::Copy, target};
     if (isServerTarget(s) || isServerTarget(t))
         return {};
     if (!target)
@@ -73,9 +77,21 @@ Decision validateSourceItem(const SourcesController &sources, const Request &req
 {
     const SourceItemPtr &dragged = request.dragged;
     const int d = dragged ? dragged->type() : -1;
+    if (d == 120 || d == 121 || d == 122) {
+        const SourceItemPtr &target = request.target;
+        if (!target || !ServerSeam::current().canMoveServerItem(*dragged, *target))
+            return {};
+        // Dropped where it is, only a copy changes anything.
+        if (!request.altHeld && dragged->parent() == target.get())
+            return {};
+        return {request.altHeld ? Operation::Copy : Operation::Move, target};
+    }
     if (d != 6 && d != 7 && d != 8)
         return {};
     const int t = request.target ? request.target->type() : 0;
+    // A local set or smart set becomes a new set of the server, its fonts uploaded.
+    if ((t == 101 || t == 121) && d != 8 && ServerSeam::current().canAddFontsToServer(dragged->containers(), *request.target))
+        return {Operation::Copy, request.target};
     if (isServerTarget(t))
         return {};
     if (t == 21)
@@ -205,6 +221,14 @@ SourceItemPtr acceptFonts(SourcesController &sources, SourceListOperations &oper
         return nullptr;
     const int t = target->type();
     const int s = request.selected ? request.selected->type() : 0;
+    if (isServerTarget(t)) {
+        const SourceItemPtr set = ServerSeam::current().addFontsToServer(fonts, target);
+        if (set) {
+            sources.reloadData();
+            sources.refreshLibraryOutline();
+        }
+        return set;
+    }
     if (isActivationSet(t))
         return intoActivationSet(sources, target, fonts, isActivationSet(s), true, prompt);
     if (t == 20 || t == 21) {
@@ -246,6 +270,19 @@ SourceItemPtr acceptSourceItem(SourcesController &sources, const Request &reques
     if (decision.operation == Operation::None || !dragged || !target)
         return nullptr;
     const int t = target->type();
+    if (SourceItemTypes::isServerType(dragged->type())) {
+        const SourceItemPtr placed
+            = ServerSeam::current().moveServerItem(dragged, target, decision.operation == Operation::Copy);
+        if (placed) {
+            sources.reloadData();
+            if (target->isItemExpandable() && !sources.isExpanded(target.get()))
+                sources.setExpanded(target, true);
+            sources.selectItem(placed);
+        }
+        return placed;
+    }
+    if (t == 101 || t == 121)
+        return ServerSeam::current().addFontsToServer(dragged->containers(), target, dragged->title());
     if (isActivationSet(t))
         return intoActivationSet(sources, target, dragged->containers(), false, false, prompt);
     if (t == 20 || t == 21) {
@@ -336,6 +373,8 @@ Operation handleViewDrop(SourcesController &sources, SourceListOperations &opera
     request.childIndex = drop.childIndex;
     request.selected = sources.selectedSet();
     request.dragged = ListDrags::draggedItem();
+    if (request.kind == Kind::Fonts)
+        request.fonts = ListDrags::draggedFonts();
     request.ctrlHeld = drop.ctrlHeld;
     request.altHeld = drop.altHeld;
     request.sheetShown = drop.sheetShown;

@@ -26,6 +26,7 @@ struct Request
     bool ctrlHeld = false;     // moves fonts out of the shown set
     bool altHeld = false;      // copies a dragged item
     bool sheetShown = false;   // the main window is busy with a sheet
+    FontContainerList fonts;   // the dragged fonts, where the target's server must know them
 };
 
 struct Decision

@@ -1,5 +1,8 @@
 #include "browser/fontlistoperations.h"
 
+#include "browser/serverfontaccess.h"
+#include "browser/serverseam.h"
+
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "browser/fileoperations.h"
@@ -69,6 +72,26 @@ bool FontListOperations::softRemove(Prompt &prompt)
         return false;
     static const QList<int> takesRemoval{7, 8, 21, 32, 33, 51, 52};
     const auto set = std::dynamic_pointer_cast<FontSet>(item);
+    if (type == SourceItemTypeServerSet && set) {
+        // The server takes them out first; the list follows its answer.
+        const FontContainerList containers = m_list.selectedContainers();
+        if (containers.isEmpty() || !set->hasWritePermissions()) {
+            prompt.beep();
+            return false;
+        }
+        if (!confirmRemoval(prompt, filled("Do you really want to remove the selected fonts from the Server Set \"%@\"?",
+                                           set->title())))
+            return false;
+        if (!ServerSeam::current().removeFontsFromServerSet(containers, set)) {
+            prompt.beep();
+            return false;
+        }
+        m_list.removeContainersFromRootItem(containers);
+        m_list.setSelectedRows({});
+        m_sources.reloadData();
+        m_list.refreshStatusbar();
+        return true;
+    }
     // Server sets are their server's to change; the request headings hold no fonts of their own.
     if (!takesRemoval.contains(type) || !set) {
         prompt.beep();
@@ -231,12 +254,43 @@ ActivationObjectList FontListOperations::activationObjects(const QList<std::shar
     return result;
 }
 
+ActivationObjectList FontListOperations::fetchNotDownloaded(const ActivationObjectList &objects)
+{
+    const auto ownerOf = [](const ActivationObject &object) {
+        return object.container ? object.container : object.font ? object.font->container() : nullptr;
+    };
+    FontContainerList pending;
+    for (const ActivationObject &object : objects) {
+        const FontContainerPtr owner = ownerOf(object);
+        if (owner && owner->isOnServer() && owner->isNotDownloadedFromServer() && !pending.contains(owner))
+            pending.append(owner);
+    }
+    m_fetchedLast = false;
+    if (pending.isEmpty())
+        return objects;
+    ActivationObjectList rest;
+    for (const ActivationObject &object : objects)
+        if (!pending.contains(ownerOf(object)))
+            rest.append(object);
+    const FontContainerList refused = ServerFontAccess::requestDownloads(ServerFontAccess::splitForActivation(pending));
+    m_fetchedLast = refused.size() < pending.size();
+    return rest;
+}
+
 bool FontListOperations::activateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
-    const ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
+    ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
+    // Server fonts not on this computer yet (their faces unknown until then) are fetched by
+    // their server and activated once they are here; the engine takes the rest.
+    for (const FontContainerPtr &container : m_list.selectedContainers())
+        if (container && container->isOnServer() && container->isNotDownloadedFromServer()
+            && container->fonts().isEmpty())
+            objects.append(ActivationObject(container));
+    const qsizetype before = objects.size();
+    objects = fetchNotDownloaded(objects);
     if (objects.isEmpty())
-        return false;
+        return before > 0 && m_fetchedLast;
     showFontActionStatus(objects, 0);
     const bool started = FontController::sharedController().activateContainers(objects, true);
     removeStatusView();

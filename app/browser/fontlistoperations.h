@@ -40,6 +40,9 @@ public:
     static Toggle toggleDirection(int rowState, bool altHeld);
     // The objects the engine may be asked about; server fonts are left to their server.
     static ActivationObjectList activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
+    // Hands the objects of server fonts not downloaded yet to their servers, which fetch and
+    // then activate them; answers the others.
+    ActivationObjectList fetchNotDownloaded(const ActivationObjectList &objects);
     bool activateSelected();
     void deactivateSelected();
     void toggle(int rowState, bool altHeld);
@@ -65,4 +68,5 @@ private:
     SourcesController &m_sources;
     StatusBadge m_badge;
     bool m_badgeShown = false;
+    bool m_fetchedLast = false;
 };

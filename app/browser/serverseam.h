@@ -2,6 +2,10 @@
 
 #include "sets/sourceitem.h"
 
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
 // What the list operations ask of the font server client. Until a client takes over, no
 // server forbids imports, none allows exporting its fonts and no server command is
 // available, so those commands stay disabled and fonts still on a server stay there.
@@ -42,6 +46,73 @@ public:
     {
         (void)serverSource;
         return false;
+    }
+
+    // --- Edits of a server's own sets, folders and smart sets, carried out by its server ---
+    // Each changes the list only once the server agreed; a refusal has been shown to the user
+    // and answers false or null.
+    virtual bool removeServerItem(const SourceItemPtr &item)
+    {
+        (void)item;
+        return false;
+    }
+    // A server set, folder or smart set may be dropped there (its server's item or one of
+    // its folders, never the item itself or anything inside it).
+    virtual bool canMoveServerItem(const SourceItem &item, const SourceItem &target) const
+    {
+        (void)item;
+        (void)target;
+        return false;
+    }
+    // Moves the item there, or has the server copy it there; the item's new place or the copy.
+    virtual SourceItemPtr moveServerItem(const SourceItemPtr &item, const SourceItemPtr &target, bool copy)
+    {
+        (void)item;
+        (void)target;
+        (void)copy;
+        return nullptr;
+    }
+    // A copy next to the item, made by its server.
+    virtual SourceItemPtr duplicateServerItem(const SourceItemPtr &item)
+    {
+        (void)item;
+        return nullptr;
+    }
+    // Fonts of the target's own server may be dropped on its set, folder or item.
+    virtual bool canAddFontsToServer(const FontContainerList &fonts, const SourceItem &target) const
+    {
+        (void)fonts;
+        (void)target;
+        return false;
+    }
+    // Adds them to the set, or to a new set under the folder or server item (titled so, or
+    // after a single font); the set.
+    virtual SourceItemPtr addFontsToServer(const FontContainerList &fonts, const SourceItemPtr &target,
+                                           const QString &newSetTitle = {})
+    {
+        (void)fonts;
+        (void)target;
+        (void)newSetTitle;
+        return nullptr;
+    }
+
+    // Takes the fonts out of the server set on its server.
+    virtual bool removeFontsFromServerSet(const FontContainerList &fonts, const SourceItemPtr &set)
+    {
+        (void)fonts;
+        (void)set;
+        return false;
+    }
+    // Saves a server smart set's name, criteria and match mode on its server; the saved item,
+    // or null when the server refused (its reason was shown).
+    virtual SourceItemPtr saveServerSmartSet(const SourceItemPtr &item, const QString &title,
+                                             const QList<QVariantMap> &rules, bool matchAll)
+    {
+        (void)item;
+        (void)title;
+        (void)rules;
+        (void)matchAll;
+        return nullptr;
     }
 
     static ServerSeam &current();

@@ -1,5 +1,7 @@
 #include "browser/sourcelistoperations.h"
 
+#include "browser/serverseam.h"
+
 #include "activation/fontcontroller.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
@@ -209,6 +211,13 @@ SourceListOperations::Created SourceListOperations::addApplicationSet(const QStr
 SourceListOperations::Created SourceListOperations::duplicate(const SourceItemPtr &item)
 {
     const FontSet::Ptr set = asFontSet(item);
+    if (set && SourceItemTypes::isServerType(set->type())) {
+        // The server makes the copy; a smart set's copy is edited at once.
+        const auto copy = std::dynamic_pointer_cast<FontSet>(ServerSeam::current().duplicateServerItem(item));
+        if (!copy)
+            return {};
+        return {copy, false, copy->type() == SourceItemTypeServerSmartSet};
+    }
     if (!set || (set->type() != 6 && set->type() != 7 && set->type() != 8))
         return {};
     const SourceItemPtr parent = shared(set->parent());
@@ -302,7 +311,7 @@ QString SourceListOperations::deleteQuestion(const SourceItemPtr &item) const
     }
 }
 
-void SourceListOperations::removeAndMoveSelection(const SourceItemPtr &item, const std::function<void()> &remove)
+bool SourceListOperations::removeAndMoveSelection(const SourceItemPtr &item, const std::function<bool()> &remove)
 {
     const QList<SourceItemPtr> rows = visibleRows();
     const qsizetype r = rows.indexOf(item);
@@ -311,14 +320,19 @@ void SourceListOperations::removeAndMoveSelection(const SourceItemPtr &item, con
         // The first row after the item's own sub-rows is the one that takes its place.
         for (qsizetype i = r + 1; i < rows.size(); ++i)
             if (!isDescendant(rows.at(i).get(), item.get())) {
-                if (rows.at(i)->isItemSelectable())
+                // A server's item gives its place only to another item of that server.
+                const bool sameKind = !SourceItemTypes::isServerType(item->type())
+                                      || SourceItemTypes::isServerType(rows.at(i)->type());
+                if (rows.at(i)->isItemSelectable() && sameKind)
                     next = rows.at(i);
                 break;
             }
         if (!next && r > 0 && rows.at(r - 1)->isItemSelectable())
             next = rows.at(r - 1);
     }
-    remove();
+    // A refused removal leaves the list and its selection as they were.
+    if (!remove())
+        return false;
     m_sources.reloadData();
     if (next)
         m_sources.selectItem(next);
@@ -327,6 +341,7 @@ void SourceListOperations::removeAndMoveSelection(const SourceItemPtr &item, con
     m_sources.refreshLibraryOutline();
     SmartGroupController::sharedController().refreshSmartGroupsAfterSetManipulation();
     m_sources.updateInfoArea();
+    return true;
 }
 
 FontSet::Ptr SourceListOperations::deletableSelection() const
@@ -346,9 +361,21 @@ bool SourceListOperations::deleteSelection(Prompt &prompt)
     const SourceItemPtr item = set;
     const int type = set->type();
     if (SourceItemTypes::isServerType(type)) {
-        // Server items belong to their server, which removes them itself.
-        prompt.beep();
-        return false;
+        // Server items belong to their server, which removes them itself once it agrees.
+        if (type != SourceItemTypeServerSmartSet && !(set->parent() && set->parent()->hasWritePermissions())) {
+            prompt.beep();
+            return false;
+        }
+        const SourceItem *server = set->_serverItem();
+        const QString serverTitle = server ? server->title() : QString();
+        const char *question = type == SourceItemTypeServerSet
+                                   ? "Do you really want to remove the Server Set \"%1\" from the Server \"%2\"?"
+                               : type == SourceItemTypeServerFolder
+                                   ? "Do you really want to remove the Server Folder \"%1\" from the Server \"%2\"?"
+                                   : "Do you really want to remove the Server Smart Set \"%1\" from the Server \"%2\"?";
+        if (!confirm(prompt, localizedString(question).arg(set->title(), serverTitle), localizedString("Remove")))
+            return false;
+        return removeAndMoveSelection(item, [&] { return ServerSeam::current().removeServerItem(item); });
     }
     if (!confirm(prompt, deleteQuestion(item), localizedString("Remove")))
         return false;
@@ -358,10 +385,14 @@ bool SourceListOperations::deleteSelection(Prompt &prompt)
             m_sources.collectionsSet()->removeFontSet(set.get());
             DBController::sharedController().executeSqlQuery(
                 QStringLiteral("DELETE FROM sourceItems WHERE type = 21 AND title = ?;"), {title});
+            return true;
         });
         return true;
     }
-    removeAndMoveSelection(item, [&] { set->deleteFromParentAndDB(true); });
+    removeAndMoveSelection(item, [&] {
+        set->deleteFromParentAndDB(true);
+        return true;
+    });
     return true;
 }
 
@@ -426,7 +457,10 @@ bool SourceListOperations::deleteSelectionFromLibrary(Prompt &prompt,
     const QString question = deleteFromLibraryQuestion(item, deletable, &button);
     if (!confirm(prompt, question, button))
         return false;
-    removeAndMoveSelection(item, [&] { set->deleteFromParentAndDB(true); });
+    removeAndMoveSelection(item, [&] {
+        set->deleteFromParentAndDB(true);
+        return true;
+    });
     if (deletable.isEmpty())
         return true;
     if (removeFromLibrary)

@@ -76,8 +76,8 @@ private:
     FontSet::Ptr deletableSelection() const;
     bool confirm(Prompt &prompt, const QString &message, const QString &button) const;
     // Removes the item and lets the selection fall on the row that followed it, or else on
-    // the row above.
-    void removeAndMoveSelection(const SourceItemPtr &item, const std::function<void()> &remove);
+    // the row above. False (nothing moved) when the removal was refused.
+    bool removeAndMoveSelection(const SourceItemPtr &item, const std::function<bool()> &remove);
     void showNewItem(const SourceItemPtr &item, const SourceItemPtr &parent);
 
     SourcesController &m_sources;

@@ -1,5 +1,7 @@
 #include "library/font.h"
 
+#include "sets/specialset.h"
+
 #include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/stringadditions.h"
 #include "fontfile/purefont.h"
@@ -316,10 +318,9 @@ bool Font::canActivateOrDeactivateContainedFonts(bool checkFiles) const
         || owner->formatType() == kFormatPostScriptWin
         || owner->canOnlyPreviewButNotDownload())
         return false;
-    // A server file that is not downloaded needs a logged-in connection, which only the
-    // server library can tell; without it the face cannot be switched.
+    // A server file that is not downloaded is fetched first, which needs its server logged in.
     if (owner->isNotDownloadedFromServer())
-        return false;
+        return owner->serverItem() && owner->serverItem()->serverIsLoggedIn();
     if (!checkFiles)
         return true;
     if (!owner->isMultifile())

@@ -1,5 +1,7 @@
 #include "library/fontcontainer.h"
 
+#include "sets/specialset.h"
+
 #include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "activation/nimbrelcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/dateadditions.h"
@@ -528,9 +530,9 @@ bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
         return false;
     if (_fonts.size() == 1)
         return _fonts.constFirst()->canActivateOrDeactivateContainedFonts(checkFiles);
-    // Not downloaded yet: only a logged-in server connection could fetch it.
+    // Not downloaded yet: a logged-in server connection fetches it first.
     if (isNotDownloadedFromServer())
-        return false;
+        return _serverItem && _serverItem->serverIsLoggedIn();
     if (!checkFiles)
         return true;
     if (!_isMultifile)

@@ -726,6 +726,11 @@ void SpecialSet::_loadAllApplicationSetsFromDatabase()
 
 // --- Servers ---
 
+bool SpecialSet::serverIsLoggedIn() const
+{
+    return m_serverController && m_serverController->isLoggedIn();
+}
+
 bool SpecialSet::hasWritePermissions() const
 {
     if (m_type == 111)

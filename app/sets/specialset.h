@@ -99,6 +99,8 @@ public:
 
     // --- Servers ---
     std::shared_ptr<VLServerController> serverController() const { return m_serverController; }
+    // A server item whose connection is logged in (and so could fetch its fonts now).
+    bool serverIsLoggedIn() const;
     void setServerController(const std::shared_ptr<VLServerController> &controller);
     void _setServerItem(SpecialSet *item) { m_serverItem = item; }
     Ptr _fontLibrary() const { return m_fontLibrary.lock(); }

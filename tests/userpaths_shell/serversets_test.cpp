@@ -7,6 +7,7 @@
 #include "../peers/fontserver/fontserverpeer.h"
 
 #include "activation/fontcontroller.h"
+#include "browser/serverfontaccess.h"
 #include "additions/sqlitedb.h"
 #include "browser/librarycontroller.h"
 #include "library/fontcontainer.h"
@@ -457,6 +458,128 @@ TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailableAndPendingDele
         for (const auto &request : peer.requests())
             asked += request.code == 906;
         EXPECT_EQ(asked, 1);
+    });
+    Keychain::setStore(nullptr);
+}
+
+// The fonts brought at login are recorded in the server's cache database: after a restart,
+// before any login, the server's set still lists them.
+TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogin)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-cached";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    accounts.accounts[0].restrictionsXml = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1"
+                                           "</enableFontDownloadOnLogin><enableFontAutoDownload>-1"
+                                           "</enableFontAutoDownload><enableWYSIWYG>-1</enableWYSIWYG>";
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602}, {}},
+                    FontServerSets::Source{31, "Gone Later", 2, 1, {603}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5},
+                       {603, "TypariumSerif-Regular.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-cached"));
+        ASSERT_TRUE(session && session->controller());
+        ASSERT_TRUE(waitUntil([&] {
+            const FontContainerPtr sans = session->controller()->containerController().containerWithID(601);
+            return sans && !sans->isNotDownloadedFromServer();
+        }));
+        // Logged in, this user's fonts are fetched as soon as they are shown, and drawn from
+        // server previews; logged out, neither.
+        const FontContainerPtr sans = session->controller()->containerController().containerWithID(601);
+        EXPECT_TRUE(ServerFontAccess::rightsOf(sans.get()).canAutoDownload);
+        EXPECT_TRUE(ServerFontAccess::rightsOf(sans.get()).canSeeWysiwyg);
+        EXPECT_FALSE(ServerFontAccess::rightsOf(sans.get()).canPreviewWithoutDownloading) << "fetched instead";
+
+        // The server stops listing one font: its record leaves the cache with it.
+        sets.containers.pop_back();
+        sets.sources.pop_back();
+        ASSERT_TRUE(session->containerLoader().refreshContainers(true));
+        SqlRows cached;
+        DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-cached"))->queryRows(
+            QStringLiteral("SELECT containerID FROM containers ORDER BY containerID;"), &cached);
+        ASSERT_EQ(cached.size(), 2);
+        EXPECT_EQ(cached[0][0], QStringLiteral("601"));
+        EXPECT_EQ(cached[1][0], QStringLiteral("602"));
+        session->logout();
+        ASSERT_TRUE(waitUntil([&] { return !session->isLoggedIn(); }));
+        EXPECT_FALSE(ServerFontAccess::rightsOf(sans.get()).canAutoDownload);
+    });
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(sources && list);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("main")).isValid(); }));
+        EXPECT_TRUE(fontRow(list, QStringLiteral("Typarium Test"), QStringLiteral("main")).isValid());
+        EXPECT_EQ(list->model()->rowCount(), 2);
+    });
+    Keychain::setStore(nullptr);
+}
+
+// A server font not on this computer yet is fetched when the user activates it, and active
+// once its file is here.
+TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
+{
+    InMemoryKeychainStore keyring;
+    Keychain::setStore(&keyring);
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-ondemand";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {801}, {}}};
+    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-ondemand"));
+        ASSERT_TRUE(session && session->controller());
+        ASSERT_TRUE(session->controller()->containerController().containerWithID(801)->isNotDownloadedFromServer());
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+        const QModelIndex box = list->model()->index(0, columnOf(list, QStringLiteral("status")));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box).center());
+        ASSERT_TRUE(waitUntil([&] {
+            const FontContainerPtr sans = session->controller()->containerController().containerWithID(801);
+            return sans && !sans->isNotDownloadedFromServer();
+        }));
+        int downloads = 0;
+        for (const auto &request : peer.requests())
+            downloads += request.code == 701;
+        EXPECT_EQ(downloads, 1);
+        waitForEngine();
+        EXPECT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        EXPECT_TRUE(session->controller()->containerController().containerWithID(801)->isActive());
+
+        // The server's restrictions decide what its fonts may do without a download: this
+        // user's allow neither automatic downloads nor server-drawn previews.
+        const FontContainerPtr sans = session->controller()->containerController().containerWithID(801);
+        const ServerFontAccess::Rights rights = ServerFontAccess::rightsOf(sans.get());
+        EXPECT_FALSE(rights.canAutoDownload);
+        EXPECT_FALSE(rights.canSeeWysiwyg);
     });
     Keychain::setStore(nullptr);
 }

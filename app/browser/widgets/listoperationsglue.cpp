@@ -259,8 +259,12 @@ bool ListOperationsGlue::doubleClickedRow(const QModelIndex &row, bool wasSelect
         runWindowCommand(QStringLiteral("menuEditApplicationSet"));
         break;
     default:
-        // A server's items are configured by its own client.
-        QApplication::beep();
+        // A server's smart set opens in the editor, saved by its server; the rest of a
+        // server's items are configured by its own client.
+        if (item->type() == SourceItemTypeServerSmartSet)
+            runWindowCommand(QStringLiteral("menuEditSmartGroup"));
+        else
+            QApplication::beep();
         break;
     }
     return true;
@@ -378,7 +382,10 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
         QList<std::shared_ptr<LibraryObject>> objects;
         for (const FontContainerPtr &container : item->containers())
             objects.append(container);
-        const ActivationObjectList activation = FontListOperations::activationObjects(objects);
+        ActivationObjectList activation = FontListOperations::activationObjects(objects);
+        // Server fonts not here yet are fetched by their servers first.
+        if (action == QLatin1String("activateSelectedFonts"))
+            activation = m_fontOps.fetchNotDownloaded(activation);
         if (activation.isEmpty())
             return;
         if (action == QLatin1String("activateSelectedFonts"))

@@ -2,6 +2,9 @@
 
 #include "activation/fontcontroller.h"
 #include "fontfile/purecontainer.h"
+#include "additions/sqlitedb.h"
+#include "library/dbcontroller.h"
+#include "library/font.h"
 #include "library/fontcontainer.h"
 #include "library/fontfileaccess.h"
 #include "library/sqlbatch.h"
@@ -133,6 +136,8 @@ bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *err
     }
     m_records = std::move(records);
     server->containerController().setContainers(containers);
+    m_loadedFromCache = true;
+    storeInCache(containers, true);
     return true;
 }
 
@@ -160,8 +165,10 @@ int VLServerContainerLoader::downloadContainers(const FontContainerList &contain
             all.append(full);
         ++fetched;
     }
-    if (fetched > 0)
+    if (fetched > 0) {
         server->containerController().setContainers(all);
+        storeInCache(all, false);
+    }
     return fetched;
 }
 
@@ -226,4 +233,129 @@ void VLServerContainerLoader::deletePendingDeleted()
     const std::shared_ptr<VLXMLParser> answer = m_socketController.sendRequest(deleted);
     if (!answer || answer->statusCode() != 1)
         VLServerAlertController::sharedController().alertWithResponse(answer, server);
+}
+
+void VLServerContainerLoader::storeInCache(const FontContainerList &containers, bool onlyThese)
+{
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
+    if (!db)
+        return;
+    QList<ServerContainerRows> rows;
+    QStringList kept;
+    for (const FontContainerPtr &container : containers) {
+        // Only copies that are here can be used offline.
+        if (!container || container->isNotDownloadedFromServer())
+            continue;
+        ServerContainerRows entry;
+        QStringList &c = entry.container;
+        c.resize(FontContainer::kMinimumColumnCount);
+        c[0] = QString::number(container->containerID());
+        c[2] = container->path();
+        c[3] = container->family();
+        c[4] = QString::number(container->formatType());
+        c[8] = container->isMultifile() ? QStringLiteral("1") : QStringLiteral("0");
+        c[9] = container->copyright();
+        c[10] = container->version();
+        c[11] = container->trademark();
+        c[12] = container->description_();
+        c[13] = container->manufacturer();
+        c[14] = container->vendorURL();
+        c[15] = container->designer();
+        c[16] = container->designerURL();
+        c[17] = container->license();
+        c[18] = container->licenseURL();
+        c[23] = QString::number(container->vendorID());
+        c[24] = container->windowsFamily();
+        c[25] = QString::number(container->_embeddingRights());
+        c[31] = QString::number(container->licenseCount());
+        c[32] = container->licenseName();
+        c[33] = container->licenseLocation();
+        c[34] = container->licenseComment();
+        for (int i = 0; i < 5; ++i)
+            c[36 + i] = container->licenseCustom(i);
+        for (const FontPtr &face : container->fonts()) {
+            if (!face)
+                continue;
+            QStringList f;
+            f.resize(Font::kRowValueCount);
+            f[1] = face->fileName();
+            f[2] = face->psName();
+            f[3] = face->fullName();
+            f[4] = face->family();
+            f[5] = face->uniqueName();
+            f[6] = face->style();
+            f[7] = face->_isBroken() ? QStringLiteral("1") : QStringLiteral("0");
+            f[11] = QString::number(face->_ascender());
+            f[12] = QString::number(face->_descender());
+            f[18] = QString::number(face->_opentypeFeatures());
+            f[19] = QString::number(face->_aatFeatures());
+            entry.fonts.append(f);
+        }
+        kept.append(c[0]);
+        rows.append(entry);
+    }
+    const ServerInsertOutcome outcome = db->insertServerContainersAndFonts(rows);
+    if (!outcome.ok)
+        std::fprintf(stderr, "The fonts of server '%s' could not be cached\n", qPrintable(m_databaseIdentifier));
+    if (!onlyThese || !outcome.ok)
+        return;
+    // The ids are numbers this client wrote itself.
+    const QString listed = kept.isEmpty() ? QStringLiteral("0") : kept.join(QLatin1Char(','));
+    SqlBatch batch;
+    batch.add(QStringLiteral("DELETE FROM fonts WHERE containerID NOT IN (%1);").arg(listed));
+    batch.add(QStringLiteral("DELETE FROM containers WHERE containerID NOT IN (%1);").arg(listed));
+    batch.run(*db);
+}
+
+void VLServerContainerLoader::loadFromCache()
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (m_loadedFromCache || !server)
+        return;
+    m_loadedFromCache = true;
+    if (!server->containerController().containers().isEmpty())
+        return;
+    SqlRows containerRows;
+    SqlRows fontRows;
+    DBController::sharedController()._getContainers(containerRows, fontRows, m_databaseIdentifier);
+    // The rows as the readers take them: texts, null for a missing value.
+    const auto read = [](const QStringList &row, const auto &make) {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> values;
+        texts.reserve(size_t(row.size()));
+        for (const QString &value : row)
+            texts.push_back(value.isNull() ? QByteArray() : value.toUtf8());
+        for (qsizetype i = 0; i < row.size(); ++i)
+            values.push_back(row.at(i).isNull() ? nullptr : texts[size_t(i)].constData());
+        return make(values.data(), int(values.size()));
+    };
+    FontList fonts;
+    for (const QStringList &row : std::as_const(fontRows))
+        if (row.size() >= Font::kRowValueCount)
+            if (FontPtr face = read(row, [](const char *const *v, int n) { return Font::fontFromPlainArray(v, n); }))
+                fonts.append(face);
+    FontContainerList containers;
+    qsizetype cursor = 0;
+    for (const QStringList &row : std::as_const(containerRows)) {
+        if (row.size() < FontContainer::kMinimumColumnCount)
+            continue;
+        const FontContainerPtr container
+            = read(row, [](const char *const *v, int n) { return FontContainer::containerFromPlainArray(v, n); });
+        if (!container)
+            continue;
+        const quint64 id = container->containerID();
+        while (cursor < fonts.size() && fonts.at(cursor)->storedContainerID() < id)
+            ++cursor;
+        const qsizetype first = cursor;
+        while (cursor < fonts.size() && fonts.at(cursor)->storedContainerID() == id)
+            ++cursor;
+        container->_setDatabaseIdentifier(m_databaseIdentifier);
+        container->_setServerItem(m_serverItem.get());
+        container->_finishWithFonts(fonts.mid(first, cursor - first), true, false);
+        // A copy removed since is not offered.
+        if (!container->isNotDownloadedFromServer())
+            containers.append(container);
+    }
+    if (!containers.isEmpty())
+        server->containerController().setContainers(containers);
 }

@@ -35,11 +35,18 @@ public:
     // here and under the other server identities the reply names), then request 920 tells
     // the server. Names from the reply only ever name a folder below the server cache.
     void deletePendingDeleted();
+    // The fonts whose files are here, as the cache database last recorded them: loaded once,
+    // when the controller knows none yet, so the sets list their fonts offline and after a
+    // restart.
+    void loadFromCache();
     // Takes the server's fonts out of use (the offline period ended): deactivated without
     // touching what the library records as active.
     void deactivateServerFonts();
 
 private:
+    // Records the containers whose files are here, with their faces, in the cache database;
+    // with `onlyThese`, the rows of every other container go (they are no longer listed).
+    void storeInCache(const FontContainerList &containers, bool onlyThese);
     FontContainerPtr containerWithValidFiles(const std::shared_ptr<VLContainer> &record);
     FontContainerPtr emptyContainer(const std::shared_ptr<VLContainer> &record, int format);
     bool filesAreValid(const std::shared_ptr<VLContainer> &record);
@@ -50,4 +57,5 @@ private:
     QString m_databaseIdentifier;
     VLSocketController &m_socketController;
     std::unique_ptr<VLServerLightContainerController> m_files;
+    bool m_loadedFromCache = false;
 };

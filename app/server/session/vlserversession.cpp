@@ -926,6 +926,9 @@ VLServerSourceController::Result VLServerSession::reloadSources()
     // Once per login, before the sets are asked for.
     if (m_isLoggedIn && shouldDeletePendingDeleted())
         m_containerLoader->deletePendingDeleted();
+    // Offline the sets list the fonts whose copies the cache records.
+    if (!m_isLoggedIn)
+        m_containerLoader->loadFromCache();
     const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn);
     if (const auto &changed = VLServerSessions::shared().hooks().serverSetsChanged)
         changed(this);

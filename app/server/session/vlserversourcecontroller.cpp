@@ -1,5 +1,6 @@
 #include "server/session/vlserversourcecontroller.h"
 
+#include "activation/fontcontroller.h"
 #include "additions/sqlitedb.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 #include <cstdio>
 
@@ -396,4 +398,330 @@ void VLServerSourceController::sourceDetailsSaved(const FontSet::Ptr &item, cons
     batch.add(QStringLiteral("UPDATE sourceItems SET title = ? WHERE serialID = ?;"), {title, record.sourceId});
     if (VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr)
         server->executeSqlQueryByAddingTransaction(batch);
+}
+
+std::shared_ptr<VLXMLParser> VLServerSourceController::send(const VLXMLCreator &request, bool alert) const
+{
+    std::shared_ptr<VLXMLParser> reply = m_sender ? m_sender(request) : nullptr;
+    if (reply && reply->statusCode() == 1)
+        return reply;
+    if (alert)
+        VLServerAlertController::sharedController().alertWithResponse(
+            reply, m_serverItem ? m_serverItem->serverController().get() : nullptr);
+    return nullptr;
+}
+
+void VLServerSourceController::runInCache(SqlBatch &batch) const
+{
+    if (const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier))
+        if (!batch.run(*db))
+            std::fprintf(stderr, "The cache of server '%s' could not be updated\n", qPrintable(m_databaseIdentifier));
+}
+
+namespace {
+
+bool isServerSource(const FontSet *item)
+{
+    return item && (item->type() == kServerSet || item->type() == kServerFolder || item->type() == 122);
+}
+
+// The id a target stands for as a parent: a server folder its own, the server item 0.
+std::optional<qint64> parentIdOfTarget(const SourceItem *target)
+{
+    if (!target)
+        return std::nullopt;
+    if (target->type() == 101)
+        return 0;
+    if (const auto *folder = dynamic_cast<const FontSet *>(target); folder && folder->type() == kServerFolder)
+        return folder->_serverSourceWrapper().sourceId;
+    return std::nullopt;
+}
+
+std::string idText(qint64 id)
+{
+    return std::to_string(id);
+}
+
+} // namespace
+
+bool VLServerSourceController::removeSource(const FontSet::Ptr &item)
+{
+    if (!isServerSource(item.get()) || item->_serverItem() != m_serverItem.get())
+        return false;
+    const bool smart = item->type() == 122;
+    VLXMLCreator request(smart ? 342 : 301, m_information ? m_information() : nullptr);
+    if (smart)
+        request.data()->setNewSmartSource()->setStringForKey(idText(qint64(item->serialID())), "smartSourceId");
+    else
+        request.data()->setNewSource()->setStringForKey(idText(item->_serverSourceWrapper().sourceId), "sourceId");
+    // Nothing leaves the list before the server has agreed.
+    if (!send(request, true))
+        return false;
+    const qint64 id = item->_serverSourceWrapper().sourceId;
+    QList<qint64> gone;
+    std::function<void(const SourceItem &)> collectIds = [&](const SourceItem &node) {
+        for (const SourceItemPtr &child : node.subSets())
+            if (const auto set = std::dynamic_pointer_cast<FontSet>(child); set && set->type() != 122) {
+                gone.append(set->_serverSourceWrapper().sourceId);
+                collectIds(*set);
+            }
+    };
+    if (!smart) {
+        gone.append(id);
+        collectIds(*item);
+    }
+    item->deleteFromParentAndDB(false);
+    // The rows of what went with a folder, and the sets' members, leave the cache too.
+    SqlBatch batch;
+    for (const qint64 sourceId : gone) {
+        batch.add(QStringLiteral("DELETE FROM sourceItems WHERE serialID = ?;"), {sourceId});
+        batch.add(QStringLiteral("DELETE FROM setContainers WHERE serialID = ?;"), {sourceId});
+        m_sourceIdToItem.remove(sourceId);
+    }
+    if (!batch.isEmpty())
+        runInCache(batch);
+    return true;
+}
+
+bool VLServerSourceController::canMoveSource(const FontSet *item, const SourceItem *target) const
+{
+    if (!isServerSource(item) || !target || item->_serverItem() != m_serverItem.get())
+        return false;
+    const std::optional<qint64> parentId = parentIdOfTarget(target);
+    if (!parentId)
+        return false;
+    const SourceItem *targetServer = target->type() == 101 ? target : target->_serverItem();
+    if (targetServer != m_serverItem.get())
+        return false;
+    // Never into itself or anything below it.
+    return target != item && !target->isSubsetOf(item);
+}
+
+bool VLServerSourceController::moveSource(const FontSet::Ptr &item, const SourceItemPtr &target)
+{
+    // A move to where it is asks nothing.
+    if (!canMoveSource(item.get(), target.get()) || item->parent() == target.get())
+        return false;
+    const bool smart = item->type() == 122;
+    const qint64 parentId = *parentIdOfTarget(target.get());
+    VLXMLCreator request(smart ? 343 : 304, m_information ? m_information() : nullptr);
+    std::shared_ptr<VLMapObject> record;
+    if (smart)
+        record = request.data()->setNewSmartSource();
+    else
+        record = request.data()->setNewSource();
+    record->setStringForKey(idText(smart ? qint64(item->serialID()) : item->_serverSourceWrapper().sourceId),
+                            smart ? "smartSourceId" : "sourceId");
+    record->setStringForKey(idText(parentId), "parentSourceId");
+    const std::shared_ptr<VLXMLParser> reply = send(request, true);
+    if (!reply)
+        return false;
+    const VLMapObject *answered = smart ? static_cast<VLMapObject *>(reply->data()->smartSource().get())
+                                        : static_cast<VLMapObject *>(reply->data()->source().get());
+    // A reply that leaves out the title or parent keeps what was asked for.
+    QString title = answered ? text(answered->stringForKey("title")) : QString();
+    if (title.isEmpty())
+        title = item->title();
+    qint64 settledParent = parentId;
+    if (answered && answered->containsValueForKey("parentSourceId"))
+        settledParent = answered->int64ForKey("parentSourceId");
+    item->setTitle(title);
+    if (!smart) {
+        ServerSourceRecord source = item->_serverSourceWrapper();
+        source.title = title;
+        item->_setServerItem(m_serverItem.get(), source, item->serverPermissions());
+    }
+    const FontSet::Ptr keep = item;
+    keep->deleteFromParent();
+    target->addSubSet(keep);
+    SqlBatch batch;
+    if (smart)
+        batch.add(QStringLiteral("UPDATE smartSourcesTable SET title = ?, parentSourceId = ? WHERE smartSourceId = ?;"),
+                  {title, settledParent, qint64(item->serialID())});
+    else
+        batch.add(QStringLiteral("UPDATE sourceItems SET title = ?, parentSerialID = ? WHERE serialID = ?;"),
+                  {title, settledParent, item->_serverSourceWrapper().sourceId});
+    runInCache(batch);
+    return true;
+}
+
+qint64 VLServerSourceController::duplicateSource(const FontSet::Ptr &item, const SourceItem *target)
+{
+    if (!item || (item->type() != kServerSet && item->type() != kServerFolder)
+        || item->_serverItem() != m_serverItem.get())
+        return 0;
+    VLXMLCreator request(310, m_information ? m_information() : nullptr);
+    const std::shared_ptr<VLSource> source = request.data()->setNewSource();
+    source->setStringForKey(idText(item->_serverSourceWrapper().sourceId), "sourceId");
+    if (const auto *folder = dynamic_cast<const FontSet *>(target); folder && folder->type() == kServerFolder)
+        source->setStringForKey(idText(folder->_serverSourceWrapper().sourceId), "parentSourceId");
+    const std::shared_ptr<VLXMLParser> reply = send(request, true);
+    if (!reply || !reply->data()->source())
+        return 0;
+    const qint64 id = reply->data()->source()->int64ForKey("sourceId");
+    return id > 0 ? id : 0;
+}
+
+FontSet::Ptr VLServerSourceController::saveSmartSet(const FontSet::Ptr &item, const SourceItemPtr &parent, bool asCopy,
+                                                    const QString &title, const SmartGroupRuleDicts &rules,
+                                                    bool matchAll, bool isGlobal)
+{
+    if (!item || item->type() != 122 || !m_sender)
+        return nullptr;
+    QString settledTitle = title.isEmpty() ? item->title() : title;
+    if (settledTitle.isEmpty())
+        return nullptr;
+    VLXMLCreator request(341, m_information ? m_information() : nullptr);
+    const std::shared_ptr<VLSmartSource> smart = request.data()->setNewSmartSource();
+    if (!asCopy)
+        smart->setStringForKey(idText(qint64(item->serialID())), "smartSourceId");
+    smart->setStringForKey(settledTitle.toStdString(), "title");
+    smart->setStringForKey(item->comment().toStdString(), "comment");
+    smart->setBoolForKey(isGlobal, "isGlobal");
+    smart->setBoolForKey(matchAll, "matchAll");
+    if (const auto *folder = dynamic_cast<const FontSet *>(parent.get()); folder && folder->type() == kServerFolder)
+        smart->setStringForKey(idText(folder->_serverSourceWrapper().sourceId), "parentSourceId");
+    int sort = 0;
+    for (const QVariantMap &rule : rules) {
+        const QVariant value = rule.value(QStringLiteral("Value"));
+        std::string ruleValue;
+        if (value.typeId() == QMetaType::QString) {
+            ruleValue = value.toString().toStdString();
+        } else if (value.canConvert<qlonglong>() && value.typeId() != QMetaType::QVariantMap
+                   && value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QByteArray
+                   && value.isValid()) {
+            ruleValue = std::to_string(value.toLongLong());
+        } else {
+            std::fprintf(stderr, "unknown class for value in smartset: %s\n", value.typeName() ? value.typeName() : "null");
+            return nullptr;
+        }
+        const VLMapObjectPtr record = smart->addNewMapObject();
+        record->setIntForKey(sort++, "sort");
+        record->setIntForKey(rule.value(QStringLiteral("BaseCriteria")).toInt(), "baseCriteria");
+        record->setIntForKey(rule.value(QStringLiteral("SubCriteria")).toInt(), "subCriteria");
+        record->setStringForKey(ruleValue, "ruleValue");
+    }
+    const std::shared_ptr<VLXMLParser> reply = send(request, true);
+    if (!reply || !reply->data()->smartSource())
+        return nullptr;
+    const qint64 id = reply->data()->smartSource()->int64ForKey("smartSourceId");
+    if (id <= 0)
+        return nullptr;
+    if (!asCopy) {
+        item->_setServerSmartGroupSerialID(quint64(id));
+        item->setSmartGroupRules(rules, settledTitle, matchAll, isGlobal);
+        return item;
+    }
+    SourceItem *under = parent && (parent->type() == kServerFolder || parent->type() == 101) ? parent.get()
+                                                                                            : m_serverItem.get();
+    FontSet::Ptr copy = FontSet::serverSmartSetWithTitle(settledTitle, {}, nullptr);
+    copy->_setServerSmartGroupSerialID(quint64(id));
+    copy->setComment(item->comment());
+    ServerSourceRecord record;
+    record.title = settledTitle;
+    record.comment = item->comment();
+    record.readOrWriteType = 1;
+    copy->_setServerItem(m_serverItem.get(), record, 1);
+    under->addSubSet(copy);
+    copy->setSmartGroupRules(rules, settledTitle, matchAll, isGlobal);
+    SmartGroupController::sharedController()._refreshServerSmartGroupsForServer(m_serverItem.get());
+    return copy;
+}
+
+bool VLServerSourceController::addContainers(const FontContainerList &containers, const FontSet::Ptr &set, bool *sent)
+{
+    if (sent)
+        *sent = false;
+    if (!set || set->type() != kServerSet || set->_serverItem() != m_serverItem.get() || !m_sender)
+        return false;
+    VLXMLCreator request(501, m_information ? m_information() : nullptr);
+    request.data()->setNewSource()->setStringForKey(idText(set->_serverSourceWrapper().sourceId), "sourceId");
+    const FontContainerList held = set->containers();
+    QSet<quint64> added;
+    for (const FontContainerPtr &container : containers) {
+        if (!container || held.contains(container) || added.contains(container->containerID()))
+            continue;
+        added.insert(container->containerID());
+        const std::shared_ptr<VLContainer> record = std::make_shared<VLContainer>();
+        record->setStringForKey(std::to_string(container->containerID()), "containerId");
+        request.data()->containers().push_back(record);
+    }
+    if (added.isEmpty())
+        return true;
+    if (!send(request, true))
+        return false;
+    if (sent)
+        *sent = true;
+    return true;
+}
+
+bool VLServerSourceController::removeContainers(const FontContainerList &containers, const FontSet::Ptr &set)
+{
+    if (!set || set->type() != kServerSet || set->_serverItem() != m_serverItem.get() || containers.isEmpty())
+        return false;
+    VLXMLCreator request(502, m_information ? m_information() : nullptr);
+    request.data()->setNewSource()->setStringForKey(idText(set->_serverSourceWrapper().sourceId), "sourceId");
+    for (const FontContainerPtr &container : containers) {
+        if (!container)
+            continue;
+        const std::shared_ptr<VLContainer> record = std::make_shared<VLContainer>();
+        record->setStringForKey(std::to_string(container->containerID()), "containerId");
+        request.data()->containers().push_back(record);
+    }
+    if (!send(request, true))
+        return false;
+    SqlBatch batch;
+    for (const FontContainerPtr &container : containers)
+        if (container)
+            batch.add(QStringLiteral("DELETE FROM setContainers WHERE serialID = ? AND containerID = ?;"),
+                      {set->_serverSourceWrapper().sourceId, qint64(container->containerID())});
+    runInCache(batch);
+    set->removeContainersWithoutModifyingDB(containers);
+    return true;
+}
+
+void VLServerSourceController::addContainerIds(qint64 setId, const QList<qint64> &containerIds)
+{
+    if (setId <= 0 || containerIds.isEmpty() || !m_sender)
+        return;
+    VLXMLCreator request(501, m_information ? m_information() : nullptr);
+    request.data()->setNewSource()->setStringForKey(idText(setId), "sourceId");
+    for (const qint64 id : containerIds) {
+        const std::shared_ptr<VLContainer> record = std::make_shared<VLContainer>();
+        record->setStringForKey(std::to_string(id), "containerId");
+        request.data()->containers().push_back(record);
+    }
+    m_sender(request);
+}
+
+bool VLServerSourceController::removeServerSetAndContainedFonts(const FontSet::Ptr &set)
+{
+    if (!set || set->type() != kServerSet || set->_serverItem() != m_serverItem.get())
+        return false;
+    VLXMLCreator request(504, m_information ? m_information() : nullptr);
+    request.data()->setNewSource()->setStringForKey(idText(set->_serverSourceWrapper().sourceId), "sourceId");
+    // Nothing is taken out of use before the server agreed: a refusal leaves the fonts working.
+    if (!send(request, true))
+        return false;
+    const FontContainerList containers = set->containers();
+    if (!containers.isEmpty())
+        FontController::_deactivateContainersWithoutModifyingDatabase(containers, false);
+    SqlBatch batch;
+    if (VLServerController *server = m_serverItem->serverController().get()) {
+        FontContainerList kept = server->containerController().containers();
+        kept.removeIf([&](const FontContainerPtr &container) { return containers.contains(container); });
+        server->containerController().setContainers(kept);
+    }
+    m_serverItem->removeContainersWithoutModifyingDB(containers);
+    for (const FontContainerPtr &container : containers) {
+        batch.add(QStringLiteral("DELETE FROM containers WHERE containerID = ?;"), {qint64(container->containerID())});
+        batch.add(QStringLiteral("DELETE FROM fonts WHERE containerID = ?;"), {qint64(container->containerID())});
+        batch.add(QStringLiteral("DELETE FROM setContainers WHERE containerID = ?;"), {qint64(container->containerID())});
+    }
+    const qint64 id = set->_serverSourceWrapper().sourceId;
+    batch.add(QStringLiteral("DELETE FROM setContainers WHERE serialID = ?;"), {id});
+    set->deleteFromParentAndDB(false);
+    m_sourceIdToItem.remove(id);
+    runInCache(batch);
+    return true;
 }

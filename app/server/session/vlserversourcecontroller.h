@@ -48,6 +48,35 @@ public:
     void sourceDetailsSaved(const FontSet::Ptr &item, const QString &title, const QString &comment,
                             bool forceDownload);
 
+    // Removes a server set, folder or smart set on the server, then from the list and the
+    // cache. False when the server refused: the item stays where it was.
+    bool removeSource(const FontSet::Ptr &item);
+    // Moves a server set, folder or smart set under a folder of the same server, or to its top
+    // (the server item). The item is moved in the tree only once the server agreed; a target
+    // inside the item itself, or of another server, is refused without asking the server.
+    bool canMoveSource(const FontSet *item, const SourceItem *target) const;
+    bool moveSource(const FontSet::Ptr &item, const SourceItemPtr &target);
+    // Asks the server to copy a set or folder under the target (a folder of this server or the
+    // server item). The copy's source id, 0 when refused. The caller reloads to show it.
+    qint64 duplicateSource(const FontSet::Ptr &item, const SourceItem *target);
+    // Saves a smart set's criteria on the server (serialID 0: a new one), or a copy of it under
+    // the parent. The saved item, the new copy, or null when refused or not sendable.
+    FontSet::Ptr saveSmartSet(const FontSet::Ptr &item, const SourceItemPtr &parent, bool asCopy, const QString &title,
+                              const SmartGroupRuleDicts &rules, bool matchAll, bool isGlobal);
+    // Adds fonts of this server to a server set; those the set holds already are not sent.
+    // True when nothing needed sending or the server agreed (the caller reloads).
+    bool addContainers(const FontContainerList &containers, const FontSet::Ptr &set, bool *sent = nullptr);
+    // Deletes a server set and its fonts on the server (they leave every set of the server and
+    // its library). Only once the server agreed are the fonts taken out of use here (without
+    // touching what the library records), out of the server's items and its cache, and the
+    // set out of the list. False when refused: everything stays.
+    bool removeServerSetAndContainedFonts(const FontSet::Ptr &set);
+    // Puts the server's containers into one of its sets; the reply is not examined (the
+    // reload that follows shows what the server made of it).
+    void addContainerIds(qint64 setId, const QList<qint64> &containerIds);
+    // Takes fonts out of a server set on the server, then out of the cache and the item.
+    bool removeContainers(const FontContainerList &containers, const FontSet::Ptr &set);
+
     // The set or folder the last reload made for this source id, or null.
     FontSet::Ptr itemForSourceId(qint64 sourceId) const { return m_sourceIdToItem.value(sourceId); }
     QList<qint64> sourceIds() const { return m_sourceIdToItem.keys(); }
@@ -77,6 +106,8 @@ private:
     bool collect(VLSource &source, qint64 parentId, QList<Row> &rows);
     void rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online);
     bool writeCache(const QList<Row> &rows);
+    void runInCache(class SqlBatch &batch) const;
+    std::shared_ptr<VLXMLParser> send(const VLXMLCreator &request, bool alert) const;
     QList<Row> rowsFromCache() const;
     QList<SmartRow> smartRowsFromCache() const;
 

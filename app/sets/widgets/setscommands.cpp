@@ -6,6 +6,7 @@
 #include "library/prompt.h"
 #include "browser/applicationseteditor.h"
 #include "browser/librarycontroller.h"
+#include "browser/serverseam.h"
 #include "sets/widgets/applicationseteditorwindow.h"
 #include "browser/sourcescontroller.h"
 #include "sets/smartgroupcontroller.h"
@@ -27,6 +28,13 @@ SetsCommands::SetsCommands(CommandWindow &frame, SourcesController &sources,
         const auto set = std::dynamic_pointer_cast<FontSet>(m_sources.selectedSet());
         if (set && set->type() == SourceItemTypeSmartSet)
             openSmartSetEditor(set);
+        // A server's smart set is saved by its server.
+        if (set && set->type() == SourceItemTypeServerSmartSet && set->hasWritePermissions())
+            if (SmartSetEditor *editor = openSmartSetEditor(set))
+                editor->setSaver([set](const QString &title, const SmartGroupRuleDicts &rules, bool matchAll) {
+                    return std::dynamic_pointer_cast<FontSet>(
+                        ServerSeam::current().saveServerSmartSet(set, title, rules, matchAll));
+                });
     });
     // Smart sets are worked out on a worker: the lists follow when it is done, so that a new
     // or changed smart set shows its members at once.

@@ -633,6 +633,12 @@ void SmartSetEditor::accept()
                                 Prompt::Style::Critical);
         return;
     }
-    m_saved = SmartSetEditorModel::save(title, rules, mustMatchAll(), *destination, m_editing);
+    if (m_saver) {
+        m_saved = m_saver(title, rules, mustMatchAll());
+        if (!m_saved)
+            return;
+    } else {
+        m_saved = SmartSetEditorModel::save(title, rules, mustMatchAll(), *destination, m_editing);
+    }
     QDialog::accept();
 }

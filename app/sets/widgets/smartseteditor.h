@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "inspect/featureselector.h"
 #include "sets/fontset.h"
 
@@ -104,6 +106,10 @@ public:
     void removeRow(CriteriaRow *row);
     void generateName();
     void accept() override;
+    // Saves somewhere else than the library (a server's smart set); a null answer keeps the
+    // editor open, the reason having been shown.
+    using Saver = std::function<FontSet::Ptr(const QString &title, const SmartGroupRuleDicts &rules, bool matchAll)>;
+    void setSaver(Saver saver) { m_saver = std::move(saver); }
 
 private:
     void updateRows();
@@ -112,6 +118,7 @@ private:
     SourceItem *m_destination;
     FontSet::Ptr m_editing;
     FontSet::Ptr m_saved;
+    Saver m_saver;
     QLineEdit *m_name;
     QComboBox *m_matchMode;
     QVBoxLayout *m_rowLayout;

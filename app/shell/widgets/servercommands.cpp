@@ -1,21 +1,30 @@
 #include "shell/widgets/servercommands.h"
 
 #include "additions/localization.h"
+#include "activation/fontcontroller.h"
+#include "browser/serverfontaccess.h"
 #include "browser/serverseam.h"
+#include "server/connection/vlservercontroller.h"
 #include "browser/sourcescontroller.h"
+#include "library/fontcontainer.h"
 #include "library/prompt.h"
 #include "server/admin/widgets/adminconsolewindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
+#include "server/session/vlserveruploader.h"
 #include "server/session/widgets/serversessionwindows.h"
+#include "server/session/widgets/uploadsheets.h"
 #include "sets/fontset.h"
 #include "additions/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -35,24 +44,269 @@ public:
     void deletePasswordForServer(const QString &id) override { Keychain::deletePasswordForServer(id); }
 };
 
-// What the source list's menus ask of the servers: which commands a logged-in server answers
-// and whose set properties the user may open.
-class SessionServerSeam : public ServerSeam
+VLServerSession *liveSession(const SourceItem *item)
+{
+    VLServerSession *session = VLServerSessions::shared().sessionForItem(item);
+    return session && session->isLoggedIn() ? session : nullptr;
+}
+
+bool isServerFolderOrRoot(const SourceItem *item)
+{
+    return item && (item->type() == 101 || item->type() == 121);
+}
+
+// The list's edits of a server's own items, carried out through its session. Each change of
+// the list follows the server's agreement; the reloads keep the list and the server alike.
+class ServerEditing : public ServerSeam
 {
 public:
-    bool commandsAvailable(const SourceItem &serverSource) const override
+    ServerEditing(SourcesController *list, QPointer<MainWindowFrame> window) : m_list(list), m_window(window) {}
+
+    bool commandsAvailable(const SourceItem &source) const override { return liveSession(&source) != nullptr; }
+    // The properties of a set or folder open for its writers and for users who may edit sets.
+    bool canEditProperties(const SourceItem &source) const override
     {
-        const VLServerSession *session = VLServerSessions::shared().sessionForItem(&serverSource);
-        return session && session->isConnected() && session->isLoggedIn();
-    }
-    bool canEditProperties(const SourceItem &serverSource) const override
-    {
-        const VLServerSession *session = VLServerSessions::shared().sessionForItem(&serverSource);
-        const auto *set = dynamic_cast<const FontSet *>(&serverSource);
-        if (!session || !set || !session->isLoggedIn())
+        const VLServerSession *session = liveSession(&source);
+        const auto *set = dynamic_cast<const FontSet *>(&source);
+        if (!session || !set)
             return false;
         return set->_serverSourceWrapper().readOrWriteType == 2 || session->rights().hasSourceWritePermissions;
     }
+    // Servers copy sets and folders themselves from version 1.7 on.
+    bool canDuplicate(const SourceItem &source) const override
+    {
+        VLServerSession *session = liveSession(&source);
+        return session && session->versionIsAtLeast_1_7();
+    }
+
+    bool canDeleteFontsFromServer(const SourceItem &source) const override
+    {
+        VLServerSession *session = liveSession(&source);
+        return session && session->rights().canDeleteFontsFromServer;
+    }
+
+    bool removeServerItem(const SourceItemPtr &item) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        return session && set && session->sourceController().removeSource(set);
+    }
+
+    bool canMoveServerItem(const SourceItem &item, const SourceItem &target) const override
+    {
+        VLServerSession *session = liveSession(&item);
+        const auto *set = dynamic_cast<const FontSet *>(&item);
+        if (!session || !set || session->isSlave() || !target.hasWritePermissions())
+            return false;
+        // A smart set's own rights stand in for its parent's.
+        if (set->type() != 122 && !(set->parent() && set->parent()->hasWritePermissions()))
+            return false;
+        return session->sourceController().canMoveSource(set, &target);
+    }
+
+    SourceItemPtr moveServerItem(const SourceItemPtr &item, const SourceItemPtr &target, bool copy) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        if (!session || !set || !canMoveServerItem(*item, *target))
+            return nullptr;
+        if (copy)
+            return copyInto(*session, set, target);
+        if (!session->sourceController().moveSource(set, target))
+            return nullptr;
+        return set;
+    }
+
+    SourceItemPtr duplicateServerItem(const SourceItemPtr &item) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        if (!session || !set || !set->parent())
+            return nullptr;
+        const SourceItemPtr parent = set->parent()->sharedItem();
+        const SourceItemPtr copy = copyInto(*session, set, parent);
+        if (!copy)
+            m_list->beep();
+        return copy;
+    }
+
+    bool canAddFontsToServer(const FontContainerList &fonts, const SourceItem &target) const override
+    {
+        VLServerSession *session = liveSession(&target);
+        if (!session || fonts.isEmpty() || !target.hasWritePermissions())
+            return false;
+        if (ofThisServer(*session, fonts))
+            return true;
+        // Local fonts are uploaded into the set, or into a new one under a folder or the top.
+        return !VLServerUploader::uploadable(fonts).isEmpty();
+    }
+
+    static bool ofThisServer(VLServerSession &session, const FontContainerList &fonts)
+    {
+        const SpecialSet *server = session.serverItem().get();
+        for (const FontContainerPtr &font : fonts)
+            if (!font || !font->isOnServer() || font->serverItem() != server)
+                return false;
+        return true;
+    }
+
+    SourceItemPtr addFontsToServer(const FontContainerList &fonts, const SourceItemPtr &target,
+                                   const QString &newSetTitle) override
+    {
+        VLServerSession *session = liveSession(target.get());
+        if (!session || !canAddFontsToServer(fonts, *target))
+            return nullptr;
+        VLServerSourceController &sets = session->sourceController();
+        auto set = std::dynamic_pointer_cast<FontSet>(target);
+        const QString newTitle = !newSetTitle.isEmpty() ? newSetTitle
+                                 : fonts.size() == 1   ? fonts.first()->title()
+                                                       : localizedString("Untitled Server Set");
+        if (!ofThisServer(*session, fonts)) {
+            VLUploadRequest upload;
+            upload.containers = fonts;
+            if (set && set->type() == 120) {
+                upload.set = set;
+            } else {
+                upload.createNewSet = true;
+                upload.newSetName = newTitle;
+                upload.newSetParent = target;
+            }
+            if (!m_window || !ServerUploads::start(*m_window, *m_list, *session, upload))
+                return nullptr;
+            return target;
+        }
+        qint64 id = set && set->type() == 120 ? set->_serverSourceWrapper().sourceId : 0;
+        if (id == 0) {
+            if (!isServerFolderOrRoot(target.get()))
+                return nullptr;
+            // A new set under the folder or at the top, named after a single font.
+            id = sets._addNewSourceWithTitle(newTitle, target.get(), 2);
+            if (id == 0)
+                return nullptr;
+            session->reloadSources();
+            set = sets.itemForSourceId(id);
+            if (!set)
+                return nullptr;
+        }
+        bool sent = false;
+        if (!sets.addContainers(fonts, set, &sent))
+            return nullptr;
+        if (sent)
+            session->reloadSources();
+        const FontSet::Ptr shown = sets.itemForSourceId(id);
+        if (shown)
+            m_list->selectItem(shown);
+        return shown;
+    }
+
+    bool removeFontsFromServerSet(const FontContainerList &fonts, const SourceItemPtr &set) override
+    {
+        VLServerSession *session = liveSession(set.get());
+        const auto serverSet = std::dynamic_pointer_cast<FontSet>(set);
+        return session && serverSet && session->sourceController().removeContainers(fonts, serverSet);
+    }
+
+    SourceItemPtr saveServerSmartSet(const SourceItemPtr &item, const QString &title, const QList<QVariantMap> &rules,
+                                     bool matchAll) override
+    {
+        VLServerSession *session = liveSession(item.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(item);
+        if (!session || !set || !set->parent())
+            return nullptr;
+        return session->sourceController().saveSmartSet(set, set->parent()->sharedItem(), false, title, rules, matchAll,
+                                                        set->isGlobalServerSmartSet());
+    }
+
+private:
+    // The server's copy of a set or folder (shown after a reload, without forced downloads)
+    // or of a smart set, under the target.
+    SourceItemPtr copyInto(VLServerSession &session, const FontSet::Ptr &set, const SourceItemPtr &target)
+    {
+        VLServerSourceController &sets = session.sourceController();
+        if (set->type() == 122) {
+            const FontSet::Ptr copy = sets.saveSmartSet(set, target, true, set->title(), set->smartGroupRules(),
+                                                        set->smartGroupMustMatchAllCriterias(),
+                                                        set->isGlobalServerSmartSet());
+            if (copy) {
+                m_list->reloadData();
+                m_list->selectItem(copy);
+            }
+            return copy;
+        }
+        const qint64 id = sets.duplicateSource(set, target.get());
+        if (id == 0)
+            return nullptr;
+        session.reloadSources();
+        const FontSet::Ptr copy = sets.itemForSourceId(id);
+        if (copy)
+            m_list->selectItem(copy);
+        return copy;
+    }
+
+    SourcesController *m_list;
+    QPointer<MainWindowFrame> m_window;
+};
+
+// Fonts of a server that are not on this computer yet are fetched when they are to be used:
+// activated, they are downloaded first and activated once their files are here.
+class ServerDownloads : public ServerFontAccess
+{
+public:
+    explicit ServerDownloads(SourcesController *list) : m_list(list) {}
+
+    // Asked from the preview workers too: answered from what the main thread noted last.
+    Rights rightsForServer(const SpecialSet *server) const override
+    {
+        std::lock_guard guard(m_lock);
+        return m_rights.value(server);
+    }
+    // Notes the rights of the session's server as they are now (main thread).
+    void noteRights(VLServerSession *session)
+    {
+        if (!session || !session->serverItem())
+            return;
+        Rights rights;
+        if (session->isLoggedIn()) {
+            const VLRestrictions &restrictions = session->restrictions();
+            rights.canAutoDownload = restrictions.enableFontAutoDownload;
+            rights.canSeeWysiwyg = restrictions.enableWYSIWYG;
+            rights.canBrowseAllFonts = restrictions.canBrowseAllFonts;
+            // Servers render previews from version 1.8, build 9078 on.
+            rights.canPreviewWithoutDownloading = !restrictions.enableFontAutoDownload
+                                                  && (restrictions.enableWYSIWYG || restrictions.canBrowseAllFonts)
+                                                  && session->versionIsAtLeast_1_8_andBuildNumber(9078);
+        }
+        std::lock_guard guard(m_lock);
+        m_rights.insert(session->serverItem().get(), rights);
+    }
+
+    bool downloadContainers(const SpecialSet *server, const FontContainerList &containers, bool activate) override
+    {
+        VLServerSession *session = liveSession(server);
+        if (!session)
+            return false;
+        if (session->containerLoader().downloadContainers(containers) == 0)
+            return false;
+        // The downloaded containers took the places of the empty ones.
+        ActivationObjectList fetched;
+        VLServerController *controller = session->controller();
+        for (const FontContainerPtr &container : containers)
+            if (const FontContainerPtr full
+                = controller ? controller->containerController().containerWithID(container->containerID()) : nullptr)
+                if (!full->isNotDownloadedFromServer())
+                    fetched.append(ActivationObject(full));
+        session->reloadSources();
+        if (activate && !fetched.isEmpty())
+            FontController::sharedController().activateContainers(fetched, true);
+        if (m_list)
+            m_list->refreshLibraryOutline();
+        return true;
+    }
+
+private:
+    QPointer<SourcesController> m_list;
+    mutable std::mutex m_lock;
+    QHash<const SpecialSet *, Rights> m_rights;
 };
 
 VLServerSession *selectedSession(SourcesController &sources)
@@ -67,11 +321,17 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
 {
     static KeychainCredentials keychain;
     VLCredentialStore::setCurrent(&keychain);
-    static SessionServerSeam seam;
-    ServerSeam::setCurrent(&seam);
 
     QPointer<MainWindowFrame> window(&frame);
     SourcesController *list = &sources;
+    static std::unique_ptr<ServerEditing> editing;
+    editing = std::make_unique<ServerEditing>(list, window);
+    ServerSeam::setCurrent(editing.get());
+
+    static std::unique_ptr<ServerDownloads> downloads;
+    downloads = std::make_unique<ServerDownloads>(list);
+    ServerFontAccess::setShared(downloads.get());
+    ServerDownloads *rights = downloads.get();
     VLServerSessions::Hooks hooks;
     hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {
         list->addServer(item);
@@ -79,7 +339,8 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             list->selectItem(item);
     };
     hooks.removeServerItem = [list](const SpecialSet *item) { list->removeServer(item); };
-    hooks.sessionChanged = [window](VLServerSession *) {
+    hooks.sessionChanged = [window, rights](VLServerSession *session) {
+        rights->noteRights(session);
         if (window)
             QTimer::singleShot(0, window, [window] {
                 if (window)
@@ -210,6 +471,33 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
         if (window)
             window->validateAll();
     });
+    // A server set and its fonts, deleted on the server after the warning.
+    frame.setHandler(QStringLiteral("menuDeleteServerSetAndFonts:"), [list] {
+        const auto set = std::dynamic_pointer_cast<FontSet>(list->selectedSet());
+        VLServerSession *session = set ? liveSession(set.get()) : nullptr;
+        if (!set || set->type() != 120 || !session)
+            return;
+        if (!set->parent() || !set->parent()->hasWritePermissions()) {
+            list->beep();
+            return;
+        }
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"),
+            localizedString("Do you really want to remove the server set \"%1\" and all contained fonts from the "
+                            "server \"%2\"?\n\nWarning: Removing a server set and its contained fonts will "
+                            "permanently remove the fonts from all server sets where they are contained and from "
+                            "the server font library.")
+                .arg(set->title(), session->serverItem()->title()),
+            {localizedString("Cancel"), localizedString("Continue")}, Prompt::Style::Critical);
+        if (answer != 1)
+            return;
+        SourceItemPtr next = set->parent() ? set->parent()->sharedItem() : SourceItemPtr(session->serverItem());
+        if (!session->sourceController().removeServerSetAndContainedFonts(set))
+            return;
+        list->reloadData();
+        list->selectItem(next);
+        list->refreshLibraryOutline();
+    });
     frame.setHandler(QStringLiteral("server_hideServer:"), [list] {
         VLServerSession *session = selectedSession(*list);
         if (!session || session->isLoggedIn())
@@ -259,4 +547,6 @@ void endServerSessions()
     VLServerSessions::shared().removeAll();
     VLServerSessions::shared().setHooks({});
     VLCredentialStore::setCurrent(nullptr);
+    ServerSeam::setCurrent(nullptr);
+    ServerFontAccess::setShared(nullptr);
 }

@@ -15,7 +15,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <optional>
+#include <set>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -106,13 +110,16 @@ public:
 
     struct Op
     {
-        enum Kind { Send, Sleep, Close, HangUntilClosed } kind;
+        enum Kind { Send, Sleep, Close, HangUntilClosed, Receive } kind;
         std::string bytes;
         int milliseconds = 0;
         static Op send(std::string bytes) { return {Send, std::move(bytes), 0}; }
         static Op sleep(int ms) { return {Sleep, {}, ms}; }
         static Op close() { return {Close, {}, 0}; }
         static Op hang() { return {HangUntilClosed, {}, 0}; }
+        // Reads this many raw bytes (a file upload's data) before the next request; they are
+        // kept in uploads().
+        static Op receive(int count) { return {Receive, {}, count}; }
     };
 
     struct Request
@@ -173,6 +180,13 @@ public:
             ::close(m_listener);
             m_listener = -1;
         }
+    }
+
+    // The raw bytes read by Receive operations, in order.
+    std::vector<std::string> uploads() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_uploads;
     }
 
     std::vector<Request> requests() const
@@ -294,6 +308,36 @@ private:
                     } else if (op.kind == Op::Close) {
                         open = false;
                         break;
+                    } else if (op.kind == Op::Receive) {
+                        std::string blob;
+                        const size_t wanted = size_t(std::max(0, op.milliseconds));
+                        while (blob.size() < wanted) {
+                            if (!pending.empty()) {
+                                const size_t take = std::min(pending.size(), wanted - blob.size());
+                                blob.append(pending, 0, take);
+                                pending.erase(0, take);
+                                continue;
+                            }
+                            if (stopRequested(5000, client)) {
+                                ::close(client);
+                                return false;
+                            }
+                            const ssize_t got = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
+                            if (got == 0)
+                                break;
+                            if (got < 0) {
+                                if (errno == EAGAIN || errno == EINTR)
+                                    continue;
+                                break;
+                            }
+                            {
+                                std::lock_guard guard(m_lock);
+                                m_received[index].append(chunk, size_t(got));
+                            }
+                            pending.append(chunk, size_t(got));
+                        }
+                        std::lock_guard guard(m_lock);
+                        m_uploads.push_back(blob);
                     } else if (op.kind == Op::HangUntilClosed) {
                         break; // keep reading: nothing more is answered until the client leaves
                     }
@@ -314,6 +358,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<Request> m_requests;
     std::vector<std::string> m_received;
+    std::vector<std::string> m_uploads;
 };
 
 // --- Accounts: login, logout, token check and password change ---------------------------
@@ -683,6 +728,231 @@ public:
     }
     long lastId = 1000;
 
+    // Requests of these codes are refused with this error number.
+    std::map<int, int> refuse;
+
+    // The edits of sets, folders and smart sets (301-343) and of a set's fonts (501, 502).
+    std::vector<FontServerPeer::Op> editTree(const FontServerAccounts &accounts, const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (const auto refused = refuse.find(request.code); refused != refuse.end())
+            return {Op::send(accounts.reply(0, {}, refused->second, "The server refused this change."))};
+        const auto number = [&](const char *key) {
+            const std::string value = FontServerAccounts::valueOf(request.xml, key);
+            return value.empty() ? 0L : std::stol(value);
+        };
+        const std::string idText = FontServerAccounts::valueOf(request.xml, "sourceId");
+        const long id = number("sourceId");
+        const long parentId = number("parentSourceId");
+        const long smartId = number("smartSourceId");
+        const auto smartFor = [&](long wanted) -> SmartSource * {
+            for (SmartSource &smart : smartSources)
+                if (smart.id == wanted)
+                    return &smart;
+            return nullptr;
+        };
+        switch (request.code) {
+        case 301: {
+            std::optional<Source> taken = detach(sources, id);
+            if (!taken)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            return {Op::send(accounts.reply(1, {}))};
+        }
+        case 304: {
+            if (!find(sources, id) || (parentId != 0 && !find(sources, parentId)))
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            Source moved = *detach(sources, id);
+            const std::string title = moved.title;
+            (parentId ? find(sources, parentId)->children : sources).push_back(std::move(moved));
+            return {Op::send(accounts.reply(1, "<source><sourceId>" + idText + "</sourceId><title>" + title
+                                                   + "</title><parentSourceId>" + std::to_string(parentId)
+                                                   + "</parentSourceId></source>"))};
+        }
+        case 310: {
+            Source *original = find(sources, id);
+            if (!original)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            Source copy = *original;
+            std::function<void(Source &)> renumber = [&](Source &source) {
+                source.id = ++lastId;
+                for (Source &child : source.children)
+                    renumber(child);
+            };
+            renumber(copy);
+            copy.title += " copy";
+            const long made = copy.id;
+            Source *folder = parentId ? find(sources, parentId) : parentOf(sources, id);
+            (folder ? folder->children : sources).push_back(std::move(copy));
+            return {Op::send(accounts.reply(1, "<source><sourceId>" + std::to_string(made) + "</sourceId></source>"))};
+        }
+        case 341: {
+            SmartSource *smart = smartId ? smartFor(smartId) : nullptr;
+            if (!smart) {
+                smartSources.push_back(SmartSource{++lastId, {}, 0, {}});
+                smart = &smartSources.back();
+            }
+            smart->title = FontServerAccounts::valueOf(request.xml, "title");
+            smart->parentId = parentId;
+            smart->rules.clear();
+            static const std::regex rule("<mapObject>(.*?)</mapObject>");
+            for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), rule);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string body = (*it)[1];
+                smart->rules.emplace_back(std::stoi("0" + FontServerAccounts::valueOf(body, "baseCriteria")),
+                                          std::stoi("0" + FontServerAccounts::valueOf(body, "subCriteria")),
+                                          FontServerAccounts::valueOf(body, "ruleValue"),
+                                          std::stoi("0" + FontServerAccounts::valueOf(body, "sort")));
+            }
+            return {Op::send(accounts.reply(1, "<smartSource><smartSourceId>" + std::to_string(smart->id)
+                                                   + "</smartSourceId><title>" + smart->title
+                                                   + "</title><parentSourceId>" + std::to_string(smart->parentId)
+                                                   + "</parentSourceId><matchAll>1</matchAll></smartSource>"))};
+        }
+        case 342: case 343: {
+            SmartSource *smart = smartFor(smartId);
+            if (!smart)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such smart set."))};
+            if (request.code == 342) {
+                smartSources.erase(smartSources.begin() + (smart - smartSources.data()));
+                return {Op::send(accounts.reply(1, {}))};
+            }
+            smart->parentId = parentId;
+            return {Op::send(accounts.reply(1, "<smartSource><title>" + smart->title + "</title><parentSourceId>"
+                                                   + std::to_string(parentId) + "</parentSourceId></smartSource>"))};
+        }
+        case 504: {
+            // The set goes, and its fonts leave every set and the server's list.
+            std::optional<Source> taken = detach(sources, id);
+            if (!taken)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            std::function<void(std::vector<Source> &)> strip = [&](std::vector<Source> &list) {
+                for (Source &source : list) {
+                    auto &ids = source.containerIds;
+                    ids.erase(std::remove_if(ids.begin(), ids.end(), [&](long c) {
+                                  return std::find(taken->containerIds.begin(), taken->containerIds.end(), c)
+                                         != taken->containerIds.end();
+                              }),
+                              ids.end());
+                    strip(source.children);
+                }
+            };
+            strip(sources);
+            containers.erase(std::remove_if(containers.begin(), containers.end(), [&](const Container &c) {
+                                 return std::find(taken->containerIds.begin(), taken->containerIds.end(), c.id)
+                                        != taken->containerIds.end();
+                             }),
+                             containers.end());
+            return {Op::send(accounts.reply(1, {}))};
+        }
+        case 501: case 502: {
+            Source *set = find(sources, id);
+            if (!set)
+                return {Op::send(accounts.reply(0, {}, 300, "There is no such set."))};
+            static const std::regex container("<container><containerId>([0-9]+)</containerId>");
+            for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), container);
+                 it != std::sregex_iterator(); ++it) {
+                const long containerId = std::stol((*it)[1]);
+                auto &ids = set->containerIds;
+                const auto at = std::find(ids.begin(), ids.end(), containerId);
+                if (request.code == 501 && at == ids.end())
+                    ids.push_back(containerId);
+                if (request.code == 502 && at != ids.end())
+                    ids.erase(at);
+            }
+            return {Op::send(accounts.reply(1, {}))};
+        }
+        default:
+            return {};
+        }
+    }
+
+    // Uploads: request 700 offers a container, 710 sends one of its files (zipped bytes follow
+    // the reply), 712 describes it. A container whose files the server has already is known
+    // by the MD5 of its first file.
+    struct Upload
+    {
+        long id = 0;
+        std::string offerXml;
+        std::string describeXml;
+        std::vector<std::string> fileNames;
+    };
+    std::vector<Upload> uploaded;
+    // The peer whose received file data the uploaded containers take (set by the test).
+    const FontServerPeer *peer = nullptr;
+
+    std::vector<FontServerPeer::Op> upload(const FontServerAccounts &accounts, const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (const auto refused = refuse.find(request.code); refused != refuse.end())
+            return {Op::send(accounts.reply(0, {}, refused->second, "The server has no room for these fonts."))};
+        if (request.code == 700) {
+            const std::string md5 = FontServerAccounts::valueOf(request.xml, "md5Hash");
+            for (const Container &known : containers)
+                if (FontServerAccounts::md5Hex(known.bytes) == md5)
+                    return {Op::send(accounts.reply(1, "<container><containerId>" + std::to_string(known.id)
+                                                           + "</containerId></container>"))};
+            Upload made{++lastId, request.xml, {}, {}};
+            std::string files;
+            static const std::regex file("<file>(.*?)</file>");
+            for (auto it = std::sregex_iterator(request.xml.begin(), request.xml.end(), file);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string body = (*it)[1];
+                made.fileNames.push_back(FontServerAccounts::valueOf(body, "fileName"));
+                files += "<file><path>" + FontServerAccounts::valueOf(body, "path") + "</path><fileName>"
+                         + made.fileNames.back() + "</fileName></file>";
+            }
+            uploaded.push_back(made);
+            return {Op::send(accounts.reply(1, "<compressionFactor>6</compressionFactor><container><containerId>"
+                                                   + std::to_string(made.id) + "</containerId><files>" + files
+                                                   + "</files></container>"))};
+        }
+        if (request.code == 710) {
+            const int size = std::stoi("0" + FontServerAccounts::valueOf(request.xml, "compressedFileSize"));
+            return {Op::send(accounts.reply(1, {})), Op::receive(size)};
+        }
+        // 712: the container joins the server's list with the bytes its upload brought.
+        const long id = std::stol("0" + FontServerAccounts::valueOf(request.xml, "containerId"));
+        for (Upload &made : uploaded)
+            if (made.id == id) {
+                made.describeXml = request.xml;
+                const std::vector<std::string> blobs = peer ? peer->uploads() : std::vector<std::string>{};
+                containers.push_back(Container{id, made.fileNames.empty() ? std::string() : made.fileNames.front(),
+                                               blobs.empty() ? std::string() : FontServerPeer::inflated(blobs.back()),
+                                               std::stoi("0" + FontServerAccounts::valueOf(made.offerXml, "formatType"))});
+            }
+        return {Op::send(accounts.reply(1, {}))};
+    }
+
+    static std::optional<Source> detach(std::vector<Source> &list, long id)
+    {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->id == id) {
+                Source taken = std::move(*it);
+                list.erase(it);
+                return taken;
+            }
+            if (std::optional<Source> found = detach(it->children, id))
+                return found;
+        }
+        return std::nullopt;
+    }
+
+    static Source *parentOf(std::vector<Source> &list, long id)
+    {
+        for (Source &source : list) {
+            for (const Source &child : source.children)
+                if (child.id == id)
+                    return &source;
+            if (Source *found = parentOf(source.children, id))
+                return found;
+        }
+        return nullptr;
+    }
+
     static Source *find(std::vector<Source> &list, long id)
     {
         for (Source &source : list) {
@@ -699,6 +969,9 @@ public:
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
+            case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502: case 504:
+                return editTree(accounts, request);
+            case 700: case 710: case 712: return upload(accounts, request);
             case 906: {
                 std::string body = "<containers>";
                 for (const std::string &id : pendingDeletes)

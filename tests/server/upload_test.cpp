@@ -1,0 +1,144 @@
+// Uploads to a font server against the loopback server: the licence record, what is sent for
+// each answer of request 700, and that a refusal stops the run.
+#include "fontfile/purefontcontroller.h"
+#include "library/fontcontainer.h"
+#include "library/prompt.h"
+#include "server/connection/vlsocketcontroller.h"
+#include "server/session/vlserveruploader.h"
+#include "server/shared/vlmapobject.h"
+#include "testenv.h"
+
+#include "../peers/fontserver/fontserverpeer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Op = FontServerPeer::Op;
+
+class SilentPrompt : public Prompt
+{
+public:
+    int alert(const QString &, const QString &message, const QStringList &, Style) override
+    {
+        asked.append(message);
+        return 0;
+    }
+    QStringList asked;
+};
+
+TEST(ServerUploadLicense, CountsAndTextsAsServersExpectThem)
+{
+    for (const char *bad : {"", "0", "-2", "many"})
+        EXPECT_TRUE(VLServerUploader::licenseCountError(QString::fromLatin1(bad))) << bad;
+    EXPECT_FALSE(VLServerUploader::licenseCountError(QStringLiteral(" 4 ")));
+
+    VLUploadLicense license;
+    license.count = 4;
+    license.name = QStringLiteral("Studio's licence");
+    license.comment = QStringLiteral("it's ours");
+    // Old servers take the texts into their SQL as they come: quotes doubled.
+    const auto old = VLServerUploader::licenseRecord(license, 8362);
+    EXPECT_EQ(old->stringForKey("licenseName"), "Studio''s licence");
+    EXPECT_EQ(old->stringForKey("licenseComment"), "it''s ours");
+    EXPECT_EQ(old->stringForKey("numOfLicenses"), "4");
+    const auto current = VLServerUploader::licenseRecord(license, 8363);
+    EXPECT_EQ(current->stringForKey("licenseName"), "Studio's licence");
+}
+
+class ServerUpload : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Prompt::setCurrent(&prompt);
+        for (const char *name : {"TypariumSans-Bold.otf", "TypariumTest-Regular.ttf"}) {
+            std::unique_ptr<PureContainer> pure
+                = PureFontController::sharedController().pureContainerForPath(TestPaths::fixture(name));
+            ASSERT_TRUE(pure);
+            // Provisional ids, as a run gives the containers it makes.
+            FontContainerPtr container = FontContainer::containerWithPureContainer(
+                *pure, quint64(containers.size() + 1), QStringLiteral("DB-1"));
+            ASSERT_TRUE(container);
+            containers.append(container);
+        }
+    }
+    void TearDown() override { Prompt::setCurrent(nullptr); }
+
+    static std::string reply(int status, const std::string &body, const std::string &error = {})
+    {
+        return FontServerPeer::frame(FontServerPeer::replyXml(status, body, "DB-1", status == 1 ? 0 : 90, error), false);
+    }
+    static int count(const FontServerPeer &peer, int code)
+    {
+        int n = 0;
+        for (const auto &request : peer.requests())
+            n += request.code == code;
+        return n;
+    }
+    VLServerUploader::Outcome run(FontServerPeer &peer)
+    {
+        VLSocketController transport(nullptr);
+        EXPECT_EQ(transport.connectWithHostnameOrIP(QStringLiteral("127.0.0.1"), peer.port(), true),
+                  QStringLiteral("DB-1"));
+        VLUploadLicense license;
+        license.count = 2;
+        VLServerUploader uploader(transport, VLServerUploader::licenseRecord(license, 9000));
+        std::atomic<bool> cancel{false};
+        return uploader.uploadContainers(containers, {}, cancel);
+    }
+
+    SilentPrompt prompt;
+    FontContainerList containers;
+};
+
+TEST_F(ServerUpload, TheServersAnswerDecidesWhatFollows)
+{
+    int offer = 0;
+    FontServerPeer peer([&](const FontServerPeer::Request &request) {
+        if (request.code == 3)
+            return std::vector<Op>{Op::send(reply(1, {}))};
+        if (request.code != 700)
+            return std::vector<Op>{Op::send(reply(1, {}))};
+        // The first is known already (nothing wanted); the second asks for a file that was
+        // never offered, which is not sent.
+        ++offer;
+        if (offer == 1)
+            return std::vector<Op>{Op::send(reply(1, "<container><containerId>501</containerId></container>"))};
+        return std::vector<Op>{Op::send(reply(1, "<container><containerId>502</containerId><files><file><path>"
+                                                 "/etc/passwd</path><fileName>passwd</fileName></file></files>"
+                                                 "</container>"))};
+    });
+    const VLServerUploader::Outcome outcome = run(peer);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.alreadyThere, 1);
+    EXPECT_EQ(outcome.uploaded, 0);
+    EXPECT_EQ(outcome.localToServer.value(containers[0]->containerID()), 501);
+    EXPECT_EQ(count(peer, 700), 2);
+    EXPECT_EQ(count(peer, 710), 0);
+    EXPECT_EQ(count(peer, 712), 0);
+    EXPECT_TRUE(peer.uploads().empty());
+    // Each offer carries the licence and the file's record.
+    const std::string first = peer.requests()[1].xml;
+    EXPECT_EQ(FontServerAccounts::valueOf(first, "numOfLicenses"), "2");
+    EXPECT_EQ(FontServerAccounts::valueOf(first, "fileName"), "TypariumSans-Bold.otf");
+}
+
+TEST_F(ServerUpload, ARefusalStopsTheWholeRunAndSaysWhy)
+{
+    FontServerPeer peer([&](const FontServerPeer::Request &request) {
+        if (request.code == 700)
+            return std::vector<Op>{Op::send(reply(0, {}, "The server is full."))};
+        return std::vector<Op>{Op::send(reply(1, {}))};
+    });
+    const VLServerUploader::Outcome outcome = run(peer);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.error, QStringLiteral("The server is full."));
+    EXPECT_TRUE(outcome.errorShown);
+    EXPECT_TRUE(outcome.localToServer.isEmpty());
+    EXPECT_EQ(count(peer, 700), 1) << "the second font is not offered";
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0], QStringLiteral("The server is full."));
+}
+
+} // namespace
