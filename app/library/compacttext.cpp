@@ -29,7 +29,13 @@ struct Store
     size_t blockCount = 0;
     size_t used = kBlockSize; // in the last shared block; full before the first
     size_t currentBlock = 0;
-    std::vector<uint32_t> handles; // handles, 0 free
+    // Handles with a part of their text's hash, so that a probe reads no other entry.
+    struct Slot
+    {
+        uint32_t tag = 0;
+        uint32_t id = 0; // 0: free
+    };
+    std::vector<Slot> handles;
     size_t count = 0;
     size_t bytes = 0;
 };
@@ -68,18 +74,23 @@ size_t hashOf(const void *bytes, size_t length, bool wide)
                  size_t(wide ? 1 : 0));
 }
 
+uint32_t tagOf(size_t hash)
+{
+    return uint32_t(hash >> 32) ^ uint32_t(hash);
+}
+
 void growTable(Store &s)
 {
-    std::vector<uint32_t> table(std::max<size_t>(s.handles.size() * 2, 4096));
+    std::vector<Store::Slot> table(std::max<size_t>(s.handles.size() * 2, 4096));
     const size_t mask = table.size() - 1;
-    for (uint32_t id : s.handles) {
-        if (id == 0)
+    for (const Store::Slot &slot : s.handles) {
+        if (slot.id == 0)
             continue;
-        const Entry e = entryFor(s, id);
+        const Entry e = entryFor(s, slot.id);
         size_t i = hashOf(e.bytes, e.length, e.wide) & mask;
-        while (table[i] != 0)
+        while (table[i].id != 0)
             i = (i + 1) & mask;
-        table[i] = id;
+        table[i] = slot;
     }
     s.handles.swap(table);
 }
@@ -94,11 +105,14 @@ uint32_t CompactText::intern(const void *bytes, size_t length, bool wide)
     if ((s.count + 1) * 10 > s.handles.size() * 7)
         growTable(s);
     const size_t mask = s.handles.size() - 1;
+    const uint32_t tag = tagOf(hash);
     size_t i = hash & mask;
-    for (; s.handles[i] != 0; i = (i + 1) & mask) {
-        const Entry e = entryFor(s, s.handles[i]);
+    for (; s.handles[i].id != 0; i = (i + 1) & mask) {
+        if (s.handles[i].tag != tag)
+            continue;
+        const Entry e = entryFor(s, s.handles[i].id);
         if (e.wide == wide && e.length == length && std::memcmp(e.bytes, bytes, length) == 0)
-            return s.handles[i];
+            return s.handles[i].id;
     }
     unsigned char header[10];
     size_t headerLength = 0;
@@ -133,7 +147,7 @@ uint32_t CompactText::intern(const void *bytes, size_t length, bool wide)
     std::memcpy(target, header, headerLength);
     std::memcpy(target + headerLength, bytes, length);
     const uint32_t id = uint32_t((block << kBlockBits) + offset + 1);
-    s.handles[i] = id;
+    s.handles[i] = {tag, id};
     ++s.count;
     return id;
 }
@@ -188,5 +202,5 @@ size_t CompactText::storeBytes()
 {
     Store &s = store();
     std::lock_guard guard(s.lock);
-    return s.bytes + s.handles.size() * sizeof(uint32_t);
+    return s.bytes + s.handles.size() * sizeof(Store::Slot);
 }
