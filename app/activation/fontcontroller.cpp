@@ -131,7 +131,7 @@ void FontController::_addInitialFonts(FontList fonts, const FontContainerList &c
     {
         std::lock_guard guard(_fontsLock);
         _fonts.reserve(_fonts.size() + fonts.size());
-        _fontsForPsName.reserve(_fontsForPsName.size() + fonts.size());
+        _fontsForPsName.reserve(_fontsForPsName.size() + size_t(fonts.size()));
     }
     qsizetype cursor = 0;
     const qsizetype total = fonts.size();
@@ -179,7 +179,7 @@ void FontController::registerFontLocked(const FontPtr &font)
     _fonts.insert(font);
     if (_fonts.size() == before)
         return; // already registered
-    _fontsForPsName[font->psName()].append(font);
+    _fontsForPsName.insert(font.get());
     if (font->formatType() == kFormatPostScriptMac) {
         font->_indexedPath = font->path();
         ++_macPostScriptFacesForPath[font->_indexedPath];
@@ -188,9 +188,9 @@ void FontController::registerFontLocked(const FontPtr &font)
 
 void FontController::unregisterFontLocked(const FontPtr &font)
 {
-    const auto it = _fontsForPsName.find(font->psName());
-    if (it != _fontsForPsName.end())
-        it->removeOne(font);
+    if (!_fonts.contains(font))
+        return;
+    _fontsForPsName.remove(font.get());
     if (_fonts.remove(font) && !font->_indexedPath.isNull()) {
         const auto count = _macPostScriptFacesForPath.find(font->_indexedPath);
         if (count != _macPostScriptFacesForPath.end() && --count.value() <= 0)
@@ -341,15 +341,13 @@ FontContainerList FontController::containersWithMainFilename(const QString &file
 FontList FontController::fontsWithPsName(const QString &psName) const
 {
     std::lock_guard guard(_fontsLock);
-    const auto it = _fontsForPsName.constFind(psName);
-    return it == _fontsForPsName.constEnd() ? FontList() : it->toList();
+    return _fontsForPsName.faces(psName);
 }
 
 FontPtr FontController::fontWithPsName(const QString &psName) const
 {
     std::lock_guard guard(_fontsLock);
-    const auto it = _fontsForPsName.constFind(psName);
-    return (it == _fontsForPsName.constEnd() || it->isEmpty()) ? nullptr : it->first();
+    return _fontsForPsName.first(psName);
 }
 
 FontList FontController::fontsWithFullName(const QString &fullName) const

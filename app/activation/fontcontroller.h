@@ -1,6 +1,7 @@
 #pragma once
 
 #include "activation/enginetables.h"
+#include "activation/facenameindex.h"
 #include "library/activationtypes.h"
 #include "library/librarytypes.h"
 
@@ -384,7 +385,7 @@ private:
     // Guards _fonts, _fontsForPsName and _macPostScriptFacesForPath.
     mutable std::mutex _fontsLock;
     QSet<FontPtr> _fonts;
-    QHash<QString, CompactList<FontPtr>> _fontsForPsName;
+    FaceNameIndex _fontsForPsName;
     // Registered format-2 faces per outline file path, so that the file-sharing question
     // does not scan every face.
     QHash<QString, int> _macPostScriptFacesForPath;

@@ -122,7 +122,7 @@ QList<InformationRow> summaryRowsForFont(const Font &font)
     unlessEmpty("Path", font.infoPath());
     unlessEmpty("Version", font.version());
     const FontContainerPtr file = font.container();
-    const auto ofFile = [&file](const QString &(FontContainer::*value)() const) {
+    const auto ofFile = [&file](QString (FontContainer::*value)() const) {
         return file ? (file.get()->*value)() : QString();
     };
     unlessEmpty("Copyright", font.copyright());

@@ -96,7 +96,7 @@ FontPtr Font::fontFromPlainArray(const char *const *values, int argc, RowValues:
     font->_style = texts.text(values[6]);
     font->m_isBroken = RowValues::int64(values[7]) != 0;
     font->_rating = RowValues::int64(values[8]);
-    font->_comment = texts.text(values[9]);
+    font->_comment = CompactText::fromUtf8(values[9]);
     font->_labelColorID = RowValues::int32(values[10]);
     font->m_ascender = RowValues::real(values[11]);
     font->m_descender = RowValues::real(values[12]);
@@ -244,21 +244,22 @@ void Font::writeUserValue(const QString &batchStatement, const QString &immediat
 
 void Font::setComment(const QString &comment, QString *appendToQuery)
 {
-    if (isOnServer() || comment == _comment)
+    if (isOnServer() || comment == _comment.toString())
         return;
     _comment = comment.isNull() ? emptyText() : comment;
+    const QString stored = _comment;
     if (appendToQuery) {
         appendToQuery->append(QStringLiteral("UPDATE fonts SET comment = '%1' WHERE %2;\n")
-                                  .arg(sqlString(_comment), SqlWhereQuery()));
+                                  .arg(sqlString(stored), SqlWhereQuery()));
     } else {
         // User text goes in as a bound value.
         DBController::sharedController().executeSqlQuery(
             QStringLiteral("UPDATE fonts SET comment = ? WHERE %1;").arg(SqlWhereQuery()),
-            QVariantList{_comment});
+            QVariantList{stored});
     }
     const FontContainerPtr owner = container();
     if (owner && owner->count() == 1)
-        owner->setComment(_comment, appendToQuery);
+        owner->setComment(stored, appendToQuery);
 }
 
 void Font::setRating(qint64 rating, QString *appendToQuery)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/compacttext.h"
+
 #include "library/libraryobject.h"
 #include "library/activationtypes.h"
 #include "library/librarytypes.h"
@@ -92,7 +94,7 @@ public:
     const QString &_familyNameValue() const { return _familyName; }
     const QString &uniqueName() const { return _uniqueName; }
     const QString &style() const { return _style; }
-    const QString &comment() const { return _comment; }
+    QString comment() const { return _comment; }
     qint64 rating() const { return _rating; }
     int labelColorID() const { return _labelColorID; }
     bool _isBroken() const { return m_isBroken; }
@@ -272,7 +274,7 @@ private:
     bool _hasValidLeading = false;
     int _labelColorID = 0;
     quint64 _containerID = kUnknownContainerID;
-    QString _comment;
+    CompactText _comment; // mostly empty
     QString _psName;
     QString _fullName;
     QString _familyName;

@@ -52,6 +52,11 @@ bool replaceText(QString &field, const QString &value)
     return Font::__updateInstanceVar(field, value);
 }
 
+bool replaceText(CompactText &field, const QString &value)
+{
+    return field.replace(value);
+}
+
 } // namespace
 
 FontContainer::~FontContainer() = default;
@@ -132,36 +137,36 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     c->_format = int32(v[4]);
     c->_isBroken = flag(v[7]);
     c->_infoIsFromServerAndNotFromImport = flag(v[8]);
-    c->_copyright = texts.text(v[9]);
-    c->_version = texts.text(v[10]);
-    c->_trademark = texts.text(v[11]);
-    c->_description = texts.text(v[12]);
-    c->_manufacturer = texts.text(v[13]);
-    c->_vendorURL = texts.text(v[14]);
-    c->_designer = texts.text(v[15]);
-    c->_designerURL = texts.text(v[16]);
-    c->_license = texts.text(v[17]);
-    c->_licenseURL = texts.text(v[18]);
+    c->_copyright = CompactText::fromUtf8(v[9]);
+    c->_version = CompactText::fromUtf8(v[10]);
+    c->_trademark = CompactText::fromUtf8(v[11]);
+    c->_description = CompactText::fromUtf8(v[12]);
+    c->_manufacturer = CompactText::fromUtf8(v[13]);
+    c->_vendorURL = CompactText::fromUtf8(v[14]);
+    c->_designer = CompactText::fromUtf8(v[15]);
+    c->_designerURL = CompactText::fromUtf8(v[16]);
+    c->_license = CompactText::fromUtf8(v[17]);
+    c->_licenseURL = CompactText::fromUtf8(v[18]);
     c->_isInSystemFolder = flag(v[19]);
     c->_isSystemFont = flag(v[20]);
     c->_comment = text(v[22]);
     c->_vendorID = uint32(v[23]);
-    c->_windowsFamily = texts.text(v[24]);
+    c->_windowsFamily = CompactText::fromUtf8(v[24]);
     c->m_embeddingRights = int32(v[25]);
     c->_lastActivated = uint64(v[27]);
     c->_importDate = uint64(v[28]);
     c->_hasSupportedLanguageInfoAndOpentypeFeatures = int32(v[30]) > 1;
     c->_licenseCount = int32(v[31]);
-    c->_licenseName = texts.text(v[32]);
-    c->_licenseLocation = texts.text(v[33]);
-    c->_licenseComment = texts.text(v[34]);
+    c->_licenseName = CompactText::fromUtf8(v[32]);
+    c->_licenseLocation = CompactText::fromUtf8(v[33]);
+    c->_licenseComment = CompactText::fromUtf8(v[34]);
     if (v[35]) {
         c->_isNimbrel = flag(v[35]);
         if (c->_isNimbrel)
             c->_isNimbrelAvailable = QFileInfo::exists(c->_path);
     }
     for (int i = 0; i < 5; ++i)
-        c->_licenseCustom[i] = texts.text(v[36 + i]);
+        c->_licenseCustom[i] = CompactText::fromUtf8(v[36 + i]);
     c->_isMultifile = c->_format == 2 || c->_format == 9;
     c->_mainFilename = RowValues::lastPathComponent(c->_path);
     c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
@@ -270,10 +275,11 @@ void FontContainer::insertLibraryRow()
 {
     DBController &db = DBController::sharedController();
     const QVariantList values{
-        _path, _family, _format, _isBroken ? 1 : 0, _copyright, _version, _trademark,
-        _description, _manufacturer, _vendorURL, _designer, _designerURL, _license,
-        _licenseURL, _isInSystemFolder ? 1 : 0, _isSystemFont ? 1 : 0, qint64(_vendorID),
-        _windowsFamily, m_embeddingRights, qint64(_lastActivated), qint64(_importDate),
+        _path, _family, _format, _isBroken ? 1 : 0, _copyright.toString(), _version.toString(),
+        _trademark.toString(), _description.toString(), _manufacturer.toString(),
+        _vendorURL.toString(), _designer.toString(), _designerURL.toString(),
+        _license.toString(), _licenseURL.toString(), _isInSystemFolder ? 1 : 0,
+        _isSystemFont ? 1 : 0, qint64(_vendorID), _windowsFamily.toString(), m_embeddingRights, qint64(_lastActivated), qint64(_importDate),
         _isNimbrel ? 1 : 0};
     // Values are bound; the id of a failed insert stays 0, never another row's.
     _containerID = quint64(db.executeSqlQueryAndReturnLastRowID(
@@ -611,13 +617,13 @@ QString FontContainer::sortableValueForColumnIdentifier(const QString &identifie
         {QStringLiteral("formatNameExtremeShort"),
          [](const FontContainer &c) { return c.formatNameExtremeShort(); }},
         {QStringLiteral("path"), [](const FontContainer &c) { return c.infoPath(); }},
-        {QStringLiteral("version"), [](const FontContainer &c) { return c._version; }},
-        {QStringLiteral("description_"), [](const FontContainer &c) { return c._description; }},
-        {QStringLiteral("designer"), [](const FontContainer &c) { return c._designer; }},
+        {QStringLiteral("version"), [](const FontContainer &c) { return c._version.toString(); }},
+        {QStringLiteral("description_"), [](const FontContainer &c) { return c._description.toString(); }},
+        {QStringLiteral("designer"), [](const FontContainer &c) { return c._designer.toString(); }},
         {QStringLiteral("manufacturer"),
-         [](const FontContainer &c) { return c._manufacturer; }},
-        {QStringLiteral("trademark"), [](const FontContainer &c) { return c._trademark; }},
-        {QStringLiteral("copyright"), [](const FontContainer &c) { return c._copyright; }},
+         [](const FontContainer &c) { return c._manufacturer.toString(); }},
+        {QStringLiteral("trademark"), [](const FontContainer &c) { return c._trademark.toString(); }},
+        {QStringLiteral("copyright"), [](const FontContainer &c) { return c._copyright.toString(); }},
         {QStringLiteral("embeddingRights"),
          [](const FontContainer &c) { return c.embeddingRights(); }},
         {QStringLiteral("importDateAsString"),

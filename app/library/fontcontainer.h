@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/activationtypes.h"
+#include "library/compacttext.h"
 #include "library/fontbasecontainer.h"
 
 #include <QByteArray>
@@ -145,17 +146,17 @@ public:
     quint64 availableLicenses() const { return _availableLicenses; }
     quint32 vendorID() const { return _vendorID; }
     const QString &vendorName() const { return _vendorName; }
-    const QString &copyright() const { return _copyright; }
-    const QString &version() const { return _version; }
-    const QString &trademark() const { return _trademark; }
-    const QString &description_() const { return _description; }
-    const QString &manufacturer() const { return _manufacturer; }
-    const QString &vendorURL() const { return _vendorURL; }
-    const QString &designer() const { return _designer; }
-    const QString &designerURL() const { return _designerURL; }
-    const QString &license() const { return _license; }
-    const QString &licenseURL() const { return _licenseURL; }
-    const QString &windowsFamily() const { return _windowsFamily; }
+    QString copyright() const { return _copyright; }
+    QString version() const { return _version; }
+    QString trademark() const { return _trademark; }
+    QString description_() const { return _description; }
+    QString manufacturer() const { return _manufacturer; }
+    QString vendorURL() const { return _vendorURL; }
+    QString designer() const { return _designer; }
+    QString designerURL() const { return _designerURL; }
+    QString license() const { return _license; }
+    QString licenseURL() const { return _licenseURL; }
+    QString windowsFamily() const { return _windowsFamily; }
     const QString &databaseIdentifier() const { return _databaseIdentifier; }
     void _setDatabaseIdentifier(const QString &identifier) { _databaseIdentifier = identifier; }
     SpecialSet *serverItem() const { return _serverItem; }
@@ -165,10 +166,10 @@ public:
     // The short date text of the import date ("Never" for 0), made when asked.
     QString importDateAsString() const;
     int licenseCount() const { return _licenseCount; }
-    const QString &licenseName() const { return _licenseName; }
-    const QString &licenseLocation() const { return _licenseLocation; }
-    const QString &licenseComment() const { return _licenseComment; }
-    const QString &licenseCustom(int index) const { return _licenseCustom[index]; }
+    QString licenseName() const { return _licenseName; }
+    QString licenseLocation() const { return _licenseLocation; }
+    QString licenseComment() const { return _licenseComment; }
+    QString licenseCustom(int index) const { return _licenseCustom[index]; }
     bool isNimbrelAvailable() const { return _isNimbrelAvailable; }
     bool isAutoDownloading() const { return _isAutoDownloading; }
     bool canOnlyPreviewButNotDownload() const { return _canOnlyPreviewButNotDownload; }
@@ -213,7 +214,7 @@ public:
     QString ratingAsString() const { return QString::number(_rating); }
     QString licenseCustomN(int index) const
     {
-        return index >= 1 && index <= 5 ? _licenseCustom[index - 1] : QString();
+        return index >= 1 && index <= 5 ? _licenseCustom[index - 1].toString() : QString();
     }
     QString nimbrelContetnId();
     // The tag texts of the only face; empty for several faces.
@@ -324,25 +325,25 @@ private:
     quint64 _availableLicenses = 0;
     quint32 _vendorID = 0;
     QString _vendorName;
-    QString _copyright;
-    QString _version;
-    QString _trademark;
-    QString _description;
-    QString _manufacturer;
-    QString _vendorURL;
-    QString _designer;
-    QString _designerURL;
-    QString _license;
-    QString _licenseURL;
-    QString _windowsFamily;
+    CompactText _copyright;
+    CompactText _version;
+    CompactText _trademark;
+    CompactText _description;
+    CompactText _manufacturer;
+    CompactText _vendorURL;
+    CompactText _designer;
+    CompactText _designerURL;
+    CompactText _license;
+    CompactText _licenseURL;
+    CompactText _windowsFamily;
     QString _databaseIdentifier;
     FontConflictCollection *_duplicateGroup = nullptr;
     SpecialSet *_serverItem = nullptr;
     int _licenseCount = 0;
-    QString _licenseName;
-    QString _licenseLocation;
-    QString _licenseComment;
-    QString _licenseCustom[5];
+    CompactText _licenseName;
+    CompactText _licenseLocation;
+    CompactText _licenseComment;
+    CompactText _licenseCustom[5];
     QString _nimbrelContetnId;
     bool _isNimbrelAvailable = false;
     bool _isAutoDownloading = false;

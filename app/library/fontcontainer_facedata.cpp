@@ -56,7 +56,7 @@ void FontContainer::_updateLicenseInfo(const VLWrapper *wrapper, bool onlyContai
             changed = true;
         }
     }
-    struct TextField { const char *key; QString *field; };
+    struct TextField { const char *key; CompactText *field; };
     const TextField fields[] = {
         {"licenseName", &_licenseName},         {"licenseFileUrl", &_licenseLocation},
         {"licenseComment", &_licenseComment},   {"licenseCustom1", &_licenseCustom[0]},
@@ -64,8 +64,7 @@ void FontContainer::_updateLicenseInfo(const VLWrapper *wrapper, bool onlyContai
         {"licenseCustom4", &_licenseCustom[3]}, {"licenseCustom5", &_licenseCustom[4]},
     };
     for (const TextField &field : fields)
-        if (applies(field.key) && Font::__updateInstanceVar(*field.field,
-                                                             licenseText(record, field.key)))
+        if (applies(field.key) && field.field->replace(licenseText(record, field.key)))
             changed = true;
     if (!changed || !toQuery)
         return;
@@ -378,16 +377,16 @@ QVariantMap FontContainer::spotlightDictionary() const
 
     const QString prefix = QStringLiteral("com_velmora_Typarium_");
     QVariantMap values{
-        {prefix + QLatin1String("copyright"), _copyright},
-        {prefix + QLatin1String("version"), _version},
-        {prefix + QLatin1String("trademark"), _trademark},
-        {prefix + QLatin1String("description"), _description},
-        {prefix + QLatin1String("manufacturer"), _manufacturer},
-        {prefix + QLatin1String("vendorURL"), _vendorURL},
-        {prefix + QLatin1String("designer"), _designer},
-        {prefix + QLatin1String("designerURL"), _designerURL},
-        {prefix + QLatin1String("license"), _license},
-        {prefix + QLatin1String("licenseURL"), _licenseURL},
+        {prefix + QLatin1String("copyright"), _copyright.toString()},
+        {prefix + QLatin1String("version"), _version.toString()},
+        {prefix + QLatin1String("trademark"), _trademark.toString()},
+        {prefix + QLatin1String("description"), _description.toString()},
+        {prefix + QLatin1String("manufacturer"), _manufacturer.toString()},
+        {prefix + QLatin1String("vendorURL"), _vendorURL.toString()},
+        {prefix + QLatin1String("designer"), _designer.toString()},
+        {prefix + QLatin1String("designerURL"), _designerURL.toString()},
+        {prefix + QLatin1String("license"), _license.toString()},
+        {prefix + QLatin1String("licenseURL"), _licenseURL.toString()},
         {prefix + QLatin1String("embeddingRights"), embeddingRights()},
         {prefix + QLatin1String("comment"), comment},
         {QStringLiteral("kMDItemTitle"), fullName()},

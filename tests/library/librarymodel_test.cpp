@@ -55,9 +55,9 @@ void expectSameContainer(const FontContainer &a, const FontContainer &b)
                      &FontContainer::description_, &FontContainer::manufacturer,
                      &FontContainer::vendorURL, &FontContainer::designer,
                      &FontContainer::designerURL, &FontContainer::license,
-                     &FontContainer::licenseURL, &FontContainer::windowsFamily,
-                     &FontContainer::comment})
+                     &FontContainer::licenseURL, &FontContainer::windowsFamily})
         EXPECT_EQ((a.*get)(), (b.*get)()) << where;
+    EXPECT_EQ(a.comment(), b.comment()) << where;
     EXPECT_EQ(a.rating(), b.rating()) << where;
     EXPECT_EQ(a.labelColorID(), b.labelColorID()) << where;
     EXPECT_EQ(a.count(), b.count()) << where;
