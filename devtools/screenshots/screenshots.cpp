@@ -712,7 +712,7 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
     accounts.accounts = {{"admin", FontServerAccounts::md5Hex("vursk"), "1", "1"}};
     accounts.securityLevels = {{"1", "<changeOptionsRight>1</changeOptionsRight><backupRight>1</backupRight>"
                                      "<manageSourcesRight>1</manageSourcesRight><manageLicenseRight>1</manageLicenseRight>"}};
-    FontServerAdmin admin;
+    FontServerSettings admin;
     admin.options = {{"LOGGING", "1"}, {"LOG_ERRORS", "1"}, {"compressionFactor", "6"}, {"autoLogoutIdleTime", "8"},
                      {"SMTP_ADDRESS", "mail.studio.example"}, {"SMTP_PORT", "587"},
                      {"SMTP_FROM_MAIL_ADDRESS", "fonts@studio.example"}, {"SMTP_AUTHENICATION_TYPE", "1"},

@@ -278,14 +278,14 @@ TEST_F(Admin, LicenceFieldTypingIsSentOnceThePauseComes)
     ASSERT_EQ(admin.optionWrites.size(), 1u);
     EXPECT_EQ(admin.optionWrites[0], (std::map<std::string, std::string>{
                                          {"licenseCustom-4-fieldName", "Invoice"},
-                                         {"licenseCustom-1002-defaultValue", FontServerAdmin::marker()}}));
+                                         {"licenseCustom-1002-defaultValue", FontServerSettings::marker()}}));
 
     // The default name counts as no name: the server drops the option.
     editor.nameEdited(3, QStringLiteral("Custom License Field 3"));
     editor.nameEdited(0, QStringLiteral("ignored"));
     ASSERT_TRUE(editor.flush());
     EXPECT_EQ(admin.optionWrites.back(),
-              (std::map<std::string, std::string>{{"licenseCustom-3-fieldName", FontServerAdmin::marker()}}));
+              (std::map<std::string, std::string>{{"licenseCustom-3-fieldName", FontServerSettings::marker()}}));
     EXPECT_EQ(admin.options.count("licenseCustom-3-fieldName"), 0u);
 }
 

@@ -65,7 +65,7 @@ protected:
 
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
-    FontServerAdmin admin;
+    FontServerSettings admin;
     FontServerSourceRights rights;
     FontServerLicences licences;
     std::unique_ptr<FontServerPeer> peer;

@@ -20,7 +20,7 @@ protected:
     }
     std::string last(const std::string &key) const
     {
-        const auto values = FontServerAdmin::all(licences.lists.back().xml, key);
+        const auto values = FontServerSettings::all(licences.lists.back().xml, key);
         return values.empty() ? std::string() : values.front();
     }
 };
@@ -129,19 +129,19 @@ TEST_F(LicenseSearch, LicenceActionsAskThenSend)
     ASSERT_TRUE(search.setStateForAllFontsOnMachines(0, {9, 3}));
     EXPECT_TRUE(prompt.asked.last().contains(QStringLiteral("cancel the license reclaim for all fonts")));
     EXPECT_EQ(licences.actions.back().code, 905);
-    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "machineId"), (std::vector<std::string>{"3", "9"}));
-    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "status"), std::vector<std::string>{"0"});
+    EXPECT_EQ(FontServerSettings::all(licences.actions.back().xml, "machineId"), (std::vector<std::string>{"3", "9"}));
+    EXPECT_EQ(FontServerSettings::all(licences.actions.back().xml, "status"), std::vector<std::string>{"0"});
 
     ASSERT_TRUE(search.setStateForFontsOnAllMachines(3, {41}));
     EXPECT_EQ(licences.actions.back().code, 904);
-    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "machineIds"), std::vector<std::string>{"-1"});
+    EXPECT_EQ(FontServerSettings::all(licences.actions.back().xml, "machineIds"), std::vector<std::string>{"-1"});
 
     // Chosen pairs go without a question.
     const int asked = int(prompt.asked.size());
     ASSERT_TRUE(search.setStateForFontsOnMachines(1, {{41, {8, 2}}, {40, {5}}}));
     EXPECT_EQ(prompt.asked.size(), asked);
-    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "containerId"), (std::vector<std::string>{"40", "41"}));
-    EXPECT_EQ(FontServerAdmin::all(licences.actions.back().xml, "machineIds"), (std::vector<std::string>{"5", "2,8"}));
+    EXPECT_EQ(FontServerSettings::all(licences.actions.back().xml, "containerId"), (std::vector<std::string>{"40", "41"}));
+    EXPECT_EQ(FontServerSettings::all(licences.actions.back().xml, "machineIds"), (std::vector<std::string>{"5", "2,8"}));
 
     ASSERT_TRUE(search.setStateForAllFontsOfUsers(1, {70}));
     EXPECT_EQ(licences.actions.back().code, 921);
@@ -188,8 +188,8 @@ TEST_F(LicenseSearch, RowsLoadTheirChildrenOnceAndSelectionsNameWhatTheyStandFor
     for (const auto &list : licences.lists)
         childLoads += list.code == 954;
     EXPECT_EQ(childLoads, 1u);
-    EXPECT_EQ(FontServerAdmin::all(licences.lists.back().xml, "machineId"), std::vector<std::string>{"4"});
-    EXPECT_EQ(FontServerAdmin::all(licences.lists.back().xml, "assigned"), std::vector<std::string>{"1"});
+    EXPECT_EQ(FontServerSettings::all(licences.lists.back().xml, "machineId"), std::vector<std::string>{"4"});
+    EXPECT_EQ(FontServerSettings::all(licences.lists.back().xml, "assigned"), std::vector<std::string>{"1"});
     ASSERT_EQ(mac.children.size(), 2u);
     const VLLicenseItem &bold = *mac.children[0];
     EXPECT_EQ(bold.type, VLLicenseItem::FontOnMachine);
@@ -237,17 +237,17 @@ TEST_F(LicenseSearch, ReportsOfTheLastSearch)
     ASSERT_TRUE(search.sendReport(2, QStringLiteral("ops@studio.example")));
     const std::string xml = licences.actions.back().xml;
     EXPECT_EQ(licences.actions.back().code, 958);
-    EXPECT_EQ(FontServerAdmin::all(xml, "reclaimed"), std::vector<std::string>{"1"});
-    EXPECT_EQ(FontServerAdmin::all(xml, "language"), std::vector<std::string>{"2"});
-    EXPECT_EQ(FontServerAdmin::all(xml, "startsWith"), std::vector<std::string>{"an"});
-    EXPECT_EQ(FontServerAdmin::all(xml, "showOnlyDeletedUsers"), std::vector<std::string>{"1"});
-    EXPECT_EQ(FontServerAdmin::all(xml, "email"), std::vector<std::string>{"ops@studio.example"});
-    EXPECT_TRUE(FontServerAdmin::all(xml, "offset").empty()); // a report has no pages
+    EXPECT_EQ(FontServerSettings::all(xml, "reclaimed"), std::vector<std::string>{"1"});
+    EXPECT_EQ(FontServerSettings::all(xml, "language"), std::vector<std::string>{"2"});
+    EXPECT_EQ(FontServerSettings::all(xml, "startsWith"), std::vector<std::string>{"an"});
+    EXPECT_EQ(FontServerSettings::all(xml, "showOnlyDeletedUsers"), std::vector<std::string>{"1"});
+    EXPECT_EQ(FontServerSettings::all(xml, "email"), std::vector<std::string>{"ops@studio.example"});
+    EXPECT_TRUE(FontServerSettings::all(xml, "offset").empty()); // a report has no pages
     EXPECT_TRUE(prompt.asked.last().startsWith(QStringLiteral("Success")));
 
     // Without a mail.
     ASSERT_TRUE(search.sendReport(0, QString()));
-    EXPECT_TRUE(FontServerAdmin::all(licences.actions.back().xml, "sendEmailForLicenseReport").empty());
+    EXPECT_TRUE(FontServerSettings::all(licences.actions.back().xml, "sendEmailForLicenseReport").empty());
 }
 
 } // namespace

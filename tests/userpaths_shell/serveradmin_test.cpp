@@ -78,7 +78,7 @@ struct AdminServer
         peer->setConcurrent(true);
     }
     FontServerAccounts accounts;
-    FontServerAdmin admin;
+    FontServerSettings admin;
     FontServerSourceRights rights;
     FontServerSets sets;
     FontServerLicences licences;
@@ -216,7 +216,7 @@ TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
         ASSERT_TRUE(waitUntil([&] { return licences->list()->topLevelItemCount() == 2; }));
         EXPECT_EQ(licences->pageField()->text(), QStringLiteral("1 / 2"));
         EXPECT_EQ(server.licences.lists.back().code, 951);
-        EXPECT_EQ(FontServerAdmin::all(server.licences.lists.back().xml, "assigned"), std::vector<std::string>{"1"});
+        EXPECT_EQ(FontServerSettings::all(server.licences.lists.back().xml, "assigned"), std::vector<std::string>{"1"});
         QTreeWidgetItem *first = licences->list()->topLevelItem(0);
         EXPECT_EQ(first->text(0), QStringLiteral("studio-0"));
         // Opening a machine shows its fonts.
@@ -239,7 +239,7 @@ TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
         QTest::mouseClick(licences->reportButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !server.licences.actions.empty(); }));
         EXPECT_EQ(server.licences.actions.back().code, 957);
-        EXPECT_EQ(FontServerAdmin::all(server.licences.actions.back().xml, "assigned"), std::vector<std::string>{"1"});
+        EXPECT_EQ(FontServerSettings::all(server.licences.actions.back().xml, "assigned"), std::vector<std::string>{"1"});
         EXPECT_TRUE(prompt.asked.last().startsWith(QStringLiteral("Success")));
         licences->close();
         Prompt::setCurrent(nullptr);

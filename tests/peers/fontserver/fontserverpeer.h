@@ -999,7 +999,7 @@ public:
 
 // --- Administration: the option set (1201-1203) and the backups (1400-1403, 1410, 1411) ---
 // Put its handler in front of the accounts: accounts.others = admin.script(accounts);
-class FontServerAdmin
+class FontServerSettings
 {
 public:
     std::map<std::string, std::string> options;
@@ -1327,7 +1327,7 @@ public:
 
     std::vector<std::string> listValues(size_t index, const std::string &key) const
     {
-        return FontServerAdmin::all(lists.at(index).xml, key);
+        return FontServerSettings::all(lists.at(index).xml, key);
     }
 
 private:
