@@ -192,8 +192,8 @@ bool commandWaitsForClient(const QString &action)
     // The rest of the Server menu and the store's window need the font server's libraries and
     // the store-window client; the plug-in manager needs the host plug-in installer. The
     // session's own commands (connecting, logging in and out, the password, the server's sets),
-    // signing in to the store, its window (search and browsing), the order history and the downloads
-    // window are served.
+    // signing in to the store, its window (search and browsing), the favourites, the order history
+    // and the downloads window are served.
     static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
@@ -201,7 +201,9 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
         QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
-        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:")};
+        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
+        QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
+        QStringLiteral("storeFavoritesRemoveSelection:")};
     if (served.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
@@ -252,6 +254,27 @@ bool isServerItemType(int type)
     default:
         return false;
     }
+}
+
+namespace {
+
+std::function<bool()> &storeSelectionAnswer()
+{
+    static std::function<bool()> answer;
+    return answer;
+}
+
+// The frame's state, or the store window's own answer where it gives one.
+bool storeSelectionActions(const MenuState &s)
+{
+    return s.storeSelectionActionsEnabled || (storeSelectionAnswer() && storeSelectionAnswer()());
+}
+
+} // namespace
+
+void setStoreSelectionAnswer(std::function<bool()> answer)
+{
+    storeSelectionAnswer() = std::move(answer);
 }
 
 MenuValidation validateMenuItem(int tag, const MenuState &s)
@@ -413,10 +436,9 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
                       "   Show Number of Fonts");
     case 6051: return enabled(s.mainVisible && !s.favoritesSelected);
     case 6052:
-        return enabled(s.mainVisible && s.storeSelectionActionsEnabled
-                       && (s.storeBrowserSelected || s.cartSelected));
+        return enabled(s.mainVisible && storeSelectionActions(s) && (s.storeBrowserSelected || s.cartSelected));
     case 6053:
-        return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.favoritesSelected);
+        return enabled(s.mainVisible && storeSelectionActions(s) && s.favoritesSelected);
     case 6061: return enabled(s.mainVisible && !s.cartSelected);
     case 6062:
         return enabled(s.mainVisible && s.storeSelectionActionsEnabled
