@@ -424,7 +424,8 @@ QRect StoreFontInfoController::rectFromText(const QString &text)
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return {};
-    const auto number = [&match](int i) { return qBound(-100000, int(match.captured(i).toDouble()), 100000); };
+    // Bounded before it becomes an integer: a huge number in the preference is no frame.
+    const auto number = [&match](int i) { return int(qBound(-100000.0, match.captured(i).toDouble(), 100000.0)); };
     const QRect rect(number(1), number(2), number(3), number(4));
     return rect.width() > 0 && rect.height() > 0 ? rect : QRect();
 }
