@@ -105,6 +105,7 @@ StoreFontInfoWindow::StoreFontInfoWindow(StoreFontInfoWindowController &controll
 
     m_summary = new QWidget;
     m_summaryLayout = new QVBoxLayout(m_summary);
+    m_summaryLayout->addStretch(1);
     auto *summaryArea = new QScrollArea;
     summaryArea->setWidgetResizable(true);
     summaryArea->setFrameShape(QFrame::NoFrame);
@@ -226,14 +227,14 @@ void StoreFontInfoWindow::showWeight()
 
 void StoreFontInfoWindow::showSummary()
 {
-    while (QLayoutItem *item = m_summaryLayout->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    // The rows are rebuilt as a whole for every weight.
+    delete m_rows;
+    m_rows = new QWidget(m_summary);
+    m_summaryLayout->insertWidget(0, m_rows);
     if (!m_controller)
         return;
-    auto *form = new QFormLayout;
+    auto *form = new QFormLayout(m_rows);
+    form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     for (const StoreFontInfoWindowController::Row &row : m_controller->summaryRows()) {
@@ -248,8 +249,6 @@ void StoreFontInfoWindow::showSummary()
         title->setBuddy(content);
         form->addRow(title, content);
     }
-    m_summaryLayout->addLayout(form);
-    m_summaryLayout->addStretch(1);
 }
 
 void StoreFontInfoWindow::showCharacterMaps()

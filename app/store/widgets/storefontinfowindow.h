@@ -63,6 +63,7 @@ private:
     QTabWidget *m_tabs;
     QWidget *m_summary;
     QVBoxLayout *m_summaryLayout;
+    QWidget *m_rows = nullptr;
     QPlainTextEdit *m_licence;
     QScrollArea *m_imageArea;
     QLabel *m_image;
