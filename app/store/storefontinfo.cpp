@@ -214,8 +214,9 @@ void StoreFontInfoWindowController::descriptionDidLoad(const StoreConnection::Re
     add("Description", text(info, "desc"));
     add("Material number", text(weight, "materialnr"));
     const QString price = text(weight, "priceWithVat");
+    const QString currency = StoreSession::sharedSession().currency();
     if (!price.isEmpty())
-        add("Price", price + QLatin1Char(' ') + StoreSession::sharedSession().currency());
+        add("Price", currency.isEmpty() ? price : price + QLatin1Char(' ') + currency);
     emit summaryChanged();
 
     cancelLoaders();

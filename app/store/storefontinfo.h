@@ -66,6 +66,11 @@ public:
     QString title() const { return m_title; }
     bool busy() const { return m_busy; }
 
+    // The replies of the current weight's requests, in the order they follow each other.
+    void descriptionDidLoad(const StoreConnection::Result &result);
+    void licenseDidLoad(const StoreConnection::Result &result);
+    void charMapIndexDidLoad(const StoreConnection::Result &result);
+
     // Cancels the requests and lets the manager forget the window.
     void closed();
 
@@ -89,11 +94,8 @@ private:
     void showInfoForCurrentWeight();
     void cancelLoaders();
     void setBusy(bool busy);
-    void descriptionDidLoad(const StoreConnection::Result &result);
-    void licenseDidLoad(const StoreConnection::Result &result);
     void finishWeight();
     void loadCharacterMapIndex();
-    void charMapIndexDidLoad(const StoreConnection::Result &result);
     StoreConnection *startText(const StoreRequest::Form &form,
                                void (StoreFontInfoWindowController::*handler)(const StoreConnection::Result &));
 

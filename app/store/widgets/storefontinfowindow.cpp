@@ -91,7 +91,7 @@ StoreFontInfoWindow::StoreFontInfoWindow(StoreFontInfoWindowController &controll
     m_next->setFocusPolicy(Qt::StrongFocus);
     m_chooser = new QComboBox(this);
     m_chooser->setAccessibleName(localizedString("Weight"));
-    m_chooser->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_chooser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setMaximumWidth(80);
@@ -138,7 +138,7 @@ StoreFontInfoWindow::StoreFontInfoWindow(StoreFontInfoWindowController &controll
     auto *panelLayout = new QVBoxLayout(m_mapsPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(m_maps);
-    auto *split = new QSplitter(Qt::Horizontal, this);
+    auto *split = m_split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(m_tabs);
     split->addWidget(m_mapsPanel);
     split->setChildrenCollapsible(false);
@@ -171,7 +171,11 @@ StoreFontInfoWindow::StoreFontInfoWindow(StoreFontInfoWindowController &controll
             [this](int index) { m_controller->setTab(kTabs.value(index)); });
     connect(&controller, &StoreFontInfoWindowController::tabChanged, this, [this] {
         m_tabs->setCurrentIndex(qMax(0, kTabs.indexOf(m_controller->tab())));
-        m_mapsPanel->setVisible(m_controller->characterMapsOpen());
+        const bool open = m_controller->characterMapsOpen();
+        // The list takes a third of the width when it opens.
+        if (open && !m_mapsPanel->isVisible())
+            m_split->setSizes({m_split->width() * 2 / 3, m_split->width() / 3});
+        m_mapsPanel->setVisible(open);
     });
     connect(&controller, &StoreFontInfoWindowController::weightChanged, this, &StoreFontInfoWindow::showWeight);
     connect(&controller, &StoreFontInfoWindowController::summaryChanged, this, &StoreFontInfoWindow::showSummary);

@@ -11,6 +11,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QStandardItemModel;
 class QTabWidget;
 class QToolButton;
@@ -68,6 +69,7 @@ private:
     QScrollArea *m_imageArea;
     QLabel *m_image;
     QWidget *m_mapsPanel;
+    QSplitter *m_split;
     QTreeView *m_maps;
     QStandardItemModel *m_mapModel;
     QPushButton *m_close;
