@@ -280,6 +280,15 @@ TEST_F(StoreInfo, AWeightsSummaryLicenceAndCharacterMapsComeFromTheStore)
     window->selectCharacterMap(mac->itemAtIndex(0).get());
     ASSERT_TRUE(turnEventLoopUntil([&] { return !window->busy(); }));
     EXPECT_EQ(window->characterMapImage(), StoreFontInfoWindowController::errorImage());
+    // An address of another kind than the store's is never opened.
+    const int asked = service.requests().size();
+    const StoreInfoCharacterMapItem local(QStringLiteral("Local"), QStringLiteral("file:///etc/hostname"), 3);
+    window->selectCharacterMap(&local);
+    EXPECT_FALSE(window->busy());
+    EXPECT_EQ(window->characterMapImage(), StoreFontInfoWindowController::errorImage());
+    window->selectCharacterMap(mac->itemAtIndex(0).get());
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !window->busy(); }));
+    EXPECT_EQ(service.requests().size(), asked + 1);
     // Platforms and encodings only group: choosing one loads nothing.
     window->selectCharacterMap(windows.get());
     EXPECT_EQ(window->selectedCharacterMap(), mac->itemAtIndex(0).get());
