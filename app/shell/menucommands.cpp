@@ -190,10 +190,10 @@ const QList<MenuCommand> &menuCommands()
 
 bool commandWaitsForClient(const QString &action)
 {
-    // The rest of the Server menu and the store's cart and account wait for their clients.
-    // The session's own commands (connecting, logging in and
-    // out, the password, the server's sets), signing in to the store, its window (search and
-    // browsing), the order history and the downloads window are served.
+    // The rest of the Server menu and the store's cart actions of the store window wait for
+    // their clients. The session's own commands (connecting, logging in and out, the password,
+    // the server's sets, the administration), signing in to the store, its window (search and
+    // browsing), the favourites, the order history and the downloads window are served.
     static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
@@ -202,7 +202,9 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
         QStringLiteral("server_administration:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
-        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:")};
+        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
+        QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
+        QStringLiteral("storeFavoritesRemoveSelection:")};
     if (served.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
@@ -253,6 +255,27 @@ bool isServerItemType(int type)
     default:
         return false;
     }
+}
+
+namespace {
+
+std::function<bool()> &storeSelectionAnswer()
+{
+    static std::function<bool()> answer;
+    return answer;
+}
+
+// The frame's state, or the store window's own answer where it gives one.
+bool storeSelectionActions(const MenuState &s)
+{
+    return s.storeSelectionActionsEnabled || (storeSelectionAnswer() && storeSelectionAnswer()());
+}
+
+} // namespace
+
+void setStoreSelectionAnswer(std::function<bool()> answer)
+{
+    storeSelectionAnswer() = std::move(answer);
 }
 
 MenuValidation validateMenuItem(int tag, const MenuState &s)
@@ -416,10 +439,9 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
                       "   Show Number of Fonts");
     case 6051: return enabled(s.mainVisible && !s.favoritesSelected);
     case 6052:
-        return enabled(s.mainVisible && s.storeSelectionActionsEnabled
-                       && (s.storeBrowserSelected || s.cartSelected));
+        return enabled(s.mainVisible && storeSelectionActions(s) && (s.storeBrowserSelected || s.cartSelected));
     case 6053:
-        return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.favoritesSelected);
+        return enabled(s.mainVisible && storeSelectionActions(s) && s.favoritesSelected);
     case 6061: return enabled(s.mainVisible && !s.cartSelected);
     case 6062:
         return enabled(s.mainVisible && s.storeSelectionActionsEnabled

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -114,6 +116,8 @@ struct MenuValidation
 
 // The decision for the item with that tag.
 MenuValidation validateMenuItem(int tag, const MenuState &state);
+// Whether the store window has fonts chosen that its selection commands can act on.
+void setStoreSelectionAnswer(std::function<bool()> answer);
 
 // The source-item types of font servers (server items, accounts, libraries, sets, smart sets).
 bool isServerItemType(int type);

@@ -47,6 +47,7 @@
 #include "sets/widgets/smartseteditor.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
+#include "store/storefontinfo.h"
 #include "store/storeitems.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
@@ -56,6 +57,7 @@
 #include "store/widgets/storeaccountassistantwindow.h"
 #include "store/widgets/storecartwindow.h"
 #include "store/widgets/storedownloadswindow.h"
+#include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
 #include "store/widgets/storewindow.h"
@@ -512,6 +514,44 @@ void paintTiles(StoreWindow &store)
     }
 }
 
+// A store font's information window with the store's replies filled in by hand: the summary,
+// the licence and the character maps beside the Characters tab.
+void saveStoreInfoWindow(MainWindowFrame *main, const QString &output)
+{
+    StoreFontInfoWindowController controller(nullptr, QRect());
+    // Without an identifier nothing is asked of the store; the replies come from here.
+    const QVariantMap weight{{"name", "Vellum Serif Italic"}, {"psname", "VellumSerif-Italic"},
+                             {"formatextended", "OpenType (PostScript outlines)"},
+                             {"cf", QStringList{"Latin Extended", "Kerning", "Ligatures", "Small Caps"}},
+                             {"designer", "Ada Velmo"}, {"priceWithVat", "49.00"}};
+    controller.showInfosForWeights({weight, weight, weight}, QStringLiteral("summary"));
+    const auto reply = [](const QVariantMap &dictionary) {
+        StoreConnection::Result result;
+        result.ok = true;
+        result.data = UserDefaults::xmlDataFromPropertyList(dictionary);
+        return result;
+    };
+    controller.descriptionDidLoad(reply({{"weightinfo", QVariantMap{{"desc",
+        "A calligraphic italic for long texts, with a calm rhythm and generous small caps."}}}}));
+    const QVariantMap page0{{"id", 0}, {"image", ""}};
+    const QVariantMap page1{{"id", 1}, {"image", ""}};
+    controller.charMapIndexDidLoad(reply({{"charmaps", QVariantMap{
+        {"baseurl", ""}, {"glyphmap", ""},
+        {"platforms", QVariantList{
+            QVariantMap{{"id", 3}, {"encodings", QVariantList{QVariantMap{{"id", 1}, {"pages", QVariantList{page0, page1}}}}}},
+            QVariantMap{{"id", 1}, {"encodings", QVariantList{QVariantMap{{"id", 0}, {"pages", QVariantList{page0}}}}}}}}}}}));
+    StoreFontInfoWindow window(controller, main);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.setWindowTitle(weight.value("name").toString());
+    window.show();
+    QApplication::processEvents();
+    save(&window, output, QStringLiteral("store-fontinfo"));
+    controller.setTab(QStringLiteral("characters"));
+    QApplication::processEvents();
+    save(&window, output, QStringLiteral("store-fontinfo-characters"));
+    window.hide();
+}
+
 // The store area: the search with its results and previews, and the family browser.
 void saveStoreWindow(const QString &output)
 {
@@ -823,6 +863,7 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
     saveSetsWindows(main, output);
     saveStoreWindows(main, output);
     saveStoreWindow(output);
+    saveStoreInfoWindow(main, output);
     {
         AboutWindow about(main);
         about.show();

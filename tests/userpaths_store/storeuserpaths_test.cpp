@@ -1,8 +1,10 @@
 // The store as a customer meets it in the running application: signing in through the sheet,
-// the order history and a bought order downloaded into the library, against the loopback store.
+// the order history and a bought order downloaded into the library, a result's information
+// window and the favourites, the cart and the account assistant, against the loopback store.
 #include "../peers/store/storecatalogue.h"
 #include "../store_client/storetestsupport.h"
 #include "../peers/store/carthandlers.h"
+#include "../peers/store/favouritehandlers.h"
 #include "runningapp.h"
 
 #include "activation/fontcontroller.h"
@@ -15,12 +17,15 @@
 #include "store/storecartcontroller.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
+#include "store/storefavoritescontroller.h"
+#include "store/storefontinfo.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
 #include "store/widgets/storeaccountassistantwindow.h"
 #include "store/widgets/storecartwindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
+#include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
 #include "store/widgets/storewindow.h"
@@ -33,6 +38,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -567,6 +574,121 @@ TEST(StoreUserPaths, RegisterAnAccountFromTheSignInSheet)
         EXPECT_EQ(window->continueButton()->text(), QStringLiteral("Finish"));
         press(Qt::Key_Return);
         EXPECT_TRUE(waitFor([&] { return !alive || !alive->isVisible(); }));
+    });
+    Keychain::setStore(nullptr);
+}
+
+TEST(StoreUserPaths, ADoubleClickedResultShowsItsInformationAndBecomesAFavourite)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    StoreCatalogue::serve(service);
+    auto book = std::make_shared<StoreFavouriteHandlers::Book>();
+    StoreFavouriteHandlers::serve(service, book);
+    service.setReply(2, {{"status", StoreService::status(0)}, {"login", QVariantMap{{"key", "K3Y"}}}});
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
+        ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("corvid"));
+        press(Qt::Key_Return);
+        QTreeView *results = store->resultList();
+        ASSERT_TRUE(waitFor([&] {
+            return service.requestsWithCode(100).size() == 1 && results->model()->rowCount() == 1
+                   && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
+        }));
+
+        // A double click on the family opens the information of its weight.
+        const QModelIndex family = results->model()->index(0, 0);
+        // As the window system delivers it: a click, then the second press as a double click.
+        const QPoint onFamily = results->visualRect(family).center();
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, onFamily);
+        QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, onFamily);
+        StoreFontInfoWindow *info = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const auto open = StoreFontInfoWindow::openWindows();
+            return open.size() == 1 && (info = open.first())->isVisible()
+                   && info->windowTitle() == QStringLiteral("Corvid Serif Text");
+        }));
+        const auto rows = info->summaryRows();
+        EXPECT_TRUE(rows.contains({QStringLiteral("PostScript Name"), QStringLiteral("CorvidSerifText")}));
+        EXPECT_TRUE(rows.contains({QStringLiteral("Designer"), QStringLiteral("Ada Velmo")}));
+        EXPECT_TRUE(rows.contains({QStringLiteral("Description"), QStringLiteral("Drawn for text, weight 3001.")}));
+        EXPECT_TRUE(rows.contains({QStringLiteral("Price"), QStringLiteral("59.00 EUR")}));
+        EXPECT_FALSE(info->weightChooser()->isEnabled());
+        EXPECT_EQ(info->licenceView()->toPlainText(), QStringLiteral("Not Available"));
+
+        // The Characters tab, reached with the keyboard, opens the character maps beside it.
+        activate(info);
+        EXPECT_FALSE(info->characterMapsPanel()->isVisible());
+        info->tabs()->setFocus();
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(info->tabs()->currentIndex(), 2);
+        EXPECT_TRUE(info->characterMapsPanel()->isVisible());
+        ASSERT_TRUE(waitFor([&] {
+            return info->characterMapList()->model()->index(0, 0).data().toString() == QStringLiteral("Glyphmap");
+        }));
+        ASSERT_TRUE(waitFor([&] { return !info->characterMapImage()->pixmap().isNull(); }));
+        EXPECT_EQ(info->characterMapImage()->pixmap().size(), QSize(600, 90));
+        // Escape closes it.
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([] { return StoreFontInfoWindow::openWindows().isEmpty(); }));
+        EXPECT_TRUE(StoreFontInfoController::sharedController().controllers().isEmpty());
+
+        // Store > Add Selection to Favorites: signed out, the sheet asks first, then it is added.
+        activate(&main);
+        results->setCurrentIndex(family);
+        main.validateAll();
+        QAction *add = main.actionNamed(QStringLiteral("storeFavoritesAddSelection:"));
+        ASSERT_TRUE(add && add->isEnabled());
+        add->trigger();
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        StoreSignInSheet *sheet = signInSheet();
+        activate(sheet);
+        type(kEmail);
+        press(Qt::Key_Tab);
+        type(kPassword);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return book->numbers == QStringList{"3001"}; }));
+
+        // Store > Show Favorites: the favourites in the result list, no search form above it.
+        activate(&main);
+        main.validateAll();
+        QAction *show = main.actionNamed(QStringLiteral("storeFavoritesShow:"));
+        ASSERT_TRUE(show && show->isEnabled());
+        show->trigger();
+        ASSERT_TRUE(waitFor([&] {
+            return service.requestsWithCode(20).size() == 1 && results->isVisible()
+                   && results->model()->rowCount() == 1
+                   && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
+        }));
+        EXPECT_FALSE(store->searchField()->isVisible());
+
+        // Remove Selection from Favorites empties it again.
+        results->setCurrentIndex(results->model()->index(0, 0));
+        main.validateAll();
+        QAction *remove = main.actionNamed(QStringLiteral("storeFavoritesRemoveSelection:"));
+        ASSERT_TRUE(remove && remove->isEnabled());
+        remove->trigger();
+        ASSERT_TRUE(waitFor([&] {
+            return book->numbers.isEmpty() && service.requestsWithCode(20).size() == 2
+                   && !StoreFavoritesController::sharedController().loading();
+        }));
+        EXPECT_EQ(service.requestsWithCode(22).value(0).field("data[materialnr]"), QStringLiteral("3001"));
+        EXPECT_EQ(results->model()->rowCount(), 0);
+        EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
+        CoreController::sharedController().setStoreSignInKey(QString());
     });
     Keychain::setStore(nullptr);
 }

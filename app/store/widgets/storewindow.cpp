@@ -1,5 +1,7 @@
 #include "store/widgets/storewindow.h"
 
+#include "store/storefontinfo.h"
+
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
 
@@ -324,6 +326,13 @@ QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
     header->setSortIndicatorClearable(false);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, list] { listSelectionChanged(list); });
+    // A double click opens the information of the fonts chosen.
+    list->setExpandsOnDoubleClick(false);
+    connect(list, &QTreeView::doubleClicked, this, [list] {
+        auto *model = static_cast<StoreResultModel *>(list->model());
+        StoreFontInfoController::sharedController().showInfosForWeights(
+            StoreFontInfoController::weightsForRows(*model, list->selectionModel()->selectedRows()));
+    });
     auto *copy = new QAction(localizedString("Copy"), list);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
@@ -484,6 +493,8 @@ void StoreWindow::applyLayout()
     }
     m_top->setCurrentWidget(m_controller.topView() == V::Browser ? static_cast<QWidget *>(m_browser)
                                                                  : m_searchForm);
+    // A list on top (the favourites) has no form above it.
+    m_top->setVisible(m_controller.topView() != V::ResultList);
     m_middle->setCurrentWidget(m_controller.middleView() == V::BrowserResultList ? m_families : m_results);
     m_middle->show();
     m_preview->setVisible(m_controller.bottomView() == V::Preview);

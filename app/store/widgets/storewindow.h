@@ -106,6 +106,8 @@ public:
     QPushButton *searchButton() const { return m_search; }
     QTreeView *resultList() const { return m_results; }
     QTreeView *browserResultList() const { return m_families; }
+    // The list the customer works in: the browser's families or the result list.
+    QTreeView *shownList() const { return m_controller.middleView() == StoreController::BrowserResultList ? m_families : m_results; }
     StoreBrowserView *browser() const { return m_browser; }
     QList<StorePreviewTile *> tiles() const;
     QToolButton *browseButton() const { return m_browseButton; }

@@ -57,6 +57,9 @@ inline void write(QByteArray &out, const QVariant &value)
         out += "</array>";
         break;
     }
+    case QMetaType::QByteArray:
+        out += "<data>" + value.toByteArray().toBase64() + "</data>";
+        break;
     case QMetaType::Bool:
         out += value.toBool() ? "<true/>" : "<false/>";
         break;
@@ -181,6 +184,11 @@ public:
     void setFailure(int code, Failure failure) { m_failures.insert(code, failure); }
     // Called with each request as it arrives, before it is answered.
     void setRequestObserver(std::function<void(const Request &)> observer) { m_observer = std::move(observer); }
+    // One more observer after that one; handler sets of their own headers add themselves so.
+    void addRequestObserver(std::function<void(const Request &)> observer)
+    {
+        m_moreObservers.append(std::move(observer));
+    }
 
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsWithCode(int code) const
@@ -240,6 +248,8 @@ private:
         m_requests.append(request);
         if (m_observer)
             m_observer(request);
+        for (const auto &observer : std::as_const(m_moreObservers))
+            observer(request);
         answer(socket, request);
     }
 
@@ -306,4 +316,5 @@ private:
     QHash<QByteArray, Answer> m_pathAnswers;
     QHash<int, Failure> m_failures;
     std::function<void(const Request &)> m_observer;
+    QList<std::function<void(const Request &)>> m_moreObservers;
 };
