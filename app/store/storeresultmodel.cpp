@@ -227,6 +227,14 @@ int StoreResultModel::columnCount(const QModelIndex &) const
 
 bool StoreResultModel::hasChildren(const QModelIndex &parent) const
 {
+    // A weight row is asked for every row the view lays out: its family answers for all of
+    // its weights without a look into each.
+    if (parent.isValid() && parent.column() == 0) {
+        const Node *node = static_cast<const Node *>(parent.internalPointer());
+        if (node && m_root && node->kind == Kind::Family
+            && !static_cast<const StoreLibraryFamily *>(node->item)->hasWeightWithPackMembers())
+            return false;
+    }
     return rowCount(parent) > 0;
 }
 
