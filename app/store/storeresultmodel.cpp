@@ -1,5 +1,7 @@
 #include "store/storeresultmodel.h"
 
+#include "store/storecharactersets.h"
+
 #include <QFont>
 #include <QHash>
 #include <QSet>
@@ -310,6 +312,13 @@ QVariant StoreResultModel::data(const QModelIndex &index, int role) const
         if (index.column() == Price || index.column() == PriceWithVat)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
+    case FeatureCodesRole: {
+        const Kind kind = kindAt(index);
+        if (index.column() != Features || (kind != Kind::Weight && kind != Kind::PackMember))
+            return {};
+        const QVariantMap *infos = infosAt(index);
+        return infos ? StoreCharacterSets::codes(infos->value(QStringLiteral("cf"))) : QStringList();
+    }
     default:
         return {};
     }

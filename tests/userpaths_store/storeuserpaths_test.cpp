@@ -10,10 +10,12 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
+#include "store/storecharactersets.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storecharactersetinfowindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
@@ -298,6 +300,36 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
         EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold"}));
+
+        // The features column shows a weight's codes as pictures; a click on one explains it.
+        const QModelIndex regularFeatures =
+            results->model()->index(1, StoreResultModel::Features, family);
+        ASSERT_EQ(regularFeatures.siblingAtColumn(0).data().toString(), QStringLiteral("Aurelia Regular"));
+        results->scrollTo(regularFeatures);
+        const QRect cell = results->visualRect(regularFeatures);
+        const int pictureTop = cell.top() + (cell.height() - StoreCharacterSets::kPictureSize) / 2;
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                          QPoint(cell.left() + StoreCharacterSets::kPitch + 5, pictureTop + 5));
+        ASSERT_TRUE(store->characterSetInfoWindow());
+        EXPECT_TRUE(store->characterSetInfoWindow()->isVisible());
+        EXPECT_EQ(store->characterSetInfoWindow()->code(), QStringLiteral("Kerning"));
+        store->characterSetInfoWindow()->close();
+        activate(&main);
+        // The column keeps to whole pictures; narrowed to one, its arrow widens it to both.
+        header->resizeSection(StoreResultModel::Features, 20);
+        EXPECT_EQ(header->sectionSize(StoreResultModel::Features), 14);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                          QPoint(results->visualRect(regularFeatures).left() + 5, pictureTop + 5));
+        EXPECT_EQ(header->sectionSize(StoreResultModel::Features), 30);
+        EXPECT_FALSE(store->characterSetInfoWindow()->isVisible());
+        // From the keyboard: the current row's first code.
+        results->setFocus();
+        results->setCurrentIndex(regularFeatures.siblingAtColumn(0));
+        press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(store->characterSetInfoWindow()->isVisible());
+        EXPECT_EQ(store->characterSetInfoWindow()->code(), QStringLiteral("Latin"));
+        store->characterSetInfoWindow()->close();
+        activate(&main);
 
         // Choosing the family with the keyboard shows a tile per font, each with its picture.
         results->setFocus();

@@ -1,6 +1,9 @@
 #include "store/widgets/storewindow.h"
 
 #include "additions/localization.h"
+#include "store/storecharactersets.h"
+#include "store/widgets/storecharactersetinfowindow.h"
+#include "store/widgets/storecharactersetsdelegate.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>
@@ -303,7 +306,35 @@ QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
     header->resizeSection(StoreResultModel::Designer, 140);
     header->resizeSection(StoreResultModel::Format, 110);
     header->resizeSection(StoreResultModel::MaterialNumber, 90);
-    header->setSectionResizeMode(StoreResultModel::Features, QHeaderView::Stretch);
+    // The features column holds whole pictures; an arrow at its end widens it to all of a row's.
+    auto *features = new StoreCharacterSetsDelegate(list);
+    list->setItemDelegateForColumn(StoreResultModel::Features, features);
+    header->setMinimumSectionSize(StoreCharacterSets::kPictureSize);
+    header->resizeSection(StoreResultModel::Features, StoreCharacterSets::fittedColumnWidth(8));
+    connect(header, &QHeaderView::sectionResized, list, [header](int section, int, int size) {
+        if (section != StoreResultModel::Features)
+            return;
+        const int snapped = StoreCharacterSets::snappedColumnWidth(size);
+        if (snapped != size)
+            header->resizeSection(section, snapped);
+    });
+    connect(features, &StoreCharacterSetsDelegate::codeClicked, this, &StoreWindow::showCharacterSetInfo);
+    connect(features, &StoreCharacterSetsDelegate::showAllRequested, list, [header](int count) {
+        header->resizeSection(StoreResultModel::Features, StoreCharacterSets::fittedColumnWidth(count));
+    });
+    // From the keyboard: the explanation of the current row's first code.
+    auto *explain = new QAction(localizedString("Explain Character Sets and Features"), list);
+    explain->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    explain->setShortcutContext(Qt::WidgetShortcut);
+    connect(explain, &QAction::triggered, this, [this, list] {
+        const QStringList codes = list->currentIndex()
+                                      .siblingAtColumn(StoreResultModel::Features)
+                                      .data(StoreResultModel::FeatureCodesRole)
+                                      .toStringList();
+        if (!codes.isEmpty())
+            showCharacterSetInfo(codes.first());
+    });
+    list->addAction(explain);
     const StoreSearch::SortSettings &sort = m_controller.sortSettings();
     header->setSortIndicator(sort.priorityOnNames ? StoreResultModel::Name : StoreResultModel::Format,
                              (sort.priorityOnNames ? sort.namesDescending : sort.formatsDescending)
@@ -526,6 +557,13 @@ void StoreWindow::showRoot(bool browserList)
     for (const QModelIndex &family : model.familyIndexes())
         list->expand(family);
     list->setUpdatesEnabled(true);
+}
+
+void StoreWindow::showCharacterSetInfo(const QString &code)
+{
+    if (!m_characterSetInfo)
+        m_characterSetInfo = new StoreCharacterSetInfoWindow(this);
+    m_characterSetInfo->showInfoFor(code);
 }
 
 void StoreWindow::listSelectionChanged(QTreeView *list)

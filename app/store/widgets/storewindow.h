@@ -95,6 +95,8 @@ private:
 
 // The store in the main window's content area: navigation, the search form or the family
 // browser over the result list, the preview tiles under it, and a status line.
+class StoreCharacterSetInfoWindow;
+
 class StoreWindow : public QWidget
 {
     Q_OBJECT
@@ -110,6 +112,9 @@ public:
     QList<StorePreviewTile *> tiles() const;
     QToolButton *browseButton() const { return m_browseButton; }
     QToolButton *searchNavigationButton() const { return m_searchButton; }
+    // The explanation window of a character-set or feature code, once one was shown.
+    StoreCharacterSetInfoWindow *characterSetInfoWindow() const { return m_characterSetInfo; }
+    void showCharacterSetInfo(const QString &code);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -157,4 +162,5 @@ private:
     QProgressBar *m_progress;
     QPersistentModelIndex m_lastBrowserEntry;
     QModelIndexList m_lastBrowserFamilies;
+    StoreCharacterSetInfoWindow *m_characterSetInfo = nullptr;
 };
