@@ -297,9 +297,17 @@ QVariant StoreResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
+        // The pictures' labels, as a reader hears them.
+        if (index.column() == Features) {
+            QStringList labels = data(index, FeatureCodesRole).toStringList();
+            for (QString &label : labels)
+                label = StoreCharacterSets::shortText(label);
+            return labels.join(QStringLiteral(", "));
+        }
+        return text(index, index.column());
+    case Qt::DisplayRole:
         return text(index, index.column());
     case Qt::FontRole:
         if (kindAt(index) == Kind::Family) {
