@@ -201,7 +201,8 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
         QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
-        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:")};
+        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
+        QStringLiteral("storeGoHome:")};
     if (served.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))

@@ -81,6 +81,7 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
     });
     window.setHandler(QStringLiteral("storeGoSearch:"), [&controller] { controller.goSearch(); });
     window.setHandler(QStringLiteral("storeGoBrowse:"), [&controller] { controller.goBrowse(); });
+    window.setHandler(QStringLiteral("storeGoHome:"), [&controller] { controller.goHome(); });
     window.validateAll();
 }
 

@@ -4,6 +4,7 @@
 #include "store/storecharactersets.h"
 #include "store/widgets/storecharactersetinfowindow.h"
 #include "store/widgets/storecharactersetsdelegate.h"
+#include "store/widgets/storewebpages.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>
@@ -267,6 +268,24 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     connect(&controller, &StoreController::statusMessage, m_status, &QLabel::setText);
     connect(&controller, &StoreController::busyChanged, m_progress, &QWidget::setVisible);
     connect(&controller, &StoreController::rootShown, this, &StoreWindow::showRoot);
+    // The web pages' views come with their first page, so the web engine loads only then.
+    connect(&controller, &StoreController::webPageWanted, this, [this](StoreController::ViewType view, const QUrl &page) {
+        const auto isStoreAddress = [this](const QUrl &url) { return m_controller.isStoreAddress(url); };
+        StoreWebPageView *&shown = view == StoreController::MainWebView ? m_mainPage : m_infoPage;
+        if (!shown) {
+            shown = StoreWebPages::create(this, isStoreAddress);
+            shown->setAccessibleName(view == StoreController::MainWebView ? localizedString("Store Home")
+                                                                          : localizedString("More Information"));
+            if (view == StoreController::MainWebView) {
+                m_top->addWidget(shown);
+            } else {
+                shown->hide();
+                m_split->addWidget(shown);
+            }
+        }
+        shown->load(page);
+        applyLayout();
+    });
     connect(&controller, &StoreController::previewChanged, this, &StoreWindow::rebuildTiles);
     connect(&controller, &StoreController::selectRows, this, [this](const QModelIndexList &rows, bool browserList) {
         QTreeView *list = browserList ? m_families : m_results;
@@ -505,8 +524,11 @@ QList<StorePreviewTile *> StoreWindow::tiles() const
 void StoreWindow::applyLayout()
 {
     using V = StoreController::ViewType;
+    if (m_infoPage)
+        m_infoPage->setVisible(m_controller.usingSplitView() && m_controller.bottomView() == V::AboutWebView);
     if (!m_controller.usingSplitView()) {
-        m_top->setCurrentWidget(m_idle);
+        m_top->setCurrentWidget(m_controller.currentView() == V::MainWebView && m_mainPage
+                                    ? static_cast<QWidget *>(m_mainPage) : m_idle);
         m_middle->hide();
         m_preview->hide();
         m_browseButton->setChecked(false);
@@ -557,6 +579,11 @@ void StoreWindow::showRoot(bool browserList)
     for (const QModelIndex &family : model.familyIndexes())
         list->expand(family);
     list->setUpdatesEnabled(true);
+}
+
+StoreWebPageView *StoreWindow::webPageView(int view) const
+{
+    return view == StoreController::MainWebView ? m_mainPage : view == StoreController::AboutWebView ? m_infoPage : nullptr;
 }
 
 void StoreWindow::showCharacterSetInfo(const QString &code)

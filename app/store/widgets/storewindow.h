@@ -96,6 +96,7 @@ private:
 // The store in the main window's content area: navigation, the search form or the family
 // browser over the result list, the preview tiles under it, and a status line.
 class StoreCharacterSetInfoWindow;
+class StoreWebPageView;
 
 class StoreWindow : public QWidget
 {
@@ -115,6 +116,9 @@ public:
     // The explanation window of a character-set or feature code, once one was shown.
     StoreCharacterSetInfoWindow *characterSetInfoWindow() const { return m_characterSetInfo; }
     void showCharacterSetInfo(const QString &code);
+    // The store's web site (MainWebView) or the "more information" page (AboutWebView), once
+    // one was shown.
+    StoreWebPageView *webPageView(int view) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -163,4 +167,6 @@ private:
     QPersistentModelIndex m_lastBrowserEntry;
     QModelIndexList m_lastBrowserFamilies;
     StoreCharacterSetInfoWindow *m_characterSetInfo = nullptr;
+    StoreWebPageView *m_mainPage = nullptr;
+    StoreWebPageView *m_infoPage = nullptr;
 };
