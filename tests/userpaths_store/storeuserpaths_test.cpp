@@ -17,6 +17,7 @@
 #include "store/storesignincontroller.h"
 #include "store/widgets/storecharactersetinfowindow.h"
 #include "store/widgets/storecommands.h"
+#include "store/widgets/storewebpages.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
@@ -395,5 +396,34 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
                    && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
         }));
         EXPECT_EQ(store->searchField()->text(), QStringLiteral("corvid"));
+    });
+}
+
+TEST(StoreUserPaths, StoreHomeShowsTheStoresStartPage)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    const QUrl home(service.url() + QStringLiteral("home.html"));
+    service.setPathAnswer("/typarium/website", {StorePlist::xml(QVariantMap{{"page", home.toString()}})});
+    service.setPathAnswer("/typarium/home.html", {"<html><body><h1>Store</h1></body></html>", 200, {{"Content-Type", "text/html"}}});
+
+    runTyparium([&](MainWindowFrame &main) {
+        activate(&main);
+        main.validateAll();
+        QAction *show = main.actionNamed(QStringLiteral("storeShow:"));
+        ASSERT_TRUE(show && show->isEnabled());
+        show->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        main.validateAll();
+        QAction *goHome = main.actionNamed(QStringLiteral("storeGoHome:"));
+        ASSERT_TRUE(goHome);
+        EXPECT_TRUE(goHome->isEnabled());
+        goHome->trigger();
+        ASSERT_TRUE(waitFor([&] {
+            StoreWebPageView *page = store->webPageView(StoreController::MainWebView);
+            return page && page->isVisible() && page->url() == home;
+        }));
+        EXPECT_EQ(store->webPageView(StoreController::MainWebView)->accessibleName(), QStringLiteral("Store Home"));
     });
 }

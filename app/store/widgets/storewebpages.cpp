@@ -33,7 +33,7 @@ public:
         m_label->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                              .arg(page.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                                   localizedString("Open the store's page in the web browser").toHtmlEscaped()));
-        setAccessibleName(page.toDisplayString());
+        m_label->setAccessibleDescription(page.toDisplayString());
     }
     QUrl url() const override { return m_url; }
 
