@@ -261,3 +261,35 @@ TEST_F(StoreWindowController, StoreHomeShowsTheDescriptorsPageAndKeepsOnlyTheSto
     for (const auto &[link, inside] : links)
         EXPECT_EQ(store.isStoreAddress(QUrl(QString::fromLatin1(link))), inside) << link;
 }
+
+TEST_F(StoreWindowController, ChoosingAWeightLoadsItsMoreInformationPageOnce)
+{
+    StoreController &store = controller();
+    QSignalSpy pages(&store, &StoreController::webPageWanted);
+    const QUrl page(service.url() + QStringLiteral("about/aurelia.html"));
+    service.setPathAnswer("/typarium/info/aurelia", {StorePlist::xml(QVariantMap{{"page", page.toString()}})});
+    QVariantMap family = StoreCatalogue::families().first().toMap();
+    QVariantList weights = family.value("weights").toList();
+    QVariantMap weight = weights.first().toMap();
+    weight.insert("info", service.url() + QStringLiteral("info/aurelia"));
+    weights[0] = weight;
+    family.insert("weights", weights);
+    store.setRootItem(StoreItem::storeItemWithArray({family}), false);
+    const QModelIndex familyRow = store.resultModel().index(0, 0);
+    QModelIndex withInfo;
+    for (int r = 0; r < store.resultModel().rowCount(familyRow); ++r) {
+        const QModelIndex row = store.resultModel().index(r, 0, familyRow);
+        if (!store.resultModel().infosAt(row)->value("info").toString().isEmpty())
+            withInfo = row;
+    }
+    ASSERT_TRUE(withInfo.isValid());
+    store.listSelectionChanged({withInfo});
+    ASSERT_TRUE(turnEventLoopUntil([&] { return pages.count() == 1; }, 15000));
+    EXPECT_EQ(pages.first().at(0).value<StoreController::ViewType>(), StoreController::AboutWebView);
+    EXPECT_EQ(pages.first().at(1).toUrl(), page);
+    EXPECT_EQ(store.webPage(StoreController::AboutWebView), page);
+    // The same page again is not loaded twice.
+    store.listSelectionChanged({withInfo});
+    QTest::qWait(300);
+    EXPECT_EQ(pages.count(), 1);
+}
