@@ -83,6 +83,13 @@ void StoreController::goHome()
     loadWebsite();
 }
 
+void StoreController::showMoreInformation(bool show)
+{
+    if (!m_split)
+        return;
+    switchToViews(m_top, m_middle, show ? AboutWebView : Preview);
+}
+
 void StoreController::loadWebsite()
 {
     if (m_mainPageURL.isValid() && m_mainWebPage == m_mainPageURL) {

@@ -56,6 +56,8 @@ public:
     void goBrowse();
     // Store Home: the store's start page in the store web view.
     void goHome();
+    // Under the list: the "more information" page, or the preview.
+    void showMoreInformation(bool show);
 
     // --- Web pages ---
     // Reads the web-site descriptor once, then shows its "page".

@@ -425,5 +425,19 @@ TEST(StoreUserPaths, StoreHomeShowsTheStoresStartPage)
             return page && page->isVisible() && page->url() == home;
         }));
         EXPECT_EQ(store->webPageView(StoreController::MainWebView)->accessibleName(), QStringLiteral("Store Home"));
+        EXPECT_TRUE(store->homeButton()->isChecked());
+        EXPECT_FALSE(store->moreInformationButton()->isVisible());
+
+        // Search, then "More Information" in place of the preview, then Home again.
+        QTest::mouseClick(store->searchNavigationButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return store->searchField()->isVisible(); }));
+        ASSERT_TRUE(store->moreInformationButton()->isVisible());
+        QTest::mouseClick(store->moreInformationButton(), Qt::LeftButton);
+        EXPECT_EQ(StoreController::sharedController().bottomView(), StoreController::AboutWebView);
+        EXPECT_TRUE(store->moreInformationButton()->isChecked());
+        const qsizetype asked = service.requests().size();
+        QTest::mouseClick(store->homeButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return store->webPageView(StoreController::MainWebView)->isVisible(); }));
+        EXPECT_EQ(service.requests().size(), asked);
     });
 }

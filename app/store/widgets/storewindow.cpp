@@ -184,6 +184,10 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     setAccessibleName(localizedString("Font Store"));
 
     // Navigation.
+    m_homeButton = new QToolButton(this);
+    m_homeButton->setText(localizedString("Home"));
+    m_homeButton->setAccessibleName(localizedString("Store Home"));
+    m_homeButton->setToolTip(localizedString("The store's start page"));
     m_browseButton = new QToolButton(this);
     m_browseButton->setText(localizedString("Browse"));
     m_browseButton->setAccessibleName(localizedString("Browse"));
@@ -193,16 +197,32 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     m_searchButton->setAccessibleName(localizedString("Search"));
     m_searchButton->setToolTip(localizedString("Search the store"));
     auto *segments = new QButtonGroup(this);
-    for (QToolButton *button : {m_browseButton, m_searchButton}) {
+    for (QToolButton *button : {m_homeButton, m_browseButton, m_searchButton}) {
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
         segments->addButton(button);
     }
+    // Under the list: the preview tiles or the chosen font's "more information" page.
+    m_previewButton = new QToolButton(this);
+    m_previewButton->setText(localizedString("Preview"));
+    m_previewButton->setAccessibleName(localizedString("Preview"));
+    m_moreInfoButton = new QToolButton(this);
+    m_moreInfoButton->setText(localizedString("More Information"));
+    m_moreInfoButton->setAccessibleName(localizedString("More Information"));
+    auto *bottomSegments = new QButtonGroup(this);
+    for (QToolButton *button : {m_previewButton, m_moreInfoButton}) {
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        bottomSegments->addButton(button);
+    }
     auto *navigation = new QHBoxLayout;
     navigation->setContentsMargins(6, 4, 6, 4);
+    navigation->addWidget(m_homeButton);
     navigation->addWidget(m_browseButton);
     navigation->addWidget(m_searchButton);
     navigation->addStretch(1);
+    navigation->addWidget(m_previewButton);
+    navigation->addWidget(m_moreInfoButton);
 
     // Panes.
     m_searchForm = buildSearchForm();
@@ -258,6 +278,9 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     layout->addLayout(statusLine);
 
     connect(m_browseButton, &QToolButton::clicked, &controller, &StoreController::goBrowse);
+    connect(m_homeButton, &QToolButton::clicked, &controller, &StoreController::goHome);
+    connect(m_previewButton, &QToolButton::clicked, &controller, [&controller] { controller.showMoreInformation(false); });
+    connect(m_moreInfoButton, &QToolButton::clicked, &controller, [&controller] { controller.showMoreInformation(true); });
     connect(m_searchButton, &QToolButton::clicked, &controller, &StoreController::goSearch);
     connect(&controller, &StoreController::layoutChanged, this, &StoreWindow::applyLayout);
     connect(&controller, &StoreController::searchFormChanged, this, &StoreWindow::syncSearchForm);
@@ -526,6 +549,11 @@ void StoreWindow::applyLayout()
     using V = StoreController::ViewType;
     if (m_infoPage)
         m_infoPage->setVisible(m_controller.usingSplitView() && m_controller.bottomView() == V::AboutWebView);
+    m_homeButton->setChecked(!m_controller.usingSplitView() && m_controller.currentView() == V::MainWebView);
+    m_previewButton->setVisible(m_controller.usingSplitView());
+    m_moreInfoButton->setVisible(m_controller.usingSplitView());
+    m_previewButton->setChecked(m_controller.bottomView() == V::Preview);
+    m_moreInfoButton->setChecked(m_controller.bottomView() == V::AboutWebView);
     if (!m_controller.usingSplitView()) {
         m_top->setCurrentWidget(m_controller.currentView() == V::MainWebView && m_mainPage
                                     ? static_cast<QWidget *>(m_mainPage) : m_idle);

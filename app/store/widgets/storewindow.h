@@ -113,6 +113,8 @@ public:
     QList<StorePreviewTile *> tiles() const;
     QToolButton *browseButton() const { return m_browseButton; }
     QToolButton *searchNavigationButton() const { return m_searchButton; }
+    QToolButton *homeButton() const { return m_homeButton; }
+    QToolButton *moreInformationButton() const { return m_moreInfoButton; }
     // The explanation window of a character-set or feature code, once one was shown.
     StoreCharacterSetInfoWindow *characterSetInfoWindow() const { return m_characterSetInfo; }
     void showCharacterSetInfo(const QString &code);
@@ -137,6 +139,9 @@ private:
 
     StoreController &m_controller;
     StorePreviewImageLoader m_loader;
+    QToolButton *m_homeButton;
+    QToolButton *m_previewButton;
+    QToolButton *m_moreInfoButton;
     QToolButton *m_browseButton;
     QToolButton *m_searchButton;
     QSplitter *m_split;
