@@ -3,7 +3,9 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "store/storeconnection.h"
+#include "additions/corecontroller.h"
 #include "store/storelinks.h"
+#include "store/storerequest.h"
 #include "store/storesession.h"
 
 #include <QCoreApplication>
@@ -73,6 +75,84 @@ void StoreController::goSearch()
     switchToViews(SearchForm, ResultList, Preview);
     emit focusSearchField();
     buildPreview(m_results.fontsForRows(m_selection), false);
+}
+
+void StoreController::goHome()
+{
+    emit storeItemWanted();
+    loadWebsite();
+}
+
+void StoreController::showMoreInformation(bool show)
+{
+    if (!m_split)
+        return;
+    switchToViews(m_top, m_middle, show ? AboutWebView : Preview);
+}
+
+void StoreController::loadWebsite()
+{
+    if (m_mainPageURL.isValid() && m_mainWebPage == m_mainPageURL) {
+        switchToView(MainWebView);
+        return;
+    }
+    const QUrl descriptor(CoreController::sharedController().storeWebsiteURL());
+    loadDescriptor(descriptor, [this](const QUrl &page) {
+        m_mainPageURL = page;
+        m_mainWebPage = page;
+        emit webPageWanted(MainWebView, page);
+        switchToView(MainWebView);
+    });
+}
+
+void StoreController::directlyLoadMoreInformation(const QString &descriptorAddress)
+{
+    if (descriptorAddress.isEmpty())
+        return;
+    loadDescriptor(QUrl(descriptorAddress), [this](const QUrl &page) {
+        if (page == m_infoWebPage)
+            return;
+        m_infoWebPage = page;
+        emit webPageWanted(AboutWebView, page);
+    });
+}
+
+bool StoreController::isStoreAddress(const QUrl &url) const
+{
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return false;
+    return host == QUrl(CoreController::sharedController().storeWebsiteURL()).host().toLower()
+           || host == m_mainPageURL.host().toLower();
+}
+
+void StoreController::loadDescriptor(const QUrl &address, std::function<void(const QUrl &page)> shown)
+{
+    if (m_descriptor)
+        m_descriptor->abandon();
+    // Only web addresses: a descriptor from a reply never names a local file.
+    if (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))
+        return;
+    StoreConnection::Options options;
+    options.logReply = false;
+    m_descriptor = StoreConnection::start(address, std::nullopt, QString(), this, options);
+    emit statusMessage(localizedString("Connecting..."));
+    StoreConnection *connection = m_descriptor;
+    connect(connection, &StoreConnection::finished, this,
+            [this, connection, shown = std::move(shown)](const StoreConnection::Result &result) {
+                connection->deleteLater();
+                if (!requestRunning())
+                    emit statusMessage(QString());
+                if (!result.ok)
+                    return;
+                const std::optional<QVariantMap> descriptor = StoreReply::parse(result.data);
+                const QUrl page(descriptor ? descriptor->value(QStringLiteral("page")).toString() : QString());
+                if (page.scheme() != QLatin1String("https") && page.scheme() != QLatin1String("http"))
+                    return;
+                shown(page);
+            });
 }
 
 void StoreController::goBrowse()
@@ -314,6 +394,15 @@ void StoreController::listSelectionChanged(const QModelIndexList &rows)
 {
     m_selection = rows;
     buildPreview(listModelShown().fontsForRows(rows), false);
+    // The first selected row's "more information" page; a pack member stands for its weight.
+    if (rows.isEmpty())
+        return;
+    StoreResultModel &model = listModelShown();
+    QModelIndex first = rows.first().siblingAtColumn(0);
+    if (model.kindAt(first) == StoreResultModel::Kind::PackMember)
+        first = first.parent();
+    if (const QVariantMap *infos = model.infosAt(first))
+        directlyLoadMoreInformation(infos->value(QStringLiteral("info")).toString());
 }
 
 // --- Family browser ---

@@ -54,6 +54,22 @@ public:
     // --- Going places ---
     void goSearch();
     void goBrowse();
+    // Store Home: the store's start page in the store web view.
+    void goHome();
+    // Under the list: the "more information" page, or the preview.
+    void showMoreInformation(bool show);
+
+    // --- Web pages ---
+    // Reads the web-site descriptor once, then shows its "page".
+    void loadWebsite();
+    // The "page" of the descriptor at the address (a list item's "info") in the "more
+    // information" web view, unless it shows it already.
+    void directlyLoadMoreInformation(const QString &descriptorAddress);
+    QUrl mainPageURL() const { return m_mainPageURL; }
+    // The page each web view shows (AboutWebView, MainWebView); empty for none.
+    QUrl webPage(ViewType view) const { return view == MainWebView ? m_mainWebPage : m_infoWebPage; }
+    // A link to the store's own host opens inside the store; others belong to the desktop's browser.
+    bool isStoreAddress(const QUrl &url) const;
 
     // --- Search ---
     void searchTextChanged(StoreSearchForm::Field field, const QString &text);
@@ -107,6 +123,8 @@ signals:
     // The families of a new root want to be shown expanded.
     void rootShown(bool browserList);
     void previewChanged();
+    // A web view should show the page (AboutWebView or MainWebView).
+    void webPageWanted(StoreController::ViewType view, const QUrl &page);
 
 private:
     StoreController();
@@ -138,4 +156,10 @@ private:
     double m_previewWidth = -1;
     int m_building = 0;
     quint64 m_listGeneration[2] = {0, 0};
+    // Reads a page descriptor and hands its page on; a newer one replaces a running one.
+    void loadDescriptor(const QUrl &address, std::function<void(const QUrl &page)> shown);
+    QPointer<StoreConnection> m_descriptor;
+    QUrl m_mainPageURL;
+    QUrl m_mainWebPage;
+    QUrl m_infoWebPage;
 };

@@ -177,8 +177,10 @@ StoreLibraryFamily::StoreLibraryFamily(const QVariantMap &dictionary, StoreLibra
         }
     }
     QVariantList rows;
-    for (const auto &weight : m_weights)
+    for (const auto &weight : m_weights) {
         rows.append(weight->infos());
+        m_weightWithPackMembers = m_weightWithPackMembers || weight->count() > 0;
+    }
     m_infos.insert(QStringLiteral("weights"), rows);
 }
 

@@ -78,6 +78,9 @@ public:
     int count() const { return int(m_weights.size()); }
     bool isExpandable() const { return count() != 0; }
     bool isValuePack() const { return false; }
+    // Whether any weight has pack members (lists ask for every weight row without
+    // reaching into each weight).
+    bool hasWeightWithPackMembers() const { return m_weightWithPackMembers; }
     StoreLibraryItem *parent() const { return m_parent; }
     // Parameters: "sortNamesDescendingInValuePacks", "primKey", "primarySortsDesc",
     // "secondaryKey", "secondarySortsDesc".
@@ -87,6 +90,7 @@ private:
     QVariantMap m_infos;
     std::vector<std::unique_ptr<StoreLibraryFamilyWeight>> m_weights;
     StoreLibraryItem *m_parent;
+    bool m_weightWithPackMembers = false;
 };
 
 class StoreLibraryItem

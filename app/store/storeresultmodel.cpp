@@ -1,5 +1,7 @@
 #include "store/storeresultmodel.h"
 
+#include "store/storecharactersets.h"
+
 #include <QFont>
 #include <QHash>
 #include <QSet>
@@ -227,6 +229,14 @@ int StoreResultModel::columnCount(const QModelIndex &) const
 
 bool StoreResultModel::hasChildren(const QModelIndex &parent) const
 {
+    // A weight row is asked for every row the view lays out: its family answers for all of
+    // its weights without a look into each.
+    if (parent.isValid() && parent.column() == 0) {
+        const Node *node = static_cast<const Node *>(parent.internalPointer());
+        if (node && m_root && node->kind == Kind::Family
+            && !static_cast<const StoreLibraryFamily *>(node->item)->hasWeightWithPackMembers())
+            return false;
+    }
     return rowCount(parent) > 0;
 }
 
@@ -287,9 +297,17 @@ QVariant StoreResultModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
+        // The pictures' labels, as a reader hears them.
+        if (index.column() == Features) {
+            QStringList labels = data(index, FeatureCodesRole).toStringList();
+            for (QString &label : labels)
+                label = StoreCharacterSets::shortText(label);
+            return labels.join(QStringLiteral(", "));
+        }
+        return text(index, index.column());
+    case Qt::DisplayRole:
         return text(index, index.column());
     case Qt::FontRole:
         if (kindAt(index) == Kind::Family) {
@@ -302,6 +320,13 @@ QVariant StoreResultModel::data(const QModelIndex &index, int role) const
         if (index.column() == Price || index.column() == PriceWithVat)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
+    case FeatureCodesRole: {
+        const Kind kind = kindAt(index);
+        if (index.column() != Features || (kind != Kind::Weight && kind != Kind::PackMember))
+            return {};
+        const QVariantMap *infos = infosAt(index);
+        return infos ? StoreCharacterSets::codes(infos->value(QStringLiteral("cf"))) : QStringList();
+    }
     default:
         return {};
     }

@@ -29,6 +29,8 @@ class StoreResultModel : public QAbstractItemModel
 public:
     enum Column { Name, Designer, Format, Price, PriceWithVat, MaterialNumber, Features, ColumnCount };
     enum class Kind { Root, Library, Family, Weight, PackMember };
+    // The features column's character-set and feature codes, a QStringList.
+    static constexpr int FeatureCodesRole = Qt::UserRole + 1;
 
     explicit StoreResultModel(QObject *parent = nullptr);
     ~StoreResultModel() override;

@@ -60,6 +60,7 @@
 #include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storecharactersetinfowindow.h"
 #include "store/widgets/storewindow.h"
 #include "store/storecontroller.h"
 #include "additions/userdefaults.h"
@@ -477,11 +478,11 @@ void saveStoreWindows(MainWindowFrame *main, const QString &output)
 QVariantList storeFamilies()
 {
     const auto weight = [](const char *name, const char *number, const char *format, const char *price,
-                           const char *sortKey) {
+                           const char *sortKey, const char *codes = "Latin,Kerning,Ligatures") {
         return QVariantMap{{"name", name}, {"designer", "Ada Velmo"}, {"sortkey", sortKey},
                            {"materials", QVariantList{QVariantMap{{"id", number}, {"materialnr", number},
                                                                   {"format", format}, {"price", price},
-                                                                  {"image", number}, {"cf", "Latin,Kerning,Ligatures"}}}}};
+                                                                  {"image", number}, {"cf", codes}}}}};
     };
     const auto family = [](const char *id, const char *name, const char *library, const QVariantList &weights) {
         return QVariantMap{{"id", id}, {"name", name}, {"library", library}, {"designer", "Ada Velmo"},
@@ -492,7 +493,8 @@ QVariantList storeFamilies()
                     weight("Vellum Serif Italic", "1002", "OT", "49.00", "2"),
                     weight("Vellum Serif Bold", "1003", "OT", "49.00", "3")}),
             family("102", "Quarry Sans", "Northline",
-                   {weight("Quarry Sans Light", "2001", "TT", "39.50", "1"),
+                   {weight("Quarry Sans Light", "2001", "TT", "39.50", "1",
+                           "Latin,CE,Baltic,Turkish,Cyrillic,Greek,Kerning,Ligatures,SmallCaps,OldStyle,Fractions"),
                     weight("Quarry Sans Bold", "2002", "PS", "39.50", "2")})};
 }
 
@@ -575,6 +577,10 @@ void saveStoreWindow(const QString &output)
     paintTiles(store);
     QApplication::processEvents();
     save(&store, output, QStringLiteral("store-search"));
+    store.showCharacterSetInfo(QStringLiteral("SmallCaps"));
+    QApplication::processEvents();
+    save(store.characterSetInfoWindow(), output, QStringLiteral("store-characterset-info"));
+    store.characterSetInfoWindow()->close();
 
     controller.switchToViews(StoreController::Browser, StoreController::BrowserResultList, StoreController::Preview);
     StoreBrowserModel &browser = controller.browserModel();

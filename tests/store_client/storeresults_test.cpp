@@ -58,6 +58,11 @@ TEST(StoreResultModel, ShowsFamiliesWeightsAndPacksAndStaysConsistentThroughRese
     const QModelIndex regular = rowNamed(model, "Aurelia Regular", aurelia);
     EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Price).data().toString(), "49.00 EUR");
     EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Features).data().toString(), "Latin, Kerning");
+    EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Features).data(StoreResultModel::FeatureCodesRole).toStringList(),
+              QStringList({"Latin", "Kerning"}));
+    EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Features).data(Qt::AccessibleTextRole).toString(),
+              "Latin, Kerning");
+    EXPECT_FALSE(aurelia.siblingAtColumn(StoreResultModel::Features).data(StoreResultModel::FeatureCodesRole).isValid());
     EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Price).data(Qt::TextAlignmentRole).value<Qt::Alignment>()
                   & Qt::AlignRight,
               Qt::AlignRight);

@@ -8,6 +8,7 @@
 #include "store/storesession.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -219,4 +220,76 @@ TEST(StoreBrowserModel, TypedTextSelectsTheFirstNameThatSortsAtOrAfterIt)
     // Children arrive once.
     model.setChildren({}, {group("Other")});
     EXPECT_EQ(model.rowCount(), 4);
+}
+
+TEST_F(StoreWindowController, StoreHomeShowsTheDescriptorsPageAndKeepsOnlyTheStoresLinksInside)
+{
+    StoreController &store = controller();
+    QSignalSpy pages(&store, &StoreController::webPageWanted);
+    const QUrl home(service.url() + QStringLiteral("home.html"));
+    // A descriptor that names a local file shows nothing.
+    service.setPathAnswer("/typarium/website", {StorePlist::xml(QVariantMap{{"page", "file:///etc/passwd"}})});
+    store.goHome();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return !service.requests().isEmpty(); }, 15000));
+    QTest::qWait(200);
+    EXPECT_EQ(pages.count(), 0);
+    EXPECT_NE(store.currentView(), StoreController::MainWebView);
+
+    service.setPathAnswer("/typarium/website", {StorePlist::xml(QVariantMap{{"page", home.toString()}})});
+    store.goHome();
+    ASSERT_TRUE(turnEventLoopUntil([&] { return pages.count() == 1; }, 15000));
+    EXPECT_EQ(pages.first().at(0).value<StoreController::ViewType>(), StoreController::MainWebView);
+    EXPECT_EQ(pages.first().at(1).toUrl(), home);
+    EXPECT_FALSE(store.usingSplitView());
+    EXPECT_EQ(store.currentView(), StoreController::MainWebView);
+    EXPECT_EQ(store.webPage(StoreController::MainWebView), home);
+    // Once loaded, Store Home shows the same page again without asking.
+    const qsizetype asked = service.requests().size();
+    store.goSearch();
+    store.goHome();
+    EXPECT_EQ(store.currentView(), StoreController::MainWebView);
+    EXPECT_EQ(service.requests().size(), asked);
+
+    const std::pair<const char *, bool> links[] = {
+        {"https://127.0.0.1:1/other/page", true}, // the store's host, any port and path
+        {"http://127.0.0.1/", true},
+        {"https://example.org/fonts", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const auto &[link, inside] : links)
+        EXPECT_EQ(store.isStoreAddress(QUrl(QString::fromLatin1(link))), inside) << link;
+}
+
+TEST_F(StoreWindowController, ChoosingAWeightLoadsItsMoreInformationPageOnce)
+{
+    StoreController &store = controller();
+    QSignalSpy pages(&store, &StoreController::webPageWanted);
+    const QUrl page(service.url() + QStringLiteral("about/aurelia.html"));
+    service.setPathAnswer("/typarium/info/aurelia", {StorePlist::xml(QVariantMap{{"page", page.toString()}})});
+    QVariantMap family = StoreCatalogue::families().first().toMap();
+    QVariantList weights = family.value("weights").toList();
+    QVariantMap weight = weights.first().toMap();
+    weight.insert("info", service.url() + QStringLiteral("info/aurelia"));
+    weights[0] = weight;
+    family.insert("weights", weights);
+    store.setRootItem(StoreItem::storeItemWithArray({family}), false);
+    const QModelIndex familyRow = store.resultModel().index(0, 0);
+    QModelIndex withInfo;
+    for (int r = 0; r < store.resultModel().rowCount(familyRow); ++r) {
+        const QModelIndex row = store.resultModel().index(r, 0, familyRow);
+        if (!store.resultModel().infosAt(row)->value("info").toString().isEmpty())
+            withInfo = row;
+    }
+    ASSERT_TRUE(withInfo.isValid());
+    store.listSelectionChanged({withInfo});
+    ASSERT_TRUE(turnEventLoopUntil([&] { return pages.count() == 1; }, 15000));
+    EXPECT_EQ(pages.first().at(0).value<StoreController::ViewType>(), StoreController::AboutWebView);
+    EXPECT_EQ(pages.first().at(1).toUrl(), page);
+    EXPECT_EQ(store.webPage(StoreController::AboutWebView), page);
+    // The same page again is not loaded twice.
+    store.listSelectionChanged({withInfo});
+    QTest::qWait(300);
+    EXPECT_EQ(pages.count(), 1);
 }

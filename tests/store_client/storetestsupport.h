@@ -37,6 +37,9 @@ public:
         for (const char *key : {"StoreURL", "StoreSSLURL", "StoreTestURL", "StoreTestSSLURL",
                                 "StoreDevelopmentURL", "StoreDevelopmentSSLURL"})
             config.insert(QLatin1String(key), storeURL);
+        // The web-site descriptor, a GET of "website" from the same service.
+        for (const char *key : {"StoreWebsiteURL", "StoreTestWebsiteURL", "StoreDevelopmentWebsiteURL"})
+            config.insert(QLatin1String(key), storeURL + QStringLiteral("website"));
         QFile written(m_dir.filePath(QStringLiteral("config.plist")));
         written.open(QIODevice::WriteOnly);
         written.write(UserDefaults::xmlDataFromPropertyList(config));

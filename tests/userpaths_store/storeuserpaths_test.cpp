@@ -15,6 +15,7 @@
 #include "shell/widgets/tpxapplication.h"
 #include "store/storecart.h"
 #include "store/storecartcontroller.h"
+#include "store/storecharactersets.h"
 #include "store/storedownload.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storefavoritescontroller.h"
@@ -23,11 +24,13 @@
 #include "store/storesignincontroller.h"
 #include "store/widgets/storeaccountassistantwindow.h"
 #include "store/widgets/storecartwindow.h"
+#include "store/widgets/storecharactersetinfowindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
 #include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storeorderhistorywindow.h"
 #include "store/widgets/storesigninsheet.h"
+#include "store/widgets/storewebpages.h"
 #include "store/widgets/storewindow.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
@@ -311,6 +314,36 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
         EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold"}));
+
+        // The features column shows a weight's codes as pictures; a click on one explains it.
+        const QModelIndex regularFeatures =
+            results->model()->index(1, StoreResultModel::Features, family);
+        ASSERT_EQ(regularFeatures.siblingAtColumn(0).data().toString(), QStringLiteral("Aurelia Regular"));
+        results->scrollTo(regularFeatures);
+        const QRect cell = results->visualRect(regularFeatures);
+        const int pictureTop = cell.top() + (cell.height() - StoreCharacterSets::kPictureSize) / 2;
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                          QPoint(cell.left() + StoreCharacterSets::kPitch + 5, pictureTop + 5));
+        ASSERT_TRUE(store->characterSetInfoWindow());
+        EXPECT_TRUE(store->characterSetInfoWindow()->isVisible());
+        EXPECT_EQ(store->characterSetInfoWindow()->code(), QStringLiteral("Kerning"));
+        store->characterSetInfoWindow()->close();
+        activate(&main);
+        // The column keeps to whole pictures; narrowed to one, its arrow widens it to both.
+        header->resizeSection(StoreResultModel::Features, 20);
+        EXPECT_EQ(header->sectionSize(StoreResultModel::Features), 14);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                          QPoint(results->visualRect(regularFeatures).left() + 5, pictureTop + 5));
+        EXPECT_EQ(header->sectionSize(StoreResultModel::Features), 30);
+        EXPECT_FALSE(store->characterSetInfoWindow()->isVisible());
+        // From the keyboard: the current row's first code.
+        results->setFocus();
+        results->setCurrentIndex(regularFeatures.siblingAtColumn(0));
+        press(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(store->characterSetInfoWindow()->isVisible());
+        EXPECT_EQ(store->characterSetInfoWindow()->code(), QStringLiteral("Latin"));
+        store->characterSetInfoWindow()->close();
+        activate(&main);
 
         // Choosing the family with the keyboard shows a tile per font, each with its picture.
         results->setFocus();
@@ -691,4 +724,47 @@ TEST(StoreUserPaths, ADoubleClickedResultShowsItsInformationAndBecomesAFavourite
         CoreController::sharedController().setStoreSignInKey(QString());
     });
     Keychain::setStore(nullptr);
+}
+
+TEST(StoreUserPaths, StoreHomeShowsTheStoresStartPage)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    const QUrl home(service.url() + QStringLiteral("home.html"));
+    service.setPathAnswer("/typarium/website", {StorePlist::xml(QVariantMap{{"page", home.toString()}})});
+    service.setPathAnswer("/typarium/home.html", {"<html><body><h1>Store</h1></body></html>", 200, {{"Content-Type", "text/html"}}});
+
+    runTyparium([&](MainWindowFrame &main) {
+        activate(&main);
+        main.validateAll();
+        QAction *show = main.actionNamed(QStringLiteral("storeShow:"));
+        ASSERT_TRUE(show && show->isEnabled());
+        show->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        main.validateAll();
+        QAction *goHome = main.actionNamed(QStringLiteral("storeGoHome:"));
+        ASSERT_TRUE(goHome);
+        EXPECT_TRUE(goHome->isEnabled());
+        goHome->trigger();
+        ASSERT_TRUE(waitFor([&] {
+            StoreWebPageView *page = store->webPageView(StoreController::MainWebView);
+            return page && page->isVisible() && page->url() == home;
+        }));
+        EXPECT_EQ(store->webPageView(StoreController::MainWebView)->accessibleName(), QStringLiteral("Store Home"));
+        EXPECT_TRUE(store->homeButton()->isChecked());
+        EXPECT_FALSE(store->moreInformationButton()->isVisible());
+
+        // Search, then "More Information" in place of the preview, then Home again.
+        QTest::mouseClick(store->searchNavigationButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return store->searchField()->isVisible(); }));
+        ASSERT_TRUE(store->moreInformationButton()->isVisible());
+        QTest::mouseClick(store->moreInformationButton(), Qt::LeftButton);
+        EXPECT_EQ(StoreController::sharedController().bottomView(), StoreController::AboutWebView);
+        EXPECT_TRUE(store->moreInformationButton()->isChecked());
+        const qsizetype asked = service.requests().size();
+        QTest::mouseClick(store->homeButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return store->webPageView(StoreController::MainWebView)->isVisible(); }));
+        EXPECT_EQ(service.requests().size(), asked);
+    });
 }

@@ -145,6 +145,7 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
     StoreFontInfoWindow::install(&window);
     window.setHandler(QStringLiteral("storeGoSearch:"), [&controller] { controller.goSearch(); });
     window.setHandler(QStringLiteral("storeGoBrowse:"), [&controller] { controller.goBrowse(); });
+    window.setHandler(QStringLiteral("storeGoHome:"), [&controller] { controller.goHome(); });
     window.validateAll();
 }
 

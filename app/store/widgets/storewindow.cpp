@@ -3,6 +3,10 @@
 #include "store/storefontinfo.h"
 
 #include "additions/localization.h"
+#include "store/storecharactersets.h"
+#include "store/widgets/storecharactersetinfowindow.h"
+#include "store/widgets/storecharactersetsdelegate.h"
+#include "store/widgets/storewebpages.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>
@@ -182,6 +186,10 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     setAccessibleName(localizedString("Font Store"));
 
     // Navigation.
+    m_homeButton = new QToolButton(this);
+    m_homeButton->setText(localizedString("Home"));
+    m_homeButton->setAccessibleName(localizedString("Store Home"));
+    m_homeButton->setToolTip(localizedString("The store's start page"));
     m_browseButton = new QToolButton(this);
     m_browseButton->setText(localizedString("Browse"));
     m_browseButton->setAccessibleName(localizedString("Browse"));
@@ -191,16 +199,32 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     m_searchButton->setAccessibleName(localizedString("Search"));
     m_searchButton->setToolTip(localizedString("Search the store"));
     auto *segments = new QButtonGroup(this);
-    for (QToolButton *button : {m_browseButton, m_searchButton}) {
+    for (QToolButton *button : {m_homeButton, m_browseButton, m_searchButton}) {
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
         segments->addButton(button);
     }
+    // Under the list: the preview tiles or the chosen font's "more information" page.
+    m_previewButton = new QToolButton(this);
+    m_previewButton->setText(localizedString("Preview"));
+    m_previewButton->setAccessibleName(localizedString("Preview"));
+    m_moreInfoButton = new QToolButton(this);
+    m_moreInfoButton->setText(localizedString("More Information"));
+    m_moreInfoButton->setAccessibleName(localizedString("More Information"));
+    auto *bottomSegments = new QButtonGroup(this);
+    for (QToolButton *button : {m_previewButton, m_moreInfoButton}) {
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        bottomSegments->addButton(button);
+    }
     auto *navigation = new QHBoxLayout;
     navigation->setContentsMargins(6, 4, 6, 4);
+    navigation->addWidget(m_homeButton);
     navigation->addWidget(m_browseButton);
     navigation->addWidget(m_searchButton);
     navigation->addStretch(1);
+    navigation->addWidget(m_previewButton);
+    navigation->addWidget(m_moreInfoButton);
 
     // Panes.
     m_searchForm = buildSearchForm();
@@ -256,6 +280,9 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     layout->addLayout(statusLine);
 
     connect(m_browseButton, &QToolButton::clicked, &controller, &StoreController::goBrowse);
+    connect(m_homeButton, &QToolButton::clicked, &controller, &StoreController::goHome);
+    connect(m_previewButton, &QToolButton::clicked, &controller, [&controller] { controller.showMoreInformation(false); });
+    connect(m_moreInfoButton, &QToolButton::clicked, &controller, [&controller] { controller.showMoreInformation(true); });
     connect(m_searchButton, &QToolButton::clicked, &controller, &StoreController::goSearch);
     connect(&controller, &StoreController::layoutChanged, this, &StoreWindow::applyLayout);
     connect(&controller, &StoreController::searchFormChanged, this, &StoreWindow::syncSearchForm);
@@ -266,6 +293,24 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     connect(&controller, &StoreController::statusMessage, m_status, &QLabel::setText);
     connect(&controller, &StoreController::busyChanged, m_progress, &QWidget::setVisible);
     connect(&controller, &StoreController::rootShown, this, &StoreWindow::showRoot);
+    // The web pages' views come with their first page, so the web engine loads only then.
+    connect(&controller, &StoreController::webPageWanted, this, [this](StoreController::ViewType view, const QUrl &page) {
+        const auto isStoreAddress = [this](const QUrl &url) { return m_controller.isStoreAddress(url); };
+        StoreWebPageView *&shown = view == StoreController::MainWebView ? m_mainPage : m_infoPage;
+        if (!shown) {
+            shown = StoreWebPages::create(this, isStoreAddress);
+            shown->setAccessibleName(view == StoreController::MainWebView ? localizedString("Store Home")
+                                                                          : localizedString("More Information"));
+            if (view == StoreController::MainWebView) {
+                m_top->addWidget(shown);
+            } else {
+                shown->hide();
+                m_split->addWidget(shown);
+            }
+        }
+        shown->load(page);
+        applyLayout();
+    });
     connect(&controller, &StoreController::previewChanged, this, &StoreWindow::rebuildTiles);
     connect(&controller, &StoreController::selectRows, this, [this](const QModelIndexList &rows, bool browserList) {
         QTreeView *list = browserList ? m_families : m_results;
@@ -305,7 +350,35 @@ QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
     header->resizeSection(StoreResultModel::Designer, 140);
     header->resizeSection(StoreResultModel::Format, 110);
     header->resizeSection(StoreResultModel::MaterialNumber, 90);
-    header->setSectionResizeMode(StoreResultModel::Features, QHeaderView::Stretch);
+    // The features column holds whole pictures; an arrow at its end widens it to all of a row's.
+    auto *features = new StoreCharacterSetsDelegate(list);
+    list->setItemDelegateForColumn(StoreResultModel::Features, features);
+    header->setMinimumSectionSize(StoreCharacterSets::kPictureSize);
+    header->resizeSection(StoreResultModel::Features, StoreCharacterSets::fittedColumnWidth(8));
+    connect(header, &QHeaderView::sectionResized, list, [header](int section, int, int size) {
+        if (section != StoreResultModel::Features)
+            return;
+        const int snapped = StoreCharacterSets::snappedColumnWidth(size);
+        if (snapped != size)
+            header->resizeSection(section, snapped);
+    });
+    connect(features, &StoreCharacterSetsDelegate::codeClicked, this, &StoreWindow::showCharacterSetInfo);
+    connect(features, &StoreCharacterSetsDelegate::showAllRequested, list, [header](int count) {
+        header->resizeSection(StoreResultModel::Features, StoreCharacterSets::fittedColumnWidth(count));
+    });
+    // From the keyboard: the explanation of the current row's first code.
+    auto *explain = new QAction(localizedString("Explain Character Sets and Features"), list);
+    explain->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    explain->setShortcutContext(Qt::WidgetShortcut);
+    connect(explain, &QAction::triggered, this, [this, list] {
+        const QStringList codes = list->currentIndex()
+                                      .siblingAtColumn(StoreResultModel::Features)
+                                      .data(StoreResultModel::FeatureCodesRole)
+                                      .toStringList();
+        if (!codes.isEmpty())
+            showCharacterSetInfo(codes.first());
+    });
+    list->addAction(explain);
     const StoreSearch::SortSettings &sort = m_controller.sortSettings();
     header->setSortIndicator(sort.priorityOnNames ? StoreResultModel::Name : StoreResultModel::Format,
                              (sort.priorityOnNames ? sort.namesDescending : sort.formatsDescending)
@@ -483,8 +556,16 @@ QList<StorePreviewTile *> StoreWindow::tiles() const
 void StoreWindow::applyLayout()
 {
     using V = StoreController::ViewType;
+    if (m_infoPage)
+        m_infoPage->setVisible(m_controller.usingSplitView() && m_controller.bottomView() == V::AboutWebView);
+    m_homeButton->setChecked(!m_controller.usingSplitView() && m_controller.currentView() == V::MainWebView);
+    m_previewButton->setVisible(m_controller.usingSplitView());
+    m_moreInfoButton->setVisible(m_controller.usingSplitView());
+    m_previewButton->setChecked(m_controller.bottomView() == V::Preview);
+    m_moreInfoButton->setChecked(m_controller.bottomView() == V::AboutWebView);
     if (!m_controller.usingSplitView()) {
-        m_top->setCurrentWidget(m_idle);
+        m_top->setCurrentWidget(m_controller.currentView() == V::MainWebView && m_mainPage
+                                    ? static_cast<QWidget *>(m_mainPage) : m_idle);
         m_middle->hide();
         m_preview->hide();
         m_browseButton->setChecked(false);
@@ -537,6 +618,18 @@ void StoreWindow::showRoot(bool browserList)
     for (const QModelIndex &family : model.familyIndexes())
         list->expand(family);
     list->setUpdatesEnabled(true);
+}
+
+StoreWebPageView *StoreWindow::webPageView(int view) const
+{
+    return view == StoreController::MainWebView ? m_mainPage : view == StoreController::AboutWebView ? m_infoPage : nullptr;
+}
+
+void StoreWindow::showCharacterSetInfo(const QString &code)
+{
+    if (!m_characterSetInfo)
+        m_characterSetInfo = new StoreCharacterSetInfoWindow(this);
+    m_characterSetInfo->showInfoFor(code);
 }
 
 void StoreWindow::listSelectionChanged(QTreeView *list)

@@ -95,6 +95,9 @@ private:
 
 // The store in the main window's content area: navigation, the search form or the family
 // browser over the result list, the preview tiles under it, and a status line.
+class StoreCharacterSetInfoWindow;
+class StoreWebPageView;
+
 class StoreWindow : public QWidget
 {
     Q_OBJECT
@@ -112,6 +115,14 @@ public:
     QList<StorePreviewTile *> tiles() const;
     QToolButton *browseButton() const { return m_browseButton; }
     QToolButton *searchNavigationButton() const { return m_searchButton; }
+    QToolButton *homeButton() const { return m_homeButton; }
+    QToolButton *moreInformationButton() const { return m_moreInfoButton; }
+    // The explanation window of a character-set or feature code, once one was shown.
+    StoreCharacterSetInfoWindow *characterSetInfoWindow() const { return m_characterSetInfo; }
+    void showCharacterSetInfo(const QString &code);
+    // The store's web site (MainWebView) or the "more information" page (AboutWebView), once
+    // one was shown.
+    StoreWebPageView *webPageView(int view) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -130,6 +141,9 @@ private:
 
     StoreController &m_controller;
     StorePreviewImageLoader m_loader;
+    QToolButton *m_homeButton;
+    QToolButton *m_previewButton;
+    QToolButton *m_moreInfoButton;
     QToolButton *m_browseButton;
     QToolButton *m_searchButton;
     QSplitter *m_split;
@@ -159,4 +173,7 @@ private:
     QProgressBar *m_progress;
     QPersistentModelIndex m_lastBrowserEntry;
     QModelIndexList m_lastBrowserFamilies;
+    StoreCharacterSetInfoWindow *m_characterSetInfo = nullptr;
+    StoreWebPageView *m_mainPage = nullptr;
+    StoreWebPageView *m_infoPage = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "additions/widgets/commandwindow.h"
 #include "library/prompt.h"
 #include "webpreview/widgets/fontschemehandler.h"
+#include "webpreview/widgets/storewebpageengine.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ QString whyEngineCannotStart(bool runsAsRoot, const QByteArray &disableSandbox,
 
 std::function<void(const QString &)> attach(CommandWindow &window, SourcesController *sources)
 {
+    StoreWebPageEngine::install();
     auto open = [sources]() -> WebPreviewController * {
         // Refused here, the rest of Typarium goes on; started, the engine would end it.
         const QString why = whyEngineCannotStart(::geteuid() == 0,
