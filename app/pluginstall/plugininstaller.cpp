@@ -1,5 +1,6 @@
 #include "pluginstall/plugininstaller.h"
 
+#include "additions/workfolder.h"
 #include "additions/ziparchive.h"
 
 #include <QDir>
@@ -46,32 +47,6 @@ bool renameItem(const QString &from, const QString &to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
-
-// A folder only this process knows, inside `parent` (so that renames stay on one volume),
-// removed with everything left in it when the object goes.
-class WorkFolder
-{
-public:
-    explicit WorkFolder(const QString &parent)
-    {
-        QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/.typarium-install-XXXXXX"));
-        if (::mkdtemp(pattern.data()))
-            m_path = QFile::decodeName(pattern);
-    }
-    ~WorkFolder()
-    {
-        if (!m_path.isEmpty())
-            QDir(m_path).removeRecursively();
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-
-    bool isValid() const { return !m_path.isEmpty(); }
-    QString path(const QString &name) const { return m_path + QLatin1Char('/') + name; }
-
-private:
-    QString m_path;
-};
 
 UnpackLimits pluginLimits()
 {
@@ -122,7 +97,7 @@ Result install(const ExternalPlugInsController &package, const PluginRow &row)
         return failure(Outcome::NotWritable,
                        QStringLiteral("Could not write to folder '%1'").arg(destination));
 
-    const WorkFolder work(destination);
+    const WorkFolder work(destination, QStringLiteral("typarium-install"));
     if (!work.isValid())
         return failure(Outcome::NotWritable,
                        QStringLiteral("Could not write to folder '%1'").arg(destination));
@@ -171,7 +146,7 @@ Result remove(const PluginRow &row)
     const QString target = row.pluginPath();
     const QString cannotRemove = QStringLiteral("Could not remove file at path '%1'").arg(target);
     // Out of the host's sight in one step, then deleted: a host never sees half a plug-in.
-    const WorkFolder work(destination);
+    const WorkFolder work(destination, QStringLiteral("typarium-install"));
     if (!work.isValid() || !renameItem(target, work.path(QStringLiteral("removed"))))
         return failure(Outcome::CannotRemoveOld, cannotRemove);
     return Result{};

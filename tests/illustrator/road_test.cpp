@@ -3,115 +3,30 @@
 // plug-in's dialog is answered from a script, the application activates the fonts and the
 // plug-in's wait ends on the host's notice of its changed font list.
 #include "illustratortest.h"
-#include "privatebus.h"
-#include "testenv.h"
+#include "pluginroad.h"
 
-#include "tpxevents.h"
-#include "tpxnotifyhandler.h"
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString buildPath(const QString &relative)
-{
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
-}
-
-QStringList fontconfigNames()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    names.removeDuplicates();
-    return names;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-uint32_t libraryCount(const std::string &psName)
-{
-    auto record = std::make_shared<TPX::TPXFontInfo>();
-    record->font.psName = psName;
-    TPX::TPXFontInfoEvent show;
-    show.fontList = {record};
-    show.build();
-    show.send();
-    return show.hasValidReply ? record->font.count : 0;
-}
-
-} // namespace
+using namespace Road;
 
 TEST(IllustratorRoad, PdfFontsAreActivatedAndTheWaitEndsOnTheNotice)
 {
-    const QString typarium = buildPath(QStringLiteral("app/typarium"));
-    const QString hostsim = buildPath(QStringLiteral("tools/hostsim/typarium-hostsim"));
-    ASSERT_TRUE(QFileInfo(typarium).isExecutable()) << typarium.toStdString();
+    const QString typarium = applicationProgram();
+    const QString hostsim = hostProgram();
     ASSERT_TRUE(QFileInfo(hostsim).isExecutable()) << hostsim.toStdString();
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-
-    const QString home = QDir::homePath();
-    const QString fonts = home + QStringLiteral("/Test Fonts");
-    QDir().mkpath(fonts);
-    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
-                                fonts + QLatin1Char('/') + QLatin1String(name)));
     // The library holds the fonts inactive and leaves activating them to the user's choice.
-    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/com.velmora.Typarium.plist"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>plugInsActivateAutomatically</key><false/>"
-              "<key>activateWhileImporting</key><false/></dict></plist>\n");
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(false));
+    const QString home = QDir::homePath();
     QStringList systemNames = fontconfigNames();
     systemNames.removeIf([](const QString &name) { return name.startsWith(QLatin1String("Typarium")); });
     ASSERT_FALSE(systemNames.isEmpty());
     systemNames.sort();
     const QString systemFont = systemNames.first();
-
-    QProcess application;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
-    application.setProcessEnvironment(environment);
-    application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    application.start(typarium, {fonts});
-    ASSERT_TRUE(application.waitForStarted(10000));
-    struct Stop
-    {
-        QProcess &process;
-        ~Stop()
-        {
-            process.terminate();
-            if (!process.waitForFinished(20000))
-                process.kill();
-            process.waitForFinished(5000);
-        }
-    } stop{application};
-    QElapsedTimer timer;
-    timer.start();
-    while (!TPX::Bus::applicationIsRunning() && timer.elapsed() < 60000)
-        QThread::msleep(100);
-    ASSERT_TRUE(TPX::Bus::applicationIsRunning());
-    while ((libraryCount("TypariumTest-Regular") == 0 || libraryCount("TypariumSans-Bold") == 0)
-           && timer.elapsed() < 120000)
-        QThread::msleep(200);
-    ASSERT_EQ(libraryCount("TypariumSans-Bold"), 1u);
     EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
 
     const std::string document = (home + QStringLiteral("/poster.pdf")).toStdString();

@@ -1,8 +1,5 @@
 // The plug-in's dialogs, shown offscreen over the suite's list and used with mouse and keys.
-#include "fakehost.h"
-#include "idfontsuite.h"
-#include "idhelpers.h"
-#include "tpxcontroller.h"
+#include "hostfixture.h"
 #include "tpxnotifyhandler.h"
 #include "waituntil.h"
 #include "widgets/fontsdialog.h"
@@ -66,28 +63,17 @@ void answerReplacer(const QString &name, const char *buttonName)
     });
 }
 
-class Dialogs : public ::testing::Test
+class Dialogs : public FakeHostTest
 {
 protected:
     void SetUp() override
     {
-        Helpers::setSession(&session);
-        TPXController::setLaunchCommand({"false"});
-        TPXController::setLaunchTimeout(3000);
-        IDFontSuite::getFontSuite(true);
+        FakeHostTest::SetUp();
         session.fonts.add("Helvetica", "Bold", "Helvetica-Bold");
         session.fonts.add("Arial", "Regular", "ArialMT");
         session.fonts.groups = {{"Helvetica-Bold", "ArialMT"}, {"ArialMT"}};
     }
-    void TearDown() override
-    {
-        IDFontSuite::getFontSuite(true);
-        Helpers::setSession(nullptr);
-    }
     static void notice() { NotifiyHandlerFactory::getNotifyHandler(false)->notifiyAll(kFontChangedNotice); }
-
-    FakeSession session;
-    FakeDocument document;
 };
 
 } // namespace

@@ -1,10 +1,7 @@
 // The document responder's early exits and the menu actions, with a host in memory and no
 // application on the machine.
-#include "fakehost.h"
-#include "idfontsuite.h"
-#include "idhelpers.h"
+#include "hostfixture.h"
 #include "idresponder.h"
-#include "tpxcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +18,15 @@ struct RecordingDialogs final : IDialogRunner
     void showAbout(const std::string &text) override { shown.push_back("about: " + text); }
 };
 
-class Responder : public ::testing::Test
+class Responder : public FakeHostTest
 {
 protected:
     void SetUp() override
     {
-        Helpers::setSession(&session);
-        TPXController::setLaunchCommand({"false"});
-        TPXController::setLaunchTimeout(3000);
-        IDFontSuite::getFontSuite(true);
+        FakeHostTest::SetUp();
         const uint32_t minion = document.addFamily("Minion", {{"Regular", "Minion-Regular", 6}});
         document.available = {{"Regular", minion}};
     }
-    void TearDown() override { Helpers::setSession(nullptr); }
-
-    FakeSession session;
-    FakeDocument document;
     RecordingDialogs dialogs;
     DocumentResponder responder{&dialogs};
 };

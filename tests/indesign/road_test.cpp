@@ -3,49 +3,17 @@
 // asks for the fonts the host lacks, the application activates them from its library, and
 // the host's rescan lets the plug-in's dialog close.
 #include "idmlwriter.h"
-#include "privatebus.h"
-#include "testenv.h"
+#include "pluginroad.h"
 
-#include "tpxevents.h"
-#include "tpxnotifyhandler.h"
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+using namespace Road;
+
 namespace {
-
-QString buildPath(const QString &relative)
-{
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
-}
-
-QStringList fontconfigNames()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-uint32_t libraryCount(const std::string &psName)
-{
-    auto record = std::make_shared<TPX::TPXFontInfo>();
-    record->font.psName = psName;
-    TPX::TPXFontInfoEvent show;
-    show.fontList = {record};
-    show.build();
-    show.send();
-    return show.hasValidReply ? record->font.count : 0;
-}
 
 QStringList runHost(const QStringList &arguments, int *exitCode, QString *errors = nullptr)
 {
@@ -53,8 +21,7 @@ QStringList runHost(const QStringList &arguments, int *exitCode, QString *errors
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(environment);
-    host.start(buildPath(QStringLiteral("tools/hostsim/typarium-hostsim")),
-               QStringList{QStringLiteral("--host"), QStringLiteral("indesign")} + arguments);
+    host.start(hostProgram(), QStringList{QStringLiteral("--host"), QStringLiteral("indesign")} + arguments);
     EXPECT_TRUE(host.waitForFinished(180000));
     *exitCode = host.exitCode();
     if (errors)
@@ -66,51 +33,10 @@ QStringList runHost(const QStringList &arguments, int *exitCode, QString *errors
 
 TEST(LayoutHostRoad, LibraryFontsOfAnIdmlDocumentAreActivatedAndTheDialogCloses)
 {
-    const QString typarium = buildPath(QStringLiteral("app/typarium"));
-    ASSERT_TRUE(QFileInfo(typarium).isExecutable());
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
+    const QString typarium = applicationProgram();
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
     const QString home = QDir::homePath();
-    const QString fonts = home + QStringLiteral("/Test Fonts");
-    QDir().mkpath(fonts);
-    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
-                                fonts + QLatin1Char('/') + QLatin1String(name)));
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora");
-    QDir().mkpath(config);
-    QFile plist(config + QStringLiteral("/com.velmora.Typarium.plist"));
-    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
-    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                "<key>plugInsActivateAutomatically</key><true/>"
-                "<key>activateWhileImporting</key><false/></dict></plist>\n");
-    plist.close();
-
-    QProcess application;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
-    application.setProcessEnvironment(environment);
-    application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    application.start(typarium, {fonts});
-    ASSERT_TRUE(application.waitForStarted(10000));
-    struct Stop
-    {
-        QProcess &process;
-        ~Stop()
-        {
-            process.terminate();
-            if (!process.waitForFinished(20000))
-                process.kill();
-            process.waitForFinished(5000);
-        }
-    } stop{application};
-    QElapsedTimer timer;
-    timer.start();
-    while ((!TPX::Bus::applicationIsRunning() || libraryCount("TypariumTest-Regular") == 0
-            || libraryCount("TypariumSans-Bold") == 0)
-           && timer.elapsed() < 120000)
-        QThread::msleep(200);
-    ASSERT_EQ(libraryCount("TypariumSans-Bold"), 1u);
     ASSERT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
 
     // Both fonts are in the library: the waiting dialog shows until the host has them.

@@ -1,10 +1,7 @@
 // The document font suite over a host in memory: what a scan records, what counts as
 // missing, when requests are (not) sent, and replacement in the document's runs.
-#include "fakehost.h"
-#include "idfontsuite.h"
-#include "idhelpers.h"
+#include "hostfixture.h"
 #include "idobserver.h"
-#include "tpxcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +11,9 @@ using namespace TPX;
 
 namespace {
 
-class Suite : public ::testing::Test
+class Suite : public FakeHostTest
 {
 protected:
-    void SetUp() override
-    {
-        Helpers::setSession(&session);
-        // No application on this machine: any request would first raise the not-found alert.
-        TPXController::setLaunchCommand({"false"});
-        TPXController::setLaunchTimeout(3000);
-        IDFontSuite::getFontSuite(true);
-    }
-    void TearDown() override
-    {
-        IDFontSuite::getFontSuite(true);
-        Helpers::setSession(nullptr);
-    }
-
     TPXFontInfoPtr record(const std::string &id, bool available, bool inLibrary = false)
     {
         auto made = std::make_shared<TPXFontInfo>();
@@ -40,9 +23,6 @@ protected:
         made->isInLibrary = inLibrary;
         return made;
     }
-
-    FakeSession session;
-    FakeDocument document;
 };
 
 } // namespace

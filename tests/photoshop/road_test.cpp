@@ -1,58 +1,17 @@
 // The whole road as Photoshop takes it: the application runs as the desktop starts it on a
 // private bus; the simulator plays the host, opens a real PSD whose text layers name library
 // fonts, and the plug-in has them activated and shows what stays missing.
-#include "privatebus.h"
+#include "pluginroad.h"
 #include "psdwriter.h"
-#include "testenv.h"
 
-#include "tpxevents.h"
-#include "tpxnotifyhandler.h"
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+using namespace Road;
+
 namespace {
-
-QString buildPath(const QString &relative)
-{
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
-}
-
-QStringList fontconfigNames()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    names.removeDuplicates();
-    return names;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-uint32_t libraryCount(const std::string &psName)
-{
-    auto record = std::make_shared<TPX::TPXFontInfo>();
-    record->font.psName = psName;
-    TPX::TPXFontInfoEvent show;
-    show.fontList = {record};
-    show.build();
-    show.send();
-    return show.hasValidReply ? record->font.count : 0;
-}
 
 QStringList runHost(const QStringList &arguments, QString &out, bool display = true)
 {
@@ -64,7 +23,7 @@ QStringList runHost(const QStringList &arguments, QString &out, bool display = t
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(environment);
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host.start(buildPath(QStringLiteral("tools/hostsim/typarium-hostsim")), QStringList{QStringLiteral("--host"), QStringLiteral("photoshop")} + arguments);
+    host.start(hostProgram(), QStringList{QStringLiteral("--host"), QStringLiteral("photoshop")} + arguments);
     EXPECT_TRUE(host.waitForFinished(180000));
     out = QString::fromUtf8(host.readAllStandardOutput());
     EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
@@ -75,52 +34,14 @@ QStringList runHost(const QStringList &arguments, QString &out, bool display = t
 
 TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest)
 {
-    const QString typarium = buildPath(QStringLiteral("app/typarium"));
-    ASSERT_TRUE(QFileInfo(typarium).isExecutable()) << typarium.toStdString();
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-
+    const QString typarium = applicationProgram();
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
     const QString home = QDir::homePath();
-    const QString fonts = home + QStringLiteral("/Test Fonts");
-    QDir().mkpath(fonts);
-    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), fonts + QLatin1Char('/') + QLatin1String(name)));
-    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/com.velmora.Typarium.plist"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>plugInsActivateAutomatically</key><true/>"
-              "<key>activateWhileImporting</key><false/></dict></plist>\n");
     QStringList systemNames = fontconfigNames();
     systemNames.removeIf([](const QString &name) { return name.startsWith(QLatin1String("Typarium")) || !name.contains('-'); });
     ASSERT_FALSE(systemNames.isEmpty());
     const QString systemFont = systemNames.first();
-
-    QProcess application;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
-    application.setProcessEnvironment(environment);
-    application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    application.start(typarium, {fonts});
-    ASSERT_TRUE(application.waitForStarted(10000));
-    struct Stop
-    {
-        QProcess &process;
-        ~Stop()
-        {
-            process.terminate();
-            if (!process.waitForFinished(20000))
-                process.kill();
-            process.waitForFinished(5000);
-        }
-    } stop{application};
-    QElapsedTimer timer;
-    timer.start();
-    while (!TPX::Bus::applicationIsRunning() && timer.elapsed() < 60000)
-        QThread::msleep(100);
-    ASSERT_TRUE(TPX::Bus::applicationIsRunning());
-    while ((libraryCount("TypariumTest-Regular") == 0 || libraryCount("TypariumSans-Bold") == 0) && timer.elapsed() < 120000)
-        QThread::msleep(200);
-    ASSERT_EQ(libraryCount("TypariumSans-Bold"), 1u);
     ASSERT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
 
     namespace W = PsdWriter;

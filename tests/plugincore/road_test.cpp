@@ -1,17 +1,10 @@
 // The whole road: the application runs as it is started from a desktop (its own program and
 // start-up code) in the test's HOME on a private bus; the host simulator loads the plug-in
 // core, opens a document, and the application activates the library fonts the host lacks.
-#include "privatebus.h"
-#include "testenv.h"
+#include "pluginroad.h"
 
-#include "tpxevents.h"
-#include "tpxnotifyhandler.h"
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -20,103 +13,22 @@
 
 #include <csignal>
 
-namespace {
-
-QString buildPath(const QString &relative)
-{
-    // The test program lives in <build>/tests.
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absoluteFilePath(relative);
-}
-
-QStringList fontconfigNames()
-{
-    QProcess process;
-    process.start(QStringLiteral("fc-list"),
-                  {QStringLiteral(":"), QStringLiteral("--format"), QStringLiteral("%{postscriptname}\n")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    QStringList names = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    names.removeDuplicates();
-    return names;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-// How many of the fonts the application's library holds, asked as a plug-in asks.
-uint32_t libraryCount(const std::string &psName)
-{
-    auto record = std::make_shared<TPX::TPXFontInfo>();
-    record->font.psName = psName;
-    TPX::TPXFontInfoEvent show;
-    show.fontList = {record};
-    show.build();
-    show.send();
-    return show.hasValidReply ? record->font.count : 0;
-}
-
-} // namespace
+using namespace Road;
 
 TEST(PluginRoad, HostDocumentActivatesLibraryFontsAndHearsOfIt)
 {
-    const QString typarium = buildPath(QStringLiteral("app/typarium"));
-    const QString hostsim = buildPath(QStringLiteral("tools/hostsim/typarium-hostsim"));
-    ASSERT_TRUE(QFileInfo(typarium).isExecutable()) << typarium.toStdString();
+    const QString typarium = applicationProgram();
+    const QString hostsim = hostProgram();
     ASSERT_TRUE(QFileInfo(hostsim).isExecutable()) << hostsim.toStdString();
-    PrivateBus bus;
-    ASSERT_FALSE(bus.address().isEmpty());
-
-    const QString home = QDir::homePath();
-    const QString fonts = home + QStringLiteral("/Test Fonts");
-    QDir().mkpath(fonts);
-    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
-                                fonts + QLatin1Char('/') + QLatin1String(name)));
     // The library takes the fonts without activating them; documents' fonts are activated.
-    writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/com.velmora.Typarium.plist"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>plugInsActivateAutomatically</key><true/>"
-              "<key>activateWhileImporting</key><false/></dict></plist>\n");
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
+    const QString home = QDir::homePath();
 
     QStringList systemNames = fontconfigNames();
     systemNames.removeIf([](const QString &name) { return name.startsWith(QLatin1String("Typarium")); });
     ASSERT_FALSE(systemNames.isEmpty());
     const QString systemFont = systemNames.first();
-
-    // Started as a user starts it with a folder to add.
-    QProcess application;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
-    application.setProcessEnvironment(environment);
-    application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    application.start(typarium, {fonts});
-    ASSERT_TRUE(application.waitForStarted(10000));
-    struct Stop
-    {
-        QProcess &process;
-        ~Stop()
-        {
-            process.terminate();
-            if (!process.waitForFinished(20000))
-                process.kill();
-            process.waitForFinished(5000);
-        }
-    } stop{application};
-
-    QElapsedTimer timer;
-    timer.start();
-    while (!TPX::Bus::applicationIsRunning() && timer.elapsed() < 60000)
-        QThread::msleep(100);
-    ASSERT_TRUE(TPX::Bus::applicationIsRunning());
-    while ((libraryCount("TypariumTest-Regular") == 0 || libraryCount("TypariumSans-Bold") == 0)
-           && timer.elapsed() < 120000)
-        QThread::msleep(200);
-    ASSERT_EQ(libraryCount("TypariumSans-Bold"), 1u);
     EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
 
     const QString document = home + QStringLiteral("/poster.fonts");
@@ -171,8 +83,7 @@ namespace {
 QString runHost(const QString &document, QProcess &host)
 {
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host.start(buildPath(QStringLiteral("tools/hostsim/typarium-hostsim")),
-               {QStringLiteral("--wait"), QStringLiteral("500"), document});
+    host.start(hostProgram(), {QStringLiteral("--wait"), QStringLiteral("500"), document});
     EXPECT_TRUE(host.waitForFinished(120000));
     return QString::fromUtf8(host.readAllStandardOutput());
 }
@@ -214,7 +125,7 @@ TEST(PluginRoad, HostStartsTheApplicationAsTheDesktopDoes)
     // The real one, with a blank in its path as installed programs may have.
     const QString folder = home + QStringLiteral("/Program Files");
     QDir().mkpath(folder);
-    ASSERT_TRUE(QFile::link(buildPath(QStringLiteral("app/typarium")), folder + QStringLiteral("/typarium")));
+    ASSERT_TRUE(QFile::link(applicationProgram(), folder + QStringLiteral("/typarium")));
     writeFile(entry, ("[Desktop Action New]\nExec=false\n[Desktop Entry]\nType=Application\n"
                       "Name=Typarium\nExec=\"" + folder + "/typarium\" %U\n").toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");

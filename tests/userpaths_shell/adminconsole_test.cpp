@@ -84,23 +84,10 @@ struct StudioServer
 
 TEST(UserPathsServer, AnAdministratorAddsAUserThroughTheConsole)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     StudioServer server;
     runApplication([&](ApplicationDelegate &delegate) {
-        MainWindowFrame *frame = delegate.mainWindow();
-        ASSERT_TRUE(frame);
-        ASSERT_TRUE(connectAndLogIn(frame, server.peer->port(), QStringLiteral("boss"), QStringLiteral("pw"), false));
-        frame->validateAll();
-        QAction *command = frame->actionNamed(QStringLiteral("server_administration:"));
-        ASSERT_TRUE(command);
-        ASSERT_TRUE(waitUntil([&] {
-            frame->validateAll();
-            return command->isEnabled();
-        }));
-        command->trigger();
-
-        auto *console = waitForWidget<AdminConsoleWindow>("AdminConsole");
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
         ASSERT_TRUE(console);
         EXPECT_EQ(console->tabs()->currentIndex(), int(AdminConsoleWindow::UsersTab));
         ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
@@ -129,8 +116,7 @@ TEST(UserPathsServer, AnAdministratorAddsAUserThroughTheConsole)
 
 TEST(UserPathsServer, ARefusedSaveKeepsTheEditsWhenTheSelectionWouldChange)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     StudioServer server;
     AnsweringPrompt prompt;
     Prompt::setCurrent(&prompt);
@@ -174,8 +160,7 @@ TEST(UserPathsServer, ARefusedSaveKeepsTheEditsWhenTheSelectionWouldChange)
 
 TEST(UserPathsServer, AnAdministratorImportsADirectoryGroupOpenedLevelByLevel)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     StudioServer server;
     server.admin.domains = {{{"domain", "studio.example"}, {"baseSearchDN", "dc=studio"},
                              {"ldapConnectionStatus", "0"}}};
@@ -235,8 +220,7 @@ TEST(UserPathsServer, AnAdministratorImportsADirectoryGroupOpenedLevelByLevel)
 
 TEST(UserPathsServer, APressWhileTheServerIsWorkingIsNotActedOn)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     StudioServer server;
     // The server takes its time over a save.
     FontServerPeer::Script admin = server.accounts.others;
@@ -271,8 +255,7 @@ TEST(UserPathsServer, APressWhileTheServerIsWorkingIsNotActedOn)
 
 TEST(UserPathsServer, GroupsMoveByDraggingButNeverUnderThemselves)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     StudioServer server;
     server.admin.groups = {{{{"groupId", "20"}, {"title", "Studio"}, {"parentGroupId", "0"}}, {}},
                            {{{"groupId", "21"}, {"title", "Print"}, {"parentGroupId", "20"}}, {"8"}},
@@ -316,8 +299,7 @@ TEST(UserPathsServer, GroupsMoveByDraggingButNeverUnderThemselves)
 
 TEST(UserPathsServer, AUserWithoutAdministrationRightsGetsNoConsole)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     StudioServer server;
     runApplication([&](ApplicationDelegate &delegate) {
         MainWindowFrame *frame = delegate.mainWindow();

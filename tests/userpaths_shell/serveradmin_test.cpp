@@ -90,26 +90,9 @@ void clickTab(QTabWidget *tabs, int index)
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
 }
 
-QModelIndex rowTitled(QTreeView *view, const QString &title)
-{
-    QAbstractItemModel *model = view->model();
-    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == title)
-                return index;
-            if (const QModelIndex below = walk(index); below.isValid())
-                return below;
-        }
-        return QModelIndex();
-    };
-    return walk(QModelIndex());
-}
-
 TEST(UserPathsServerAdmin, AnAdministratorChangesAnOptionAndTheBackupSchedule)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     AdminServer server;
     runApplication([&](ApplicationDelegate &delegate) {
@@ -164,8 +147,7 @@ TEST(UserPathsServerAdmin, AnAdministratorChangesAnOptionAndTheBackupSchedule)
 
 TEST(UserPathsServerAdmin, AUserWithoutTheRightsIsNotOfferedTheSettings)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     AdminServer server;
     runApplication([&](ApplicationDelegate &delegate) {
@@ -185,8 +167,7 @@ TEST(UserPathsServerAdmin, AUserWithoutTheRightsIsNotOfferedTheSettings)
 
 TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     AdminServer server;
     for (int i = 0; i < 3; ++i)
@@ -248,8 +229,7 @@ TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
 
 TEST(UserPathsServerAdmin, ThePropertiesOfAServerSetOpenFromItsContextMenu)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     AdminServer server;
     runApplication([&](ApplicationDelegate &delegate) {

@@ -51,31 +51,9 @@ using RunningApp::runApplication;
 using RunningApp::waitForWidget;
 using RunningApp::waitUntil;
 
-QModelIndex rowTitled(QTreeView *view, const QString &title)
-{
-    QAbstractItemModel *model = view->model();
-    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == title)
-                return index;
-            if (const QModelIndex below = walk(index); below.isValid())
-                return below;
-        }
-        return QModelIndex();
-    };
-    return walk(QModelIndex());
-}
-
 QString parentTitle(QTreeView *view, const QString &title)
 {
     return rowTitled(view, title).parent().data().toString();
-}
-
-void click(QTreeView *view, const QModelIndex &index)
-{
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
 
 // Lets the drag's data go over the row, as the list's own drag does; whether it was taken.
@@ -168,8 +146,7 @@ bool chooseFromContextMenu(QTreeView *view, const QModelIndex &index, const QStr
 
 TEST(UserPathsServerEditing, SetsAreRemovedMovedAndCopiedOnlyOnceTheServerAgrees)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-editing";
@@ -290,14 +267,6 @@ TEST(UserPathsServerEditing, SetsAreRemovedMovedAndCopiedOnlyOnceTheServerAgrees
         EXPECT_FALSE(rowTitled(list, QStringLiteral("Body Text")).isValid());
         EXPECT_FALSE(rowTitled(list, QStringLiteral("Archive")).isValid());
     });
-    Keychain::setStore(nullptr);
-}
-
-std::string fixtureBytes(const char *name)
-{
-    QFile file(QString::fromStdString(TestPaths::fixture(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll().toStdString();
 }
 
 // The font list's rows, all selected, dragged as the list composes its drag.
@@ -317,8 +286,7 @@ std::unique_ptr<QMimeData> dragAllFonts(QTreeView *fonts)
 
 TEST(UserPathsServerEditing, AServersFontsDroppedOnItsSetsJoinThemAndSmartSetsAreSavedThere)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-adding";
@@ -452,15 +420,13 @@ TEST(UserPathsServerEditing, AServersFontsDroppedOnItsSetsJoinThemAndSmartSetsAr
         EXPECT_EQ(cached.front().front(), QStringLiteral("Sans Picks"));
         Prompt::setCurrent(nullptr);
     });
-    Keychain::setStore(nullptr);
 }
 
 // A local font dropped on a server set goes up with its licence information; the set lists it
 // afterwards. A refused upload says why and leaves the local font as it was.
 TEST(UserPathsServerEditing, LocalFontsDroppedOnAServerSetAreUploadedWithTheirLicence)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     const QString folder = QDir::homePath() + QStringLiteral("/Fonts");
     QDir().mkpath(folder);
     const QString font = folder + QStringLiteral("/TypariumTest-Regular.ttf");
@@ -611,15 +577,13 @@ TEST(UserPathsServerEditing, LocalFontsDroppedOnAServerSetAreUploadedWithTheirLi
         EXPECT_EQ(sources.selectedSet()->containers().size(), 1);
         Prompt::setCurrent(nullptr);
     });
-    Keychain::setStore(nullptr);
 }
 
 // A server set removed with its fonts: after the warning, and only once the server agreed,
 // the fonts leave use here, the server's other sets and the cache, and the set the list.
 TEST(UserPathsServerEditing, ASetRemovedWithItsFontsTakesThemOutOfUseOnlyOnceTheServerAgreed)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-purge";
@@ -684,7 +648,6 @@ TEST(UserPathsServerEditing, ASetRemovedWithItsFontsTakesThemOutOfUseOnlyOnceThe
         EXPECT_EQ(cached[0][0], QStringLiteral("602"));
         Prompt::setCurrent(nullptr);
     });
-    Keychain::setStore(nullptr);
 }
 
 } // namespace

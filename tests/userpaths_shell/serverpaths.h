@@ -3,16 +3,26 @@
 // What the font-server tests of the running application share: answering its questions and
 // logging in to the loopback server as a user does.
 #include "runningapp.h"
+#include "testenv.h"
 
+#include "additions/keychain.h"
+#include "additions/keychainstores.h"
 #include "library/prompt.h"
 #include "server/session/widgets/serversessionwindows.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 // Answers the questions of the application as the test says and keeps them.
 class AnsweringPrompt : public Prompt
@@ -26,6 +36,49 @@ public:
     int answer = 0;
     QStringList asked;
 };
+
+// Passwords kept in memory for the test's length, never in the user's keyring; the store is
+// let go however the test ends.
+class TestKeyring
+{
+public:
+    TestKeyring() { Keychain::setStore(&store); }
+    ~TestKeyring() { Keychain::setStore(nullptr); }
+    TestKeyring(const TestKeyring &) = delete;
+    TestKeyring &operator=(const TestKeyring &) = delete;
+    InMemoryKeychainStore store;
+};
+
+// The row of the source list that shows exactly this title, at any depth.
+inline QModelIndex rowTitled(QTreeView *view, const QString &title)
+{
+    QAbstractItemModel *model = view->model();
+    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data().toString() == title)
+                return index;
+            if (const QModelIndex below = walk(index); below.isValid())
+                return below;
+        }
+        return QModelIndex();
+    };
+    return walk(QModelIndex());
+}
+
+inline void click(QTreeView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// A test font's bytes, as a server holds them.
+inline std::string fixtureBytes(const char *name)
+{
+    QFile file(QString::fromStdString(TestPaths::fixture(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+}
 
 // Server > Connect to Server... with the port typed in, then the login sheet filled in, all by
 // keyboard.

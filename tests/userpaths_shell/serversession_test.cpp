@@ -41,8 +41,7 @@ using RunningApp::waitUntil;
 
 TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-studio";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
@@ -150,7 +149,6 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
         frame->validateAll();
         EXPECT_FALSE(unhide->isEnabled());
     });
-    Keychain::setStore(nullptr);
     int logouts = 0;
     for (const auto &request : peer.requests())
         logouts += request.code == 4;
@@ -217,8 +215,7 @@ SpecialSet::Ptr serverItemTitled(ApplicationDelegate &delegate, const QString &t
 // offline, with what was stored about it.
 TEST(UserPathsServer, ReadOnlyRightsAndTheKnownServerAfterARestart)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnnouncingBrowserScope discovery;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-reader";
@@ -280,15 +277,13 @@ TEST(UserPathsServer, ReadOnlyRightsAndTheKnownServerAfterARestart)
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Archive Server"));
         EXPECT_TRUE(window->offlineField()->text().startsWith(QStringLiteral("Valid till")));
     });
-    Keychain::setStore(nullptr);
 }
 
 // A server announced on the network appears in the source list, connected and waiting for a
 // login; when it goes away it is disconnected.
 TEST(UserPathsServer, AnnouncedServerAppearsAndIsDisconnectedWhenItLeaves)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnnouncingBrowserScope discovery;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-lan";
@@ -316,15 +311,13 @@ TEST(UserPathsServer, AnnouncedServerAppearsAndIsDisconnectedWhenItLeaves)
         EXPECT_TRUE(waitUntil([&] { return !session->isConnected(); }));
         EXPECT_EQ(delegate.sources()->serversItem()->specialSubSets().size(), 1);
     });
-    Keychain::setStore(nullptr);
 }
 
 // A server whose login was saved at one address, announced at another: the user is asked
 // before anything, and the saved password is never sent there.
 TEST(UserPathsServer, ServerKnownElsewhereAsksAndDoesNotLogIn)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnnouncingBrowserScope discovery;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-pinned";
@@ -382,7 +375,6 @@ TEST(UserPathsServer, ServerKnownElsewhereAsksAndDoesNotLogIn)
     });
     for (const auto &request : elsewhere.requests())
         EXPECT_NE(request.code, 2) << "a login was sent to the other address";
-    Keychain::setStore(nullptr);
 }
 
 } // namespace

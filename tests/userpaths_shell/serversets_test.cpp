@@ -53,29 +53,6 @@ using RunningApp::waitForEngine;
 using RunningApp::waitForWidget;
 using RunningApp::waitUntil;
 
-// The row of the source list that shows exactly this title, at any depth.
-QModelIndex rowTitled(QTreeView *view, const QString &title)
-{
-    QAbstractItemModel *model = view->model();
-    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data().toString() == title)
-                return index;
-            if (const QModelIndex below = walk(index); below.isValid())
-                return below;
-        }
-        return QModelIndex();
-    };
-    return walk(QModelIndex());
-}
-
-void click(QTreeView *view, const QModelIndex &index)
-{
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
 QStringList cachedSets(const QString &identifier)
 {
     SqlRows rows;
@@ -89,8 +66,7 @@ QStringList cachedSets(const QString &identifier)
 
 TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-sets";
@@ -208,7 +184,6 @@ TEST(UserPathsServerSets, SetsAppearAtLoginStayOfflineAndSurviveARefusedList)
         ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Replacement")).isValid(); }));
         EXPECT_EQ(rowTitled(list, QStringLiteral("Replacement")).parent().data().toString(), QStringLiteral("Studio Server"));
     });
-    Keychain::setStore(nullptr);
 }
 
 // The font list's row whose name starts so, in the column of that identifier.
@@ -223,17 +198,9 @@ QModelIndex fontRow(QTreeView *list, const QString &title, const QString &identi
     return {};
 }
 
-std::string fixtureBytes(const char *name)
-{
-    QFile file(QString::fromStdString(TestPaths::fixture(name)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll().toStdString();
-}
-
 TEST(UserPathsServerSets, NewServerSetFromTheServerMenuRenamedInTheList)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-edit";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
@@ -282,13 +249,11 @@ TEST(UserPathsServerSets, NewServerSetFromTheServerMenuRenamedInTheList)
         EXPECT_TRUE(cachedSets(QStringLiteral("DB-edit")).contains(QStringLiteral("1001|120|Headlines|10")))
             << cachedSets(QStringLiteral("DB-edit")).join(u',').toStdString();
     });
-    Keychain::setStore(nullptr);
 }
 
 TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePeriod)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-fonts";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
@@ -356,13 +321,11 @@ TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePerio
         waitForEngine();
         EXPECT_TRUE(waitUntil([] { return !fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
     });
-    Keychain::setStore(nullptr);
 }
 
 TEST(UserPathsServerSets, FontsNotBroughtAtLoginAreDownloadedFromTheServerMenu)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-choice";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
@@ -403,13 +366,11 @@ TEST(UserPathsServerSets, FontsNotBroughtAtLoginAreDownloadedFromTheServerMenu)
         frame->validateAll();
         EXPECT_FALSE(download->isEnabled());
     });
-    Keychain::setStore(nullptr);
 }
 
 TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailableAndPendingDeletionsRunOnce)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-damaged";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
@@ -459,15 +420,13 @@ TEST(UserPathsServerSets, ADamagedDownloadLeavesTheFontUnavailableAndPendingDele
             asked += request.code == 906;
         EXPECT_EQ(asked, 1);
     });
-    Keychain::setStore(nullptr);
 }
 
 // The fonts brought at login are recorded in the server's cache database: after a restart,
 // before any login, the server's set still lists them.
 TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogin)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-cached";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
@@ -529,15 +488,13 @@ TEST(UserPathsServerSets, DownloadedServerFontsAreListedAfterARestartWithoutLogi
         EXPECT_TRUE(fontRow(list, QStringLiteral("Typarium Test"), QStringLiteral("main")).isValid());
         EXPECT_EQ(list->model()->rowCount(), 2);
     });
-    Keychain::setStore(nullptr);
 }
 
 // A server font not on this computer yet is fetched when the user activates it, and active
 // once its file is here.
 TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
 {
-    InMemoryKeychainStore keyring;
-    Keychain::setStore(&keyring);
+    TestKeyring keyring;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-ondemand";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
@@ -581,7 +538,6 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
         EXPECT_FALSE(rights.canAutoDownload);
         EXPECT_FALSE(rights.canSeeWysiwyg);
     });
-    Keychain::setStore(nullptr);
 }
 
 } // namespace

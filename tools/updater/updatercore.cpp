@@ -3,6 +3,7 @@
 #include "additions/systeminfo.h"
 #include "additions/textencodings.h"
 #include "additions/userdefaults.h"
+#include "additions/workfolder.h"
 #include "additions/ziparchive.h"
 
 #include <QDir>
@@ -45,31 +46,6 @@ bool isOneName(const QString &name)
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
-
-// A folder only this process knows, beside the installed copy (so that every move is a
-// rename on one volume); removed with what is left in it.
-class WorkFolder
-{
-public:
-    explicit WorkFolder(const QString &parent)
-    {
-        QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/.typarium-update-XXXXXX"));
-        if (::mkdtemp(pattern.data()))
-            m_path = QFile::decodeName(pattern);
-    }
-    ~WorkFolder()
-    {
-        if (!m_path.isEmpty())
-            QDir(m_path).removeRecursively();
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-    bool isValid() const { return !m_path.isEmpty(); }
-    QString path(const QString &name) const { return m_path + QLatin1Char('/') + name; }
-
-private:
-    QString m_path;
-};
 
 } // namespace
 
@@ -326,7 +302,7 @@ Outcome UpdateRun::run()
     const QString parent = QFileInfo(m_installed.path).absolutePath();
     if (::access(QFile::encodeName(parent).constData(), W_OK) != 0)
         return Outcome::NotWritable;
-    WorkFolder work(parent);
+    WorkFolder work(parent, QStringLiteral("typarium-update"));
     if (!work.isValid())
         return Outcome::NotWritable;
     QByteArray signature;
