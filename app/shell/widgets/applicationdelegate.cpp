@@ -52,6 +52,7 @@
 #include "shell/widgets/shellcommands.h"
 #include "shell/widgets/setupassistantwindow.h"
 #include "shell/widgets/splashwindow.h"
+#include "shell/widgets/storeview.h"
 #include "shell/widgets/tpxapplication.h"
 #include "shell/widgets/widgetprompt.h"
 
@@ -318,7 +319,7 @@ void ApplicationDelegate::loadControllers()
     installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installServerCommands(*m_mainWindow, *m_sources);
     StoreCommands::install(*m_mainWindow);
-    StoreCommands::installStoreView(*m_mainWindow, *m_sources);
+    installStoreView(*m_mainWindow, *m_sources);
     FontRequestController *requests = FontRequestWindow::sharedWindow().controller();
     requests->storeAvailable = [] { return true; };
     requests->searchStore = &StoreCommands::searchForPostScriptName;

@@ -3,8 +3,6 @@
 #include <QString>
 
 class CommandWindow;
-class MainWindowFrame;
-class SourcesController;
 class StoreCartWindow;
 class StoreWindow;
 class StoreDownloadsWindow;
@@ -15,10 +13,8 @@ class StoreOrderHistoryWindow;
 namespace StoreCommands {
 
 void install(CommandWindow &window);
-// The store's area of the main window (shown while a store item is selected) and the
-// commands that move around in it.
-void installStoreView(MainWindowFrame &window, SourcesController &sources);
-// The store area once made (null before).
+// The store area, made on first use; once made (null before).
+StoreWindow *makeStoreWindow();
 StoreWindow *storeWindow();
 // Looks a font up in the store by its PostScript name and shows the store's results; what
 // the documents, conflicts and font-request windows call.
