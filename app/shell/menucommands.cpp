@@ -204,7 +204,8 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
         QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
         QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
-        QStringLiteral("storeFavoritesRemoveSelection:"), QStringLiteral("storeGoHome:")};
+        QStringLiteral("storeFavoritesRemoveSelection:"), QStringLiteral("storeGoHome:"),
+        QStringLiteral("storeCartShow:"), QStringLiteral("storeCartCheckOut:")};
     if (served.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
