@@ -16,6 +16,7 @@
 #include "shell/feedbackcontroller.h"
 #include "additions/storelog.h"
 #include "shell/updatecontroller.h"
+#include "store/storecontroller.h"
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ void installQtIsolation()
         DesktopNotificationController::resetShared();
         DesktopNotices::resetShared();
         SmartGroupController::resetShared();
+        StoreController::resetShared();
         ClassificationController::resetShared();
         FontController::resetShared();
         DBController::resetShared();
