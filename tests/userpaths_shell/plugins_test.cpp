@@ -54,6 +54,17 @@ void installPackageCopy()
         QDir().mkpath(QFileInfo(copy).absolutePath());
         ASSERT_TRUE(QFile::copy(file, copy)) << copy.toStdString();
     }
+    // The copy names a host program no other process has: the simulated hosts of tests running
+    // beside this one must not be offered for quitting, let alone quit.
+    QFile hosts(target + QStringLiteral("/Contents/Resources/Hosts.plist"));
+    ASSERT_TRUE(hosts.open(QIODevice::ReadOnly));
+    QByteArray text = hosts.readAll();
+    hosts.close();
+    const QByteArray running = "<string>typarium-hostsim</string>";
+    ASSERT_TRUE(text.contains(running));
+    text.replace(running, "<string>tpxnone" + QByteArray::number(QCoreApplication::applicationPid()) + "</string>");
+    ASSERT_TRUE(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hosts.write(text);
 }
 
 QString pluginPath()
