@@ -316,6 +316,10 @@ public:
     // The main window brings itself forward and selects the faces a show request names;
     // true when it did. Until the main window installs it, show requests are not handled.
     static void setShowFontsHandler(std::function<bool(const FontList &)> handler);
+    // The application shows the store's search for a host's buy request, or tells the user the
+    // store is not theirs to use; true when the search started. Unset, buy requests are not
+    // handled.
+    static void setBuyFontHandler(std::function<bool(const QString &psName)> handler);
     static QString _containerIdForFont(const Font &font);
     // A program started or ended: its program file and its desktop-entry id (may be empty).
     void applicationWillLaunch(const QString &path, const QString &desktopId);

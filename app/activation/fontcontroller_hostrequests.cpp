@@ -26,6 +26,7 @@ constexpr double kProtocolVersion = 4.1;
 
 std::mutex showFontsHandlerLock;
 std::function<bool(const FontList &)> showFontsHandler;
+std::function<bool(const QString &)> buyFontHandler;
 
 // Values from fonts and requests must not be able to break the reply's markup: replies
 // escape "&", "<" and ">" as XML entities, and the plug-in side parses the reply as XML as it
@@ -397,12 +398,20 @@ QString showRequestReply(const HostRequest &request)
 
 QString buyRequestReply(const HostRequest &request)
 {
-    // There is no font store to search yet: the request is answered as not handled, and
-    // nothing else changes.
-    if (!request.requestedFonts.isEmpty() && !request.requestedFonts.first().psName().isEmpty())
-        qInfo().noquote() << "Buy request not handled: no font store for"
-                          << request.requestedFonts.first().psName();
-    return QStringLiteral("<cmd>buyRequestReply</cmd>\n\t<handled>0</handled>\n")
+    const QString psName =
+        request.requestedFonts.isEmpty() ? QString() : request.requestedFonts.first().psName();
+    bool handled = false;
+    if (!psName.isEmpty()) {
+        std::function<bool(const QString &)> buy;
+        {
+            std::lock_guard guard(showFontsHandlerLock);
+            buy = buyFontHandler;
+        }
+        handled = buy && buy(psName);
+        if (!buy)
+            qInfo().noquote() << "Buy request not handled: no font store for" << psName;
+    }
+    return QStringLiteral("<cmd>buyRequestReply</cmd>\n\t<handled>%1</handled>\n").arg(handled ? 1 : 0)
            + protocolVersionLine() + QStringLiteral("</cmd>\n");
 }
 
@@ -412,6 +421,12 @@ void FontController::setShowFontsHandler(std::function<bool(const FontList &)> h
 {
     std::lock_guard guard(showFontsHandlerLock);
     showFontsHandler = std::move(handler);
+}
+
+void FontController::setBuyFontHandler(std::function<bool(const QString &)> handler)
+{
+    std::lock_guard guard(showFontsHandlerLock);
+    buyFontHandler = std::move(handler);
 }
 
 QString FontController::_containerIdForFont(const Font &font)

@@ -8,12 +8,23 @@
 
 #include <QDebug>
 
+#include <mutex>
+
 namespace HostActivation {
 namespace {
 
-// A fixed item of the source list by kind: a child of the root or of one of its groups.
+std::mutex fixedItemsLock;
+std::function<SpecialSet::Ptr(int)> fixedItems;
+
+// A fixed item of the source list by kind: from the source list itself, which keeps its items
+// while the user hides them, else a child of the root or of one of its groups.
 SpecialSet::Ptr specialItemOfType(int type)
 {
+    {
+        std::lock_guard guard(fixedItemsLock);
+        if (fixedItems)
+            return fixedItems(type);
+    }
     const SpecialSet::Ptr root = FontController::sharedController().sourceListRoot();
     if (!root)
         return nullptr;
@@ -38,6 +49,12 @@ QList<FontSet::Ptr> fontSetsBelow(const SpecialSet::Ptr &item)
 }
 
 } // namespace
+
+void setFixedItemProvider(std::function<SpecialSet::Ptr(int type)> provider)
+{
+    std::lock_guard guard(fixedItemsLock);
+    fixedItems = std::move(provider);
+}
 
 FontContainerPtr containerOf(const ActivationObject &object)
 {

@@ -7,11 +7,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class FontSet;
+class SpecialSet;
 
 // What host requests, application sets and other programs' font requests keep in the source
 // list: the request sets of each program and the application sets with their programs.
 namespace HostActivation {
+
+// The source list's request groups ("Global Requests" 51, "Plug-In Requests" 52) and
+// "Application Sets" (30) by kind, also while the user hides them; unset, they are looked for
+// below the engine's source-list root.
+void setFixedItemProvider(std::function<std::shared_ptr<SpecialSet>(int type)> provider);
 
 // Records that the program at the path had the objects activated for it: their local
 // containers join its request set under "Plug-In Requests" (fromPlugin) or "Global Requests",

@@ -112,8 +112,10 @@ bool PluginInstaller::performAction(int index)
             Prompt::Style::Critical);
         if (answer == 1)
             return false;
+        // Looked up again: while the question waited, the host may have ended and its process
+        // ids gone to other programs.
         if (answer == 0)
-            ExternalPlugInsController::quitApplication(running);
+            ExternalPlugInsController::quitApplication(ExternalPlugInsController::runningApplicationInfo(row));
     }
     const bool changed = removal ? remove(row) : install(row);
     if (changed) {

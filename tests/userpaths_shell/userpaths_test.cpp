@@ -4,7 +4,9 @@
 #include "runningapp.h"
 #include "testenv.h"
 
+#include "activation/appleeventscontroller.h"
 #include "activation/fontcontroller.h"
+#include "activation/hostactivation.h"
 #include "browser/librarycontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
@@ -372,6 +374,47 @@ TEST(UserPathsShell, ClosingTheMainWindowKeepsTypariumWhileAnotherWindowIsOpen)
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(quitWithTheLastWindow);
+}
+
+// A host plug-in's requests while the application runs: the fonts it has activated are filed
+// under the host in "Plug-In Requests", and its show request opens their information window.
+TEST(UserPathsShell, HostPluginRequestsAreFiledInTheSourceListAndShown)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("plugInsActivateAutomatically"));
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showFontRequests"));
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        AppleEventsController &events = AppleEventsController::sharedController();
+        const QString reply = events.handleAppleEvent(
+            QStringLiteral("VTPX"), QStringLiteral("****"),
+            QStringLiteral("<cmd>fontRequest</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n"
+                           "<targetPid>%1</targetPid>\n<font>\n<psName>TypariumSans-Bold</psName>\n</font>\n")
+                .arg(QCoreApplication::applicationPid()));
+        EXPECT_TRUE(reply.contains(QStringLiteral("<count>1</count>"))) << reply.toStdString();
+        waitForImports();
+        const QList<FontSet::Ptr> filed = HostActivation::requestSets(true);
+        ASSERT_EQ(filed.size(), 1);
+        EXPECT_EQ(filed[0]->applicationPath(), QCoreApplication::applicationFilePath());
+        EXPECT_EQ(filed[0]->containers().size(), 1);
+        EXPECT_TRUE(waitUntil([&] { return rowShowing(frame->sourceView(), filed[0]->title()).isValid(); }));
+
+        events.handleAppleEvent(QStringLiteral("VTPX"), QStringLiteral("****"),
+                                QStringLiteral("<cmd>showRequest</cmd>\n<font>\n<psName>TypariumSans-Bold</psName>\n"
+                                               "</font>\n"));
+        QWidget *info = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("InfoWindow") && window->isVisible())
+                    info = window;
+            return info != nullptr;
+        }));
+        EXPECT_TRUE(info->windowTitle().contains(QStringLiteral("Typarium Sans"))) << info->windowTitle().toStdString();
+        info->close();
+    });
 }
 
 // Every command of the menus has its handler, unless it waits for the store or server

@@ -7,6 +7,7 @@
 #include "../peers/store/favouritehandlers.h"
 #include "runningapp.h"
 
+#include "activation/appleeventscontroller.h"
 #include "activation/fontcontroller.h"
 #include "additions/keychainstores.h"
 #include "shell/appcontroller.h"
@@ -766,5 +767,30 @@ TEST(StoreUserPaths, StoreHomeShowsTheStoresStartPage)
         QTest::mouseClick(store->homeButton(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return store->webPageView(StoreController::MainWebView)->isVisible(); }));
         EXPECT_EQ(service.requests().size(), asked);
+    });
+}
+
+// A host plug-in's buy request: the store shows its search for the font the host names.
+TEST(StoreUserPaths, AHostsBuyRequestSearchesTheStoreForItsFont)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreCatalogue::serve(service);
+    runTyparium([&](MainWindowFrame &) {
+        const QString reply = AppleEventsController::sharedController().handleAppleEvent(
+            QStringLiteral("VTPX"), QStringLiteral("****"),
+            QStringLiteral("<cmd>buyRequest</cmd>\n<font>\n<psName>AureliaText-Regular</psName>\n</font>\n"));
+        EXPECT_TRUE(reply.contains(QStringLiteral("<handled>1</handled>"))) << reply.toStdString();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        const auto asked = [&] {
+            for (const StoreService::Request &request : service.requests())
+                for (const auto &field : request.fields)
+                    if (field.second == QLatin1String("AureliaText-Regular"))
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(waitFor(asked));
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStore")));
     });
 }

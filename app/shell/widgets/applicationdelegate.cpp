@@ -24,6 +24,11 @@
 
 #include "activation/widgets/fontrequestwindow.h"
 #include "activation/fontquerycontroller.h"
+#include "activation/fontcontroller.h"
+#include "activation/hostactivation.h"
+#include "activation/importupdatetarget.h"
+#include "library/font.h"
+#include "server/connection/vlservercontroller.h"
 #include "activation/widgets/importpanel.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
@@ -63,6 +68,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QIcon>
 #include <QUrl>
 
@@ -72,6 +78,10 @@ ApplicationDelegate::ApplicationDelegate(TPXApplication &app) : m_app(app) {}
 
 ApplicationDelegate::~ApplicationDelegate()
 {
+    FontController::setShowFontsHandler({});
+    FontController::setBuyFontHandler({});
+    FontController::sharedController().setSourceListRoot(nullptr);
+    HostActivation::setFixedItemProvider({});
     if (m_loader)
         m_loader->join();
     m_activationAlert.reset();
@@ -275,6 +285,17 @@ void ApplicationDelegate::loadControllers()
 {
     m_library = std::make_unique<LibraryController>();
     m_sources = std::make_unique<SourcesController>(m_library.get());
+    // The engine files host requests, store downloads and reloaded containers into the source
+    // list, and takes removed fonts out of its collections.
+    FontController::sharedController().setSourceListRoot(m_sources->rootItem());
+    HostActivation::setFixedItemProvider([sources = m_sources.get()](int type) -> SpecialSet::Ptr {
+        switch (type) {
+        case 30: return sources->applicationRootSet();
+        case 51: return sources->globalFontRequestsSet();
+        case 52: return sources->pluginFontRequestsSet();
+        default: return nullptr;
+        }
+    });
     m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
     m_mainWindow->restoreSourceSelection();
     ShellCommands::Context shell;
@@ -331,6 +352,43 @@ void ApplicationDelegate::loadControllers()
             [inspect](const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt) {
                 inspect->infoWindows().getInfosForFonts(fonts, tab, inNewWindow, startingAt);
             });
+    // A host plug-in's show request: the faces, each once, in an information window of their
+    // own; its buy request: the store's search, unless a server hides the store.
+    FontController::setShowFontsHandler([this, inspect](const FontList &faces) {
+        EngineBridge::onMainThread([&] {
+            FontList shown;
+            QSet<const Font *> seen;
+            for (const FontPtr &face : faces)
+                if (face && !seen.contains(face.get())) {
+                    seen.insert(face.get());
+                    shown.append(face);
+                }
+            std::sort(shown.begin(), shown.end(),
+                      [](const FontPtr &a, const FontPtr &b) { return a->compare(*b) < 0; });
+            m_mainWindow->showWindowIfClosed();
+            inspect->infoWindows().getInfosForFonts(shown, QStringLiteral("summary"), true, 0);
+        });
+        return true;
+    });
+    FontController::setBuyFontHandler([this](const QString &psName) {
+        bool handled = false;
+        EngineBridge::onMainThread([&] {
+            const ServerListener &servers = ServerListener::sharedController();
+            if (servers._showFontStore() && servers.showLibrary()) {
+                UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showStore"));
+                StoreCommands::searchForPostScriptName(psName);
+                handled = true;
+                return;
+            }
+            m_mainWindow->showWindowIfClosed();
+            m_mainWindow->raise();
+            Prompt::current().alert(
+                localizedString("Warning"),
+                localizedString("You do not have permission to search for or buy fonts in the Font Store."),
+                {localizedString("OK")}, Prompt::Style::Critical);
+        });
+        return handled;
+    });
     wireConflicts();
     wirePrinting();
     m_mainWindow->setHandler(QStringLiteral("importFonts:"), [this] {
