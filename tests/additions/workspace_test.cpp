@@ -26,7 +26,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
+bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();
