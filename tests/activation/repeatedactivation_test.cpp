@@ -45,9 +45,11 @@ TEST(RepeatedActivation, RequestThatChangesNothingAnnouncesNothing)
         release = true;
         holder.join();
         ASSERT_TRUE(turnEventLoopUntil([&] { return !engine.isActivatingOrDeactivatingFonts(); }));
-        // Both jobs' main-thread steps have run once the workers are done.
-        turnEventLoopUntil([] { return false; }, 300);
+        // The first announcement may come late on a loaded machine; then a moment for a second,
+        // wrong one.
         ++expected;
+        turnEventLoopUntil([&] { return changes >= expected; });
+        turnEventLoopUntil([] { return false; }, 300);
         EXPECT_EQ(changes, expected);
     }
     EXPECT_TRUE(face->isActive());

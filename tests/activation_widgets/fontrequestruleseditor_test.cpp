@@ -41,7 +41,7 @@ TEST(FontRequestRulesEditor, TheSheetAddsARuleOrStaysOpenWithItsRefusal)
     EXPECT_EQ(editor.model()->rowCount(), 3);
     EXPECT_EQ(countOf(QStringLiteral("SELECT COUNT(*) FROM fontRequestRules WHERE app = 'Mail' AND ignore = 1;")), 1);
 
-    saveRenders(editor, QStringLiteral("/tmp/h23-requestrules"));
+    saveRenders(editor, QStringLiteral("h23-requestrules"));
     // Selecting every row and removing keeps "All Others".
     editor.table()->selectAll();
     editor.removeSelectedRules();

@@ -93,7 +93,7 @@ TEST(FontRequestWindow, AProgramsRequestForAMissingFontIsIgnoredFromTheWindow)
     // No store this round: the search is never offered.
     EXPECT_FALSE(window.options()->button(2)->isVisible());
     EXPECT_FALSE(window.backButton()->isVisible());
-    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-initial"));
+    saveRenders(window, QStringLiteral("h31-fontrequest-initial"));
 
     click(window.forwardButton());
     EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::IgnorePage));
@@ -104,7 +104,7 @@ TEST(FontRequestWindow, AProgramsRequestForAMissingFontIsIgnoredFromTheWindow)
     EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::InitialPage));
     click(window.forwardButton());
     click(window.ignoreChoices()->button(3));
-    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-ignore"));
+    saveRenders(window, QStringLiteral("h31-fontrequest-ignore"));
     EXPECT_FALSE(answered);
     QTest::keyClick(&window, Qt::Key_Return);
 
@@ -143,7 +143,7 @@ TEST(FontRequestWindow, ImportingTheRequestedFontOffersItAndActivatingItEndsTheR
     ASSERT_EQ(window.fontOutline()->topLevelItemCount(), 1);
     EXPECT_EQ(window.fontOutline()->topLevelItem(0)->text(1), QStringLiteral("TypariumSans-Bold"));
     EXPECT_EQ(window.forwardButton()->text(), QStringLiteral("Activate"));
-    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-select"));
+    saveRenders(window, QStringLiteral("h31-fontrequest-select"));
     // A double click asks for the information window of the found fonts at that row.
     QSignalSpy info(&window, &FontRequestWindow::infoWindowRequested);
     QTreeWidget *outline = window.fontOutline();
@@ -188,7 +188,7 @@ TEST(FontRequestWindow, SeveralRequestsAreListedAndIgnoredTogether)
     click(window.forwardButton());
     click(window.ignoreChoices()->button(4));
     EXPECT_TRUE(window.applyToAllBox()->isEnabled());
-    saveRenders(window, QStringLiteral("/tmp/h31-fontrequest-drawer"));
+    saveRenders(window, QStringLiteral("h31-fontrequest-drawer"));
     window.requestTable()->selectRow(2);
     EXPECT_EQ(c.current(), other);
     EXPECT_EQ(window.pages()->currentIndex(), int(FontRequestController::InitialPage));

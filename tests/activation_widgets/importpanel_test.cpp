@@ -97,7 +97,7 @@ TEST(ImportPanel, FormatTabsStayInStepAndDecideTheFilter)
     defaults().setBool(true, QStringLiteral("fontImportDialogBasicWeb"));
     panel.formatTabs()->setCurrentIndex(0);
     EXPECT_TRUE(panel.canImport());
-    saveRenders(panel, QStringLiteral("/tmp/h23-importpanel"));
+    saveRenders(panel, QStringLiteral("h23-importpanel"));
 }
 
 TEST(ImportPanel, AFolderIsImportedNotEntered)

@@ -76,7 +76,7 @@ TEST(ImportQuestionDialog, ChoicesFollowTheQuestion)
         EXPECT_EQ(dialog.answer().choice, c.checked);
         EXPECT_FALSE(dialog.answer().forThisImport);
         if (c.kind == K::SameFont && !c.replaceAllowed)
-            saveRenders(dialog, QStringLiteral("/tmp/h23-samefont"));
+            saveRenders(dialog, QStringLiteral("h23-samefont"));
     }
 }
 

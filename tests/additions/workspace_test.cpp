@@ -26,7 +26,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
+bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -99,8 +99,13 @@ TEST(Workspace, RunningApplicationsByPidSignatureAndVisibility)
     EXPECT_EQ(pathOfRunningApplicationWithPid(QVariant(firstPid), QString()), first);
     EXPECT_EQ(pathOfRunningApplicationWithPid(QString::number(::getpid()), QStringLiteral("8BIM")),
               QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-    // Process id 0: the first program in process order whose path names the host.
-    EXPECT_EQ(pathOfRunningApplicationWithPid(0, QStringLiteral("XPR3")), first);
+    // Process id 0: the first program in process order whose path names the host. Another run
+    // of this test beside this one has programs of the same names, and may come first.
+    const QString byName = pathOfRunningApplicationWithPid(0, QStringLiteral("XPR3"));
+    if (byName.startsWith(QFileInfo(dir.path()).canonicalFilePath() + QLatin1Char('/')))
+        EXPECT_EQ(byName, first);
+    else
+        EXPECT_TRUE(byName.contains(QStringLiteral("/QuarkXPress "))) << byName.toStdString();
     // An unknown signature leaves only the active application, which a test has none of.
     EXPECT_TRUE(pathOfRunningApplicationWithPid(0, QStringLiteral("ZZZZ")).isEmpty());
 

@@ -58,7 +58,8 @@ TEST(ServerPreviews, ARestartDropsStaleResults)
     QSignalSpy arrived(&queue, &ServerPreviewQueue::imageArrived);
     queue.restart(itemsNamed(3), QStringLiteral("24pt"));
     queue.requestRows(allRows(3));
-    QTest::qWait(100); // the fetches are running
+    // The old fetches are under way (a fixed pause may end before a loaded machine sent them).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.askedFor().isEmpty(); }, 15000));
     QList<ServerPreviewQueue::Item> others{{nullptr, QStringLiteral("Other"), true}};
     queue.restart(others, QStringLiteral("36pt"));
     peer.setDefaultDelay(0);

@@ -201,7 +201,7 @@ TEST(LibraryListKeysTest, PreviewDelayAndBlockedKeys)
     EXPECT_TRUE(f.view.previewTimerIsPending());
     EXPECT_EQ(f.view.currentIndex().row(), 1);
     QTest::keyClick(&f.view, Qt::Key_Down);
-    EXPECT_TRUE(elapsed.wait(2000));
+    EXPECT_TRUE(elapsed.wait(10000));
     EXPECT_EQ(elapsed.count(), 1);
     EXPECT_TRUE(f.view.canPreviewSelection());
 

@@ -13,6 +13,7 @@
 
 #include "../library/modeltestutil.h"
 #include "testenv.h"
+#include "widgetrenders.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,7 +115,7 @@ TEST(PreviewTable, DrawsEachFaceBelowItsBand)
     view.show();
     for (const qreal ratio : {1.0, 2.0}) {
         const QImage image = settledRender(view, ratio);
-        image.save(QStringLiteral("/tmp/h13_previewtable_%1x.png").arg(int(ratio)));
+        saveRender(image, QStringLiteral("h13_previewtable_%1x.png").arg(int(ratio)));
         const QRect first = view.visualRect(model.index(0));
         // The grey band, the separator under it, then the line in the face.
         EXPECT_EQ(image.pixelColor(QPointF(300, first.top() + 9).toPoint() * ratio), QColor(230, 230, 230));
@@ -162,7 +163,7 @@ TEST(PreviewTable, SettingsChangeTheRows)
     config.setWaterfallLineSizes({12, 24, 48});
     model.configurationChanged();
     image = settledRender(view, 1);
-    image.save(QStringLiteral("/tmp/h13_previewtable_waterfall.png"));
+    saveRender(image, QStringLiteral("h13_previewtable_waterfall.png"));
     const QRect waterfall = view.visualRect(model.index(0));
     EXPECT_EQ(waterfall.height(), int(std::ceil(config.previewCellHeightForFont(fixture.fonts.at(0)))));
     // The largest size is drawn highest: dark pixels in the upper half of the body.
@@ -258,7 +259,7 @@ TEST(PreviewTable, SettingsBarDrivesTheRows)
     for (const qreal ratio : {1.0, 2.0}) {
         renderView(area, ratio);
         model.waitForRenders();
-        renderView(area, ratio).save(QStringLiteral("/tmp/h13_previewarea_%1x.png").arg(int(ratio)));
+        saveRender(renderView(area, ratio), QStringLiteral("h13_previewarea_%1x.png").arg(int(ratio)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 
 #include "testenv.h"
+#include "widgetrenders.h"
 
 #include <QImage>
 #include <QPainter>
@@ -169,7 +170,7 @@ TEST(TextPreview, ViewTakesTheVisibleWidthAndAsksForCustomisation)
         QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         view.render(&image);
-        image.save(QStringLiteral("/tmp/h13_textpreview_%1x.png").arg(int(ratio)));
+        saveRender(image, QStringLiteral("h13_textpreview_%1x.png").arg(int(ratio)));
         EXPECT_EQ(firstDarkRow(image) >= 0, true);
     }
     QTest::mouseDClick(view.viewport()->childAt(10, 10) ? view.viewport()->childAt(10, 10) : view.viewport(),
@@ -179,7 +180,7 @@ TEST(TextPreview, ViewTakesTheVisibleWidthAndAsksForCustomisation)
     view.setFont(nullptr, QString(), false, {});
     QImage empty(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&empty);
-    empty.save(QStringLiteral("/tmp/h13_textpreview_none.png"));
+    saveRender(empty, QStringLiteral("h13_textpreview_none.png"));
     EXPECT_EQ(empty.pixelColor(5, 5), QColor(Qt::white));
 }
 
@@ -213,5 +214,5 @@ TEST(OpenTypeFeatureView, ButtonsFollowTheGroup)
     QImage image(radios.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     radios.render(&image);
-    image.save(QStringLiteral("/tmp/h13_featureview_2x.png"));
+    saveRender(image, QStringLiteral("h13_featureview_2x.png"));
 }

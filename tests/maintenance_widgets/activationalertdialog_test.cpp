@@ -1,5 +1,6 @@
 #include "../activation/importtestsupport.h"
 #include "eventloop.h"
+#include "widgetrenders.h"
 
 #include "maintenance/activationalert.h"
 #include "maintenance/widgets/activationalertdialog.h"
@@ -69,7 +70,7 @@ TEST(ActivationAlertDialog, ButtonTitleAndWarningFollowTheChoice)
     EXPECT_EQ(dialog.continueButton()->text(), QStringLiteral("Activate Anyway"));
     EXPECT_TRUE(dialog.warningLabel()->isVisible());
     EXPECT_GT(dialog.height(), height);
-    dialog.grab().save(QStringLiteral("/tmp/h16-alert-%1x.png").arg(dialog.devicePixelRatio()));
+    saveRender(dialog.grab().toImage(), QStringLiteral("h16-alert-%1x.png").arg(dialog.devicePixelRatio()));
     dialog.setChoice(ActivationAlert::Activate);
     EXPECT_EQ(dialog.continueButton()->text(), QStringLiteral("Activate"));
     EXPECT_FALSE(dialog.warningLabel()->isVisible());

@@ -1,5 +1,6 @@
 #include "../maintenance/conflictlibrary.h"
 #include "eventloop.h"
+#include "widgetrenders.h"
 
 #include "library/fontconflictcollection.h"
 #include "maintenance/conflictmodel.h"
@@ -59,7 +60,7 @@ TEST(ConflictsView, SearchMarkAndRemoveFromTheKeyboardAndMouse)
                                      Qt::Checked, Qt::CheckStateRole);
     EXPECT_TRUE(view.removeDuplicatesButton()->isEnabled());
 
-    view.grab().save(QStringLiteral("/tmp/h16-conflicts-%1x.png").arg(view.devicePixelRatio()));
+    saveRender(view.grab().toImage(), QStringLiteral("h16-conflicts-%1x.png").arg(view.devicePixelRatio()));
 
     QTest::mouseClick(view.removeDuplicatesButton(), Qt::LeftButton);
     ASSERT_TRUE(turnEventLoopUntil([&] { return !controller.isRemoving(); }));

@@ -1,6 +1,7 @@
 #include "../activation/scriptedprompt.h"
 #include "eventloop.h"
 #include "testenv.h"
+#include "widgetrenders.h"
 
 #include "maintenance/widgets/otherfontmanagersdialog.h"
 #include "platform/paths.h"
@@ -48,7 +49,7 @@ TEST(OtherFontManagersDialog, ProceedsWithTheTickedItemsAndReportsTheOutcome)
     OtherFontManagersDialog dialog(findings);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.grab().save(QStringLiteral("/tmp/h16-managers-%1x.png").arg(dialog.devicePixelRatio()));
+    saveRender(dialog.grab().toImage(), QStringLiteral("h16-managers-%1x.png").arg(dialog.devicePixelRatio()));
 
     // Untick the login item with the keyboard; the process is asked to quit.
     dialog.autostartBoxes()[0]->setFocus();

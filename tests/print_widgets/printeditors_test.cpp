@@ -147,7 +147,7 @@ TEST(PrintEditors, SelectingACellOpensItsEditor)
         EXPECT_EQ(f.window->currentEditor(), c.editor);
         EXPECT_EQ(f.model().selected(), c.at);
         if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
-            saveRenders(*f.window, QStringLiteral("/tmp/h33_editor_%1").arg(c.title).remove(QLatin1Char(' ')));
+            saveRenders(*f.window, QStringLiteral("h33_editor_%1").arg(c.title).remove(QLatin1Char(' ')));
     }
     f.click({2, 0});
     EXPECT_FALSE(f.window->editorBox()->isVisible());
@@ -349,7 +349,7 @@ TEST(PrintEditors, Renders)
             EXPECT_EQ(QColor(image.pixel(centre * ratio)), f.view()->palette().color(QPalette::Highlight));
         }
         if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
-            saveRenders(*f.window, QStringLiteral("/tmp/h33_print_%1").arg(at.row));
+            saveRenders(*f.window, QStringLiteral("h33_print_%1").arg(at.row));
     }
 }
 
@@ -412,7 +412,7 @@ TEST(PrintEditors, SaveAsSheetProposesAFreeTitleAndKeepsAskingAfterAnError)
         auto *field = sheet->findChild<QLineEdit *>();
         proposed = field->text();
         if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
-            saveRenders(*sheet, QStringLiteral("/tmp/h33_saveas"));
+            saveRenders(*sheet, QStringLiteral("h33_saveas"));
         field->setText(QStringLiteral("New Print Template"));
         QTimer::singleShot(0, sheet, [&, sheet, field] {
             // The error about the taken title; the sheet stays open behind it.

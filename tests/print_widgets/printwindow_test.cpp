@@ -94,7 +94,7 @@ TEST(PrintWindow, PreviewFollowsTemplatePaperAndMargins)
         const QImage image = render(window, ratio);
         EXPECT_EQ(image.size(), window.size() * ratio);
         if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
-            image.save(QStringLiteral("/tmp/h21_printwindow_%1.png").arg(ratio));
+            saveRender(image, QStringLiteral("h21_printwindow_%1.png").arg(ratio));
         // The preview's first page is white paper with dark type on it.
         const QRectF page = window.preview()->pageRect(0);
         const QPoint inPage = window.preview()->mapTo(&window, page.center().toPoint());
@@ -180,7 +180,7 @@ TEST_F(OneFaceWindow, MarginGuidesFollowTheCheckBoxAndPreference)
     EXPECT_LT(darkest(preview->grab().toImage()), 250);
     if (qEnvironmentVariableIsSet("TYPARIUM_SAVE_RENDERS"))
         for (qreal ratio : {1.0, 2.0})
-            render(*window, ratio).save(QStringLiteral("/tmp/h38_margins_%1.png").arg(ratio));
+            saveRender(render(*window, ratio), QStringLiteral("h38_margins_%1.png").arg(ratio));
 
     // A new window starts as the preference says.
     PrintWindow again({}, std::make_shared<OnePrinter>(), defaults);

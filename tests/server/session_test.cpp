@@ -513,8 +513,8 @@ TEST_F(Session, AKnownServerAtAnotherAddressIsAskedAboutAndNotLoggedInto)
     ASSERT_TRUE(VLServerSessions::shared().connectTo(QStringLiteral("127.0.0.1"), other.port(), &error, false));
     VLServerSession *there = VLServerSessions::shared().sessionWithDatabaseIdentifier(id());
     ASSERT_TRUE(there);
-    QTest::qWait(50);
-    EXPECT_TRUE(there->isConnected());
+    EXPECT_TRUE(waitUntil([&] { return there->isConnected(); }));
+    QTest::qWait(50); // a moment for a login that must not come
     EXPECT_FALSE(there->isLoggedIn());
     EXPECT_TRUE(there->loginFields().password.isEmpty());
     // Pressing Log In without typing sends the empty password, never the saved one.

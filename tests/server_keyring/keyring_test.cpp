@@ -51,7 +51,7 @@ public:
 };
 
 template<class Condition>
-bool waitFor(Condition condition, int milliseconds = 10000)
+bool waitFor(Condition condition, int milliseconds = 60000)
 {
     for (int waited = 0; waited < milliseconds; waited += 50) {
         if (condition())

@@ -101,7 +101,7 @@ TEST(ClassificationOutlines, MixedSelectionIsTaggedAndUntaggedAsOne)
     EXPECT_FALSE(carries(faces.at(1), first));
     EXPECT_EQ(prompt.alerts.count(QStringLiteral("Warning:")), 2);
 
-    saveRenders(outlines, QStringLiteral("/tmp/h23-classification"));
+    saveRenders(outlines, QStringLiteral("h23-classification"));
 }
 
 TEST(ClassificationOutlines, TheUsersOwnEntriesAreAddedRenamedInPlaceAndRemoved)
@@ -140,7 +140,7 @@ TEST(ClassificationOutlines, TheUsersOwnEntriesAreAddedRenamedInPlaceAndRemoved)
         return controller.customListForClassificationType(2).first().value("name").toString() == "Retro";
     }, 5000));
     EXPECT_TRUE(storedNames().contains(QStringLiteral("Retro")));
-    saveRenders(outlines, QStringLiteral("/tmp/h31-classification-custom"));
+    saveRenders(outlines, QStringLiteral("h31-classification-custom"));
 
     // A maker entry can be neither edited nor removed; the user's entry can.
     const QModelIndex maker = model->index(0, ClassificationTaggingModel::NameColumn, model->index(0, 0));

@@ -156,7 +156,7 @@ TEST(SmartSetEditor, RowsOfEachKindAreSavedAsRulesAndTheSetMatchesTheEngine)
     EXPECT_FALSE(model->item(text->baseBox()->findData(100))->isEnabled());
     EXPECT_TRUE(model->item(text->baseBox()->findData(400))->isEnabled());
 
-    saveRenders(editor, QStringLiteral("/tmp/h23-smartset"));
+    saveRenders(editor, QStringLiteral("h23-smartset"));
     editor.matchModeBox()->setCurrentIndex(1);
     clickOk(editor);
     ASSERT_TRUE(lib.prompt.alerts.isEmpty()) << lib.prompt.alerts.join(',').toStdString();
@@ -313,9 +313,9 @@ TEST(SmartSetEditor, ListAndMenuCriteriaAreSavedReopenedAndMatchTheEngine)
         }
         c.build(row);
         if (c.base == 1200)
-            saveRenders(editor, QStringLiteral("/tmp/h31-smartset-features"));
+            saveRenders(editor, QStringLiteral("h31-smartset-features"));
         if (c.base == 1000 && c.sub == 6)
-            saveRenders(editor, QStringLiteral("/tmp/h31-smartset-usage"));
+            saveRenders(editor, QStringLiteral("h31-smartset-usage"));
         clickOk(editor);
         ASSERT_TRUE(lib.prompt.alerts.isEmpty()) << c.base << lib.prompt.alerts.join(',').toStdString();
         const FontSet::Ptr saved = editor.savedSet();

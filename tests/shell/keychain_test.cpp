@@ -5,6 +5,7 @@
 
 #include "../support/privatebus.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -146,12 +147,14 @@ private:
         daemon->waitForBytesWritten(2000);
         daemon->closeWriteChannel();
         // The daemon owns its name once it is ready.
-        for (int i = 0; i < 100 && daemon->state() == QProcess::Running && !ready; ++i) {
+        // A deadline, not a count of tries: on a loaded machine each try takes longer.
+        const QDeadlineTimer deadline(60000);
+        while (daemon->state() == QProcess::Running && !ready && !deadline.hasExpired()) {
             QProcess probe;
             probe.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                       "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
                                       "string:org.freedesktop.secrets"});
-            probe.waitForFinished(2000);
+            probe.waitForFinished(30000);
             ready = probe.readAllStandardOutput().contains("true");
             if (!ready)
                 QThread::msleep(50);

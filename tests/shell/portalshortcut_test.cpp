@@ -126,7 +126,7 @@ struct Answers
     }
     bool waitForBound(int count)
     {
-        return turnEventLoopUntil([&] { return boundAnswers >= count; }, 5000);
+        return turnEventLoopUntil([&] { return boundAnswers >= count; });
     }
 };
 

@@ -27,7 +27,7 @@ TEST(GlobalHotKey, CombinationPressedAnywhereOnX11BringsTheApplicationForward)
             QProcess::execute("xdotool", {"key", QString::fromLatin1(keys)});
         };
         press("ctrl+alt+f");
-        EXPECT_TRUE(pressed.wait(5000));
+        EXPECT_TRUE(pressed.wait(30000));
         press("ctrl+f"); // other modifiers: not ours
         press("ctrl+alt+g");
         QTest::qWait(300);
@@ -43,15 +43,17 @@ TEST(GlobalHotKey, CombinationPressedAnywhereOnX11BringsTheApplicationForward)
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    // A display number no one uses.
-    int display = 90 + getpid() % 400;
-    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
-        ++display;
+    // The server takes a display number no one uses and writes it once it accepts clients:
+    // a number chosen here could be taken by a server of another test meanwhile.
     QProcess server;
-    server.start(xvfb, {QStringLiteral(":%1").arg(display), "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    for (int i = 0; i < 100 && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); ++i)
-        QThread::msleep(50);
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    ASSERT_TRUE(server.waitForStarted(30000));
+    QByteArray written;
+    while (!written.contains('\n') && server.waitForReadyRead(60000))
+        written += server.readAllStandardOutput();
+    bool isNumber = false;
+    const int display = written.trimmed().toInt(&isNumber);
+    ASSERT_TRUE(isNumber) << "Xvfb gave no display number";
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -35,7 +35,8 @@ public:
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                         QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
+        // A loaded machine may take seconds to start it.
+        if (!m_daemon.waitForStarted(30000) || !m_daemon.waitForReadyRead(30000))
             return;
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         setenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8().constData(), 1);

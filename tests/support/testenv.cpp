@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 static const char *const kVariables[] = {
     "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-    "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "DBUS_SESSION_BUS_ADDRESS"};
+    "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "DBUS_SESSION_BUS_ADDRESS",
+    "DBUS_SYSTEM_BUS_ADDRESS"};
 
 ScopedTestHome::ScopedTestHome()
 {
@@ -28,7 +29,7 @@ ScopedTestHome::ScopedTestHome()
         throw std::runtime_error("cannot make a private test folder");
     m_root = pattern;
 
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 10; ++i) {
         const char *old = std::getenv(kVariables[i]);
         m_saved[i] = {kVariables[i], old != nullptr, old ? old : ""};
     }
@@ -63,6 +64,9 @@ ScopedTestHome::ScopedTestHome()
     // Tests that need a session bus start their own (dbus-run-session).
     if (!std::getenv("TYPARIUM_TEST_KEEP_BUS"))
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Nor does any test reach the machine's system bus: the servers its Avahi announces on the
+    // network, and its login manager's shutdown locks, are no business of a test.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + m_root + "/no-system-bus").c_str(), 1);
 }
 
 ScopedTestHome::~ScopedTestHome()

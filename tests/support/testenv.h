@@ -25,7 +25,7 @@ public:
 private:
     std::string m_root;
     struct Saved { std::string name; bool had; std::string value; };
-    Saved m_saved[9];
+    Saved m_saved[10];
 };
 
 namespace TestPaths {

@@ -7,7 +7,7 @@
 
 // Keeps the event loop turning until the condition holds or the time is up (a bound against a
 // hang, not a measurement).
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();

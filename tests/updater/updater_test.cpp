@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "updatercore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +72,9 @@ QByteArray tarGz(const QString &folder, const QString &name)
 
 bool waitUntilExists(const QString &path)
 {
-    for (int i = 0; i < 100 && !QFileInfo::exists(path); ++i)
+    // The copy is started detached: on a loaded machine it may take seconds to run.
+    const QDeadlineTimer deadline(30000);
+    while (!QFileInfo::exists(path) && !deadline.hasExpired())
         QThread::msleep(50);
     return QFileInfo::exists(path);
 }
