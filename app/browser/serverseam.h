@@ -42,6 +42,12 @@ public:
         (void)serverSource;
         return false;
     }
+    // The server of the source keeps smart sets (version 1.8, build 8447 and later).
+    virtual bool hasServerSmartSets(const SourceItem &serverSource) const
+    {
+        (void)serverSource;
+        return false;
+    }
     // The user may edit the server set's or folder's properties (access rights or source
     // write permission).
     virtual bool canEditProperties(const SourceItem &serverSource) const

@@ -83,6 +83,13 @@ public:
         return session && session->versionIsAtLeast_1_7();
     }
 
+    bool hasServerSmartSets(const SourceItem &source) const override
+    {
+        VLServerSession *session = liveSession(&source);
+        const auto controller = session ? session->controller() : nullptr;
+        return controller && controller->state().serverHasSmartSourcesImplementation;
+    }
+
     bool canDeleteFontsFromServer(const SourceItem &source) const override
     {
         VLServerSession *session = liveSession(&source);
@@ -511,8 +518,11 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     frame.setHandler(QStringLiteral("server_addNewSmartSet:"), [list, window] {
         VLServerSession *session = selectedSession(*list);
         const SourceItemPtr selected = list->selectedSet();
-        if (!window || !session || !session->isLoggedIn() || !selected || window->attachedSheet())
+        if (!window || !session || !session->isLoggedIn() || !selected || window->attachedSheet()
+            || !session->controller() || !session->controller()->state().serverHasSmartSourcesImplementation) {
+            list->beep();
             return;
+        }
         SourceItemPtr parent = selected;
         if ((parent->type() == 120 || parent->type() == 122) && parent->parent())
             parent = parent->parent()->sharedItem();
