@@ -158,10 +158,13 @@ VLServerUploader::Outcome VLServerUploader::uploadPaths(const QStringList &paths
 {
     Outcome outcome;
     QStringList files;
+    QSet<QString> seen;
     for (const QString &path : FileManager::fullFontPathsInFolders(paths))
         // Only plain files are read: no devices, pipes or sockets behind a font's name.
-        if (const QFileInfo info(path); info.isFile() && !files.contains(path))
+        if (const QFileInfo info(path); info.isFile() && !seen.contains(path)) {
+            seen.insert(path);
             files.append(path);
+        }
     const qint64 total = files.size();
     if (progress)
         progress(0, total);
