@@ -163,7 +163,8 @@ MenuEntries contextMenu(const SourceItemPtr &item, int row, const Options &optio
             menu << entry("Reload Sources", "server_reloadSources", live, 810) << MenuEntry::separator();
         menu << entry("New Server Set", "server_addNewSet", writes, 820)
              << entry("New Server Folder", "server_addNewFolder", writes, 821)
-             << entry("New Server Smart Set...", "server_addNewSmartSet", live, 822) << MenuEntry::separator();
+             << entry("New Server Smart Set...", "server_addNewSmartSet", live && servers.hasServerSmartSets(*item), 822)
+             << MenuEntry::separator();
         bool downloadable = false;
         if (row >= 0)
             for (const FontContainerPtr &container : containers)
@@ -221,7 +222,8 @@ MenuEntries addMenu(const SourceItemPtr &item, const Options &options)
         const bool writes = live && item->hasWritePermissions();
         menu << entry("New Server Set", "server_addNewSet", writes, 820)
              << entry("New Server Folder", "server_addNewFolder", writes, 821)
-             << entry("New Server Smart Set...", "server_addNewSmartSet", live, 822);
+             << entry("New Server Smart Set...", "server_addNewSmartSet",
+                      live && ServerSeam::current().hasServerSmartSets(*item), 822);
     }
     return menu;
 }

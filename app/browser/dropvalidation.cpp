@@ -1,5 +1,6 @@
 #include "browser/dropvalidation.h"
 
+#include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "activation/fontcontroller.h"
 #include "browser/dragexport.h"
@@ -10,6 +11,8 @@
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "additions/userdefaults.h"
+
+#include <QFileInfo>
 
 namespace SourceListDrops {
 
@@ -89,8 +92,9 @@ Decision validateSourceItem(const SourcesController &sources, const Request &req
     if (d != 6 && d != 7 && d != 8)
         return {};
     const int t = request.target ? request.target->type() : 0;
-    // A local set or smart set becomes a new set of the server, its fonts uploaded.
-    if ((t == 101 || t == 121) && d != 8 && ServerSeam::current().canAddFontsToServer(dragged->containers(), *request.target))
+    // A local set, smart set or folder is copied to the server with its structure, its fonts
+    // uploaded.
+    if ((t == 101 || t == 121) && ServerSeam::current().canAddFontsToServer(dragged->containers(), *request.target))
         return {Operation::Copy, request.target};
     if (isServerTarget(t))
         return {};
@@ -203,7 +207,8 @@ Decision validate(const SourcesController &sources, const Request &request)
         if (t == 1 || t == 7 || t == 8 || t == 13 || t == 20 || t == 21)
             return {Operation::Copy, request.target};
         if (isServerTarget(t))
-            return {};
+            return ServerSeam::current().canUploadFilesToServer(*request.target) ? Decision{Operation::Copy, request.target}
+                                                                                 : Decision{};
         return {Operation::Copy, sources.normalSetsSet()};
     case Kind::Fonts:
         return validateFonts(sources, request);
@@ -282,7 +287,7 @@ SourceItemPtr acceptSourceItem(SourcesController &sources, const Request &reques
         return placed;
     }
     if (t == 101 || t == 121)
-        return ServerSeam::current().addFontsToServer(dragged->containers(), target, dragged->title());
+        return ServerSeam::current().copyLocalSetToServer(dragged, target) ? target : nullptr;
     if (isActivationSet(t))
         return intoActivationSet(sources, target, dragged->containers(), false, false, prompt);
     if (t == 20 || t == 21) {
@@ -339,14 +344,46 @@ bool importAllowed(Prompt &prompt)
 
 } // namespace
 
+namespace {
+
+// Files dropped on a server's item, library, set or folder go to that server: only regular
+// font files, and the font files inside folders, are taken.
+bool uploadFiles(Prompt &prompt, const SourceItemPtr &target, const QStringList &paths)
+{
+    const int t = target->type();
+    if (t == 111)
+        return false;
+    QStringList taken;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() || (info.isFile() && FileManager::fontFileExtensions().contains(info.suffix().toLower())))
+            taken.append(path);
+    }
+    if (taken.isEmpty()) {
+        prompt.beep();
+        return false;
+    }
+    ServerSeam &servers = ServerSeam::current();
+    if (t == 112)
+        return servers.uploadFilesToServer(taken, nullptr, target, nullptr, false, {}, nullptr);
+    if (t == 120)
+        return servers.uploadFilesToServer(taken, nullptr, target, target, false, {}, nullptr);
+    const QString title = taken.size() == 1 ? FileManager::specialDisplayNameAtPath(taken.first())
+                                            : localizedString("Untitled Server Set");
+    return servers.uploadFilesToServer(taken, nullptr, target, nullptr, true, title, t == 121 ? target : nullptr);
+}
+
+} // namespace
+
 bool acceptFiles(Prompt &prompt, const Request &request, const Decision &decision, const QStringList &paths,
                  const Importer &import)
 {
     if (decision.operation == Operation::None || paths.isEmpty())
         return false;
     const int t = decision.target ? decision.target->type() : 0;
-    // Uploads to a server wait for its client.
-    if (isServerTarget(t) || !importAllowed(prompt))
+    if (isServerTarget(t))
+        return uploadFiles(prompt, decision.target, paths);
+    if (!importAllowed(prompt))
         return false;
     const bool perFolder = request.ctrlHeld
                            || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("importCreateMultipleFolders"));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantMap>
 
+class FontFormatFilter;
+
 // What the list operations ask of the font server client. Until a client takes over, no
 // server forbids imports, none allows exporting its fonts and no server command is
 // available, so those commands stay disabled and fonts still on a server stay there.
@@ -36,6 +38,12 @@ public:
     // The server duplicates sets and folders itself (version 1.7 and later), smart sets when
     // it implements them.
     virtual bool canDuplicate(const SourceItem &serverSource) const
+    {
+        (void)serverSource;
+        return false;
+    }
+    // The server of the source keeps smart sets (version 1.8, build 8447 and later).
+    virtual bool hasServerSmartSets(const SourceItem &serverSource) const
     {
         (void)serverSource;
         return false;
@@ -94,6 +102,38 @@ public:
         (void)target;
         (void)newSetTitle;
         return nullptr;
+    }
+
+    // Font files from the file system may be dropped on the server's item, library, set or
+    // folder (the user may write the server's sets there).
+    virtual bool canUploadFilesToServer(const SourceItem &target) const
+    {
+        (void)target;
+        return false;
+    }
+    // Uploads font files (and the font files in folders) to the server of `server` after the
+    // licence sheet: into the set `set`, into a new set of that title under `newSetParent`,
+    // or into the server's library only. False when nothing was started.
+    virtual bool uploadFilesToServer(const QStringList &paths, const FontFormatFilter *filter,
+                                     const SourceItemPtr &server, const SourceItemPtr &set, bool createNewSet,
+                                     const QString &newSetName, const SourceItemPtr &newSetParent)
+    {
+        (void)paths;
+        (void)filter;
+        (void)server;
+        (void)set;
+        (void)createNewSet;
+        (void)newSetName;
+        (void)newSetParent;
+        return false;
+    }
+    // A local set, smart set or folder copied to the server under the target (its item or
+    // one of its folders) with its structure, its fonts uploaded first.
+    virtual bool copyLocalSetToServer(const SourceItemPtr &local, const SourceItemPtr &target)
+    {
+        (void)local;
+        (void)target;
+        return false;
     }
 
     // Takes the fonts out of the server set on its server.

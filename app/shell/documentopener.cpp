@@ -5,6 +5,7 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
+#include "browser/serverseam.h"
 #include "browser/sourcescontroller.h"
 #include "server/connection/vlservercontroller.h"
 #include "shell/menucommands.h"
@@ -172,9 +173,7 @@ bool DocumentOpener::importFontsToNewSet(const QStringList &paths, int kind,
 {
     SourceItemPtr selected = m_sources ? m_sources->selectedSet() : SourceItemPtr();
     const int type = selected ? selected->type() : -1;
-    // Uploads to a server need the server's own controllers, which a server item brings.
-    if (isServerItemType(type))
-        return false;
+    const bool toServer = isServerItemType(type);
     QStringList list = paths;
     if (list.size() == 1) {
         if (isDocumentList(list)) {
@@ -192,7 +191,7 @@ bool DocumentOpener::importFontsToNewSet(const QStringList &paths, int kind,
             return false;
         }
         const QString resolved = FileManager::resolveFontpathIfLWFNOrTpxfont(list.first());
-        if (showSingleFontIfAlreadyImported) {
+        if (showSingleFontIfAlreadyImported && !toServer) {
             const QString lookup = resolved.isEmpty() ? list.first() : resolved;
             if (const FontContainerPtr container =
                     FontController::sharedController().containerForPath(lookup))
@@ -200,6 +199,19 @@ bool DocumentOpener::importFontsToNewSet(const QStringList &paths, int kind,
         }
         if (!resolved.isEmpty())
             list = {resolved};
+    }
+    if (toServer) {
+        // The selected server takes the files: into the selected set, into its library only,
+        // or into a new set (under the selected folder for kind 2).
+        ServerSeam &servers = ServerSeam::current();
+        if (kind == ImportIntoSelectedItem && type == 120)
+            return servers.uploadFilesToServer(list, filter, selected, selected, false, {}, nullptr);
+        if (kind == ImportIntoLibrary)
+            return servers.uploadFilesToServer(list, filter, selected, nullptr, false, {}, nullptr);
+        const QString title = list.size() == 1 ? FileManager::specialDisplayNameAtPath(list.first())
+                                                : localizedString("Untitled Server Set");
+        return servers.uploadFilesToServer(list, filter, selected, nullptr, true, title,
+                                           kind == ImportIntoSelectedItem ? selected : nullptr);
     }
     const bool perFolder =
         UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("importCreateMultipleFolders"));

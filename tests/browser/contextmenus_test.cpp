@@ -160,6 +160,7 @@ struct ConnectedServer : ServerSeam
     bool canDeleteFontsFromServer(const SourceItem &) const override { return true; }
     bool canDuplicate(const SourceItem &) const override { return true; }
     bool canExportFonts(const SourceItem &) const override { return true; }
+    bool hasServerSmartSets(const SourceItem &) const override { return true; }
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // Uploads to a font server against the loopback server: the licence record, what is sent for
 // each answer of request 700, and that a refusal stops the run.
+#include "fontfile/fontformatfilter.h"
 #include "fontfile/purefontcontroller.h"
+#include "library/fontimportreportinfo.h"
 #include "library/fontcontainer.h"
 #include "library/prompt.h"
 #include "server/connection/vlsocketcontroller.h"
@@ -9,6 +11,10 @@
 #include "testenv.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +50,19 @@ TEST(ServerUploadLicense, CountsAndTextsAsServersExpectThem)
     EXPECT_EQ(old->stringForKey("numOfLicenses"), "4");
     const auto current = VLServerUploader::licenseRecord(license, 8363);
     EXPECT_EQ(current->stringForKey("licenseName"), "Studio's licence");
+    EXPECT_FALSE(current->containsValueForKey("licenseCustom1")) << "custom fields need the server's options";
+
+    // With the extended licence information only the fields the server shows go, as typed.
+    license.extended = true;
+    license.custom[2] = QStringLiteral("PO 'A'");
+    license.custom[4] = QStringLiteral("hidden");
+    license.shownFields = {1001, 3};
+    const auto extended = VLServerUploader::licenseRecord(license, 8000);
+    EXPECT_EQ(extended->stringForKey("numOfLicenses"), "4");
+    EXPECT_EQ(extended->stringForKey("licenseName"), "Studio's licence");
+    EXPECT_EQ(extended->stringForKey("licenseCustom3"), "PO 'A'");
+    for (const char *absent : {"licenseComment", "licenseFileUrl", "licenseCustom5", "licenseCustom1"})
+        EXPECT_FALSE(extended->containsValueForKey(absent)) << absent;
 }
 
 class ServerUpload : public ::testing::Test
@@ -139,6 +158,61 @@ TEST_F(ServerUpload, ARefusalStopsTheWholeRunAndSaysWhy)
     EXPECT_EQ(count(peer, 700), 1) << "the second font is not offered";
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0], QStringLiteral("The server is full."));
+}
+
+// Files from the file system: the progress counts the files found; a format the filter
+// excludes and a web font count as filtered out, a file that cannot be read counts nowhere,
+// and a font the server has already is reported so.
+TEST_F(ServerUpload, FilesAreReadOneByOneAndCountedInTheReport)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).mkpath(QStringLiteral("deeper"));
+    const auto put = [&](const char *name, const QString &as) {
+        EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), folder.filePath(as))) << name;
+    };
+    put("TypariumSans-Bold.otf", QStringLiteral("deeper/TypariumSans-Bold.otf"));
+    put("TypariumTest-Regular.ttf", QStringLiteral("TypariumTest-Regular.ttf"));
+    put("TypariumWeb-Regular.woff", QStringLiteral("TypariumWeb-Regular.woff"));
+    {
+        QFile broken(folder.filePath(QStringLiteral("Broken.ttf")));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a font at all, only its name");
+    }
+    const int trueType = int(PureFontController::sharedController()
+                                 .pureContainerForPath(TestPaths::fixture("TypariumTest-Regular.ttf"))
+                                 ->format());
+    ASSERT_NE(trueType, containers[0]->formatType());
+    FontFormatFilter filter;
+    filter.setFormat(trueType, true);
+
+    FontServerPeer peer([&](const FontServerPeer::Request &request) {
+        if (request.code == 700)
+            return std::vector<Op>{Op::send(reply(1, "<container><containerId>77</containerId></container>"))};
+        return std::vector<Op>{Op::send(reply(1, {}))};
+    });
+    VLSocketController transport(nullptr);
+    ASSERT_EQ(transport.connectWithHostnameOrIP(QStringLiteral("127.0.0.1"), peer.port(), true), QStringLiteral("DB-1"));
+    VLServerUploader uploader(transport, VLServerUploader::licenseRecord({}, 9000));
+    std::atomic<bool> cancel{false};
+    FontImportReportInfo report;
+    report.setIsServerUpload(true);
+    QList<std::pair<qint64, qint64>> progress;
+    const VLServerUploader::Outcome outcome = uploader.uploadPaths(
+        {folder.path()}, &filter, QStringLiteral("DB-1"),
+        [&](qint64 done, qint64 total) { progress.append({done, total}); }, cancel, &report);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(count(peer, 700), 1);
+    EXPECT_EQ(FontServerAccounts::valueOf(peer.requests().back().xml, "fileName"), "TypariumSans-Bold.otf");
+    EXPECT_EQ(outcome.alreadyThere, 1);
+    EXPECT_EQ(outcome.localToServer.values(), QList<qint64>{77});
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress.front(), (std::pair<qint64, qint64>{0, 4}));
+    EXPECT_EQ(progress.back().second, 4);
+    const QString text = report.plainTextReport();
+    EXPECT_TRUE(text.contains(QStringLiteral("2 files were filtered out."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were already imported."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("0 fonts were imported regularly."))) << text.toStdString();
 }
 
 } // namespace

@@ -56,40 +56,6 @@ QString parentTitle(QTreeView *view, const QString &title)
     return rowTitled(view, title).parent().data().toString();
 }
 
-// Lets the drag's data go over the row, as the list's own drag does; whether it was taken.
-bool dropOnRow(QTreeView *view, QMimeData *data, const QString &title, Qt::KeyboardModifiers modifiers = {})
-{
-    const QModelIndex target = rowTitled(view, title);
-    if (!data || !target.isValid())
-        return false;
-    view->scrollTo(target);
-    const QPoint at = view->visualRect(target).center();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(view->viewport(), &enter);
-    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(view->viewport(), &move);
-    if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(view->viewport(), &leave);
-        return false;
-    }
-    QDropEvent drop(at, actions, data, Qt::LeftButton, modifiers);
-    QApplication::sendEvent(view->viewport(), &drop);
-    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
-}
-
-// A source-list row dragged onto another.
-bool dragRow(QTreeView *view, SourcesController &sources, const QString &dragged, const QString &onto,
-             Qt::KeyboardModifiers modifiers = {})
-{
-    const QModelIndex from = rowTitled(view, dragged);
-    if (!from.isValid())
-        return false;
-    std::unique_ptr<QMimeData> data(ListDrags::sourceItemDragData(sources.itemAt(from)));
-    return dropOnRow(view, data.get(), onto, modifiers);
-}
-
 QStringList cachedSets(const QString &identifier)
 {
     SqlRows rows;
@@ -99,23 +65,6 @@ QStringList cachedSets(const QString &identifier)
     for (const QStringList &row : rows)
         out << row.join(QLatin1Char('|'));
     return out;
-}
-
-int requestsOf(const FontServerPeer &peer, int code)
-{
-    int count = 0;
-    for (const auto &request : peer.requests())
-        count += request.code == code;
-    return count;
-}
-
-std::string lastRequestOf(const FontServerPeer &peer, int code)
-{
-    std::string xml;
-    for (const auto &request : peer.requests())
-        if (request.code == code)
-            xml = request.xml;
-    return xml;
 }
 
 // A list's context menu on the row, with the entry of that title chosen.
@@ -436,6 +385,7 @@ TEST(UserPathsServerEditing, LocalFontsDroppedOnAServerSetAreUploadedWithTheirLi
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-upload";
+    accounts.build = "8400"; // the standard licence fields, without the server's options
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {}, {}}};

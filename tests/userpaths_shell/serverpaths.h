@@ -5,13 +5,20 @@
 #include "runningapp.h"
 #include "testenv.h"
 
+#include "../peers/fontserver/fontserverpeer.h"
+
 #include "additions/keychain.h"
 #include "additions/keychainstores.h"
+#include "browser/dragexport.h"
+#include "browser/sourcescontroller.h"
 #include "library/prompt.h"
 #include "server/session/widgets/serversessionwindows.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -112,4 +119,55 @@ inline ServerSessionWindow *connectAndLogIn(MainWindowFrame *frame, unsigned sho
         RunningApp::waitUntil(
             [&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); });
     return window;
+}
+
+// Lets the drag's data go over the row, as the list's own drag does; whether it was taken.
+inline bool dropOnRow(QTreeView *view, QMimeData *data, const QString &title, Qt::KeyboardModifiers modifiers = {})
+{
+    const QModelIndex target = rowTitled(view, title);
+    if (!data || !target.isValid())
+        return false;
+    view->scrollTo(target);
+    const QPoint at = view->visualRect(target).center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view->viewport(), &move);
+    if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(view->viewport(), &leave);
+        return false;
+    }
+    QDropEvent drop(at, actions, data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(view->viewport(), &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
+}
+
+// A source-list row dragged onto another.
+inline bool dragRow(QTreeView *view, SourcesController &sources, const QString &dragged, const QString &onto,
+                    Qt::KeyboardModifiers modifiers = {})
+{
+    const QModelIndex from = rowTitled(view, dragged);
+    if (!from.isValid())
+        return false;
+    std::unique_ptr<QMimeData> data(ListDrags::sourceItemDragData(sources.itemAt(from)));
+    return dropOnRow(view, data.get(), onto, modifiers);
+}
+
+inline int requestsOf(const FontServerPeer &peer, int code)
+{
+    int count = 0;
+    for (const auto &request : peer.requests())
+        count += request.code == code;
+    return count;
+}
+
+inline std::string lastRequestOf(const FontServerPeer &peer, int code)
+{
+    std::string xml;
+    for (const auto &request : peer.requests())
+        if (request.code == code)
+            xml = request.xml;
+    return xml;
 }

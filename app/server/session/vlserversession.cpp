@@ -295,6 +295,9 @@ void VLServerSession::applyControllerState()
         state.hidesLibrary = m_isLoggedIn && m_restrictions.hideLocalLibrary < 0;
         state.hidesStore = m_isLoggedIn && m_restrictions.fontStoreUsage < 0;
         state.hidesPasswordManagement = hidesPasswordManagement();
+        // Smart sets on the server from version 1.8, build 8447 on.
+        state.serverHasSmartSourcesImplementation
+            = m_numericTwoDotServerVersion >= 10800 && m_serverBuildNumber > 8446;
         server->setState(state);
     }
     if (const auto &notify = VLServerSessions::shared().hooks().sessionChanged)

@@ -315,14 +315,19 @@ QList<VLServerSourceController::Row> VLServerSourceController::rowsFromCache() c
 
 qint64 VLServerSourceController::_addNewSourceWithTitle(const QString &title, const SourceItem *parent, int type)
 {
-    if (!m_sender || (type != 2 && type != 3))
-        return 0;
     // A set or smart set stands for the folder that holds it.
     if (parent && (parent->type() == kServerSet || parent->type() == 122))
         parent = parent->parent();
     qint64 parentId = 0;
     if (const auto *folder = dynamic_cast<const FontSet *>(parent); folder && folder->type() == kServerFolder)
         parentId = folder->_serverSourceWrapper().sourceId;
+    return _addNewSourceWithTitle(title, parentId, type);
+}
+
+qint64 VLServerSourceController::_addNewSourceWithTitle(const QString &title, qint64 parentId, int type)
+{
+    if (!m_sender || (type != 2 && type != 3))
+        return 0;
     VLXMLCreator request(300, m_information ? m_information() : nullptr);
     const std::shared_ptr<VLSource> source = request.data()->setNewSource();
     source->setStringForKey(title.toStdString(), "title");
@@ -678,6 +683,42 @@ bool VLServerSourceController::removeContainers(const FontContainerList &contain
     runInCache(batch);
     set->removeContainersWithoutModifyingDB(containers);
     return true;
+}
+
+qint64 VLServerSourceController::_addNewSourceRecusiveWithLocalTemplate(const SourceItem &localTemplate,
+                                                                     qint64 parentId,
+                                                                     const QHash<quint64, qint64> &localToServer)
+{
+    const int type = localTemplate.type();
+    if (type == SourceItemTypeSet || type == SourceItemTypeSmartSet) {
+        const qint64 id = _addNewSourceWithTitle(localTemplate.title(), parentId, 2);
+        if (id == 0)
+            return 0;
+        QList<qint64> serverIds;
+        for (const FontContainerPtr &container : localTemplate.containers())
+            if (const qint64 serverId = container ? localToServer.value(container->containerID()) : 0;
+                serverId != 0 && !serverIds.contains(serverId))
+                serverIds.append(serverId);
+        if (!serverIds.isEmpty()) {
+            VLXMLCreator request(501, m_information ? m_information() : nullptr);
+            request.data()->setNewSource()->setStringForKey(idText(id), "sourceId");
+            for (const qint64 serverId : serverIds) {
+                const std::shared_ptr<VLContainer> record = std::make_shared<VLContainer>();
+                record->setStringForKey(std::to_string(serverId), "containerId");
+                request.data()->containers().push_back(record);
+            }
+            // The set stays either way; a refusal is shown so that an empty copy is explained.
+            send(request, true);
+        }
+        return id;
+    }
+    const qint64 id = _addNewSourceWithTitle(localTemplate.title(), parentId, 3);
+    if (id == 0)
+        return 0;
+    for (const SourceItemPtr &child : localTemplate.subSets())
+        if (child && _addNewSourceRecusiveWithLocalTemplate(*child, id, localToServer) == 0)
+            return 0;
+    return id;
 }
 
 void VLServerSourceController::addContainerIds(qint64 setId, const QList<qint64> &containerIds)

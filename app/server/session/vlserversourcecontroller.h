@@ -41,6 +41,13 @@ public:
     // stands for its folder; anything else means the top level). The new source id, 0 when
     // the server refused (its reason is shown).
     qint64 _addNewSourceWithTitle(const QString &title, const SourceItem *parent, int type);
+    // The same under a parent given by its source id (0: the top level).
+    qint64 _addNewSourceWithTitle(const QString &title, qint64 parentId, int type);
+    // Copies a local set or smart set (a server set holding the fonts the map names on the
+    // server) or folder (a server folder with copies of its children) under the parent. The
+    // new top source id, 0 when the server refused one of them (what was made stays).
+    qint64 _addNewSourceRecusiveWithLocalTemplate(const SourceItem &localTemplate, qint64 parentId,
+                                                  const QHash<quint64, qint64> &localToServer);
     // Renames a server set, folder or smart set; the server's title is taken. False when the
     // server refused: nothing changes here.
     bool renameSource(const FontSet::Ptr &item, const QString &title);

@@ -5,6 +5,10 @@
 #include "fontfile/resourcefork.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "library/fontimportreportinfo.h"
+#include "activation/nimbrelcontroller.h"
+#include "additions/fileadditions.h"
+#include "fontfile/purefontcontroller.h"
 #include "server/connection/vlserveralertcontroller.h"
 #include "server/connection/vlservercache.h"
 #include "server/connection/vlsocketcontroller.h"
@@ -74,9 +78,20 @@ std::shared_ptr<VLMapObject> VLServerUploader::licenseRecord(const VLUploadLicen
 {
     auto record = std::make_shared<VLMapObject>();
     record->setIntForKey(std::max(1, license.count), "numOfLicenses");
-    const std::pair<const char *, const QString *> texts[] = {
-        {"licenseName", &license.name}, {"licenseFileUrl", &license.location}, {"licenseComment", &license.comment}};
-    for (const auto &[key, value] : texts) {
+    const std::tuple<int, const char *, const QString *> texts[] = {
+        {1001, "licenseName", &license.name},        {1002, "licenseFileUrl", &license.location},
+        {1003, "licenseComment", &license.comment},  {1, "licenseCustom1", &license.custom[0]},
+        {2, "licenseCustom2", &license.custom[1]},   {3, "licenseCustom3", &license.custom[2]},
+        {4, "licenseCustom4", &license.custom[3]},   {5, "licenseCustom5", &license.custom[4]}};
+    for (const auto &[index, key, value] : texts) {
+        if (license.extended) {
+            // The server takes the fields it shows, as they were typed.
+            if (license.shownFields.contains(index))
+                record->setStringForKey(text(*value), key);
+            continue;
+        }
+        if (index < 1000)
+            continue;
         record->setStringForKey(text(*value), key);
         if (serverBuild != 0 && serverBuild <= 8362)
             record->setStringForKey(record->sqlValueForKey(key), key);
@@ -137,9 +152,63 @@ VLServerUploader::Outcome VLServerUploader::uploadContainers(const FontContainer
     return outcome;
 }
 
+VLServerUploader::Outcome VLServerUploader::uploadPaths(const QStringList &paths, const FontFormatFilter *filter,
+                                                        const QString &databaseIdentifier, const Progress &progress,
+                                                        std::atomic<bool> &cancel, FontImportReportInfo *report)
+{
+    Outcome outcome;
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString &path : FileManager::fullFontPathsInFolders(paths))
+        // Only plain files are read: no devices, pipes or sockets behind a font's name.
+        if (const QFileInfo info(path); info.isFile() && !seen.contains(path)) {
+            seen.insert(path);
+            files.append(path);
+        }
+    const qint64 total = files.size();
+    if (progress)
+        progress(0, total);
+    const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+    if (!connection) {
+        outcome.stopped = true;
+        outcome.error = localizedString("The server cannot be reached.");
+        return outcome;
+    }
+    quint64 made = 0;
+    for (qint64 i = 0; i < total; ++i) {
+        if (cancel)
+            break;
+        const QString &path = files.at(int(i));
+        if (NimbrelController::sharedController().isNimbrelPath(path)) {
+            if (report)
+                report->increaseFilteredOutCount();
+            continue;
+        }
+        const std::unique_ptr<PureContainer> pure = PureFontController::sharedController().pureContainerForPath(text(path));
+        if (!pure)
+            continue;
+        const int format = int(pure->format());
+        if ((filter && filter->filterOutFormat(format)) || format == 10 || format == 11 || format == 12) {
+            if (report)
+                report->increaseFilteredOutCount();
+            continue;
+        }
+        const FontContainerPtr container = FontContainer::containerWithPureContainer(*pure, ++made, databaseIdentifier);
+        if (!container)
+            continue;
+        if (!uploadContainer(container, connection, outcome, cancel, report)) {
+            outcome.stopped = true;
+            return outcome;
+        }
+        if (progress)
+            progress(i + 1, total);
+    }
+    return outcome;
+}
+
 bool VLServerUploader::uploadContainer(const FontContainerPtr &container,
                                        const std::shared_ptr<VLSocketConnection> &connection, Outcome &outcome,
-                                       std::atomic<bool> &cancel)
+                                       std::atomic<bool> &cancel, FontImportReportInfo *report)
 {
     const QString path = container->path();
     const QFileInfo info(path);
@@ -195,10 +264,15 @@ bool VLServerUploader::uploadContainer(const FontContainerPtr &container,
     outcome.localToServer.insert(container->containerID(), serverId);
 
     if (accepted->files().empty()) {
-        if (reply->data()->boolForKey("deleted"))
+        if (reply->data()->boolForKey("deleted")) {
             ++outcome.uploaded;
-        else
+            if (report)
+                report->addToImportedRegularly(*container);
+        } else {
             ++outcome.alreadyThere;
+            if (report)
+                report->addToUsedAlreadyImported(*container);
+        }
         return true;
     }
     const int level = reply->data()->containsValueForKey("compressionFactor")
@@ -257,6 +331,8 @@ bool VLServerUploader::uploadContainer(const FontContainerPtr &container,
     // Its reply changes nothing here.
     m_socketController.sendRequest(describe, connection);
     ++outcome.uploaded;
+    if (report)
+        report->addToImportedRegularly(*container);
     return true;
 }
 
@@ -274,10 +350,15 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
                                const VLServerUploader::Progress &progress, std::atomic<bool> &cancel)
 {
     VLUploadResult result;
-    const FontContainerList containers = VLServerUploader::uploadable(request.containers);
-    if (containers.isEmpty()) {
+    const bool fromFiles = request.containers.isEmpty() && !request.paths.isEmpty();
+    const FontContainerList containers = fromFiles ? FontContainerList() : VLServerUploader::uploadable(request.containers);
+    if (!fromFiles && containers.isEmpty()) {
         result.error = localizedString("Nimbrel cannot be imported to the Typarium Server.");
         return result;
+    }
+    if (fromFiles) {
+        result.report = std::make_shared<FontImportReportInfo>();
+        result.report->setIsServerUpload(true);
     }
     VLServerUploader uploader(session.socketController(),
                               VLServerUploader::licenseRecord(license, session.serverBuildNumber()));
@@ -285,15 +366,17 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
     VLServerUploader::Outcome outcome;
     QObject guard;
     cancel = false;
+    const QString identifier = session.databaseIdentifier();
+    FontImportReportInfo *report = result.report.get();
     std::thread worker([&] {
-        outcome = uploader.uploadContainers(
-            containers,
-            [&](qint64 done, qint64 total) {
-                if (progress)
-                    QMetaObject::invokeMethod(&guard, [progress, done, total] { progress(done, total); },
-                                              Qt::QueuedConnection);
-            },
-            cancel);
+        const VLServerUploader::Progress shown = [&](qint64 done, qint64 total) {
+            if (progress)
+                QMetaObject::invokeMethod(&guard, [progress, done, total] { progress(done, total); },
+                                          Qt::QueuedConnection);
+        };
+        outcome = fromFiles ? uploader.uploadPaths(request.paths, request.formatFilter.get(), identifier, shown,
+                                                   cancel, report)
+                            : uploader.uploadContainers(containers, shown, cancel);
         finished = true;
     });
     while (!finished)
@@ -310,7 +393,16 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
         return result;
     }
     VLServerSourceController &sets = session.sourceController();
-    if (!outcome.localToServer.isEmpty()) {
+    if (request.templateSet) {
+        // The local set or folder is made again on the server, under the folder chosen.
+        const SourceItem *parent = request.newSetParent.get();
+        if (parent && parent->type() == 120)
+            parent = parent->parent();
+        const auto *folder = dynamic_cast<const FontSet *>(parent);
+        const qint64 parentId = folder && folder->type() == 121 ? folder->_serverSourceWrapper().sourceId : 0;
+        result.setId = sets._addNewSourceRecusiveWithLocalTemplate(*request.templateSet, parentId,
+                                                                   outcome.localToServer);
+    } else if (!outcome.localToServer.isEmpty()) {
         if (request.createNewSet)
             result.setId = sets._addNewSourceWithTitle(request.newSetName, request.newSetParent.get(), 2);
         else if (request.set)

@@ -8,6 +8,8 @@
 #include "sets/fontset.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <atomic>
@@ -19,6 +21,9 @@ class VLMapObject;
 class VLSocketConnection;
 class VLSocketController;
 
+class FontFormatFilter;
+class FontImportReportInfo;
+
 // What the licence sheet asks before an upload.
 struct VLUploadLicense
 {
@@ -26,6 +31,11 @@ struct VLUploadLicense
     QString name;
     QString location;
     QString comment;
+    QString custom[5];
+    // A server with the extended licence information takes only the fields it shows: their
+    // field indexes (1001 to 1003, 1 to 5).
+    bool extended = false;
+    QSet<int> shownFields;
 };
 
 class VLServerUploader
@@ -59,11 +69,16 @@ public:
     // upload without reply sets it.
     Outcome uploadContainers(const FontContainerList &containers, const Progress &progress,
                              std::atomic<bool> &cancel);
+    // Font files, and the font files inside folders, read here and offered one by one; the
+    // progress counts the files. Formats the filter excludes, web fonts and files of the
+    // streaming service count as filtered out in the report; unreadable files are skipped.
+    Outcome uploadPaths(const QStringList &paths, const FontFormatFilter *filter, const QString &databaseIdentifier,
+                        const Progress &progress, std::atomic<bool> &cancel, FontImportReportInfo *report);
 
 private:
     // False when the run must stop.
     bool uploadContainer(const FontContainerPtr &container, const std::shared_ptr<VLSocketConnection> &connection,
-                         Outcome &outcome, std::atomic<bool> &cancel);
+                         Outcome &outcome, std::atomic<bool> &cancel, FontImportReportInfo *report = nullptr);
 
     VLSocketController &m_socketController;
     std::shared_ptr<VLMapObject> m_license;
@@ -76,6 +91,11 @@ class VLServerSession;
 struct VLUploadRequest
 {
     FontContainerList containers;
+    // Files and folders of the file system instead of library fonts, with the formats left out.
+    QStringList paths;
+    std::shared_ptr<FontFormatFilter> formatFilter;
+    // A local set, smart set or folder copied to the server with its structure.
+    FontSet::Ptr templateSet;
     FontSet::Ptr set;
     bool createNewSet = false;
     QString newSetName;
@@ -90,6 +110,8 @@ struct VLUploadResult
     qint64 setId = 0;        // the server set that took the fonts, 0 for none
     int uploaded = 0;
     int alreadyThere = 0;
+    // What an upload of files did, for the import report.
+    std::shared_ptr<FontImportReportInfo> report;
 };
 
 // Runs the upload on a worker while the main thread's event loop turns (progress reaches

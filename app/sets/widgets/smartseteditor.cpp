@@ -105,9 +105,9 @@ QTreeWidget *checkList(QWidget *parent)
 }
 const char *const kLabels[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
 
-bool isOffered(int base)
+bool isOffered(int base, bool server)
 {
-    return SmartSetEditorModel::baseCriteriaItems(false).contains({base, nullptr});
+    return SmartSetEditorModel::baseCriteriaItems(server).contains({base, nullptr});
 }
 
 void fill(QComboBox *box, const QList<Item> &items)
@@ -146,7 +146,8 @@ CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_base = new QComboBox(this);
-    for (const SmartSetEditorModel::CriteriaItem &item : SmartSetEditorModel::baseCriteriaItems(false)) {
+    for (const SmartSetEditorModel::CriteriaItem &item :
+         SmartSetEditorModel::baseCriteriaItems(editor->isServerSmartSet())) {
         if (item.tag < 0)
             m_base->insertSeparator(m_base->count());
         else
@@ -243,7 +244,7 @@ CriteriaRow::CriteriaRow(const SmartGroupRuleDict &rule, SmartSetEditor *editor)
     setMinimumHeight(SmartSetEditorModel::kRowHeight);
 
     const int base = rule.isEmpty() ? 0 : rule.value(kBase).toInt();
-    if (!rule.isEmpty() && !isOffered(base)) {
+    if (!rule.isEmpty() && !isOffered(base, editor->isServerSmartSet())) {
         m_keptRule = rule;
         m_base->addItem(localizedString("Other Rule"), base);
     }
@@ -641,4 +642,11 @@ void SmartSetEditor::accept()
         m_saved = SmartSetEditorModel::save(title, rules, mustMatchAll(), *destination, m_editing);
     }
     QDialog::accept();
+}
+
+bool SmartSetEditor::isServerSmartSet() const
+{
+    if (m_editing)
+        return m_editing->type() == SourceItemTypeServerSmartSet;
+    return m_destination && (m_destination->type() == 101 || m_destination->type() == 121);
 }

@@ -101,6 +101,8 @@ public:
     FontSet::Ptr savedSet() const { return m_saved; }
     SourceItem *setsItem() const { return m_sets; }
     const FontSet *editedSet() const { return m_editing.get(); }
+    // A server's smart set offers the criteria its server evaluates.
+    bool isServerSmartSet() const;
 
     CriteriaRow *addRowAfter(CriteriaRow *row, const SmartGroupRuleDict &rule = {});
     void removeRow(CriteriaRow *row);

@@ -1011,6 +1011,7 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             state.serverHasSourceWritePermissions = serverState.hasSourceWritePermissions;
             state.serverHidesPasswordManagement = serverState.hidesPasswordManagement;
             state.serverCanSeeAccountManagement = serverState.isLoggedIn && serverState.canSeeAccountManagment;
+            state.serverHasSmartSets = serverState.serverHasSmartSourcesImplementation;
             state.selectedHasWritePermissions = selected->hasWritePermissions();
             for (const FontContainerPtr &container : selected->containers())
                 if (container && container->isNotDownloadedFromServer()) {

@@ -7,6 +7,8 @@
 #include "server/connection/vlservercontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontcontainer.h"
+#include "library/fontimportreportinfo.h"
+#include "fontfile/fontformatfilter.h"
 #include "library/prompt.h"
 #include "server/admin/widgets/adminconsolewindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
@@ -17,6 +19,8 @@
 #include "server/session/widgets/serversessionwindows.h"
 #include "server/session/widgets/uploadsheets.h"
 #include "sets/fontset.h"
+#include "sets/smartgroupcontroller.h"
+#include "sets/widgets/smartseteditor.h"
 #include "additions/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -77,6 +81,13 @@ public:
     {
         VLServerSession *session = liveSession(&source);
         return session && session->versionIsAtLeast_1_7();
+    }
+
+    bool hasServerSmartSets(const SourceItem &source) const override
+    {
+        VLServerSession *session = liveSession(&source);
+        const auto controller = session ? session->controller() : nullptr;
+        return controller && controller->state().serverHasSmartSourcesImplementation;
     }
 
     bool canDeleteFontsFromServer(const SourceItem &source) const override
@@ -199,6 +210,53 @@ public:
         return shown;
     }
 
+    bool canUploadFilesToServer(const SourceItem &target) const override
+    {
+        const int t = target.type();
+        VLServerSession *session = liveSession(&target);
+        if (!session || (t != 101 && t != 112 && t != 120 && t != 121))
+            return false;
+        if (!session->rights().hasSourceWritePermissions || session->isSlave())
+            return false;
+        // A set or folder the user may only read takes nothing.
+        return (t != 120 && t != 121) || target.hasWritePermissions();
+    }
+
+    bool uploadFilesToServer(const QStringList &paths, const FontFormatFilter *filter, const SourceItemPtr &server,
+                             const SourceItemPtr &set, bool createNewSet, const QString &newSetName,
+                             const SourceItemPtr &newSetParent) override
+    {
+        VLServerSession *session = liveSession(server.get());
+        if (!session || paths.isEmpty() || !m_window)
+            return false;
+        VLUploadRequest upload;
+        upload.paths = paths;
+        if (filter)
+            upload.formatFilter = std::make_shared<FontFormatFilter>(*filter);
+        upload.set = std::dynamic_pointer_cast<FontSet>(set);
+        if (upload.set && upload.set->type() != 120)
+            upload.set = nullptr;
+        upload.createNewSet = createNewSet;
+        upload.newSetName = newSetName;
+        upload.newSetParent = newSetParent;
+        return ServerUploads::start(*m_window, *m_list, *session, upload, reportShower());
+    }
+
+    bool copyLocalSetToServer(const SourceItemPtr &local, const SourceItemPtr &target) override
+    {
+        VLServerSession *session = liveSession(target.get());
+        const auto set = std::dynamic_pointer_cast<FontSet>(local);
+        if (!session || !set || !m_window || !isServerFolderOrRoot(target.get())
+            || !canAddFontsToServer(set->containers(), *target))
+            return false;
+        VLUploadRequest upload;
+        upload.containers = set->containers();
+        upload.templateSet = set;
+        upload.newSetName = set->title();
+        upload.newSetParent = target;
+        return ServerUploads::start(*m_window, *m_list, *session, upload);
+    }
+
     bool removeFontsFromServerSet(const FontContainerList &fonts, const SourceItemPtr &set) override
     {
         VLServerSession *session = liveSession(set.get());
@@ -218,6 +276,18 @@ public:
     }
 
 private:
+    // The report of an upload of files, shown by the window when the user asked for it.
+    ServerUploads::ReportShower reportShower() const
+    {
+        QPointer<MainWindowFrame> window = m_window;
+        return [window](const std::shared_ptr<FontImportReportInfo> &report) {
+            if (!window)
+                return;
+            window->setFontImportReportInfo(report);
+            window->showImportReport();
+        };
+    }
+
     // The server's copy of a set or folder (shown after a reload, without forced downloads)
     // or of a smart set, under the target.
     SourceItemPtr copyInto(VLServerSession &session, const FontSet::Ptr &set, const SourceItemPtr &target)
@@ -442,6 +512,51 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     frame.setHandler(QStringLiteral("menu_editServerSetOrFolder:"), [window, editServerSetOrFolder] {
         if (window)
             QTimer::singleShot(0, window, editServerSetOrFolder);
+    });
+    // A new smart set of the server, under the selected folder (or at the top): the editor
+    // hands its criteria to the server, and the item joins the list once the server saved it.
+    frame.setHandler(QStringLiteral("server_addNewSmartSet:"), [list, window] {
+        VLServerSession *session = selectedSession(*list);
+        const SourceItemPtr selected = list->selectedSet();
+        if (!window || !session || !session->isLoggedIn() || !selected || window->attachedSheet()
+            || !session->controller() || !session->controller()->state().serverHasSmartSourcesImplementation) {
+            list->beep();
+            return;
+        }
+        SourceItemPtr parent = selected;
+        if ((parent->type() == 120 || parent->type() == 122) && parent->parent())
+            parent = parent->parent()->sharedItem();
+        if (parent->type() != 121)
+            parent = session->serverItem();
+        auto *editor = new SmartSetEditor(list->normalSetsSet().get(), parent.get(), nullptr, window);
+        editor->setObjectName(QStringLiteral("ServerSmartSetEditor"));
+        editor->setWindowTitle(localizedString("New Server Smart Set"));
+        const QPointer<VLServerSession> live(session);
+        editor->setSaver([live, parent](const QString &title, const SmartGroupRuleDicts &rules,
+                                        bool matchAll) -> FontSet::Ptr {
+            if (!live || !live->isLoggedIn())
+                return nullptr;
+            FontSet::Ptr item = FontSet::serverSmartSetWithTitle(QString(), {}, nullptr);
+            ServerSourceRecord record;
+            record.readOrWriteType = 1;
+            item->_setServerItem(live->serverItem().get(), record, 1);
+            if (!live->sourceController().saveSmartSet(item, parent, false, title, rules, matchAll, false))
+                return nullptr;
+            parent->addSubSet(item);
+            // Written again now that it has its parent, so the cache files it there.
+            item->setSmartGroupRules(rules, item->title(), matchAll, false);
+            SmartGroupController::sharedController()._refreshServerSmartGroupsForServer(live->serverItem().get());
+            return item;
+        });
+        QObject::connect(editor, &QDialog::accepted, window, [list, editor, parent] {
+            const FontSet::Ptr saved = editor->savedSet();
+            list->reloadData();
+            if (!saved)
+                return;
+            list->setExpanded(parent, true);
+            list->selectItem(saved);
+        });
+        window->beginSheet(editor);
     });
     frame.setHandler(QStringLiteral("server_addNewSet:"), [addNewSource] { addNewSource(2); });
     frame.setHandler(QStringLiteral("server_addNewFolder:"), [addNewSource] { addNewSource(3); });

@@ -1007,6 +1007,8 @@ public:
     std::vector<std::map<std::string, std::string>> optionWrites;
     std::vector<std::string> testMails;
     std::atomic<int> failOptionsWithError{0};
+    // Reading the option set (1202) is refused with this error (0: answered).
+    std::atomic<int> failReadingOptionsWithError{0};
     std::atomic<int> failTestMailWithError{0};
 
     // Backups: file name and creation time.
@@ -1070,6 +1072,8 @@ public:
                 return {Op::send(accounts.reply(1, {}))};
             }
             case 1202: {
+                if (failReadingOptionsWithError)
+                    return {Op::send(accounts.reply(0, {}, failReadingOptionsWithError, "The options cannot be read."))};
                 std::string body;
                 for (const auto &[key, value] : options)
                     body += "<" + key + ">" + value + "</" + key + ">";

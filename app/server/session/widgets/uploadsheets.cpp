@@ -5,7 +5,11 @@
 #include "additions/widgets/commandwindow.h"
 #include "browser/sourcescontroller.h"
 #include "library/prompt.h"
+#include "server/connection/vlserveralertcontroller.h"
+#include "server/connection/vlsocketcontroller.h"
 #include "server/session/vlserversession.h"
+#include "server/shared/vlxmlcreator.h"
+#include "server/shared/vlxmlparser.h"
 #include "server/session/vlserversessions.h"
 #include "server/session/vlserversourcecontroller.h"
 
@@ -22,9 +26,11 @@
 
 #include <atomic>
 
-ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString &databaseIdentifier, QWidget *parent)
+ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString &databaseIdentifier,
+                                       const VLLicenseInfoFields &fields, bool extended, QWidget *parent)
     : QDialog(parent)
     , m_databaseIdentifier(databaseIdentifier)
+    , m_extended(extended)
 {
     setObjectName(QStringLiteral("ServerLicense"));
     setWindowTitle(localizedString("Font Licenses"));
@@ -37,18 +43,31 @@ ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto *form = new QFormLayout;
-    const auto field = [&](const char *label, const char *name) {
+    // From top to bottom: count, name, location, comment, then the custom fields; a field the
+    // server does not use takes no room.
+    for (const int index : VLLicenseInfo::fieldIndexes()) {
+        QString label;
+        switch (index) {
+        case VLLicenseInfo::kCount: label = localizedString("Number of licenses:"); break;
+        case VLLicenseInfo::kName: label = localizedString("License name:"); break;
+        case VLLicenseInfo::kLocation: label = localizedString("License location:"); break;
+        case VLLicenseInfo::kComment: label = localizedString("Comment:"); break;
+        default: label = fields.name(index) + QLatin1Char(':'); break;
+        }
         auto *edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setAccessibleName(localizedString(label));
-        form->addRow(localizedString(label), edit);
-        return edit;
-    };
-    m_count = field("Number of licenses:", "licenseCount");
-    m_count->setValidator(new QIntValidator(0, 1000000, m_count));
-    m_name = field("License name:", "licenseName");
-    m_location = field("License location:", "licenseLocation");
-    m_comment = field("Comment:", "licenseComment");
+        edit->setObjectName(QStringLiteral("licenseField%1").arg(index));
+        edit->setAccessibleName(label);
+        edit->setToolTip(index < VLLicenseInfo::kCount ? fields.name(index) : QString());
+        edit->setText(fields.defaultValue(index));
+        m_fields.insert(index, edit);
+        if (fields.isEnabled(index)) {
+            m_shown.insert(index);
+            form->addRow(label, edit);
+        } else {
+            edit->hide();
+        }
+    }
+    countField()->setValidator(new QIntValidator(0, 1000000, countField()));
     layout->addLayout(form);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     m_upload = buttons->addButton(localizedString("Upload"), QDialogButtonBox::AcceptRole);
@@ -56,34 +75,38 @@ ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString
     connect(buttons, &QDialogButtonBox::accepted, this, &ServerLicenseSheet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    // The count entered last time for this server is offered again.
+    // Without a default count from the server, the count entered last time for it is offered.
     const qint64 last = UserDefaults::standardUserDefaults()
                             .objectForKey(VLServerUploader::licenseCountKey(databaseIdentifier))
                             .toLongLong();
-    if (last != 0)
-        m_count->setText(QString::number(last));
-    m_count->setFocus();
+    if (countField()->text().isEmpty() && last != 0)
+        countField()->setText(QString::number(last));
+    countField()->setFocus();
 }
 
 VLUploadLicense ServerLicenseSheet::license() const
 {
     VLUploadLicense license;
-    license.count = m_count->text().trimmed().toInt();
-    license.name = m_name->text();
-    license.location = m_location->text();
-    license.comment = m_comment->text();
+    license.count = countField()->text().trimmed().toInt();
+    license.name = nameField()->text();
+    license.location = locationField()->text();
+    license.comment = commentField()->text();
+    for (int i = 1; i <= 5; ++i)
+        license.custom[i - 1] = customField(i)->text();
+    license.extended = m_extended;
+    license.shownFields = m_shown;
     return license;
 }
 
 void ServerLicenseSheet::accept()
 {
-    if (const std::optional<QString> error = VLServerUploader::licenseCountError(m_count->text())) {
+    if (const std::optional<QString> error = VLServerUploader::licenseCountError(countField()->text())) {
         Prompt::current().alert(localizedString("Error"), *error, {localizedString("OK")}, Prompt::Style::Critical);
-        m_count->setFocus();
-        m_count->selectAll();
+        countField()->setFocus();
+        countField()->selectAll();
         return;
     }
-    UserDefaults::standardUserDefaults().setObject(m_count->text().trimmed().toLongLong(),
+    UserDefaults::standardUserDefaults().setObject(countField()->text().trimmed().toLongLong(),
                                                    VLServerUploader::licenseCountKey(m_databaseIdentifier));
     QDialog::accept();
 }
@@ -91,7 +114,7 @@ void ServerLicenseSheet::accept()
 namespace {
 
 void upload(CommandWindow *frame, const QPointer<SourcesController> &sources, const QString &identifier,
-            const VLUploadRequest &request, const VLUploadLicense &license)
+            const VLUploadRequest &request, const VLUploadLicense &license, const ServerUploads::ReportShower &report)
 {
     // The session may have gone while the sheet was open.
     VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(identifier);
@@ -129,33 +152,51 @@ void upload(CommandWindow *frame, const QPointer<SourcesController> &sources, co
                                     {localizedString("OK")}, Prompt::Style::Critical);
         return;
     }
-    if (!sources)
-        return;
-    if (const FontSet::Ptr set = session->sourceController().itemForSourceId(result.setId))
-        sources->selectItem(set);
-    sources->refreshLibraryOutline();
+    if (sources) {
+        if (const FontSet::Ptr set = session->sourceController().itemForSourceId(result.setId)) {
+            if (SourceItem *parent = set->parent())
+                sources->setExpanded(parent->sharedItem(), true);
+            sources->selectItem(set);
+        }
+        sources->refreshLibraryOutline();
+    }
+    if (result.report && report)
+        report(result.report);
 }
 
 } // namespace
 
 namespace ServerUploads {
 
-bool start(CommandWindow &window, SourcesController &list, VLServerSession &session, const VLUploadRequest &request)
+bool start(CommandWindow &window, SourcesController &list, VLServerSession &session, const VLUploadRequest &request,
+           const ReportShower &report)
 {
     if (window.attachedSheet())
         return false;
+    const bool extended = session.serverHasAdvancedLicenseInfoImplementation();
+    if (extended) {
+        // The fields come from the server's current options; without them nothing is asked
+        // and nothing is uploaded.
+        VLSocketController &transport = session.socketController();
+        const std::shared_ptr<VLXMLParser> reply
+            = transport.sendRequest(VLXMLCreator(1202, transport.clientInformation()));
+        if (!reply || reply->statusCode() != 1) {
+            VLServerAlertController::sharedController().alertWithResponse(reply, session.controller());
+            return false;
+        }
+    }
     auto *sheet = new ServerLicenseSheet(session.serverItem()->title(), session.databaseIdentifier(),
-                                         window.windowWidget());
+                                         session.licenseInfoFields(), extended, window.windowWidget());
     if (!window.beginSheet(sheet))
         return false;
     const QString identifier = session.databaseIdentifier();
     QPointer<SourcesController> sources(&list);
     CommandWindow *frame = &window;
-    QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, identifier, sources, request, frame] {
+    QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, identifier, sources, request, frame, report] {
         const VLUploadLicense license = sheet->license();
         // The upload starts once the sheet is gone, not inside its own signal.
-        QTimer::singleShot(0, frame->windowWidget(), [frame, sources, identifier, request, license] {
-            upload(frame, sources, identifier, request, license);
+        QTimer::singleShot(0, frame->windowWidget(), [frame, sources, identifier, request, license, report] {
+            upload(frame, sources, identifier, request, license, report);
         });
     });
     return true;
