@@ -839,7 +839,7 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
         save(&window, output, QStringLiteral("server-licences"));
     }
     {
-        SourceRightsSheet sheet(VLServerAdminLink::forSession(session), main);
+        SourceRightsSheet sheet(VLAdminTransport::forSession(session), main);
         VLRightsSource source;
         source.sourceId = 500;
         source.readOrWriteType = 2;

@@ -399,7 +399,7 @@ void GroupTreeWidget::dropSelectionAt(const QPoint &at)
 AdminConsoleWindow::AdminConsoleWindow(VLServerSession *session, QWidget *parent)
     : QWidget(parent, Qt::Window), m_session(session)
 {
-    m_transport = std::make_unique<VLSessionAdminTransport>(*session);
+    m_transport = std::make_unique<VLSessionAdminTransport>(session);
     setWindowTitle(localizedString("Administration – %1").arg(session->title()));
     build(session->rights().canSeeStatistics);
 }
