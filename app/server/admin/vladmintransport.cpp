@@ -37,6 +37,10 @@ void VLAdminTransport::showFailure(const std::shared_ptr<VLXMLParser> &reply)
     VLServerAlertController::sharedController().alertWithResponse(reply, nullptr);
 }
 
+VLSessionAdminTransport::VLSessionAdminTransport(VLServerSession *session) : m_session(session) {}
+
+VLSessionAdminTransport::~VLSessionAdminTransport() = default;
+
 VLAppInformation *VLSessionAdminTransport::clientInformation()
 {
     return m_session ? m_session->socketController().clientInformation() : nullptr;

@@ -46,7 +46,8 @@ public:
 class VLSessionAdminTransport : public VLAdminTransport
 {
 public:
-    explicit VLSessionAdminTransport(VLServerSession *session) : m_session(session) {}
+    explicit VLSessionAdminTransport(VLServerSession *session);
+    ~VLSessionAdminTransport() override;
     using VLAdminTransport::send;
     VLAppInformation *clientInformation() override;
     std::shared_ptr<VLXMLParser> send(const VLXMLCreator &request) override;
