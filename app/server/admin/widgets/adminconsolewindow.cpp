@@ -609,6 +609,15 @@ void AdminConsoleWindow::restoreSections()
 {
     for (DetailSection *section : std::as_const(m_sections))
         section->setCollapsed(m_controller->isSectionCollapsed(section->objectName()));
+    // The divider where it was left, once the window has its size (a splitter shares out a
+    // new size by the panes' proportions).
+    if (const int width = VLServerAccountController::listPaneWidth(); width > 0)
+        for (QSplitter *split : m_splitters) {
+            const QList<int> sizes = split->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            if (total > 0)
+                split->setSizes({width, std::max(0, total - width)});
+        }
 }
 
 // One divider for the three lists, as if they shared one split view: wherever it is moved,
