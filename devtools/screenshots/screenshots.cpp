@@ -629,7 +629,13 @@ void saveAdminConsole(const QString &output)
                      {"7"}},
                     {{{"groupId", "21"}, {"title", "Print"}, {"parentGroupId", "20"}, {"offlineUsage", "-1"}},
                      {"8", "9"}},
-                    {{{"groupId", "22"}, {"title", "Web"}, {"parentGroupId", "20"}}, {"9", "10"}}};
+                    {{{"groupId", "22"}, {"title", "Web"}, {"parentGroupId", "20"}}, {"9", "10"}},
+                    {{{"groupId", "23"}, {"title", "Design (directory)"}, {"parentGroupId", "0"},
+                      {"ldapGroupId", "g-design"}, {"domain", "studio.example"}, {"ldapMonitoredGroup", "1"}},
+                     {"10"}},
+                    {{{"groupId", "24"}, {"title", "Sales (directory)"}, {"parentGroupId", "0"},
+                      {"ldapGroupId", "g-sales"}, {"domain", "studio.example"}},
+                     {}}};
     admin.options = {{"offlineUsage", "5"}, {"canMultilogin", "0"}};
     admin.ldapAuthEnabled = true;
     admin.ldapSyncTimer = 450;
@@ -688,6 +694,20 @@ void saveAdminConsole(const QString &output)
         QApplication::processEvents();
         save(&console, output, QLatin1String(names[tab]));
     }
+    // A user's details with two sections folded, then as a render-farm account.
+    console.tabs()->setCurrentIndex(AdminConsoleWindow::UsersTab);
+    console.usersList()->setCurrentRow(1);
+    console.section(QStringLiteral("users_sub_contact"))->setCollapsed(true);
+    console.section(QStringLiteral("users_sub_configureFeatures"))->setCollapsed(true);
+    QApplication::processEvents();
+    save(&console, output, QStringLiteral("admin-users-collapsed"));
+    console.section(QStringLiteral("users_sub_contact"))->setCollapsed(false);
+    console.section(QStringLiteral("users_sub_configureFeatures"))->setCollapsed(false);
+    console.usersList()->setCurrentRow(3);
+    console.renderFarmBox()->setChecked(true);
+    QApplication::processEvents();
+    save(&console, output, QStringLiteral("admin-users-renderfarm"));
+    console.renderFarmBox()->setChecked(false);
     console.tabs()->setCurrentIndex(AdminConsoleWindow::DirectoryTab);
     console.directoryTabs()->setCurrentIndex(1);
     const int studio = console.importConnectionMenu()->findText(QStringLiteral("studio.example"));
@@ -839,7 +859,7 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
         save(&window, output, QStringLiteral("server-licences"));
     }
     {
-        SourceRightsSheet sheet(VLServerAdminLink::forSession(session), main);
+        SourceRightsSheet sheet(VLAdminTransport::forSession(session), main);
         VLRightsSource source;
         source.sourceId = 500;
         source.readOrWriteType = 2;

@@ -5,7 +5,7 @@
 #include "library/dbcontroller.h"
 #include "library/prompt.h"
 #include "server/admin/vllicenseinfo.h"
-#include "server/admin/vlserveradminlink.h"
+#include "server/admin/vladmintransport.h"
 #include "server/admin/vlserverbackups.h"
 #include "server/admin/vlserveroptions.h"
 #include "server/session/vlserversession.h"

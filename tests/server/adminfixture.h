@@ -2,7 +2,7 @@
 // A logged-in administrator on the loopback server that answers the administration requests.
 
 #include "library/prompt.h"
-#include "server/admin/vlserveradminlink.h"
+#include "server/admin/vladmintransport.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
 
@@ -48,7 +48,7 @@ protected:
         session->setTypedPassword(QStringLiteral("vursk"));
         session->login();
         ASSERT_TRUE(session->isLoggedIn());
-        link = VLServerAdminLink::forSession(session);
+        link = VLAdminTransport::forSession(session);
     }
     void TearDown() override
     {
@@ -70,6 +70,6 @@ protected:
     FontServerLicences licences;
     std::unique_ptr<FontServerPeer> peer;
     VLServerSession *session = nullptr;
-    VLServerAdminLink link;
+    std::shared_ptr<VLAdminTransport> link;
 };
 

@@ -240,3 +240,45 @@ TEST(Groups, AddInsideTheSelectedGroupAndDuplicateWithoutTheConsolesKeys)
     EXPECT_FALSE(has(sent, "containsUser"));
     EXPECT_EQ(server.admin.groupsNow().back().members, (std::vector<std::string>{"8", "9"}));
 }
+
+namespace {
+
+TEST(Groups, RowImagesTellOwnImportedAndWatchedDirectoryAccounts)
+{
+    AdminServer server;
+    ASSERT_TRUE(server.logIn());
+    Console console(*server.transport);
+    const auto wrapped = [](std::vector<std::pair<const char *, const char *>> values) {
+        auto record = group("30", "Team");
+        for (const auto &[key, value] : values)
+            record->setStringForKey(value, key);
+        return VLGroupWrapper::wrapperWithGroup(record);
+    };
+    struct Case
+    {
+        std::vector<std::pair<const char *, const char *>> values;
+        bool directoryAuthentication;
+        const char *image;
+    };
+    const Case cases[] = {
+        {{}, false, "LDAP_DistGroup"},
+        {{{"ldapMonitoredGroup", "1"}}, true, "LDAP_DistGroup"}, // a flag without a directory origin
+        {{{"domain", "studio.example"}}, true, "LDAP_DistGroup_Import"},
+        {{{"ldapGroupId", "g-print"}, {"ldapMonitoredGroup", "1"}}, false, "LDAP_DistGroup_Import"},
+        {{{"ldapGroupId", "g-print"}, {"ldapMonitoredGroup", "1"}}, true, "LDAP_DistGroup_Monitor"},
+        {{{"ldapGroupId", "g-print"}, {"ldapMonitoredGroup", "0"}}, true, "LDAP_DistGroup_Import"},
+    };
+    for (const Case &c : cases) {
+        server.admin.ldapAuthEnabled = c.directoryAuthentication;
+        console.loadDirectoryOptions();
+        EXPECT_EQ(console.imageNameForGroup(*wrapped(c.values)), QLatin1String(c.image)) << c.image;
+    }
+
+    auto user = std::make_shared<VLUser>();
+    user->setStringForKey("8", "userId");
+    EXPECT_EQ(Console::imageNameForUser(*VLUserWrapper::wrapperWithUser(user)), QStringLiteral("LDAP_User"));
+    user->setStringForKey("u-fay", "ldapUserId");
+    EXPECT_EQ(Console::imageNameForUser(*VLUserWrapper::wrapperWithUser(user)), QStringLiteral("LDAP_User_Import"));
+}
+
+} // namespace

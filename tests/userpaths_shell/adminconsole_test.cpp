@@ -13,7 +13,12 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
+#include "additions/userdefaults.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QSplitter>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,6 +76,27 @@ struct StudioServer
             return nullptr;
         command->trigger();
         return waitForWidget<AdminConsoleWindow>("AdminConsole");
+    }
+
+    // The open console closed, and Server > Administration... again.
+    static AdminConsoleWindow *reopenConsole(MainWindowFrame *frame, AdminConsoleWindow *open)
+    {
+        QPointer<AdminConsoleWindow> closing(open);
+        open->close();
+        if (!waitUntil([&] { return closing.isNull(); }))
+            return nullptr;
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("server_administration:"))->trigger();
+        return waitForWidget<AdminConsoleWindow>("AdminConsole");
+    }
+
+    std::vector<std::string> sent(int code) const
+    {
+        std::vector<std::string> out;
+        for (const auto &request : peer->requests())
+            if (request.code == code)
+                out.push_back(request.xml);
+        return out;
     }
 
     bool serverHasUser(const std::string &name) const
@@ -293,6 +319,137 @@ TEST(UserPathsServer, GroupsMoveByDraggingButNeverUnderThemselves)
         drop(item(QStringLiteral("Print")), QPoint(10, tree->viewport()->height() - 5));
         ASSERT_TRUE(waitUntil([&] { return moves() == 2; }));
         EXPECT_EQ(server.admin.groupsNow()[1].values.at("parentGroupId"), "0");
+        console->close();
+    });
+}
+
+TEST(UserPathsServer, TheConsoleReopensAsItWasLeftOnThatServer)
+{
+    TestKeyring keyring;
+    StudioServer server;
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
+
+        // A section folded by its header, with the keyboard.
+        DetailSection *contact = console->section(QStringLiteral("users_sub_contact"));
+        ASSERT_TRUE(contact && contact->isVisible());
+        contact->header()->setFocus();
+        QTest::keyClick(contact->header(), Qt::Key_Space);
+        EXPECT_TRUE(contact->isCollapsed());
+        EXPECT_FALSE(contact->content()->isVisible());
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        EXPECT_TRUE(defaults.boolForKey(QStringLiteral("DB-admin_users_sub_contact_collapsed")));
+
+        // The divider keeps both panes usable and moves the other lists' dividers with it.
+        QSplitter *users = console->splitter(AdminConsoleWindow::UsersTab);
+        ASSERT_TRUE(users);
+        const auto moveTo = [users](int x) {
+            QTest::mousePress(users->handle(1), Qt::LeftButton, {}, QPoint(2, 20));
+            QTest::mouseMove(users->handle(1), QPoint(x - users->handle(1)->x(), 20));
+            QTest::mouseRelease(users->handle(1), Qt::LeftButton, {}, QPoint(x - users->handle(1)->x(), 20));
+        };
+        moveTo(40);
+        EXPECT_EQ(users->sizes()[0], 120);
+        moveTo(users->width());
+        EXPECT_EQ(users->sizes()[1], 570);
+        moveTo(300);
+        const int width = users->sizes()[0];
+        EXPECT_GE(width, 120);
+        EXPECT_EQ(console->splitter(AdminConsoleWindow::GroupsTab)->sizes()[0], width);
+
+        // The directory left on its Import page.
+        QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
+        ASSERT_EQ(console->tabs()->currentIndex(), int(AdminConsoleWindow::DirectoryTab));
+        console->directoryTabs()->setCurrentIndex(1);
+        EXPECT_TRUE(defaults.boolForKey(QStringLiteral("LDAP_IMPORT_TAB_IS_ACTIVE_DB-admin")));
+
+        console = server.reopenConsole(delegate.mainWindow(), console);
+        ASSERT_TRUE(console);
+        EXPECT_TRUE(console->section(QStringLiteral("users_sub_contact"))->isCollapsed());
+        EXPECT_FALSE(console->section(QStringLiteral("users_sub_details"))->isCollapsed());
+        EXPECT_EQ(console->splitter(AdminConsoleWindow::LevelsTab)->sizes()[0], width);
+        QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
+        EXPECT_EQ(console->directoryTabs()->currentIndex(), 1);
+        // Back on the configuration page, and that is what the next console opens on.
+        console->directoryTabs()->setCurrentIndex(0);
+        EXPECT_FALSE(defaults.boolForKey(QStringLiteral("LDAP_IMPORT_TAB_IS_ACTIVE_DB-admin")));
+        console->close();
+    });
+}
+
+TEST(UserPathsServer, ARenderFarmAccountShowsOnlyItsLogin)
+{
+    TestKeyring keyring;
+    StudioServer server;
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
+        QCheckBox *renderFarm = console->renderFarmBox();
+        QLineEdit *realName = console->findChild<QLineEdit *>(QStringLiteral("userDetailsRealNameField"));
+        QComboBox *level = console->findChild<QComboBox *>(QStringLiteral("userDetailsSecurityLevel"));
+        ASSERT_TRUE(renderFarm && realName && level);
+        ASSERT_TRUE(renderFarm->isVisible() && realName->isVisible());
+        const QStringList hidden = {QStringLiteral("users_sub_contact"), QStringLiteral("users_sub_configureFeatures"),
+                                    QStringLiteral("users_sub_infos")};
+
+        renderFarm->setFocus();
+        QTest::keyClick(renderFarm, Qt::Key_Space);
+        for (const QString &name : hidden)
+            EXPECT_FALSE(console->section(name)->isVisible()) << name.toStdString();
+        EXPECT_FALSE(realName->isVisible());
+        EXPECT_FALSE(level->isVisible());
+        EXPECT_TRUE(console->userNameField()->isVisible());
+        EXPECT_TRUE(console->userPasswordField()->isVisible());
+        // Only the view changes: nothing to save, nothing sent.
+        EXPECT_FALSE(console->saveButton()->isEnabled());
+
+        // A password set for the farm still reaches the server, and no render-farm value with it.
+        const size_t saves = server.sent(103).size();
+        QTest::keyClicks(console->userPasswordField(), QStringLiteral("farm-pw"));
+        QTest::keyClicks(console->userVerifyField(), QStringLiteral("farm-pw"));
+        QTest::keyClick(console->saveButton(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return server.sent(103).size() == saves + 1; }));
+        EXPECT_EQ(server.sent(103).back().find("enderfarm"), std::string::npos);
+
+        QTest::keyClick(renderFarm, Qt::Key_Space);
+        for (const QString &name : hidden)
+            EXPECT_TRUE(console->section(name)->isVisible()) << name.toStdString();
+        EXPECT_TRUE(realName->isVisible() && level->isVisible());
+        console->close();
+    });
+}
+
+TEST(UserPathsServer, TheRowsShowWhatKindOfAccountTheyAre)
+{
+    TestKeyring keyring;
+    StudioServer server;
+    server.admin.groups = {{{{"groupId", "20"}, {"title", "Studio"}, {"parentGroupId", "0"}}, {"8"}},
+                           {{{"groupId", "21"}, {"title", "Design"}, {"parentGroupId", "0"},
+                             {"ldapGroupId", "g-design"}, {"ldapMonitoredGroup", "1"}},
+                            {}}};
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
+        const auto sharp = [](const QIcon &icon) {
+            const QPixmap pixmap = icon.pixmap(QSize(16, 16), 2.0);
+            return !icon.isNull() && pixmap.devicePixelRatio() == 2.0 && pixmap.width() == 32;
+        };
+        for (int row = 0; row < console->usersList()->count(); ++row)
+            EXPECT_TRUE(sharp(console->usersList()->item(row)->icon()));
+        QTest::keyClick(console->tabs(), Qt::Key_G, Qt::AltModifier);
+        QTreeWidget *tree = console->groupsTree();
+        ASSERT_TRUE(waitUntil([&] { return tree->topLevelItemCount() == 2; }));
+        for (int row = 0; row < tree->topLevelItemCount(); ++row)
+            EXPECT_TRUE(sharp(tree->topLevelItem(row)->icon(0)));
+        // A directory group is drawn unlike a group of the server's own.
+        const QImage own = tree->findItems(QStringLiteral("Studio"), Qt::MatchExactly)[0]->icon(0).pixmap(16).toImage();
+        const QImage directory
+            = tree->findItems(QStringLiteral("Design"), Qt::MatchExactly)[0]->icon(0).pixmap(16).toImage();
+        EXPECT_NE(own, directory);
         console->close();
     });
 }

@@ -115,8 +115,8 @@ QString VLLicenseInfoFields::defaultValue(int index) const
     return QString::fromStdString(value(VLLicenseInfo::defaultValueKey(index)));
 }
 
-VLLicenseInfoEditor::VLLicenseInfoEditor(VLServerAdminLink link, QObject *parent)
-    : QObject(parent), m_link(std::move(link))
+VLLicenseInfoEditor::VLLicenseInfoEditor(std::shared_ptr<VLAdminTransport> transport, QObject *parent)
+    : QObject(parent), m_transport(std::move(transport))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(700);
@@ -169,7 +169,7 @@ bool VLLicenseInfoEditor::flush()
     const std::map<std::string, std::string> pending = std::move(m_pending);
     m_pending.clear();
     ++m_requestsSent;
-    const bool ok = m_link.sendOrAlert(1201, [&](VLData &data) {
+    const bool ok = m_transport->sendOrAlert(1201, [&](VLData &data) {
         for (const auto &[key, value] : pending)
             data.setStringForKey(value, key);
     }) != nullptr;
@@ -185,9 +185,9 @@ VLLicenseInfoEditor::Row VLLicenseInfoEditor::setFieldInUse(int index, bool inUs
         return {};
     flush();
     ++m_requestsSent;
-    m_link.sendOrAlert(1201, [&](VLData &data) { data.setBoolForKey(inUse, key); });
+    m_transport->sendOrAlert(1201, [&](VLData &data) { data.setBoolForKey(inUse, key); });
     // The transport keeps the new set as the last valid one.
-    const std::shared_ptr<VLXMLParser> reply = m_link.send(1202);
+    const std::shared_ptr<VLXMLParser> reply = m_transport->send(1202);
     if (!reply || reply->statusCode() != 1)
         return {};
     StringMap values;

@@ -4,7 +4,7 @@
 // value each offers. All of it lives in the server's option set; the last valid set is kept
 // in the server's cache database so that the answers hold while the server is away.
 
-#include "server/admin/vlserveradminlink.h"
+#include "server/admin/vladmintransport.h"
 
 #include <QMap>
 #include <QObject>
@@ -77,7 +77,7 @@ public:
         QString defaultValue;
     };
 
-    explicit VLLicenseInfoEditor(VLServerAdminLink link, QObject *parent = nullptr);
+    explicit VLLicenseInfoEditor(std::shared_ptr<VLAdminTransport> transport, QObject *parent = nullptr);
 
     // The rows from the data of an option-set reply, answered from fields.
     static Row rowFor(int index, const VLLicenseInfoFields &fields, const std::map<std::string, std::string> &data);
@@ -100,7 +100,7 @@ signals:
 private:
     void queue(const std::string &key, const std::string &value);
 
-    VLServerAdminLink m_link;
+    std::shared_ptr<VLAdminTransport> m_transport;
     QTimer m_timer;
     std::map<std::string, std::string> m_pending;
     int m_requestsSent = 0;

@@ -105,7 +105,7 @@ void VLLicenseSearch::loadChildren(VLLicenseItem &item)
     const int childType = item.type == VLLicenseItem::Font      ? VLLicenseItem::MachineUsingFont
                           : item.type == VLLicenseItem::Machine ? VLLicenseItem::FontOnMachine
                                                                 : VLLicenseItem::FontOfUser;
-    const std::shared_ptr<VLXMLParser> reply = m_link.send(code, [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->send(code, [&](VLData &data) {
         const VLMapObjectPtr record = data.addNewMapObject();
         record->setBoolForKey(true, filterKey(m_query.filter).toStdString());
         if (item.type == VLLicenseItem::Font)
@@ -139,8 +139,8 @@ int VLLicenseSearch::filterForGrouping(int groupBy, int filter)
     return groupBy == DeletedUsers && filter == 2 ? 1 : filter;
 }
 
-VLLicenseSearch::VLLicenseSearch(VLServerAdminLink link, quint64 serverBuild)
-    : m_link(std::move(link)), m_serverBuild(serverBuild)
+VLLicenseSearch::VLLicenseSearch(std::shared_ptr<VLAdminTransport> transport, quint64 serverBuild)
+    : m_transport(std::move(transport)), m_serverBuild(serverBuild)
 {
 }
 
@@ -165,7 +165,7 @@ bool VLLicenseSearch::load(bool countPages)
         return true; // a set without fonts has no licences to list
     const qint64 pageSize = std::max<qint64>(1, m_query.pageSize);
     ++m_requests;
-    const std::shared_ptr<VLXMLParser> reply = m_link.sendOrAlert(listRequestCode(m_query.groupBy), [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->sendOrAlert(listRequestCode(m_query.groupBy), [&](VLData &data) {
         const VLMapObjectPtr list = data.addNewMapObject();
         list->setBoolForKey(true, filterKey(m_query.filter).toStdString());
         if (m_query.textFilter != NoText && !m_query.text.isEmpty()) {
@@ -269,7 +269,7 @@ bool VLLicenseSearch::confirm(const QString &question, bool destructive) const
 
 bool VLLicenseSearch::act(int code, const std::function<void(VLData &)> &fill)
 {
-    if (!m_link.sendOrAlert(code, fill))
+    if (!m_transport->sendOrAlert(code, fill))
         return false;
     load(true);
     return true;
@@ -376,7 +376,7 @@ bool VLLicenseSearch::sendReport(int language, const QString &email)
         return false;
     }
     const int code = m_query.groupBy == Fonts ? 956 : m_query.groupBy == Machines ? 957 : 958;
-    const bool sent = m_link.sendOrAlert(code, [&](VLData &data) {
+    const bool sent = m_transport->sendOrAlert(code, [&](VLData &data) {
         const VLMapObjectPtr list = data.addNewMapObject();
         list->setBoolForKey(true, filterKey(m_query.filter).toStdString());
         list->setIntForKey(language, "language");

@@ -3,7 +3,7 @@
 // by licence state, loaded page by page from the server, and the actions that reclaim,
 // cancel or clear licences and force-remove machines. Nothing of it is kept locally.
 
-#include "server/admin/vlserveradminlink.h"
+#include "server/admin/vladmintransport.h"
 
 #include <QList>
 #include <QMap>
@@ -75,7 +75,7 @@ public:
     // The deleted users have no unassigned licences: that filter becomes "assigned".
     static int filterForGrouping(int groupBy, int filter);
 
-    VLLicenseSearch(VLServerAdminLink link, quint64 serverBuild);
+    VLLicenseSearch(std::shared_ptr<VLAdminTransport> transport, quint64 serverBuild);
 
     // A new search from the first page, counting the pages.
     bool startSearch(Query query);
@@ -120,7 +120,7 @@ private:
     bool confirm(const QString &question, bool destructive) const;
     bool act(int code, const std::function<void(VLData &)> &fill);
 
-    VLServerAdminLink m_link;
+    std::shared_ptr<VLAdminTransport> m_transport;
     quint64 m_serverBuild = 0;
     Query m_query;
     std::vector<std::shared_ptr<VLMapObject>> m_rows;

@@ -66,6 +66,67 @@ VLServerAccountController::VLServerAccountController(VLAdminTransport &transport
 
 VLServerAccountController::~VLServerAccountController() = default;
 
+namespace {
+const QString kListPaneWidthKey = QStringLiteral("accountsListPaneWidth");
+}
+
+bool VLServerAccountController::isSectionCollapsed(const QString &section) const
+{
+    return UserDefaults::standardUserDefaults().boolForKey(m_transport.databaseIdentifier() + QStringLiteral("_%1_collapsed").arg(section));
+}
+
+void VLServerAccountController::setSectionCollapsed(const QString &section, bool collapsed)
+{
+    UserDefaults::standardUserDefaults().setBool(
+        collapsed, m_transport.databaseIdentifier() + QStringLiteral("_%1_collapsed").arg(section));
+}
+
+bool VLServerAccountController::importPageIsActive() const
+{
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    return defaults.boolForKey(QStringLiteral("LDAP_TEST"))
+        || defaults.boolForKey(QStringLiteral("LDAP_IMPORT_TAB_IS_ACTIVE_") + m_transport.databaseIdentifier());
+}
+
+void VLServerAccountController::setImportPageActive(bool active)
+{
+    UserDefaults::standardUserDefaults().setBool(
+        active, QStringLiteral("LDAP_IMPORT_TAB_IS_ACTIVE_") + m_transport.databaseIdentifier());
+}
+
+int VLServerAccountController::listPaneWidth()
+{
+    return int(std::max<qint64>(0, UserDefaults::standardUserDefaults().integerForKey(kListPaneWidthKey)));
+}
+
+const QStringList &VLServerAccountController::sectionsHiddenForRenderFarm()
+{
+    static const QStringList sections = {QStringLiteral("users_sub_contact"), QStringLiteral("users_sub_offline"),
+                                         QStringLiteral("users_sub_hideFeatures"),
+                                         QStringLiteral("users_sub_configureFeatures"), QStringLiteral("users_sub_infos")};
+    return sections;
+}
+
+QString VLServerAccountController::imageNameForGroup(const VLGroupWrapper &group) const
+{
+    if (!group.isDirectoryGroup())
+        return QStringLiteral("LDAP_DistGroup");
+    const bool monitored = group.group() && group.group()->intForKey("ldapMonitoredGroup") > 0;
+    return monitored && m_useLdapAuthentication ? QStringLiteral("LDAP_DistGroup_Monitor")
+                                                : QStringLiteral("LDAP_DistGroup_Import");
+}
+
+QString VLServerAccountController::imageNameForUser(const VLUserWrapper &user)
+{
+    const bool directory = user.user() && !user.user()->stringForKey("ldapUserId").empty();
+    return directory ? QStringLiteral("LDAP_User_Import") : QStringLiteral("LDAP_User");
+}
+
+void VLServerAccountController::setListPaneWidth(int width)
+{
+    UserDefaults::standardUserDefaults().setInteger(std::max(width, kMinimumListWidth), kListPaneWidthKey);
+}
+
 std::shared_ptr<VLXMLParser> VLServerAccountController::send(const VLXMLCreator &request)
 {
     Busy busy(this);

@@ -30,6 +30,27 @@ public:
 
     VLAdminTransport &transport() { return m_transport; }
 
+    // --- What the console remembers per server ---
+
+    // A detail section (named like "users_sub_details") is collapsed on this server.
+    bool isSectionCollapsed(const QString &section) const;
+    void setSectionCollapsed(const QString &section, bool collapsed);
+    // The directory settings open on the Import page (the last one shown on this server).
+    bool importPageIsActive() const;
+    void setImportPageActive(bool active);
+    // The width of the list beside the details; 0 when never set. Shared by the servers.
+    static constexpr int kMinimumListWidth = 120;
+    static constexpr int kMinimumDetailWidth = 570;
+    static int listPaneWidth();
+    static void setListPaneWidth(int width);
+    // What a render-farm account does not use: hidden while its box is ticked.
+    static const QStringList &sectionsHiddenForRenderFarm();
+
+    // The images of the rows: "LDAP_DistGroup" with "_Import" or "_Monitor" for directory
+    // groups, "LDAP_User" or "LDAP_User_Import" for users.
+    QString imageNameForGroup(const VLGroupWrapper &group) const;
+    static QString imageNameForUser(const VLUserWrapper &user);
+
     // --- Security levels ---
 
     static const std::array<const char *, 10> &rightKeys();

@@ -170,8 +170,8 @@ void VLBackupSchedule::clampHours()
     hoursInterval = std::clamp(hoursInterval, 1, 12);
 }
 
-VLServerBackupsController::VLServerBackupsController(VLServerAdminLink link, QObject *parent)
-    : QObject(parent), m_link(std::move(link))
+VLServerBackupsController::VLServerBackupsController(std::shared_ptr<VLAdminTransport> transport, QObject *parent)
+    : QObject(parent), m_transport(std::move(transport))
 {
     m_clock.setSingleShot(true);
     connect(&m_clock, &QTimer::timeout, this, &VLServerBackupsController::tick);
@@ -189,7 +189,7 @@ bool VLServerBackupsController::reloadScheduledBackups()
     m_databaseSize = 0;
     m_serverTime = 0;
     m_freeSpace = 0;
-    const std::shared_ptr<VLXMLParser> reply = m_link.sendOrAlert(1410);
+    const std::shared_ptr<VLXMLParser> reply = m_transport->sendOrAlert(1410);
     if (reply) {
         const VLData &data = *reply->data();
         m_serverTime = data.int64ForKey("serverTime");
@@ -217,7 +217,7 @@ void VLServerBackupsController::scheduleEdited(bool preselect)
 bool VLServerBackupsController::saveSchedule()
 {
     m_schedule.clampHours();
-    const bool ok = m_link.sendOrAlert(1411, [&](VLData &data) { m_schedule.writeTo(data); }) != nullptr;
+    const bool ok = m_transport->sendOrAlert(1411, [&](VLData &data) { m_schedule.writeTo(data); }) != nullptr;
     if (ok)
         m_dirty = false;
     emit changed();
@@ -279,7 +279,7 @@ QString VLServerBackupsController::currentSizeText() const
 
 bool VLServerBackupsController::reloadAvailableBackups()
 {
-    const std::shared_ptr<VLXMLParser> reply = m_link.sendOrAlert(1400);
+    const std::shared_ptr<VLXMLParser> reply = m_transport->sendOrAlert(1400);
     if (!reply)
         return false;
     m_backups.clear();
@@ -301,7 +301,7 @@ bool VLServerBackupsController::reloadAvailableBackups()
 bool VLServerBackupsController::createBackup()
 {
     emit busy(true, localizedString("Creating Backup on Server..."));
-    const bool ok = m_link.sendOrAlert(1402) != nullptr;
+    const bool ok = m_transport->sendOrAlert(1402) != nullptr;
     emit busy(false, {});
     reloadAvailableBackups();
     return ok;
@@ -320,7 +320,7 @@ bool VLServerBackupsController::deleteBackups(QList<int> rows)
         != 0)
         return false;
     emit busy(true, localizedString("Deleting..."));
-    const bool ok = m_link.sendOrAlert(1403, [&](VLData &data) {
+    const bool ok = m_transport->sendOrAlert(1403, [&](VLData &data) {
         for (int row : rows)
             data.addNewMapObject()->setStringForKey(m_backups.at(row).fileName, "fileName");
     }) != nullptr;
@@ -343,17 +343,17 @@ bool VLServerBackupsController::restoreBackup(int row)
     emit busy(true, localizedString("Restoring..."));
     const std::string fileName = m_backups.at(row).fileName;
     const std::shared_ptr<VLXMLParser> reply =
-        m_link.send(1401, [&](VLData &data) { data.addNewMapObject()->setStringForKey(fileName, "fileName"); });
+        m_transport->send(1401, [&](VLData &data) { data.addNewMapObject()->setStringForKey(fileName, "fileName"); });
     if (!reply || reply->statusCode() != 1) {
         m_restoring = false;
-        m_link.alert(reply);
+        m_transport->showFailure(reply);
         emit busy(false, {});
         return false;
     }
     joinWaiter();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_cancel = cancel;
-    VLSocketController *transport = m_link.transport;
+    VLSocketController *transport = m_transport->socketController();
     const auto retry = std::chrono::duration<double>(m_retrySeconds);
     const auto limit = std::chrono::duration<double>(m_limitSeconds);
     const auto settle = std::chrono::duration<double>(m_settleSeconds);

@@ -4,7 +4,7 @@
 // The restore waits for the restarting server on a thread of its own, with a limit and a way
 // to give up.
 
-#include "server/admin/vlserveradminlink.h"
+#include "server/admin/vladmintransport.h"
 
 #include <QObject>
 #include <QString>
@@ -57,7 +57,7 @@ class VLServerBackupsController : public QObject
 {
     Q_OBJECT
 public:
-    explicit VLServerBackupsController(VLServerAdminLink link, QObject *parent = nullptr);
+    explicit VLServerBackupsController(std::shared_ptr<VLAdminTransport> transport, QObject *parent = nullptr);
     ~VLServerBackupsController() override;
 
     // --- Schedule ---
@@ -104,7 +104,7 @@ private:
     void finishRestore(bool serverBack);
     void joinWaiter();
 
-    VLServerAdminLink m_link;
+    std::shared_ptr<VLAdminTransport> m_transport;
     VLBackupSchedule m_schedule;
     bool m_dirty = false;
     qint64 m_serverTime = 0;

@@ -132,10 +132,10 @@ std::map<std::string, std::string> VLServerOptions::dataForGroup(VLOptionGroup g
 
 bool VLServerOptionsController::reloadOptions()
 {
-    const std::shared_ptr<VLXMLParser> reply = m_link.sendOrAlert(1202);
+    const std::shared_ptr<VLXMLParser> reply = m_transport->sendOrAlert(1202);
     if (!reply)
         return false;
-    m_options = VLServerOptions::fromData(*reply->data(), m_link.databaseIdentifier);
+    m_options = VLServerOptions::fromData(*reply->data(), m_transport->databaseIdentifier().toStdString());
     m_options.applyEnablingRules();
     m_lastData.clear();
     reply->data()->copyContentMapToStringMap(m_lastData);
@@ -144,13 +144,13 @@ bool VLServerOptionsController::reloadOptions()
 
 bool VLServerOptionsController::optionsChanged(VLOptionGroup group, const QString &switchKey)
 {
-    if (!m_link.loggedIn())
+    if (!m_transport->isLoggedIn())
         return false;
     m_options.applyEnablingRules();
-    const std::map<std::string, std::string> values = m_options.dataForGroup(group, switchKey, m_link.databaseIdentifier);
+    const std::map<std::string, std::string> values = m_options.dataForGroup(group, switchKey, m_transport->databaseIdentifier().toStdString());
     if (values.empty())
         return false;
-    return m_link.sendOrAlert(1201, [&](VLData &data) {
+    return m_transport->sendOrAlert(1201, [&](VLData &data) {
         for (const auto &[key, value] : values)
             data.setStringForKey(value, key);
     }) != nullptr;
@@ -167,7 +167,7 @@ VLServerOptionsController::TestMailResult VLServerOptionsController::sendTestmai
     }
     optionsChanged(VLOptionGroup::Mail);
     const std::shared_ptr<VLXMLParser> reply =
-        m_link.send(1203, [&](VLData &data) { data.setStringForKey(address.toStdString(), "email"); });
+        m_transport->send(1203, [&](VLData &data) { data.setStringForKey(address.toStdString(), "email"); });
     if (reply && reply->statusCode() == 1) {
         Prompt::current().alert(localizedString("Success"),
                                 localizedString("Test mail successfully sent.\nPlease check your e-mail account "
@@ -179,6 +179,6 @@ VLServerOptionsController::TestMailResult VLServerOptionsController::sendTestmai
         Prompt::current().alert(localizedString("Error"), QString::fromStdString(reply->errorDescription()), ok,
                                 Prompt::Style::Warning);
     else
-        m_link.alert(reply);
+        m_transport->showFailure(reply);
     return TestMailResult::Failed;
 }

@@ -3,7 +3,7 @@
 // full, written back one group at a time whenever a control changes, and the test mail.
 
 #include "server/admin/vllicenseinfo.h"
-#include "server/admin/vlserveradminlink.h"
+#include "server/admin/vladmintransport.h"
 
 #include <QMap>
 #include <QString>
@@ -69,7 +69,7 @@ struct VLServerOptions
 class VLServerOptionsController
 {
 public:
-    explicit VLServerOptionsController(VLServerAdminLink link) : m_link(std::move(link)) {}
+    explicit VLServerOptionsController(std::shared_ptr<VLAdminTransport> transport) : m_transport(std::move(transport)) {}
 
     // Request 1202 into the controls; false (after the alert) when the server did not answer
     // with status 1, and the controls keep their values.
@@ -87,7 +87,7 @@ public:
     TestMailResult sendTestmail(const QString &address);
 
 private:
-    VLServerAdminLink m_link;
+    std::shared_ptr<VLAdminTransport> m_transport;
     VLServerOptions m_options;
     std::map<std::string, std::string> m_lastData;
 };

@@ -89,14 +89,14 @@ std::shared_ptr<VLSource> sourceOf(const VLXMLParser &reply)
 
 } // namespace
 
-VLSourceRightsController::VLSourceRightsController(VLServerAdminLink link, QObject *parent)
-    : QObject(parent), m_link(std::move(link))
+VLSourceRightsController::VLSourceRightsController(std::shared_ptr<VLAdminTransport> transport, QObject *parent)
+    : QObject(parent), m_transport(std::move(transport))
 {
 }
 
 bool VLSourceRightsController::showForSource(const VLRightsSource &source, bool hasWritePermissions, bool isSlave)
 {
-    if (!m_link.loggedIn())
+    if (!m_transport->isLoggedIn())
         return false;
     m_source = source;
     m_editable = (source.readOrWriteType == 2 || hasWritePermissions) && !isSlave;
@@ -120,7 +120,7 @@ QList<VLSourceRightsController::Tab> VLSourceRightsController::tabs() const
 void VLSourceRightsController::refreshDetails()
 {
     emit busy(true);
-    const std::shared_ptr<VLXMLParser> reply = m_link.send(302, [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->send(302, [&](VLData &data) {
         data.setNewSource()->setStringForKey(std::to_string(m_source.sourceId), "sourceId");
     });
     const bool ok = reply && reply->statusCode() == 1 && sourceOf(*reply);
@@ -143,7 +143,7 @@ void VLSourceRightsController::refreshDetails()
         m_details.createdBy.clear();
         m_details.createdOn = descriptionWithDateAndTimeForTimeIntervalSince1970(0);
         m_details.lastModified = m_details.createdOn;
-        m_link.alert(reply);
+        m_transport->showFailure(reply);
     }
     if (!m_details.forceDownload)
         m_details.forceActivate = false;
@@ -207,7 +207,7 @@ QList<VLRightsGroup *> VLSourceRightsController::allGroups() const
 void VLSourceRightsController::loadGroups(qint64 sourceId)
 {
     emit busy(true);
-    const std::shared_ptr<VLXMLParser> reply = m_link.send(208, [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->send(208, [&](VLData &data) {
         data.setNewSource()->setStringForKey(std::to_string(sourceId), "sourceId");
     });
     m_groups.clear();
@@ -216,7 +216,7 @@ void VLSourceRightsController::loadGroups(qint64 sourceId)
         std::stable_sort(m_groups.begin(), m_groups.end(),
                          [](const auto &a, const auto &b) { return numericLess(a->title, b->title); });
     } else {
-        m_link.alert(reply);
+        m_transport->showFailure(reply);
     }
     emit busy(false);
     emit changed();
@@ -225,17 +225,17 @@ void VLSourceRightsController::loadGroups(qint64 sourceId)
 void VLSourceRightsController::loadUsers(qint64 sourceId)
 {
     emit busy(true);
-    const std::shared_ptr<VLXMLParser> levels = m_link.send(1004);
+    const std::shared_ptr<VLXMLParser> levels = m_transport->send(1004);
     if (!levels || levels->statusCode() != 1) {
         emit busy(false);
-        m_link.alert(levels);
+        m_transport->showFailure(levels);
         return;
     }
     QHash<QString, std::shared_ptr<VLSecurityLevel>> levelById;
     for (const auto &level : levels->data()->securityLevels())
         if (level)
             levelById.insert(text(*level, "securityLevelId"), level);
-    const std::shared_ptr<VLXMLParser> reply = m_link.send(105, [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->send(105, [&](VLData &data) {
         data.setNewSource()->setStringForKey(std::to_string(sourceId), "sourceId");
     });
     m_allUsers.clear();
@@ -258,7 +258,7 @@ void VLSourceRightsController::loadUsers(qint64 sourceId)
         std::stable_sort(m_allUsers.begin(), m_allUsers.end(),
                          [](const auto &a, const auto &b) { return numericLess(a->shortName, b->shortName); });
     } else {
-        m_link.alert(reply);
+        m_transport->showFailure(reply);
     }
     searchUsers(m_search);
     emit busy(false);
@@ -337,7 +337,7 @@ void VLSourceRightsController::copyParentRights(bool groups)
 bool VLSourceRightsController::saveGroupRights(bool recursive)
 {
     emit busy(true);
-    const std::shared_ptr<VLXMLParser> reply = m_link.sendOrAlert(recursive ? 321 : 319, [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->sendOrAlert(recursive ? 321 : 319, [&](VLData &data) {
         data.setNewSource()->setStringForKey(std::to_string(m_source.sourceId), "sourceId");
         for (VLRightsGroup *group : allGroups()) {
             if (group->own == 0)
@@ -354,7 +354,7 @@ bool VLSourceRightsController::saveGroupRights(bool recursive)
 bool VLSourceRightsController::saveUserRights(bool recursive)
 {
     emit busy(true);
-    const std::shared_ptr<VLXMLParser> reply = m_link.sendOrAlert(recursive ? 320 : 318, [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->sendOrAlert(recursive ? 320 : 318, [&](VLData &data) {
         data.setNewSource()->setStringForKey(std::to_string(m_source.sourceId), "sourceId");
         // Every loaded user with a right of its own, also those the search hides.
         for (const auto &user : m_allUsers) {
@@ -378,7 +378,7 @@ bool VLSourceRightsController::save()
         return true;
     }
     emit busy(true);
-    const std::shared_ptr<VLXMLParser> reply = m_link.sendOrAlert(303, [&](VLData &data) {
+    const std::shared_ptr<VLXMLParser> reply = m_transport->sendOrAlert(303, [&](VLData &data) {
         const std::shared_ptr<VLSource> record = data.setNewSource();
         record->setStringForKey(std::to_string(m_source.parentSourceId), "parentSourceId");
         record->setStringForKey(std::to_string(m_source.sourceId), "sourceId");

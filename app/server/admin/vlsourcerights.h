@@ -4,7 +4,7 @@
 // on it, with the rights users get through their groups and their security level. Only the
 // own rights are edited and sent; the derived ones are worked out here.
 
-#include "server/admin/vlserveradminlink.h"
+#include "server/admin/vladmintransport.h"
 
 #include <QList>
 #include <QObject>
@@ -90,7 +90,7 @@ public:
         bool forceActivate = false;
     };
 
-    VLSourceRightsController(VLServerAdminLink link, QObject *parent = nullptr);
+    VLSourceRightsController(std::shared_ptr<VLAdminTransport> transport, QObject *parent = nullptr);
 
     // Prepares the sheet; false when the server is not logged in.
     bool showForSource(const VLRightsSource &source, bool hasWritePermissions, bool isSlave);
@@ -147,7 +147,7 @@ private:
     void wrapGroups(const std::vector<std::shared_ptr<VLGroup>> &records, VLRightsGroup *parent,
                     std::vector<std::unique_ptr<VLRightsGroup>> &into);
 
-    VLServerAdminLink m_link;
+    std::shared_ptr<VLAdminTransport> m_transport;
     VLRightsSource m_source;
     DetailsFields m_details;
     bool m_editable = false;

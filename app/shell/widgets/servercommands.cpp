@@ -494,7 +494,7 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             source.parentSourceId = parent->_serverSourceWrapper().sourceId;
             source.parentReadOrWriteType = parent->_serverSourceWrapper().readOrWriteType;
         }
-        auto *sheet = new SourceRightsSheet(VLServerAdminLink::forSession(session), window);
+        auto *sheet = new SourceRightsSheet(VLAdminTransport::forSession(session), window);
         QObject::connect(sheet, &SourceRightsSheet::detailsSaved, window,
                          [list, session = QPointer<VLServerSession>(session), set](const QString &title,
                                                                                    const QString &comment, bool force) {

@@ -18,6 +18,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -394,12 +398,132 @@ void GroupTreeWidget::dropSelectionAt(const QPoint &at)
         emit groupDropped(dragged.front()->data(0, kIdRole).toString(), parentId);
 }
 
+// --- Sections and images ---
+
+DetailSection::DetailSection(const QString &name, const QString &title, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(name);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_header = new QToolButton(this);
+    m_header->setObjectName(name + QStringLiteral("_header"));
+    m_header->setText(title);
+    m_header->setAccessibleName(title);
+    m_header->setCheckable(true);
+    m_header->setChecked(true);
+    m_header->setAutoRaise(true);
+    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->setArrowType(Qt::DownArrow);
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    m_header->setFont(bold);
+    m_content = new QWidget(this);
+    layout->addWidget(m_header);
+    layout->addWidget(m_content);
+    connect(m_header, &QToolButton::clicked, this, [this](bool open) {
+        setCollapsed(!open);
+        emit collapsedChanged(m_collapsed);
+    });
+}
+
+void DetailSection::setCollapsed(bool collapsed)
+{
+    m_collapsed = collapsed;
+    m_header->setChecked(!collapsed);
+    m_header->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
+    m_content->setVisible(!collapsed);
+}
+
+namespace {
+
+// People drawn as vectors: one for a user, two for a group; a badge marks what came from the
+// directory (an arrow) and what the server keeps watching there (an eye).
+class PeopleIconEngine : public QIconEngine
+{
+public:
+    PeopleIconEngine(int people, int badge) : m_people(people), m_badge(badge) {}
+    QIconEngine *clone() const override { return new PeopleIconEngine(m_people, m_badge); }
+    // Asked in device pixels (a pixel ratio of 2 asks for twice the size): drawn at that size.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        const qreal unit = std::min(rect.width(), rect.height()) / 16.0;
+        painter->scale(unit, unit);
+        const bool off = mode == QIcon::Disabled;
+        const auto person = [&](QPointF at, qreal size, QColor colour) {
+            painter->setPen(QPen(colour.darker(140), 0.6));
+            painter->setBrush(colour);
+            painter->drawEllipse(QPointF(at.x(), at.y() - size * 0.55), size * 0.3, size * 0.3);
+            QPainterPath body;
+            body.moveTo(at.x() - size * 0.48, at.y() + size * 0.45);
+            body.cubicTo(at.x() - size * 0.48, at.y() - size * 0.2, at.x() + size * 0.48, at.y() - size * 0.2,
+                         at.x() + size * 0.48, at.y() + size * 0.45);
+            body.closeSubpath();
+            painter->drawPath(body);
+        };
+        const QColor back = off ? QColor(170, 170, 170) : QColor(104, 140, 196);
+        const QColor front = off ? QColor(150, 150, 150) : QColor(58, 104, 176);
+        if (m_people == 2) {
+            person(QPointF(10.5, 8.5), 9, back);
+            person(QPointF(6, 9.5), 10, front);
+        } else {
+            person(QPointF(8, 9), 12, front);
+        }
+        if (m_badge) {
+            const QColor colour = off ? QColor(140, 140, 140)
+                                      : (m_badge == 1 ? QColor(46, 139, 87) : QColor(214, 120, 24));
+            painter->setPen(QPen(Qt::white, 0.8));
+            painter->setBrush(colour);
+            painter->drawEllipse(QPointF(12, 12), 3.6, 3.6);
+            painter->setPen(QPen(Qt::white, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            if (m_badge == 1) { // imported: an arrow coming in
+                painter->drawLine(QPointF(12, 9.9), QPointF(12, 13.8));
+                painter->drawPolyline(QPolygonF({QPointF(10.4, 12.3), QPointF(12, 13.9), QPointF(13.6, 12.3)}));
+            } else { // monitored: an eye
+                QPainterPath eye;
+                eye.moveTo(9.9, 12);
+                eye.quadTo(12, 9.9, 14.1, 12);
+                eye.quadTo(12, 14.1, 9.9, 12);
+                painter->drawPath(eye);
+                painter->setBrush(Qt::white);
+                painter->drawEllipse(QPointF(12, 12), 0.6, 0.6);
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    int m_people;
+    int m_badge; // 0 none, 1 imported, 2 monitored
+};
+
+} // namespace
+
+QIcon adminConsoleImage(const QString &name)
+{
+    const bool group = name.startsWith(QLatin1String("LDAP_DistGroup"));
+    const int badge = name.endsWith(QLatin1String("_Monitor")) ? 2 : name.endsWith(QLatin1String("_Import")) ? 1 : 0;
+    return QIcon(new PeopleIconEngine(group ? 2 : 1, badge));
+}
+
 // --- The window ---
 
 AdminConsoleWindow::AdminConsoleWindow(VLServerSession *session, QWidget *parent)
     : QWidget(parent, Qt::Window), m_session(session)
 {
-    m_transport = std::make_unique<VLSessionAdminTransport>(*session);
+    m_transport = std::make_unique<VLSessionAdminTransport>(session);
     setWindowTitle(localizedString("Administration – %1").arg(session->title()));
     build(session->rights().canSeeStatistics);
 }
@@ -468,8 +592,78 @@ void AdminConsoleWindow::build(bool canSeeStatistics)
 
 // --- Shared machinery ---
 
+QFormLayout *AdminConsoleWindow::addSection(QVBoxLayout *pane, const char *name, const QString &title)
+{
+    auto *section = new DetailSection(QLatin1String(name), title, pane->parentWidget());
+    pane->addWidget(section);
+    m_sections.insert(section->objectName(), section);
+    connect(section, &DetailSection::collapsedChanged, this, [this, section](bool collapsed) {
+        m_controller->setSectionCollapsed(section->objectName(), collapsed);
+    });
+    auto *form = new QFormLayout(section->content());
+    form->setContentsMargins(18, 0, 0, 6);
+    return form;
+}
+
+void AdminConsoleWindow::restoreSections()
+{
+    for (DetailSection *section : std::as_const(m_sections))
+        section->setCollapsed(m_controller->isSectionCollapsed(section->objectName()));
+    // The divider where it was left, once the window has its size (a splitter shares out a
+    // new size by the panes' proportions).
+    if (const int width = VLServerAccountController::listPaneWidth(); width > 0)
+        for (QSplitter *split : m_splitters) {
+            const QList<int> sizes = split->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            if (total > 0)
+                split->setSizes({width, std::max(0, total - width)});
+        }
+}
+
+// One divider for the three lists, as if they shared one split view: wherever it is moved,
+// the others follow, and the next console opens with it there.
+void AdminConsoleWindow::setupSplitter(QSplitter *split, QWidget *listPane, QWidget *details)
+{
+    listPane->setMinimumWidth(VLServerAccountController::kMinimumListWidth);
+    details->setMinimumWidth(VLServerAccountController::kMinimumDetailWidth);
+    split->addWidget(listPane);
+    split->addWidget(details);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    const int width = VLServerAccountController::listPaneWidth();
+    split->setSizes({width > 0 ? width : 260, 700});
+    m_splitters.push_back(split);
+    connect(split, &QSplitter::splitterMoved, this, [this, split] {
+        const int width = split->sizes().value(0);
+        VLServerAccountController::setListPaneWidth(width);
+        for (QSplitter *other : m_splitters)
+            if (other != split) {
+                const int total = other->sizes().value(0) + other->sizes().value(1);
+                other->setSizes({width, std::max(0, total - width)});
+            }
+    });
+}
+
+QSplitter *AdminConsoleWindow::splitter(Tab tab) const
+{
+    return tab >= 0 && size_t(tab) < m_splitters.size() ? m_splitters[size_t(tab)] : nullptr;
+}
+
+void AdminConsoleWindow::renderFarmChanged()
+{
+    // A render farm logs in with its name and password only; the box is not part of the record.
+    const bool renderFarm = m_userRenderFarm->isChecked();
+    for (const QString &name : VLServerAccountController::sectionsHiddenForRenderFarm())
+        if (DetailSection *hidden = m_sections.value(name))
+            hidden->setVisible(!renderFarm);
+    m_userDetailsForm->setRowVisible(m_userRealName, !renderFarm);
+    m_userDetailsForm->setRowVisible(m_userLevel, !renderFarm);
+}
+
 void AdminConsoleWindow::reloadData()
 {
+    restoreSections();
     // The rights decide which sections open; they come with the levels and the users.
     m_controller->reloadUsers();
     enableTabsByRights();
@@ -608,7 +802,7 @@ QWidget *AdminConsoleWindow::buildUsersTab()
     listLayout->addLayout(buttons);
 
     m_userPane = new QWidget;
-    auto *form = new QFormLayout(m_userPane);
+    auto *paneLayout = new QVBoxLayout(m_userPane);
     m_userName = lineField(m_userPane, "userDetailsUserNameField", localizedString("User name"));
     m_userRealName = lineField(m_userPane, "userDetailsRealNameField", localizedString("Full name"));
     m_userPassword = lineField(m_userPane, "userDetailsPasswordField", localizedString("New password"), true);
@@ -623,24 +817,29 @@ QWidget *AdminConsoleWindow::buildUsersTab()
     m_userGroups = infoLabel(m_userPane, localizedString("Group membership"));
     m_userCreated = infoLabel(m_userPane, localizedString("Account history"));
     m_userFeatures = new AccountFeaturesEditor(false, m_userPane);
-    form->addRow(localizedString("User &name:"), m_userName);
-    form->addRow(localizedString("&Full name:"), m_userRealName);
-    form->addRow(localizedString("&Password:"), m_userPassword);
-    form->addRow(localizedString("&Verify:"), m_userVerify);
-    form->addRow(localizedString("&E-mail:"), m_userEmail);
-    form->addRow(localizedString("P&hone:"), m_userPhone);
-    form->addRow(localizedString("Security &level:"), m_userLevel);
-    form->addRow(localizedString("Co&mment:"), m_userComment);
-    form->addRow(localizedString("Groups:"), m_userGroups);
-    form->addRow(QString(), m_userCreated);
-    auto *features = new QGroupBox(localizedString("Restrictions and features"), m_userPane);
-    (new QVBoxLayout(features))->addWidget(m_userFeatures);
-    form->addRow(features);
-    split->addWidget(listPane);
-    split->addWidget(scrolled(m_userPane));
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 700});
+    m_userRenderFarm = new QCheckBox(localizedString("Render &farm account"), m_userPane);
+    m_userRenderFarm->setObjectName(QStringLiteral("userDetailsRenderfarmCheckbox"));
+    m_userRenderFarm->setAccessibleName(localizedString("Render farm account"));
+    m_userDetailsForm = addSection(paneLayout, "users_sub_details", localizedString("Account"));
+    m_userDetailsForm->addRow(localizedString("User &name:"), m_userName);
+    m_userDetailsForm->addRow(localizedString("&Full name:"), m_userRealName);
+    m_userDetailsForm->addRow(localizedString("&Password:"), m_userPassword);
+    m_userDetailsForm->addRow(localizedString("&Verify:"), m_userVerify);
+    m_userDetailsForm->addRow(localizedString("Security &level:"), m_userLevel);
+    m_userDetailsForm->addRow(QString(), m_userRenderFarm);
+    QFormLayout *contact = addSection(paneLayout, "users_sub_contact", localizedString("Contact"));
+    contact->addRow(localizedString("&E-mail:"), m_userEmail);
+    contact->addRow(localizedString("P&hone:"), m_userPhone);
+    addSection(paneLayout, "users_sub_configureFeatures", localizedString("Restrictions and features"))
+        ->addRow(m_userFeatures);
+    QFormLayout *infos = addSection(paneLayout, "users_sub_infos", localizedString("Information"));
+    infos->addRow(localizedString("Co&mment:"), m_userComment);
+    infos->addRow(localizedString("Groups:"), m_userGroups);
+    infos->addRow(QString(), m_userCreated);
+    paneLayout->addStretch(1);
+    setupSplitter(split, listPane, scrolled(m_userPane));
     (new QVBoxLayout(tab))->addWidget(split);
+    connect(m_userRenderFarm, &QCheckBox::toggled, this, &AdminConsoleWindow::renderFarmChanged);
 
     const auto changed = [this] {
         if (!m_showing)
@@ -720,6 +919,7 @@ void AdminConsoleWindow::showUsers(const QString &selectUserId)
             const QString real = recordText(*row->user(), "realName");
             auto *item = new QListWidgetItem(real.isEmpty() ? name : name + QStringLiteral(" — ") + real);
             item->setData(kIdRole, row->userId());
+            item->setIcon(adminConsoleImage(VLServerAccountController::imageNameForUser(*row)));
             item->setToolTip(recordText(*row->user(), "securityLevelTitle"));
             m_usersList->addItem(item);
         }
@@ -851,17 +1051,22 @@ QWidget *AdminConsoleWindow::buildGroupsTab()
     listLayout->addLayout(buttons);
 
     m_groupPane = new QWidget;
-    auto *form = new QFormLayout(m_groupPane);
+    auto *paneLayout = new QVBoxLayout(m_groupPane);
     m_groupName = lineField(m_groupPane, "groupDetailsNameField", localizedString("Group name"));
     m_groupDescription = lineField(m_groupPane, "groupDetailsDescriptionField", localizedString("Description"));
     m_groupComment = commentField(m_groupPane, "groupDetailsCommentField", localizedString("Comment"));
     m_groupOrigin = infoLabel(m_groupPane, localizedString("Group origin"));
     m_groupFeatures = new AccountFeaturesEditor(true, m_groupPane);
+    QFormLayout *form = addSection(paneLayout, "groups_sub_details", localizedString("Group"));
     form->addRow(localizedString("&Name:"), m_groupName);
     form->addRow(localizedString("&Description:"), m_groupDescription);
-    form->addRow(localizedString("Co&mment:"), m_groupComment);
-    form->addRow(QString(), m_groupOrigin);
-    auto *members = new QGroupBox(localizedString("Members"), m_groupPane);
+    addSection(paneLayout, "groups_sub_configureFeatures", localizedString("Restrictions and features"))
+        ->addRow(m_groupFeatures);
+    QFormLayout *infos = addSection(paneLayout, "groups_sub_infos", localizedString("Information"));
+    infos->addRow(localizedString("Co&mment:"), m_groupComment);
+    infos->addRow(QString(), m_groupOrigin);
+    QFormLayout *membersSection = addSection(paneLayout, "groups_sub_users", localizedString("Members"));
+    auto *members = new QWidget(m_groupPane);
     auto *membersLayout = new QVBoxLayout(members);
     auto *memberTools = new QHBoxLayout;
     m_memberSearch = lineField(members, "usersForGroupFilter", localizedString("Search members"));
@@ -886,14 +1091,10 @@ QWidget *AdminConsoleWindow::buildGroupsTab()
     m_membersTable->setMinimumHeight(180);
     membersLayout->addLayout(memberTools);
     membersLayout->addWidget(m_membersTable);
-    form->addRow(members);
-    auto *features = new QGroupBox(localizedString("Restrictions and features"), m_groupPane);
-    (new QVBoxLayout(features))->addWidget(m_groupFeatures);
-    form->addRow(features);
-    split->addWidget(listPane);
-    split->addWidget(scrolled(m_groupPane));
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 700});
+    membersLayout->setContentsMargins(0, 0, 0, 0);
+    membersSection->addRow(members);
+    paneLayout->addStretch(1);
+    setupSplitter(split, listPane, scrolled(m_groupPane));
     (new QVBoxLayout(tab))->addWidget(split);
 
     const auto changed = [this] {
@@ -1006,6 +1207,7 @@ void AdminConsoleWindow::showGroups(const QString &selectGroupId)
             auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_groupsTree);
             item->setText(0, recordText(*node->group(), "title"));
             item->setData(0, kIdRole, node->groupId());
+            item->setIcon(0, adminConsoleImage(m_controller->imageNameForGroup(*node)));
             if (node->isDirectoryGroup())
                 item->setToolTip(0, localizedString("Imported from the directory"));
             if (node->groupId() == keep)
@@ -1091,7 +1293,8 @@ void AdminConsoleWindow::showMembers()
         box->setFlags(flags);
         box->setData(Qt::AccessibleTextRole, recordText(*row->user(), "shortName"));
         m_membersTable->setItem(i, 0, box);
-        m_membersTable->setItem(i, 1, new QTableWidgetItem(recordText(*row->user(), "shortName")));
+        m_membersTable->setItem(i, 1, new QTableWidgetItem(adminConsoleImage(VLServerAccountController::imageNameForUser(*row)),
+                                                           recordText(*row->user(), "shortName")));
         m_membersTable->setItem(i, 2, new QTableWidgetItem(recordText(*row->user(), "realName")));
     }
     m_membersTable->resizeColumnToContents(0);
@@ -1134,14 +1337,17 @@ QWidget *AdminConsoleWindow::buildLevelsTab()
     listLayout->addLayout(buttons);
 
     m_levelPane = new QWidget;
-    auto *form = new QFormLayout(m_levelPane);
+    auto *paneLayout = new QVBoxLayout(m_levelPane);
     m_levelName = lineField(m_levelPane, "levelDetailsName", localizedString("Level name"));
     m_levelComment = commentField(m_levelPane, "levelDetailsComment", localizedString("Comment"));
     m_levelCreated = infoLabel(m_levelPane, localizedString("Level history"));
-    form->addRow(localizedString("&Name:"), m_levelName);
-    form->addRow(localizedString("Co&mment:"), m_levelComment);
-    form->addRow(QString(), m_levelCreated);
-    auto *rights = new QGroupBox(localizedString("Permissions"), m_levelPane);
+    addSection(paneLayout, "levels_sub_details", localizedString("Security level"))
+        ->addRow(localizedString("&Name:"), m_levelName);
+    QFormLayout *infos = addSection(paneLayout, "levels_sub_info", localizedString("Information"));
+    infos->addRow(localizedString("Co&mment:"), m_levelComment);
+    infos->addRow(QString(), m_levelCreated);
+    QFormLayout *permissions = addSection(paneLayout, "levels_sub_permissions", localizedString("Permissions"));
+    auto *rights = new QWidget(m_levelPane);
     auto *rightsLayout = new QVBoxLayout(rights);
     const char *titles[] = {"Log in to the server", "Manage users", "Manage groups", "Manage security levels",
                             "Manage server sets", "Manage licenses", "Delete fonts from the server",
@@ -1158,11 +1364,10 @@ QWidget *AdminConsoleWindow::buildLevelsTab()
                 setValuesChanged(true);
         });
     }
-    form->addRow(rights);
-    split->addWidget(listPane);
-    split->addWidget(scrolled(m_levelPane));
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 700});
+    rightsLayout->setContentsMargins(0, 0, 0, 0);
+    permissions->addRow(rights);
+    paneLayout->addStretch(1);
+    setupSplitter(split, listPane, scrolled(m_levelPane));
     (new QVBoxLayout(tab))->addWidget(split);
 
     const auto changed = [this] {
@@ -1386,6 +1591,7 @@ QWidget *AdminConsoleWindow::buildDirectoryTab()
     m_directoryTabs->addTab(buildImportPage(), localizedString("Import"));
     layout->addWidget(m_directoryTabs, 1);
     connect(m_directoryTabs, &QTabWidget::currentChanged, this, [this](int page) {
+        m_controller->setImportPageActive(page == 1);
         if (page == 1)
             prepareImport();
     });
@@ -1472,6 +1678,11 @@ void AdminConsoleWindow::showDirectory()
     m_showing = false;
     m_controller->reloadDomains();
     showDomains();
+    {
+        // The page last shown on this server.
+        const QSignalBlocker blocker(m_directoryTabs);
+        m_directoryTabs->setCurrentIndex(m_controller->importPageIsActive() ? 1 : 0);
+    }
     if (m_directoryTabs->currentIndex() == 1)
         prepareImport();
 }

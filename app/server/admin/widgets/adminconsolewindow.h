@@ -9,6 +9,8 @@
 #include "server/admin/vlserveraccountcontroller.h"
 #include "server/admin/vlserverstatistics.h"
 
+#include <QIcon>
+#include <QMap>
 #include <QPointer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -17,6 +19,10 @@
 #include <memory>
 
 class QCheckBox;
+class QFormLayout;
+class QSplitter;
+class QToolButton;
+class QVBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -82,6 +88,29 @@ protected:
     void dropEvent(QDropEvent *event) override;
 };
 
+// A titled part of a record's details whose header folds it away.
+class DetailSection : public QWidget
+{
+    Q_OBJECT
+public:
+    DetailSection(const QString &name, const QString &title, QWidget *parent = nullptr);
+    QWidget *content() const { return m_content; }
+    QToolButton *header() const { return m_header; }
+    bool isCollapsed() const { return m_collapsed; }
+    void setCollapsed(bool collapsed);
+
+signals:
+    void collapsedChanged(bool collapsed);
+
+private:
+    QToolButton *m_header = nullptr;
+    QWidget *m_content = nullptr;
+    bool m_collapsed = false;
+};
+
+// The images of the console's rows, drawn at whatever size and pixel ratio they are asked for.
+QIcon adminConsoleImage(const QString &name);
+
 class AdminConsoleWindow : public QWidget
 {
     Q_OBJECT
@@ -115,6 +144,9 @@ public:
     QTreeWidget *importTree() const { return m_importTree; }
     QTreeWidget *importMembers() const { return m_importMembers; }
     QLabel *bottomInfo() const { return m_bottomInfo; }
+    DetailSection *section(const QString &name) const { return m_sections.value(name); }
+    QCheckBox *renderFarmBox() const { return m_userRenderFarm; }
+    QSplitter *splitter(Tab tab) const;
 
 private:
     void build(bool canSeeStatistics);
@@ -124,6 +156,10 @@ private:
     QWidget *buildDirectoryTab();
     QWidget *buildStatisticsTab();
     void enableTabsByRights();
+    QFormLayout *addSection(QVBoxLayout *pane, const char *name, const QString &title);
+    void restoreSections();
+    void setupSplitter(QSplitter *split, QWidget *listPane, QWidget *details);
+    void renderFarmChanged();
 
     // Unsaved edits of the tab shown: true when the caller may go on.
     bool askForSavingBeforeChangingSelection();
@@ -177,6 +213,8 @@ private:
     bool m_showing = false; // a record is being put into the controls
     int m_shownTab = -1;
     int m_busy = 0;
+    QMap<QString, DetailSection *> m_sections;
+    std::vector<QSplitter *> m_splitters;
 
     QTabWidget *m_tabs = nullptr;
     QLabel *m_bottomInfo = nullptr;
@@ -195,6 +233,8 @@ private:
               *m_userEmail = nullptr, *m_userPhone = nullptr;
     QPlainTextEdit *m_userComment = nullptr;
     QComboBox *m_userLevel = nullptr;
+    QCheckBox *m_userRenderFarm = nullptr;
+    QFormLayout *m_userDetailsForm = nullptr;
     QLabel *m_userGroups = nullptr, *m_userCreated = nullptr;
     AccountFeaturesEditor *m_userFeatures = nullptr;
 

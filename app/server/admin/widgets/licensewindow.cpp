@@ -42,7 +42,7 @@ QList<QPointer<LicenseWindow>> &openWindows()
 LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_session(session),
-      m_search(VLServerAdminLink::forSession(session), session ? session->serverBuildNumber() : 0)
+      m_search(VLAdminTransport::forSession(session), session ? session->serverBuildNumber() : 0)
 {
     setObjectName(QStringLiteral("ServerLicenses"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -81,9 +81,9 @@ QList<QPointer<ServerAdminWindow>> &openWindows()
 ServerAdminWindow::ServerAdminWindow(VLServerSession *session, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_session(session),
-      m_options(VLServerAdminLink::forSession(session)),
-      m_backups(VLServerAdminLink::forSession(session)),
-      m_licenseEditor(VLServerAdminLink::forSession(session))
+      m_options(VLAdminTransport::forSession(session)),
+      m_backups(VLAdminTransport::forSession(session)),
+      m_licenseEditor(VLAdminTransport::forSession(session))
 {
     setObjectName(QStringLiteral("ServerAdministration"));
     setAttribute(Qt::WA_DeleteOnClose);

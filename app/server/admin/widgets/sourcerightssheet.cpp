@@ -37,8 +37,8 @@ void setCheck(QTableWidgetItem *item, bool on, bool enabled)
 
 } // namespace
 
-SourceRightsSheet::SourceRightsSheet(VLServerAdminLink link, QWidget *parent)
-    : QDialog(parent), m_controller(std::move(link))
+SourceRightsSheet::SourceRightsSheet(std::shared_ptr<VLAdminTransport> transport, QWidget *parent)
+    : QDialog(parent), m_controller(std::move(transport))
 {
     setObjectName(QStringLiteral("SourceRights"));
     setWindowModality(Qt::WindowModal);

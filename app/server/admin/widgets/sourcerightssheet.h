@@ -21,7 +21,7 @@ class SourceRightsSheet : public QDialog
 {
     Q_OBJECT
 public:
-    SourceRightsSheet(VLServerAdminLink link, QWidget *parent = nullptr);
+    SourceRightsSheet(std::shared_ptr<VLAdminTransport> transport, QWidget *parent = nullptr);
 
     VLSourceRightsController &controller() { return m_controller; }
     // Prepares the sheet (the caller shows it); false when it cannot open.
