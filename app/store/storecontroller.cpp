@@ -551,7 +551,7 @@ void StoreController::addCurrentState()
 
 void StoreController::updateCurrentState()
 {
-    if (!m_restoring)
+    if (!m_restoring && m_storeItemSelected)
         m_history.updateCurrent(interfaceState());
 }
 

@@ -119,7 +119,9 @@ public:
     void setInterfaceState(const StoreInterfaceState &state);
     const StoreHistory &history() const { return m_history; }
     void addCurrentState();
+    // Only while the source list's store item is selected: the favourites use the same list.
     void updateCurrentState();
+    void setStoreItemSelected(bool selected) { m_storeItemSelected = selected; }
     // At either end the history beeps.
     void goBack();
     void goForward();
@@ -179,6 +181,7 @@ private:
     StoreHistory m_history;
     // A state is being shown: selection changes neither load pages nor change the history.
     bool m_restoring = false;
+    bool m_storeItemSelected = true;
 
     bool m_split = false;
     ViewType m_current = IdlePage;

@@ -42,6 +42,7 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
     auto kept = std::make_shared<Kept>();
     QObject::connect(&sources, &SourcesController::selectionChanged, &controller, [kept, &sources, &controller] {
         const bool store = sources.storeSelected();
+        controller.setStoreItemSelected(store);
         if (kept->storeWasSelected && !store)
             kept->state = controller.interfaceState();
         else if (!kept->storeWasSelected && store && !kept->storeChoosing && kept->state.valid)
