@@ -298,7 +298,7 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     m_progress->setMaximumWidth(120);
     m_progress->setAccessibleName(localizedString("Progress"));
     m_progress->hide();
-    m_addToFavorites = new QPushButton(localizedString("Add to &Favorites"), this);
+    m_addToFavorites = new QPushButton(localizedString("Add to Favo&rites"), this);
     m_addToFavorites->setAccessibleName(localizedString("Add to Favorites"));
     m_addToFavorites->setToolTip(localizedString("Add the selected fonts to your favourites"));
     m_addToCart = new QPushButton(localizedString("Add to &Cart"), this);
