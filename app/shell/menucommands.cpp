@@ -190,10 +190,10 @@ const QList<MenuCommand> &menuCommands()
 
 bool commandWaitsForClient(const QString &action)
 {
-    // The rest of the Server menu and the store's cart actions of the store window wait for
-    // their clients. The session's own commands (connecting, logging in and out, the password,
-    // the server's sets, the administration), signing in to the store, its window (search and
-    // browsing), the favourites, the order history and the downloads window are served.
+    // The rest of the Server menu waits for its client. The session's own commands (connecting,
+    // logging in and out, the password, the server's sets, the administration), signing in to
+    // the store, its window (search and browsing), the favourites, the cart, the order history
+    // and the downloads window are served.
     static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
@@ -205,7 +205,9 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
         QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
         QStringLiteral("storeFavoritesRemoveSelection:"), QStringLiteral("storeGoHome:"),
-        QStringLiteral("storeCartShow:"), QStringLiteral("storeCartCheckOut:")};
+        QStringLiteral("storeCartShow:"), QStringLiteral("storeCartCheckOut:"),
+        QStringLiteral("storeCartAddSelection:"), QStringLiteral("storeCartRemoveSelection:"),
+        QStringLiteral("storeOrderHistoryDownloadSelection:")};
     if (served.contains(action))
         return false;
     if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
@@ -260,21 +262,21 @@ bool isServerItemType(int type)
 
 namespace {
 
-std::function<bool()> &storeSelectionAnswer()
+std::function<bool(int)> &storeSelectionAnswer()
 {
-    static std::function<bool()> answer;
+    static std::function<bool(int)> answer;
     return answer;
 }
 
 // The frame's state, or the store window's own answer where it gives one.
-bool storeSelectionActions(const MenuState &s)
+bool storeSelectionActions(const MenuState &s, int tag)
 {
-    return s.storeSelectionActionsEnabled || (storeSelectionAnswer() && storeSelectionAnswer()());
+    return s.storeSelectionActionsEnabled || (storeSelectionAnswer() && storeSelectionAnswer()(tag));
 }
 
 } // namespace
 
-void setStoreSelectionAnswer(std::function<bool()> answer)
+void setStoreSelectionAnswer(std::function<bool(int)> answer)
 {
     storeSelectionAnswer() = std::move(answer);
 }
@@ -440,20 +442,22 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
                       "   Show Number of Fonts");
     case 6051: return enabled(s.mainVisible && !s.favoritesSelected);
     case 6052:
-        return enabled(s.mainVisible && storeSelectionActions(s) && (s.storeBrowserSelected || s.cartSelected));
+        return enabled(s.mainVisible && storeSelectionActions(s, tag) && (s.storeBrowserSelected || s.cartSelected));
     case 6053:
-        return enabled(s.mainVisible && storeSelectionActions(s) && s.favoritesSelected);
+        return enabled(s.mainVisible && storeSelectionActions(s, tag) && s.favoritesSelected);
     case 6061: return enabled(s.mainVisible && !s.cartSelected);
     case 6062:
-        return enabled(s.mainVisible && s.storeSelectionActionsEnabled
+        return enabled(s.mainVisible && storeSelectionActions(s, tag)
                        && (s.storeBrowserSelected || s.favoritesSelected));
     case 6063:
-        return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.cartSelected);
+        // The cart's own window answers for its selection.
+        return enabled(s.mainVisible && (s.storeSelectionActionsEnabled ? s.cartSelected : storeSelectionActions(s, tag)));
     case 6064: return enabled(s.mainVisible && s.cartSelected && s.storeHasRootItem);
     case 6071: return enabled(s.mainVisible && !s.orderHistorySelected);
     case 6081: return titled(s.mainVisible && !s.modalOrSheet, s.storeSignedIn, "Sign Out", "Sign In...");
     case 6072:
-        return enabled(s.mainVisible && s.storeSelectionActionsEnabled && s.orderHistorySelected);
+        return enabled(s.mainVisible && (s.storeSelectionActionsEnabled ? s.orderHistorySelected
+                                                                        : storeSelectionActions(s, tag)));
     case 9013: return enabled(s.devMode);
     default:
         return enabled(true);

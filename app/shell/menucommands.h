@@ -116,8 +116,9 @@ struct MenuValidation
 
 // The decision for the item with that tag.
 MenuValidation validateMenuItem(int tag, const MenuState &state);
-// Whether the store window has fonts chosen that its selection commands can act on.
-void setStoreSelectionAnswer(std::function<bool()> answer);
+// Whether the store's windows have fonts or orders chosen that the command with that tag can
+// act on.
+void setStoreSelectionAnswer(std::function<bool(int tag)> answer);
 
 // The source-item types of font servers (server items, accounts, libraries, sets, smart sets).
 bool isServerItemType(int type);

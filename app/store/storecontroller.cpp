@@ -3,8 +3,11 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "store/storeconnection.h"
+#include "store/storecartcontroller.h"
+#include "store/storefavoritescontroller.h"
 #include "additions/corecontroller.h"
 #include "store/storelinks.h"
+#include "additions/userdefaults.h"
 #include "store/storerequest.h"
 #include "store/storesession.h"
 
@@ -19,6 +22,32 @@ StoreController *s_shared = nullptr;
 QVariantMap statusOf(const QVariantMap &reply)
 {
     return reply.value(QStringLiteral("status")).toMap();
+}
+
+QList<int> rowPath(QModelIndex index)
+{
+    QList<int> path;
+    for (index = index.siblingAtColumn(0); index.isValid(); index = index.parent())
+        path.prepend(index.row());
+    return path;
+}
+
+QModelIndexList rowsForPaths(const QAbstractItemModel &model, const QList<QList<int>> &paths)
+{
+    QModelIndexList rows;
+    for (const QList<int> &path : paths) {
+        QModelIndex index;
+        for (int row : path) {
+            if (row < 0 || row >= model.rowCount(index)) {
+                index = {};
+                break;
+            }
+            index = model.index(row, 0, index);
+        }
+        if (index.isValid())
+            rows.append(index);
+    }
+    return rows;
 }
 
 } // namespace
@@ -74,7 +103,8 @@ void StoreController::goSearch()
     emit storeItemWanted();
     switchToViews(SearchForm, ResultList, Preview);
     emit focusSearchField();
-    buildPreview(m_results.fontsForRows(m_selection), false);
+    buildPreview(m_results.fontsForRows(selectedRows()), false);
+    addCurrentState();
 }
 
 void StoreController::goHome()
@@ -88,12 +118,14 @@ void StoreController::showMoreInformation(bool show)
     if (!m_split)
         return;
     switchToViews(m_top, m_middle, show ? AboutWebView : Preview);
+    updateCurrentState();
 }
 
 void StoreController::loadWebsite()
 {
     if (m_mainPageURL.isValid() && m_mainWebPage == m_mainPageURL) {
         switchToView(MainWebView);
+        addCurrentState();
         return;
     }
     const QUrl descriptor(CoreController::sharedController().storeWebsiteURL());
@@ -102,6 +134,7 @@ void StoreController::loadWebsite()
         m_mainWebPage = page;
         emit webPageWanted(MainWebView, page);
         switchToView(MainWebView);
+        addCurrentState();
     });
 }
 
@@ -114,6 +147,7 @@ void StoreController::directlyLoadMoreInformation(const QString &descriptorAddre
             return;
         m_infoWebPage = page;
         emit webPageWanted(AboutWebView, page);
+        updateCurrentState();
     });
 }
 
@@ -159,6 +193,7 @@ void StoreController::goBrowse()
 {
     emit storeItemWanted();
     switchToViews(Browser, BrowserResultList, m_bottom == AboutWebView ? AboutWebView : Preview);
+    addCurrentState();
     initialBrowserLoad();
 }
 
@@ -348,6 +383,7 @@ void StoreController::handleRequestedURL(const QString &text)
         m_form.setText(StoreSearchForm::Text, link.term);
         emit searchFormChanged();
         submitSearch();
+        addCurrentState();
         return;
     case StoreLinks::Link::Kind::Request:
         sendRequestWithCode(link.linkCode, link.identifier, link.term);
@@ -363,14 +399,18 @@ void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserL
     if (root == model.rootItem())
         return;
     ++m_listGeneration[browserList];
-    if (!browserList)
+    // The old rows die with the old root.
+    if (m_selectionInBrowser == browserList)
         m_selection.clear();
+    m_rowPaths[browserList].clear();
     m_pager.removeAllItems();
     emit previewChanged();
     if (root && !sorted)
         root->sortFamilyWeightsWithParameters(m_sort.parameters());
     model.setRootItem(std::move(root));
     emit rootShown(browserList);
+    // The shown state's list is the new one.
+    updateCurrentState();
 }
 
 bool StoreController::sortColumnClicked(const QString &identifier)
@@ -381,7 +421,7 @@ bool StoreController::sortColumnClicked(const QString &identifier)
     m_results.sortWithParameters(parameters);
     m_browserResults.sortWithParameters(parameters);
     m_sort.store();
-    buildPreview(listModelShown().fontsForRows(m_selection), true);
+    buildPreview(listModelShown().fontsForRows(selectedRows()), true);
     return true;
 }
 
@@ -390,12 +430,29 @@ StoreResultModel &StoreController::listModelShown()
     return m_top == Browser ? m_browserResults : m_results;
 }
 
+QModelIndexList StoreController::selectedRows() const
+{
+    if (m_selectionInBrowser != (m_top == Browser))
+        return {};
+    const StoreResultModel *model = m_selectionInBrowser ? &m_browserResults : &m_results;
+    QModelIndexList rows;
+    for (const QModelIndex &row : m_selection)
+        if (row.isValid() && row.model() == model)
+            rows.append(row);
+    return rows;
+}
+
 void StoreController::listSelectionChanged(const QModelIndexList &rows)
 {
+    m_selectionInBrowser = m_top == Browser;
     m_selection = rows;
+    m_rowPaths[m_selectionInBrowser].clear();
+    for (const QModelIndex &row : rows)
+        m_rowPaths[m_selectionInBrowser].append(rowPath(row));
     buildPreview(listModelShown().fontsForRows(rows), false);
+    updateCurrentState();
     // The first selected row's "more information" page; a pack member stands for its weight.
-    if (rows.isEmpty())
+    if (rows.isEmpty() || m_restoring)
         return;
     StoreResultModel &model = listModelShown();
     QModelIndex first = rows.first().siblingAtColumn(0);
@@ -403,6 +460,121 @@ void StoreController::listSelectionChanged(const QModelIndexList &rows)
         first = first.parent();
     if (const QVariantMap *infos = model.infosAt(first))
         directlyLoadMoreInformation(infos->value(QStringLiteral("info")).toString());
+}
+
+// --- Actions on the selection ---
+
+bool StoreController::selectionActionsEnabled() const
+{
+    if (!buttonsEnabled() || !m_split)
+        return false;
+    const bool listShown = m_middle == ResultList || m_bottom == ResultList || m_middle == BrowserResultList
+                           || m_top == ResultList;
+    return listShown && !selectedRows().isEmpty();
+}
+
+QStringList StoreController::selectedMaterialNumbers() const
+{
+    const StoreResultModel &model = m_selectionInBrowser ? m_browserResults : m_results;
+    return StoreFavoritesController::materialNumbers(model, selectedRows());
+}
+
+void StoreController::addSelectionToCart()
+{
+    if (selectionActionsEnabled())
+        StoreCartController::sharedController().addToCart(selectedMaterialNumbers());
+}
+
+void StoreController::addSelectionToFavorites()
+{
+    if (selectionActionsEnabled())
+        StoreFavoritesController::sharedController().addToFavorites(selectedMaterialNumbers());
+}
+
+// --- History ---
+
+StoreInterfaceState StoreController::interfaceState() const
+{
+    StoreInterfaceState state;
+    state.valid = true;
+    state.current = m_current;
+    state.top = m_top;
+    state.middle = m_middle;
+    state.bottom = m_bottom;
+    state.split = m_split;
+    state.mainRows = m_rowPaths[0];
+    state.browserRows = m_rowPaths[1];
+    state.root = m_results.rootItem();
+    state.browserRoot = m_browserResults.rootItem();
+    state.infoPage = m_infoWebPage;
+    state.storePage = m_mainWebPage;
+    return state;
+}
+
+void StoreController::setInterfaceState(const StoreInterfaceState &state)
+{
+    if (!state.valid)
+        return;
+    m_restoring = true;
+    emit storeItemWanted();
+    if (state.infoPage != m_infoWebPage) {
+        m_infoWebPage = state.infoPage;
+        emit webPageWanted(AboutWebView, state.infoPage.isEmpty() ? QUrl(QStringLiteral("about:blank")) : state.infoPage);
+    }
+    if (!state.storePage.isEmpty() && state.storePage != m_mainWebPage) {
+        m_mainWebPage = state.storePage;
+        emit webPageWanted(MainWebView, state.storePage);
+    }
+    setRootItem(state.browserRoot, true);
+    setRootItem(state.root, false);
+    m_split = state.split;
+    if (state.split) {
+        m_top = ViewType(state.top);
+        m_middle = ViewType(state.middle);
+        m_bottom = ViewType(state.bottom);
+    } else {
+        m_current = ViewType(state.current);
+    }
+    emit layoutChanged();
+    emit selectRows(rowsForPaths(m_results, state.mainRows), false);
+    emit selectRows(rowsForPaths(m_browserResults, state.browserRows), true);
+    m_rowPaths[0] = state.mainRows;
+    m_rowPaths[1] = state.browserRows;
+    m_restoring = false;
+}
+
+void StoreController::addCurrentState()
+{
+    m_history.addItem(interfaceState());
+    emit historyChanged();
+}
+
+void StoreController::updateCurrentState()
+{
+    if (!m_restoring && m_storeItemSelected)
+        m_history.updateCurrent(interfaceState());
+}
+
+void StoreController::goBack()
+{
+    const StoreInterfaceState *state = m_history.goBack();
+    if (!state) {
+        Prompt::current().beep();
+        return;
+    }
+    setInterfaceState(StoreInterfaceState(*state));
+    emit historyChanged();
+}
+
+void StoreController::goForward()
+{
+    const StoreInterfaceState *state = m_history.goForward();
+    if (!state) {
+        Prompt::current().beep();
+        return;
+    }
+    setInterfaceState(StoreInterfaceState(*state));
+    emit historyChanged();
 }
 
 // --- Family browser ---
@@ -500,6 +672,15 @@ void StoreController::previewEdit()
     m_pager.readdress(StoreSession::sharedSession().imageURL(), StorePreview::Settings::fromDefaults(),
                       m_previewWidth);
     emit previewChanged();
+}
+
+void StoreController::setPreviewColor(bool background, const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    UserDefaults::standardUserDefaults().setObject(
+        UserDefaults::archivedColor(color),
+        background ? QStringLiteral("storePreviewBackgroundColor") : QStringLiteral("storePreviewFontColor"));
 }
 
 void StoreController::pagerBack()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/storebrowsermodel.h"
+#include "store/storehistory.h"
 #include "store/storepreview.h"
 #include "store/storeresultmodel.h"
 #include "store/storesearch.h"
@@ -102,10 +103,35 @@ public:
     // A click on an entry; `families` are the selected family rows of its column.
     void browserClicked(const QModelIndex &entry, const QModelIndexList &families);
 
+    // --- Actions on the selection ---
+    // The list's selection can go to the cart or the favourites: a list is shown in the split
+    // layout, something is selected in it and no request runs.
+    bool selectionActionsEnabled() const;
+    // The selected fonts' material numbers, in row order.
+    QStringList selectedMaterialNumbers() const;
+    void addSelectionToCart();
+    void addSelectionToFavorites();
+
+    // --- History ---
+    StoreInterfaceState interfaceState() const;
+    // Shows the state; an invalid one changes nothing. The web views load only pages they
+    // do not show already.
+    void setInterfaceState(const StoreInterfaceState &state);
+    const StoreHistory &history() const { return m_history; }
+    void addCurrentState();
+    // Only while the source list's store item is selected: the favourites use the same list.
+    void updateCurrentState();
+    void setStoreItemSelected(bool selected) { m_storeItemSelected = selected; }
+    // At either end the history beeps.
+    void goBack();
+    void goForward();
+
     // --- Preview ---
     void setPreviewAreaWidth(double width) { m_previewWidth = width; }
     // The settings changed: new addresses for every entry.
     void previewEdit();
+    // Kept for the next preview; the tiles shown keep theirs until the preview is applied.
+    void setPreviewColor(bool background, const QColor &color);
     void pagerBack();
     void pagerForward();
 
@@ -125,6 +151,7 @@ signals:
     void previewChanged();
     // A web view should show the page (AboutWebView or MainWebView).
     void webPageWanted(StoreController::ViewType view, const QUrl &page);
+    void historyChanged();
 
 private:
     StoreController();
@@ -135,6 +162,8 @@ private:
     void receivedBrowseFamilies(const StoreConnection::Result &result);
     void buildPreview(const std::vector<StoreSelectedFont> &fonts, bool reload);
     StoreResultModel &listModelShown();
+    // The rows of m_selection that still belong to the list shown.
+    QModelIndexList selectedRows() const;
     // Builds and sorts the list of a reply's families on a worker; `shown` runs on this
     // thread once it is the list's root, unless a newer list came first.
     void showFamilies(const QVariantList &families, bool browserList, std::function<void()> shown);
@@ -147,6 +176,12 @@ private:
     StoreSearch::SortSettings m_sort;
     QPointer<StoreConnection> m_connection;
     QModelIndexList m_selection;
+    bool m_selectionInBrowser = false;
+    QList<QList<int>> m_rowPaths[2];
+    StoreHistory m_history;
+    // A state is being shown: selection changes neither load pages nor change the history.
+    bool m_restoring = false;
+    bool m_storeItemSelected = true;
 
     bool m_split = false;
     ViewType m_current = IdlePage;

@@ -1,5 +1,8 @@
 #include "store/storeorderhistorycontroller.h"
 
+#include "store/storefontinfo.h"
+#include <QSet>
+
 #include "additions/localization.h"
 #include "additions/characterlisting.h"
 #include "additions/stringadditions.h"
@@ -297,6 +300,43 @@ void StoreOrderHistoryController::downloadFonts(const QModelIndexList &rows)
         if (!text(font->parent()->infos(), "id").isEmpty() && !text(font->infos(), "materialnr").isEmpty()
             && !text(font->infos(), "name").isEmpty())
             downloads.downloadFont(*font);
+}
+
+QList<QVariantMap> StoreOrderHistoryController::currentSelection(const QModelIndexList &rows) const
+{
+    QModelIndexList sorted;
+    for (const QModelIndex &row : rows)
+        if (row.isValid())
+            sorted.append(row.siblingAtColumn(0));
+    const auto key = [](const QModelIndex &index) {
+        return index.parent().isValid() ? std::pair(index.parent().row(), index.row()) : std::pair(index.row(), -1);
+    };
+    std::sort(sorted.begin(), sorted.end(),
+              [&key](const QModelIndex &a, const QModelIndex &b) { return key(a) < key(b); });
+    QList<QVariantMap> weights;
+    QSet<const OrderItemFont *> seen;
+    const auto add = [&](const OrderItemFont *font) {
+        if (!seen.contains(font)) {
+            seen.insert(font);
+            weights.append(font->infos());
+        }
+    };
+    for (const QModelIndex &row : std::as_const(sorted)) {
+        if (const OrderItem *order = m_model.orderAt(row)) {
+            for (const auto &font : order->fonts())
+                add(font.get());
+        } else if (const OrderItemFont *font = m_model.fontAt(row)) {
+            add(font);
+        }
+    }
+    return weights;
+}
+
+void StoreOrderHistoryController::showInfo(const QModelIndexList &rows) const
+{
+    const QList<QVariantMap> weights = currentSelection(rows);
+    if (!weights.isEmpty())
+        StoreFontInfoController::sharedController().showInfosForWeights(weights, QStringLiteral("summary"));
 }
 
 void StoreOrderHistoryController::downloadInvoice(const QModelIndexList &rows)

@@ -62,6 +62,10 @@ public:
     // The selected rows, in row order.
     void downloadFonts(const QModelIndexList &rows);
     void downloadInvoice(const QModelIndexList &rows);
+    // The fonts the rows stand for, in row order without repeats: an order gives its fonts.
+    QList<QVariantMap> currentSelection(const QModelIndexList &rows) const;
+    // Opens the store's information window on the selected fonts.
+    void showInfo(const QModelIndexList &rows) const;
     bool loading() const { return m_connection != nullptr; }
 
 signals:

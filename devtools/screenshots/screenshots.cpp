@@ -564,6 +564,7 @@ void saveStoreWindow(const QString &output)
     save(&store, output, QStringLiteral("store-idle"));
 
     controller.switchToViews(StoreController::SearchForm, StoreController::ResultList, StoreController::Preview);
+    controller.addCurrentState();
     controller.searchTextChanged(StoreSearchForm::Text, QStringLiteral("vellum quarry"));
     controller.resultModel().setRootItem(StoreItem::storeItemWithArray(storeFamilies()));
     store.resultList()->expandAll();
@@ -583,6 +584,8 @@ void saveStoreWindow(const QString &output)
     store.characterSetInfoWindow()->close();
 
     controller.switchToViews(StoreController::Browser, StoreController::BrowserResultList, StoreController::Preview);
+    // Back leads to the search.
+    controller.addCurrentState();
     StoreBrowserModel &browser = controller.browserModel();
     browser.setRootRequested();
     const auto group = [](const char *name, const char *id, const char *code) {

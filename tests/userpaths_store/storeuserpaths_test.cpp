@@ -6,6 +6,7 @@
 #include "../peers/store/carthandlers.h"
 #include "../peers/store/favouritehandlers.h"
 #include "runningapp.h"
+#include "../activation/scriptedprompt.h"
 
 #include "activation/appleeventscontroller.h"
 #include "activation/fontcontroller.h"
@@ -25,6 +26,7 @@
 #include "store/storesignincontroller.h"
 #include "store/widgets/storeaccountassistantwindow.h"
 #include "store/widgets/storecartwindow.h"
+#include "store/widgets/storecharactersetfeaturesview.h"
 #include "store/widgets/storecharactersetinfowindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storedownloadswindow.h"
@@ -38,6 +40,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -793,4 +797,244 @@ TEST(StoreUserPaths, AHostsBuyRequestSearchesTheStoreForItsFont)
         EXPECT_TRUE(waitFor(asked));
         EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStore")));
     });
+}
+
+TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndForth)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    StoreCatalogue::serve(service);
+    auto book = std::make_shared<StoreFavouriteHandlers::Book>();
+    StoreFavouriteHandlers::serve(service, book);
+    service.setReply(2, {{"status", StoreService::status(0)}, {"login", QVariantMap{{"key", "K3Y"}}}});
+    service.setReply(10, {{"status", StoreService::status(0)}});
+    service.setReply(11, {{"status", StoreService::status(0)}});
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("storeAutoloadPreview"));
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("storePreviewFontColor"));
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
+        ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
+        type(QStringLiteral("corvid"));
+        press(Qt::Key_Return);
+        QTreeView *results = store->resultList();
+        StoreController &controller = StoreController::sharedController();
+        ASSERT_TRUE(waitFor([&] { return results->model()->rowCount() == 1 && !controller.requestRunning(); }));
+        const QModelIndex family = results->model()->index(0, 0);
+
+        // Nothing chosen: the selection's buttons and commands wait.
+        EXPECT_TRUE(store->addToCartButton()->isVisible());
+        EXPECT_FALSE(store->addToCartButton()->isEnabled());
+        EXPECT_FALSE(store->addToFavoritesButton()->isEnabled());
+        main.validateAll();
+        QAction *addToCart = main.actionNamed(QStringLiteral("storeCartAddSelection:"));
+        ASSERT_TRUE(addToCart);
+        EXPECT_FALSE(addToCart->isEnabled());
+        results->setFocus();
+        press(Qt::Key_End);
+        press(Qt::Key_Home);
+        ASSERT_TRUE(waitFor([&] { return store->addToCartButton()->isEnabled(); }));
+        EXPECT_TRUE(store->addToFavoritesButton()->isEnabled());
+        main.validateAll();
+        EXPECT_TRUE(addToCart->isEnabled());
+        EXPECT_FALSE(store->showCartButton()->isVisible());
+
+        // The button adds the family's weight; signed out, the sheet asks first.
+        QTest::mouseClick(store->addToCartButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        activate(signInSheet());
+        type(kEmail);
+        press(Qt::Key_Tab);
+        type(kPassword);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(11).size() == 1 && store->showCartButton()->isVisible(); }));
+        EXPECT_EQ(service.requestsWithCode(11).first().field("data[materialnr]"), QStringLiteral("3001"));
+        // The menu's command does the same.
+        activate(&main);
+        main.validateAll();
+        ASSERT_TRUE(addToCart->isEnabled());
+        addToCart->trigger();
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(11).size() == 2; }));
+        // Once something went into the cart, the way to it is at hand.
+        QTest::mouseClick(store->showCartButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([] { return StoreCommands::cartWindow() && StoreCommands::cartWindow()->isVisible(); }));
+        StoreCommands::cartWindow()->close();
+        activate(&main);
+
+        // A text colour chosen is kept; the tiles take it when the preview is applied.
+        ASSERT_TRUE(waitFor([&] { return !store->tiles().isEmpty(); }));
+        QTest::mouseClick(store->fontColorButton(), Qt::LeftButton);
+        QPointer<QColorDialog> colours;
+        ASSERT_TRUE(waitFor([&] {
+            colours = store->findChild<QColorDialog *>(QStringLiteral("previewFontColorDialog"));
+            return colours && colours->isVisible();
+        }));
+        colours->setCurrentColor(Qt::red);
+        auto *choice = colours->findChild<QDialogButtonBox *>();
+        ASSERT_TRUE(choice && choice->button(QDialogButtonBox::Ok));
+        QTest::mouseClick(choice->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !colours || !colours->isVisible(); }));
+        EXPECT_EQ(UserDefaults::unarchivedColor(UserDefaults::standardUserDefaults().objectForKey(
+                      QStringLiteral("storePreviewFontColor"))).rgb(),
+                  QColor(Qt::red).rgb());
+        EXPECT_TRUE(store->tiles().first()->entry().url.contains(QStringLiteral("fg_r=0&")));
+        activate(&main);
+        store->previewTextField()->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] {
+            return !store->tiles().isEmpty()
+                   && store->tiles().first()->entry().url.contains(QStringLiteral("fg_r=255&fg_g=0&fg_b=0"));
+        }));
+
+        // Browse, then back to the search with its list and selection, and forward again.
+        QTest::mouseClick(store->browseButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return store->browser()->isVisible() && store->browser()->model()->rowCount() == 2; }));
+        EXPECT_TRUE(store->backButton()->isEnabled());
+        EXPECT_FALSE(store->forwardButton()->isEnabled());
+        QTest::mouseClick(store->backButton(), Qt::LeftButton);
+        EXPECT_TRUE(store->searchField()->isVisible());
+        EXPECT_TRUE(results->isVisible());
+        EXPECT_EQ(results->selectionModel()->selectedRows().value(0), family);
+        EXPECT_TRUE(store->forwardButton()->isEnabled());
+        // From the keyboard: Alt+Right and Alt+Left.
+        results->setFocus();
+        press(Qt::Key_Right, Qt::AltModifier);
+        EXPECT_TRUE(store->browser()->isVisible());
+        EXPECT_FALSE(store->forwardButton()->isEnabled());
+        const int beeps = prompt.beeps;
+        store->browser()->setFocus();
+        press(Qt::Key_Right, Qt::AltModifier);
+        EXPECT_EQ(prompt.beeps, beeps + 1);
+        press(Qt::Key_Left, Qt::AltModifier);
+        EXPECT_TRUE(store->searchField()->isVisible());
+
+        // The favourites take the list; coming back to the store shows the search as it was.
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeFavoritesShow:"))->trigger();
+        ASSERT_TRUE(waitFor([&] {
+            return service.requestsWithCode(20).size() == 1 && !StoreFavoritesController::sharedController().loading();
+        }));
+        EXPECT_FALSE(store->searchField()->isVisible());
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        ASSERT_TRUE(waitFor([&] { return store->searchField()->isVisible(); }));
+        ASSERT_EQ(results->model()->rowCount(), 1);
+        EXPECT_EQ(results->model()->index(0, 0).data().toString(), QStringLiteral("Corvid Serif (Northline)"));
+        EXPECT_EQ(results->selectionModel()->selectedRows().value(0), results->model()->index(0, 0));
+        EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
+        CoreController::sharedController().setStoreSignInKey(QString());
+    });
+    Keychain::setStore(nullptr);
+}
+
+TEST(StoreUserPaths, AnOrderedFontsInformationExplainsItsFeatures)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    StoreCatalogue::serve(service);
+    auto book = std::make_shared<StoreFavouriteHandlers::Book>();
+    StoreFavouriteHandlers::serve(service, book);
+    service.setReply(2, {{"status", StoreService::status(0)}, {"login", QVariantMap{{"key", "K3Y"}}}});
+    const QVariantMap font{{"id", "3001"}, {"name", "Corvid Serif Text"}, {"materialnr", "3001"}, {"format", "OT"},
+                           {"licensecount", "1"}, {"cf", "Latin,Kerning"}};
+    const QVariantMap other{{"id", "3002"}, {"name", "Corvid Serif Bold"}, {"materialnr", "3002"}, {"format", "OT"},
+                            {"licensecount", "1"}, {"cf", "Latin"}};
+    const QVariantMap paid{{"id", "77"}, {"renr", "R-77"}, {"paid", true}, {"orderdate", "1700000000"},
+                           {"articles", QVariantList{font, other}}};
+    service.setReply(4, {{"status", StoreService::status(0)}, {"order", QVariantList{paid}}});
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeSignInOrOut:"))->trigger();
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        activate(signInSheet());
+        type(kEmail);
+        press(Qt::Key_Tab);
+        type(kPassword);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([] { return StoreSignInController::sharedController().signedIn() && !signInSheet(); }));
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeOrderHistoryShow:"))->trigger();
+        StoreOrderHistoryWindow *history = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            history = StoreCommands::orderHistoryWindow();
+            return history && history->isVisible() && history->orderList()->model()->rowCount() == 1;
+        }));
+        QAbstractItemModel *model = history->orderList()->model();
+        const QModelIndex order = model->index(0, 0);
+        ASSERT_EQ(model->rowCount(order), 2);
+        // Store > Download Selected Orders follows the window's selection.
+        main.validateAll();
+        QAction *download = main.actionNamed(QStringLiteral("storeOrderHistoryDownloadSelection:"));
+        ASSERT_TRUE(download);
+        EXPECT_TRUE(download->isEnabled());
+        history->orderList()->clearSelection();
+        main.validateAll();
+        EXPECT_FALSE(download->isEnabled());
+
+        // Ctrl+I on an ordered font shows its information.
+        activate(history);
+        history->orderList()->setFocus();
+        history->orderList()->setCurrentIndex(model->index(0, 0, order));
+        press(Qt::Key_I, Qt::ControlModifier);
+        StoreFontInfoWindow *info = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const auto open = StoreFontInfoWindow::openWindows();
+            return open.size() == 1 && (info = open.first())->isVisible() && info->featuresView();
+        }));
+        EXPECT_EQ(service.requestsWithCode(211).value(0).field("data[weightid]"), QStringLiteral("3001"));
+        EXPECT_FALSE(info->weightChooser()->isEnabled());
+        StoreCharacterSetFeaturesView *features = info->featuresView();
+        EXPECT_EQ(features->features(), QStringList({"Latin", "Kerning"}));
+        EXPECT_EQ(features->accessibleName(), QStringLiteral("Character Set Features"));
+
+        // The features, from the keyboard: the second one explained.
+        activate(info);
+        features->setFocus();
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(info->characterSetInfoWindow());
+        EXPECT_TRUE(info->characterSetInfoWindow()->isVisible());
+        EXPECT_EQ(info->characterSetInfoWindow()->code(), QStringLiteral("Kerning"));
+        // A click on the first row explains that one in the same window.
+        QTest::mouseClick(features, Qt::LeftButton, {}, features->rowRect(0).center());
+        EXPECT_EQ(info->characterSetInfoWindow()->code(), QStringLiteral("Latin"));
+        info->characterSetInfoWindow()->close();
+        activate(info);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([] { return StoreFontInfoWindow::openWindows().isEmpty(); }));
+
+        // A double click on the order opens one window for both of its fonts.
+        activate(history);
+        const QPoint onOrder = history->orderList()->visualRect(order).center();
+        QTest::mouseClick(history->orderList()->viewport(), Qt::LeftButton, {}, onOrder);
+        QTest::mouseDClick(history->orderList()->viewport(), Qt::LeftButton, {}, onOrder);
+        ASSERT_TRUE(waitFor([&] {
+            const auto open = StoreFontInfoWindow::openWindows();
+            return open.size() == 1 && (info = open.first())->isVisible();
+        }));
+        EXPECT_TRUE(info->weightChooser()->isEnabled());
+        EXPECT_EQ(info->weightChooser()->count(), 2);
+        // The double click downloaded nothing.
+        EXPECT_TRUE(service.requestsWithCode(601).isEmpty());
+        EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
+        CoreController::sharedController().setStoreSignInKey(QString());
+    });
+    Keychain::setStore(nullptr);
 }

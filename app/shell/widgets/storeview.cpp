@@ -4,7 +4,11 @@
 #include "shell/appcontroller.h"
 #include "shell/menucommands.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "store/storecartcontroller.h"
 #include "store/storecontroller.h"
+#include "store/storeorderhistorycontroller.h"
+#include "store/widgets/storecartwindow.h"
+#include "store/widgets/storeorderhistorywindow.h"
 #include "store/storefavoritescontroller.h"
 #include "store/storeresultmodel.h"
 #include "store/widgets/storecommands.h"
@@ -17,12 +21,41 @@
 void installStoreView(MainWindowFrame &window, SourcesController &sources)
 {
     StoreController &controller = StoreController::sharedController();
-    window.setContentProvider(MainContentViewKind::Store, []() -> QWidget * { return StoreCommands::makeStoreWindow(); });
+    window.setContentProvider(MainContentViewKind::Store, [&window]() -> QWidget * {
+        const bool made = StoreCommands::storeWindow() != nullptr;
+        StoreWindow *store = StoreCommands::makeStoreWindow();
+        if (!made)
+            QObject::connect(store, &StoreWindow::showCartRequested, &window, [&window] {
+                if (QAction *show = window.actionNamed(QStringLiteral("storeCartShow:")))
+                    show->trigger();
+            });
+        return store;
+    });
+    // The store item keeps what the store showed while another item is selected, and shows it
+    // again when it is chosen, unless the store itself chose it to show something new.
+    struct Kept
+    {
+        bool storeWasSelected = false;
+        bool storeChoosing = false;
+        StoreInterfaceState state;
+    };
+    auto kept = std::make_shared<Kept>();
+    QObject::connect(&sources, &SourcesController::selectionChanged, &controller, [kept, &sources, &controller] {
+        const bool store = sources.storeSelected();
+        controller.setStoreItemSelected(store);
+        if (kept->storeWasSelected && !store)
+            kept->state = controller.interfaceState();
+        else if (!kept->storeWasSelected && store && !kept->storeChoosing && kept->state.valid)
+            controller.setInterfaceState(kept->state);
+        kept->storeWasSelected = store;
+    });
     // Searches started elsewhere (a link, a document's missing font) show the store.
-    QObject::connect(&controller, &StoreController::storeItemWanted, &window, [&window, &sources] {
+    QObject::connect(&controller, &StoreController::storeItemWanted, &window, [&window, &sources, kept] {
         if (!sources.storeSelected()) {
+            kept->storeChoosing = true;
             sources.setShowStoreItem(true);
             sources.selectStoreItem();
+            kept->storeChoosing = false;
         }
         window.show();
         window.raise();
@@ -75,10 +108,26 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
             favorites.removeFromFavorites(model, rows);
         });
     });
-    setStoreSelectionAnswer([&controller] {
+    window.setHandler(QStringLiteral("storeCartAddSelection:"), [&controller] { controller.addSelectionToCart(); });
+    window.setHandler(QStringLiteral("storeCartRemoveSelection:"), [] {
+        if (StoreCartWindow *cart = StoreCommands::cartWindow(); cart && cart->isVisible())
+            cart->removeButton()->click();
+    });
+    window.setHandler(QStringLiteral("storeOrderHistoryDownloadSelection:"), [] {
+        if (StoreOrderHistoryWindow *orders = StoreCommands::orderHistoryWindow(); orders && orders->isVisible())
+            orders->downloadSelection();
+    });
+    setStoreSelectionAnswer([&controller](int tag) {
+        if (tag == 6063) {
+            StoreCartWindow *cart = StoreCommands::cartWindow();
+            return cart && cart->isVisible() && cart->removeButton()->isEnabled();
+        }
+        if (tag == 6072) {
+            StoreOrderHistoryWindow *orders = StoreCommands::orderHistoryWindow();
+            return orders && orders->isVisible() && orders->downloadButton()->isEnabled();
+        }
         StoreWindow *store = StoreCommands::storeWindow();
-        return store && store->isVisible() && !controller.requestRunning()
-               && store->shownList()->selectionModel()->hasSelection();
+        return store && store->isVisible() && controller.selectionActionsEnabled();
     });
     QObject::connect(&controller, &StoreController::previewChanged, &window, [&window] { window.validateAll(); });
     StoreFontInfoWindow::install(&window);

@@ -1,5 +1,9 @@
 #include "store/widgets/storefontinfowindow.h"
 
+#include "store/storecharactersets.h"
+#include "store/widgets/storecharactersetfeaturesview.h"
+#include "store/widgets/storecharactersetinfowindow.h"
+
 #include "additions/localization.h"
 #include "store/storefontinfo.h"
 
@@ -233,6 +237,7 @@ void StoreFontInfoWindow::showSummary()
 {
     // The rows are rebuilt as a whole for every weight.
     delete m_rows;
+    m_features = nullptr;
     m_rows = new QWidget(m_summary);
     m_summaryLayout->insertWidget(0, m_rows);
     if (!m_controller)
@@ -244,6 +249,20 @@ void StoreFontInfoWindow::showSummary()
     for (const StoreFontInfoWindowController::Row &row : m_controller->summaryRows()) {
         auto *title = new QLabel(row.title + QLatin1Char(':'));
         title->setStyleSheet(QStringLiteral("font-weight: bold"));
+        const QVariantMap *weight = m_controller->currentWeight();
+        if (row.title == localizedString("Character Set Features") && weight) {
+            // The codes as pictures with labels; each explains itself.
+            m_features = new StoreCharacterSetFeaturesView;
+            m_features->setFeatures(StoreCharacterSets::codes(weight->value(QStringLiteral("cf"))));
+            connect(m_features, &StoreCharacterSetFeaturesView::codeClicked, this, [this](const QString &code) {
+                if (!m_characterSetInfo)
+                    m_characterSetInfo = new StoreCharacterSetInfoWindow(this);
+                m_characterSetInfo->showInfoFor(code);
+            });
+            title->setBuddy(m_features);
+            form->addRow(title, m_features);
+            continue;
+        }
         auto *content = new QLabel(row.content);
         content->setWordWrap(true);
         content->setTextFormat(Qt::PlainText);

@@ -17,6 +17,8 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 class QVBoxLayout;
+class StoreCharacterSetFeaturesView;
+class StoreCharacterSetInfoWindow;
 
 
 // One store font information window: a weight chooser with previous and next, the tabs
@@ -41,6 +43,10 @@ public:
     QTreeView *characterMapList() const { return m_maps; }
     QLabel *characterMapImage() const { return m_image; }
     QPlainTextEdit *licenceView() const { return m_licence; }
+    // The weight's character-set and feature codes in the summary, when it has any.
+    StoreCharacterSetFeaturesView *featuresView() const { return m_features; }
+    // The explanation of a code, once one was asked for.
+    StoreCharacterSetInfoWindow *characterSetInfoWindow() const { return m_characterSetInfo; }
     // The summary's rows as shown: title and content.
     QList<QPair<QString, QString>> summaryRows() const;
 
@@ -65,6 +71,8 @@ private:
     QWidget *m_summary;
     QVBoxLayout *m_summaryLayout;
     QWidget *m_rows = nullptr;
+    StoreCharacterSetFeaturesView *m_features = nullptr;
+    StoreCharacterSetInfoWindow *m_characterSetInfo = nullptr;
     QPlainTextEdit *m_licence;
     QScrollArea *m_imageArea;
     QLabel *m_image;

@@ -35,6 +35,10 @@ StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &co
     m_status = new QLabel(this);
     m_status->setAccessibleName(localizedString("Status"));
     m_reload = new QPushButton(localizedString("&Reload"), this);
+    m_info = new QPushButton(localizedString("In&fo"), this);
+    m_info->setObjectName(QStringLiteral("infoButton"));
+    m_info->setAccessibleName(localizedString("Font Information"));
+    m_info->setToolTip(localizedString("Show the information of the selected fonts (Ctrl+I)"));
     m_invoice = new QPushButton(localizedString("&Invoice"), this);
     m_invoice->setObjectName(QStringLiteral("invoiceButton"));
     m_invoice->setToolTip(localizedString("Download the invoices of the selected orders"));
@@ -45,6 +49,7 @@ StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &co
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_status, 1);
     buttons->addWidget(m_reload);
+    buttons->addWidget(m_info);
     buttons->addWidget(m_invoice);
     buttons->addWidget(m_download);
     auto *layout = new QVBoxLayout(this);
@@ -62,7 +67,26 @@ StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &co
         m_controller.downloadInvoice(m_list->selectionModel()->selectedRows());
     });
     connect(m_reload, &QPushButton::clicked, this, [this] { m_controller.loadOrderHistory(); });
-    connect(m_list, &QTreeView::activated, this, &StoreOrderHistoryWindow::downloadSelection);
+    // A double click shows the fonts' information; Return downloads, as the default button does.
+    m_list->setExpandsOnDoubleClick(false);
+    connect(m_list, &QTreeView::doubleClicked, this, [this] {
+        m_controller.showInfo(m_list->selectionModel()->selectedRows());
+    });
+    auto *returnKey = new QAction(m_list);
+    returnKey->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    returnKey->setShortcutContext(Qt::WidgetShortcut);
+    connect(returnKey, &QAction::triggered, this, [this] {
+        if (m_download->isEnabled())
+            downloadSelection();
+    });
+    m_list->addAction(returnKey);
+    auto *info = new QAction(this);
+    info->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(info, &QAction::triggered, m_info, &QPushButton::click);
+    addAction(info);
+    connect(m_info, &QPushButton::clicked, this, [this] {
+        m_controller.showInfo(m_list->selectionModel()->selectedRows());
+    });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &StoreOrderHistoryWindow::updateButtons);
     connect(&controller.model(), &QAbstractItemModel::modelReset, this, [this] {
@@ -96,5 +120,6 @@ void StoreOrderHistoryWindow::updateButtons()
     const bool selected = m_list->selectionModel()->hasSelection();
     m_download->setEnabled(selected);
     m_invoice->setEnabled(selected);
+    m_info->setEnabled(selected);
     m_reload->setEnabled(!m_controller.loading());
 }

@@ -18,6 +18,7 @@ public:
     QTreeView *orderList() const { return m_list; }
     QPushButton *downloadButton() const { return m_download; }
     QPushButton *invoiceButton() const { return m_invoice; }
+    QPushButton *infoButton() const { return m_info; }
     void downloadSelection();
 
 private:
@@ -29,4 +30,5 @@ private:
     QPushButton *m_download;
     QPushButton *m_invoice;
     QPushButton *m_reload;
+    QPushButton *m_info;
 };

@@ -13,6 +13,9 @@ class StoreWebPageView : public QWidget
 public:
     using QWidget::QWidget;
     virtual void load(const QUrl &page) = 0;
+    // Loads the page off screen first and shows it once it is complete; a page asked for
+    // while another is being preloaded is dropped.
+    virtual void preload(const QUrl &page) { load(page); }
     virtual QUrl url() const = 0;
 };
 

@@ -8,12 +8,15 @@
 #include "store/widgets/storecharactersetsdelegate.h"
 #include "store/widgets/storewebpages.h"
 #include "additions/userdefaults.h"
+#include "store/storecartcontroller.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QShortcut>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,6 +42,21 @@ namespace {
 constexpr int kTitleBarHeight = 18;
 // The service renders 1.5 pixels per point of the preview area.
 constexpr qreal kServiceScale = 1.5;
+
+// A colour chooser's face: a framed swatch, drawn for the screen's pixel ratio.
+QIcon swatch(const QColor &color, qreal ratio)
+{
+    const QSize size(22, 14);
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(120, 120, 120), 1));
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 2, 2);
+    return QIcon(pixmap);
+}
 
 QString tileKey(const StorePreview::Entry &entry)
 {
@@ -217,8 +235,21 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
         button->setFocusPolicy(Qt::StrongFocus);
         bottomSegments->addButton(button);
     }
+    m_back = new QToolButton(this);
+    m_back->setArrowType(Qt::LeftArrow);
+    m_back->setAccessibleName(localizedString("Back"));
+    m_back->setToolTip(localizedString("Back (Alt+Left)"));
+    m_forward = new QToolButton(this);
+    m_forward->setArrowType(Qt::RightArrow);
+    m_forward->setAccessibleName(localizedString("Forward"));
+    m_forward->setToolTip(localizedString("Forward (Alt+Right)"));
+    for (QToolButton *button : {m_back, m_forward})
+        button->setFocusPolicy(Qt::StrongFocus);
     auto *navigation = new QHBoxLayout;
     navigation->setContentsMargins(6, 4, 6, 4);
+    navigation->addWidget(m_back);
+    navigation->addWidget(m_forward);
+    navigation->addSpacing(8);
     navigation->addWidget(m_homeButton);
     navigation->addWidget(m_browseButton);
     navigation->addWidget(m_searchButton);
@@ -267,10 +298,24 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     m_progress->setMaximumWidth(120);
     m_progress->setAccessibleName(localizedString("Progress"));
     m_progress->hide();
+    m_addToFavorites = new QPushButton(localizedString("Add to Favo&rites"), this);
+    m_addToFavorites->setAccessibleName(localizedString("Add to Favorites"));
+    m_addToFavorites->setToolTip(localizedString("Add the selected fonts to your favourites"));
+    m_addToCart = new QPushButton(localizedString("Add to &Cart"), this);
+    m_addToCart->setAccessibleName(localizedString("Add to Shopping Cart"));
+    m_addToCart->setToolTip(localizedString("Add the selected fonts to the shopping cart"));
+    m_showCart = new QPushButton(localizedString("Shopping C&art"), this);
+    m_showCart->setAccessibleName(localizedString("Show Shopping Cart"));
+    m_showCart->setToolTip(localizedString("Show the shopping cart"));
+    for (QPushButton *button : {m_addToFavorites, m_addToCart, m_showCart})
+        button->setAutoDefault(false);
     auto *statusLine = new QHBoxLayout;
     statusLine->setContentsMargins(6, 2, 6, 2);
     statusLine->addWidget(m_status, 1);
     statusLine->addWidget(m_progress);
+    statusLine->addWidget(m_addToFavorites);
+    statusLine->addWidget(m_addToCart);
+    statusLine->addWidget(m_showCart);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -284,6 +329,24 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     connect(m_previewButton, &QToolButton::clicked, &controller, [&controller] { controller.showMoreInformation(false); });
     connect(m_moreInfoButton, &QToolButton::clicked, &controller, [&controller] { controller.showMoreInformation(true); });
     connect(m_searchButton, &QToolButton::clicked, &controller, &StoreController::goSearch);
+    connect(m_back, &QToolButton::clicked, &controller, &StoreController::goBack);
+    connect(m_forward, &QToolButton::clicked, &controller, &StoreController::goForward);
+    const QList<std::pair<QKeySequence, void (StoreController::*)()>> moves = {
+        {QKeySequence::Back, &StoreController::goBack}, {QKeySequence::Forward, &StoreController::goForward}};
+    for (const auto &[keys, move] : moves) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, &controller, move);
+    }
+    connect(m_addToCart, &QPushButton::clicked, &controller, &StoreController::addSelectionToCart);
+    connect(m_addToFavorites, &QPushButton::clicked, &controller, &StoreController::addSelectionToFavorites);
+    connect(m_showCart, &QPushButton::clicked, this, &StoreWindow::showCartRequested);
+    for (auto signal : {&StoreController::layoutChanged, &StoreController::previewChanged,
+                        &StoreController::historyChanged, &StoreController::searchFormChanged})
+        connect(&controller, signal, this, &StoreWindow::validateButtons);
+    connect(&controller, &StoreController::busyChanged, this, &StoreWindow::validateButtons);
+    connect(&StoreCartController::sharedController(), &StoreCartController::cartChanged, this,
+            &StoreWindow::validateButtons);
     connect(&controller, &StoreController::layoutChanged, this, &StoreWindow::applyLayout);
     connect(&controller, &StoreController::searchFormChanged, this, &StoreWindow::syncSearchForm);
     connect(&controller, &StoreController::focusSearchField, this, [this] {
@@ -308,7 +371,10 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
                 m_split->addWidget(shown);
             }
         }
-        shown->load(page);
+        if (view == StoreController::MainWebView)
+            shown->preload(page);
+        else
+            shown->load(page);
         applyLayout();
     });
     connect(&controller, &StoreController::previewChanged, this, &StoreWindow::rebuildTiles);
@@ -329,6 +395,40 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     });
     syncSearchForm();
     applyLayout();
+    validateButtons();
+}
+
+void StoreWindow::validateButtons()
+{
+    const bool enabled = m_controller.buttonsEnabled();
+    const StoreHistory &history = m_controller.history();
+    m_back->setEnabled(enabled && history.canGoBack());
+    m_forward->setEnabled(enabled && history.canGoForward());
+    const bool actions = m_controller.selectionActionsEnabled();
+    m_addToCart->setEnabled(actions);
+    m_addToFavorites->setEnabled(actions);
+    // The buttons belong to the store's lists, not to its web site.
+    const bool lists = m_controller.usingSplitView();
+    m_addToCart->setVisible(lists);
+    m_addToFavorites->setVisible(lists);
+    // Once something went into the cart, the way to it stays at hand.
+    m_showCart->setVisible(StoreCartController::sharedController().addedSomething());
+}
+
+void StoreWindow::chooseColor(bool background)
+{
+    const StorePreview::Settings settings = StorePreview::Settings::fromDefaults();
+    auto *dialog = new QColorDialog(background ? settings.backgroundColor : settings.fontColor, this);
+    dialog->setObjectName(background ? QStringLiteral("previewBackgroundColorDialog")
+                                     : QStringLiteral("previewFontColorDialog"));
+    dialog->setWindowTitle(background ? localizedString("Preview Background Colour") : localizedString("Preview Text Colour"));
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QColorDialog::colorSelected, this, [this, background](const QColor &color) {
+        m_controller.setPreviewColor(background, color);
+        (background ? m_backColor : m_fontColor)->setIcon(swatch(color, devicePixelRatioF()));
+    });
+    dialog->open();
 }
 
 QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
@@ -505,12 +605,30 @@ QWidget *StoreWindow::buildPreview()
     connect(m_pagerBack, &QToolButton::clicked, &m_controller, &StoreController::pagerBack);
     connect(m_pagerForward, &QToolButton::clicked, &m_controller, &StoreController::pagerForward);
 
+    const StorePreview::Settings settings = StorePreview::Settings::fromDefaults();
+    m_fontColor = new QToolButton(pane);
+    m_fontColor->setAccessibleName(localizedString("Text colour"));
+    m_fontColor->setToolTip(localizedString("The colour of the preview's text"));
+    m_fontColor->setIcon(swatch(settings.fontColor, devicePixelRatioF()));
+    m_backColor = new QToolButton(pane);
+    m_backColor->setAccessibleName(localizedString("Background colour"));
+    m_backColor->setToolTip(localizedString("The colour of the preview's background"));
+    m_backColor->setIcon(swatch(settings.backgroundColor, devicePixelRatioF()));
+    for (QToolButton *button : {m_fontColor, m_backColor}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setIconSize(QSize(22, 14));
+    }
+    connect(m_fontColor, &QToolButton::clicked, this, [this] { chooseColor(false); });
+    connect(m_backColor, &QToolButton::clicked, this, [this] { chooseColor(true); });
+
     auto *controls = new QHBoxLayout;
     controls->setContentsMargins(6, 4, 6, 4);
     controls->addWidget(textLabel);
     controls->addWidget(m_previewText, 1);
     controls->addWidget(sizeLabel);
     controls->addWidget(m_previewSize);
+    controls->addWidget(m_fontColor);
+    controls->addWidget(m_backColor);
     controls->addWidget(m_pagerBar);
 
     m_tileList = new QWidget;

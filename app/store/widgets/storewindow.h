@@ -117,9 +117,23 @@ public:
     QToolButton *searchNavigationButton() const { return m_searchButton; }
     QToolButton *homeButton() const { return m_homeButton; }
     QToolButton *moreInformationButton() const { return m_moreInfoButton; }
+    QToolButton *backButton() const { return m_back; }
+    QToolButton *forwardButton() const { return m_forward; }
+    // The status line's actions on the selected fonts.
+    QPushButton *addToCartButton() const { return m_addToCart; }
+    QPushButton *addToFavoritesButton() const { return m_addToFavorites; }
+    QPushButton *showCartButton() const { return m_showCart; }
+    QLineEdit *previewTextField() const { return m_previewText; }
+    // The preview's text and background colours.
+    QToolButton *fontColorButton() const { return m_fontColor; }
+    QToolButton *backgroundColorButton() const { return m_backColor; }
     // The explanation window of a character-set or feature code, once one was shown.
     StoreCharacterSetInfoWindow *characterSetInfoWindow() const { return m_characterSetInfo; }
     void showCharacterSetInfo(const QString &code);
+
+signals:
+    // The customer asks for the shopping cart.
+    void showCartRequested();
     // The store's web site (MainWebView) or the "more information" page (AboutWebView), once
     // one was shown.
     StoreWebPageView *webPageView(int view) const;
@@ -138,6 +152,8 @@ private:
     void listSelectionChanged(QTreeView *list);
     void copySelection(QTreeView *list);
     void browserEntryChosen(const QModelIndex &entry);
+    void validateButtons();
+    void chooseColor(bool background);
 
     StoreController &m_controller;
     StorePreviewImageLoader m_loader;
@@ -146,6 +162,13 @@ private:
     QToolButton *m_moreInfoButton;
     QToolButton *m_browseButton;
     QToolButton *m_searchButton;
+    QToolButton *m_back;
+    QToolButton *m_forward;
+    QPushButton *m_addToCart;
+    QPushButton *m_addToFavorites;
+    QPushButton *m_showCart;
+    QToolButton *m_fontColor;
+    QToolButton *m_backColor;
     QSplitter *m_split;
     QStackedWidget *m_top;
     QStackedWidget *m_middle;
