@@ -110,18 +110,22 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     const QByteArray reply = catalogueReply(50000);
-    const double peer = bestMilliseconds(3, [&] {
-        plist_t root = nullptr;
-        plist_from_xml(reply.constData(), uint32_t(reply.size()), &root);
-        plist_free(root);
-    });
+    // Peer and ours in turns, so that a busy machine slows both alike.
+    double peer = 1e18, ours = 1e18;
     int count = 0;
-    const double ours = bestMilliseconds(3, [&] {
-        const auto parsed = StoreReply::parse(reply);
-        const StoreStatus status = StoreStatus::fromDictionary(parsed->value("status").toMap());
-        const auto root = StoreItem::storeItemWithArray(parsed->value("families").toList(), status.vatFactor);
-        count = root->count();
-    });
+    for (int round = 0; round < 5; ++round) {
+        peer = std::min(peer, bestMilliseconds(1, [&] {
+            plist_t root = nullptr;
+            plist_from_xml(reply.constData(), uint32_t(reply.size()), &root);
+            plist_free(root);
+        }));
+        ours = std::min(ours, bestMilliseconds(1, [&] {
+            const auto parsed = StoreReply::parse(reply);
+            const StoreStatus status = StoreStatus::fromDictionary(parsed->value("status").toMap());
+            const auto root = StoreItem::storeItemWithArray(parsed->value("families").toList(), status.vatFactor);
+            count = root->count();
+        }));
+    }
     std::optional<QVariantMap> kept;
     const double readOnly = bestMilliseconds(3, [&] { kept = StoreReply::parse(reply); });
     const double modelOnly = bestMilliseconds(3, [&] {

@@ -103,8 +103,8 @@ QVariantList listOf(const QVariantMap &dictionary, const QString &key)
 
 } // namespace
 
-StoreLibraryValuePack::StoreLibraryValuePack(const QVariantMap &dictionary, StoreLibraryFamilyWeight *parent)
-    : m_infos(dictionary), m_parent(parent)
+StoreLibraryValuePack::StoreLibraryValuePack(QVariantMap dictionary, StoreLibraryFamilyWeight *parent)
+    : m_infos(std::move(dictionary)), m_parent(parent)
 {
     rewriteFormat(m_infos, true);
     splitFeatures(m_infos);
@@ -115,9 +115,9 @@ int StoreLibraryValuePack::sortValuePackItem(const StoreLibraryValuePack &other)
     return compareValues(m_infos.value(kSortKey), other.m_infos.value(kSortKey));
 }
 
-StoreLibraryFamilyWeight::StoreLibraryFamilyWeight(const QVariantMap &dictionary, StoreLibraryFamily *parent,
+StoreLibraryFamilyWeight::StoreLibraryFamilyWeight(QVariantMap dictionary, StoreLibraryFamily *parent,
                                                    double vatFactor)
-    : m_infos(dictionary), m_parent(parent)
+    : m_infos(std::move(dictionary)), m_parent(parent)
 {
     const QString rawFormat = m_infos.value(kFormat).toString();
     rewriteFormat(m_infos, true);
@@ -130,7 +130,7 @@ StoreLibraryFamilyWeight::StoreLibraryFamilyWeight(const QVariantMap &dictionary
             QVariantMap copy = member.toMap();
             if (!rawFormat.isEmpty())
                 copy.insert(kFormat, rawFormat);
-            m_pack.push_back(std::make_unique<StoreLibraryValuePack>(copy, this));
+            m_pack.push_back(std::make_unique<StoreLibraryValuePack>(std::move(copy), this));
         }
         std::stable_sort(m_pack.begin(), m_pack.end(), [](const auto &a, const auto &b) {
             return a->sortValuePackItem(*b) < 0;
@@ -161,8 +161,8 @@ void StoreLibraryFamilyWeight::sortValuePackDescending(bool descending)
     m_descending = descending;
 }
 
-StoreLibraryFamily::StoreLibraryFamily(const QVariantMap &dictionary, StoreLibraryItem *parent, double vatFactor)
-    : m_infos(dictionary), m_parent(parent)
+StoreLibraryFamily::StoreLibraryFamily(QVariantMap dictionary, StoreLibraryItem *parent, double vatFactor)
+    : m_infos(std::move(dictionary)), m_parent(parent)
 {
     // One row per material of each weight: the weight's entries, the material's over them.
     for (const QVariant &weight : listOf(m_infos, QStringLiteral("weights"))) {
@@ -173,7 +173,8 @@ StoreLibraryFamily::StoreLibraryFamily(const QVariantMap &dictionary, StoreLibra
             QVariantMap merged = weightInfos;
             merged.insert(material.toMap());
             merged.remove(QStringLiteral("materials"));
-            m_weights.push_back(std::make_unique<StoreLibraryFamilyWeight>(merged, this, vatFactor));
+            // Moved in: the weight's own rewrites then copy nothing.
+            m_weights.push_back(std::make_unique<StoreLibraryFamilyWeight>(std::move(merged), this, vatFactor));
         }
     }
     QVariantList rows;

@@ -21,7 +21,7 @@ class StoreLibraryFamilyWeight;
 class StoreLibraryValuePack
 {
 public:
-    StoreLibraryValuePack(const QVariantMap &dictionary, StoreLibraryFamilyWeight *parent);
+    StoreLibraryValuePack(QVariantMap dictionary, StoreLibraryFamilyWeight *parent);
     const QVariantMap &infos() const { return m_infos; }
     const QVariantMap &packInfos() const { return m_infos; }
     bool isExpandable() const { return false; }
@@ -39,7 +39,7 @@ private:
 class StoreLibraryFamilyWeight
 {
 public:
-    StoreLibraryFamilyWeight(const QVariantMap &dictionary, StoreLibraryFamily *parent, double vatFactor);
+    StoreLibraryFamilyWeight(QVariantMap dictionary, StoreLibraryFamily *parent, double vatFactor);
     const QVariantMap &infos() const { return m_infos; }
     const QVariantMap &weightInfos() const { return m_infos; }
     bool isValuePack() const { return m_infos.contains(QStringLiteral("packContent")); }
@@ -66,7 +66,7 @@ class StoreLibraryItem;
 class StoreLibraryFamily
 {
 public:
-    StoreLibraryFamily(const QVariantMap &dictionary, StoreLibraryItem *parent, double vatFactor);
+    StoreLibraryFamily(QVariantMap dictionary, StoreLibraryItem *parent, double vatFactor);
     const QVariantMap &infos() const { return m_infos; }
     const QVariantMap &familyInfos() const { return m_infos; }
     const std::vector<std::unique_ptr<StoreLibraryFamilyWeight>> &weights() const { return m_weights; }

@@ -3,6 +3,8 @@
 
 #include "store/storerequest.h"
 
+#include <QDateTime>
+
 using StoreRequest::Form;
 using StoreRequest::Kind;
 
@@ -187,6 +189,35 @@ TEST(StoreReplyReading, OnlyDictionaryPropertyListsAreReplies)
     const auto reply = StoreReply::parse(StorePlist::xml(QVariantMap{{"status", StoreService::status(3)}}));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(StoreStatus::fromDictionary(reply->value("status").toMap()).code, 3);
+
+    // Every kind of value, keys repeated across dictionaries and spelled beyond ASCII, read
+    // from XML and binary alike as the preferences' reader reads them.
+    const QVariantMap weight{{"name", "Größe Bold"}, {"price", 39.5}, {"id", qint64(7)}, {"sale", true},
+                             {"data", QByteArray("\x01\x02", 2)},
+                             {"date", QDateTime(QDate(2020, 5, 1), QTime(12, 0), Qt::UTC)}};
+    const QVariantMap full{{"status", QVariantMap{{"code", "0"}}},
+                           {"families", QVariantList{QVariantMap{{"name", "A"}, {"weights", QVariantList{weight}}},
+                                                     QVariantMap{{"name", "B"}, {"weights", QVariantList{weight, weight}}},
+                                                     QVariantMap{}}}};
+    for (const QByteArray &bytes : {StorePlist::xml(full), UserDefaults::binaryDataFromPropertyList(full)}) {
+        const auto read = StoreReply::parse(bytes);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(QVariant(*read), UserDefaults::propertyListFromData(bytes));
+        EXPECT_EQ(read->value("families").toList().value(1).toMap().value("weights").toList().value(1).toMap().value("name"),
+                  QStringLiteral("Größe Bold"));
+    }
+    // A zero character inside a text would stop the parser: such a reply is refused whole.
+    QByteArray zero = StorePlist::xml(QVariantMap{{"name", "ab"}});
+    zero.replace("<string>ab</string>", QByteArray("<string>a\0b</string>", 20));
+    EXPECT_FALSE(StoreReply::parse(zero).has_value());
+    // Nesting far beyond any reply is refused, not followed.
+    QByteArray deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</array>";
+    deep += "</dict></plist>";
+    EXPECT_FALSE(StoreReply::parse(deep).has_value());
 
     const QVariantMap d{{"b", 2}, {"c", 3}};
     EXPECT_EQ(StoreReply::objectForFirstMatchingKey(d, {"a", "c", "b"}).toInt(), 3);
