@@ -8,7 +8,9 @@
 //    (fontconfig sees the corpus), beside a minimal Qt program showing an empty main window.
 //    That window asks for no font, so it never reads fontconfig's list (its cache folder is
 //    never made); Typarium must, for its own text and to import the fonts it finds. The same
-//    window with one label, which does read the list with a cold cache, is timed beside it.
+//    window with one label, which does read the list with a cold cache, is timed beside it,
+//    and so is the empty window with Qt WebEngine linked and a scheme registered before the
+//    application object, as Typarium does: what the engine's libraries add to every start.
 // The programs run offscreen in a private home and print "typarium: ready" once shown.
 #include "syntheticlibrary.h"
 
@@ -213,6 +215,7 @@ void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
     double typarium = 1e9;
     double peer = 1e9;
     double labelled = 1e9;
+    double withEngine = 1e9;
     for (auto _ : state) {
         // Each program with a cold fontconfig cache of its own.
         const QString program = QStringLiteral(STARTUP_PEER_EXECUTABLE);
@@ -220,14 +223,17 @@ void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
             secondsToReady(program, privateEnvironment(scratchRoot("startup-peer"), true));
         const double label = secondsToReady(
             program, privateEnvironment(scratchRoot("startup-peer-label"), true), {QStringLiteral("--label")});
+        const double engine = secondsToReady(QStringLiteral(STARTUP_PEER_ENGINE_EXECUTABLE),
+                                             privateEnvironment(scratchRoot("startup-peer-engine"), true));
         const double seconds = secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE),
                                               privateEnvironment(scratchRoot("startup-first"), true));
-        if (seconds < 0 || empty < 0 || label < 0) {
+        if (seconds < 0 || empty < 0 || label < 0 || engine < 0) {
             state.SkipWithError("a program did not start");
             return;
         }
         peer = std::min(peer, empty);
         labelled = std::min(labelled, label);
+        withEngine = std::min(withEngine, engine);
         typarium = std::min(typarium, seconds);
         state.SetIterationTime(seconds);
     }
@@ -237,6 +243,10 @@ void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
     std::printf("first start beside a window with a label: Typarium %.0f ms, label_window_ms "
                 "%.0f, ratio %.2f\n",
                 typarium * 1000, labelled * 1000, typarium / labelled);
+    // What linking Qt WebEngine for the web preview's scheme costs every start.
+    state.counters["engine_window_ms"] = withEngine * 1000;
+    std::printf("empty window with Qt WebEngine linked: %.0f ms beside %.0f without, %+.0f ms\n",
+                withEngine * 1000, peer * 1000, (withEngine - peer) * 1000);
 }
 
 } // namespace
