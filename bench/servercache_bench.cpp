@@ -1,8 +1,9 @@
 // Checking a server's local copies against the server's records (size and MD5), as every
-// reload of an unchanged server does for all its files: the first check after start-up and a
-// repeated one, beside a peer that reads and hashes every byte of the same files in the same
-// run. Prints the times and the ratios (targets: first check at most 1.5x the peer; a
-// repeated check of unchanged files a small fraction of it).
+// reload of an unchanged server does for all its files: the first check without any known
+// digest (reads every file), a repeated one, and the first check after a restart with the
+// digests kept in the server's cache database, beside a peer that reads and hashes every byte
+// of the same files in the same run. Prints the times and the ratios (targets: first check
+// without digests at most 1.5x the peer; the other two a small fraction of it).
 #include "privatehome.h"
 
 #include "server/connection/vlservercache.h"
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
-    const int files = 1000;
+    const int files = 2000;
     const size_t fileBytes = 100 * 1024;
 
     VLServerLightContainerController cache("DB-BENCH", {});
@@ -88,16 +89,32 @@ int main(int argc, char **argv)
     const double first = seconds(check);
     const int firstValid = valid;
     const double repeated = seconds(check);
-    if (firstValid != files || valid != files) {
-        std::fprintf(stderr, "error: %d and %d of %d copies valid\n", firstValid, valid, files);
+    const int repeatedValid = valid;
+    if (!cache.saveVerifiedDigests()) {
+        std::fprintf(stderr, "error: the digests could not be stored\n");
+        return 1;
+    }
+    // A new start: the digests come from the server's cache database.
+    VLServerLightContainerController::forgetDigestsInMemory();
+    VLServerLightContainerController restarted("DB-BENCH", {});
+    const uint64_t hashedBefore = VLServerLightContainerController::filesHashed();
+    const double afterRestart = seconds([&] {
+        valid = 0;
+        for (const Copy &copy : copies)
+            valid += restarted._fileOnDiskIsValid(copy.record, 3, copy.path);
+    });
+    const uint64_t reread = VLServerLightContainerController::filesHashed() - hashedBefore;
+    if (firstValid != files || repeatedValid != files || valid != files) {
+        std::fprintf(stderr, "error: %d, %d and %d of %d copies valid\n", firstValid, repeatedValid, valid, files);
         return 1;
     }
 
     const double megabytes = double(files) * double(fileBytes) / 1e6;
-    std::printf("%8s %8s %12s %12s %12s %9s %12s\n", "files", "MB", "peer ms", "first ms",
-                "repeated ms", "first x", "repeated x");
-    std::printf("%8d %8.1f %12.1f %12.1f %12.1f %9.2f %12.3f\n", files, megabytes, peer * 1e3,
-                first * 1e3, repeated * 1e3, first / peer, repeated / peer);
-    std::printf("x: ours / peer (first <= 1.5; repeated: no file read again)\n");
+    std::printf("%8s %8s %10s %13s %12s %14s %9s %11s %13s %8s\n", "files", "MB", "peer ms", "no digests ms",
+                "repeated ms", "restart ms", "first x", "repeated x", "restart x", "re-read");
+    std::printf("%8d %8.1f %10.1f %13.1f %12.1f %14.1f %9.2f %11.3f %13.3f %8llu\n", files, megabytes,
+                peer * 1e3, first * 1e3, repeated * 1e3, afterRestart * 1e3, first / peer, repeated / peer,
+                afterRestart / peer, static_cast<unsigned long long>(reread));
+    std::printf("x: ours / peer (no digests <= 1.5; repeated and first after a restart: no file read again)\n");
     return 0;
 }

@@ -1,6 +1,9 @@
 // Local copies of a server's font files: fetched from the loopback server, checked against
 // the server's record before they count, kept in the user's private cache, and removed
 // without ever following a link planted there.
+#include "additions/sqlitedb.h"
+#include "library/dbcontroller.h"
+#include "library/sqlbatch.h"
 #include "server/connection/vlservercache.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/connection/vlsocketconnection.h"
@@ -375,4 +378,121 @@ TEST(ServerFileCache, ContainerFileNameStandsForTheFamily)
     const auto empty = make(2, {});
     EXPECT_EQ(Controller::_updateContainerFileName(empty), 2);
     EXPECT_FALSE(empty->containsValueForKey("fileName"));
+}
+
+// The digests of verified copies live in the server's cache database, so that the first
+// check after a start reads only the files that changed since.
+TEST(ServerFileCache, VerifiedDigestsSurviveARestartAndChangedFilesAreReadAgain)
+{
+    std::map<std::string, std::string> files = {{"A.otf", bytesOf(30'000, 7)},
+                                                {"B.otf", bytesOf(40'000, 8)},
+                                                {"C.otf", bytesOf(50'000, 9)}};
+    Server server([&](const std::string &name) {
+        return std::vector<Op>{Op::send(FontServerPeer::fileDownloadReply(files.at(name)))};
+    });
+    const std::string identifier = "DB-DIGESTS";
+    const auto container = containerRecord("61", files);
+    {
+        Controller cache = server.cache(identifier);
+        ASSERT_TRUE(cache._downloadFilesForContainer(container)) << cache.lastError();
+        ASSERT_TRUE(cache.saveVerifiedDigests());
+    }
+    const std::string folder = root() + "/" + identifier + "/61/";
+    const auto checkAll = [&](Controller &cache) {
+        int valid = 0;
+        for (const auto &file : container->files())
+            valid += cache._fileOnDiskIsValid(*file, 3, folder + file->stringForKey("fileName"));
+        return valid;
+    };
+
+    // A new start: nothing in memory, every digest from the database, no file read.
+    Controller::forgetDigestsInMemory();
+    {
+        Controller cache = server.cache(identifier);
+        const uint64_t before = Controller::filesHashed();
+        EXPECT_EQ(checkAll(cache), 3);
+        EXPECT_EQ(Controller::filesHashed() - before, 0u);
+    }
+
+    // Any part of the identity that differs makes the file be read: the same bytes with
+    // other times (still valid), and other bytes of the same size (not valid, removed).
+    const struct timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder + "A.otf").c_str(), times, 0), 0);
+    std::string damaged = files["B.otf"];
+    damaged[10] ^= 0x33;
+    writeFile(folder + "B.otf", damaged);
+    Controller::forgetDigestsInMemory();
+    {
+        Controller cache = server.cache(identifier);
+        const uint64_t before = Controller::filesHashed();
+        EXPECT_EQ(checkAll(cache), 2);
+        EXPECT_EQ(Controller::filesHashed() - before, 2u);
+        EXPECT_FALSE(exists(folder + "B.otf"));
+        cache.saveVerifiedDigests();
+    }
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(
+        QString::fromStdString(identifier));
+    ASSERT_TRUE(db);
+    SqlRows rows;
+    ASSERT_TRUE(db->queryRows(QStringLiteral("SELECT file FROM localFileDigests ORDER BY file;"), &rows));
+    // B's row went with its copy; A's was not rewritten (its times are not settled yet).
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).at(0), QStringLiteral("61/A.otf"));
+    EXPECT_EQ(rows.at(1).at(0), QStringLiteral("61/C.otf"));
+}
+
+TEST(ServerFileCache, StoredDigestRowsThatDoNotParseAreNeverTrusted)
+{
+    const std::string bytes = bytesOf(20'000, 4);
+    Server server([&](const std::string &) {
+        return std::vector<Op>{Op::send(FontServerPeer::fileDownloadReply(bytes))};
+    });
+    const std::string identifier = "DB-ROWS";
+    const auto container = containerRecord("62", {{"Face.otf", bytes}});
+    {
+        Controller cache = server.cache(identifier);
+        ASSERT_TRUE(cache._downloadFilesForContainer(container)) << cache.lastError();
+        ASSERT_TRUE(cache.saveVerifiedDigests());
+    }
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(
+        QString::fromStdString(identifier));
+    ASSERT_TRUE(db);
+    SqlRows original;
+    ASSERT_TRUE(db->queryRows(QStringLiteral("SELECT * FROM localFileDigests;"), &original));
+    ASSERT_EQ(original.size(), 1);
+
+    // Each damage alone; a wrong digest that still parses would be a lie the row keeps, so
+    // every damage here also claims the digest of other bytes.
+    const QString otherDigest = QString::fromStdString(md5("other bytes"));
+    const struct
+    {
+        const char *what;
+        const char *sql;
+    } damages[] = {
+        {"digest not hex", "UPDATE localFileDigests SET md5Hash = 'ZZ' || substr(md5Hash, 3);"},
+        {"digest too short", "UPDATE localFileDigests SET md5Hash = substr(md5Hash, 2);"},
+        {"inode not a number", "UPDATE localFileDigests SET inode = 'x', md5Hash = ?;"},
+        {"negative size", "UPDATE localFileDigests SET size = -1, md5Hash = ?;"},
+        {"nanoseconds out of range", "UPDATE localFileDigests SET changedNanoseconds = 1000000000, md5Hash = ?;"},
+        {"missing field", "UPDATE localFileDigests SET device = NULL, md5Hash = ?;"},
+        {"name leaving the folder", "UPDATE localFileDigests SET file = '62/../62/Face.otf', md5Hash = ?;"},
+    };
+    const std::string path = root() + "/" + identifier + "/62/Face.otf";
+    for (const auto &damage : damages) {
+        SCOPED_TRACE(damage.what);
+        SqlBatch reset;
+        reset.add(QStringLiteral("DELETE FROM localFileDigests;"));
+        reset.add(QStringLiteral("INSERT INTO localFileDigests VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                  QVariantList(original.first().begin(), original.first().end()));
+        const QString sql = QString::fromLatin1(damage.sql);
+        reset.add(sql, sql.contains(QLatin1Char('?')) ? QVariantList{otherDigest} : QVariantList{});
+        ASSERT_TRUE(reset.run(*db));
+
+        Controller::forgetDigestsInMemory();
+        Controller cache = server.cache(identifier);
+        const uint64_t before = Controller::filesHashed();
+        EXPECT_TRUE(cache._fileOnDiskIsValid(*container->files().front(), 3, path));
+        EXPECT_EQ(Controller::filesHashed() - before, 1u);
+    }
+    EXPECT_EQ(server.downloads(), 1u);
 }

@@ -1,6 +1,9 @@
 #include "server/connection/vlservercache.h"
 
+#include "additions/sqlitedb.h"
 #include "fontfile/resourcefork.h"
+#include "library/dbcontroller.h"
+#include "library/sqlbatch.h"
 #include "platform/paths.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/connection/vlsocketconnection.h"
@@ -18,7 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <limits>
+#include <map>
 #include <ctime>
 #include <unordered_map>
 #include <vector>
@@ -111,17 +117,32 @@ public:
     // although its times are fresh. Otherwise a file changed within the file system's time
     // granularity of now could change again unseen: only files that have been left alone for
     // a moment are remembered.
-    void store(const std::string &path, const struct stat &info, const std::string &md5, bool justWritten = false)
+    bool store(const std::string &path, const struct stat &info, const std::string &md5, bool justWritten = false)
     {
         struct timespec now;
         ::clock_gettime(CLOCK_REALTIME, &now);
         if (!justWritten
             && (now.tv_sec - info.st_mtim.tv_sec < kSettledSeconds || now.tv_sec - info.st_ctim.tv_sec < kSettledSeconds))
-            return;
+            return false;
         std::lock_guard guard(m_lock);
         if (m_entries.size() >= kMaxEntries)
             m_entries.clear();
         m_entries[path] = {keyOf(info), md5};
+        return true;
+    }
+
+    // A digest read back from the server's cache database; kept only when nothing newer is known.
+    void restore(const std::string &path, const struct stat &info, const std::string &md5)
+    {
+        std::lock_guard guard(m_lock);
+        if (m_entries.size() < kMaxEntries)
+            m_entries.emplace(path, Entry{keyOf(info), md5});
+    }
+
+    void clear()
+    {
+        std::lock_guard guard(m_lock);
+        m_entries.clear();
     }
 
     void forget(const std::string &path)
@@ -129,6 +150,8 @@ public:
         std::lock_guard guard(m_lock);
         m_entries.erase(path);
     }
+
+    std::atomic<uint64_t> filesHashed{0};
 
 private:
     static constexpr size_t kMaxEntries = 500'000;
@@ -331,11 +354,12 @@ std::string VLServerLightContainerController::_updateBasePath()
 std::shared_ptr<VLFile> VLServerLightContainerController::VLFileForPath(const std::string &path,
                                                                         bool useResourceFork)
 {
-    return localRecord(path, useResourceFork, false);
+    return localRecord(path, useResourceFork, false, nullptr);
 }
 
 std::shared_ptr<VLFile> VLServerLightContainerController::localRecord(const std::string &path,
-                                                                      bool useResourceFork, bool justWritten)
+                                                                      bool useResourceFork, bool justWritten,
+                                                                      FreshDigest *fresh)
 {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -400,7 +424,9 @@ std::shared_ptr<VLFile> VLServerLightContainerController::localRecord(const std:
             return nullptr; // changed while it was read
         }
         digest = hash.result().toHex().toStdString();
-        DigestCache::shared().store(path, opened, digest, justWritten);
+        DigestCache::shared().filesHashed++;
+        if (DigestCache::shared().store(path, opened, digest, justWritten) && fresh)
+            *fresh = {true, opened, digest};
     }
     ::close(fd);
     record->setStringForKey(std::to_string(size), "fileSize");
@@ -413,11 +439,17 @@ bool VLServerLightContainerController::_fileOnDiskIsValid(const VLFile &serverFi
 {
     if (!existsWithoutFollowing(filePath))
         return false;
-    const auto local = VLFileForPath(filePath, usesResourceFork(formatType));
+    loadStoredDigests();
+    FreshDigest fresh;
+    const auto local = localRecord(filePath, usesResourceFork(formatType), false, &fresh);
     if (local && local->int64ForKey("fileSize") == serverFile.int64ForKey("fileSize")
-        && local->stringForKey("md5Hash") == serverFile.stringForKey("md5Hash"))
+        && local->stringForKey("md5Hash") == serverFile.stringForKey("md5Hash")) {
+        if (fresh.fresh)
+            rememberDigest(filePath, fresh);
         return true;
+    }
     DigestCache::shared().forget(filePath);
+    forgetDigest(filePath);
     removeTreeWithoutFollowingLinks(filePath);
     for (const std::string &sidecar : ResourceForkSource::sidecarFiles(filePath))
         removeTreeWithoutFollowingLinks(sidecar);
@@ -474,6 +506,7 @@ bool VLServerLightContainerController::_downloadFilesForContainer(
         if (_fileOnDiskIsValid(*file, format, path))
             continue;
         DigestCache::shared().forget(path);
+        forgetDigest(path);
         // The fork's bytes arrive as a plain file and move into the fork form afterwards.
         const auto reply = m_downloader ? m_downloader(file, folder, false, connection) : nullptr;
         if (!reply)
@@ -484,12 +517,16 @@ bool VLServerLightContainerController::_downloadFilesForContainer(
             return fail("The file \"" + name + "\" cannot be stored with its resource fork");
         // A download counts only when it is the file the server's record describes. Its digest
         // is kept, so that the next login to the unchanged server reads none of it again.
-        const auto local = localRecord(path, resourceFork, true);
+        FreshDigest fresh;
+        const auto local = localRecord(path, resourceFork, true, &fresh);
         if (!local || local->int64ForKey("fileSize") != file->int64ForKey("fileSize")
             || local->stringForKey("md5Hash") != file->stringForKey("md5Hash")) {
             DigestCache::shared().forget(path);
+            forgetDigest(path);
             return fail("The file \"" + name + "\" from the server is incomplete or damaged");
         }
+        if (fresh.fresh)
+            rememberDigest(path, fresh);
     }
     return true;
 }
@@ -562,4 +599,168 @@ std::shared_ptr<VLXMLParser> VLServerLightContainerController::downloadFileWithS
     if (reply && reply->statusCode() == 1 && connection->needsDataForIncomingFile())
         connection->readData();
     return reply;
+}
+
+// Digests kept in the server's cache database --------------------------------------------
+//
+// One row per local copy, named by its place below this server's folder ("<containerId>/
+// <fileName>") and keyed by the file's identity as the kernel reports it. A row is trusted
+// only when every field parses and the file still has exactly that identity; anything else
+// is read and checked again.
+
+namespace {
+
+const char kCreateDigests[]
+    = "CREATE TABLE IF NOT EXISTS localFileDigests (file TEXT PRIMARY KEY, device INTEGER, inode INTEGER, "
+      "size INTEGER, modifiedSeconds INTEGER, modifiedNanoseconds INTEGER, changedSeconds INTEGER, "
+      "changedNanoseconds INTEGER, md5Hash TEXT);";
+
+bool parseNumber(const QString &text, qint64 maximum, qint64 *out)
+{
+    if (text.isEmpty() || text.size() > 20)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 0 || value > maximum)
+        return false;
+    *out = value;
+    return true;
+}
+
+bool isDigestText(const QString &text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+// "<containerId>/<fileName>", both plain; anything else names no copy of ours.
+bool isCopyName(const std::string &name)
+{
+    const size_t slash = name.find('/');
+    return slash != std::string::npos && isDecimal(name.substr(0, slash))
+           && PathComponent::fromString(name.substr(slash + 1)).has_value();
+}
+
+} // namespace
+
+std::string VLServerLightContainerController::copyName(const std::string &path) const
+{
+    const auto identifier = PathComponent::fromString(m_databaseIdentifier);
+    if (!identifier)
+        return {};
+    const std::string base = cacheRoot() + "/" + identifier->str() + "/";
+    if (path.compare(0, base.size(), base) != 0)
+        return {};
+    const std::string name = path.substr(base.size());
+    return isCopyName(name) ? name : std::string();
+}
+
+void VLServerLightContainerController::loadStoredDigests()
+{
+    std::call_once(m_storedLoaded, [this] {
+        const auto identifier = PathComponent::fromString(m_databaseIdentifier);
+        if (!identifier)
+            return;
+        const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(
+            QString::fromStdString(m_databaseIdentifier));
+        if (!db || !db->executeSqlQuery(QString::fromLatin1(kCreateDigests)))
+            return;
+        SqlRows rows;
+        if (!db->queryRows(QStringLiteral("SELECT file, device, inode, size, modifiedSeconds, modifiedNanoseconds, "
+                                          "changedSeconds, changedNanoseconds, md5Hash FROM localFileDigests;"),
+                           &rows))
+            return;
+        const std::string base = cacheRoot() + "/" + identifier->str() + "/";
+        constexpr qint64 kAny = std::numeric_limits<qint64>::max();
+        constexpr qint64 kNanos = 999'999'999;
+        for (const QStringList &row : std::as_const(rows)) {
+            if (row.size() != 9)
+                continue;
+            const std::string name = row.at(0).toStdString();
+            qint64 device, inode, size, mSec, mNsec, cSec, cNsec;
+            if (!isCopyName(name) || !parseNumber(row.at(1), kAny, &device) || !parseNumber(row.at(2), kAny, &inode)
+                || !parseNumber(row.at(3), kAny, &size) || !parseNumber(row.at(4), kAny, &mSec)
+                || !parseNumber(row.at(5), kNanos, &mNsec) || !parseNumber(row.at(6), kAny, &cSec)
+                || !parseNumber(row.at(7), kNanos, &cNsec) || !isDigestText(row.at(8)))
+                continue; // a row that does not parse is never trusted
+            struct stat info{};
+            info.st_dev = dev_t(device);
+            info.st_ino = ino_t(inode);
+            info.st_size = off_t(size);
+            info.st_mtim = {time_t(mSec), long(mNsec)};
+            info.st_ctim = {time_t(cSec), long(cNsec)};
+            DigestCache::shared().restore(base + name, info, row.at(8).toStdString());
+        }
+    });
+}
+
+void VLServerLightContainerController::rememberDigest(const std::string &path, const FreshDigest &digest)
+{
+    const std::string name = copyName(path);
+    if (name.empty())
+        return;
+    std::lock_guard guard(m_lock);
+    m_unsavedDigests[name] = {true, digest.info, digest.md5};
+}
+
+void VLServerLightContainerController::forgetDigest(const std::string &path)
+{
+    const std::string name = copyName(path);
+    if (name.empty())
+        return;
+    std::lock_guard guard(m_lock);
+    m_unsavedDigests[name] = {};
+}
+
+bool VLServerLightContainerController::saveVerifiedDigests()
+{
+    std::map<std::string, FreshDigest> pending;
+    {
+        std::lock_guard guard(m_lock);
+        pending.swap(m_unsavedDigests);
+    }
+    if (pending.empty())
+        return true;
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(
+        QString::fromStdString(m_databaseIdentifier));
+    if (!db)
+        return false;
+    SqlBatch batch;
+    batch.add(QString::fromLatin1(kCreateDigests));
+    for (const auto &[name, digest] : pending) {
+        const QString file = QString::fromStdString(name);
+        if (!digest.fresh) {
+            batch.add(QStringLiteral("DELETE FROM localFileDigests WHERE file = ?;"), {file});
+            continue;
+        }
+        const struct stat &info = digest.info;
+        batch.add(QStringLiteral("INSERT OR REPLACE INTO localFileDigests VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);"),
+                  {file, qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+                   qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec), qint64(info.st_ctim.tv_nsec),
+                   QString::fromStdString(digest.md5)});
+    }
+    if (batch.run(*db))
+        return true;
+    // Kept for the next attempt, unless newer news arrived meanwhile.
+    std::lock_guard guard(m_lock);
+    for (auto &[name, digest] : pending)
+        m_unsavedDigests.emplace(name, std::move(digest));
+    return false;
+}
+
+void VLServerLightContainerController::forgetDigestsInMemory()
+{
+    DigestCache::shared().clear();
+}
+
+uint64_t VLServerLightContainerController::filesHashed()
+{
+    return DigestCache::shared().filesHashed.load();
 }

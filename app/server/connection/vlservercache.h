@@ -6,7 +6,11 @@
 // writing and not when removing. A download counts only once the file's size and MD5 match
 // the server's record.
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +69,16 @@ public:
 
     std::string lastError() const;
 
+    // The digests of copies verified since the last call go into the server's cache database
+    // ("localFileDigests"), so that the first check after a start reads only files whose
+    // identity (device, inode, size, modification and change time) changed. Rows that do not
+    // parse are ignored. False when the database could not be written (kept for next time).
+    bool saveVerifiedDigests();
+    // Drops the digests known in memory (as a new start does); the stored ones load again.
+    static void forgetDigestsInMemory();
+    // How many local files have been read to compute their digest, in this process.
+    static uint64_t filesHashed();
+
     // The 701 exchange over the server's own connections, for the downloader.
     static std::shared_ptr<VLXMLParser> downloadFileWithServer(
         VLServerController &server, const std::shared_ptr<VLFile> &file, const std::string &folder,
@@ -74,8 +88,21 @@ public:
     static bool usesResourceFork(int formatType) { return formatType == 1 || formatType == 2; }
 
 private:
+    struct FreshDigest
+    {
+        bool fresh = false; // false in the unsaved list: the row goes
+        struct stat info{};
+        std::string md5;
+    };
     // VLFileForPath; justWritten: the copy was just downloaded here (see the digest memory).
-    static std::shared_ptr<VLFile> localRecord(const std::string &path, bool useResourceFork, bool justWritten);
+    // fresh: set when the digest was computed now and is worth keeping.
+    static std::shared_ptr<VLFile> localRecord(const std::string &path, bool useResourceFork, bool justWritten,
+                                               FreshDigest *fresh);
+    void loadStoredDigests();
+    // "<containerId>/<fileName>" of a copy in this server's folder, else empty.
+    std::string copyName(const std::string &path) const;
+    void rememberDigest(const std::string &path, const FreshDigest &digest);
+    void forgetDigest(const std::string &path);
     void setError(std::string message);
     bool removeBelowBase(const std::string &name);
 
@@ -84,6 +111,8 @@ private:
     mutable std::mutex m_lock;
     std::string m_basePath;
     std::string m_lastError;
+    std::once_flag m_storedLoaded;
+    std::map<std::string, FreshDigest> m_unsavedDigests;
 };
 
 // Removes path and, for a real folder, everything in it, never following a link: a link is

@@ -406,6 +406,51 @@ std::shared_ptr<VLXMLParser> VLSocketController::downloadFile(const std::shared_
     return reply;
 }
 
+std::optional<std::string> VLSocketController::previewImageForFont(const VLPreviewFacts &facts, std::string *error)
+{
+    const auto fail = [error](const char *why) -> std::optional<std::string> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    VLXMLCreator request(facts.previewOnly ? 5556 : 5555, clientInformation());
+    const std::string containerId = std::to_string(facts.containerId);
+    const auto container = request.data()->setNewContainer();
+    container->setStringForKey(containerId, "containerId");
+    request.data()->setNewFile()->setStringForKey(containerId, "containerId");
+    const VLMapObjectPtr info = container->addNewFontInfo();
+    info->setStringForKey(containerId, "containerId");
+    info->setStringForKey(facts.style, "style");
+    info->setStringForKey(facts.psName, "psName");
+    info->setStringForKey(facts.fullName, "fullName");
+    info->setStringForKey(facts.familyName, "familyName");
+    info->setStringForKey(facts.uniqueName, "uniqueName");
+    info->setStringForKey(facts.familyName, "faceName");
+    info->setIntForKey(facts.previewType, "previewType");
+    info->setStringForKey(facts.text, "text");
+    info->setBoolForKey(facts.tracking, "isTracking");
+    info->setIntForKey(facts.trackingValue, "trackingvalue");
+    info->setIntForKey(facts.height, "height");
+    request.data()->setShowFontInfoInContainers(true);
+
+    const std::shared_ptr<VLSocketConnection> connection = this->connection();
+    if (!connection)
+        return fail("The server cannot be reached");
+    auto block = std::make_shared<std::string>();
+    connection->setReceivingMemory(block);
+    const std::shared_ptr<VLXMLParser> reply = sendRequest(request, connection);
+    if (!reply)
+        return fail("The server did not answer");
+    if (reply->statusCode() != 1)
+        return fail("The server did not render a preview of this font");
+    if (connection->needsDataForIncomingFile())
+        VLCallerWait::run([&] { connection->readData(); });
+    // A length over the bound, or fewer bytes than announced, leave no picture.
+    if (connection->needsDataForIncomingFile() || block->empty())
+        return fail("The server's preview arrived incomplete");
+    return std::move(*block);
+}
+
 std::shared_ptr<VLXMLParser> VLSocketController::uploadFileWithRequest(const VLXMLCreator &request,
                                                                    const std::string &zipped,
                                                                    std::shared_ptr<VLSocketConnection> connection)

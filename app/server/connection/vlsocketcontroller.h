@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,24 @@ private:
     std::atomic<bool> m_valid{true};
 };
 
+// What a server needs to render a preview of one font: the font's names and container, and
+// the preview settings in the server's terms.
+struct VLPreviewFacts
+{
+    long long containerId = 0;
+    std::string style;
+    std::string psName;
+    std::string fullName;
+    std::string familyName;
+    std::string uniqueName;
+    bool previewOnly = false; // the user may preview the font but not download it
+    int previewType = 0;      // 0 one line, 1 waterfall, 2 several lines
+    std::string text;
+    bool tracking = false;
+    int trackingValue = 0;
+    int height = 0;
+};
+
 class VLSocketController
 {
 public:
@@ -116,6 +135,9 @@ public:
     // same connection; a refusal is shown to the user and the bytes stay here.
     std::shared_ptr<VLXMLParser> uploadFileWithRequest(const VLXMLCreator &request, const std::string &zipped,
                                                        std::shared_ptr<VLSocketConnection> connection = {});
+    // Requests 5555 / 5556 (fonts that may only be previewed): the PNG bytes the server
+    // rendered, bounded in length. Null with error saying why when no picture came.
+    std::optional<std::string> previewImageForFont(const VLPreviewFacts &facts, std::string *error = nullptr);
     void cancelDataTransfer() { m_cancelDataTransfer = true; }
     bool dataTransferCancelled() const { return m_cancelDataTransfer; }
 

@@ -134,6 +134,7 @@ bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *err
                 enter(emptyContainer(record, record->intForKey("formatType")));
         }
     }
+    m_files->saveVerifiedDigests();
     m_records = std::move(records);
     server->containerController().setContainers(containers);
     m_loadedFromCache = true;
@@ -165,6 +166,7 @@ int VLServerContainerLoader::downloadContainers(const FontContainerList &contain
             all.append(full);
         ++fetched;
     }
+    m_files->saveVerifiedDigests();
     if (fetched > 0) {
         server->containerController().setContainers(all);
         storeInCache(all, false);

@@ -1,5 +1,7 @@
 #include "server/session/vlserversessions.h"
 
+#include "server/connection/vlfontfolderprotection.h"
+
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
 #include "library/prompt.h"
@@ -152,6 +154,8 @@ bool VLServerSessions::confirmAddress(const QString &identifier, const QString &
 int VLServerSessions::loadKnownServers()
 {
     int shown = 0;
+    // The protection the servers asked for last time holds from the start.
+    VLFontFolderProtection::shared().setEnabled(m_registry->merged().lockdownLocalFontFolder);
     for (const VLKnownServer &known : m_registry->loadKnownServers()) {
         VLServerSession *session = sessionWithDatabaseIdentifier(known.databaseIdentifier);
         if (!session)
@@ -226,7 +230,9 @@ VLServerRegistry::Merged VLServerSessions::refreshHiddenAndDisabledFeaturesAvail
     for (const auto &session : m_sessions)
         if (session->isLoggedIn())
             loggedIn.append(session->restrictions());
-    return m_registry->refreshHiddenAndDisabledFeaturesAvailability(loggedIn);
+    const VLServerRegistry::Merged merged = m_registry->refreshHiddenAndDisabledFeaturesAvailability(loggedIn);
+    VLFontFolderProtection::shared().setEnabled(merged.lockdownLocalFontFolder);
+    return merged;
 }
 
 void VLServerSessions::setBrowserFactory(BrowserFactory factory)
@@ -354,6 +360,8 @@ void VLServerSessions::removeAll()
     // The registry goes with the run: the next one loads the servers afresh.
     m_registry = std::make_unique<VLServerRegistry>();
     m_sessions.clear();
+    // It lives with the run; the next one applies what the servers stored.
+    VLFontFolderProtection::shared().setEnabled(false);
     for (const auto &session : sessions) {
         if (m_hooks.removeServerItem)
             m_hooks.removeServerItem(session->serverItem().get());

@@ -3,7 +3,10 @@
 #include "additions/localization.h"
 #include "activation/fontcontroller.h"
 #include "browser/serverfontaccess.h"
+#include "browser/previewtablemodel.h"
+#include "browser/serverpreviews.h"
 #include "browser/serverseam.h"
+#include "inspect/previewconfiguration.h"
 #include "server/connection/vlservercontroller.h"
 #include "browser/sourcescontroller.h"
 #include "library/fontcontainer.h"
@@ -13,6 +16,7 @@
 #include "server/admin/widgets/adminconsolewindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlcredentialstore.h"
+#include "server/session/vlserverpreviews.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
 #include "server/session/vlserveruploader.h"
@@ -346,6 +350,7 @@ public:
                                                   && (restrictions.enableWYSIWYG || restrictions.canBrowseAllFonts)
                                                   && session->versionIsAtLeast_1_8_andBuildNumber(9078);
         }
+        VLServerPreviews::shared().noteSession(*session);
         std::lock_guard guard(m_lock);
         m_rights.insert(session->serverItem().get(), rights);
     }
@@ -402,13 +407,35 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     downloads = std::make_unique<ServerDownloads>(list);
     ServerFontAccess::setShared(downloads.get());
     ServerDownloads *rights = downloads.get();
+
+    // Fonts the user may see but that are not here are drawn from pictures their server renders.
+    const auto fetch = [](const ServerPreviewQueue::Item &item, const QString &, int,
+                          const std::atomic_bool &cancelled) -> std::optional<QImage> {
+        if (!item.font || cancelled)
+            return std::nullopt;
+        const PreviewCellConfig::Snapshot config = PreviewCellConfig::sharedConfig().snapshot();
+        VLServerPreviews::Settings settings;
+        settings.displayType = config.displayType;
+        settings.lines = config.containsFontNamePlaceholder ? config.linesForFontName(item.font->fullName())
+                                                            : config.lines;
+        settings.trackingEnabled = config.trackingEnabled;
+        settings.tracking = config.tracking;
+        settings.fontSize = config.fontSize;
+        return VLServerPreviews::shared().previewForFont(*item.font, settings);
+    };
+    // Owned by the table's model, so it never outlives the rows it fetches for.
+    if (PreviewTableModel *model = frame.previewModel())
+        model->setServerPreviewQueue(new ServerPreviewQueue(fetch, 10000, model));
     VLServerSessions::Hooks hooks;
     hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {
         list->addServer(item);
         if (select)
             list->selectItem(item);
     };
-    hooks.removeServerItem = [list](const SpecialSet *item) { list->removeServer(item); };
+    hooks.removeServerItem = [list](const SpecialSet *item) {
+        VLServerPreviews::shared().forgetServer(item);
+        list->removeServer(item);
+    };
     hooks.sessionChanged = [window, rights](VLServerSession *session) {
         rights->noteRights(session);
         if (window)

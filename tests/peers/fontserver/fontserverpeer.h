@@ -98,6 +98,18 @@ public:
         return {};
     }
 
+    // Rendered previews (requests 5555 and 5556): status 1, then the picture's length as 4
+    // bytes big-endian and its bytes. `announced` claims another length than the bytes have.
+    static std::string previewReply(const std::string &png, const std::string &databaseIdentifier = "DB-1",
+                                    int64_t announced = -1)
+    {
+        const uint32_t length = uint32_t(announced >= 0 ? uint64_t(announced) : png.size());
+        std::string out = frame(replyXml(1, {}, databaseIdentifier), true);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((length >> shift) & 0xff);
+        return out + png;
+    }
+
     // Status 1 announcing the compressed size, then the zlib stream of the bytes.
     static std::string fileDownloadReply(const std::string &bytes, const std::string &databaseIdentifier = "DB-1")
     {
