@@ -285,6 +285,7 @@ TEST(UserPathsServerSets, ServerFontsAreListedActivatedAndEndWithTheOfflinePerio
         click(sources, rowTitled(sources, QStringLiteral("Display")));
         ASSERT_TRUE(waitUntil([&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("main")).isValid(); }));
         EXPECT_TRUE(fontRow(list, QStringLiteral("Typarium Test"), QStringLiteral("main")).isValid());
+        EXPECT_TRUE(list->isVisible());
 
         // Its check box activates it: another program sees the face.
         const auto box = [&] { return fontRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("status")); };

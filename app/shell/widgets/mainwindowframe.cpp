@@ -581,6 +581,10 @@ void MainWindowFrame::switchToView(MainContentViewKind kind)
     // Account management needs a connection; without one the overview stands in.
     if (!view && kind == MainContentViewKind::ServerAccounts)
         view = viewOf(MainContentViewKind::ServerOverview);
+    // A source without a view of its own (a server's sets and the server itself) lists its
+    // fonts like any set, never an empty area.
+    if (!view)
+        view = m_libraryView;
     if (view == m_contentView)
         return;
     // The previous view is only taken out; its owner keeps it for the next switch.
