@@ -5,17 +5,9 @@
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QUrl>
 
-#include <plist/plist.h>
-
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace StoreRequest {
 
@@ -159,130 +151,11 @@ bool isSecure(Kind kind)
 
 namespace StoreReply {
 
-namespace {
-
-// The same limits as the preferences' reader: no reply nests deeper or is larger.
-constexpr int kMaxNestingDepth = 256;
-constexpr qsizetype kMaxReplySize = 64 * 1024 * 1024;
-
-// A catalogue repeats a few dozen keys hundreds of thousands of times: each key's text is
-// made once and shared by every dictionary that holds it.
-class ReplyReader
-{
-public:
-    QVariant read(plist_t node, int depth)
-    {
-        if (!node || depth > kMaxNestingDepth)
-            return {};
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            uint8_t value = 0;
-            plist_get_bool_val(node, &value);
-            return bool(value);
-        }
-        case PLIST_UINT: {
-            uint64_t value = 0;
-            plist_get_uint_val(node, &value);
-            return qint64(value);
-        }
-        case PLIST_UID: {
-            uint64_t value = 0;
-            plist_get_uid_val(node, &value);
-            return qint64(value);
-        }
-        case PLIST_REAL: {
-            double value = 0;
-            plist_get_real_val(node, &value);
-            return value;
-        }
-        case PLIST_STRING: {
-            uint64_t length = 0;
-            const char *text = plist_get_string_ptr(node, &length);
-            return QString::fromUtf8(text, text ? qsizetype(length) : 0);
-        }
-        case PLIST_DATA: {
-            uint64_t length = 0;
-            const char *bytes = plist_get_data_ptr(node, &length);
-            return QByteArray(bytes, bytes ? qsizetype(length) : 0);
-        }
-        case PLIST_DATE: {
-            int32_t sec = 0;
-            int32_t usec = 0;
-            plist_get_date_val(node, &sec, &usec);
-            return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(sec).addMSecs(usec / 1000);
-        }
-        case PLIST_ARRAY: {
-            QVariantList list;
-            const uint32_t count = plist_array_get_size(node);
-            list.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) {
-                QVariant item = read(plist_array_get_item(node, i), depth + 1);
-                if (!item.isValid())
-                    return {};
-                list.append(std::move(item));
-            }
-            return list;
-        }
-        case PLIST_DICT: {
-            QVariantMap map;
-            plist_dict_iter iter = nullptr;
-            plist_dict_new_iter(node, &iter);
-            const std::unique_ptr<void, decltype(&std::free)> iterOwner(iter, &std::free);
-            while (iter) {
-                char *key = nullptr;
-                plist_t value = nullptr;
-                plist_dict_next_item(node, iter, &key, &value);
-                if (!key)
-                    break;
-                const std::unique_ptr<char, decltype(&std::free)> keyOwner(key, &std::free);
-                QVariant item = read(value, depth + 1);
-                if (!item.isValid())
-                    return {};
-                map.insert(keyText(key), std::move(item));
-            }
-            return map;
-        }
-        default:
-            return {};
-        }
-    }
-
-private:
-    QString keyText(const char *key)
-    {
-        const QByteArray raw = QByteArray::fromRawData(key, qsizetype(std::strlen(key)));
-        const auto found = m_keys.constFind(raw);
-        if (found != m_keys.constEnd())
-            return *found;
-        const QString text = QString::fromUtf8(raw);
-        m_keys.insert(QByteArray(raw.constData(), raw.size()), text);
-        return text;
-    }
-
-    QHash<QByteArray, QString> m_keys;
-};
-
-} // namespace
-
 std::optional<QVariantMap> parse(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    QVariant root;
-    if (plist_is_binary(bytes.constData(), uint32_t(std::min<qsizetype>(bytes.size(), UINT32_MAX)))) {
-        // Binary lists share objects; the general reader checks what they expand to.
-        root = UserDefaults::propertyListFromData(bytes);
-    } else {
-        // libplist aborts on a zero character inside a text; XML holds none.
-        if (bytes.size() > kMaxReplySize || bytes.contains('\0'))
-            return std::nullopt;
-        plist_t node = nullptr;
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &node);
-        if (!node)
-            return std::nullopt;
-        const std::unique_ptr<void, decltype(&plist_free)> owner(node, &plist_free);
-        root = ReplyReader().read(node, 0);
-    }
+    const QVariant root = UserDefaults::propertyListFromData(bytes);
     if (root.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return root.toMap();
