@@ -3,6 +3,8 @@
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
+#include "server/admin/vltestmail.h"
+#include "server/admin/widgets/licenseinfosheet.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversession.h"
 
@@ -231,6 +233,13 @@ void LicenseWindow::askForReport()
     connect(mail, &QCheckBox::toggled, address, &QWidget::setEnabled);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
     buttons->button(QDialogButtonBox::Ok)->setText(localizedString("Create Report"));
+    // The server's mail settings are tried with the address typed, the sheet stays open.
+    QPushButton *testMail = buttons->addButton(localizedString("Send &Test Mail"), QDialogButtonBox::ActionRole);
+    testMail->setObjectName(QStringLiteral("licenseTestMail"));
+    connect(testMail, &QPushButton::clicked, &sheet, [this, address] {
+        if (m_session)
+            VLTestMail::send(VLServerAdminLink::forSession(m_session), address->text().trimmed());
+    });
     auto *form = new QFormLayout(&sheet);
     form->addRow(localizedString("Language:"), language);
     form->addRow(mail);
@@ -357,5 +366,33 @@ void LicenseWindow::showMenu(const QPoint &at)
     }
     add(&menu, localizedString("Force Remove Selected Machines"), machines,
         [this, chosen] { return m_search.forceRemoveMachines(chosen.machines); });
+    menu.addSeparator();
+    QAction *modify = menu.addAction(localizedString("Modify License Information..."));
+    modify->setEnabled(fonts);
+    connect(modify, &QAction::triggered, this, [this, chosen] { modifyLicenseInformation(chosen.containers); });
     menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void LicenseWindow::modifyLicenseInformation(const QSet<qint64> &containerIds)
+{
+    VLServerController *server = m_session ? m_session->controller() : nullptr;
+    if (!server)
+        return;
+    FontContainerList fonts;
+    for (qint64 id : containerIds)
+        if (const FontContainerPtr font = server->containerController().containerWithID(quint64(id)))
+            fonts.append(font);
+    auto *sheet = new LicenseInfoSheet(m_session, this);
+    if (!sheet->prepare(fonts)) {
+        delete sheet;
+        return;
+    }
+    connect(sheet, &LicenseInfoSheet::saved, this, [this](bool ok) {
+        // Fonts no longer under-licensed leave that list.
+        if (ok && m_search.query().filter == 0 && !m_search.items().empty()) {
+            m_search.startSearch(m_search.query());
+            showPage();
+        }
+    });
+    sheet->open();
 }

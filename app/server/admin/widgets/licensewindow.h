@@ -42,6 +42,7 @@ private:
     void showMenu(const QPoint &at);
     void groupingChanged();
     void askForReport();
+    void modifyLicenseInformation(const QSet<qint64> &containerIds);
 
     QPointer<VLServerSession> m_session;
     VLLicenseSearch m_search;
