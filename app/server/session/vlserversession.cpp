@@ -858,7 +858,7 @@ void VLServerSession::login()
     // The fonts first: the sets name their containers.
     m_containerLoader->refreshContainers(downloadsFontfilesAfterLogin());
     reloadSources();
-    fetchOptions();
+    // Its refresh of the server's facts also reads the option set.
     _stopLoginProgressbarAndShowFullLoginState();
 
     if (!isSlave() && !m_fields.domainVisible) {
