@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,7 @@ TEST(UserPathsServerLicences, ARestoredBackupEndsTheSessionUntilTheServerIsBack)
     });
 }
 
-TEST(UserPathsServerLicences, TheReportSheetSendsATestMail)
+TEST(UserPathsServerLicences, TheLicenceListShowsTheFieldsInUseAndItsReportSheetSendsATestMail)
 {
     TestKeyring keyring;
     AnsweringPrompt prompt;
@@ -295,6 +296,12 @@ TEST(UserPathsServerLicences, TheReportSheetSendsATestMail)
         frame->actionNamed(QStringLiteral("server_licenses:"))->trigger();
         auto *licences = waitForWidget<LicenseWindow>("ServerLicenses");
         ASSERT_TRUE(licences);
+        // The fields in use on the server are columns of their own, the custom one by its name.
+        EXPECT_EQ(licences->licenseInfoColumns(), (QList<int>{1001, 2}));
+        QStringList headers;
+        for (int column = 0; column < licences->list()->columnCount(); ++column)
+            headers << licences->list()->headerItem()->text(column);
+        EXPECT_EQ(headers.mid(5), (QStringList{QStringLiteral("Licence Name"), QStringLiteral("Foundry")}));
         QTest::mouseClick(licences->searchButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return licences->reportButton()->isEnabled(); }));
 

@@ -159,8 +159,45 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
     });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &LicenseWindow::showSelection);
     connect(m_list, &QWidget::customContextMenuRequested, this, &LicenseWindow::showMenu);
-    if (session)
+    if (session) {
         connect(session, &QObject::destroyed, this, &QWidget::close);
+        // The licence-info columns follow the server's option set.
+        connect(session, &VLServerSession::licenseOptionsChanged, this, &LicenseWindow::refreshLicenseInfoColumns);
+    }
+    refreshLicenseInfoColumns();
+}
+
+void LicenseWindow::refreshLicenseInfoColumns()
+{
+    const VLLicenseInfoFields fields = m_session ? m_session->licenseInfoFields() : VLLicenseInfoFields();
+    QList<int> shown;
+    for (int index : {VLLicenseInfo::kName, VLLicenseInfo::kLocation, VLLicenseInfo::kComment, 1, 2, 3, 4, 5})
+        if (fields.isEnabled(index))
+            shown.append(index);
+    QStringList titles = {localizedString("Name"), m_list->headerItem()->text(Second), localizedString("Used"),
+                          localizedString("State"), localizedString("Downloaded")};
+    for (int index : std::as_const(shown)) {
+        switch (index) {
+        case VLLicenseInfo::kName: titles << localizedString("Licence Name"); break;
+        case VLLicenseInfo::kLocation: titles << localizedString("Licence Location"); break;
+        case VLLicenseInfo::kComment: titles << localizedString("Licence Comment"); break;
+        default: titles << fields.name(index); break;
+        }
+    }
+    const bool same = shown == m_infoColumns && m_list->columnCount() == titles.size()
+                      && [&] {
+                             for (int column = 0; column < titles.size(); ++column)
+                                 if (m_list->headerItem()->text(column) != titles.at(column))
+                                     return false;
+                             return true;
+                         }();
+    if (same)
+        return;
+    m_infoColumns = shown;
+    m_list->setColumnCount(int(titles.size()));
+    m_list->setHeaderLabels(titles);
+    for (int column = Downloaded + 1; column < titles.size(); ++column)
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     showPage();
 }
 
@@ -274,6 +311,20 @@ void LicenseWindow::addItem(VLLicenseItem *item, QTreeWidgetItem *parent)
     if (!item->isTopLevel()) {
         row->setText(State, stateText(item->status));
         row->setText(Downloaded, item->downloadDate);
+    }
+    // The licence information of a font is the font's own, as this computer knows it.
+    VLServerController *server = m_session ? m_session->controller() : nullptr;
+    if (const FontContainerPtr font = item->isFont() && server && !m_infoColumns.isEmpty()
+                                          ? server->containerController().containerWithID(quint64(item->containerId))
+                                          : nullptr) {
+        for (int i = 0; i < m_infoColumns.size(); ++i) {
+            const int index = m_infoColumns.at(i);
+            const QString value = index == VLLicenseInfo::kName       ? font->licenseName()
+                                  : index == VLLicenseInfo::kLocation ? font->licenseLocation()
+                                  : index == VLLicenseInfo::kComment  ? font->licenseComment()
+                                                                      : font->licenseCustomN(index);
+            row->setText(Downloaded + 1 + i, value);
+        }
     }
     if (m_search.isExpandable(*item))
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -389,10 +440,10 @@ void LicenseWindow::modifyLicenseInformation(const QSet<qint64> &containerIds)
     }
     connect(sheet, &LicenseInfoSheet::saved, this, [this](bool ok) {
         // Fonts no longer under-licensed leave that list.
-        if (ok && m_search.query().filter == 0 && !m_search.items().empty()) {
+        if (ok && m_search.query().filter == 0 && !m_search.items().empty())
             m_search.startSearch(m_search.query());
+        if (ok)
             showPage();
-        }
     });
     sheet->open();
 }
