@@ -88,6 +88,9 @@ const Row kRows[] = {
     {841, M::Server, "Log Out", "", "server_logOut:"},
     {842, M::Server, "Change Password...", "", "server_changePassword:"},
     {843, M::Server, "Administration...", "", "server_administration:"},
+    {844, M::Server, "Server Settings...", "", "server_settings:"},
+    {845, M::Server, "Font Licences...", "", "server_licenses:"},
+    {846, M::Server, "Modify License Information...", "", "server_modifyLicenseInformation:"},
     {851, M::Server, "Hide Server...", "", "server_hideServer:"},
     {860, M::Server, "Show Hidden Servers", "", "server_unhideServers:"},
     {850, M::Server, "Remove Server...", "", "server_removeServer:"},
@@ -200,7 +203,8 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
         QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
         QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
-        QStringLiteral("server_administration:"),
+        QStringLiteral("server_administration:"), QStringLiteral("server_settings:"),
+        QStringLiteral("server_licenses:"), QStringLiteral("server_modifyLicenseInformation:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
         QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
         QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
@@ -418,6 +422,11 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 842: return enabled(serverReady && !s.serverHidesPasswordManagement);
     // The account console is for users whose level may manage users, groups or levels.
     case 843: return enabled(serverReady && s.serverCanSeeAccountManagement);
+    // The settings and backups, and the licences, for users whose level may change them.
+    case 844: return enabled(serverReady && s.serverCanChangeSettings);
+    case 845: return enabled(serverReady && s.serverCanManageLicenses);
+    case 846:
+        return enabled(serverReady && s.serverCanManageLicenses && s.fontListHasSelectedContainers);
     case 850: return enabled(s.mainVisible && serverItem && !s.serverConnected);
     case 851: return enabled(s.mainVisible && serverItem && !s.serverLoggedIn);
     case 860: return enabled(s.mainVisible && s.someServerHidden);

@@ -60,6 +60,8 @@ struct MenuState
     bool serverHasSourceWritePermissions = false;
     bool serverHidesPasswordManagement = false;
     bool serverCanSeeAccountManagement = false;
+    bool serverCanChangeSettings = false; // options or backups
+    bool serverCanManageLicenses = false;
     bool serverLibraryViewActive = true;
     bool serverLoggedIn = false;
     bool serverLoginRunning = false;

@@ -294,9 +294,10 @@ TEST_F(Admin, SwitchingAFieldOnReloadsTheOptionSet)
     admin.options = {{"licenseCustom-2-fieldName", "Seat pool"}};
     VLLicenseInfoEditor editor(link);
     QSignalSpy changed(session, &VLServerSession::licenseOptionsChanged);
+    const size_t readsBefore = requestsWithCode(1202);
     const VLLicenseInfoEditor::Row row = editor.setFieldInUse(2, true, [this] { return session->licenseInfoFields(); });
     EXPECT_EQ(admin.optionWrites.back(), (std::map<std::string, std::string>{{"licenseCustom-2-enabled", "1"}}));
-    EXPECT_EQ(requestsWithCode(1202), 1u);
+    EXPECT_EQ(requestsWithCode(1202), readsBefore + 1);
     EXPECT_EQ(row.index, 2);
     EXPECT_EQ(row.name, QStringLiteral("Seat pool"));
     // The loopback server has the extended licence information (1.9, build 9400).

@@ -1,5 +1,7 @@
 #include "server/admin/vlserveroptions.h"
 
+#include "server/admin/vltestmail.h"
+
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/prompt.h"
@@ -158,27 +160,14 @@ bool VLServerOptionsController::optionsChanged(VLOptionGroup group, const QStrin
 
 VLServerOptionsController::TestMailResult VLServerOptionsController::sendTestmail(const QString &address)
 {
-    const QStringList ok = {localizedString("OK")};
-    if (!isValidEmailAddress(address)) {
-        Prompt::current().alert(localizedString("Error"),
-                                localizedString("Please enter a valid destination e-mail address for the test mail."),
-                                ok, Prompt::Style::Warning);
+    if (!VLTestMail::acceptsAddress(address))
         return TestMailResult::InvalidAddress;
-    }
+    // The mail settings as shown go first; their outcome does not stop the test.
     optionsChanged(VLOptionGroup::Mail);
-    const std::shared_ptr<VLXMLParser> reply =
-        m_transport->send(1203, [&](VLData &data) { data.setStringForKey(address.toStdString(), "email"); });
-    if (reply && reply->statusCode() == 1) {
-        Prompt::current().alert(localizedString("Success"),
-                                localizedString("Test mail successfully sent.\nPlease check your e-mail account "
-                                                "to verify receipt of the message."),
-                                ok, Prompt::Style::Informational);
-        return TestMailResult::Sent;
+    switch (VLTestMail::send(*m_transport, address)) {
+    case VLTestMail::Result::Sent: return TestMailResult::Sent;
+    case VLTestMail::Result::InvalidAddress: return TestMailResult::InvalidAddress;
+    case VLTestMail::Result::Failed: break;
     }
-    if (reply && reply->errorCode() == 1500)
-        Prompt::current().alert(localizedString("Error"), QString::fromStdString(reply->errorDescription()), ok,
-                                Prompt::Style::Warning);
-    else
-        m_transport->showFailure(reply);
     return TestMailResult::Failed;
 }

@@ -401,7 +401,8 @@ void VLServerSession::refreshServerInfoAndPerformAutologin(bool autologin)
         applyControllerState();
         return;
     }
-    m_isConnected = true;
+    // A server restoring a backup restarts: it does not count as connected until it is back.
+    m_isConnected = !m_isRestoringServerBackup;
 
     const QString serverName = text(token->data()->stringForKey("SERVER_NAME"));
     if (!serverName.isEmpty() && serverName != title()) {
@@ -425,6 +426,12 @@ void VLServerSession::refreshServerInfoAndPerformAutologin(bool autologin)
                                                                     + QStringLiteral(")"))
                             .replace(QStringLiteral("%d"), QString::number(m_socketController->port()));
     m_summary.space = QString::asprintf("%.2f MB / %.2f GB", usedMB, freeMB / 1000.0);
+    if (m_isRestoringServerBackup) {
+        setStatus(localizedString("Restoring a Server Backup"), StatusColor::Orange);
+        m_isRefreshingServerInfo = false;
+        applyControllerState();
+        return;
+    }
 
     // Login domains: the directory's and the server's own user database.
     m_fields.domainVisible = false;
@@ -483,8 +490,43 @@ void VLServerSession::refreshServerInfoAndPerformAutologin(bool autologin)
     }
     storeServerFacts(computerName);
     refreshRestrictions();
+    if (m_isLoggedIn)
+        fetchOptions();
     m_isRefreshingServerInfo = false;
     applyControllerState();
+}
+
+void VLServerSession::fetchOptions()
+{
+    // The transport keeps a valid answer as the session's option set; nothing else is done
+    // with it here, and a refusal (a user without the right) is not worth an alert.
+    if (!serverHasAdvancedLicenseInfoImplementation())
+        return;
+    VLXMLCreator request(1202, m_socketController->clientInformation());
+    m_socketController->sendRequest(request);
+}
+
+void VLServerSession::setRestoringServerBackup(bool restoring)
+{
+    if (m_isRestoringServerBackup == restoring)
+        return;
+    m_isRestoringServerBackup = restoring;
+    if (restoring) {
+        // The server restarts with the restored database: whatever this session held there
+        // is gone, so it stops counting as connected and stops its heartbeat.
+        _setHeartbeatTimer(false);
+        m_isConnected = false;
+        m_isLoggedIn = false;
+        m_loginProcessIsRunning = false;
+        m_rights = VLRights();
+        m_fields.editable = true;
+        m_summary.loginEnabled = false;
+        m_summary.logoutEnabled = false;
+        setStatus(localizedString("Restoring a Server Backup"), StatusColor::Orange);
+        applyControllerState();
+        return;
+    }
+    refreshServerInfo();
 }
 
 // --- Error-code rules ---
@@ -819,6 +861,7 @@ void VLServerSession::login()
     // The fonts first: the sets name their containers.
     m_containerLoader->refreshContainers(downloadsFontfilesAfterLogin());
     reloadSources();
+    // Its refresh of the server's facts also reads the option set.
     _stopLoginProgressbarAndShowFullLoginState();
 
     if (!isSlave() && !m_fields.domainVisible) {

@@ -143,6 +143,10 @@ public:
     void _initWithPrefsAndKeyChain();
     void _switchToSummaryAndRefreshBecauseOfError(int code);
     void setDisconnected();
+    // From the confirmed restore of a backup until the restarted server answers: the session
+    // counts as disconnected; the end refreshes the server's facts.
+    void setRestoringServerBackup(bool restoring);
+    bool isRestoringServerBackup() const { return m_isRestoringServerBackup; }
     void setDisconnectedBecauseNewDatabaseIdentifier();
     void _setHeartbeatTimer(bool on);
     bool heartbeatIsRunning() const { return m_heartbeat != nullptr; }
@@ -210,6 +214,8 @@ private:
     bool sendLogin(const Credentials &credentials, bool showDialogs);
     void storeServerFacts(const QString &computerName);
     void refreshRestrictions();
+    // Asks the server for its option set once logged in (the licence-info fields live there).
+    void fetchOptions();
     bool onMain(const std::function<bool()> &work);
 
     SpecialSet::Ptr m_serverItem;
@@ -230,6 +236,7 @@ private:
     bool m_ignoreNextAutologin = false;
     bool m_isRefreshingServerInfo = false;
     bool m_loginProcessIsRunning = false;
+    bool m_isRestoringServerBackup = false;
     bool m_shouldDeletePendingDeleted = false;
     int m_serverType = 0;
     QString m_serverVersionNumber = QStringLiteral("");

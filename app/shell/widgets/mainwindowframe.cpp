@@ -40,6 +40,7 @@
 #include "library/fontimportreportinfo.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversessions.h"
+#include "server/session/vlserversession.h"
 #include "shell/appcontroller.h"
 #include "additions/windowplacement.h"
 #include "additions/userdefaults.h"
@@ -1016,6 +1017,11 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
             state.serverHidesPasswordManagement = serverState.hidesPasswordManagement;
             state.serverCanSeeAccountManagement = serverState.isLoggedIn && serverState.canSeeAccountManagment;
             state.serverHasSmartSets = serverState.serverHasSmartSourcesImplementation;
+            if (const VLServerSession *session = VLServerSessions::shared().sessionForItem(server)) {
+                const VLRights rights = session->rights();
+                state.serverCanChangeSettings = rights.canChangeOptions || rights.canCreateBackups;
+                state.serverCanManageLicenses = rights.canManageLicenses;
+            }
             state.selectedHasWritePermissions = selected->hasWritePermissions();
             for (const FontContainerPtr &container : selected->containers())
                 if (container && container->isNotDownloadedFromServer()) {

@@ -156,6 +156,7 @@ public:
     void validateToolbarItems();
     // Opens the dialog as the window's sheet; with one already open it beeps, deletes the
     // dialog and answers false.
+    LibraryController *libraryController() const { return m_library; }
     bool beginSheet(QDialog *sheet) override;
     QDialog *attachedSheet() const override;
     // The batch sheet for the selected faces that are not on a server.

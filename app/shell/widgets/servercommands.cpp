@@ -14,6 +14,10 @@
 #include "fontfile/fontformatfilter.h"
 #include "library/prompt.h"
 #include "server/admin/widgets/adminconsolewindow.h"
+#include "server/admin/widgets/licenseinfosheet.h"
+#include "server/admin/widgets/licensewindow.h"
+#include "server/admin/widgets/serveradminwindow.h"
+#include "browser/librarycontroller.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlcredentialstore.h"
 #include "server/session/vlserverpreviews.h"
@@ -665,6 +669,52 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     frame.setHandler(QStringLiteral("server_administration:"), [list] {
         if (VLServerSession *session = selectedSession(*list); session && !AdminConsoleWindows::show(session))
             list->beep();
+    });
+    // The server's settings (or only its backups) and its licences, for users with the rights.
+    frame.setHandler(QStringLiteral("server_settings:"), [list] {
+        VLServerSession *session = liveSession(list->selectedSet().get());
+        const VLRights rights = session ? session->rights() : VLRights();
+        if (!session || !(rights.canChangeOptions || rights.canCreateBackups)) {
+            list->beep();
+            return;
+        }
+        ServerAdminWindow::showForSession(session, rights.canChangeOptions ? ServerAdminWindow::ServerSettings
+                                                                           : ServerAdminWindow::Backups);
+    });
+    frame.setHandler(QStringLiteral("server_licenses:"), [list] {
+        VLServerSession *session = liveSession(list->selectedSet().get());
+        if (!session || !session->rights().canManageLicenses) {
+            list->beep();
+            return;
+        }
+        LicenseWindow::showForSession(session);
+    });
+    // The licence information of the selected server fonts, after the menu has closed: the
+    // sheet's requests turn the event loop.
+    frame.setHandler(QStringLiteral("server_modifyLicenseInformation:"), [list, window] {
+        QTimer::singleShot(0, window, [list, window] {
+            VLServerSession *session = liveSession(list->selectedSet().get());
+            LibraryController *library = window ? window->libraryController() : nullptr;
+            if (!window || !library || !session || !session->rights().canManageLicenses || window->attachedSheet()) {
+                list->beep();
+                return;
+            }
+            FontContainerList fonts;
+            for (const FontContainerPtr &font : library->selectedContainers())
+                if (font && font->isOnServer() && font->serverItem() == session->serverItem().get())
+                    fonts.append(font);
+            auto *sheet = new LicenseInfoSheet(session, window);
+            if (fonts.isEmpty() || !sheet->prepare(fonts)) {
+                delete sheet;
+                list->beep();
+                return;
+            }
+            QObject::connect(sheet, &LicenseInfoSheet::saved, window, [list](bool ok) {
+                if (ok)
+                    list->refreshLibraryOutline();
+            });
+            window->beginSheet(sheet);
+        });
     });
     frame.setHandler(QStringLiteral("server_changePassword:"), [list] {
         if (VLServerSession *session = selectedSession(*list))

@@ -429,3 +429,44 @@ private:
     mutable std::mutex m_lock;
     int m_lastId = 100;
 };
+
+// --- Licence information of fonts (901), and a count of the option-set reads (1202) that it
+// passes on to the handler behind it. Put it first: it answers nothing else.
+class FontServerLicenceInfo
+{
+public:
+    struct Write
+    {
+        std::map<std::string, std::string> values; // the fields sent
+        std::vector<std::string> containerIds;
+    };
+    std::vector<Write> writes;
+    std::atomic<int> optionReads{0};
+    std::atomic<int> failWithError{0};
+
+    FontServerPeer::Script script(const FontServerAccounts &accounts)
+    {
+        return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            using Op = FontServerPeer::Op;
+            if (request.code == 1202)
+                ++optionReads;
+            if (request.code != 901)
+                return {};
+            if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+                return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+            if (failWithError)
+                return {Op::send(accounts.reply(0, {}, failWithError, "The licences cannot be changed."))};
+            Write write;
+            write.containerIds = FontServerSettings::all(request.xml, "containerId");
+            // The fields are the data's own values, not those of its container records.
+            static const std::regex records("<containers>[\\s\\S]*?</containers>");
+            write.values = FontServerSettings::dataValues(std::regex_replace(request.xml, records, ""));
+            std::lock_guard guard(m_lock);
+            writes.push_back(write);
+            return {Op::send(accounts.reply(1, {}))};
+        };
+    }
+
+private:
+    std::mutex m_lock;
+};

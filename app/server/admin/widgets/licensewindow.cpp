@@ -3,6 +3,8 @@
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
+#include "server/admin/vltestmail.h"
+#include "server/admin/widgets/licenseinfosheet.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversession.h"
 
@@ -157,8 +159,45 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
     });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &LicenseWindow::showSelection);
     connect(m_list, &QWidget::customContextMenuRequested, this, &LicenseWindow::showMenu);
-    if (session)
+    if (session) {
         connect(session, &QObject::destroyed, this, &QWidget::close);
+        // The licence-info columns follow the server's option set.
+        connect(session, &VLServerSession::licenseOptionsChanged, this, &LicenseWindow::refreshLicenseInfoColumns);
+    }
+    refreshLicenseInfoColumns();
+}
+
+void LicenseWindow::refreshLicenseInfoColumns()
+{
+    const VLLicenseInfoFields fields = m_session ? m_session->licenseInfoFields() : VLLicenseInfoFields();
+    QList<int> shown;
+    for (int index : {VLLicenseInfo::kName, VLLicenseInfo::kLocation, VLLicenseInfo::kComment, 1, 2, 3, 4, 5})
+        if (fields.isEnabled(index))
+            shown.append(index);
+    QStringList titles = {localizedString("Name"), m_list->headerItem()->text(Second), localizedString("Used"),
+                          localizedString("State"), localizedString("Downloaded")};
+    for (int index : std::as_const(shown)) {
+        switch (index) {
+        case VLLicenseInfo::kName: titles << localizedString("Licence Name"); break;
+        case VLLicenseInfo::kLocation: titles << localizedString("Licence Location"); break;
+        case VLLicenseInfo::kComment: titles << localizedString("Licence Comment"); break;
+        default: titles << fields.name(index); break;
+        }
+    }
+    const bool same = shown == m_infoColumns && m_list->columnCount() == titles.size()
+                      && [&] {
+                             for (int column = 0; column < titles.size(); ++column)
+                                 if (m_list->headerItem()->text(column) != titles.at(column))
+                                     return false;
+                             return true;
+                         }();
+    if (same)
+        return;
+    m_infoColumns = shown;
+    m_list->setColumnCount(int(titles.size()));
+    m_list->setHeaderLabels(titles);
+    for (int column = Downloaded + 1; column < titles.size(); ++column)
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     showPage();
 }
 
@@ -231,6 +270,13 @@ void LicenseWindow::askForReport()
     connect(mail, &QCheckBox::toggled, address, &QWidget::setEnabled);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
     buttons->button(QDialogButtonBox::Ok)->setText(localizedString("Create Report"));
+    // The server's mail settings are tried with the address typed, the sheet stays open.
+    QPushButton *testMail = buttons->addButton(localizedString("Send &Test Mail"), QDialogButtonBox::ActionRole);
+    testMail->setObjectName(QStringLiteral("licenseTestMail"));
+    connect(testMail, &QPushButton::clicked, &sheet, [this, address] {
+        if (m_session)
+            VLTestMail::send(*VLAdminTransport::forSession(m_session), address->text().trimmed());
+    });
     auto *form = new QFormLayout(&sheet);
     form->addRow(localizedString("Language:"), language);
     form->addRow(mail);
@@ -265,6 +311,20 @@ void LicenseWindow::addItem(VLLicenseItem *item, QTreeWidgetItem *parent)
     if (!item->isTopLevel()) {
         row->setText(State, stateText(item->status));
         row->setText(Downloaded, item->downloadDate);
+    }
+    // The licence information of a font is the font's own, as this computer knows it.
+    VLServerController *server = m_session ? m_session->controller() : nullptr;
+    if (const FontContainerPtr font = item->isFont() && server && !m_infoColumns.isEmpty()
+                                          ? server->containerController().containerWithID(quint64(item->containerId))
+                                          : nullptr) {
+        for (int i = 0; i < m_infoColumns.size(); ++i) {
+            const int index = m_infoColumns.at(i);
+            const QString value = index == VLLicenseInfo::kName       ? font->licenseName()
+                                  : index == VLLicenseInfo::kLocation ? font->licenseLocation()
+                                  : index == VLLicenseInfo::kComment  ? font->licenseComment()
+                                                                      : font->licenseCustomN(index);
+            row->setText(Downloaded + 1 + i, value);
+        }
     }
     if (m_search.isExpandable(*item))
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -357,5 +417,33 @@ void LicenseWindow::showMenu(const QPoint &at)
     }
     add(&menu, localizedString("Force Remove Selected Machines"), machines,
         [this, chosen] { return m_search.forceRemoveMachines(chosen.machines); });
+    menu.addSeparator();
+    QAction *modify = menu.addAction(localizedString("Modify License Information..."));
+    modify->setEnabled(fonts);
+    connect(modify, &QAction::triggered, this, [this, chosen] { modifyLicenseInformation(chosen.containers); });
     menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void LicenseWindow::modifyLicenseInformation(const QSet<qint64> &containerIds)
+{
+    VLServerController *server = m_session ? m_session->controller() : nullptr;
+    if (!server)
+        return;
+    FontContainerList fonts;
+    for (qint64 id : containerIds)
+        if (const FontContainerPtr font = server->containerController().containerWithID(quint64(id)))
+            fonts.append(font);
+    auto *sheet = new LicenseInfoSheet(m_session, this);
+    if (!sheet->prepare(fonts)) {
+        delete sheet;
+        return;
+    }
+    connect(sheet, &LicenseInfoSheet::saved, this, [this](bool ok) {
+        // Fonts no longer under-licensed leave that list.
+        if (ok && m_search.query().filter == 0 && !m_search.items().empty())
+            m_search.startSearch(m_search.query());
+        if (ok)
+            showPage();
+    });
+    sheet->open();
 }

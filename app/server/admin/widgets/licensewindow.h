@@ -31,6 +31,8 @@ public:
     QTreeWidget *list() const { return m_list; }
     QLabel *pageField() const { return m_pageField; }
     QLabel *statusField() const { return m_status; }
+    // The licence-info field indexes of the columns after the fixed ones.
+    const QList<int> &licenseInfoColumns() const { return m_infoColumns; }
     QPushButton *reportButton() const { return m_report; }
 
 private:
@@ -42,6 +44,8 @@ private:
     void showMenu(const QPoint &at);
     void groupingChanged();
     void askForReport();
+    void modifyLicenseInformation(const QSet<qint64> &containerIds);
+    void refreshLicenseInfoColumns();
 
     QPointer<VLServerSession> m_session;
     VLLicenseSearch m_search;
@@ -59,4 +63,6 @@ private:
     QLabel *m_pageField;
     QTreeWidget *m_list;
     QLabel *m_status;
+    // The licence-info fields shown after the fixed columns, by field index.
+    QList<int> m_infoColumns;
 };

@@ -115,6 +115,12 @@ ServerAdminWindow::ServerAdminWindow(VLServerSession *session, QWidget *parent)
     });
     connect(&m_backups, &VLServerBackupsController::changed, this, &ServerAdminWindow::showSchedule);
     connect(&m_backups, &VLServerBackupsController::busy, this, [this](bool on, const QString &message) {
+        // From the confirmed restore on, the restarting server's session counts as disconnected;
+        // a refused restore gives it back at once.
+        if (m_session && on && m_backups.isRestoring())
+            m_session->setRestoringServerBackup(true);
+        else if (m_session && !on && m_session->isRestoringServerBackup())
+            m_session->setRestoringServerBackup(false);
         if (!on) {
             if (m_progress)
                 m_progress->deleteLater();
@@ -142,7 +148,7 @@ ServerAdminWindow::ServerAdminWindow(VLServerSession *session, QWidget *parent)
     if (session) {
         m_backups.setAfterRestore([this] {
             if (m_session)
-                m_session->refreshServerInfo();
+                m_session->setRestoringServerBackup(false);
         });
         connect(session, &VLServerSession::changed, this, &ServerAdminWindow::showRights);
         connect(session, &QObject::destroyed, this, &QWidget::close);
