@@ -791,6 +791,9 @@ TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndFort
 
     runTyparium([&](MainWindowFrame &main) {
         ScriptedPrompt prompt;
+        // Signed out, whatever an earlier test left.
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
         activate(&main);
         main.validateAll();
         main.actionNamed(QStringLiteral("storeShow:"))->trigger();
@@ -906,6 +909,7 @@ TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndFort
         EXPECT_EQ(results->model()->index(0, 0).data().toString(), QStringLiteral("Corvid Serif (Northline)"));
         EXPECT_EQ(results->selectionModel()->selectedRows().value(0), results->model()->index(0, 0));
         EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
+        StoreSignInController::sharedController().signOff();
         CoreController::sharedController().setStoreSignInKey(QString());
     });
     Keychain::setStore(nullptr);
@@ -932,6 +936,9 @@ TEST(StoreUserPaths, AnOrderedFontsInformationExplainsItsFeatures)
 
     runTyparium([&](MainWindowFrame &main) {
         ScriptedPrompt prompt;
+        // Signed out, whatever an earlier test left.
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
         activate(&main);
         main.validateAll();
         main.actionNamed(QStringLiteral("storeSignInOrOut:"))->trigger();
