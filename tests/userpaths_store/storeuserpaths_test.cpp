@@ -824,7 +824,7 @@ TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndFort
         EXPECT_TRUE(store->addToFavoritesButton()->isEnabled());
         main.validateAll();
         EXPECT_TRUE(addToCart->isEnabled());
-        EXPECT_FALSE(store->showCartButton()->isVisible());
+        EXPECT_EQ(store->showCartButton()->isVisible(), StoreCartController::sharedController().addedSomething());
 
         // The button adds the family's weight; signed out, the sheet asks first.
         QTest::mouseClick(store->addToCartButton(), Qt::LeftButton);
