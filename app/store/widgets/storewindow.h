@@ -134,6 +134,8 @@ public:
 signals:
     // The customer asks for the shopping cart.
     void showCartRequested();
+
+public:
     // The store's web site (MainWebView) or the "more information" page (AboutWebView), once
     // one was shown.
     StoreWebPageView *webPageView(int view) const;
