@@ -199,9 +199,10 @@ TEST_F(MainWindowTest, TheSourceSelectionChoosesTheContentView)
     window.switchToView(MainContentViewKind::ServerAccounts);
     EXPECT_EQ(window.contentView(), overview);
     EXPECT_TRUE(conflicts->isHidden());
-    // A kind nobody provides leaves the area empty.
-    window.switchToView(MainContentViewKind::Store);
-    EXPECT_EQ(window.contentView(), nullptr);
+    // A kind nobody provides lists the source's fonts rather than leave the area empty.
+    window.switchToView(MainContentViewKind::ServerFonts);
+    EXPECT_TRUE(window.showsLibraryView());
+    window.switchToView(MainContentViewKind::ServerAccounts);
     window.sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
     EXPECT_TRUE(window.showsLibraryView());
     EXPECT_TRUE(window.fontView()->isVisible());

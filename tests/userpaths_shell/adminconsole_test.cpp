@@ -357,7 +357,9 @@ TEST(UserPathsServer, TheConsoleReopensAsItWasLeftOnThatServer)
         moveTo(300);
         const int width = users->sizes()[0];
         EXPECT_GE(width, 120);
+        console->tabs()->setCurrentIndex(AdminConsoleWindow::GroupsTab);
         EXPECT_EQ(console->splitter(AdminConsoleWindow::GroupsTab)->sizes()[0], width);
+        console->tabs()->setCurrentIndex(AdminConsoleWindow::UsersTab);
 
         // The directory left on its Import page.
         QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
@@ -369,6 +371,7 @@ TEST(UserPathsServer, TheConsoleReopensAsItWasLeftOnThatServer)
         ASSERT_TRUE(console);
         EXPECT_TRUE(console->section(QStringLiteral("users_sub_contact"))->isCollapsed());
         EXPECT_FALSE(console->section(QStringLiteral("users_sub_details"))->isCollapsed());
+        console->tabs()->setCurrentIndex(AdminConsoleWindow::LevelsTab);
         EXPECT_EQ(console->splitter(AdminConsoleWindow::LevelsTab)->sizes()[0], width);
         QTest::keyClick(console->tabs(), Qt::Key_D, Qt::AltModifier);
         EXPECT_EQ(console->directoryTabs()->currentIndex(), 1);

@@ -50,13 +50,7 @@ struct AdminServer
 {
     AdminServer()
     {
-        accounts.databaseIdentifier = "DB-admin";
-        accounts.accounts = {{"admin", FontServerAccounts::md5Hex("vursk"), "1", "1"},
-                             {"ada", FontServerAccounts::md5Hex("s3cret"), "7", "2"}};
-        accounts.securityLevels = {
-            {"1", "<changeOptionsRight>1</changeOptionsRight><backupRight>1</backupRight>"
-                  "<manageSourcesRight>1</manageSourcesRight><manageLicenseRight>1</manageLicenseRight>"},
-            {"2", "<manageSourcesRight>0</manageSourcesRight>"}};
+        addAdministratorAndUser(accounts, "DB-admin");
         admin.options = {{"canMultilogin", "0"}, {"LOGGING", "1"}};
         admin.schedule = {{"scheduledBackupOnMonday", "1"}, {"scheduledBackupAtFixedTime", "1"},
                           {"scheduledBackupFixedTime", "120"}};
@@ -65,15 +59,9 @@ struct AdminServer
         sets.sources = {FontServerSets::Source{500, "Display", 2, 2, {}, {}}};
         rights.details[500] = {{"title", "Display"}, {"comment", "Headlines"}, {"createdByName", "Ada"}};
         rights.users[500] = {{7, "ada", "Ada Lovelace", "2", 1}};
-        accounts.others = [this](const FontServerPeer::Request &request) {
-            for (const FontServerPeer::Script &script :
-                 {admin.script(accounts), rights.script(accounts), licences.script(accounts), sets.script(accounts)}) {
-                std::vector<FontServerPeer::Op> ops = script(request);
-                if (!ops.empty())
-                    return ops;
-            }
-            return std::vector<FontServerPeer::Op>{};
-        };
+        accounts.others = firstAnswering([this]() -> std::vector<FontServerPeer::Script> {
+            return {admin.script(accounts), rights.script(accounts), licences.script(accounts), sets.script(accounts)};
+        });
         peer = std::make_unique<FontServerPeer>(accounts.script());
         peer->setConcurrent(true);
     }

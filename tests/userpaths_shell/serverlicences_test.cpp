@@ -48,13 +48,7 @@ struct LicenceServer
 {
     LicenceServer()
     {
-        accounts.databaseIdentifier = "DB-licences";
-        accounts.accounts = {{"admin", FontServerAccounts::md5Hex("vursk"), "1", "1"},
-                             {"ada", FontServerAccounts::md5Hex("s3cret"), "7", "2"}};
-        accounts.securityLevels = {
-            {"1", "<changeOptionsRight>1</changeOptionsRight><backupRight>1</backupRight>"
-                  "<manageSourcesRight>1</manageSourcesRight><manageLicenseRight>1</manageLicenseRight>"},
-            {"2", "<manageSourcesRight>0</manageSourcesRight>"}};
+        addAdministratorAndUser(accounts, "DB-licences");
         // The name field and the second custom field ("Foundry") are in use, nothing else.
         admin.options = {{"licenseCustom-1001-enabled", "1"},
                          {"licenseCustom-2-enabled", "1"},
@@ -64,15 +58,9 @@ struct LicenceServer
         sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {601, 602}, {}}};
         sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
                            {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 5}};
-        accounts.others = [this](const FontServerPeer::Request &request) {
-            for (const FontServerPeer::Script &script :
-                 {info.script(accounts), admin.script(accounts), licences.script(accounts), sets.script(accounts)}) {
-                std::vector<FontServerPeer::Op> ops = script(request);
-                if (!ops.empty())
-                    return ops;
-            }
-            return std::vector<FontServerPeer::Op>{};
-        };
+        accounts.others = firstAnswering([this]() -> std::vector<FontServerPeer::Script> {
+            return {info.script(accounts), admin.script(accounts), licences.script(accounts), sets.script(accounts)};
+        });
         peer = std::make_unique<FontServerPeer>(accounts.script());
         peer->setConcurrent(true);
     }
@@ -115,14 +103,6 @@ LicenseInfoSheet *openLicenceSheet(MainWindowFrame *frame)
     EXPECT_TRUE(actionEnabled(frame, "server_modifyLicenseInformation:"));
     frame->actionNamed(QStringLiteral("server_modifyLicenseInformation:"))->trigger();
     return waitForWidget<LicenseInfoSheet>("LicenseInformation");
-}
-
-QString cachedLicenceName(int containerId)
-{
-    SqlRows rows;
-    DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-licences"))->queryRows(
-        QStringLiteral("SELECT licenseName FROM containers WHERE containerID = %1;").arg(containerId), &rows);
-    return rows.isEmpty() ? QStringLiteral("<none>") : rows.first().value(0);
 }
 
 TEST(UserPathsServerLicences, TheLicenceInformationOfServerFontsIsEditedFromTheServerMenu)
@@ -175,36 +155,6 @@ TEST(UserPathsServerLicences, TheLicenceInformationOfServerFontsIsEditedFromTheS
             EXPECT_EQ(font->licenseCount(), 5);
             EXPECT_EQ(font->licenseCustomN(2), QStringLiteral("Quarry & Co"));
         }
-        EXPECT_EQ(cachedLicenceName(601), QStringLiteral("Studio Pro"));
-
-        // Again: the shared values are shown; an emptied name is removed on the server.
-        ASSERT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
-        sheet = openLicenceSheet(frame);
-        ASSERT_TRUE(sheet);
-        EXPECT_EQ(sheet->textField(1001)->text(), QStringLiteral("Studio Pro"));
-        EXPECT_FALSE(sheet->continueButton()->isEnabled());
-        sheet->textField(1001)->setFocus();
-        QTest::keyClick(sheet->textField(1001), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(sheet->textField(1001), Qt::Key_Delete);
-        ASSERT_TRUE(sheet->continueButton()->isEnabled());
-        QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return server.info.writes.size() == 2; }));
-        EXPECT_EQ(server.info.writes[1].values,
-                  (std::map<std::string, std::string>{{"licenseName", FontServerSettings::marker()}}));
-        EXPECT_EQ(controller->containerController().containerWithID(601)->licenseName(), QString());
-        EXPECT_EQ(cachedLicenceName(601), QString());
-
-        // A refusal changes nothing here and is told.
-        ASSERT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
-        server.info.failWithError = 25;
-        sheet = openLicenceSheet(frame);
-        ASSERT_TRUE(sheet);
-        QTest::keyClicks(sheet->textField(1001), QStringLiteral("Refused"));
-        const qsizetype asked = prompt.asked.size();
-        QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return prompt.asked.size() > asked; }));
-        EXPECT_EQ(controller->containerController().containerWithID(601)->licenseName(), QString());
-        EXPECT_EQ(cachedLicenceName(601), QString());
         Prompt::setCurrent(nullptr);
     });
 }

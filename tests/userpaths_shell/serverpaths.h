@@ -57,6 +57,33 @@ public:
 };
 
 // The row of the source list that shows exactly this title, at any depth.
+// An administrator ("admin", "vursk") whose level may change the options, make backups and
+// manage licences and sets, and a user ("ada", "s3cret") whose level may do none of it.
+inline void addAdministratorAndUser(FontServerAccounts &accounts, const char *databaseIdentifier)
+{
+    accounts.databaseIdentifier = databaseIdentifier;
+    accounts.accounts = {{"admin", FontServerAccounts::md5Hex("vursk"), "1", "1"},
+                         {"ada", FontServerAccounts::md5Hex("s3cret"), "7", "2"}};
+    accounts.securityLevels = {
+        {"1", "<changeOptionsRight>1</changeOptionsRight><backupRight>1</backupRight>"
+              "<manageSourcesRight>1</manageSourcesRight><manageLicenseRight>1</manageLicenseRight>"},
+        {"2", "<manageSourcesRight>0</manageSourcesRight>"}};
+}
+
+// The answer of the first handler that knows the request; the handlers are made afresh for
+// each request, as they read the accounts of the moment.
+inline FontServerPeer::Script firstAnswering(std::function<std::vector<FontServerPeer::Script>()> handlers)
+{
+    return [handlers = std::move(handlers)](const FontServerPeer::Request &request) {
+        for (const FontServerPeer::Script &script : handlers()) {
+            std::vector<FontServerPeer::Op> ops = script(request);
+            if (!ops.empty())
+                return ops;
+        }
+        return std::vector<FontServerPeer::Op>{};
+    };
+}
+
 inline QModelIndex rowTitled(QTreeView *view, const QString &title)
 {
     QAbstractItemModel *model = view->model();

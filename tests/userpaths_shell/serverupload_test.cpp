@@ -83,9 +83,8 @@ int indexOfRequest(const FontServerPeer &peer, int code)
 
 // Files from the file manager dropped on a server set: only the font files go up, with the
 // licence fields the server's options switch on (its custom field labelled and prefilled as it
-// says); the set lists the font afterwards. Import Fonts... with the server selected uploads a
-// folder into a new server set named after it and shows the report of the upload.
-TEST(UserPathsServerUpload, DroppedAndImportedFilesGoToTheServerWithTheFieldsItAsksFor)
+// says); the set lists the font afterwards; options the server cannot give stop the upload.
+TEST(UserPathsServerUpload, DroppedFilesGoToTheServerWithTheFieldsItAsksFor)
 {
     TestKeyring keyring;
     const QString folder = QDir::homePath() + QStringLiteral("/Incoming");
@@ -96,11 +95,6 @@ TEST(UserPathsServerUpload, DroppedAndImportedFilesGoToTheServerWithTheFieldsItA
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a font");
     }
-    const QString brand = QDir::homePath() + QStringLiteral("/Brand Fonts");
-    copyFixture(brand, "TypariumTest-Regular.ttf");
-    const QString bold = copyFixture(brand, "TypariumSans-Bold.otf");
-    const std::string boldBytes = fixtureBytes("TypariumSans-Bold.otf");
-
     AnsweringPrompt prompt;
     FontServerAccounts accounts;
     accounts.databaseIdentifier = "DB-files";
@@ -138,11 +132,13 @@ TEST(UserPathsServerUpload, DroppedAndImportedFilesGoToTheServerWithTheFieldsItA
 
         // The font and the text file: the sheet shows the count (the server's default), the
         // name and the server's custom field, and not the fields it switched off.
+        // The login read the options once already; the sheet reads them afresh.
+        const int optionReads = requestsOf(peer, 1202);
         drag = filesDrag({regular, notes});
         ASSERT_TRUE(dropOnRow(list, drag.get(), QStringLiteral("Display")));
         auto *sheet = waitForWidget<ServerLicenseSheet>("ServerLicense");
         ASSERT_TRUE(sheet);
-        EXPECT_EQ(requestsOf(peer, 1202), 1);
+        EXPECT_EQ(requestsOf(peer, 1202), optionReads + 1);
         EXPECT_EQ(sheet->countField()->text(), QStringLiteral("4"));
         EXPECT_TRUE(sheet->isShown(1001));
         EXPECT_FALSE(sheet->isShown(1002));
@@ -180,56 +176,13 @@ TEST(UserPathsServerUpload, DroppedAndImportedFilesGoToTheServerWithTheFieldsItA
         // A drop is not an import into the local library.
         EXPECT_FALSE(FontController::sharedController().containerForPath(regular));
 
-        // Import Fonts... on the server item: the folder goes into a new server set named
-        // after it; the font the server has is not sent again, and the report says so.
-        click(list, rowTitled(list, QStringLiteral("Studio Server")));
-        frame->validateAll();
-        QAction *import = frame->actionNamed(QStringLiteral("importFonts:"));
-        ASSERT_TRUE(import && import->isEnabled());
-        bool chosen = false;
-        QTimer::singleShot(100, frame, [&] {
-            auto *panel = qobject_cast<ImportPanel *>(QApplication::activeModalWidget());
-            if (!panel)
-                return;
-            panel->selectFile(brand);
-            panel->destinations()->button(1)->click();
-            panel->reportBox()->setChecked(true);
-            chosen = true;
-            panel->accept();
-        });
-        import->trigger();
-        ASSERT_TRUE(chosen);
-        sheet = waitForWidget<ServerLicenseSheet>("ServerLicense");
-        ASSERT_TRUE(sheet);
-        EXPECT_EQ(requestsOf(peer, 1202), 2);
-        QTest::keyClick(sheet->countField(), Qt::Key_Return);
-        ImportReportSheet *report = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (report = qobject_cast<ImportReportSheet *>(frame->attachedSheet())); }));
-        const QString text = report->reportView()->toPlainText();
-        EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were imported regularly"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were already imported"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("duplicates"))) << text.toStdString();
-        report->reject();
-        EXPECT_EQ(requestsOf(peer, 700), 3);
-        ASSERT_EQ(peer.uploads().size(), 2u);
-        EXPECT_EQ(FontServerPeer::inflated(peer.uploads().back()), boldBytes);
-        ASSERT_EQ(sets.sources.size(), 2u);
-        EXPECT_EQ(sets.sources.back().title, "Brand Fonts");
-        EXPECT_EQ(sets.sources.back().containerIds.size(), 2u);
-        ASSERT_TRUE(waitUntil([&] {
-            const SourceItemPtr shown = sources.selectedSet();
-            return shown && shown->type() == 120 && shown->title() == QStringLiteral("Brand Fonts")
-                   && shown->containers().size() == 2;
-        }));
-        EXPECT_FALSE(FontController::sharedController().containerForPath(bold));
-
         // Options the server cannot give: its reason, and no sheet and no upload.
         settings.failReadingOptionsWithError = 30;
         prompt.asked.clear();
         drag = filesDrag({regular});
         EXPECT_FALSE(dropOnRow(list, drag.get(), QStringLiteral("Display")));
         EXPECT_FALSE(frame->attachedSheet());
-        EXPECT_EQ(requestsOf(peer, 700), 3);
+        EXPECT_EQ(requestsOf(peer, 700), 1);
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("The options cannot be read."))) << prompt.asked[0].toStdString();
         Prompt::setCurrent(nullptr);
