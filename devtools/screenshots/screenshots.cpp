@@ -99,6 +99,8 @@
 
 #include <cstdio>
 
+#include "server/admin/widgets/licenseinfosheet.h"
+#include "server/shared/vlmapobject.h"
 #include "server/admin/widgets/licensewindow.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
@@ -860,6 +862,25 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
         }
         QApplication::processEvents();
         save(&window, output, QStringLiteral("server-licences"));
+    }
+    {
+        // Two server fonts that share a licence name but not their count.
+        FontContainerList fonts;
+        for (const auto &[id, count] : {std::pair{"1", "2"}, std::pair{"2", "5"}}) {
+            auto record = std::make_shared<VLContainer>();
+            record->setStringForKey(id, "containerId");
+            record->setStringForKey(std::string("Quarry") + id + ".otf", "fileName");
+            record->setStringForKey(count, "numOfLicenses");
+            record->setStringForKey("Studio Pro", "licenseName");
+            fonts.append(FontContainer::emptyServerContainerWithContainerWrapper(
+                VLWrapper::wrapperWithContainer(record), 3, nullptr, session->databaseIdentifier(), nullptr));
+        }
+        LicenseInfoSheet sheet(session, main);
+        if (sheet.prepare(fonts)) {
+            sheet.show();
+            QApplication::processEvents();
+            save(&sheet, output, QStringLiteral("server-licence-information"));
+        }
     }
     {
         SourceRightsSheet sheet(VLAdminTransport::forSession(session), main);
