@@ -342,9 +342,11 @@ TEST_F(StoreInfo, WeightNavigationStaysInsideTheList)
     EXPECT_EQ(changed.count(), 0);
     three->previousWeight();
     EXPECT_EQ(three->currentWeight()->value("name").toString(), QStringLiteral("B"));
+    // Abandoned requests may still reach the store, and in any order.
     ASSERT_TRUE(turnEventLoopUntil([&] {
         const auto asked = service.requestsWithCode(211);
-        return !asked.isEmpty() && asked.last().field("data[weightid]") == QStringLiteral("2");
+        return std::any_of(asked.begin(), asked.end(),
+                           [](const auto &r) { return r.field("data[weightid]") == QStringLiteral("2"); });
     }));
     three->selectWeight(7);
     EXPECT_EQ(three->currentPosition(), 1);
