@@ -1,40 +1,22 @@
 // typarium-updater: replaces the copy of Typarium it lies in with the newest build of the
 // update feed and starts it again. The application starts it without arguments and quits.
 #include "updatercore.h"
+#include "updaterwindow.h"
 
 #include "additions/configuration.h"
 #include "platform/paths.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
-
-// Escape and closing the window go the way of Cancel, which asks before anything stops.
-class UpdaterWindow : public QDialog
-{
-public:
-    std::function<void()> onCancel;
-
-protected:
-    void reject() override
-    {
-        if (onCancel)
-            onCancel();
-    }
-};
 
 // The application holds this lock while it runs; a minute is long enough for it to quit.
 bool waitForApplicationToQuit()
@@ -68,6 +50,24 @@ bool launch(const QString &program)
     return false;
 }
 
+QString failureMessage(Updater::Outcome outcome, const QString &error)
+{
+    switch (outcome) {
+    case Updater::Outcome::DownloadFailed:
+        return QObject::tr("The update could not be downloaded: %1").arg(error);
+    case Updater::Outcome::BadSignature:
+        return QObject::tr("The update was not installed: its signature is not valid.");
+    case Updater::Outcome::UnpackFailed:
+        return QObject::tr("The update could not be installed: %1").arg(error);
+    case Updater::Outcome::NotWritable:
+        return QObject::tr("The update could not be installed: the folder of Typarium cannot be changed.");
+    case Updater::Outcome::MoveFailed:
+        return QObject::tr("The update could not be installed; Typarium was left as it was.");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,35 +86,17 @@ int main(int argc, char **argv)
         copy.feedURL = QUrl(Configuration::stringForKey(QStringLiteral("UpdateFeedURL")));
 
     UpdaterWindow window;
-    window.setWindowTitle(QObject::tr("Typarium Updater"));
-    auto *current = new QLabel(QObject::tr("%1 (Build %2)").arg(copy.version, copy.build), &window);
-    auto *available = new QLabel(&window);
-    auto *status = new QLabel(QObject::tr("Waiting for Typarium to quit"), &window);
-    auto *bar = new QProgressBar(&window);
-    bar->setRange(0, 0);
-    bar->setAccessibleName(QObject::tr("Progress"));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &window);
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(current);
-    layout->addWidget(available);
-    layout->addWidget(status);
-    layout->addWidget(bar);
-    layout->addWidget(buttons);
-    window.resize(420, 160);
+    window.setInstalledVersion(QObject::tr("%1 (Build %2)").arg(copy.version, copy.build));
+    window.setStatus(QObject::tr("Waiting for Typarium to quit"));
 
     Updater::UpdateRun run(copy, Updater::userAgent(QStringLiteral(TYPARIUM_VERSION), QString()), {});
-    QObject::connect(&run, &Updater::UpdateRun::statusChanged, status, &QLabel::setText);
-    QObject::connect(&run, &Updater::UpdateRun::versionsKnown, available,
-                     [available](const QString &, const QString &next) { available->setText(next); });
-    QObject::connect(&run, &Updater::UpdateRun::progress, bar, [bar, status](qint64 received, qint64 total) {
-        const bool known = total != std::numeric_limits<qint64>::max();
-        bar->setRange(0, known ? 1000 : 0);
-        if (known && total > 0)
-            bar->setValue(int(received * 1000 / total));
-        status->setText(QObject::tr("Downloading (%1 of %2)")
-                            .arg(QLocale().formattedDataSize(received),
-                                 known ? QLocale().formattedDataSize(total) : QObject::tr("unknown")));
+    QObject::connect(&run, &Updater::UpdateRun::statusChanged, &window, [&](const QString &text) {
+        window.setStatus(text);
+        window.setInstalling(run.isInstalling());
     });
+    QObject::connect(&run, &Updater::UpdateRun::versionsKnown, &window,
+                     [&window](const QString &, const QString &next) { window.setAvailableVersion(next); });
+    QObject::connect(&run, &Updater::UpdateRun::progress, &window, &UpdaterWindow::setDownloadProgress);
     // Cancel asks first; the download goes on meanwhile but nothing is installed before the
     // answer. Once installing, it only beeps.
     window.onCancel = [&] {
@@ -131,47 +113,22 @@ int main(int argc, char **argv)
         if (confirm.clickedButton() == stop)
             run.cancel();
     };
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
 
-    int status_ = 0;
+    int status = 0;
     QTimer::singleShot(0, &window, [&] {
         window.show();
         if (!waitForApplicationToQuit()) {
-            QMessageBox::critical(&window, QObject::tr("Error"),
-                                  QObject::tr("Typarium is still running. Quit it and try again."));
+            window.showFailure(QObject::tr("Typarium is still running. Quit it and try again."));
             application.exit(1);
             return;
         }
         const Updater::Outcome outcome = run.run();
-        buttons->setEnabled(false);
-        status->setText(QObject::tr("Completing Update"));
-        const auto fail = [&](const QString &message) {
-            status_ = 1;
-            QMessageBox::critical(&window, QObject::tr("Error"), message);
-        };
-        switch (outcome) {
-        case Updater::Outcome::Installed:
-        case Updater::Outcome::NoUpdate:
-        case Updater::Outcome::Cancelled:
-        case Updater::Outcome::PackageManaged:
-            break;
-        case Updater::Outcome::DownloadFailed:
-            fail(QObject::tr("The update could not be downloaded: %1").arg(run.errorString()));
-            break;
-        case Updater::Outcome::BadSignature:
-            fail(QObject::tr("The update was not installed: its signature is not valid."));
-            break;
-        case Updater::Outcome::UnpackFailed:
-            fail(QObject::tr("The update could not be installed: %1").arg(run.errorString()));
-            break;
-        case Updater::Outcome::NotWritable:
-            fail(QObject::tr("The update could not be installed: the folder of Typarium cannot be "
-                             "changed."));
-            break;
-        case Updater::Outcome::MoveFailed:
-            fail(QObject::tr("The update could not be installed; Typarium was left as it was."));
-            break;
+        window.setStatus(QObject::tr("Completing Update"));
+        if (const QString message = failureMessage(outcome, run.errorString()); !message.isEmpty()) {
+            status = 1;
+            window.showFailure(message);
         }
+        window.cancelButton()->setEnabled(false);
         const QString preferences = Paths::preferencesFilePath(copy.identifier.isEmpty()
                                                                    ? QStringLiteral("com.velmora.Typarium")
                                                                    : copy.identifier);
@@ -184,7 +141,7 @@ int main(int argc, char **argv)
             run.report(Updater::reportBody(facts));
         }
         launch(run.launchPath());
-        application.exit(status_);
+        application.exit(status);
     });
     return application.exec();
 }

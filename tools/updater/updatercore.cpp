@@ -7,18 +7,10 @@
 #include "additions/ziparchive.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSslConfiguration>
-#include <QTimer>
 #include <QVariantMap>
-
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +22,7 @@ namespace Updater {
 namespace {
 
 // A feed file or signature is small; the archive is capped well above any build.
-constexpr qint64 kMaximumArchiveBytes = 2048LL * 1024 * 1024;
+constexpr qint64 kMaximumArchiveBytes = SecureDownload::kMaximumSignedBytes;
 constexpr qint64 kMaximumFeedBytes = 1024 * 1024;
 
 QVariantMap readPropertyList(const QString &path)
@@ -86,30 +78,6 @@ QString userAgent(const QString &ownVersion, const QString &webUserAgent)
     const QString tail = open < 0 ? QString() : webUserAgent.mid(open);
     return QStringLiteral("TypariumUpdater/%1 %2")
         .arg(ownVersion, tail.isEmpty() ? QStringLiteral("(Macintosh; U; PPC Mac OS X; en-us)") : tail);
-}
-
-bool verifySignature(const QByteArray &publicKey, const QString &file, const QByteArray &signature)
-{
-    if (publicKey.size() != 32 || signature.size() != 64)
-        return false;
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly) || input.size() > kMaximumArchiveBytes)
-        return false;
-    const QByteArray data = input.readAll();
-    EVP_PKEY *key = EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(publicKey.constData()), 32);
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
-    const bool valid = key && context
-                       && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1
-                       && EVP_DigestVerify(context,
-                                           reinterpret_cast<const unsigned char *>(signature.constData()),
-                                           size_t(signature.size()),
-                                           reinterpret_cast<const unsigned char *>(data.constData()),
-                                           size_t(data.size()))
-                              == 1;
-    EVP_MD_CTX_free(context);
-    EVP_PKEY_free(key);
-    return valid;
 }
 
 ReportFacts ReportFacts::ofThisComputer()
@@ -209,6 +177,9 @@ UpdateRun::UpdateRun(InstalledCopy installed, QString userAgent, Options options
         m_options.rename = [](const QByteArray &from, const QByteArray &to) {
             return ::rename(from.constData(), to.constData());
         };
+    m_fetcher.setUserAgent(m_userAgent);
+    m_fetcher.setExtraCertificates(m_options.extraCertificates);
+    connect(&m_fetcher, &SecureDownload::Fetcher::progress, this, &UpdateRun::progress);
 }
 
 void UpdateRun::cancel()
@@ -216,8 +187,7 @@ void UpdateRun::cancel()
     if (m_installing)
         return;
     m_cancelled = true;
-    if (auto *reply = qobject_cast<QNetworkReply *>(m_reply))
-        reply->abort();
+    m_fetcher.abort();
 }
 
 QString UpdateRun::launchPath() const
@@ -236,44 +206,12 @@ QUrl UpdateRun::feedFile(const QString &name) const
 
 bool UpdateRun::fetch(const QUrl &url, QByteArray *data, bool reportProgress, const QByteArray *post)
 {
-    // Only over HTTPS, redirects included.
-    if (url.scheme() != QLatin1String("https"))
-        return false;
-    QNetworkAccessManager network;
-    network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(m_options.timeoutMs);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    if (!m_options.extraCertificates.isEmpty())
-        ssl.addCaCertificates(m_options.extraCertificates);
-    request.setSslConfiguration(ssl);
-    const qint64 limit = reportProgress ? kMaximumArchiveBytes : kMaximumFeedBytes;
-
-    if (post)
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QStringLiteral("application/x-www-form-urlencoded; charset=windows-1250"));
-    QNetworkReply *reply = post ? network.post(request, *post) : network.get(request);
-    m_reply = reply;
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
-        if (received > limit || total > limit)
-            reply->abort();
-        else if (reportProgress)
-            emit progress(received, total < 0 ? std::numeric_limits<qint64>::max() : total);
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    m_reply = nullptr;
-    const bool ok = reply->error() == QNetworkReply::NoError
-                    && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    if (ok)
-        *data = reply->readAll();
-    else
-        m_error = reply->errorString();
-    reply->deleteLater();
-    return ok && data->size() <= limit;
+    m_fetcher.setTimeoutMs(m_options.timeoutMs);
+    const bool ok = m_fetcher.fetch(url, data, reportProgress ? kMaximumArchiveBytes : kMaximumFeedBytes,
+                                    reportProgress, post);
+    if (!ok)
+        m_error = m_fetcher.errorString();
+    return ok;
 }
 
 Outcome UpdateRun::run()

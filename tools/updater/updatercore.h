@@ -1,5 +1,7 @@
 #pragma once
 
+#include "additions/securedownload.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -22,8 +24,7 @@ int compareBuilds(const QString &a, const QString &b);
 // "TypariumUpdater/<version> <tail>", the tail being the web view's user agent from its first
 // "(" on, or the fallback when there is none.
 QString userAgent(const QString &ownVersion, const QString &webUserAgent);
-// True when the signature (64 bytes) over the file's bytes is valid for the raw 32-byte key.
-bool verifySignature(const QByteArray &publicKey, const QString &file, const QByteArray &signature);
+using SecureDownload::verifySignature;
 
 // What the update report tells the maker about the computer and the versions.
 struct ReportFacts
@@ -126,7 +127,7 @@ private:
     bool m_cancelled = false;
     bool m_installing = false;
     bool m_tried = false;
-    QObject *m_reply = nullptr;
+    SecureDownload::Fetcher m_fetcher;
 };
 
 } // namespace Updater
