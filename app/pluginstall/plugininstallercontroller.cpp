@@ -2,9 +2,11 @@
 
 #include "additions/characterlisting.h"
 #include "additions/localization.h"
+#include "additions/systeminfo.h"
 #include "additions/userdefaults.h"
 #include "library/prompt.h"
 #include "pluginstall/plugininstaller.h"
+#include "pluginstall/pluginpackageupdate.h"
 
 #include <QFileInfo>
 
@@ -165,4 +167,71 @@ void PluginInstaller::setDestination(int index, const QString &folder)
     row.applicationPluginDestination = QFileInfo(folder).absoluteFilePath();
     ExternalPlugInsController::updateInstalledState(row);
     emit rowsChanged();
+}
+
+bool PluginInstaller::clientUpdatesForbidden()
+{
+    // Set from the connected font servers' restrictions.
+    return UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("disableClientUpdates"));
+}
+
+QList<QPair<QString, QString>> PluginInstaller::feedParameters() const
+{
+    QList<QPair<QString, QString>> parameters = m_controller->versionInfo();
+    parameters.append({QStringLiteral("TypariumProBundleVersion"), appBundleVersion()});
+    QString language = localizedString("short_language", "LocalizableSpecial");
+    if (language == QLatin1String("short_language"))
+        language = QStringLiteral("en");
+    parameters.append({QStringLiteral("language"), language});
+    return parameters;
+}
+
+void PluginInstaller::checkForUpdatesAndNotify(bool notify)
+{
+    if (clientUpdatesForbidden())
+        return;
+    const auto tell = [](const QString &title, const QString &message, Prompt::Style style) {
+        Prompt::current().alert(title, message, {localizedString("OK")}, style);
+    };
+    PluginPackageUpdate update(bundlePath());
+    PluginPackageUpdate::Offer offer;
+    switch (update.check(feedParameters(), &offer)) {
+    case PluginPackageUpdate::Outcome::Available:
+        break;
+    case PluginPackageUpdate::Outcome::NoUpdate:
+        if (notify)
+            tell(localizedString("The plug-ins are up to date."),
+                 fillPlaceholders(localizedString("Revision %@ of the plug-ins is the newest available."),
+                                  {QString::number(PluginPackage::revision(bundlePath()))}),
+                 Prompt::Style::Informational);
+        return;
+    default:
+        if (notify)
+            tell(localizedString("Update Error"),
+                 fillPlaceholders(localizedString("The plug-ins could not be checked for updates. %@"),
+                                  {update.errorString()}),
+                 Prompt::Style::Critical);
+        return;
+    }
+    const int answer = Prompt::current().alert(
+        localizedString("A new version of the plug-ins is available."),
+        fillPlaceholders(localizedString("Plug-ins %@ (revision %@) are available; you have revision %@. "
+                                         "Would you like to install them now?"),
+                         {offer.version, QString::number(offer.revision),
+                          QString::number(PluginPackage::revision(bundlePath()))}),
+        {localizedString("Install Update"), localizedString("Not Now")}, Prompt::Style::Informational);
+    if (answer != 0)
+        return;
+    // The user asked for it: a failure is told whatever the flag.
+    if (update.install(offer, PluginPackage::userPackagePath()) != PluginPackageUpdate::Outcome::Installed) {
+        tell(localizedString("Update Error"),
+             fillPlaceholders(localizedString("The plug-ins could not be updated; the installed ones are "
+                                              "unchanged. %@"),
+                              {update.errorString()}),
+             Prompt::Style::Critical);
+        return;
+    }
+    usePackage(PluginPackage::pluginPath());
+    UserDefaults::standardUserDefaults().setInteger(PluginPackage::currentPluginRevision(),
+                                                    QStringLiteral("pluginRevision"));
 }

@@ -33,6 +33,16 @@ public:
     void setDestination(int row, const QString &folder);
     static QString destinationPreferenceKey(const PluginRow &row);
 
+    // A font server forbids client updates: no package checks then.
+    static bool clientUpdatesForbidden();
+    // Looks for a newer plug-ins package, offers it and installs it into the user's folder,
+    // then binds to it. Failures and "no newer package" are told when `notify` is set; a
+    // failure of an installation the user chose is always told.
+    void checkForUpdatesAndNotify(bool notify);
+    // What the feed is asked with: the package's version texts, the application's build and
+    // the language.
+    QList<QPair<QString, QString>> feedParameters() const;
+
 signals:
     void rowsChanged();
 

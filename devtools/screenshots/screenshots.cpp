@@ -67,6 +67,7 @@
 #include "webpreview/widgets/sitecontroller.h"
 #include "webpreview/widgets/webpreviewcontroller.h"
 #include "webpreview/widgets/webpreviewinstall.h"
+#include "updaterwindow.h"
 
 #include <QCheckBox>
 #include <QAction>
@@ -1040,6 +1041,33 @@ void saveMainWindowParts(ApplicationDelegate &delegate, MainWindowFrame *window,
     });
 }
 
+// The updater's window in its states: checking the feed, the new version known, the
+// download under way, and a failure.
+void saveUpdaterWindow(const QString &output)
+{
+    const auto shot = [&](const QString &name, const std::function<void(UpdaterWindow &)> &state) {
+        UpdaterWindow window;
+        window.setInstalledVersion(QStringLiteral("3.2 (Build 3200)"));
+        state(window);
+        window.show();
+        QApplication::processEvents();
+        save(&window, output, QStringLiteral("updater-") + name);
+    };
+    shot(QStringLiteral("checking"), [](UpdaterWindow &window) { window.setStatus(QStringLiteral("Checking for Update")); });
+    shot(QStringLiteral("offer"), [](UpdaterWindow &window) {
+        window.setAvailableVersion(QStringLiteral("3.3 (Build 3312)"));
+        window.setStatus(QStringLiteral("Checking for Update"));
+    });
+    shot(QStringLiteral("progress"), [](UpdaterWindow &window) {
+        window.setAvailableVersion(QStringLiteral("3.3 (Build 3312)"));
+        window.setDownloadProgress(23 * 1024 * 1024, 61 * 1024 * 1024);
+    });
+    shot(QStringLiteral("error"), [](UpdaterWindow &window) {
+        window.setAvailableVersion(QStringLiteral("3.3 (Build 3312)"));
+        window.showFailure(QStringLiteral("The update was not installed: its signature is not valid."));
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1056,6 +1084,7 @@ int main(int argc, char **argv)
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     fontFolder() = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(output);
+    saveUpdaterWindow(output);
 
     ApplicationDelegate delegate(app);
     QObject::connect(&delegate, &ApplicationDelegate::splashShown, &delegate, [&] {

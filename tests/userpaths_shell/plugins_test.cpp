@@ -2,9 +2,13 @@
 // newer than the last offer, opened from the Tools menu, installing and removing the plug-in
 // of the package the build makes into the host's folder of the private HOME.
 #include "runningapp.h"
+#include "../peers/updates/updateserver.h"
 
 #include "additions/userdefaults.h"
 #include "platform/paths.h"
+#include "library/prompt.h"
+#include "pluginstall/pluginpackage.h"
+#include "pluginstall/pluginpackageupdate.h"
 #include "pluginstall/widgets/plugininstallerwindow.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -13,6 +17,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -41,12 +49,16 @@ PluginInstallerWindow *managerWindow()
     return nullptr;
 }
 
+QString userPackage()
+{
+    return Paths::applicationSupportDirectory() + QStringLiteral("/PlugIns.bundle");
+}
+
 // The package the build makes, as the update check would leave a newer one in the user's
 // folder (the application under test runs from the tests' folder, which holds none).
-void installPackageCopy()
+void installPackageCopy(const QString &target = userPackage())
 {
     const QString source = QStringLiteral(TYPARIUM_PLUGINS_PACKAGE);
-    const QString target = Paths::applicationSupportDirectory() + QStringLiteral("/PlugIns.bundle");
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -86,6 +98,66 @@ void saveShots(QWidget *window, const QString &name)
         pixmap.save(QString::fromLocal8Bit(folder) + QStringLiteral("/%1@%2x.png").arg(name).arg(ratio));
     }
 }
+
+void rewrite(const QString &path, const std::function<void(QByteArray &)> &change)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    change(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// A copy of the build's package with another revision, plug-in version and update key.
+void makePackage(const QString &target, int revision, const QByteArray &publicKey, const QString &pluginVersion)
+{
+    installPackageCopy(target);
+    const QString resources = target + QStringLiteral("/Contents/Resources/");
+    QFile info(resources + QStringLiteral("VersionInfo.plist"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>PLUGIN_REVISION</key><integer>" + QByteArray::number(revision) + "</integer>"
+               "<key>TPXUpdatePublicKey</key><string>" + publicKey.toBase64() + "</string></dict></plist>\n");
+    rewrite(resources + QStringLiteral("Hosts.plist"), [&](QByteArray &text) {
+        const QRegularExpression version(QStringLiteral("(<key>pluginVersion</key>\\s*<string>)[^<]*"));
+        text = QString::fromUtf8(text).replace(version, QStringLiteral("\\1") + pluginVersion).toUtf8();
+    });
+}
+
+QByteArray tarOf(const QString &folder, const QString &entry)
+{
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), QStringLiteral("-"), QStringLiteral("-C"), folder, entry});
+    tar.waitForFinished();
+    return tar.readAllStandardOutput();
+}
+
+// Answers the alerts of the application under test by the buttons named in order (the first
+// button once they run out), keeping what each said.
+class AnsweringPrompt : public Prompt
+{
+public:
+    explicit AnsweringPrompt(QStringList buttons) : m_buttons(std::move(buttons)), m_previous(&Prompt::current())
+    {
+        Prompt::setCurrent(this);
+    }
+    ~AnsweringPrompt() override { Prompt::setCurrent(m_previous); }
+
+    int alert(const QString &title, const QString &message, const QStringList &buttons, Style) override
+    {
+        said.append(title + QLatin1Char('\n') + message);
+        const int index = m_buttons.isEmpty() ? 0 : int(buttons.indexOf(m_buttons.takeFirst()));
+        return qMax(0, index);
+    }
+
+    QStringList said;
+
+private:
+    QStringList m_buttons;
+    Prompt *m_previous;
+};
 
 void pressAction(PluginInstallerWindow *manager)
 {
@@ -150,6 +222,108 @@ TEST(UserPathsPlugins, OfferedAfterStartUpThenInstalledAndRemovedFromTheToolsMen
     runApplication({}, [&](ApplicationDelegate &) {
         QTest::qWait(200);
         EXPECT_EQ(managerWindow(), nullptr);
+    });
+}
+
+TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWhole)
+{
+    UpdateServer server;
+    SigningKey key;
+    PluginPackageUpdate::settings().feedFolder = server.feedURL();
+    PluginPackageUpdate::settings().extraCertificates = {server.certificate()};
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const qint64 offeredBefore = defaults.integerForKey(QStringLiteral("pluginRevision"));
+    QDir().mkpath(Paths::dataHome() + QStringLiteral("/typarium-hostsim"));
+    const auto restore = qScopeGuard([&] {
+        QDir(userPackage()).removeRecursively();
+        defaults.setInteger(offeredBefore, QStringLiteral("pluginRevision"));
+        PluginPackageUpdate::settings() = {};
+    });
+    // The user's copy is at revision 2 and carries the key; the server offers revision 3.
+    QDir(userPackage()).removeRecursively();
+    makePackage(userPackage(), 2, key.publicKey(), QStringLiteral("1.0.0"));
+    defaults.setInteger(2, QStringLiteral("pluginRevision"));
+    QTemporaryDir staging;
+    makePackage(staging.filePath(QStringLiteral("PlugIns.bundle")), 3, key.publicKey(), QStringLiteral("9.9.9"));
+    const QByteArray archive = tarOf(staging.path(), QStringLiteral("PlugIns.bundle"));
+    ASSERT_GT(archive.size(), 1000);
+    server.setFile(QStringLiteral("plugins-4/appcast-small.xml"),
+                   "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Plug-ins</title>"
+                   "<item><title>9.9.9</title><enclosure url=\"packages/plugins-3.tar.gz\" version=\"3\" "
+                   "shortVersionString=\"9.9.9\" length=\"1\" type=\"application/octet-stream\"/></item>"
+                   "<item><title>old</title><enclosure url=\"packages/plugins-1.tar.gz\" version=\"1\"/></item>"
+                   "</channel></rss>");
+
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
+        ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
+        PluginInstallerView *view = managerWindow()->configView();
+        QTreeWidget *outline = view->outline();
+        ASSERT_EQ(outline->topLevelItemCount(), 1);
+        EXPECT_EQ(outline->topLevelItem(0)->text(2), QStringLiteral("1.0.0"));
+        QPushButton *check = view->checkForUpdatesButton();
+        ASSERT_TRUE(check->isEnabled());
+
+        // Refused before anything of it is unpacked, or found damaged while unpacking: the
+        // user's copy stays as it was and nothing is left beside it.
+        const struct
+        {
+            const char *name;
+            QByteArray served;
+            QByteArray signature;
+            const char *told;
+        } failures[] = {
+            {"signed by another key", archive, SigningKey().sign(archive), "signature is not valid"},
+            {"altered after signing", archive + "x", key.sign(archive), "signature is not valid"},
+            {"truncated", archive.left(archive.size() / 2), key.sign(archive.left(archive.size() / 2)), "damaged"},
+        };
+        for (const auto &failure : failures) {
+            SCOPED_TRACE(failure.name);
+            server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz"), failure.served);
+            server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz.sig"), failure.signature);
+            AnsweringPrompt answers({QStringLiteral("Install Update"), QStringLiteral("OK")});
+            QTest::mouseClick(check, Qt::LeftButton);
+            ASSERT_EQ(answers.said.size(), 2);
+            EXPECT_TRUE(answers.said[0].contains(QStringLiteral("revision 3"))) << answers.said[0].toStdString();
+            EXPECT_TRUE(answers.said[1].contains(QLatin1String(failure.told))) << answers.said[1].toStdString();
+            EXPECT_EQ(PluginPackage::revision(userPackage()), 2);
+            EXPECT_EQ(outline->topLevelItem(0)->text(2), QStringLiteral("1.0.0"));
+            EXPECT_EQ(QDir(Paths::applicationSupportDirectory())
+                          .entryList({QStringLiteral(".plugins-update*")}, QDir::AllEntries | QDir::Hidden),
+                      QStringList());
+        }
+
+        // Signed and whole: the manager now offers the newer plug-in.
+        server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz"), archive);
+        server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz.sig"), key.sign(archive));
+        {
+            AnsweringPrompt answers({QStringLiteral("Install Update"), QStringLiteral("OK")});
+            QTest::mouseClick(check, Qt::LeftButton);
+            EXPECT_EQ(answers.said.size(), 1) << answers.said.join(QStringLiteral(" | ")).toStdString();
+        }
+        EXPECT_EQ(PluginPackage::revision(userPackage()), 3);
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("pluginRevision")), 3);
+        EXPECT_EQ(outline->topLevelItem(0)->text(2), QStringLiteral("9.9.9"));
+        EXPECT_EQ(view->actionButton()->text(), QStringLiteral("Install"));
+
+        // Asked again: nothing newer, and the user is told so.
+        {
+            AnsweringPrompt answers({QStringLiteral("OK")});
+            QTest::mouseClick(check, Qt::LeftButton);
+            ASSERT_EQ(answers.said.size(), 1);
+            EXPECT_TRUE(answers.said[0].contains(QStringLiteral("up to date")));
+        }
+        // The feed was asked with the package's revision, the build and the language.
+        const QByteArray feedRequest = server.requests().constFirst().path;
+        EXPECT_TRUE(feedRequest.startsWith("/update/client/mac/pro/plugins-4/appcast-small.xml?"));
+        EXPECT_TRUE(feedRequest.contains("PLUGIN_REVISION=2")) << feedRequest.toStdString();
+        EXPECT_TRUE(feedRequest.contains("TypariumProBundleVersion=")) << feedRequest.toStdString();
+        EXPECT_TRUE(feedRequest.contains("language=")) << feedRequest.toStdString();
+        QTest::keyClick(managerWindow(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
     });
 }
 

@@ -70,8 +70,12 @@ PluginInstallerView::PluginInstallerView(PluginInstaller &installer, QWidget *pa
     m_chooseFolder = new QPushButton(localizedString("Choose Folder..."), this);
     m_chooseFolder->setObjectName(QStringLiteral("choosePluginFolderButton"));
     m_chooseFolder->setAccessibleName(localizedString("Choose the plug-in folder"));
+    m_checkForUpdates = new QPushButton(localizedString("Check for Updates..."), this);
+    m_checkForUpdates->setObjectName(QStringLiteral("checkForUpdatesButton"));
+    m_checkForUpdates->setAccessibleName(localizedString("Check for newer plug-ins"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_chooseFolder);
+    buttons->addWidget(m_checkForUpdates);
     buttons->addStretch();
     buttons->addWidget(m_action);
 
@@ -87,6 +91,11 @@ PluginInstallerView::PluginInstallerView(PluginInstaller &installer, QWidget *pa
         m_installer.performAction(m_outline->indexOfTopLevelItem(m_outline->currentItem()));
     });
     connect(m_chooseFolder, &QPushButton::clicked, this, &PluginInstallerView::chooseFolder);
+    connect(m_checkForUpdates, &QPushButton::clicked, this, [this] {
+        m_checkForUpdates->setEnabled(false);
+        m_installer.checkForUpdatesAndNotify(true);
+        updateButtons();
+    });
     refresh();
 }
 
@@ -124,6 +133,7 @@ void PluginInstallerView::updateButtons()
     const PluginRow row = valid ? m_installer.rows().at(index) : PluginRow();
     m_action->setEnabled(valid && !hostMissing(row));
     m_chooseFolder->setEnabled(valid);
+    m_checkForUpdates->setEnabled(!PluginInstaller::clientUpdatesForbidden());
     m_action->setText(valid ? buttonTitle(row) : localizedString("Install"));
     m_action->setAccessibleName(valid ? fillPlaceholders(localizedString("%@ the plug-in for %@"),
                                                          {m_action->text(), row.applicationDisplayName})

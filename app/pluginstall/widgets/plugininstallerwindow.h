@@ -18,6 +18,7 @@ public:
     QTreeWidget *outline() const { return m_outline; }
     QPushButton *actionButton() const { return m_action; }
     QPushButton *chooseFolderButton() const { return m_chooseFolder; }
+    QPushButton *checkForUpdatesButton() const { return m_checkForUpdates; }
 
 private:
     void refresh();
@@ -28,6 +29,7 @@ private:
     QTreeWidget *m_outline;
     QPushButton *m_action;
     QPushButton *m_chooseFolder;
+    QPushButton *m_checkForUpdates;
 };
 
 class PluginInstallerWindow : public QDialog

@@ -88,6 +88,7 @@ public:
     {
         m_files.insert("/update/client/mac/pro/" + name.toUtf8(), data);
     }
+    void removeFile(const QString &name) { m_files.remove("/update/client/mac/pro/" + name.toUtf8()); }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -97,7 +98,10 @@ private:
         if (!HttpRequestReader::take(m_buffers, socket, 64 * 1024, request))
             return;
         m_requests.append(request);
-        const auto found = m_files.constFind(request.path);
+        // Feed parameters come as the query; the file is found by its path.
+        const qsizetype query = request.path.indexOf('?');
+        const QByteArray path = query < 0 ? request.path : request.path.left(query);
+        const auto found = m_files.constFind(path);
         const QByteArray body = found == m_files.constEnd() ? QByteArray("not found") : *found;
         socket->write(QByteArray(found == m_files.constEnd() ? "HTTP/1.1 404 Not Found\r\n"
                                                              : "HTTP/1.1 200 OK\r\n")
