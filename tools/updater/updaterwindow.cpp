@@ -23,7 +23,12 @@ QIcon applicationIcon()
     const QIcon themed = QIcon::fromTheme(QStringLiteral("com.velmora.Typarium"));
     if (!themed.isNull())
         return themed;
-    return QIcon(Paths::resourcePath(QStringLiteral("desktop/icons/com.velmora.Typarium.svg")));
+    // The sizes the desktop files carry, so that a ratio of 2 gets its own picture.
+    QIcon icon;
+    for (int size : {32, 64, 128, 256})
+        icon.addFile(Paths::resourcePath(QStringLiteral("desktop/icons/com.velmora.Typarium-%1.png").arg(size)),
+                     QSize(size, size));
+    return icon.isNull() ? QApplication::windowIcon() : icon;
 }
 
 } // namespace
@@ -52,6 +57,8 @@ UpdaterWindow::UpdaterWindow(QWidget *parent) : QDialog(parent)
     m_available->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *versions = new QFormLayout;
     versions->setLabelAlignment(Qt::AlignLeft);
+    versions->setContentsMargins(0, 4, 0, 0);
+    versions->setVerticalSpacing(2);
     versions->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     auto *installedTitle = new QLabel(tr("Installed version:"), this);
     m_availableTitle = new QLabel(tr("New version:"), this);
