@@ -7,6 +7,7 @@
 #include "additions/userdefaults.h"
 #include "platform/paths.h"
 #include "library/prompt.h"
+#include "pluginstall/plugininstallercontroller.h"
 #include "pluginstall/pluginpackage.h"
 #include "pluginstall/pluginpackageupdate.h"
 #include "pluginstall/widgets/plugininstallerwindow.h"
@@ -237,6 +238,7 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
     const auto restore = qScopeGuard([&] {
         QDir(userPackage()).removeRecursively();
         defaults.setInteger(offeredBefore, QStringLiteral("pluginRevision"));
+        defaults.setBool(false, QStringLiteral("disableClientUpdates"));
         PluginPackageUpdate::settings() = {};
     });
     // The user's copy is at revision 2 and carries the key; the server offers revision 3.
@@ -322,6 +324,22 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
         EXPECT_TRUE(feedRequest.contains("PLUGIN_REVISION=2")) << feedRequest.toStdString();
         EXPECT_TRUE(feedRequest.contains("TypariumProBundleVersion=")) << feedRequest.toStdString();
         EXPECT_TRUE(feedRequest.contains("language=")) << feedRequest.toStdString();
+        QTest::keyClick(managerWindow(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
+
+        // A font server that forbids client updates: the button is off and checks ask nobody.
+        defaults.setBool(true, QStringLiteral("disableClientUpdates"));
+        const qsizetype asked = server.requests().size();
+        {
+            AnsweringPrompt answers({});
+            PluginInstaller::sharedInstaller().checkForUpdatesAndNotify(true);
+            EXPECT_TRUE(answers.said.isEmpty());
+        }
+        EXPECT_EQ(server.requests().size(), asked);
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
+        ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
+        EXPECT_FALSE(managerWindow()->configView()->checkForUpdatesButton()->isEnabled());
         QTest::keyClick(managerWindow(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
     });
