@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -93,8 +94,11 @@ PluginInstallerView::PluginInstallerView(PluginInstaller &installer, QWidget *pa
     connect(m_chooseFolder, &QPushButton::clicked, this, &PluginInstallerView::chooseFolder);
     connect(m_checkForUpdates, &QPushButton::clicked, this, [this] {
         m_checkForUpdates->setEnabled(false);
+        // The check turns the event loop: the window may be gone when it returns.
+        const QPointer<PluginInstallerView> view(this);
         m_installer.checkForUpdatesAndNotify(true);
-        updateButtons();
+        if (view)
+            updateButtons();
     });
     refresh();
 }
