@@ -232,7 +232,7 @@ TEST(UserPathsServerUpload, AFolderImportedWithThePanelBecomesANewServerSet)
     settings.options = {{"licenseCustom-1002-enabled", "1"},
                         {"licenseCustom-1003-enabled", "0"},
                         {"licenseCustom-3-enabled", "1"},
-                        {"licenseCustom-3-fieldName", "Project"}};
+                        {"licenseCustom-3-fieldName", "Project, client and campaign the fonts are licensed for"}};
     accounts.others = both(settings.script(accounts), sets.script(accounts));
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -293,7 +293,29 @@ TEST(UserPathsServerUpload, AFolderImportedWithThePanelBecomesANewServerSet)
         EXPECT_TRUE(sheet->locationField()->isVisible());
         EXPECT_FALSE(sheet->commentField()->isVisible());
         ASSERT_TRUE(sheet->customField(3)->isVisible());
-        EXPECT_EQ(sheet->customField(3)->accessibleName(), QStringLiteral("Project:"));
+        // The server's long field name is shortened on its label, whole in its tool tip and
+        // in what a screen reader says.
+        const QString project = QStringLiteral("Project, client and campaign the fonts are licensed for");
+        EXPECT_EQ(sheet->customField(3)->accessibleName(), project + QLatin1Char(':'));
+        QLabel *caption = nullptr;
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            if (label->buddy() == sheet->customField(3))
+                caption = label;
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->toolTip(), project);
+        EXPECT_LT(caption->sizeHint().width(), caption->fontMetrics().horizontalAdvance(project));
+        // Tab goes down the shown fields, then to the buttons as they stand, Upload first.
+        QList<QWidget *> chain;
+        for (QWidget *at = sheet->countField(); chain.size() < 8; at = at->nextInFocusChain()) {
+            if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus) && sheet->isAncestorOf(at))
+                chain.append(at);
+            if (at->nextInFocusChain() == sheet->countField())
+                break;
+        }
+        ASSERT_GE(chain.size(), 5);
+        EXPECT_EQ(chain.mid(0, 4), (QList<QWidget *>{sheet->countField(), sheet->locationField(),
+                                                     sheet->customField(3), sheet->uploadButton()}));
+        EXPECT_EQ(qobject_cast<QPushButton *>(chain.at(4))->text(), QStringLiteral("Cancel"));
         QTest::keyClick(sheet->countField(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(sheet->countField(), QStringLiteral("3"));
         QTest::keyClicks(sheet->customField(3), QStringLiteral("Spring campaign"));
