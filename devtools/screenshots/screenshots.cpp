@@ -108,6 +108,7 @@
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
 #include "server/session/widgets/serversessionwindows.h"
+#include "server/session/widgets/uploadsheets.h"
 #include "../../tests/peers/fontserver/fontserverpeer.h"
 #include "../../tests/peers/fontserver/adminhandlers.h"
 #include "server/admin/vladmintransport.h"
@@ -769,6 +770,25 @@ void saveServerWindows(MainWindowFrame *main, const QString &output)
             ChangePasswordSheet change(session, &window);
             change.show();
             save(&change, output, QStringLiteral("server-change-password"));
+        }
+        {
+            // The licence sheet of an upload to a server with the extended licence fields:
+            // a default count, location off, and two custom fields of its own, one with a long name.
+            const VLLicenseInfoFields fields({{"licenseCustom-1000-defaultValue", "2"},
+                                              {"licenseCustom-1001-enabled", "1"},
+                                              {"licenseCustom-1002-enabled", "0"},
+                                              {"licenseCustom-1003-enabled", "1"},
+                                              {"licenseCustom-1-enabled", "1"},
+                                              {"licenseCustom-1-fieldName", "Purchase order"},
+                                              {"licenseCustom-1-defaultValue", "PO-2231"},
+                                              {"licenseCustom-4-enabled", "1"},
+                                              {"licenseCustom-4-fieldName", "Licensed for the client project and its campaign materials"}},
+                                             true);
+            ServerLicenseSheet sheet(QStringLiteral("Studio Server"), session->databaseIdentifier(), fields, true,
+                                     main);
+            sheet.show();
+            QApplication::processEvents();
+            save(&sheet, output, QStringLiteral("server-upload-licence"));
         }
         session->logout();
     }

@@ -27,7 +27,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QListView>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -185,6 +188,165 @@ TEST(UserPathsServerUpload, DroppedFilesGoToTheServerWithTheFieldsItAsksFor)
         EXPECT_EQ(requestsOf(peer, 700), 1);
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_TRUE(prompt.asked[0].contains(QStringLiteral("The options cannot be read."))) << prompt.asked[0].toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+namespace {
+
+// The panel as it shows: the row of this name in its file list, once the folder was read.
+QModelIndex panelRow(ImportPanel *panel, const QString &name)
+{
+    auto *view = panel->findChild<QListView *>(QStringLiteral("listView"));
+    if (!view || !view->model())
+        return {};
+    QAbstractItemModel *model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row)
+        if (model->index(row, 0, root).data().toString() == name)
+            return model->index(row, 0, root);
+    return {};
+}
+
+} // namespace
+
+// Import Fonts... with the server selected: in the panel the user clicks a folder, the new
+// server set destination and the report box, then Import; the licence sheet shows the fields
+// the server switches on; the folder becomes a new server set named after it, the font the
+// server has already is not sent again, and the report says so.
+TEST(UserPathsServerUpload, AFolderImportedWithThePanelBecomesANewServerSet)
+{
+    TestKeyring keyring;
+    const QString brand = QDir::homePath() + QStringLiteral("/Brand Fonts");
+    copyFixture(brand, "TypariumTest-Regular.ttf");
+    const QString bold = copyFixture(brand, "TypariumSans-Bold.otf");
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-import";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {}, {}}};
+    // The server holds the regular already.
+    sets.containers = {{900, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), 3}};
+    FontServerSettings settings;
+    settings.options = {{"licenseCustom-1002-enabled", "1"},
+                        {"licenseCustom-1003-enabled", "0"},
+                        {"licenseCustom-3-enabled", "1"},
+                        {"licenseCustom-3-fieldName", "Project, client and campaign the fonts are licensed for"}};
+    accounts.others = both(settings.script(accounts), sets.script(accounts));
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    sets.peer = &peer;
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(list);
+        SourcesController &sources = *delegate.sources();
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Display")).isValid(); }));
+        click(list, rowTitled(list, QStringLiteral("Studio Server")));
+        frame->validateAll();
+        QAction *import = frame->actionNamed(QStringLiteral("importFonts:"));
+        ASSERT_TRUE(import && import->isEnabled());
+
+        // The panel is modal: it is driven from the event loop it runs, as a user does, by
+        // clicking the folder once the panel listed it (its name field has the focus, so a
+        // path set from outside would not be taken).
+        QString panelFault = QStringLiteral("no panel");
+        QTimer::singleShot(0, frame, [&] {
+            ImportPanel *panel = nullptr;
+            waitUntil([&] { return (panel = qobject_cast<ImportPanel *>(QApplication::activeModalWidget())); });
+            if (!panel)
+                return;
+            auto *view = panel->findChild<QListView *>(QStringLiteral("listView"));
+            if (!view || !waitUntil([&] { return panelRow(panel, QStringLiteral("Brand Fonts")).isValid(); })) {
+                panelFault = QStringLiteral("the folder is not listed");
+                panel->reject();
+                return;
+            }
+            const QModelIndex row = panelRow(panel, QStringLiteral("Brand Fonts"));
+            view->scrollTo(row);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+            QAbstractButton *newSet = panel->destinations()->button(1);
+            QTest::mouseClick(newSet, Qt::LeftButton, {}, QPoint(8, newSet->height() / 2));
+            if (!panel->reportBox()->isChecked())
+                QTest::mouseClick(panel->reportBox(), Qt::LeftButton, {}, QPoint(8, panel->reportBox()->height() / 2));
+            auto *buttons = panel->findChild<QDialogButtonBox *>();
+            QPushButton *importButton = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+            if (!importButton || !waitUntil([&] { return importButton->isEnabled(); })) {
+                panelFault = QStringLiteral("no Import button to press");
+                panel->reject();
+                return;
+            }
+            panelFault.clear();
+            QTest::mouseClick(importButton, Qt::LeftButton);
+        });
+        import->trigger();
+        ASSERT_TRUE(panelFault.isEmpty()) << panelFault.toStdString();
+
+        auto *sheet = waitForWidget<ServerLicenseSheet>("ServerLicense");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(frame->attachedSheet(), sheet);
+        EXPECT_TRUE(sheet->locationField()->isVisible());
+        EXPECT_FALSE(sheet->commentField()->isVisible());
+        ASSERT_TRUE(sheet->customField(3)->isVisible());
+        // The server's long field name is shortened on its label, whole in its tool tip and
+        // in what a screen reader says.
+        const QString project = QStringLiteral("Project, client and campaign the fonts are licensed for");
+        EXPECT_EQ(sheet->customField(3)->accessibleName(), project + QLatin1Char(':'));
+        QLabel *caption = nullptr;
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            if (label->buddy() == sheet->customField(3))
+                caption = label;
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->toolTip(), project);
+        EXPECT_LT(caption->sizeHint().width(), caption->fontMetrics().horizontalAdvance(project));
+        // Tab goes down the shown fields, then to the buttons as they stand, Upload first.
+        QList<QWidget *> chain;
+        for (QWidget *at = sheet->countField(); chain.size() < 8; at = at->nextInFocusChain()) {
+            if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus) && sheet->isAncestorOf(at))
+                chain.append(at);
+            if (at->nextInFocusChain() == sheet->countField())
+                break;
+        }
+        ASSERT_GE(chain.size(), 5);
+        EXPECT_EQ(chain.mid(0, 4), (QList<QWidget *>{sheet->countField(), sheet->locationField(),
+                                                     sheet->customField(3), sheet->uploadButton()}));
+        EXPECT_EQ(qobject_cast<QPushButton *>(chain.at(4))->text(), QStringLiteral("Cancel"));
+        QTest::keyClick(sheet->countField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(sheet->countField(), QStringLiteral("3"));
+        QTest::keyClicks(sheet->customField(3), QStringLiteral("Spring campaign"));
+        QTest::keyClick(sheet->customField(3), Qt::Key_Return);
+
+        ImportReportSheet *report = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (report = qobject_cast<ImportReportSheet *>(frame->attachedSheet())); }));
+        const QString text = report->reportView()->toPlainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were imported regularly"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("1 fonts were already imported"))) << text.toStdString();
+        report->reject();
+
+        // Both offered with the licence entered; only the bold one was sent.
+        EXPECT_EQ(requestsOf(peer, 700), 2);
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 700), "numOfLicenses"), "3");
+        EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 700), "licenseCustom3"), "Spring campaign");
+        ASSERT_EQ(peer.uploads().size(), 1u);
+        EXPECT_EQ(FontServerPeer::inflated(peer.uploads().front()), fixtureBytes("TypariumSans-Bold.otf"));
+        ASSERT_EQ(sets.sources.size(), 2u);
+        EXPECT_EQ(sets.sources.back().title, "Brand Fonts");
+        std::vector<long> held = sets.sources.back().containerIds;
+        std::sort(held.begin(), held.end());
+        ASSERT_EQ(sets.uploaded.size(), 1u);
+        EXPECT_EQ(held, (std::vector<long>{900, sets.uploaded.front().id}));
+        ASSERT_TRUE(waitUntil([&] {
+            const SourceItemPtr shown = sources.selectedSet();
+            return shown && shown->type() == 120 && shown->title() == QStringLiteral("Brand Fonts")
+                   && shown->containers().size() == 2;
+        }));
+        // An upload is not an import into the local library.
+        EXPECT_FALSE(FontController::sharedController().containerForPath(bold));
         Prompt::setCurrent(nullptr);
     });
 }

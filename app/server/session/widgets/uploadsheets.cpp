@@ -26,6 +26,11 @@
 
 #include <atomic>
 
+namespace {
+// The widest a field's label may grow.
+constexpr int kLabelWidth = 180;
+} // namespace
+
 ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString &databaseIdentifier,
                                        const VLLicenseInfoFields &fields, bool extended, QWidget *parent)
     : QDialog(parent)
@@ -34,7 +39,7 @@ ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString
 {
     setObjectName(QStringLiteral("ServerLicense"));
     setWindowTitle(localizedString("Font Licenses"));
-    setMinimumWidth(440);
+    setMinimumWidth(480);
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(localizedString("Please enter the license information for the fonts you are about to "
                                              "upload to the server \"%1\".")
@@ -62,7 +67,13 @@ ServerLicenseSheet::ServerLicenseSheet(const QString &serverTitle, const QString
         m_fields.insert(index, edit);
         if (fields.isEnabled(index)) {
             m_shown.insert(index);
-            form->addRow(label, edit);
+            // A long name of the server's own field would widen the sheet past the screen;
+            // it is shortened here and shown whole in its tool tip.
+            auto *caption = new QLabel(fontMetrics().elidedText(label, Qt::ElideMiddle, kLabelWidth), this);
+            caption->setBuddy(edit);
+            if (index < VLLicenseInfo::kCount)
+                caption->setToolTip(fields.name(index));
+            form->addRow(caption, edit);
         } else {
             edit->hide();
         }
