@@ -1130,6 +1130,12 @@ void MainWindowFrame::restoreSourceSelection()
 {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const qint64 row = defaults.integerForKey(QStringLiteral("indexOfSelectedItem"));
+    // The rows are counted as they were saved: with the first item open, as the first
+    // selection opens it.
+    if (const QList<QModelIndex> top = visibleSourceRows(); !top.isEmpty())
+        if (const SourceItemPtr first = m_sources->itemAt(top.first()); first && !m_sources->isExpanded(first.get()))
+            m_sources->setExpanded(first, true);
+    applyExpansion({});
     const QList<QModelIndex> rows = visibleSourceRows();
     const SourceItemPtr item = row >= 0 && row < rows.size() ? m_sources->itemAt(rows.at(int(row))) : nullptr;
     // Exactly the saved row, so that its list is built once (a click's path would first
