@@ -3,7 +3,7 @@
 #include "shell/errorreports.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/tpxapplication.h"
-#include "webpreview/widgets/webpreviewinstall.h"
+#include "shell/widgets/webpreviewloader.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         return Relauncher::runHelper(std::atoll(argv[2]),
                                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 
-    WebPreviewInstall::prepareProcess();
+    WebPreviewLoader::prepareProcess();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
 
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     options.hidden = parser.isSet(hidden);
     options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
     ApplicationDelegate delegate(app);
-    delegate.setWebPreview(WebPreviewInstall::attach);
+    delegate.setWebPreview(WebPreviewLoader::attach);
     const int status = delegate.run(options);
     // A start that ends early (another instance answered) leaves no cache half written.
     FontconfigWarmup::wait();

@@ -10,7 +10,8 @@
 //    never made); Typarium must, for its own text and to import the fonts it finds. The same
 //    window with one label, which does read the list with a cold cache, is timed beside it,
 //    and so is the empty window with Qt WebEngine linked and a scheme registered before the
-//    application object, as Typarium does: what the engine's libraries add to every start.
+//    application object: what the engine's libraries would add to every start (Typarium
+//    loads them from its web preview's plug-in only when a web page is first shown).
 // The programs run offscreen in a private home and print "typarium: ready" once shown.
 #include "syntheticlibrary.h"
 
@@ -243,7 +244,7 @@ void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
     std::printf("first start beside a window with a label: Typarium %.0f ms, label_window_ms "
                 "%.0f, ratio %.2f\n",
                 typarium * 1000, labelled * 1000, typarium / labelled);
-    // What linking Qt WebEngine for the web preview's scheme costs every start.
+    // What linking Qt WebEngine would cost every start.
     state.counters["engine_window_ms"] = withEngine * 1000;
     std::printf("empty window with Qt WebEngine linked: %.0f ms beside %.0f without, %+.0f ms\n",
                 withEngine * 1000, peer * 1000, (withEngine - peer) * 1000);

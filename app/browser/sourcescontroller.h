@@ -97,6 +97,9 @@ public:
     bool shouldSelectItem(const SourceItemPtr &item);
     // Selects the item as a click would (headings are refused) and carries the selection out.
     bool selectItem(const SourceItemPtr &item);
+    // Selects exactly that row, as a restored selection does, and carries the selection out
+    // once (an unselectable item selects the first selectable one instead).
+    void selectRowOfItem(const SourceItemPtr &item);
     void outlineViewSelectionDidChange();
     void selectFirstSelectableItem();
     void selectLibrary();
@@ -180,7 +183,6 @@ private:
     void addStandardApplicationSet(const QString &title, const QString &applicationName,
                                    const QString &extension);
     void addStoreChildren();
-    void selectRowOfItem(const SourceItemPtr &item);
     void selectStoreChild(int type);
     bool storeChildSelected(int type) const;
     void showItemsContainers(const SourceItemPtr &item, bool scroll, double position);

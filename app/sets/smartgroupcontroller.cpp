@@ -1,4 +1,5 @@
 #include "sets/smartgroupcontroller.h"
+#include "sets/smartsetrefreshhold.h"
 
 #include <QTimeZone>
 
@@ -149,6 +150,14 @@ struct SmartGroupController::FullRefresh
 };
 
 namespace {
+
+// Full refreshes asked for while Typarium starts (see SmartSetRefreshHold).
+struct RefreshHold
+{
+    bool held = false;
+    bool asked = false;
+};
+RefreshHold s_hold;
 
 bool onMainThread()
 {
@@ -484,6 +493,9 @@ void SmartGroupController::refreshSmartGroups()
 void SmartGroupController::refreshViews()
 {
     m_viewRefreshPending = false;
+    // The refresh at the release redraws them.
+    if (s_hold.held)
+        return;
     if (m_viewRefresher)
         m_viewRefresher();
 }
@@ -492,6 +504,10 @@ void SmartGroupController::refreshViews()
 
 void SmartGroupController::startFullRefresh(bool thenRefreshViews)
 {
+    if (s_hold.held) {
+        s_hold.asked = true;
+        return;
+    }
     m_viewRefreshPending = m_viewRefreshPending || thenRefreshViews;
     if (m_refreshRunning) {
         m_refreshPending = true;
@@ -917,3 +933,32 @@ void SmartGroupController::removeTaggingId(int tagId, int taggingType)
     if (anyChanged)
         refreshSmartGroups();
 }
+
+// --- Held at start-up ---
+
+namespace SmartSetRefreshHold {
+
+void hold()
+{
+    s_hold.held = true;
+}
+
+void release()
+{
+    if (!std::exchange(s_hold.held, false) || !std::exchange(s_hold.asked, false))
+        return;
+    SmartGroupController::sharedController().refreshSmartGroups();
+}
+
+bool isHeld()
+{
+    return s_hold.held;
+}
+
+void refreshNow(FontSet &set)
+{
+    SmartGroupController &controller = SmartGroupController::sharedController();
+    controller._refreshContainersAndFontCountForSmartSet(set, controller.fontController().allFonts());
+}
+
+} // namespace SmartSetRefreshHold

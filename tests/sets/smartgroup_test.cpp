@@ -1,6 +1,7 @@
 #include "setstestlibrary.h"
 
 #include "sets/smartgrouprule.h"
+#include "sets/smartsetrefreshhold.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -394,4 +395,44 @@ TEST(SmartGroupControllerTest, IncrementalRefreshAgreesWithAFullOne)
     expectAgreement("during a full refresh");
     EXPECT_TRUE(smartSets.at(3)->containers().contains(late));
     smart.setSourceItems(nullptr, nullptr);
+}
+
+// While Typarium starts, full refreshes wait: the set shown first is evaluated alone, and
+// the release evaluates every smart set once.
+TEST(SmartGroupRuleTest, RefreshesHeldAtStartRunOnceAtTheRelease)
+{
+    RuleLibrary lib;
+    SmartGroupController &smart = SmartGroupController::sharedController();
+    const auto smartSet = [&lib](const QString &title, const QString &contained) {
+        auto set = FontSet::smartSetWithTitle(title, lib.sets.get());
+        lib.sets->addSubSet(set);
+        set->setSmartGroupRules({rule(1, 4, contained)}, title, true, false);
+        return set;
+    };
+    const auto shown = smartSet(QStringLiteral("Shown"), QStringLiteral("TypariumPair"));
+    const auto other = smartSet(QStringLiteral("Other"), QStringLiteral("TypariumSans"));
+    SmartSetRefreshHold::hold();
+    const int refreshes = smart.refreshCount();
+    smart.refreshSmartGroups();
+    smart._refreshSmartGroups();
+    EXPECT_GT(smart.refreshCount(), refreshes);
+    EXPECT_FALSE(smart.isRefreshing());
+    EXPECT_EQ(other->smartGroupFontCount(), 0u);
+    SmartSetRefreshHold::refreshNow(*shown);
+    EXPECT_EQ(shown->smartGroupFontCount(), 2u);
+    EXPECT_EQ(other->smartGroupFontCount(), 0u);
+
+    SmartSetRefreshHold::release();
+    EXPECT_FALSE(SmartSetRefreshHold::isHeld());
+    QElapsedTimer waited;
+    waited.start();
+    while (smart.isRefreshing() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(other->smartGroupFontCount(), 1u);
+    EXPECT_EQ(shown->smartGroupFontCount(), 2u);
+    // Nothing asked for while held: the release evaluates nothing.
+    SmartSetRefreshHold::hold();
+    const int before = smart.refreshCount();
+    SmartSetRefreshHold::release();
+    EXPECT_EQ(smart.refreshCount(), before);
 }

@@ -14,10 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace {
@@ -77,6 +79,13 @@ public:
             ::kill(pid_t(m_process.processId()), number);
     }
     const QString &errors() const { return m_stderr; }
+    // Whether a file whose name contains `name` is mapped into the running program.
+    bool maps(const QString &name) const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));
+        return m_process.processId() > 0 && maps.open(QIODevice::ReadOnly)
+               && QString::fromLocal8Bit(maps.readAll()).contains(name);
+    }
 
 private:
     QProcess m_process;
@@ -233,6 +242,51 @@ TEST(Application, ACrashLeavesAReportThatTheNextStartOffers)
     EXPECT_TRUE(ErrorReports::pendingReports().isEmpty());
     next.signal(SIGTERM);
     EXPECT_EQ(next.waitForExit(), 0);
+}
+
+// Qt WebEngine takes hundreds of milliseconds to load: a start does without it, and the web
+// preview brings it in when it opens (here at start, as its preference asks).
+TEST(Application, TheWebEngineIsLoadedOnlyWhenTheWebPreviewOpens)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QString engine = QStringLiteral("libQt6WebEngineCore");
+    const QString plugin = QStringLiteral("typarium_webpreview.so");
+    {
+        Typarium app;
+        ASSERT_TRUE(app.waitForMarker(QStringLiteral("ready"))) << app.errors().toStdString();
+        turnEventLoopUntil([] { return false; }, 500);
+        EXPECT_TRUE(app.maps(QStringLiteral("libQt6Widgets")));
+        EXPECT_FALSE(app.maps(engine));
+        EXPECT_FALSE(app.maps(plugin));
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
+    }
+    {
+        UserDefaults defaults(Paths::preferencesFilePath(QStringLiteral("com.velmora.Typarium")));
+        defaults.setBool(true, QStringLiteral("openWebPreviewOnLaunch"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    // As the administrator the engine runs only without its sandbox.
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const auto restore = qScopeGuard([&] {
+        if (sandbox.isNull())
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        else
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    });
+    Typarium app;
+    ASSERT_TRUE(app.waitForMarker(QStringLiteral("ready"))) << app.errors().toStdString();
+    EXPECT_TRUE(turnEventLoopUntil([&] { return app.maps(plugin) && app.maps(engine); }, 60000))
+        << app.errors().toStdString();
+    // What it wrote meanwhile is read while waiting for a marker that never comes.
+    app.waitForMarker(QStringLiteral("no such marker"), 2000);
+    // Its font scheme was registered before the engine started.
+    EXPECT_FALSE(app.errors().contains(QStringLiteral("Too late to register"))) << app.errors().toStdString();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
 }
 
 TEST(Application, DesktopEntryAndMetainfoValidate)

@@ -705,6 +705,31 @@ TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
     });
 }
 
+// The source selected at the last quit is selected again at the next start, and its list is
+// what the window shows first.
+TEST(UserPathsShell, TheSourceSelectedAtQuitIsSelectedAgain)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    runApplication({font}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_TRUE(sources);
+        click(sources, rowShowing(sources, QStringLiteral("System Fonts")));
+        ASSERT_EQ(delegate.sources()->selectedSet()->title(), QStringLiteral("System Fonts"));
+    });
+    runApplication({}, [&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(delegate.sources()->selectedSet()->title(), QStringLiteral("System Fonts"));
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        EXPECT_EQ(sources->currentIndex().data().toString(), QStringLiteral("System Fonts"));
+        // The library's own font is not among the system's.
+        EXPECT_FALSE(libraryShows(frame, QStringLiteral("Typarium Sans")));
+    });
+}
+
 // The slideshow of the selected font starts at a size one can read.
 TEST(UserPathsShell, TheSlideshowStartsAtAReadableSize)
 {

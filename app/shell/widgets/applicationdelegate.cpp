@@ -1,6 +1,8 @@
 #include "store/widgets/storecommands.h"
 #include "shell/widgets/applicationdelegate.h"
 
+#include "sets/smartsetrefreshhold.h"
+
 #include "inspect/infowindowmanager.h"
 #include "inspect/widgets/inspectwindows.h"
 #include "maintenance/conflictcontroller.h"
@@ -283,6 +285,8 @@ void ApplicationDelegate::offerPendingReports()
 
 void ApplicationDelegate::loadControllers()
 {
+    // Smart sets are evaluated once the window shows (the selected one before).
+    SmartSetRefreshHold::hold();
     m_library = std::make_unique<LibraryController>();
     m_sources = std::make_unique<SourcesController>(m_library.get());
     // The engine files host requests, store downloads and reloaded containers into the source
@@ -473,6 +477,7 @@ void ApplicationDelegate::finishStartup()
     AppController::sharedController()._setIsStartingUp(false);
     m_mainWindow->validateAll();
     marker(QStringLiteral("ready"));
+    QTimer::singleShot(0, this, [] { SmartSetRefreshHold::release(); });
     if (m_attachWebPreview) {
         const std::function<void(const QString &)> showPage =
             m_attachWebPreview(*m_mainWindow, m_sources.get());

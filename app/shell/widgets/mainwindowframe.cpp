@@ -35,6 +35,8 @@
 #include "inspect/widgets/informationpane.h"
 #include <QToolButton>
 #include "sets/containerexport.h"
+#include "sets/fontset.h"
+#include "sets/smartsetrefreshhold.h"
 #include "browser/sourcescontroller.h"
 #include "browser/sourceselectionanswers.h"
 #include "library/fontimportreportinfo.h"
@@ -1128,14 +1130,25 @@ void MainWindowFrame::restoreSourceSelection()
 {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const qint64 row = defaults.integerForKey(QStringLiteral("indexOfSelectedItem"));
+    // The rows are counted as they were saved: with the first item open, as the first
+    // selection opens it.
+    if (const QList<QModelIndex> top = visibleSourceRows(); !top.isEmpty())
+        if (const SourceItemPtr first = m_sources->itemAt(top.first()); first && !m_sources->isExpanded(first.get()))
+            m_sources->setExpanded(first, true);
+    applyExpansion({});
     const QList<QModelIndex> rows = visibleSourceRows();
-    bool selected = false;
-    if (row >= 0 && row < rows.size()) {
-        const SourceItemPtr item = m_sources->itemAt(rows.at(int(row)));
-        selected = item && m_sources->selectItem(item);
-    }
-    if (!selected)
+    const SourceItemPtr item = row >= 0 && row < rows.size() ? m_sources->itemAt(rows.at(int(row))) : nullptr;
+    // Exactly the saved row, so that its list is built once (a click's path would first
+    // select the first item when nothing is selected yet).
+    if (item && item->isItemSelectable()) {
+        // A smart set shown first is evaluated now; the others fill in once the window shows.
+        if (item->type() == 6 && SmartSetRefreshHold::isHeld())
+            if (const auto set = std::dynamic_pointer_cast<FontSet>(item))
+                SmartSetRefreshHold::refreshNow(*set);
+        m_sources->selectRowOfItem(item);
+    } else {
         m_sources->selectFirstSelectableItem();
+    }
     applyExpansion({});
     syncSourceSelection();
 }

@@ -150,16 +150,19 @@ private:
 
 namespace StoreWebPageEngine {
 
+StoreWebPageView *create(QWidget *parent, std::function<bool(const QUrl &)> isStoreAddress)
+{
+    // Where the engine would end the process, the plain view offers the browser instead.
+    if (!WebPreviewInstall::whyEngineCannotStart(::geteuid() == 0, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                                 qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))
+             .isEmpty())
+        return nullptr;
+    return new EngineView(parent, std::move(isStoreAddress));
+}
+
 void install()
 {
-    StoreWebPages::setFactory([](QWidget *parent, std::function<bool(const QUrl &)> isStoreAddress) -> StoreWebPageView * {
-        // Where the engine would end the process, the plain view offers the browser instead.
-        if (!WebPreviewInstall::whyEngineCannotStart(::geteuid() == 0, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
-                                                     qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"))
-                 .isEmpty())
-            return nullptr;
-        return new EngineView(parent, std::move(isStoreAddress));
-    });
+    StoreWebPages::setFactory(&create);
 }
 
 } // namespace StoreWebPageEngine

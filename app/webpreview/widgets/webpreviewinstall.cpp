@@ -31,22 +31,25 @@ QString whyEngineCannotStart(bool runsAsRoot, const QByteArray &disableSandbox,
                       "preview web pages.");
 }
 
+WebPreviewController *open(SourcesController *sources)
+{
+    // Refused here, the rest of Typarium goes on; started, the engine would end it.
+    const QString why = whyEngineCannotStart(::geteuid() == 0,
+                                             qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                             qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (!why.isEmpty()) {
+        Prompt::current().alert(QCoreApplication::translate("WebPreview", "Web Preview"), why,
+                                {QCoreApplication::translate("WebPreview", "OK")},
+                                Prompt::Style::Warning);
+        return nullptr;
+    }
+    return WebPreviewController::sharedController(sources);
+}
+
 std::function<void(const QString &)> attach(CommandWindow &window, SourcesController *sources)
 {
     StoreWebPageEngine::install();
-    auto open = [sources]() -> WebPreviewController * {
-        // Refused here, the rest of Typarium goes on; started, the engine would end it.
-        const QString why = whyEngineCannotStart(::geteuid() == 0,
-                                                 qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
-                                                 qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
-        if (!why.isEmpty()) {
-            Prompt::current().alert(QCoreApplication::translate("WebPreview", "Web Preview"), why,
-                                    {QCoreApplication::translate("WebPreview", "OK")},
-                                    Prompt::Style::Warning);
-            return nullptr;
-        }
-        return WebPreviewController::sharedController(sources);
-    };
+    auto open = [sources] { return WebPreviewInstall::open(sources); };
     window.setHandler(QStringLiteral("showWebPreview:"), [open] {
         if (WebPreviewController *preview = open())
             preview->showWindow();
