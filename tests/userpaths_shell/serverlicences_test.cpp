@@ -43,6 +43,7 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -214,8 +215,19 @@ TEST(UserPathsServerLicences, TheLicenceInformationOfServerFontsIsEditedAgainAnd
         EXPECT_TRUE(session->licenseInfoFields().isEnabled(2));
         VLServerController *controller = session->controller();
 
-        // The licence tab is open beside the font list while the fonts are edited there.
+        // Downloaded, the fonts have rows in the server's cache database.
         ASSERT_NO_FATAL_FAILURE(selectTheSetsFonts(frame));
+        ASSERT_TRUE(actionEnabled(frame, "server_downloadAllFonts:"));
+        frame->actionNamed(QStringLiteral("server_downloadAllFonts:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return cachedLicence(601).size() == 3 && cachedLicence(602).size() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(selectTheSetsFonts(frame));
+        // The rows are titled with the fonts' names, the last by name first once sorted so.
+        QStringList names;
+        for (quint64 id : {601, 602})
+            names << controller->containerController().containerWithID(id)->fullName();
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) > 0; });
+
+        // The licence tab is open beside the font list while the fonts are edited there.
         frame->actionNamed(QStringLiteral("server_licenses:"))->trigger();
         auto *licences = waitForWidget<LicenseView>("ServerLicenses");
         ASSERT_TRUE(licences);
@@ -225,7 +237,7 @@ TEST(UserPathsServerLicences, TheLicenceInformationOfServerFontsIsEditedAgainAnd
         const QPoint nameHeader(header->sectionViewportPosition(0) + 8, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
-        EXPECT_EQ(licences->list()->topLevelItem(0)->text(0), QStringLiteral("TypariumTest-Regular"));
+        EXPECT_EQ(licences->list()->topLevelItem(0)->text(0), names[0]);
         ASSERT_NO_FATAL_FAILURE(backToTheFontList(frame));
 
         LicenseInfoSheet *sheet = openLicenceSheet(frame);
@@ -259,10 +271,10 @@ TEST(UserPathsServerLicences, TheLicenceInformationOfServerFontsIsEditedAgainAnd
                 EXPECT_EQ(font->licenseCountString(), count) << id;
                 EXPECT_EQ(font->licenseName(), name) << id;
                 EXPECT_EQ(font->licenseCustomN(2), foundry) << id;
+                EXPECT_EQ(cachedLicence(id), (QStringList{count, name, foundry})) << id;
             }
             EXPECT_EQ(shownLicences(licences),
-                      (QList<QStringList>{{QStringLiteral("TypariumTest-Regular"), name, foundry},
-                                          {QStringLiteral("TypariumSans-Bold"), name, foundry}}));
+                      (QList<QStringList>{{names[0], name, foundry}, {names[1], name, foundry}}));
         };
         expectEverywhere(QStringLiteral("5"), QStringLiteral("Studio Pro"), QStringLiteral("Quarry & Co"));
 
