@@ -115,8 +115,10 @@ LicenseView::LicenseView(VLServerSession *session, QWidget *parent)
     m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_list->setSortingEnabled(true);
     connect(m_list->header(), &QHeaderView::sortIndicatorChanged, m_list, &QAbstractItemView::clearSelection);
-    m_list->header()->setSectionResizeMode(Title, QHeaderView::Stretch);
-    m_list->header()->setStretchLastSection(false);
+    // The names keep a readable width when the licence columns need more room than there is.
+    m_list->header()->setSectionResizeMode(Title, QHeaderView::Interactive);
+    m_list->header()->resizeSection(Title, fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
+    m_list->header()->setStretchLastSection(true);
     for (int column : {Second, Used, State, Downloaded})
         m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
