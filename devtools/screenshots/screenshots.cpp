@@ -102,7 +102,7 @@
 
 #include "server/admin/widgets/licenseinfosheet.h"
 #include "server/shared/vlmapobject.h"
-#include "server/admin/widgets/licensewindow.h"
+#include "server/admin/widgets/licenseview.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "server/session/vlserversession.h"
@@ -871,18 +871,22 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
         window.backups().stopClock();
     }
     {
-        LicenseWindow window(session);
+        // The licence tab inside the server view.
+        ServerAdminWindow window(session);
         window.setAttribute(Qt::WA_DeleteOnClose, false);
         window.show();
-        window.groupByMenu()->setCurrentIndex(VLLicenseSearch::Machines);
-        window.filterMenu()->setCurrentIndex(1);
-        window.searchButton()->click();
-        if (QTreeWidgetItem *first = window.list()->topLevelItem(0)) {
+        window.chooseTab(ServerAdminWindow::Licences);
+        LicenseView *licences = window.licenseView();
+        licences->groupByMenu()->setCurrentIndex(VLLicenseSearch::Machines);
+        licences->filterMenu()->setCurrentIndex(1);
+        licences->searchButton()->click();
+        if (QTreeWidgetItem *first = licences->list()->topLevelItem(0)) {
             first->setExpanded(true);
-            window.list()->setCurrentItem(first->child(0));
+            licences->list()->setCurrentItem(first->child(0));
         }
         QApplication::processEvents();
         save(&window, output, QStringLiteral("server-licences"));
+        window.backups().stopClock();
     }
     {
         // Two server fonts that share a licence name but not their count.

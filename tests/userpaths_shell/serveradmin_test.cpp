@@ -12,7 +12,7 @@
 #include "additions/keychainstores.h"
 #include "browser/sourcescontroller.h"
 #include "library/prompt.h"
-#include "server/admin/widgets/licensewindow.h"
+#include "server/admin/widgets/licenseview.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "shell/widgets/applicationdelegate.h"
@@ -172,7 +172,7 @@ TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
         ASSERT_TRUE(window);
         ASSERT_TRUE(waitUntil([&] { return window->licensesButton()->isVisible(); }));
         QTest::mouseClick(window->licensesButton(), Qt::LeftButton);
-        auto *licences = waitForWidget<LicenseWindow>("ServerLicenses");
+        auto *licences = waitForWidget<LicenseView>("ServerLicenses");
         ASSERT_TRUE(licences);
         // Machines, assigned licences, two rows a page.
         licences->groupByMenu()->setFocus();
@@ -210,7 +210,7 @@ TEST(UserPathsServerAdmin, TheLicencesOfTheMachinesAreListedPageByPage)
         EXPECT_EQ(server.licences.actions.back().code, 957);
         EXPECT_EQ(FontServerSettings::all(server.licences.actions.back().xml, "assigned"), std::vector<std::string>{"1"});
         EXPECT_TRUE(prompt.asked.last().startsWith(QStringLiteral("Success")));
-        licences->close();
+        licences->window()->close();
         Prompt::setCurrent(nullptr);
     });
 }

@@ -60,6 +60,7 @@ std::unique_ptr<VLLicenseItem> VLLicenseItem::fromRecord(const VLMapObject &reco
     }
     if (type == FontOnMachine || type == MachineUsingFont || type == FontOfUser) {
         const qint64 date = record.int64ForKey("downloadDate");
+        item->downloadTime = date;
         item->downloadDate = date > 0 ? descriptionWithDateAndTimeForTimeIntervalSince1970(quint64(date)) : QString();
     }
     return item;
@@ -153,6 +154,14 @@ bool VLLicenseSearch::startSearch(Query query)
     m_query = query;
     m_page = 0;
     return load(true);
+}
+
+void VLLicenseSearch::clear()
+{
+    m_rows.clear();
+    m_items.clear();
+    m_pages = 0;
+    m_page = 0;
 }
 
 bool VLLicenseSearch::load(bool countPages)

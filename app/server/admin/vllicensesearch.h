@@ -26,6 +26,7 @@ struct VLLicenseItem
     QString title;
     QString secondTitle;
     QString downloadDate;
+    qint64 downloadTime = 0; // seconds since 1970, for sorting
     qint64 status = 0; // 0 downloaded, 1 reclaim requested, 2 reclaimed
     qint64 containerId = 0;
     qint64 machineId = 0;
@@ -80,6 +81,8 @@ public:
     // A new search from the first page, counting the pages.
     bool startSearch(Query query);
     const Query &query() const { return m_query; }
+    // No rows and no page known; the last query stays for the actions and the report.
+    void clear();
     const std::vector<std::shared_ptr<VLMapObject>> &rows() const { return m_rows; }
     // The rows of the page as items; children load on first use.
     const std::vector<std::unique_ptr<VLLicenseItem>> &items() const { return m_items; }

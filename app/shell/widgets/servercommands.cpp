@@ -15,7 +15,6 @@
 #include "library/prompt.h"
 #include "server/admin/widgets/adminconsolewindow.h"
 #include "server/admin/widgets/licenseinfosheet.h"
-#include "server/admin/widgets/licensewindow.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "browser/librarycontroller.h"
 #include "server/admin/widgets/sourcerightssheet.h"
@@ -687,7 +686,8 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             list->beep();
             return;
         }
-        LicenseWindow::showForSession(session);
+        if (!ServerAdminWindow::showLicencesForSession(session))
+            list->beep();
     });
     // The licence information of the selected server fonts, after the menu has closed: the
     // sheet's requests turn the event loop.

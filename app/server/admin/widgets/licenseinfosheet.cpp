@@ -28,6 +28,12 @@ QString standardTitle(int index)
 
 } // namespace
 
+LicenseInfoChanges &LicenseInfoChanges::shared()
+{
+    static LicenseInfoChanges changes;
+    return changes;
+}
+
 LicenseInfoSheet::LicenseInfoSheet(VLServerSession *session, QWidget *parent)
     : QDialog(parent),
       m_session(session),
@@ -84,6 +90,8 @@ LicenseInfoSheet::LicenseInfoSheet(VLServerSession *session, QWidget *parent)
         if (!m_model.canContinue())
             return;
         const bool ok = m_model.save();
+        if (ok)
+            emit LicenseInfoChanges::shared().changed(m_session);
         emit saved(ok);
         accept();
     });

@@ -12,6 +12,17 @@ class QLineEdit;
 class QPushButton;
 class VLServerSession;
 
+// Tells every view of a session's fonts that a sheet changed their licence information.
+class LicenseInfoChanges : public QObject
+{
+    Q_OBJECT
+public:
+    static LicenseInfoChanges &shared();
+
+signals:
+    void changed(VLServerSession *session);
+};
+
 class LicenseInfoSheet : public QDialog
 {
     Q_OBJECT

@@ -1,68 +1,13 @@
 #pragma once
-// The font licences of a server: a search by font, machine or user and licence state, page by
-// page, with the rows' details below them and the actions that reclaim licences and remove
-// machines that left the network.
+// The licences of a session as the server window's button opens them: the server view on its
+// licence tab, with the over-licensed fonts.
 
-#include "server/admin/vllicensesearch.h"
+#include "server/admin/widgets/licenseview.h"
 
-#include <QPointer>
-#include <QWidget>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
-class QTreeWidget;
-class QTreeWidgetItem;
 class VLServerSession;
 
-class LicenseWindow : public QWidget
+struct LicenseWindow
 {
-    Q_OBJECT
-public:
-    explicit LicenseWindow(VLServerSession *session, QWidget *parent = nullptr);
-    static LicenseWindow *showForSession(VLServerSession *session);
-
-    VLLicenseSearch &search() { return m_search; }
-    QComboBox *groupByMenu() const { return m_groupBy; }
-    QComboBox *filterMenu() const { return m_filter; }
-    QPushButton *searchButton() const { return m_searchButton; }
-    QTreeWidget *list() const { return m_list; }
-    QLabel *pageField() const { return m_pageField; }
-    QLabel *statusField() const { return m_status; }
-    // The licence-info field indexes of the columns after the fixed ones.
-    const QList<int> &licenseInfoColumns() const { return m_infoColumns; }
-    QPushButton *reportButton() const { return m_report; }
-
-private:
-    void startSearch();
-    void showPage();
-    void addItem(VLLicenseItem *item, QTreeWidgetItem *parent);
-    void showSelection();
-    VLLicenseSelection selection() const;
-    void showMenu(const QPoint &at);
-    void groupingChanged();
-    void askForReport();
-    void modifyLicenseInformation(const QSet<qint64> &containerIds);
-    void refreshLicenseInfoColumns();
-
-    QPointer<VLServerSession> m_session;
-    VLLicenseSearch m_search;
-    QComboBox *m_groupBy;
-    QComboBox *m_filter;
-    QComboBox *m_textFilter;
-    QLineEdit *m_text;
-    QSpinBox *m_pageSize;
-    QPushButton *m_searchButton;
-    QPushButton *m_report;
-    QPushButton *m_first;
-    QPushButton *m_previous;
-    QPushButton *m_next;
-    QPushButton *m_last;
-    QLabel *m_pageField;
-    QTreeWidget *m_list;
-    QLabel *m_status;
-    // The licence-info fields shown after the fixed columns, by field index.
-    QList<int> m_infoColumns;
+    // The licence tab shown, or none when the session may not see it.
+    static LicenseView *showForSession(VLServerSession *session);
 };

@@ -2,6 +2,8 @@
 
 #include "additions/localization.h"
 #include "library/prompt.h"
+#include "server/admin/widgets/licenseview.h"
+#include "server/admin/widgets/licensewindow.h"
 #include "server/session/vlserversession.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -87,12 +90,14 @@ ServerAdminWindow::ServerAdminWindow(VLServerSession *session, QWidget *parent)
 {
     setObjectName(QStringLiteral("ServerAdministration"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(localizedString("Server Settings – %1").arg(session ? session->title() : QString()));
+    setWindowTitle(localizedString("Server – %1").arg(session ? session->title() : QString()));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("serverAdministrationTabs"));
     m_tabs->addTab(scrolled(buildServerSettings()), localizedString("&Server Settings"));
     m_tabs->addTab(scrolled(buildClientSettings()), localizedString("C&lient Settings"));
     m_tabs->addTab(buildBackups(), localizedString("&Backups"));
+    m_licenses = new LicenseView(session);
+    m_tabs->addTab(m_licenses, localizedString("&Font Licences"));
     auto *close = new QPushButton(localizedString("Close"), this);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
@@ -101,7 +106,7 @@ ServerAdminWindow::ServerAdminWindow(VLServerSession *session, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
-    resize(620, 640);
+    resize(780, 640);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_updating || index == m_shownTab)
@@ -113,6 +118,20 @@ ServerAdminWindow::ServerAdminWindow(VLServerSession *session, QWidget *parent)
         m_updating = false;
         chooseTab(wanted);
     });
+    // Ctrl+Tab and Ctrl+Shift+Tab from any control, a combo box's that takes typed keys as well.
+    for (const auto &[keys, step] : {std::pair{QKeySequence::NextChild, 1}, std::pair{QKeySequence::PreviousChild, -1}}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step] {
+            const int count = m_tabs->count();
+            for (int i = 1; i < count; ++i) {
+                const int index = ((m_tabs->currentIndex() + step * i) % count + count) % count;
+                if (m_tabs->isTabEnabled(index)) {
+                    chooseTab(index);
+                    return;
+                }
+            }
+        });
+    }
     connect(&m_backups, &VLServerBackupsController::changed, this, &ServerAdminWindow::showSchedule);
     connect(&m_backups, &VLServerBackupsController::busy, this, [this](bool on, const QString &message) {
         // From the confirmed restore on, the restarting server's session counts as disconnected;
@@ -180,10 +199,26 @@ ServerAdminWindow *ServerAdminWindow::showForSession(VLServerSession *session, T
     if (!window->chooseTab(tab)) {
         // The first tab the user may open.
         for (int i = 0; i < window->m_tabs->count(); ++i)
-            if (window->chooseTab(i))
+            if (i != tab && window->chooseTab(i))
                 break;
     }
     return window;
+}
+
+LicenseView *ServerAdminWindow::showLicencesForSession(VLServerSession *session)
+{
+    if (!session || !session->rights().canManageLicenses)
+        return nullptr;
+    ServerAdminWindow *window = showForSession(session, Licences);
+    if (!window || window->m_tabs->currentIndex() != Licences)
+        return nullptr;
+    window->m_licenses->showOverLicensedFonts();
+    return window->m_licenses;
+}
+
+LicenseView *LicenseWindow::showForSession(VLServerSession *session)
+{
+    return ServerAdminWindow::showLicencesForSession(session);
 }
 
 void ServerAdminWindow::showRights()
@@ -193,6 +228,7 @@ void ServerAdminWindow::showRights()
     m_tabs->setTabEnabled(ServerSettings, in && rights.canChangeOptions);
     m_tabs->setTabEnabled(ClientSettings, in && rights.canChangeOptions);
     m_tabs->setTabEnabled(Backups, in && rights.canCreateBackups);
+    m_tabs->setTabEnabled(Licences, in && rights.canManageLicenses);
     // Logged out, what is shown can no longer be changed.
     m_tabs->setEnabled(in);
     if (m_session) {
@@ -205,6 +241,15 @@ bool ServerAdminWindow::chooseTab(int index)
 {
     if (index < 0 || index >= m_tabs->count() || !m_tabs->isTabEnabled(index))
         return false;
+    if (index == Licences && m_session && !m_session->versionIsAtLeast_1_7()) {
+        Prompt::current().alert(localizedString("Error"),
+                                localizedString("Typarium cannot retrieve the font license information from the server "
+                                                "because the Typarium Server software is outdated. You are running "
+                                                "version %1 which must be updated to version 1.7 or newer.")
+                                    .arg(m_session->serverVersionNumber()),
+                                {localizedString("OK")});
+        return false;
+    }
     if (m_shownTab == Backups && index != Backups && m_backups.isDirty() && m_session && m_session->isLoggedIn()) {
         const int answer = Prompt::current().alert(
             localizedString("Save Changes?"),
@@ -234,6 +279,8 @@ void ServerAdminWindow::reloadTab(int index)
         if (m_backups.reloadScheduledBackups())
             m_backups.reloadAvailableBackups();
         showBackupList();
+    } else if (index == Licences) {
+        m_licenses->reloadData();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The administration window of a font server: the server's settings (logging, mail, font
-// files, licence information), the settings it hands its clients, and its backups. Each tab
-// is open to users whose rights allow it; every change of a control goes to the server.
+// The server view of a font server: the server's settings (logging, mail, font files, licence
+// information), the settings it hands its clients, its backups and its font licences. Each
+// tab is open to users whose rights allow it; every change of a control goes to the server.
 
 #include "server/admin/vllicenseinfo.h"
 #include "server/admin/vlserverbackups.h"
@@ -26,21 +26,25 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTimeEdit;
+class LicenseView;
 class VLServerSession;
 
 class ServerAdminWindow : public QWidget
 {
     Q_OBJECT
 public:
-    enum Tab { ServerSettings = 0, ClientSettings = 1, Backups = 2 };
+    enum Tab { ServerSettings = 0, ClientSettings = 1, Backups = 2, Licences = 3 };
 
     explicit ServerAdminWindow(VLServerSession *session, QWidget *parent = nullptr);
     ~ServerAdminWindow() override;
 
     // One window per session, made when first asked for.
     static ServerAdminWindow *showForSession(VLServerSession *session, Tab tab = ServerSettings);
+    // The licence tab with the over-licensed fonts; none when the user may not see it.
+    static LicenseView *showLicencesForSession(VLServerSession *session);
 
     QTabWidget *tabs() const { return m_tabs; }
+    LicenseView *licenseView() const { return m_licenses; }
     // Chooses a tab the way a click on it does (asking about an unsaved schedule first).
     bool chooseTab(int index);
     QCheckBox *switchBox(const QString &key) const { return m_switches.value(key); }
@@ -140,4 +144,6 @@ private:
     QPushButton *m_restoreBackup;
     QPushButton *m_deleteBackups;
     QPointer<QProgressDialog> m_progress;
+    // Font licences
+    LicenseView *m_licenses;
 };

@@ -1,4 +1,4 @@
-#include "server/admin/widgets/licensewindow.h"
+#include "server/admin/widgets/licenseview.h"
 
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
@@ -20,7 +20,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,22 +35,33 @@ QString stateText(qint64 status)
                                                                             : localizedString("Downloaded");
 }
 
-QList<QPointer<LicenseWindow>> &openWindows()
+constexpr int SortRole = Qt::UserRole + 1;
+
+// Rows sort by the header's column: numbers and dates by value, names as people read them.
+class LicenseRow : public QTreeWidgetItem
 {
-    static QList<QPointer<LicenseWindow>> windows;
-    return windows;
-}
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : Title;
+        const QVariant mine = data(column, SortRole), theirs = other.data(column, SortRole);
+        if (mine.isValid() && theirs.isValid())
+            return mine.toLongLong() < theirs.toLongLong();
+        return QString::localeAwareCompare(text(column), other.text(column)) < 0;
+    }
+};
 
 } // namespace
 
-LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
-    : QWidget(parent, Qt::Window),
+LicenseView::LicenseView(VLServerSession *session, QWidget *parent)
+    : QWidget(parent),
       m_session(session),
       m_search(VLAdminTransport::forSession(session), session ? session->serverBuildNumber() : 0)
 {
     setObjectName(QStringLiteral("ServerLicenses"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(localizedString("Font Licences – %1").arg(session ? session->title() : QString()));
+    setAccessibleName(localizedString("Font Licences"));
     QPointer<VLServerSession> guard(session);
     m_search.setFontTitles([guard](qint64 id) {
         VLServerController *server = guard ? guard->controller() : nullptr;
@@ -97,8 +110,15 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
                              localizedString("State"), localizedString("Downloaded")});
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->header()->setSectionResizeMode(Title, QHeaderView::Stretch);
-    m_list->header()->setStretchLastSection(false);
+    // A click on a header sorts the page and the rows opened below it; the server's order
+    // holds until then.
+    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_list->setSortingEnabled(true);
+    connect(m_list->header(), &QHeaderView::sortIndicatorChanged, m_list, &QAbstractItemView::clearSelection);
+    // The names keep a readable width when the licence columns need more room than there is.
+    m_list->header()->setSectionResizeMode(Title, QHeaderView::Interactive);
+    m_list->header()->resizeSection(Title, fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
+    m_list->header()->setStretchLastSection(true);
     for (int column : {Second, Used, State, Downloaded})
         m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
@@ -131,21 +151,32 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
     layout->addLayout(filters);
     layout->addWidget(m_list, 1);
     layout->addLayout(pages);
-    resize(760, 520);
 
-    connect(m_searchButton, &QPushButton::clicked, this, &LicenseWindow::startSearch);
-    connect(m_text, &QLineEdit::returnPressed, this, &LicenseWindow::startSearch);
-    connect(m_report, &QPushButton::clicked, this, &LicenseWindow::askForReport);
-    connect(m_groupBy, &QComboBox::currentIndexChanged, this, &LicenseWindow::groupingChanged);
+    connect(m_searchButton, &QPushButton::clicked, this, &LicenseView::startSearch);
+    connect(m_text, &QLineEdit::returnPressed, this, &LicenseView::startSearch);
+    connect(m_report, &QPushButton::clicked, this, &LicenseView::askForReport);
+    connect(m_groupBy, &QComboBox::currentIndexChanged, this, &LicenseView::groupingChanged);
     connect(m_textFilter, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_text->setEnabled(index != 0);
         if (index == 0)
             m_text->clear();
     });
-    connect(m_first, &QPushButton::clicked, this, [this] { m_search.firstPage(); showPage(); });
-    connect(m_previous, &QPushButton::clicked, this, [this] { if (m_search.previousPage()) showPage(); });
-    connect(m_next, &QPushButton::clicked, this, [this] { if (m_search.nextPage()) showPage(); });
-    connect(m_last, &QPushButton::clicked, this, [this] { if (m_search.lastPage()) showPage(); });
+    // A page is asked for while no other request of the list is under way.
+    const auto page = [this](bool (VLLicenseSearch::*turn)()) {
+        return [this, turn] {
+            if (m_loading)
+                return;
+            m_loading = true;
+            const bool turned = (m_search.*turn)();
+            m_loading = false;
+            if (turned)
+                showPage();
+        };
+    };
+    connect(m_first, &QPushButton::clicked, this, page(&VLLicenseSearch::firstPage));
+    connect(m_previous, &QPushButton::clicked, this, page(&VLLicenseSearch::previousPage));
+    connect(m_next, &QPushButton::clicked, this, page(&VLLicenseSearch::nextPage));
+    connect(m_last, &QPushButton::clicked, this, page(&VLLicenseSearch::lastPage));
     connect(m_list, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *row) {
         auto *item = static_cast<VLLicenseItem *>(row->data(0, Qt::UserRole).value<void *>());
         if (!item || item->childrenLoaded)
@@ -157,17 +188,21 @@ LicenseWindow::LicenseWindow(VLServerSession *session, QWidget *parent)
         if (item->children.empty())
             row->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     });
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &LicenseWindow::showSelection);
-    connect(m_list, &QWidget::customContextMenuRequested, this, &LicenseWindow::showMenu);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &LicenseView::showSelection);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &LicenseView::showMenu);
     if (session) {
-        connect(session, &QObject::destroyed, this, &QWidget::close);
         // The licence-info columns follow the server's option set.
-        connect(session, &VLServerSession::licenseOptionsChanged, this, &LicenseWindow::refreshLicenseInfoColumns);
+        connect(session, &VLServerSession::licenseOptionsChanged, this, &LicenseView::refreshLicenseInfoColumns);
+        // Licence information edited anywhere, in the font list's sheet as well as in ours.
+        connect(&LicenseInfoChanges::shared(), &LicenseInfoChanges::changed, this, [this](VLServerSession *changed) {
+            if (changed == m_session)
+                showChangedLicenseInfo();
+        });
     }
     refreshLicenseInfoColumns();
 }
 
-void LicenseWindow::refreshLicenseInfoColumns()
+void LicenseView::refreshLicenseInfoColumns()
 {
     const VLLicenseInfoFields fields = m_session ? m_session->licenseInfoFields() : VLLicenseInfoFields();
     QList<int> shown;
@@ -201,26 +236,27 @@ void LicenseWindow::refreshLicenseInfoColumns()
     showPage();
 }
 
-LicenseWindow *LicenseWindow::showForSession(VLServerSession *session)
+void LicenseView::reloadData()
 {
-    if (!session)
-        return nullptr;
-    LicenseWindow *window = nullptr;
-    for (const QPointer<LicenseWindow> &open : openWindows())
-        if (open && open->m_session == session)
-            window = open;
-    if (!window) {
-        window = new LicenseWindow(session);
-        openWindows().removeAll(nullptr);
-        openWindows().append(window);
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+    m_search.clear();
+    showPage();
 }
 
-void LicenseWindow::groupingChanged()
+void LicenseView::showOverLicensedFonts()
+{
+    m_groupBy->setCurrentIndex(VLLicenseSearch::Fonts);
+    m_filter->setCurrentIndex(0);
+    m_textFilter->setCurrentIndex(VLLicenseSearch::NoText);
+    m_text->clear();
+    // Dropped when the user searched first.
+    m_searchPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_searchPending)
+            startSearch();
+    });
+}
+
+void LicenseView::groupingChanged()
 {
     // Deleted users have no unassigned licences.
     const bool deletedUsers = m_groupBy->currentIndex() == VLLicenseSearch::DeletedUsers;
@@ -230,8 +266,12 @@ void LicenseWindow::groupingChanged()
     m_list->headerItem()->setText(Second, byUser ? localizedString("Machine") : localizedString("Username"));
 }
 
-void LicenseWindow::startSearch()
+void LicenseView::startSearch()
 {
+    // The wait for a reply turns the event loop: a second search would run inside the first.
+    if (m_loading)
+        return;
+    m_searchPending = false;
     VLLicenseSearch::Query query;
     query.groupBy = m_groupBy->currentIndex();
     query.filter = m_filter->currentIndex();
@@ -243,14 +283,16 @@ void LicenseWindow::startSearch()
             for (const FontContainerPtr &container : server->containerController().containers())
                 if (container)
                     query.fontIds.append(qint64(container->containerID()));
+    m_loading = true;
     m_search.startSearch(query);
+    m_loading = false;
     m_filter->setCurrentIndex(m_search.query().filter);
     // A report covers the last search.
     m_report->setEnabled(true);
     showPage();
 }
 
-void LicenseWindow::askForReport()
+void LicenseView::askForReport()
 {
     QDialog sheet(this);
     sheet.setObjectName(QStringLiteral("LicenseReport"));
@@ -300,37 +342,54 @@ void LicenseWindow::askForReport()
     sheet.exec();
 }
 
-void LicenseWindow::addItem(VLLicenseItem *item, QTreeWidgetItem *parent)
+void LicenseView::addItem(VLLicenseItem *item, QTreeWidgetItem *parent)
 {
-    auto *row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_list);
+    auto *row = parent ? new LicenseRow(parent) : new LicenseRow(m_list);
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(item)));
     row->setText(Title, item->title);
     row->setText(Second, item->secondTitle);
-    if (item->isFont())
+    if (item->isFont()) {
         row->setText(Used, QString::number(item->usedLicenses));
+        row->setData(Used, SortRole, item->usedLicenses);
+    }
     if (!item->isTopLevel()) {
         row->setText(State, stateText(item->status));
         row->setText(Downloaded, item->downloadDate);
+        row->setData(Downloaded, SortRole, item->downloadTime);
     }
-    // The licence information of a font is the font's own, as this computer knows it.
-    VLServerController *server = m_session ? m_session->controller() : nullptr;
-    if (const FontContainerPtr font = item->isFont() && server && !m_infoColumns.isEmpty()
-                                          ? server->containerController().containerWithID(quint64(item->containerId))
-                                          : nullptr) {
-        for (int i = 0; i < m_infoColumns.size(); ++i) {
-            const int index = m_infoColumns.at(i);
-            const QString value = index == VLLicenseInfo::kName       ? font->licenseName()
-                                  : index == VLLicenseInfo::kLocation ? font->licenseLocation()
-                                  : index == VLLicenseInfo::kComment  ? font->licenseComment()
-                                                                      : font->licenseCustomN(index);
-            row->setText(Downloaded + 1 + i, value);
-        }
-    }
+    showLicenseInfo(row, *item);
     if (m_search.isExpandable(*item))
         row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 }
 
-void LicenseWindow::showPage()
+void LicenseView::showLicenseInfo(QTreeWidgetItem *row, const VLLicenseItem &item)
+{
+    // The licence information of a font is the font's own, as this computer knows it.
+    VLServerController *server = m_session ? m_session->controller() : nullptr;
+    const FontContainerPtr font = item.isFont() && server && !m_infoColumns.isEmpty()
+                                      ? server->containerController().containerWithID(quint64(item.containerId))
+                                      : nullptr;
+    if (!font)
+        return;
+    for (int i = 0; i < m_infoColumns.size(); ++i) {
+        const int index = m_infoColumns.at(i);
+        const QString value = index == VLLicenseInfo::kName       ? font->licenseName()
+                              : index == VLLicenseInfo::kLocation ? font->licenseLocation()
+                              : index == VLLicenseInfo::kComment  ? font->licenseComment()
+                                                                  : font->licenseCustomN(index);
+        row->setText(Downloaded + 1 + i, value);
+    }
+}
+
+void LicenseView::showChangedLicenseInfo()
+{
+    // In place: the rows keep their expansion and selection.
+    for (QTreeWidgetItemIterator it(m_list); *it; ++it)
+        if (const auto *item = static_cast<const VLLicenseItem *>((*it)->data(0, Qt::UserRole).value<void *>()))
+            showLicenseInfo(*it, *item);
+}
+
+void LicenseView::showPage()
 {
     m_list->clear();
     for (const auto &item : m_search.items())
@@ -343,7 +402,7 @@ void LicenseWindow::showPage()
     showSelection();
 }
 
-VLLicenseSelection LicenseWindow::selection() const
+VLLicenseSelection LicenseView::selection() const
 {
     QList<const VLLicenseItem *> items;
     for (QTreeWidgetItem *row : m_list->selectedItems())
@@ -351,7 +410,7 @@ VLLicenseSelection LicenseWindow::selection() const
     return VLLicenseSelection::of(items);
 }
 
-void LicenseWindow::showSelection()
+void LicenseView::showSelection()
 {
     const VLLicenseSelection chosen = selection();
     if (chosen.isEmpty() && chosen.machinesForContainer.isEmpty()) {
@@ -370,7 +429,7 @@ void LicenseWindow::showSelection()
         m_status->setText(localizedString("%1 selected").arg(fontsAndMachines));
 }
 
-void LicenseWindow::showMenu(const QPoint &at)
+void LicenseView::showMenu(const QPoint &at)
 {
     const VLLicenseSelection chosen = selection();
     const int filter = m_search.query().filter;
@@ -388,6 +447,10 @@ void LicenseWindow::showMenu(const QPoint &at)
                 showPage();
         });
     };
+    QAction *modify = menu.addAction(localizedString("Modify License Information..."));
+    modify->setEnabled(fonts);
+    connect(modify, &QAction::triggered, this, [this, chosen] { modifyLicenseInformation(chosen.containers); });
+    menu.addSeparator();
     if (groupBy >= VLLicenseSearch::Users) {
         add(&menu, localizedString("Reclaim All Font Licenses from Selected Users"),
             users && !machines && !fonts && filter < 2, [this, chosen] { return m_search.setStateForAllFontsOfUsers(1, chosen.users); });
@@ -417,14 +480,10 @@ void LicenseWindow::showMenu(const QPoint &at)
     }
     add(&menu, localizedString("Force Remove Selected Machines"), machines,
         [this, chosen] { return m_search.forceRemoveMachines(chosen.machines); });
-    menu.addSeparator();
-    QAction *modify = menu.addAction(localizedString("Modify License Information..."));
-    modify->setEnabled(fonts);
-    connect(modify, &QAction::triggered, this, [this, chosen] { modifyLicenseInformation(chosen.containers); });
     menu.exec(m_list->viewport()->mapToGlobal(at));
 }
 
-void LicenseWindow::modifyLicenseInformation(const QSet<qint64> &containerIds)
+void LicenseView::modifyLicenseInformation(const QSet<qint64> &containerIds)
 {
     VLServerController *server = m_session ? m_session->controller() : nullptr;
     if (!server)
