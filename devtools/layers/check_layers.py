@@ -50,8 +50,7 @@ ALLOWED = {
     ("library", "sets/specialset.h"): "a server font names the server item it comes from",
     ("print", "inspect/infowindowmanager.h"): "character sheets name characters as the information window does",
     ("server/session", "server/admin/vllicenseinfo.h"): "the session keeps the licence fields of the last option set it was given",
-    ("server/session/widgets", "server/admin/widgets/licensewindow.h"): "the server window opens the server's licence window",
-    ("server/session/widgets", "server/admin/widgets/serveradminwindow.h"): "the server window opens the server's settings",
+    ("server/session/widgets", "server/admin/widgets/serveradminwindow.h"): "the server window opens the server's settings and licences",
 }
 
 TOP = "shell"

@@ -3,7 +3,6 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "server/admin/widgets/licenseview.h"
-#include "server/admin/widgets/licensewindow.h"
 #include "server/session/vlserversession.h"
 
 #include <QApplication>
@@ -214,11 +213,6 @@ LicenseView *ServerAdminWindow::showLicencesForSession(VLServerSession *session)
         return nullptr;
     window->m_licenses->showOverLicensedFonts();
     return window->m_licenses;
-}
-
-LicenseView *LicenseWindow::showForSession(VLServerSession *session)
-{
-    return ServerAdminWindow::showLicencesForSession(session);
 }
 
 void ServerAdminWindow::showRights()

@@ -2,7 +2,6 @@
 
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
-#include "server/admin/widgets/licensewindow.h"
 #include "server/admin/widgets/serveradminwindow.h"
 #include "server/connection/vlserverregistry.h"
 #include "server/session/vlserversessions.h"
@@ -368,7 +367,7 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     connect(m_changePassword, &QPushButton::clicked, this, [this] { openChangePasswordSheet(); });
     connect(m_licenses, &QPushButton::clicked, this, [this] {
         if (m_session)
-            LicenseWindow::showForSession(m_session);
+            ServerAdminWindow::showLicencesForSession(m_session);
     });
     connect(m_administration, &QPushButton::clicked, this, [this] {
         if (!m_session)
