@@ -233,6 +233,8 @@ void UpdateController::finish(bool offerShown)
         frequencyDidChange();
     }
     emit checkFinished(offerShown);
+    if (!offerShown && !clientUpdatesForbidden())
+        emit pluginsCheckWanted();
 }
 
 void UpdateController::frequencyDidChange()
@@ -282,6 +284,8 @@ void UpdateController::skip(bool skipped)
 void UpdateController::remindMeLater()
 {
     skip(false);
+    if (!clientUpdatesForbidden())
+        emit pluginsCheckWanted();
 }
 
 void UpdateController::skipThisVersion()

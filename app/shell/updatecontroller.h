@@ -83,6 +83,9 @@ signals:
     void quitForUpdateRequested();
     // A check ended; offered tells whether an offer is shown.
     void checkFinished(bool offered);
+    // The plug-ins package may look for its own update now, without telling the user of
+    // errors or of no update.
+    void pluginsCheckWanted();
 
 private:
     explicit UpdateController(QObject *parent = nullptr);

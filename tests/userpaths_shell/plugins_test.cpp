@@ -11,6 +11,7 @@
 #include "pluginstall/pluginpackage.h"
 #include "pluginstall/pluginpackageupdate.h"
 #include "pluginstall/widgets/plugininstallerwindow.h"
+#include "shell/updatecontroller.h"
 #include "shell/widgets/mainwindowframe.h"
 
 #include <QAction>
@@ -240,6 +241,7 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
         defaults.setInteger(offeredBefore, QStringLiteral("pluginRevision"));
         defaults.setBool(false, QStringLiteral("disableClientUpdates"));
         PluginPackageUpdate::settings() = {};
+        UpdateController::sharedController().setFeedURL({});
     });
     // The user's copy is at revision 2 and carries the key; the server offers revision 3.
     QDir(userPackage()).removeRecursively();
@@ -317,6 +319,20 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
             QTest::mouseClick(check, Qt::LeftButton);
             ASSERT_EQ(answers.said.size(), 1);
             EXPECT_TRUE(answers.said[0].contains(QStringLiteral("up to date")));
+        }
+        // The application's own quiet check ending without an offer (here the server has no
+        // version list for it) lets the plug-ins look for theirs, as quietly.
+        {
+            AnsweringPrompt answers({});
+            const qsizetype before = server.requests().size();
+            UpdateController::sharedController().setFeedURL(server.feedURL());
+            UpdateController::sharedController().checkAndNotify(false, false);
+            ASSERT_TRUE(waitUntil([&] {
+                const auto &asked = server.requests();
+                return std::any_of(asked.begin() + before, asked.end(),
+                                   [](const auto &r) { return r.path.contains("plugins-4/appcast-small.xml"); });
+            }));
+            EXPECT_TRUE(answers.said.isEmpty()) << answers.said.join(QStringLiteral(" | ")).toStdString();
         }
         // The feed was asked with the package's revision, the build and the language.
         const QByteArray feedRequest = server.requests().constFirst().path;

@@ -15,6 +15,7 @@
 #include "print/printrun.h"
 #include "print/widgets/printwindow.h"
 #include "shell/updatecontroller.h"
+#include "pluginstall/plugininstallercontroller.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/servercommands.h"
 #include <QTreeView>
@@ -341,6 +342,10 @@ void ApplicationDelegate::loadControllers()
     m_mainWindow->setHandler(QStringLiteral("terminate:"), [this] { requestQuit(); });
     connect(&UpdateController::sharedController(), &UpdateController::quitForUpdateRequested, this,
             &ApplicationDelegate::requestQuit, Qt::UniqueConnection);
+    // Queued: the package's check runs its own event loop while it downloads.
+    disconnect(&UpdateController::sharedController(), &UpdateController::pluginsCheckWanted, this, nullptr);
+    connect(&UpdateController::sharedController(), &UpdateController::pluginsCheckWanted, this,
+            [] { PluginInstaller::sharedInstaller().checkForUpdatesAndNotify(false); }, Qt::QueuedConnection);
     installViewCommands(*m_mainWindow, *m_sources, *m_library);
     installServerCommands(*m_mainWindow, *m_sources);
     StoreCommands::install(*m_mainWindow);
