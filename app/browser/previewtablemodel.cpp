@@ -120,6 +120,8 @@ void PreviewTableModel::setServerPreviewQueue(ServerPreviewQueue *queue)
             const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
             m_emptyServerAnswers.insert(key);
             m_images.remove(key);
+            if (m_inFlight.contains(key))
+                m_outdatedInFlight.insert(key);
             emit dataChanged(index(row), index(row));
         });
     }
@@ -169,6 +171,8 @@ void PreviewTableModel::containersDownloaded(const FontContainerList &containers
             continue;
         const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
         m_images.remove(key);
+        if (m_inFlight.contains(key))
+            m_outdatedInFlight.insert(key);
         m_serverPictures.remove(key);
         m_emptyServerAnswers.remove(key);
         m_failed.remove(key);
@@ -208,6 +212,8 @@ void PreviewTableModel::setServerPicture(const FontPtr &font, const QImage &pict
     else
         m_serverPictures.insert(key, picture);
     m_images.remove(key);
+    if (m_inFlight.contains(key))
+        m_outdatedInFlight.insert(key);
     const int row = rowOfKey(key);
     if (row >= 0)
         emit dataChanged(index(row), index(row));
@@ -356,6 +362,13 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
 void PreviewTableModel::finished(const TextEngine::FaceKey &key, const Cached &result, bool faceFailed)
 {
     m_inFlight.remove(key);
+    if (m_outdatedInFlight.remove(key)) {
+        // Drawn from what the row was before: the next paint draws it as it is now.
+        const int row = rowOfKey(key);
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+        return;
+    }
     if (m_images.size() >= kMaximumCachedImages && !m_images.contains(key))
         m_images.erase(m_images.begin());
     m_images.insert(key, result);

@@ -110,6 +110,8 @@ private:
     QHash<TextEngine::FaceKey, int> m_rowOfKey; // the first row of each face
     QHash<TextEngine::FaceKey, Cached> m_images;
     QSet<TextEngine::FaceKey> m_inFlight;
+    // Renders begun before the row's server answer or download: their result is drawn again.
+    QSet<TextEngine::FaceKey> m_outdatedInFlight;
     QSet<TextEngine::FaceKey> m_failed;
     QHash<TextEngine::FaceKey, QImage> m_serverPictures;
     QSet<TextEngine::FaceKey> m_emptyServerAnswers;

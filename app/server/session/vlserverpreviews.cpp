@@ -4,9 +4,6 @@
 #include "library/fontcontainer.h"
 #include "server/session/vlserversession.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <cmath>
 
 VLServerPreviews &VLServerPreviews::shared()
@@ -72,30 +69,6 @@ VLPreviewFacts VLServerPreviews::factsForFont(const Font &font, const Settings &
     facts.trackingValue = int(double(settings.tracking) * settings.fontSize / 1000.0);
     facts.height = int(std::lround(settings.fontSize));
     return facts;
-}
-
-QImage VLServerPreviews::decodePreview(const std::string &bytes, QString *reason)
-{
-    const auto fail = [reason](const char *why) {
-        if (reason)
-            *reason = QString::fromLatin1(why);
-        return QImage();
-    };
-    static const char kPng[] = "\x89PNG\r\n\x1a\n";
-    if (bytes.size() < 8 || bytes.compare(0, 8, kPng, 8) != 0)
-        return fail("The server's preview is not a PNG picture");
-    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setAllocationLimit(256); // megabytes
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPreviewSide || size.height() > kMaxPreviewSide)
-        return fail("The server's preview has an impossible size");
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return fail("The server's preview is damaged");
-    return image;
 }
 
 std::optional<QImage> VLServerPreviews::previewForFont(const Font &font, const Settings &settings, QString *reason)

@@ -975,7 +975,7 @@ VLServerSourceController::Result VLServerSession::reloadSources()
     // Offline the sets list the fonts whose copies the cache records.
     if (!m_isLoggedIn)
         m_containerLoader->loadFromCache();
-    const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn);
+    const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn, m_hasSourceWritePermissionsOnMaster);
     if (const auto &changed = VLServerSessions::shared().hooks().serverSetsChanged)
         changed(this);
     return result;

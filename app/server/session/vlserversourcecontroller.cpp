@@ -84,7 +84,7 @@ bool VLServerSourceController::collect(VLSource &source, qint64 parentId, QList<
     return true;
 }
 
-VLServerSourceController::Result VLServerSourceController::_reloadSources(bool loggedIn)
+VLServerSourceController::Result VLServerSourceController::_reloadSources(bool loggedIn, bool mayWriteMasterSources)
 {
     Result result;
     QList<Row> rows;
@@ -149,7 +149,23 @@ VLServerSourceController::Result VLServerSourceController::_reloadSources(bool l
     }
     result.fromServer = fromServer;
     rebuild(rows, smartRows, fromServer);
+    if (loggedIn)
+        markPreviewOnlyContainers(mayWriteMasterSources);
     return result;
+}
+
+void VLServerSourceController::markPreviewOnlyContainers(bool mayWriteMasterSources)
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server)
+        return;
+    // The server lets everyone see all its fonts, but only those of the user's sets go out.
+    for (const FontContainerPtr &container : server->containerController().containers())
+        container->_setCanOnlyPreviewButNotDownload(!mayWriteMasterSources);
+    for (const FontSet::Ptr &item : std::as_const(m_sourceIdToItem))
+        if (item->type() == kServerSet)
+            for (const FontContainerPtr &container : item->containers())
+                container->_setCanOnlyPreviewButNotDownload(false);
 }
 
 void VLServerSourceController::rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online)

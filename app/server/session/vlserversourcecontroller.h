@@ -34,8 +34,9 @@ public:
     };
     // Rebuilds the server's part of the source list: from the server when loggedIn, else from
     // the cache. A refused or missing reply keeps the cache as it was and shows the cached
-    // tree, so what the user had stays visible.
-    Result _reloadSources(bool loggedIn);
+    // tree, so what the user had stays visible. Logged in, the server's fonts outside the sets
+    // shown may only be previewed, unless the user may write the master server's sets.
+    Result _reloadSources(bool loggedIn, bool mayWriteMasterSources = false);
 
     // Creates a set (type 2) or folder (type 3) on the server under the parent item (a set
     // stands for its folder; anything else means the top level). The new source id, 0 when
@@ -112,6 +113,7 @@ private:
     // Read from the reply; false when a folder and none of its children are shown.
     bool collect(VLSource &source, qint64 parentId, QList<Row> &rows);
     void rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online);
+    void markPreviewOnlyContainers(bool mayWriteMasterSources);
     bool writeCache(const QList<Row> &rows);
     void runInCache(class SqlBatch &batch) const;
     std::shared_ptr<VLXMLParser> send(const VLXMLCreator &request, bool alert) const;

@@ -617,6 +617,12 @@ public:
         std::string fileName;
         std::string bytes;
         int formatType = 3;
+        // The faces as the server describes them; a real server lists them with every container.
+        struct Face
+        {
+            std::string psName, familyName, style, fullName;
+        };
+        std::vector<Face> faces;
     };
     std::vector<Container> containers;
     // Each file download is answered with these bytes instead (a damaged transfer).
@@ -691,7 +697,17 @@ public:
                     + std::to_string(container.formatType) + "</formatType><files><file><containerId>" + id
                     + "</containerId><fileName>" + container.fileName + "</fileName><fileSize>"
                     + std::to_string(container.bytes.size()) + "</fileSize><md5Hash>"
-                    + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files></container>";
+                    + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files>";
+            if (!container.faces.empty()) {
+                body += "<fontInfos>";
+                for (const Container::Face &face : container.faces)
+                    body += "<fontInfo><containerId>" + id + "</containerId><psName>" + face.psName
+                            + "</psName><familyName>" + face.familyName + "</familyName><style>" + face.style
+                            + "</style><fullName>" + face.fullName + "</fullName><fileName>" + container.fileName
+                            + "</fileName></fontInfo>";
+                body += "</fontInfos>";
+            }
+            body += "</container>";
         }
         return {Op::send(accounts.reply(1, body + "</containers>"))};
     }
