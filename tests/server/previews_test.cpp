@@ -6,6 +6,7 @@
 #include "server/session/vlserverpreviews.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
+#include "../peers/fontserver/serverpicture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -14,17 +15,6 @@
 
 namespace {
 using Op = FontServerPeer::Op;
-
-std::string pngOf(const QSize &size, QColor colour)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 std::string valueOf(const std::string &xml, const std::string &key)
 {

@@ -5,6 +5,7 @@
 #include "testenv.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
+#include "../peers/fontserver/serverpicture.h"
 
 #include "browser/previewtablemodel.h"
 #include "library/fontcontainer.h"
@@ -28,17 +29,6 @@ using RunningApp::runApplication;
 using RunningApp::waitUntil;
 
 const QColor kPictureColour(20, 40, 160);
-
-std::string pngOf(const QSize &size, QColor colour)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 // How many pixels of the picture have exactly this colour.
 int pixelsOf(const QImage &picture, QColor colour)
