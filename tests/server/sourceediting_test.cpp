@@ -178,6 +178,40 @@ TEST_F(ServerSourceEditing, ARefusedOrMissingReplyChangesNothingHere)
     EXPECT_TRUE(prompt.asked[1].contains(QStringLiteral("You may not move this set.")));
 }
 
+TEST_F(ServerSourceEditing, AReloadWritesEveryRowOfTheReplyOrNone)
+{
+    const auto withFonts = [](const std::string &ids) {
+        std::string containers;
+        for (const char id : ids)
+            containers += std::string("<container><containerId>") + id + "</containerId></container>";
+        return reply(1, "<sources><source><sourceId>10</sourceId><title>Brand</title><type>1</type>"
+                        "<readOrWriteType>2</readOrWriteType><sources><source><sourceId>11</sourceId>"
+                        "<title>Headlines</title><type>2</type><readOrWriteType>2</readOrWriteType><containers>"
+                            + containers + "</containers></source></sources></source></sources>");
+    };
+    const QString items = QStringLiteral("SELECT serialID, type, title, comment, parentSerialID FROM sourceItems ORDER BY rowid;");
+    const QString contents = QStringLiteral("SELECT serialID, containerID FROM setContainers ORDER BY rowid;");
+
+    // A repeated font is written once; the rows of the earlier reply are gone.
+    answers[306] = withFonts("7878");
+    ASSERT_TRUE(sets->_reloadSources(true).fromServer);
+    EXPECT_EQ(cached(items), (QStringList{"10|121|Brand||0", "11|120|Headlines||10"}));
+    EXPECT_EQ(cached(contents), (QStringList{"11|7", "11|8"}));
+
+    // A row the database refuses midway leaves the cache as it was.
+    DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-edit"))->executeSqlQuery(
+        QStringLiteral("CREATE TRIGGER refuseNine BEFORE INSERT ON setContainers WHEN NEW.containerID = 9 "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    answers[306] = withFonts("5937");
+    EXPECT_TRUE(sets->_reloadSources(true).fromServer);
+    EXPECT_EQ(cached(items), (QStringList{"10|121|Brand||0", "11|120|Headlines||10"}));
+    EXPECT_EQ(cached(contents), (QStringList{"11|7", "11|8"}));
+    // The next write starts afresh: no transaction was left open.
+    answers[306] = withFonts("35");
+    ASSERT_TRUE(sets->_reloadSources(true).fromServer);
+    EXPECT_EQ(cached(contents), (QStringList{"11|3", "11|5"}));
+}
+
 TEST_F(ServerSourceEditing, AMoveIntoItselfOrAnotherPlaceIsRefusedWithoutAsking)
 {
     answers[304] = reply(1, "<source><sourceId>14</sourceId><title>Archive</title></source>");
