@@ -116,6 +116,16 @@ TEST_F(LicenseSearch, WhatASearchAsksFor)
     EXPECT_TRUE(newer.startSearch(query));
     EXPECT_EQ(newer.requestsSent(), sent);
     EXPECT_TRUE(newer.rows().empty());
+
+    // Every page of a search by font asks for the set's fonts, a new search for its own.
+    fill(401);
+    query.fontIds = {5, 6};
+    query.pageSize = 200;
+    ASSERT_TRUE(newer.startSearch(query));
+    EXPECT_EQ(last("ids"), "5,6");
+    ASSERT_TRUE(newer.lastPage());
+    EXPECT_EQ(last("offset"), "400");
+    EXPECT_EQ(last("ids"), "5,6");
 }
 
 TEST_F(LicenseSearch, LicenceActionsAskThenSend)

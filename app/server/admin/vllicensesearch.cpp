@@ -152,6 +152,8 @@ bool VLLicenseSearch::startSearch(Query query)
         query.pageSize = 200;
     query.filter = filterForGrouping(query.groupBy, query.filter);
     m_query = query;
+    // Every page asks for the same fonts: a set of many thousands is listed once, not per page.
+    m_fontIdList = query.groupBy == Fonts ? joined(query.fontIds) : std::string();
     m_page = 0;
     return load(true);
 }
@@ -189,7 +191,7 @@ bool VLLicenseSearch::load(bool countPages)
         if (m_query.groupBy == DeletedUsers)
             list->setBoolForKey(true, "showOnlyDeletedUsers");
         if (m_query.groupBy == Fonts)
-            list->setStringForKey(joined(m_query.fontIds), "ids");
+            list->setStringForKey(m_fontIdList, "ids");
     });
     if (!reply)
         return false;

@@ -129,6 +129,8 @@ private:
     std::vector<std::shared_ptr<VLMapObject>> m_rows;
     std::vector<std::unique_ptr<VLLicenseItem>> m_items;
     std::function<QString(qint64)> m_fontTitle;
+    // The query's font ids as the list requests send them.
+    std::string m_fontIdList;
     quint64 m_pages = 0;
     quint64 m_page = 0;
     int m_requests = 0;
