@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+#include <unordered_map>
+
 void SqlBatch::add(const QString &sql, const QVariantList &values)
 {
     m_statements.append({sql, values});
@@ -17,8 +19,22 @@ namespace {
 
 bool runStatements(sqlite3 *raw, const auto &statements)
 {
+    // A bulk change repeats a few texts many times: each is prepared once and re-bound.
+    constexpr qsizetype kKeptStatements = 16;
+    std::unordered_map<QString, SqlStatement> prepared;
     for (const auto &statement : statements) {
-        SqlStatement st(raw, statement.sql);
+        SqlStatement uncached;
+        SqlStatement *found = nullptr;
+        if (auto it = prepared.find(statement.sql); it != prepared.end()) {
+            found = &it->second;
+            found->reset();
+        } else if (qsizetype(prepared.size()) < kKeptStatements) {
+            found = &prepared.try_emplace(statement.sql, raw, statement.sql).first->second;
+        } else {
+            uncached = SqlStatement(raw, statement.sql);
+            found = &uncached;
+        }
+        SqlStatement &st = *found;
         if (!st.isValid() || !st.bindAll(statement.values)) {
             qWarning().noquote() << st.error().toString() << statement.sql;
             return false;

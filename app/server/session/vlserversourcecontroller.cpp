@@ -2,7 +2,6 @@
 
 #include "activation/fontcontroller.h"
 #include "additions/sqlitedb.h"
-#include "additions/sqlstatement.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "library/sqlbatch.h"
@@ -13,8 +12,6 @@
 #include "sets/smartgroupcontroller.h"
 
 #include <QSet>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -249,42 +246,23 @@ void VLServerSourceController::rebuild(const QList<Row> &rows, const QList<Smart
 
 bool VLServerSourceController::writeCache(const QList<Row> &rows)
 {
-    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
-    if (!db || !db->rawDB() || !db->executeSqlQuery(QStringLiteral("BEGIN DEFERRED TRANSACTION;")))
-        return false;
-    // A large server's sets come to 100,000 rows: each statement is prepared once and re-bound.
-    const auto write = [&] {
-        // The smart sets write their own rows once they are made.
-        for (const QString &clear : {QStringLiteral("DELETE FROM sourceItems;"), QStringLiteral("DELETE FROM setContainers;"),
-                                     QStringLiteral("DELETE FROM smartSourcesTable;"),
-                                     QStringLiteral("DELETE FROM smartGroupRules;")})
-            if (!db->executeSqlQuery(clear))
-                return false;
-        SqlStatement item(db->rawDB(), QStringLiteral("INSERT INTO sourceItems (serialID, type, title, comment, "
-                                                      "parentSerialID) VALUES (?, ?, ?, ?, ?);"));
-        SqlStatement content(db->rawDB(), QStringLiteral("INSERT INTO setContainers (serialID, containerID) VALUES (?, ?);"));
-        if (!item.isValid() || !content.isValid())
-            return false;
-        for (const Row &row : rows) {
-            item.reset();
-            if (!item.bind(1, row.serialID) || !item.bind(2, row.type)
-                || !item.bind(3, row.title.isNull() ? QStringLiteral("") : row.title)
-                || !item.bind(4, row.comment.isNull() ? QStringLiteral("") : row.comment)
-                || !item.bind(5, row.parentSerialID) || item.step() != SQLITE_DONE)
-                return false;
-            for (const qint64 containerId : row.containerIds) {
-                content.reset();
-                if (!content.bind(1, row.serialID) || !content.bind(2, containerId) || content.step() != SQLITE_DONE)
-                    return false;
-            }
-        }
-        return true;
-    };
-    if (!write()) {
-        db->executeSqlQuery(QStringLiteral("ROLLBACK TRANSACTION;"));
-        return false;
+    SqlBatch batch;
+    batch.add(QStringLiteral("DELETE FROM sourceItems;"));
+    batch.add(QStringLiteral("DELETE FROM setContainers;"));
+    // The smart sets write their own rows once they are made.
+    batch.add(QStringLiteral("DELETE FROM smartSourcesTable;"));
+    batch.add(QStringLiteral("DELETE FROM smartGroupRules;"));
+    for (const Row &row : rows) {
+        batch.add(QStringLiteral("INSERT INTO sourceItems (serialID, type, title, comment, parentSerialID) "
+                                 "VALUES (?, ?, ?, ?, ?);"),
+                  {row.serialID, row.type, row.title.isNull() ? QStringLiteral("") : row.title,
+                   row.comment.isNull() ? QStringLiteral("") : row.comment, row.parentSerialID});
+        for (const qint64 containerId : row.containerIds)
+            batch.add(QStringLiteral("INSERT INTO setContainers (serialID, containerID) VALUES (?, ?);"),
+                      {row.serialID, containerId});
     }
-    return db->executeSqlQuery(QStringLiteral("COMMIT TRANSACTION;"));
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
+    return db && batch.run(*db);
 }
 
 QList<VLServerSourceController::SmartRow> VLServerSourceController::smartRowsFromCache() const
