@@ -1142,7 +1142,7 @@ void MainWindowFrame::restoreSourceSelection()
     // select the first item when nothing is selected yet).
     if (item && item->isItemSelectable()) {
         // A smart set shown first is evaluated now; the others fill in once the window shows.
-        if (item->type() == 6 && SmartSetRefreshHold::isHeld())
+        if (item->type() == SourceItemTypeSmartSet && SmartSetRefreshHold::isHeld())
             if (const auto set = std::dynamic_pointer_cast<FontSet>(item))
                 SmartSetRefreshHold::refreshNow(*set);
         m_sources->selectRowOfItem(item);
