@@ -106,7 +106,11 @@ TEST(ImportPanel, AFolderIsImportedNotEntered)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Fonts")));
     ImportPanel panel(13);
     panel.setDirectory(dir.path());
+    panel.show();
     panel.selectFile(dir.filePath(QStringLiteral("Fonts")));
+    QTest::qWait(50);
+    // The button says what it does with the folder.
+    EXPECT_EQ(importButton(panel)->text(), QStringLiteral("Import"));
     panel.accept();
     EXPECT_EQ(static_cast<QDialog &>(panel).result(), int(QDialog::Accepted));
     EXPECT_EQ(panel.selectedFiles(), QStringList{dir.filePath(QStringLiteral("Fonts"))});

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -112,9 +113,10 @@ ImportPanel::ImportPanel(int sourceType, QWidget *parent)
     loadFormatBoxes();
     resize(760, 560);
     // The panel enables its button after each selection change; the formats have the last word.
-    connect(this, &QFileDialog::currentChanged, this, [this] {
-        QTimer::singleShot(0, this, &ImportPanel::selectionChanged);
-    });
+    const auto later = [this] { QTimer::singleShot(0, this, &ImportPanel::selectionChanged); };
+    connect(this, &QFileDialog::currentChanged, this, later);
+    if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, later);
     validateImportButton();
 }
 
@@ -164,8 +166,12 @@ void ImportPanel::selectionChanged()
 void ImportPanel::validateImportButton()
 {
     auto *box = findChild<QDialogButtonBox *>();
-    if (QPushButton *button = box ? box->button(QDialogButtonBox::Open) : nullptr)
+    if (QPushButton *button = box ? box->button(QDialogButtonBox::Open) : nullptr) {
         button->setEnabled(!m_accessory->isVisible() || canImport());
+        // The file panel names its button "Open" for a selected folder, which it would enter;
+        // here the folder is imported.
+        button->setText(localizedString("Import"));
+    }
 }
 
 void ImportPanel::accept()
