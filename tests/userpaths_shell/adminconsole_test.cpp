@@ -395,8 +395,18 @@ TEST(UserPathsServer, ARenderFarmAccountShowsOnlyItsLogin)
         QComboBox *level = console->findChild<QComboBox *>(QStringLiteral("userDetailsSecurityLevel"));
         ASSERT_TRUE(renderFarm && realName && level);
         ASSERT_TRUE(renderFarm->isVisible() && realName->isVisible());
-        const QStringList hidden = {QStringLiteral("users_sub_contact"), QStringLiteral("users_sub_configureFeatures"),
-                                    QStringLiteral("users_sub_infos")};
+        const QStringList hidden = {QStringLiteral("users_sub_contact"), QStringLiteral("users_sub_offline"),
+                                    QStringLiteral("users_sub_hideFeatures"),
+                                    QStringLiteral("users_sub_configureFeatures"), QStringLiteral("users_sub_infos")};
+        // Each setting sits in the section of its kind.
+        for (const auto &[key, section] : {std::pair{"offlineUsage", "users_sub_offline"},
+                                           std::pair{"autoLogoutIdleTime", "users_sub_offline"},
+                                           std::pair{"hideLocal", "users_sub_hideFeatures"},
+                                           std::pair{"disableImportingFonts", "users_sub_hideFeatures"},
+                                           std::pair{"canMultilogin", "users_sub_configureFeatures"}}) {
+            auto *choice = console->section(QLatin1String(section))->findChild<QComboBox *>(QLatin1String(key));
+            EXPECT_TRUE(choice && choice->isVisible()) << key;
+        }
 
         renderFarm->setFocus();
         QTest::keyClick(renderFarm, Qt::Key_Space);

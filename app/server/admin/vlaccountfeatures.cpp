@@ -170,4 +170,19 @@ std::array<qint64, kAccountFeatureCount> defaultsFromOptions(const VLMapObject &
     return values;
 }
 
+Section sectionForKind(VLFeatureKind kind)
+{
+    switch (kind) {
+    case VLFeatureKind::OfflineUsage:
+    case VLFeatureKind::AutoLogout:
+        return Section::Offline;
+    case VLFeatureKind::HideRestriction:
+    case VLFeatureKind::DisableRestriction:
+        return Section::HiddenFeatures;
+    case VLFeatureKind::TwoState:
+        break;
+    }
+    return Section::ConfigurableFeatures;
+}
+
 } // namespace VLAccountFeatures

@@ -35,6 +35,12 @@ const std::array<VLAccountFeatureFlag, kAccountFeatureCount> &accountFeatureFlag
 
 namespace VLAccountFeatures {
 
+// The account panes show the settings in three sections: offline use and log-out, the hidden
+// or disabled parts of the program, and the features switched on or off.
+enum class Section { Offline, HiddenFeatures, ConfigurableFeatures };
+constexpr int kSectionCount = 3;
+Section sectionForKind(VLFeatureKind kind);
+
 QString descriptionForOfflineUsage(qint64 value);
 QString descriptionForAutoLogout(qint64 value);
 // The text of a value of its kind (the default's codes for 0 when asDefault).

@@ -212,16 +212,27 @@ QSet<QString> selectedIds(QListWidget *list)
 
 // --- Per-account settings ---
 
-AccountFeaturesEditor::AccountFeaturesEditor(bool forGroups, QWidget *parent) : QWidget(parent), m_forGroups(forGroups)
+AccountFeaturesEditor::AccountFeaturesEditor(bool forGroups, QWidget *parent)
+    : QObject(parent), m_forGroups(forGroups)
 {
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
+    std::array<QGridLayout *, VLAccountFeatures::kSectionCount> grids{};
+    std::array<int, VLAccountFeatures::kSectionCount> lines{};
+    for (size_t s = 0; s < m_parts.size(); ++s) {
+        m_parts[s] = new QWidget(parent);
+        grids[s] = new QGridLayout(m_parts[s]);
+        grids[s]->setContentsMargins(0, 0, 0, 0);
+        grids[s]->setColumnStretch(4, 1);
+    }
     for (int i = 0; i < kAccountFeatureCount; ++i) {
         const VLAccountFeatureFlag &flag = accountFeatureFlags()[size_t(i)];
         Row &row = m_rows[size_t(i)];
+        const auto section = size_t(VLAccountFeatures::sectionForKind(flag.kind));
+        QWidget *const part = m_parts[section];
+        QGridLayout *const grid = grids[section];
+        const int line = lines[section]++;
         const QString title = localizedString(flag.title);
-        auto *label = new QLabel(title + QLatin1Char(':'), this);
-        row.choice = new QComboBox(this);
+        auto *label = new QLabel(title + QLatin1Char(':'), part);
+        row.choice = new QComboBox(part);
         row.choice->setObjectName(QLatin1String(flag.key));
         row.choice->setAccessibleName(title);
         row.choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -229,50 +240,49 @@ AccountFeaturesEditor::AccountFeaturesEditor(bool forGroups, QWidget *parent) : 
         for (const auto &[code, text] : VLAccountFeatures::choicesForKind(flag.kind))
             row.choice->addItem(code == 0 && forGroups ? localizedString("Server default") : text, code);
         label->setBuddy(row.choice);
-        grid->addWidget(label, i, 0);
-        grid->addWidget(row.choice, i, 1);
+        grid->addWidget(label, line, 0);
+        grid->addWidget(row.choice, line, 1);
         if (flag.kind == VLFeatureKind::OfflineUsage || flag.kind == VLFeatureKind::AutoLogout) {
-            row.detail = new QSpinBox(this);
+            row.detail = new QSpinBox(part);
             row.detail->setRange(0, flag.kind == VLFeatureKind::AutoLogout ? 999 : 9999);
             row.detail->setSuffix(flag.kind == VLFeatureKind::AutoLogout ? localizedString(" hours")
                                                                           : localizedString(" days"));
             row.detail->setAccessibleName(flag.kind == VLFeatureKind::AutoLogout ? localizedString("Hours of inactivity")
                                                                                  : localizedString("Offline days"));
-            grid->addWidget(row.detail, i, 2);
+            grid->addWidget(row.detail, line, 2);
             connect(row.detail, &QSpinBox::valueChanged, this, [this] { emit edited(); });
         }
         if (flag.kind == VLFeatureKind::OfflineUsage) {
-            row.option = new QComboBox(this);
+            row.option = new QComboBox(part);
             row.option->addItem(localizedString("For a number of days"), 1);
             row.option->addItem(localizedString("With no time limit"), -1);
             row.option->setAccessibleName(localizedString("Offline time limit"));
-            grid->addWidget(row.option, i, 3);
+            grid->addWidget(row.option, line, 3);
         } else if (flag.kind == VLFeatureKind::HideRestriction || flag.kind == VLFeatureKind::DisableRestriction) {
-            row.option = new QComboBox(this);
+            row.option = new QComboBox(part);
             row.option->addItem(localizedString("While connected"), -1);
             row.option->addItem(localizedString("Also when disconnected"), -2);
             row.option->setAccessibleName(title + QLatin1Char(' ') + localizedString("restriction"));
             row.option->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             row.option->setMinimumContentsLength(10);
-            grid->addWidget(row.option, i, 2, 1, 2);
+            grid->addWidget(row.option, line, 2, 1, 2);
         }
         if (row.option)
             connect(row.option, &QComboBox::activated, this, [this, i] {
                 update(i);
                 emit edited();
             });
-        row.description = new QLabel(this);
+        row.description = new QLabel(part);
         row.description->setAccessibleName(title + QLatin1Char(' ') + localizedString("in effect"));
         row.description->setForegroundRole(QPalette::PlaceholderText);
         row.description->setWordWrap(true);
         row.description->setMinimumWidth(140);
-        grid->addWidget(row.description, i, 4);
+        grid->addWidget(row.description, line, 4);
         connect(row.choice, &QComboBox::activated, this, [this, i] {
             update(i);
             emit edited();
         });
     }
-    grid->setColumnStretch(4, 1);
 }
 
 void AccountFeaturesEditor::update(int index)
@@ -605,6 +615,23 @@ QFormLayout *AdminConsoleWindow::addSection(QVBoxLayout *pane, const char *name,
     return form;
 }
 
+void AdminConsoleWindow::addFeatureSections(QVBoxLayout *pane, const char *tab, AccountFeaturesEditor &editor)
+{
+    using Section = VLAccountFeatures::Section;
+    const struct
+    {
+        Section section;
+        const char *name;
+        const char *title;
+    } sections[] = {{Section::Offline, "_sub_offline", "Offline use"},
+                    {Section::HiddenFeatures, "_sub_hideFeatures", "Hidden features"},
+                    {Section::ConfigurableFeatures, "_sub_configureFeatures", "Features"}};
+    for (const auto &entry : sections) {
+        const QByteArray name = QByteArray(tab) + entry.name;
+        addSection(pane, name.constData(), localizedString(entry.title))->addRow(editor.part(entry.section));
+    }
+}
+
 void AdminConsoleWindow::restoreSections()
 {
     for (DetailSection *section : std::as_const(m_sections))
@@ -830,8 +857,7 @@ QWidget *AdminConsoleWindow::buildUsersTab()
     QFormLayout *contact = addSection(paneLayout, "users_sub_contact", localizedString("Contact"));
     contact->addRow(localizedString("&E-mail:"), m_userEmail);
     contact->addRow(localizedString("P&hone:"), m_userPhone);
-    addSection(paneLayout, "users_sub_configureFeatures", localizedString("Restrictions and features"))
-        ->addRow(m_userFeatures);
+    addFeatureSections(paneLayout, "users", *m_userFeatures);
     QFormLayout *infos = addSection(paneLayout, "users_sub_infos", localizedString("Information"));
     infos->addRow(localizedString("Co&mment:"), m_userComment);
     infos->addRow(localizedString("Groups:"), m_userGroups);
@@ -1060,8 +1086,7 @@ QWidget *AdminConsoleWindow::buildGroupsTab()
     QFormLayout *form = addSection(paneLayout, "groups_sub_details", localizedString("Group"));
     form->addRow(localizedString("&Name:"), m_groupName);
     form->addRow(localizedString("&Description:"), m_groupDescription);
-    addSection(paneLayout, "groups_sub_configureFeatures", localizedString("Restrictions and features"))
-        ->addRow(m_groupFeatures);
+    addFeatureSections(paneLayout, "groups", *m_groupFeatures);
     QFormLayout *infos = addSection(paneLayout, "groups_sub_infos", localizedString("Information"));
     infos->addRow(localizedString("Co&mment:"), m_groupComment);
     infos->addRow(QString(), m_groupOrigin);

@@ -37,12 +37,14 @@ class QTimeEdit;
 class QTimer;
 class VLServerSession;
 
-// The thirteen per-account settings of a user or a group.
-class AccountFeaturesEditor : public QWidget
+// The thirteen per-account settings of a user or a group, in the three parts the pane shows
+// in sections of their own.
+class AccountFeaturesEditor : public QObject
 {
     Q_OBJECT
 public:
-    AccountFeaturesEditor(bool forGroups, QWidget *parent = nullptr);
+    AccountFeaturesEditor(bool forGroups, QWidget *parent);
+    QWidget *part(VLAccountFeatures::Section section) const { return m_parts[size_t(section)]; }
     // Shows the values; inherited (users only) and the server's defaults describe "as the group".
     void load(const std::array<qint64, kAccountFeatureCount> &values,
               const std::array<qint64, kAccountFeatureCount> &inherited,
@@ -67,6 +69,7 @@ private:
         QLabel *description = nullptr;
     };
     bool m_forGroups;
+    std::array<QWidget *, VLAccountFeatures::kSectionCount> m_parts{};
     std::array<Row, kAccountFeatureCount> m_rows;
     std::array<qint64, kAccountFeatureCount> m_inherited{};
     std::array<qint64, kAccountFeatureCount> m_defaults{};
@@ -157,6 +160,7 @@ private:
     QWidget *buildStatisticsTab();
     void enableTabsByRights();
     QFormLayout *addSection(QVBoxLayout *pane, const char *name, const QString &title);
+    void addFeatureSections(QVBoxLayout *pane, const char *tab, AccountFeaturesEditor &editor);
     void restoreSections();
     void setupSplitter(QSplitter *split, QWidget *listPane, QWidget *details);
     void renderFarmChanged();
