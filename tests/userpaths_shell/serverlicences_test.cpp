@@ -239,6 +239,8 @@ TEST(UserPathsServerLicences, TheLicenceInformationOfServerFontsIsEditedAgainAnd
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
         EXPECT_EQ(licences->list()->topLevelItem(0)->text(0), names[0]);
         ASSERT_NO_FATAL_FAILURE(backToTheFontList(frame));
+        // Showing the licences moved the source list to the server's library.
+        ASSERT_NO_FATAL_FAILURE(selectTheSetsFonts(frame));
 
         LicenseInfoSheet *sheet = openLicenceSheet(frame);
         ASSERT_TRUE(sheet);
@@ -408,6 +410,9 @@ TEST(UserPathsServerLicences, TheLicenceListShowsTheFieldsInUseAndItsReportSheet
         ASSERT_TRUE(view);
         EXPECT_EQ(view->tabs()->currentWidget(), licences);
         EXPECT_EQ(view->tabs()->tabText(ServerAdminWindow::Licences).remove(QLatin1Char('&')), QStringLiteral("Font Licences"));
+        // The source list moved from the set to the server's whole library, which is searched.
+        ASSERT_TRUE(delegate.sources()->selectedSet());
+        EXPECT_EQ(delegate.sources()->selectedSet()->type(), 112);
         ASSERT_TRUE(waitUntil([&] { return licences->list()->topLevelItemCount() == 1; }));
         ASSERT_EQ(server.licences.lists.size(), 1u);
         EXPECT_EQ(server.licences.lists[0].code, 950);

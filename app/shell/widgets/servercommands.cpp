@@ -686,6 +686,9 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             list->beep();
             return;
         }
+        // The licences are searched over all the server's fonts: the list shows those.
+        if (const SpecialSet::Ptr fonts = session->serverItem() ? session->serverItem()->_serverFontLibraryItem() : nullptr)
+            list->selectItem(fonts);
         if (!ServerAdminWindow::showLicencesForSession(session))
             list->beep();
     });
