@@ -186,6 +186,12 @@ QList<QPair<QString, QString>> PluginInstaller::feedParameters() const
     return parameters;
 }
 
+void PluginInstaller::cancelPackageDownload()
+{
+    if (m_download)
+        m_download->cancel();
+}
+
 void PluginInstaller::checkForUpdatesAndNotify(bool notify)
 {
     if (clientUpdatesForbidden())
@@ -222,8 +228,16 @@ void PluginInstaller::checkForUpdatesAndNotify(bool notify)
         {localizedString("Install Update"), localizedString("Not Now")}, Prompt::Style::Informational);
     if (answer != 0)
         return;
+    m_download = &update;
+    connect(&update, &PluginPackageUpdate::progress, this, &PluginInstaller::packageDownloadProgress);
+    emit packageDownloadStarted(offer.version);
+    const PluginPackageUpdate::Outcome outcome = update.install(offer, PluginPackage::userPackagePath());
+    m_download = nullptr;
+    emit packageDownloadEnded();
+    if (outcome == PluginPackageUpdate::Outcome::Cancelled)
+        return;
     // The user asked for it: a failure is told whatever the flag.
-    if (update.install(offer, PluginPackage::userPackagePath()) != PluginPackageUpdate::Outcome::Installed) {
+    if (outcome != PluginPackageUpdate::Outcome::Installed) {
         tell(localizedString("Update Error"),
              fillPlaceholders(localizedString("The plug-ins could not be updated; the installed ones are "
                                               "unchanged. %@"),

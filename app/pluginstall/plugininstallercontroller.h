@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class PluginPackageUpdate;
+
 // What the plug-in manager shows and does: the rows of the package in use, and the action of
 // a row (install, update, downgrade or remove). Questions and failures go through the prompt,
 // so that the manager runs headless.
@@ -43,8 +45,16 @@ public:
     // the language.
     QList<QPair<QString, QString>> feedParameters() const;
 
+    // Stops the download of a newer package the user chose to install.
+    void cancelPackageDownload();
+
 signals:
     void rowsChanged();
+    // The download of a newer package, from its start to its end (whatever the outcome).
+    void packageDownloadStarted(const QString &version);
+    // An unknown total is the largest qint64.
+    void packageDownloadProgress(qint64 received, qint64 total);
+    void packageDownloadEnded();
 
 private:
     bool install(PluginRow &row);
@@ -52,4 +62,5 @@ private:
 
     std::unique_ptr<ExternalPlugInsController> m_controller;
     QList<PluginRow> m_rows;
+    PluginPackageUpdate *m_download = nullptr;
 };

@@ -134,8 +134,15 @@ PluginPackageUpdate::Outcome PluginPackageUpdate::check(const QList<QPair<QStrin
     return Outcome::Available;
 }
 
+void PluginPackageUpdate::cancel()
+{
+    m_cancelled = true;
+    m_fetcher.abort();
+}
+
 PluginPackageUpdate::Outcome PluginPackageUpdate::install(const Offer &offer, const QString &userPackagePath)
 {
+    m_cancelled = false;
     const QByteArray key = publicKeyOf(m_packagePath);
     if (key.size() != 32) {
         m_error = tr("The plug-ins package has no key to check updates with.");
@@ -155,7 +162,7 @@ PluginPackageUpdate::Outcome PluginPackageUpdate::install(const Offer &offer, co
     if (!m_fetcher.fetch(signatureURL, &signature, 1024)
         || !m_fetcher.fetch(offer.archive, &data, kMaximumArchiveBytes, true)) {
         m_error = m_fetcher.errorString();
-        return Outcome::DownloadFailed;
+        return m_cancelled ? Outcome::Cancelled : Outcome::DownloadFailed;
     }
     const QString archive = work.path(QStringLiteral("package.tar.gz"));
     QFile file(archive);

@@ -31,6 +31,7 @@ public:
         BadSignature,
         UnpackFailed,    // damaged, or holds no package of the offered revision
         NotWritable,     // the user's folder cannot take the package
+        Cancelled,       // the user stopped the download
     };
 
     struct Offer
@@ -66,6 +67,8 @@ public:
     Outcome check(const QList<QPair<QString, QString>> &parameters, Offer *offer);
     // Downloads, checks and puts the offered package at `userPackagePath`.
     Outcome install(const Offer &offer, const QString &userPackagePath);
+    // Stops a running download; install() then ends with Cancelled and changes nothing.
+    void cancel();
     QString errorString() const { return m_error; }
 
 signals:
@@ -76,4 +79,5 @@ private:
     int m_revision = 0;
     QString m_error;
     SecureDownload::Fetcher m_fetcher;
+    bool m_cancelled = false;
 };

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -300,9 +302,44 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
                       QStringList());
         }
 
-        // Signed and whole: the manager now offers the newer plug-in.
+        // A download that hangs halfway shows how far it came and stops on Cancel: nothing
+        // is told and nothing changes.
+        const QByteArray large(4096 * 1024, 'x');
+        server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz"), large);
+        server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz.sig"), key.sign(large));
+        server.stallFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz"), 2048 * 1024);
+        {
+            AnsweringPrompt answers({QStringLiteral("Install Update")});
+            int shownKilobytes = -1;
+            QTimer watcher;
+            QObject::connect(&watcher, &QTimer::timeout, [&] {
+                QProgressDialog *progress = view->downloadProgress();
+                if (!progress || !progress->isVisible() || progress->value() <= 0)
+                    return;
+                shownKilobytes = progress->value();
+                EXPECT_EQ(progress->maximum(), 4096);
+                EXPECT_TRUE(progress->labelText().contains(QStringLiteral("9.9.9")));
+                watcher.stop();
+                QPushButton *cancel = progress->findChild<QPushButton *>();
+                ASSERT_TRUE(cancel);
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            });
+            watcher.start(20);
+            QTest::mouseClick(check, Qt::LeftButton);
+            EXPECT_GT(shownKilobytes, 0);
+            EXPECT_LE(shownKilobytes, 2048);
+            EXPECT_EQ(answers.said.size(), 1) << answers.said.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_FALSE(view->downloadProgress());
+            EXPECT_EQ(PluginPackage::revision(userPackage()), 2);
+            EXPECT_EQ(QDir(Paths::applicationSupportDirectory())
+                          .entryList({QStringLiteral(".plugins-update*")}, QDir::AllEntries | QDir::Hidden),
+                      QStringList());
+        }
+        server.stallFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz"), -1);
         server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz"), archive);
         server.setFile(QStringLiteral("plugins-4/packages/plugins-3.tar.gz.sig"), key.sign(archive));
+
+        // Signed and whole: the manager now offers the newer plug-in.
         {
             AnsweringPrompt answers({QStringLiteral("Install Update"), QStringLiteral("OK")});
             QTest::mouseClick(check, Qt::LeftButton);

@@ -11,10 +11,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
+#include <QProgressDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -92,6 +96,26 @@ PluginInstallerView::PluginInstallerView(PluginInstaller &installer, QWidget *pa
         m_installer.performAction(m_outline->indexOfTopLevelItem(m_outline->currentItem()));
     });
     connect(m_chooseFolder, &QPushButton::clicked, this, &PluginInstallerView::chooseFolder);
+    connect(&m_installer, &PluginInstaller::packageDownloadStarted, this, [this](const QString &version) {
+        delete m_progress;
+        m_progress = new QProgressDialog(
+            fillPlaceholders(localizedString("Downloading the plug-ins %@..."), {version}),
+            localizedString("Cancel"), 0, 0, this);
+        m_progress->setObjectName(QStringLiteral("pluginDownloadProgress"));
+        m_progress->setWindowTitle(localizedString("Plug-In Update"));
+        m_progress->setAccessibleName(localizedString("Plug-ins download"));
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setAutoReset(false);
+        m_progress->setAutoClose(false);
+        m_progress->setMinimumDuration(0);
+        connect(m_progress, &QProgressDialog::canceled, &m_installer, &PluginInstaller::cancelPackageDownload);
+        m_progress->show();
+    });
+    connect(&m_installer, &PluginInstaller::packageDownloadProgress, this, &PluginInstallerView::showDownloadProgress);
+    connect(&m_installer, &PluginInstaller::packageDownloadEnded, this, [this] {
+        delete m_progress;
+        m_progress = nullptr;
+    });
     connect(m_checkForUpdates, &QPushButton::clicked, this, [this] {
         m_checkForUpdates->setEnabled(false);
         // The check turns the event loop: the window may be gone when it returns.
@@ -101,6 +125,16 @@ PluginInstallerView::PluginInstallerView(PluginInstaller &installer, QWidget *pa
             updateButtons();
     });
     refresh();
+}
+
+void PluginInstallerView::showDownloadProgress(qint64 received, qint64 total)
+{
+    if (!m_progress)
+        return;
+    // Kilobytes keep large sizes inside the bar's range; an unknown size shows a busy bar.
+    const bool known = total > 0 && total != std::numeric_limits<qint64>::max();
+    m_progress->setMaximum(known ? int(std::max<qint64>(1, total / 1024)) : 0);
+    m_progress->setValue(known ? int(std::min(received, total) / 1024) : 0);
 }
 
 void PluginInstallerView::refresh()

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class PluginInstaller;
+class QProgressDialog;
 class QPushButton;
 class QTreeWidget;
 
@@ -19,8 +20,11 @@ public:
     QPushButton *actionButton() const { return m_action; }
     QPushButton *chooseFolderButton() const { return m_chooseFolder; }
     QPushButton *checkForUpdatesButton() const { return m_checkForUpdates; }
+    // Shown while a newer package downloads.
+    QProgressDialog *downloadProgress() const { return m_progress; }
 
 private:
+    void showDownloadProgress(qint64 received, qint64 total);
     void refresh();
     void updateButtons();
     void chooseFolder();
@@ -30,6 +34,7 @@ private:
     QPushButton *m_action;
     QPushButton *m_chooseFolder;
     QPushButton *m_checkForUpdates;
+    QProgressDialog *m_progress = nullptr;
 };
 
 class PluginInstallerWindow : public QDialog

@@ -11,6 +11,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <openssl/evp.h>
@@ -89,6 +90,9 @@ public:
         m_files.insert("/update/client/mac/pro/" + name.toUtf8(), data);
     }
     void removeFile(const QString &name) { m_files.remove("/update/client/mac/pro/" + name.toUtf8()); }
+    // The file's first `bytes` are sent, then a byte every 50 ms, never the last one (a
+    // download that crawls); a negative count sends it whole again.
+    void stallFile(const QString &name, qint64 bytes) { m_stalls.insert("/update/client/mac/pro/" + name.toUtf8(), bytes); }
     const QList<Request> &requests() const { return m_requests; }
 
 private:
@@ -103,11 +107,22 @@ private:
         const QByteArray path = query < 0 ? request.path : request.path.left(query);
         const auto found = m_files.constFind(path);
         const QByteArray body = found == m_files.constEnd() ? QByteArray("not found") : *found;
+        const qint64 stall = m_stalls.value(path, -1);
         socket->write(QByteArray(found == m_files.constEnd() ? "HTTP/1.1 404 Not Found\r\n"
                                                              : "HTTP/1.1 200 OK\r\n")
                       + "Content-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
+                      + "\r\nConnection: close\r\n\r\n" + (stall >= 0 ? body.left(stall) : body));
+        if (stall < 0) {
+            socket->disconnectFromHost();
+            return;
+        }
+        // A byte now and then keeps the transfer alive without ending it.
+        auto *trickle = new QTimer(socket);
+        QObject::connect(trickle, &QTimer::timeout, socket, [socket, body, sent = stall]() mutable {
+            if (sent + 1 < body.size())
+                socket->write(body.mid(sent++, 1));
+        });
+        trickle->start(50);
     }
 
     void makeCertificate()
@@ -159,6 +174,7 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_key;
     QHash<QByteArray, QByteArray> m_files;
+    QHash<QByteArray, qint64> m_stalls;
     QHash<QSslSocket *, QByteArray> m_buffers;
     QList<Request> m_requests;
 };
