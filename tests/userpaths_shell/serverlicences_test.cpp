@@ -489,4 +489,29 @@ TEST(UserPathsServerLicences, TheLicenceListShowsTheFieldsInUseAndItsReportSheet
     });
 }
 
+TEST(UserPathsServerLicences, AServerOlderThanOneSevenIsToldNotAsked)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    LicenceServer server;
+    server.accounts.version = "1.6.3";
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(connectAndLogIn(frame, server.peer->port(), QStringLiteral("admin"), QStringLiteral("vursk"), false));
+        ASSERT_NO_FATAL_FAILURE(declinePasswordChange());
+        ASSERT_NO_FATAL_FAILURE(selectTheSetsFonts(frame));
+        prompt.asked.clear();
+        ASSERT_TRUE(actionEnabled(frame, "server_licenses:"));
+        frame->actionNamed(QStringLiteral("server_licenses:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); }));
+        EXPECT_TRUE(prompt.asked.first().contains(QStringLiteral("version 1.6.3 which must be updated to version 1.7")))
+            << prompt.asked.first().toStdString();
+        QTest::qWait(200);
+        EXPECT_TRUE(server.licences.lists.empty());
+        Prompt::setCurrent(nullptr);
+    });
+}
+
 } // namespace
