@@ -14,6 +14,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -343,6 +345,49 @@ TEST_F(ReplyFiles, FilesThePeerShouldNotHandOverGiveNoReply)
         QThread::msleep(10);
     }
     EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// A bus over TCP, which passes no descriptors.
+TEST(ReplyFileBus, WithoutDescriptorPassingTheReplyComesInTheMessage)
+{
+    const QString dir = QDir::homePath() + QStringLiteral("/tcpbus");
+    QDir().mkpath(dir);
+    QFile config(dir + QStringLiteral("/session.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>tcp:host=127.0.0.1,port=0</listen>"
+                 "<auth>ANONYMOUS</auth><allow_anonymous/><policy context=\"default\">"
+                 "<allow send_destination=\"*\"/><allow own=\"*\"/><allow receive_sender=\"*\"/>"
+                 "</policy></busconfig>\n");
+    config.close();
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                 QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(daemon.waitForStarted(30000) && daemon.waitForReadyRead(30000));
+    const QByteArray address = daemon.readLine().trimmed();
+    const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    {
+        QDBusConnection app = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("tcpapp"));
+        ASSERT_TRUE(app.isConnected());
+        Peer peer;
+        peer.textAnswer = QStringLiteral("<cmd>showRequestReply</cmd>\n\t<psName>B</psName>\n</cmd>\n");
+        ASSERT_TRUE(app.registerObject(QString::fromLatin1(Bus::kPath), &peer, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(app.registerService(QString::fromLatin1(Bus::kService)));
+        BusTPXNotifyHandler handler;
+        std::future<std::string> reply =
+            std::async(std::launch::async, [&] { return handler.SendToTpx("<cmd>showRequest</cmd>\n</cmd>\n"); });
+        while (reply.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(reply.get(), cleanReply(peer.textAnswer.toStdString()));
+        EXPECT_EQ(peer.fileCalls, 0);
+        EXPECT_EQ(peer.textCalls, 1);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("tcpapp"));
+    daemon.kill();
+    daemon.waitForFinished(2000);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
 }
 
 TEST(ReplyFile, DescriptorsThatCannotBeExamined)
