@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include <unistd.h>
@@ -231,25 +232,26 @@ std::string replace_all_copy(const std::string &text, const std::string &search,
 
 std::string cleanReply(const std::string &reply)
 {
-    std::string text = reply;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);
+    std::string_view text = reply;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     std::string result;
     result.reserve(text.size());
-    std::string::size_type start = 0;
+    constexpr std::string_view closing = "</cmd>";
     for (;;) {
-        const std::string::size_type end = text.find('\n', start);
-        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
-        if (piece.size() > 6 && piece.compare(piece.size() - 6, 6, "</cmd>") == 0)
-            piece.resize(piece.size() - 6);
+        const std::string_view::size_type end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        if (piece.size() > closing.size() && piece.substr(piece.size() - closing.size()) == closing)
+            piece.remove_suffix(closing.size());
         result += piece;
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             break;
-        start = end + 1;
+        text.remove_prefix(end + 1);
     }
     // The application escapes its values; a bare "&" of an older one still parses, and
     // entities it wrote are not escaped a second time.
+    if (result.find('&') == std::string::npos)
+        return result;
     return Korvel::escapeBareAmpersands(result);
 }
 
