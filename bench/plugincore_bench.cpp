@@ -1,9 +1,11 @@
 // A host's font request for a document of 500 fonts: built, carried over a private session
-// bus to a stand-in of the application, answered as the application answers and merged into
+// bus to the application's endpoint, answered as the application answers and merged into
 // the document's records; beside the same request's round trip with an empty reply, in the
 // same run. The ratio is what reading and merging the answer adds to the bus itself.
 #include "tpxevents.h"
 #include "tpxnotifyhandler.h"
+
+#include "platform/hostbus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -12,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <dbus/dbus.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -23,30 +28,49 @@ namespace {
 constexpr int kFonts = 500;
 constexpr int kRounds = 30;
 
-// The application's request method, answering with whatever text it is given.
-class StandIn : public QObject
+// The text the application's request handler answers with.
+class Answer
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.velmora.Typarium")
-
 public:
-    void setAnswer(const QString &text)
+    void set(const QString &text)
     {
         std::lock_guard guard(m_lock);
-        m_answer = text;
+        m_text = text;
     }
-
-public slots:
-    QString HandleEvent(const QString &, const QString &, const QString &)
+    QString get()
     {
         std::lock_guard guard(m_lock);
-        return m_answer;
+        return m_text;
     }
 
 private:
     std::mutex m_lock;
-    QString m_answer;
+    QString m_text;
 };
+
+// Bytes of the reply message the bus carries: the text itself, or a descriptor's index when the
+// text travels in a file.
+long long replyMessageBytes(const QString &text, bool inFile)
+{
+    DBusMessage *call = dbus_message_new_method_call(TPX::Bus::kService, TPX::Bus::kPath,
+                                                     TPX::Bus::kInterface, "HandleEventFd");
+    dbus_message_set_serial(call, 1);
+    DBusMessage *reply = dbus_message_new_method_return(call);
+    const QByteArray utf8 = text.toUtf8();
+    const char *value = utf8.constData();
+    const int fd = 0;
+    if (inFile)
+        dbus_message_append_args(reply, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID);
+    else
+        dbus_message_append_args(reply, DBUS_TYPE_STRING, &value, DBUS_TYPE_INVALID);
+    char *bytes = nullptr;
+    int length = -1;
+    if (dbus_message_marshal(reply, &bytes, &length))
+        dbus_free(bytes);
+    dbus_message_unref(reply);
+    dbus_message_unref(call);
+    return length;
+}
 
 QString psName(int i) { return QStringLiteral("BenchFont%1-Regular").arg(i); }
 
@@ -90,9 +114,9 @@ TPX::TPXFontRequestEvent documentRequest()
 }
 
 // Median milliseconds of one request, built, sent and read anew each round.
-double medianMs(StandIn &application, const QString &answer, bool *merged)
+double medianMs(Answer &answer, const QString &text, bool *merged)
 {
-    application.setAnswer(answer);
+    answer.set(text);
     std::vector<double> times;
     for (int round = 0; round < kRounds + 3; ++round) {
         TPX::TPXFontRequestEvent event = documentRequest();
@@ -160,42 +184,48 @@ int main(int argc, char **argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     TPX::setHostIdentity({"8BIM", "TPS9"});
 
-    // The stand-in answers on a thread of its own, as the application answers from its own
-    // process while the host waits.
+    // The application's endpoint answers on a thread of its own, as the application answers
+    // from its own process while the host waits.
     QThread server;
     server.start();
-    StandIn application;
-    application.moveToThread(&server);
+    Answer answer;
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("standin"));
-    if (!bus.registerService(QString::fromLatin1(TPX::Bus::kService))
-        || !bus.registerObject(QString::fromLatin1(TPX::Bus::kPath), &application,
-                               QDBusConnection::ExportAllSlots)) {
-        std::fprintf(stderr, "bench_plugincore: cannot serve the stand-in\n");
+    auto application = std::make_unique<HostBus>(bus);
+    application->setRequestHandler(
+        [&answer](const QString &, const QString &, const QString &) { return answer.get(); });
+    if (!application->start()) {
+        std::fprintf(stderr, "bench_plugincore: cannot serve the application's endpoint\n");
         return 1;
     }
+    // After start: what serving makes belongs to the endpoint and moves with it.
+    application->moveToThread(&server);
 
     bool mergedFull = false, mergedEmpty = true;
     const QString full = fullReply();
-    medianMs(application, emptyReply(), &mergedEmpty); // warms the connection
-    const double emptyMs = medianMs(application, emptyReply(), &mergedEmpty);
-    const double fullMs = medianMs(application, full, &mergedFull);
+    medianMs(answer, emptyReply(), &mergedEmpty); // warms the connection
+    const double emptyMs = medianMs(answer, emptyReply(), &mergedEmpty);
+    const double fullMs = medianMs(answer, full, &mergedFull);
+    const bool inFile = dbus_connection_can_send_type(TPX::Bus::connection(), DBUS_TYPE_UNIX_FD);
     std::printf("bench_plugincore: font request of %d fonts, median of %d rounds\n", kFonts, kRounds);
     std::printf("  answered and merged: %.3f ms (reply %lld bytes, merged: %s)\n", fullMs,
                 static_cast<long long>(full.toUtf8().size()), mergedFull ? "yes" : "NO");
     std::printf("    of which cleaning the reply: %.3f ms, reading and merging it: %.3f ms\n",
                 cleaningMs(full), readingMs(full));
     std::printf("  empty reply (bus round trip): %.3f ms\n", emptyMs);
+    std::printf("  reply message on the bus: %lld bytes full, %lld bytes empty (reply text %s)\n",
+                replyMessageBytes(full, inFile), replyMessageBytes(emptyReply(), inFile),
+                inFile ? "in a sealed memory file" : "in the message");
     std::printf("  ratio: %.2f (goal at most 3)\n", fullMs / emptyMs);
     std::printf("  per font: %.2f us answered and merged, %.2f us beyond the round trip\n",
                 fullMs * 1000.0 / kFonts, (fullMs - emptyMs) * 1000.0 / kFonts);
 
-    bus.unregisterObject(QString::fromLatin1(TPX::Bus::kPath));
-    QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
+    // Ended on its own thread, where it relays its signals.
+    application.release()->deleteLater();
     server.quit();
     server.wait();
+    QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
     daemon.kill();
     daemon.waitForFinished(2000);
     return mergedFull && !mergedEmpty ? 0 : 1;
 }
 
-#include "plugincore_bench.moc"

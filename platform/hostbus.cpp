@@ -4,9 +4,33 @@
 #include <QDBusMessage>
 #include <QLoggingCategory>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcHostBus, "typarium.hostbus")
+
+namespace {
+
+// Writes the whole text, seals the file against writing, growing and shrinking (the reader
+// relies on its size and bytes staying as they are) and rewinds it.
+bool writeSealed(int fd, const QByteArray &text)
+{
+    qsizetype written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0
+           && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
+} // namespace
 
 QString HostBus::textForCode(quint32 code)
 {
@@ -70,23 +94,57 @@ bool HostBus::callerIsAllowed()
     return false;
 }
 
-QString HostBus::HandleEvent(const QString &eventClass, const QString &eventId,
-                             const QString &text)
+bool HostBus::requestIsAllowed(const QString &eventClass, const QString &eventId,
+                               const QString &text)
 {
     if (!callerIsAllowed())
-        return QString();
+        return false;
     if (text.size() > kMaximumRequestBytes) {
         sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Request too large"));
-        return QString();
+        return false;
     }
     if (eventClass != QLatin1String("VTPX")
         || (eventId != QLatin1String("****") && eventId != QLatin1String("miss"))) {
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown event"));
-        return QString();
+        return false;
     }
-    if (!m_requestHandler)
+    return true;
+}
+
+QString HostBus::HandleEvent(const QString &eventClass, const QString &eventId,
+                             const QString &text)
+{
+    if (!requestIsAllowed(eventClass, eventId, text) || !m_requestHandler)
         return QString();
     return m_requestHandler(eventClass, eventId, text);
+}
+
+QDBusUnixFileDescriptor HostBus::HandleEventFd(const QString &eventClass, const QString &eventId,
+                                               const QString &text)
+{
+    if (!requestIsAllowed(eventClass, eventId, text))
+        return QDBusUnixFileDescriptor();
+    // Made before the request is handled: a request that cannot be answered is not acted on.
+    const int fd = ::memfd_create("typarium-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) {
+        qCWarning(lcHostBus) << "No memory file for a reply:" << qt_error_string(errno);
+        sendErrorReply(QDBusError::NoMemory, QStringLiteral("No memory file for the reply"));
+        return QDBusUnixFileDescriptor();
+    }
+    QDBusUnixFileDescriptor reply;
+    reply.giveFileDescriptor(fd);
+    const QByteArray text8 =
+        m_requestHandler ? m_requestHandler(eventClass, eventId, text).toUtf8() : QByteArray();
+    if (text8.size() > kMaximumReplyBytes) {
+        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Reply too large"));
+        return QDBusUnixFileDescriptor();
+    }
+    if (!writeSealed(fd, text8)) {
+        qCWarning(lcHostBus) << "Cannot write a reply:" << qt_error_string(errno);
+        sendErrorReply(QDBusError::Failed, QStringLiteral("Cannot write the reply"));
+        return QDBusUnixFileDescriptor();
+    }
+    return reply;
 }
 
 void HostBus::RequestFonts(const QString &fontName, const QString &familyName)

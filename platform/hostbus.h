@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +18,8 @@ class HostBus : public QObject, protected QDBusContext
 public:
     static constexpr qsizetype kMaximumRequestBytes = 1024 * 1024;
     static constexpr qsizetype kMaximumFontNameLength = 1024;
+    // The most a bus message carries; a reply handed over as a file is held to it as well.
+    static constexpr qsizetype kMaximumReplyBytes = 128 * 1024 * 1024;
 
     static QString serviceName() { return QStringLiteral("com.velmora.Typarium"); }
     static QString objectPath() { return QStringLiteral("/com/velmora/Typarium"); }
@@ -58,6 +61,10 @@ public:
 
 public slots:
     QString HandleEvent(const QString &eventClass, const QString &eventId, const QString &text);
+    // As HandleEvent, the reply's UTF-8 text handed over in a sealed memory file (empty when
+    // the request has no reply), so that a large reply is not copied through the bus daemon.
+    QDBusUnixFileDescriptor HandleEventFd(const QString &eventClass, const QString &eventId,
+                                          const QString &text);
     void RequestFonts(const QString &fontName, const QString &familyName);
 
 signals:
@@ -67,6 +74,8 @@ signals:
 private:
     // Only callers of this user reach the handlers.
     bool callerIsAllowed();
+    // Whether a request may reach the request handler; the refusal is sent otherwise.
+    bool requestIsAllowed(const QString &eventClass, const QString &eventId, const QString &text);
 
     QDBusConnection m_bus;
     bool m_serving = false;

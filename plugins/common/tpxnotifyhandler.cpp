@@ -1,6 +1,7 @@
 #include "tpxnotifyhandler.h"
 
 #include "korvel.h"
+#include "replyfile.h"
 #include "xmlparser.h"
 
 #include <dbus/dbus.h>
@@ -10,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <thread>
+
+#include <unistd.h>
 
 namespace TPX {
 
@@ -73,6 +77,65 @@ std::string signalRule()
 {
     return std::string("type='signal',sender='") + Bus::kService + "',interface='" + Bus::kInterface
            + "',member='FontLibraryChanged'";
+}
+
+// A request to the application's method `member`, null when it cannot be made.
+Message requestCall(const char *member, const std::string &text)
+{
+    Message call{dbus_message_new_method_call(Bus::kService, Bus::kPath, Bus::kInterface, member)};
+    const char *cls = "VTPX";
+    const char *id = "****";
+    const char *body = text.c_str();
+    if (call
+        && !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &cls, DBUS_TYPE_STRING, &id,
+                                     DBUS_TYPE_STRING, &body, DBUS_TYPE_INVALID))
+        call.reset();
+    return call;
+}
+
+// The cleaned text of an answer to HandleEvent, empty when it has none.
+std::string replyFromText(DBusMessage *answer)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    const char *value = nullptr;
+    std::string reply;
+    if (dbus_message_get_args(answer, &error, DBUS_TYPE_STRING, &value, DBUS_TYPE_INVALID)) {
+        if (value && *value)
+            reply = cleanReply(value);
+    } else {
+        Logger::log("TPXController-send",
+                    std::string("unreadable answer: ") + (error.message ? error.message : ""));
+    }
+    dbus_error_free(&error);
+    return reply;
+}
+
+// The cleaned text of an answer to HandleEventFd, empty when it has none or its file is not
+// one the application makes.
+std::string replyFromFile(DBusMessage *answer)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    int fd = -1;
+    std::string reply;
+    if (!dbus_message_get_args(answer, &error, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID)) {
+        Logger::log("TPXController-send",
+                    std::string("unreadable answer: ") + (error.message ? error.message : ""));
+        dbus_error_free(&error);
+        return reply;
+    }
+    std::string text, why;
+    const bool read = ReplyFile::read(fd, text, why);
+    ::close(fd);
+    if (!read) {
+        Logger::log("TPXController-send", "reply refused: " + why);
+        return reply;
+    }
+    ReplyFile::makeBusText(text);
+    if (!text.empty())
+        reply = cleanReply(text);
+    return reply;
 }
 
 } // namespace
@@ -169,25 +232,26 @@ std::string replace_all_copy(const std::string &text, const std::string &search,
 
 std::string cleanReply(const std::string &reply)
 {
-    std::string text = reply;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);
+    std::string_view text = reply;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     std::string result;
     result.reserve(text.size());
-    std::string::size_type start = 0;
+    constexpr std::string_view closing = "</cmd>";
     for (;;) {
-        const std::string::size_type end = text.find('\n', start);
-        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
-        if (piece.size() > 6 && piece.compare(piece.size() - 6, 6, "</cmd>") == 0)
-            piece.resize(piece.size() - 6);
+        const std::string_view::size_type end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        if (piece.size() > closing.size() && piece.substr(piece.size() - closing.size()) == closing)
+            piece.remove_suffix(closing.size());
         result += piece;
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             break;
-        start = end + 1;
+        text.remove_prefix(end + 1);
     }
     // The application escapes its values; a bare "&" of an older one still parses, and
     // entities it wrote are not escaped a second time.
+    if (result.find('&') == std::string::npos)
+        return result;
     return Korvel::escapeBareAmpersands(result);
 }
 
@@ -391,43 +455,48 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
     Logger::log("TPXController-send", "starting send message. request:\n " + request);
     std::string reply;
     DBusConnection *bus = Bus::connection();
-    if (bus) {
-        Message call{dbus_message_new_method_call(Bus::kService, Bus::kPath, Bus::kInterface,
-                                                  "HandleEvent")};
-        const std::string text = Korvel::validUtf8(request);
-        const char *cls = "VTPX";
-        const char *id = "****";
-        const char *body = text.c_str();
-        if (call
-            && dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &cls, DBUS_TYPE_STRING, &id,
-                                        DBUS_TYPE_STRING, &body, DBUS_TYPE_INVALID)) {
-            for (int attempt = 0; attempt < retryAttempts; ++attempt) {
-                DBusError error;
-                dbus_error_init(&error);
-                Message answer{dbus_connection_send_with_reply_and_block(
-                    bus, call.get(), kReplyTimeoutMilliseconds, &error)};
-                if (answer) {
-                    const char *value = nullptr;
-                    if (dbus_message_get_args(answer.get(), &error, DBUS_TYPE_STRING, &value,
-                                              DBUS_TYPE_INVALID)
-                        && value && *value)
-                        reply = cleanReply(value);
-                    else if (dbus_error_is_set(&error))
-                        Logger::log("TPXController-send", std::string("unreadable answer: ")
-                                                              + (error.message ? error.message : ""));
+    const std::string text = Korvel::validUtf8(request);
+    // The reply comes as a sealed memory file where the bus passes descriptors: a large reply
+    // then goes through the bus daemon as a few bytes instead of being copied and checked at
+    // every hop. An application without that method answers in the message itself.
+    const bool filesPass = bus && dbus_connection_can_send_type(bus, DBUS_TYPE_UNIX_FD);
+    Message byFile = filesPass ? requestCall("HandleEventFd", text) : nullptr;
+    Message inText = bus && !byFile ? requestCall("HandleEvent", text) : nullptr;
+    bool useFile = bool(byFile);
+    if (byFile || inText) {
+        for (int attempt = 0; attempt < retryAttempts; ++attempt) {
+            DBusError error;
+            dbus_error_init(&error);
+            Message answer;
+            if (useFile) {
+                answer.reset(dbus_connection_send_with_reply_and_block(
+                    bus, byFile.get(), kReplyTimeoutMilliseconds, &error));
+                if (!answer && dbus_error_has_name(&error, DBUS_ERROR_UNKNOWN_METHOD)) {
+                    // An older application: it has not seen the request.
+                    Logger::log("TPXController-send", "the application takes no reply files");
                     dbus_error_free(&error);
-                    break;
+                    useFile = false;
                 }
-                const bool again = deliveryFailed(error);
-                Logger::log("TPXController-send",
-                            std::string("request failed: ") + (error.message ? error.message : ""));
-                dbus_error_free(&error);
-                // A request that reached the application is never sent twice: it may have
-                // started an activation.
-                if (!again || attempt + 1 == retryAttempts)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
             }
+            if (!useFile && !inText)
+                inText = requestCall("HandleEvent", text);
+            if (!useFile && inText)
+                answer.reset(dbus_connection_send_with_reply_and_block(
+                    bus, inText.get(), kReplyTimeoutMilliseconds, &error));
+            if (answer) {
+                reply = useFile ? replyFromFile(answer.get()) : replyFromText(answer.get());
+                dbus_error_free(&error);
+                break;
+            }
+            const bool again = deliveryFailed(error);
+            Logger::log("TPXController-send",
+                        std::string("request failed: ") + (error.message ? error.message : ""));
+            dbus_error_free(&error);
+            // A request that reached the application is never sent twice: it may have
+            // started an activation.
+            if (!again || attempt + 1 == retryAttempts)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
         }
     }
     Logger::log("TPXController-send", "ending send message. with response:\n" + reply);
