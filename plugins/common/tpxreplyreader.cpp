@@ -169,7 +169,7 @@ private:
         std::string_view name;
         Role role;
         Field field;
-        int index;
+        size_t index;
     };
 
     Role parentRole() const { return m_open.empty() ? Role::Other : m_open.back().role; }
@@ -234,7 +234,7 @@ private:
         }
     }
 
-    std::string &infoField(int index)
+    std::string &infoField(size_t index)
     {
         Font::Info &info = m_reply.fonts.back().fontInfos.back();
         return index == 0 ? info.containerID : info.description;
@@ -267,7 +267,7 @@ private:
             }
             break;
         case Role::FontInfo: {
-            const int index = m_open.back().index++;
+            const size_t index = m_open.back().index++;
             if (!m_reply.error && index < 2)
                 infoField(index) = std::string(content);
             break;
@@ -532,7 +532,7 @@ private:
             m_content.append(body);
         } else if (m_afterCData) {
             // libxml2 adds a section that follows another to the same node.
-            const int index = m_open.back().index - 1;
+            const size_t index = m_open.back().index - 1;
             if (parentRole() == Role::FontInfo && !m_reply.error && index < 2)
                 infoField(index).append(body);
         } else {
