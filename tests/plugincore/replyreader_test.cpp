@@ -176,3 +176,28 @@ TEST(FontReplyReader, TheRootOfAReplyReadInOnePassCanStillBeWalked)
     EXPECT_EQ(found->getFirstChild("familyName")->getContent(), "Alpha");
     EXPECT_EQ(root->getFirstChild("protocolVersion")->getContent(), "4.10");
 }
+
+TEST(FontReplyReader, EveryCutAndStrayByteReadsAsTheTreeReadsIt)
+{
+    const std::string base =
+        "<!--c--><cmd>fontRequestReply<protocolVersion>4.10</protocolVersion><showWindow>1</showWindow>"
+        "<font><psName>A&amp;B&#x41;</psName><syncID>1</syncID><count>2</count>"
+        "<familyName><![CDATA[F]]>x<?p d?></familyName><fontInfo><containerID>5</containerID>"
+        "<description>d</description></fontInfo></font><font/><?font?></cmd>\n";
+    const std::string strays[] = {"<", ">", "&", "/", "!", "?", "]", "-", ";", "#", "\r", "\x80", " ", "x"};
+    size_t onePass = 0;
+    for (size_t at = 0; at <= base.size(); ++at) {
+        std::vector<std::string> replies = {base.substr(0, at)};
+        for (const std::string &stray : strays)
+            replies.push_back(std::string(base).insert(at, stray));
+        for (const std::string &text : replies) {
+            TpxProtocol::FontRequestReply read;
+            onePass += TpxProtocol::readFontRequestReply(text, read);
+            ASSERT_EQ(ReplyOutcome::read(text, &TPX::TPXFontRequestEvent::parseResult),
+                      ReplyOutcome::read(text, &TPX::TPXFontRequestEvent::parseResultThroughTree))
+                << text;
+        }
+    }
+    // Many of the changed replies are still ones the reader takes on itself.
+    EXPECT_GT(onePass, base.size());
+}
