@@ -3,11 +3,14 @@
 #include "korvel.h"
 #include "tpxcontroller.h"
 #include "tpxnotifyhandler.h"
+#include "tpxreplyreader.h"
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include <unistd.h>
@@ -132,6 +135,36 @@ std::string TPXFontRequestEvent::build()
 
 Korvel::XmlNodePtr TPXFontRequestEvent::parseResult()
 {
+    static const std::string component = "TPXController-TPXEvent::parseResult";
+    if (replyText.empty())
+        return nullptr;
+    TpxProtocol::FontRequestReply reply;
+    if (!TpxProtocol::readFontRequestReply(replyText, reply))
+        return parseResultThroughTree();
+    Logger::log(component, "response parsed");
+    if (!reply.protocolVersion) {
+        Logger::log(component, "no protocolversion tag suppled");
+        return nullptr;
+    }
+    replyProtocolVersion = std::move(*reply.protocolVersion);
+    uint32_t major = 0, minor = 0;
+    if (!TPXController::separateVersion(replyProtocolVersion, major, minor) || major <= 1) {
+        Logger::log(component, "required version too low. version was: " + replyProtocolVersion);
+        return nullptr;
+    }
+    Logger::log("TPXController-TPXFontRequestEvent::parseResult", "starting parsing message");
+    if (reply.error)
+        throw *reply.error;
+    Logger::log("TPXController-TPXFontRequestEvent::parseResult", "end parsing message");
+    if (reply.showWindow)
+        showWindow = *reply.showWindow;
+    answerRecords(std::move(reply.fonts));
+    // Callers that walk the reply get its tree, built only then.
+    return Korvel::deferredRoot(replyText);
+}
+
+Korvel::XmlNodePtr TPXFontRequestEvent::parseResultThroughTree()
+{
     Korvel::XmlNodePtr document = TPXEvent::parseResult();
     if (!document)
         return nullptr;
@@ -149,18 +182,40 @@ Korvel::XmlNodePtr TPXFontRequestEvent::parseResult()
     Logger::log("TPXController-TPXFontRequestEvent::parseResult", "end parsing message");
     if (window)
         showWindow = *window;
-    // The first reply font of each sync id answers every record with it.
-    std::unordered_map<std::string, const TpxProtocol::Font *> bySyncId;
-    for (const TpxProtocol::Font &font : replyFonts)
-        bySyncId.emplace(font.syncID, &font);
-    for (const TPXFontInfoPtr &record : fontList) {
-        const auto found = bySyncId.find(record->font.syncID);
-        if (found == bySyncId.end())
-            continue;
-        record->font = *found->second;
-        record->isInLibrary = record->font.count != 0;
-    }
+    answerRecords(std::move(replyFonts));
     return document;
+}
+
+void TPXFontRequestEvent::answerRecords(std::vector<TpxProtocol::Font> &&replyFonts)
+{
+    // The first reply font of each sync id answers every record with it; the last record it
+    // answers takes it over, the others get copies.
+    std::vector<size_t> answers(fontList.size(), SIZE_MAX);
+    std::vector<size_t> uses(replyFonts.size(), 0);
+    {
+        std::unordered_map<std::string_view, size_t> bySyncId;
+        bySyncId.reserve(replyFonts.size());
+        for (size_t i = 0; i < replyFonts.size(); ++i)
+            bySyncId.emplace(replyFonts[i].syncID, i);
+        for (size_t i = 0; i < fontList.size(); ++i) {
+            const auto found = bySyncId.find(fontList[i]->font.syncID);
+            if (found != bySyncId.end()) {
+                answers[i] = found->second;
+                ++uses[found->second];
+            }
+        }
+    }
+    for (size_t i = 0; i < fontList.size(); ++i) {
+        if (answers[i] == SIZE_MAX)
+            continue;
+        TPXFontInfo &record = *fontList[i];
+        TpxProtocol::Font &answer = replyFonts[answers[i]];
+        if (--uses[answers[i]] == 0)
+            record.font = std::move(answer);
+        else
+            record.font = answer;
+        record.isInLibrary = record.font.count != 0;
+    }
 }
 
 std::string TPXFontInfoEvent::build()
@@ -183,12 +238,16 @@ Korvel::XmlNodePtr TPXFontInfoEvent::parseResult()
     Korvel::XmlNodePtr document = TPXEvent::parseResult();
     if (!document)
         return nullptr;
+    // The first record of each PostScript name is the one a reply font answers.
+    std::unordered_map<std::string_view, TPXFontInfo *> byName;
+    byName.reserve(fontList.size());
+    for (const TPXFontInfoPtr &record : fontList)
+        byName.emplace(record->font.psName, record.get());
     for (const Korvel::XmlNodePtr &child : document->getChildren("font")) {
         const Korvel::XmlNodePtr psNameNode = child->getFirstChild("psName");
         const std::string psName = psNameNode ? psNameNode->getContent() : std::string();
-        for (const TPXFontInfoPtr &record : fontList) {
-            if (record->font.psName != psName)
-                continue;
+        if (const auto found = byName.find(psName); found != byName.end()) {
+            TPXFontInfo *record = found->second;
             for (const Korvel::XmlNodePtr &field : child->getChildren()) {
                 if (field->getName() == "type") {
                     record->font.type = TPXFontInfo::typeStringToEnum(field->getContent());
@@ -197,7 +256,6 @@ Korvel::XmlNodePtr TPXFontInfoEvent::parseResult()
                     record->font.count = value > 0 && value <= long(UINT32_MAX) ? uint32_t(value) : 0;
                 }
             }
-            break;
         }
     }
     return document;

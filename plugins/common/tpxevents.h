@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace TPX {
 
@@ -44,8 +45,14 @@ class TPXFontRequestEvent : public TPXFontBasedEvent
 {
 public:
     std::string build() override;
+    // Reads the reply in one pass; what that reader leaves aside goes through the tree.
     Korvel::XmlNodePtr parseResult() override;
+    // The same reading through libxml2's tree, for any reply.
+    Korvel::XmlNodePtr parseResultThroughTree();
     bool showWindow = false;
+
+private:
+    void answerRecords(std::vector<TpxProtocol::Font> &&replyFonts);
 };
 
 // Show these fonts in the application.

@@ -230,6 +230,49 @@ private:
     mutable std::weak_ptr<IXmlNode> m_root;
 };
 
+class DeferredRoot final : public IXmlNode
+{
+public:
+    explicit DeferredRoot(std::string text) : m_text(std::move(text)) {}
+
+    bool hasParent() const override { return false; }
+    bool hasChildren() const override { return root().hasChildren(); }
+    bool hasNextNode() const override { return root().hasNextNode(); }
+    bool isText() const override { return false; }
+    bool isComment() const override { return false; }
+    IXmlNode *getParent() const override { return nullptr; }
+    XmlNodePtr getFirstChild() const override { return root().getFirstChild(); }
+    XmlNodePtr getNextNode() const override { return root().getNextNode(); }
+    std::string getName() const override { return root().getName(); }
+    std::string getAttribute(const std::string &name, const std::string &defaultValue) const override
+    {
+        return root().getAttribute(name, defaultValue);
+    }
+    std::string getContent() const override { return root().getContent(); }
+    void setAttribute(const std::string &name, const std::string &value) override
+    {
+        root().setAttribute(name, value);
+    }
+    XmlNodePtr addChild(const std::string &name) override { return root().addChild(name); }
+    void setContent(const std::string &value) override { root().setContent(value); }
+    void setContentCDATA(const std::string &value) override { root().setContentCDATA(value); }
+
+    IXmlNode &root() const
+    {
+        if (!m_root) {
+            const auto parser = std::make_shared<LibXmlParser>();
+            parser->parseString(m_text);
+            m_root = parser->getRootNode();
+            m_text = std::string();
+        }
+        return *m_root;
+    }
+
+private:
+    mutable std::string m_text;
+    mutable XmlNodePtr m_root;
+};
+
 class LibXmlSchemaValidator final : public IXmlValidator
 {
 public:
@@ -281,7 +324,10 @@ protected:
     bool doValidate(const XmlNodePtr &node) override
     {
         const XmlNodePtr held = node;
-        const auto *ours = dynamic_cast<const LibXmlNode *>(held.get());
+        const IXmlNode *element = held.get();
+        if (const auto *deferred = dynamic_cast<const DeferredRoot *>(element))
+            element = &deferred->root();
+        const auto *ours = dynamic_cast<const LibXmlNode *>(element);
         if (!ours)
             throw Exception("LibXmlSchemaValidator can only validate LibXmlNodes", "xmlparser.cpp", __LINE__);
         if (!m_schema)
@@ -379,6 +425,11 @@ std::shared_ptr<IXmlParser> IXmlParser::getInstance(const std::string &name)
     if (name != "LibXmlParser")
         return nullptr;
     return std::make_shared<LibXmlParser>();
+}
+
+XmlNodePtr deferredRoot(std::string text)
+{
+    return std::make_shared<DeferredRoot>(std::move(text));
 }
 
 bool IXmlValidator::validate(const XmlNodePtr &node)

@@ -64,6 +64,12 @@ public:
     virtual XmlNodePtr createRootNode(const std::string &name, const std::string &uri) = 0;
 };
 
+// The root element of `text`, which is parsed by a "LibXmlParser" only when the node is first
+// used: for callers that have read what they need from a well-formed text by other means and
+// hand the tree on to whoever wants to walk it. A use throws as parseString would when the
+// text is no document after all.
+XmlNodePtr deferredRoot(std::string text);
+
 // Checks an element against an XML schema and collects libxml2's messages.
 class IXmlValidator
 {

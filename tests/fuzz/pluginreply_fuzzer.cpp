@@ -1,15 +1,20 @@
 // Feeds arbitrary text to the plug-in core's reading of the application's replies, as a host
 // plug-in receives them; the first byte picks the reader: the font request's reply (merged
-// into the records of a request), the show request's, the activation request's, or the
-// namespaced reply checked against the protocol's schema. The first three see the text as
-// the transport hands it on, cleaned.
+// into the records of a request), the show request's, the activation request's, the
+// namespaced reply checked against the protocol's schema, or the font request's reply as it
+// came. The first three see the text as the transport hands it on, cleaned. The font
+// request's reply is read both in one pass and through the tree, and the two must agree.
 #include "fuzztarget.h"
+
+#include "../plugincore/replyoutcome.h"
 
 #include "korvel.h"
 #include "tpxevents.h"
 #include "tpxhandler.h"
 #include "tpxnotifyhandler.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -45,6 +50,19 @@ const TpxProtocol::Handler *schemaHandler()
     return handler.get();
 }
 
+// Stops at the first reply the two ways read differently.
+void readAlike(const std::string &text)
+{
+    const std::string onePass = ReplyOutcome::read(text, &TPX::TPXFontRequestEvent::parseResult);
+    const std::string tree =
+        ReplyOutcome::read(text, &TPX::TPXFontRequestEvent::parseResultThroughTree);
+    if (onePass != tree) {
+        std::fprintf(stderr, "read in one pass:\n%s\nread through the tree:\n%s\n", onePass.c_str(),
+                     tree.c_str());
+        std::abort();
+    }
+}
+
 } // namespace
 
 TYPARIUM_FUZZ_TARGET(pluginreply)
@@ -53,18 +71,16 @@ TYPARIUM_FUZZ_TARGET(pluginreply)
         return 0;
     const std::string raw(reinterpret_cast<const char *>(data) + 1, size - 1);
     // The transport cleans the application's text before the events read it.
-    const std::string text = data[0] % 4 == 3 ? raw : TPX::cleanReply(raw);
+    const int reader = data[0] % 5;
+    const std::string text = reader >= 3 ? raw : TPX::cleanReply(raw);
     // A reply that names fonts as no application writes them is refused with an exception;
     // anything else escaping is a fault.
     try {
-        switch (data[0] % 4) {
-        case 0: {
-            TPX::TPXFontRequestEvent event;
-            event.fontList = records();
-            event.replyText = text;
-            event.parseResult();
+        switch (reader) {
+        case 0:
+        case 4:
+            readAlike(text);
             break;
-        }
         case 1: {
             TPX::TPXFontInfoEvent event;
             event.fontList = records();

@@ -219,14 +219,18 @@ TEST_F(PluginRequests, MalformedReplyFontsThrowBeforeAnyRecordChanges)
 TEST_F(PluginRequests, ShowReplySetsTypeAndCountByName)
 {
     auto shown = record("1", "Shown");
+    // Only the first record of a name is answered.
+    auto twin = record("2", "Shown");
     TPXFontInfoEvent event;
-    event.fontList = {shown};
+    event.fontList = {shown, twin};
     event.replyText = cleanReply("<cmd>showRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
                                  "\t<font>\n\t\t<count>3</count>\n\t\t<type>OT_T1</type>\n"
                                  "\t\t<psName>Shown</psName>\n\t\t<syncID></syncID>\n\t</font>\n</cmd>\n");
     ASSERT_NE(event.parseResult(), nullptr);
     EXPECT_EQ(shown->font.count, 3u);
     EXPECT_EQ(shown->font.type, TpxProtocol::Font::OT_T1);
+    EXPECT_EQ(twin->font.count, 0u);
+    EXPECT_EQ(twin->font.type, TpxProtocol::Font::All);
 
     // An activation's answer comes as notices: its reply is never a valid one.
     TPXFontActivateEvent activate;
