@@ -24,29 +24,12 @@ QVariantMap statusOf(const QVariantMap &reply)
     return reply.value(QStringLiteral("status")).toMap();
 }
 
-QList<int> rowPath(QModelIndex index)
-{
-    QList<int> path;
-    for (index = index.siblingAtColumn(0); index.isValid(); index = index.parent())
-        path.prepend(index.row());
-    return path;
-}
-
-QModelIndexList rowsForPaths(const QAbstractItemModel &model, const QList<QList<int>> &paths)
+QModelIndexList rowsForPaths(const StoreResultModel &model, const QList<QList<int>> &paths)
 {
     QModelIndexList rows;
-    for (const QList<int> &path : paths) {
-        QModelIndex index;
-        for (int row : path) {
-            if (row < 0 || row >= model.rowCount(index)) {
-                index = {};
-                break;
-            }
-            index = model.index(row, 0, index);
-        }
-        if (index.isValid())
-            rows.append(index);
-    }
+    for (const QList<int> &path : paths)
+        if (const QModelIndex row = model.rowForTreePath(path); row.isValid())
+            rows.append(row);
     return rows;
 }
 
@@ -445,10 +428,7 @@ QModelIndexList StoreController::selectedRows() const
 void StoreController::listSelectionChanged(const QModelIndexList &rows)
 {
     m_selectionInBrowser = m_top == Browser;
-    m_selection = rows;
-    m_rowPaths[m_selectionInBrowser].clear();
-    for (const QModelIndex &row : rows)
-        m_rowPaths[m_selectionInBrowser].append(rowPath(row));
+    setSelectedRows(listModelShown(), rows);
     buildPreview(listModelShown().fontsForRows(rows), false);
     updateCurrentState();
     // The first selected row's "more information" page; a pack member stands for its weight.
@@ -457,9 +437,28 @@ void StoreController::listSelectionChanged(const QModelIndexList &rows)
     StoreResultModel &model = listModelShown();
     QModelIndex first = rows.first().siblingAtColumn(0);
     if (model.kindAt(first) == StoreResultModel::Kind::PackMember)
-        first = first.parent();
+        first = model.ownerRow(first);
     if (const QVariantMap *infos = model.infosAt(first))
         directlyLoadMoreInformation(infos->value(QStringLiteral("info")).toString());
+}
+
+void StoreController::setSelectedRows(const StoreResultModel &model, const QModelIndexList &rows)
+{
+    m_selection = rows;
+    // Kept by their places in the tree, which opening and closing families leaves alone.
+    QList<QList<int>> &paths = m_rowPaths[&model == &m_browserResults];
+    paths.clear();
+    for (const QModelIndex &row : rows)
+        paths.append(model.treePath(row));
+}
+
+void StoreController::listRowsMoved(const StoreResultModel &model, const QModelIndexList &rows)
+{
+    // Only the list the selection is in; its fonts stay the same.
+    if (&model != (m_selectionInBrowser ? &m_browserResults : &m_results))
+        return;
+    setSelectedRows(model, rows);
+    updateCurrentState();
 }
 
 // --- Actions on the selection ---

@@ -97,6 +97,9 @@ public:
     bool sortColumnClicked(const QString &identifier);
     // The selection of the list in the middle (result list or the browser's family list).
     void listSelectionChanged(const QModelIndexList &rows);
+    // Opening or closing a family, or a sort, moved a list's selected rows: the same
+    // selection at its new rows.
+    void listRowsMoved(const StoreResultModel &model, const QModelIndexList &rows);
 
     // --- Family browser ---
     void initialBrowserLoad();
@@ -164,6 +167,7 @@ private:
     StoreResultModel &listModelShown();
     // The rows of m_selection that still belong to the list shown.
     QModelIndexList selectedRows() const;
+    void setSelectedRows(const StoreResultModel &model, const QModelIndexList &rows);
     // Builds and sorts the list of a reply's families on a worker; `shown` runs on this
     // thread once it is the list's root, unless a newer list came first.
     void showFamilies(const QVariantList &families, bool browserList, std::function<void()> shown);
