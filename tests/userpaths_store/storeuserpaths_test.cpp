@@ -529,6 +529,24 @@ TEST(StoreUserPaths, TheResultListOpensAndClosesFamiliesByTheirTrianglesAndArrow
         QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->disclosureRect(aurelia).center());
         EXPECT_EQ(results->currentIndex().row(), 0);
         EXPECT_EQ(shown(), QStringList{aureliaRows.first()} + corvidRows);
+
+        // A click on the Name title turns the weights round: the chosen weight moves, and what
+        // the store acts on (cart, favourites, preview) is still that weight.
+        press(Qt::Key_Right);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(model->index(2, 0)).center());
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Aurelia Regular")});
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("1001")});
+        QHeaderView *header = results->header();
+        const QPoint nameTitle(header->sectionViewportPosition(0) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameTitle);
+        EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("Aurelia Regular"));
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Aurelia Regular")});
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("1001")});
+        ASSERT_EQ(controller.pager().entries().size(), 1u);
+        EXPECT_EQ(controller.pager().entries().front().title, QStringLiteral("Aurelia Regular"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameTitle);
+        EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Aurelia Regular"));
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("1001")});
         EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
     });
 }
