@@ -303,15 +303,18 @@ void StoreController::showFamilies(const QVariantList &families, bool browserLis
     QThreadPool::globalInstance()->start([self, families, parameters, vatFactor, generation, browserList, shown] {
         std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(families, vatFactor);
         root->sortFamilyWeightsWithParameters(parameters);
+        // The rows it shows with its families open, too.
+        auto outline = std::make_shared<StoreResultModel::Outline>(StoreResultModel::outlineFor(root));
         QMetaObject::invokeMethod(
             qApp,
-            [self, root, parameters, generation, browserList, shown] {
+            [self, root, outline, parameters, generation, browserList, shown] {
                 if (!self)
                     return;
                 --self->m_building;
                 // A newer list, or a sort change while this one was built, wins.
                 if (generation == self->m_listGeneration[browserList]) {
-                    self->setRootItem(root, browserList, parameters == self->m_sort.parameters());
+                    self->setRootItem(root, browserList, parameters == self->m_sort.parameters(),
+                                      std::move(*outline));
                     if (shown)
                         shown();
                 }
@@ -376,7 +379,8 @@ void StoreController::handleRequestedURL(const QString &text)
 
 // --- Lists ---
 
-void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted)
+void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted,
+                                  StoreResultModel::Outline outline)
 {
     StoreResultModel &model = browserList ? m_browserResults : m_results;
     if (root == model.rootItem())
@@ -388,9 +392,11 @@ void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserL
     m_rowPaths[browserList].clear();
     m_pager.removeAllItems();
     emit previewChanged();
-    if (root && !sorted)
+    if (root && !sorted) {
         root->sortFamilyWeightsWithParameters(m_sort.parameters());
-    model.setRootItem(std::move(root));
+        outline = {}; // its rows were in the old order
+    }
+    model.setRootItem(std::move(root), std::move(outline));
     emit rootShown(browserList);
     // The shown state's list is the new one.
     updateCurrentState();

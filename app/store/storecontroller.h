@@ -91,8 +91,10 @@ public:
     // --- Lists ---
     // A new root for the result list or the browser's family list (nothing empties it); the
     // preview is cleared, the weights sorted and the families shown open.
-    // `sorted`: the root's weights are already in the order of the sort settings.
-    void setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted = false);
+    // `sorted`: the root's weights are already in the order of the sort settings; `outline`:
+    // the rows of the sorted root, made with it (StoreResultModel::outlineFor).
+    void setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted = false,
+                     StoreResultModel::Outline outline = {});
     // A click on a column title: only "name" and "format" sort. Both lists follow.
     bool sortColumnClicked(const QString &identifier);
     // The selection of the list in the middle (result list or the browser's family list).

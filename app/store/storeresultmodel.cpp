@@ -33,14 +33,25 @@ StoreResultModel::StoreResultModel(QObject *parent) : QAbstractItemModel(parent)
 
 StoreResultModel::~StoreResultModel() = default;
 
-void StoreResultModel::setRootItem(std::shared_ptr<StoreItem> root)
+StoreResultModel::Outline StoreResultModel::outlineFor(const std::shared_ptr<StoreItem> &root)
+{
+    Outline outline;
+    outline.m_root = root.get();
+    buildRows(outline.m_rows, root.get(), {});
+    return outline;
+}
+
+void StoreResultModel::setRootItem(std::shared_ptr<StoreItem> root, Outline outline)
 {
     if (root == m_root)
         return;
     beginResetModel();
     m_root = std::move(root);
     m_toggled.clear();
-    m_rows = buildRows();
+    if (m_root && outline.m_root == m_root.get())
+        m_rows = std::move(outline.m_rows);
+    else
+        buildRows(m_rows, m_root.get(), m_toggled);
     endResetModel();
 }
 
@@ -71,24 +82,25 @@ bool StoreResultModel::itemIsExpandable(Kind kind, const void *item)
     }
 }
 
-bool StoreResultModel::itemIsOpen(Kind kind, const void *item) const
+bool StoreResultModel::itemIsOpen(const Toggled &toggled, Kind kind, const void *item)
 {
     // A new list shows its families open and their packs closed; a closed weight is not even
     // looked at, so laying out a list reads no weight.
-    const bool toggled = !m_toggled.isEmpty() && m_toggled.contains(item);
-    if (toggled == (kind == Kind::Family))
+    const bool isToggled = !toggled.isEmpty() && toggled.contains(item);
+    if (isToggled == (kind == Kind::Family))
         return false;
     return itemIsExpandable(kind, item);
 }
 
-void StoreResultModel::appendRows(std::vector<Row> &rows, Kind kind, const void *item, int place, int depth) const
+void StoreResultModel::appendRows(std::vector<Row> &rows, const Toggled &toggled, Kind kind, const void *item,
+                                  int place, int depth)
 {
     rows.push_back({item, place, kind, quint8(depth)});
-    if (itemIsOpen(kind, item))
-        appendChildRows(rows, rows.back());
+    if (itemIsOpen(toggled, kind, item))
+        appendChildRows(rows, toggled, rows.back());
 }
 
-void StoreResultModel::appendChildRows(std::vector<Row> &rows, const Row &owner) const
+void StoreResultModel::appendChildRows(std::vector<Row> &rows, const Toggled &toggled, const Row &owner)
 {
     // `owner` may live in `rows`: copy what is needed before appending.
     const Kind kind = owner.kind;
@@ -98,13 +110,13 @@ void StoreResultModel::appendChildRows(std::vector<Row> &rows, const Row &owner)
     case Kind::Library: {
         const auto &families = static_cast<const StoreLibraryItem *>(item)->families();
         for (size_t f = 0; f < families.size(); ++f)
-            appendRows(rows, Kind::Family, families[f].get(), int(f), depth);
+            appendRows(rows, toggled, Kind::Family, families[f].get(), int(f), depth);
         break;
     }
     case Kind::Family: {
         const auto &weights = static_cast<const StoreLibraryFamily *>(item)->weights();
         for (size_t w = 0; w < weights.size(); ++w)
-            appendRows(rows, Kind::Weight, weights[w].get(), int(w), depth);
+            appendRows(rows, toggled, Kind::Weight, weights[w].get(), int(w), depth);
         break;
     }
     case Kind::Weight: {
@@ -118,23 +130,23 @@ void StoreResultModel::appendChildRows(std::vector<Row> &rows, const Row &owner)
     }
 }
 
-std::vector<StoreResultModel::Row> StoreResultModel::buildRows() const
+void StoreResultModel::buildRows(std::vector<Row> &rows, const StoreItem *root, const Toggled &toggled)
 {
-    std::vector<Row> rows;
-    if (!m_root)
-        return rows;
-    if (m_root->hasFamilies()) {
-        const auto &families = m_root->families();
+    // The vector's room is kept: a list shown again and again is not allocated again.
+    rows.clear();
+    if (!root)
+        return;
+    if (root->hasFamilies()) {
+        const auto &families = root->families();
         // Most families hold a few weights, all shown.
         rows.reserve(families.size() * 3);
         for (size_t f = 0; f < families.size(); ++f)
-            appendRows(rows, Kind::Family, families[f].get(), int(f), 0);
+            appendRows(rows, toggled, Kind::Family, families[f].get(), int(f), 0);
     } else {
-        const auto &libraries = m_root->libraries();
+        const auto &libraries = root->libraries();
         for (size_t l = 0; l < libraries.size(); ++l)
-            appendRows(rows, Kind::Library, libraries[l].get(), int(l), 0);
+            appendRows(rows, toggled, Kind::Library, libraries[l].get(), int(l), 0);
     }
-    return rows;
 }
 
 const StoreResultModel::Row *StoreResultModel::rowAt(const QModelIndex &index) const
@@ -221,7 +233,7 @@ bool StoreResultModel::setOpen(const QModelIndex &index, bool open)
         if (!m_toggled.remove(owner.item))
             m_toggled.insert(owner.item);
         std::vector<Row> shown;
-        appendChildRows(shown, owner);
+        appendChildRows(shown, m_toggled, owner);
         if (shown.empty())
             return true;
         beginInsertRows({}, row + 1, row + int(shown.size()));
@@ -499,7 +511,8 @@ void StoreResultModel::sortWithParameters(const QVariantMap &parameters)
     m_root->sortFamilyWeightsWithParameters(parameters);
     // Only rows under a family move, and only within its rows: the rows of libraries and
     // families keep their places, and every moved row is found again in its family's rows.
-    std::vector<Row> rows = buildRows();
+    std::vector<Row> rows;
+    buildRows(rows, m_root.get(), m_toggled);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

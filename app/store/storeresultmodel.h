@@ -30,18 +30,36 @@ struct StoreSelectedFont
 class StoreResultModel : public QAbstractItemModel
 {
     Q_OBJECT
+    struct Row;
+
 public:
     enum Column { Name, Designer, Format, Price, PriceWithVat, MaterialNumber, Features, ColumnCount };
     enum class Kind : quint8 { Root, Library, Family, Weight, PackMember };
     // The features column's character-set and feature codes, a QStringList.
     static constexpr int FeatureCodesRole = Qt::UserRole + 1;
 
+    // The rows a new root shows, made apart from a model: a worker that builds a root makes
+    // them too, so that showing tens of thousands of families costs the painting thread
+    // little. Good for that root as long as it does not change.
+    class Outline
+    {
+    public:
+        Outline() : m_root(nullptr) {}
+
+    private:
+        friend class StoreResultModel;
+        const StoreItem *m_root;
+        std::vector<Row> m_rows;
+    };
+    static Outline outlineFor(const std::shared_ptr<StoreItem> &root);
+
     explicit StoreResultModel(QObject *parent = nullptr);
     ~StoreResultModel() override;
 
     // Setting the same root again does nothing. The old root is kept alive by whoever else
-    // holds it (the history). A new root shows its families open.
-    void setRootItem(std::shared_ptr<StoreItem> root);
+    // holds it (the history). A new root shows its families open; an outline made for it
+    // saves making its rows here.
+    void setRootItem(std::shared_ptr<StoreItem> root, Outline outline = {});
     const std::shared_ptr<StoreItem> &rootItem() const { return m_root; }
     void setCurrency(const QString &currency);
 
@@ -102,13 +120,16 @@ private:
         Kind kind = Kind::Root;
         quint8 depth = 0;
     };
+    using Toggled = QSet<const void *>;
     const Row *rowAt(const QModelIndex &index) const;
-    bool itemIsOpen(Kind kind, const void *item) const;
+    bool itemIsOpen(Kind kind, const void *item) const { return itemIsOpen(m_toggled, kind, item); }
+    static bool itemIsOpen(const Toggled &toggled, Kind kind, const void *item);
     static bool itemIsExpandable(Kind kind, const void *item);
     // Appends the item's row and, while it is open, the rows under it.
-    void appendRows(std::vector<Row> &rows, Kind kind, const void *item, int place, int depth) const;
-    void appendChildRows(std::vector<Row> &rows, const Row &owner) const;
-    std::vector<Row> buildRows() const;
+    static void appendRows(std::vector<Row> &rows, const Toggled &toggled, Kind kind, const void *item, int place,
+                           int depth);
+    static void appendChildRows(std::vector<Row> &rows, const Toggled &toggled, const Row &owner);
+    static void buildRows(std::vector<Row> &rows, const StoreItem *root, const Toggled &toggled);
     int ownerRowOf(int row) const;
     int endOfBlock(int row) const;
     QString text(const Row &row, int column) const;

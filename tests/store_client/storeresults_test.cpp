@@ -175,6 +175,17 @@ TEST(StoreResultModel, OpeningAndClosingRowsMovesOnlyTheRowsUnderThemAndKeepsTre
     EXPECT_EQ(model.treePath(model.index(3, 0)), QList<int>({1, 0, 0}));
     EXPECT_EQ(model.rowForTreePath({1, 0, 0}), model.index(3, 0));
     EXPECT_EQ(model.depthAt(model.index(3, 0)), 2);
+
+    // Rows made apart for a root (on a worker) are the ones the model makes; made for another
+    // root, they are not taken.
+    const std::shared_ptr<StoreItem> root = catalogueRoot();
+    StoreResultModel built, made, mismatched;
+    built.setRootItem(root);
+    made.setRootItem(root, StoreResultModel::outlineFor(root));
+    mismatched.setRootItem(root, StoreResultModel::outlineFor(catalogueRoot()));
+    EXPECT_EQ(built.rowCount(), 9);
+    EXPECT_EQ(shownNames(made), shownNames(built));
+    EXPECT_EQ(shownNames(mismatched), shownNames(built));
 }
 
 TEST(StoreResultModel, SelectionsCollectEachFontOnceAndCopyOneLinePerWeight)
