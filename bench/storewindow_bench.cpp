@@ -1,8 +1,11 @@
 // The store window's result list with 50,000 families (two weights each), beside a plain
 // QListView over the same family names in the same run:
-// - first paint: the result root (built and sorted on a worker, as a reply's is) set through
-//   the controller, families opened, until the list has painted, against the peer's model
-//   filled and painted (target: at most 2x); the worker's part is shown apart;
+// - first paint: the result root (built and sorted on a worker with the rows it shows, as a
+//   reply's is) set through the controller, families open, until the list has painted,
+//   against the peer's model filled and painted (target: at most 2x); the worker's part is
+//   shown apart;
+// - a family at the top closed and opened again by a click on its triangle, each until
+//   repainted, with all 150,000 rows below it (target: under 50 ms);
 // - one keystroke: a letter typed into the search field, and a letter typed into the list to
 //   select by name, each until repainted, against the peer's type-select (target: each under
 //   50 ms on the main thread).
@@ -100,17 +103,18 @@ int main(int argc, char **argv)
     peer.show();
     QApplication::processEvents();
 
-    QList<double> ours, theirs, fieldKey, listKey, peerKey, worker;
+    QList<double> ours, theirs, fieldKey, listKey, peerKey, worker, toggle;
     for (int run = 0; run < kRuns; ++run) {
         // What the worker does with a reply's families.
         double start = cpuMilliseconds();
         std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(reply);
         root->sortFamilyWeightsWithParameters(controller.sortSettings().parameters());
+        StoreResultModel::Outline outline = StoreResultModel::outlineFor(root);
         worker.append(cpuMilliseconds() - start);
         controller.setRootItem(nullptr, false);
         QApplication::processEvents();
         start = cpuMilliseconds();
-        controller.setRootItem(std::move(root), false, true);
+        controller.setRootItem(std::move(root), false, true, std::move(outline));
         settleAndPaint(window.resultList());
         ours.append(cpuMilliseconds() - start);
 
@@ -120,6 +124,20 @@ int main(int argc, char **argv)
         peerModel.setStringList(names);
         settleAndPaint(&peer);
         theirs.append(cpuMilliseconds() - start);
+
+        // The first family closed and opened by clicks on its triangle.
+        auto *list = static_cast<StoreOutlineView *>(window.resultList());
+        const QModelIndex first = list->model()->index(0, 0);
+        list->scrollToTop();
+        QApplication::processEvents();
+        for (int click = 0; click < 2; ++click) {
+            start = cpuMilliseconds();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->disclosureRect(first).center());
+            settleAndPaint(list);
+            toggle.append(cpuMilliseconds() - start);
+        }
+        if (list->model()->rowCount() != kFamilies * 3)
+            std::printf("the family did not open again\n");
 
         // A letter in the search field with the whole list shown.
         window.searchField()->setFocus();
@@ -150,10 +168,11 @@ int main(int argc, char **argv)
     std::printf("first paint:           ours %8.1f   QListView %8.1f   ratio %.2f (goal <= 2)\n", firstPaint, peerPaint,
                 firstPaint / std::max(peerPaint, 0.001));
     std::printf("worker (build and sort): %6.1f   (off the main thread)\n", median(worker));
+    std::printf("close/open a family:   ours %8.2f   (goal < 50)\n", median(toggle));
     std::printf("search field keystroke: ours %7.2f   (goal < 50)\n", median(fieldKey));
     std::printf("list type-select key:  ours %8.2f   QListView %8.2f   ratio %.2f (goal < 50)\n", median(listKey),
                 median(peerKey), median(listKey) / std::max(median(peerKey), 0.001));
-    const bool met = firstPaint <= 2 * peerPaint && median(fieldKey) < 50 && median(listKey) < 50;
+    const bool met = firstPaint <= 2 * peerPaint && median(toggle) < 50 && median(fieldKey) < 50 && median(listKey) < 50;
     std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
     return 0;
 }

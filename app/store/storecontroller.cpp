@@ -24,29 +24,12 @@ QVariantMap statusOf(const QVariantMap &reply)
     return reply.value(QStringLiteral("status")).toMap();
 }
 
-QList<int> rowPath(QModelIndex index)
-{
-    QList<int> path;
-    for (index = index.siblingAtColumn(0); index.isValid(); index = index.parent())
-        path.prepend(index.row());
-    return path;
-}
-
-QModelIndexList rowsForPaths(const QAbstractItemModel &model, const QList<QList<int>> &paths)
+QModelIndexList rowsForPaths(const StoreResultModel &model, const QList<QList<int>> &paths)
 {
     QModelIndexList rows;
-    for (const QList<int> &path : paths) {
-        QModelIndex index;
-        for (int row : path) {
-            if (row < 0 || row >= model.rowCount(index)) {
-                index = {};
-                break;
-            }
-            index = model.index(row, 0, index);
-        }
-        if (index.isValid())
-            rows.append(index);
-    }
+    for (const QList<int> &path : paths)
+        if (const QModelIndex row = model.rowForTreePath(path); row.isValid())
+            rows.append(row);
     return rows;
 }
 
@@ -320,15 +303,18 @@ void StoreController::showFamilies(const QVariantList &families, bool browserLis
     QThreadPool::globalInstance()->start([self, families, parameters, vatFactor, generation, browserList, shown] {
         std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(families, vatFactor);
         root->sortFamilyWeightsWithParameters(parameters);
+        // The rows it shows with its families open, too.
+        auto outline = std::make_shared<StoreResultModel::Outline>(StoreResultModel::outlineFor(root));
         QMetaObject::invokeMethod(
             qApp,
-            [self, root, parameters, generation, browserList, shown] {
+            [self, root, outline, parameters, generation, browserList, shown] {
                 if (!self)
                     return;
                 --self->m_building;
                 // A newer list, or a sort change while this one was built, wins.
                 if (generation == self->m_listGeneration[browserList]) {
-                    self->setRootItem(root, browserList, parameters == self->m_sort.parameters());
+                    self->setRootItem(root, browserList, parameters == self->m_sort.parameters(),
+                                      std::move(*outline));
                     if (shown)
                         shown();
                 }
@@ -393,7 +379,8 @@ void StoreController::handleRequestedURL(const QString &text)
 
 // --- Lists ---
 
-void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted)
+void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted,
+                                  StoreResultModel::Outline outline)
 {
     StoreResultModel &model = browserList ? m_browserResults : m_results;
     if (root == model.rootItem())
@@ -405,9 +392,11 @@ void StoreController::setRootItem(std::shared_ptr<StoreItem> root, bool browserL
     m_rowPaths[browserList].clear();
     m_pager.removeAllItems();
     emit previewChanged();
-    if (root && !sorted)
+    if (root && !sorted) {
         root->sortFamilyWeightsWithParameters(m_sort.parameters());
-    model.setRootItem(std::move(root));
+        outline = {}; // its rows were in the old order
+    }
+    model.setRootItem(std::move(root), std::move(outline));
     emit rootShown(browserList);
     // The shown state's list is the new one.
     updateCurrentState();
@@ -445,10 +434,7 @@ QModelIndexList StoreController::selectedRows() const
 void StoreController::listSelectionChanged(const QModelIndexList &rows)
 {
     m_selectionInBrowser = m_top == Browser;
-    m_selection = rows;
-    m_rowPaths[m_selectionInBrowser].clear();
-    for (const QModelIndex &row : rows)
-        m_rowPaths[m_selectionInBrowser].append(rowPath(row));
+    setSelectedRows(listModelShown(), rows);
     buildPreview(listModelShown().fontsForRows(rows), false);
     updateCurrentState();
     // The first selected row's "more information" page; a pack member stands for its weight.
@@ -457,9 +443,28 @@ void StoreController::listSelectionChanged(const QModelIndexList &rows)
     StoreResultModel &model = listModelShown();
     QModelIndex first = rows.first().siblingAtColumn(0);
     if (model.kindAt(first) == StoreResultModel::Kind::PackMember)
-        first = first.parent();
+        first = model.ownerRow(first);
     if (const QVariantMap *infos = model.infosAt(first))
         directlyLoadMoreInformation(infos->value(QStringLiteral("info")).toString());
+}
+
+void StoreController::setSelectedRows(const StoreResultModel &model, const QModelIndexList &rows)
+{
+    m_selection = rows;
+    // Kept by their places in the tree, which opening and closing families leaves alone.
+    QList<QList<int>> &paths = m_rowPaths[&model == &m_browserResults];
+    paths.clear();
+    for (const QModelIndex &row : rows)
+        paths.append(model.treePath(row));
+}
+
+void StoreController::listRowsMoved(const StoreResultModel &model, const QModelIndexList &rows)
+{
+    // Only the list the selection is in; its fonts stay the same.
+    if (&model != (m_selectionInBrowser ? &m_browserResults : &m_results))
+        return;
+    setSelectedRows(model, rows);
+    updateCurrentState();
 }
 
 // --- Actions on the selection ---

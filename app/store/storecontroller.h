@@ -91,12 +91,17 @@ public:
     // --- Lists ---
     // A new root for the result list or the browser's family list (nothing empties it); the
     // preview is cleared, the weights sorted and the families shown open.
-    // `sorted`: the root's weights are already in the order of the sort settings.
-    void setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted = false);
+    // `sorted`: the root's weights are already in the order of the sort settings; `outline`:
+    // the rows of the sorted root, made with it (StoreResultModel::outlineFor).
+    void setRootItem(std::shared_ptr<StoreItem> root, bool browserList, bool sorted = false,
+                     StoreResultModel::Outline outline = {});
     // A click on a column title: only "name" and "format" sort. Both lists follow.
     bool sortColumnClicked(const QString &identifier);
     // The selection of the list in the middle (result list or the browser's family list).
     void listSelectionChanged(const QModelIndexList &rows);
+    // Opening or closing a family, or a sort, moved a list's selected rows: the same
+    // selection at its new rows.
+    void listRowsMoved(const StoreResultModel &model, const QModelIndexList &rows);
 
     // --- Family browser ---
     void initialBrowserLoad();
@@ -164,6 +169,7 @@ private:
     StoreResultModel &listModelShown();
     // The rows of m_selection that still belong to the list shown.
     QModelIndexList selectedRows() const;
+    void setSelectedRows(const StoreResultModel &model, const QModelIndexList &rows);
     // Builds and sorts the list of a reply's families on a worker; `shown` runs on this
     // thread once it is the list's root, unless a newer list came first.
     void showFamilies(const QVariantList &families, bool browserList, std::function<void()> shown);

@@ -27,30 +27,31 @@ QString StoreSelectedFont::format() const
     return infos ? infos->value(kFormat).toString() : QString();
 }
 
-// A row that has (or may get) rows under it; made when first asked for.
-struct StoreResultModel::Node
-{
-    Kind kind = Kind::Root;
-    const void *item = nullptr;
-    Node *parent = nullptr;
-    int row = 0;
-    std::vector<std::unique_ptr<Node>> children;
-};
-
-StoreResultModel::StoreResultModel(QObject *parent) : QAbstractItemModel(parent), m_rootNode(std::make_unique<Node>())
+StoreResultModel::StoreResultModel(QObject *parent) : QAbstractItemModel(parent)
 {
 }
 
 StoreResultModel::~StoreResultModel() = default;
 
-void StoreResultModel::setRootItem(std::shared_ptr<StoreItem> root)
+StoreResultModel::Outline StoreResultModel::outlineFor(const std::shared_ptr<StoreItem> &root)
+{
+    Outline outline;
+    outline.m_root = root.get();
+    buildRows(outline.m_rows, root.get(), {});
+    return outline;
+}
+
+void StoreResultModel::setRootItem(std::shared_ptr<StoreItem> root, Outline outline)
 {
     if (root == m_root)
         return;
     beginResetModel();
     m_root = std::move(root);
-    m_rootNode = std::make_unique<Node>();
-    m_rootNode->item = m_root.get();
+    m_toggled.clear();
+    if (m_root && outline.m_root == m_root.get())
+        m_rows = std::move(outline.m_rows);
+    else
+        buildRows(m_rows, m_root.get(), m_toggled);
     endResetModel();
 }
 
@@ -69,190 +70,330 @@ QString StoreResultModel::columnIdentifier(int column)
     return ids.value(column);
 }
 
-int StoreResultModel::childCount(const Node &node) const
+// --- Rows ---
+
+bool StoreResultModel::itemIsExpandable(Kind kind, const void *item)
 {
-    if (!m_root)
-        return 0;
-    switch (node.kind) {
-    case Kind::Root: return m_root->count();
-    case Kind::Library: return static_cast<const StoreLibraryItem *>(node.item)->count();
-    case Kind::Family: return static_cast<const StoreLibraryFamily *>(node.item)->count();
-    case Kind::Weight: return static_cast<const StoreLibraryFamilyWeight *>(node.item)->count();
-    case Kind::PackMember: return 0;
+    switch (kind) {
+    case Kind::Library: return static_cast<const StoreLibraryItem *>(item)->count() > 0;
+    case Kind::Family: return static_cast<const StoreLibraryFamily *>(item)->count() > 0;
+    case Kind::Weight: return static_cast<const StoreLibraryFamilyWeight *>(item)->count() > 0;
+    default: return false;
     }
-    return 0;
 }
 
-StoreResultModel::Node *StoreResultModel::childNode(Node *node, int row) const
+bool StoreResultModel::itemIsOpen(const Toggled &toggled, Kind kind, const void *item)
 {
-    if (!node || row < 0 || row >= childCount(*node))
+    // A new list shows its families open and their packs closed; a closed weight is not even
+    // looked at, so laying out a list reads no weight.
+    const bool isToggled = !toggled.isEmpty() && toggled.contains(item);
+    if (isToggled == (kind == Kind::Family))
+        return false;
+    return itemIsExpandable(kind, item);
+}
+
+void StoreResultModel::appendRows(std::vector<Row> &rows, const Toggled &toggled, Kind kind, const void *item,
+                                  int place, int depth)
+{
+    rows.push_back({item, place, kind, quint8(depth)});
+    if (itemIsOpen(toggled, kind, item))
+        appendChildRows(rows, toggled, rows.back());
+}
+
+void StoreResultModel::appendChildRows(std::vector<Row> &rows, const Toggled &toggled, const Row &owner)
+{
+    // `owner` may live in `rows`: copy what is needed before appending.
+    const Kind kind = owner.kind;
+    const void *item = owner.item;
+    const int depth = owner.depth + 1;
+    switch (kind) {
+    case Kind::Library: {
+        const auto &families = static_cast<const StoreLibraryItem *>(item)->families();
+        for (size_t f = 0; f < families.size(); ++f)
+            appendRows(rows, toggled, Kind::Family, families[f].get(), int(f), depth);
+        break;
+    }
+    case Kind::Family: {
+        const auto &weights = static_cast<const StoreLibraryFamily *>(item)->weights();
+        for (size_t w = 0; w < weights.size(); ++w)
+            appendRows(rows, toggled, Kind::Weight, weights[w].get(), int(w), depth);
+        break;
+    }
+    case Kind::Weight: {
+        const auto &members = static_cast<const StoreLibraryFamilyWeight *>(item)->valuePackContent();
+        for (size_t m = 0; m < members.size(); ++m)
+            rows.push_back({members[m].get(), int(m), Kind::PackMember, quint8(depth)});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void StoreResultModel::buildRows(std::vector<Row> &rows, const StoreItem *root, const Toggled &toggled)
+{
+    // The vector's room is kept: a list shown again and again is not allocated again.
+    rows.clear();
+    if (!root)
+        return;
+    if (root->hasFamilies()) {
+        const auto &families = root->families();
+        // Most families hold a few weights, all shown.
+        rows.reserve(families.size() * 3);
+        for (size_t f = 0; f < families.size(); ++f)
+            appendRows(rows, toggled, Kind::Family, families[f].get(), int(f), 0);
+    } else {
+        const auto &libraries = root->libraries();
+        for (size_t l = 0; l < libraries.size(); ++l)
+            appendRows(rows, toggled, Kind::Library, libraries[l].get(), int(l), 0);
+    }
+}
+
+const StoreResultModel::Row *StoreResultModel::rowAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this || index.row() < 0 || size_t(index.row()) >= m_rows.size())
         return nullptr;
-    if (node->children.empty())
-        node->children.resize(size_t(childCount(*node)));
-    std::unique_ptr<Node> &slot = node->children[size_t(row)];
-    if (slot)
-        return slot.get();
-    auto child = std::make_unique<Node>();
-    child->parent = node;
-    child->row = row;
-    switch (node->kind) {
-    case Kind::Root:
-        if (m_root->hasFamilies()) {
-            child->kind = Kind::Family;
-            child->item = m_root->families()[size_t(row)].get();
-        } else {
-            child->kind = Kind::Library;
-            child->item = m_root->libraries()[size_t(row)].get();
-        }
-        break;
-    case Kind::Library:
-        child->kind = Kind::Family;
-        child->item = static_cast<const StoreLibraryItem *>(node->item)->families()[size_t(row)].get();
-        break;
-    case Kind::Family:
-        child->kind = Kind::Weight;
-        child->item = static_cast<const StoreLibraryFamily *>(node->item)->weights()[size_t(row)].get();
-        break;
-    case Kind::Weight:
-        child->kind = Kind::PackMember;
-        child->item = static_cast<const StoreLibraryFamilyWeight *>(node->item)->valuePackContent()[size_t(row)].get();
-        break;
-    case Kind::PackMember:
-        return nullptr;
-    }
-    slot = std::move(child);
-    return slot.get();
+    return &m_rows[size_t(index.row())];
 }
 
-StoreResultModel::Row StoreResultModel::rowFor(const QModelIndex &index) const
+int StoreResultModel::ownerRowOf(int row) const
 {
-    if (!index.isValid())
-        return {Kind::Root, m_root.get()};
-    const Node *node = static_cast<const Node *>(index.internalPointer());
-    const int row = index.row();
-    if (!node || !m_root || row < 0 || row >= childCount(*node))
-        return {Kind::Root, nullptr};
-    // Rows that were opened have their node; the others are read straight from their parent.
-    if (size_t(row) < node->children.size() && node->children[size_t(row)])
-        return {node->children[size_t(row)]->kind, node->children[size_t(row)]->item};
-    switch (node->kind) {
-    case Kind::Root:
-        if (m_root->hasFamilies())
-            return {Kind::Family, m_root->families()[size_t(row)].get()};
-        return {Kind::Library, m_root->libraries()[size_t(row)].get()};
-    case Kind::Library:
-        return {Kind::Family, static_cast<const StoreLibraryItem *>(node->item)->families()[size_t(row)].get()};
-    case Kind::Family:
-        return {Kind::Weight, static_cast<const StoreLibraryFamily *>(node->item)->weights()[size_t(row)].get()};
-    case Kind::Weight:
-        return {Kind::PackMember,
-                static_cast<const StoreLibraryFamilyWeight *>(node->item)->valuePackContent()[size_t(row)].get()};
-    case Kind::PackMember:
-        break;
-    }
-    return {Kind::Root, nullptr};
+    const int depth = m_rows[size_t(row)].depth;
+    if (depth == 0)
+        return -1;
+    for (int r = row - 1; r >= 0; --r)
+        if (m_rows[size_t(r)].depth < depth)
+            return r;
+    return -1;
 }
 
-StoreResultModel::Node *StoreResultModel::nodeFor(const QModelIndex &index) const
+int StoreResultModel::endOfBlock(int row) const
 {
-    if (!index.isValid())
-        return m_rootNode.get();
-    return childNode(static_cast<Node *>(index.internalPointer()), index.row());
+    // The first row after the rows shown under `row`.
+    const int depth = m_rows[size_t(row)].depth;
+    int end = row + 1;
+    while (size_t(end) < m_rows.size() && m_rows[size_t(end)].depth > depth)
+        ++end;
+    return end;
 }
 
 StoreResultModel::Kind StoreResultModel::kindAt(const QModelIndex &index) const
 {
-    return rowFor(index).kind;
+    const Row *row = rowAt(index);
+    return row ? row->kind : Kind::Root;
 }
 
 const void *StoreResultModel::itemAt(const QModelIndex &index) const
 {
-    return rowFor(index).item;
+    const Row *row = rowAt(index);
+    return row ? row->item : (index.isValid() ? nullptr : m_root.get());
 }
 
 const QVariantMap *StoreResultModel::infosAt(const QModelIndex &index) const
 {
-    const Row node = rowFor(index);
-    if (!node.item)
+    const Row *row = rowAt(index);
+    if (!row)
         return nullptr;
-    switch (node.kind) {
+    switch (row->kind) {
     case Kind::Root: return nullptr;
-    case Kind::Library: return &static_cast<const StoreLibraryItem *>(node.item)->infos();
-    case Kind::Family: return &static_cast<const StoreLibraryFamily *>(node.item)->infos();
-    case Kind::Weight: return &static_cast<const StoreLibraryFamilyWeight *>(node.item)->infos();
-    case Kind::PackMember: return &static_cast<const StoreLibraryValuePack *>(node.item)->infos();
+    case Kind::Library: return &static_cast<const StoreLibraryItem *>(row->item)->infos();
+    case Kind::Family: return &static_cast<const StoreLibraryFamily *>(row->item)->infos();
+    case Kind::Weight: return &static_cast<const StoreLibraryFamilyWeight *>(row->item)->infos();
+    case Kind::PackMember: return &static_cast<const StoreLibraryValuePack *>(row->item)->infos();
     }
     return nullptr;
 }
 
-QModelIndex StoreResultModel::index(int row, int column, const QModelIndex &parent) const
+int StoreResultModel::depthAt(const QModelIndex &index) const
 {
-    if (column < 0 || column >= ColumnCount || parent.column() > 0 || row < 0 || row >= rowCount(parent))
-        return {};
-    Node *node = nodeFor(parent);
-    if (!node || row < 0 || row >= childCount(*node))
-        return {};
-    return createIndex(row, column, node);
+    const Row *row = rowAt(index);
+    return row ? row->depth : 0;
 }
 
-QModelIndex StoreResultModel::parent(const QModelIndex &child) const
+bool StoreResultModel::isExpandable(const QModelIndex &index) const
 {
-    if (!child.isValid())
+    const Row *row = rowAt(index);
+    return row && itemIsExpandable(row->kind, row->item);
+}
+
+bool StoreResultModel::isOpen(const QModelIndex &index) const
+{
+    const Row *row = rowAt(index);
+    return row && itemIsOpen(row->kind, row->item);
+}
+
+bool StoreResultModel::setOpen(const QModelIndex &index, bool open)
+{
+    const Row *found = rowAt(index);
+    if (!found || !itemIsExpandable(found->kind, found->item) || itemIsOpen(found->kind, found->item) == open)
+        return false;
+    const int row = index.row();
+    const Row owner = *found;
+    if (open) {
+        if (!m_toggled.remove(owner.item))
+            m_toggled.insert(owner.item);
+        std::vector<Row> shown;
+        appendChildRows(shown, m_toggled, owner);
+        if (shown.empty())
+            return true;
+        beginInsertRows({}, row + 1, row + int(shown.size()));
+        m_rows.insert(m_rows.begin() + row + 1, shown.begin(), shown.end());
+        endInsertRows();
+    } else {
+        const int end = endOfBlock(row);
+        if (end > row + 1)
+            beginRemoveRows({}, row + 1, end - 1);
+        // The flag changes with the rows, so a view asked while they go sees the row closed.
+        if (!m_toggled.remove(owner.item))
+            m_toggled.insert(owner.item);
+        if (end > row + 1) {
+            m_rows.erase(m_rows.begin() + row + 1, m_rows.begin() + end);
+            endRemoveRows();
+        }
+    }
+    const QModelIndex name = this->index(row, Name);
+    emit dataChanged(name, name, {Qt::AccessibleDescriptionRole});
+    return true;
+}
+
+QModelIndex StoreResultModel::ownerRow(const QModelIndex &index) const
+{
+    if (!rowAt(index))
         return {};
-    const Node *owner = static_cast<Node *>(child.internalPointer());
-    if (!owner || owner == m_rootNode.get())
+    const int owner = ownerRowOf(index.row());
+    return owner < 0 ? QModelIndex() : this->index(owner, index.column());
+}
+
+QModelIndexList StoreResultModel::rowsUnder(const QModelIndex &index) const
+{
+    QModelIndexList out;
+    const Row *row = rowAt(index);
+    if (!row)
+        return out;
+    const int end = endOfBlock(index.row());
+    for (int r = index.row() + 1; r < end; ++r)
+        if (m_rows[size_t(r)].depth == row->depth + 1)
+            out.append(this->index(r, 0));
+    return out;
+}
+
+QList<int> StoreResultModel::treePath(const QModelIndex &index) const
+{
+    QList<int> path;
+    if (!rowAt(index))
+        return path;
+    for (int row = index.row(); row >= 0; row = ownerRowOf(row))
+        path.prepend(m_rows[size_t(row)].place);
+    return path;
+}
+
+QModelIndex StoreResultModel::rowForTreePath(const QList<int> &path) const
+{
+    if (path.isEmpty())
         return {};
-    return createIndex(owner->row, 0, owner->parent);
+    // Rows stand in tree order: a search by path. Rows under an owner start right after it.
+    int first = 0;
+    int last = int(m_rows.size());
+    int row = -1;
+    for (int level = 0; level < path.size(); ++level) {
+        // Within [first, last) the rows of this level are in place order; deeper rows between.
+        int lo = first, hi = last;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            // Step back to the row of this level that `mid` is under (or is).
+            int at = mid;
+            while (at > first && m_rows[size_t(at)].depth > level)
+                --at;
+            if (m_rows[size_t(at)].depth != level)
+                return {};
+            if (m_rows[size_t(at)].place < path[level])
+                lo = endOfBlock(at);
+            else
+                hi = at;
+        }
+        if (lo >= last || m_rows[size_t(lo)].depth != level || m_rows[size_t(lo)].place != path[level])
+            return {};
+        row = lo;
+        first = row + 1;
+        last = endOfBlock(row);
+        if (level + 1 < path.size() && first >= last)
+            return {}; // closed
+    }
+    return row < 0 ? QModelIndex() : index(row, 0);
+}
+
+int StoreResultModel::topRowStartingWith(int from, const QString &wanted, Qt::CaseSensitivity cs) const
+{
+    const int rows = int(m_rows.size());
+    if (wanted.isEmpty() || rows == 0)
+        return -1;
+    from = std::clamp(from, 0, rows);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int begin = pass == 0 ? from : 0;
+        const int end = pass == 0 ? rows : from;
+        for (int r = begin; r < end; ++r) {
+            const Row &row = m_rows[size_t(r)];
+            if (row.depth != 0)
+                continue;
+            // A family's text begins with its name: most rows are decided by the name alone.
+            if (row.kind == Kind::Family) {
+                const QString name = static_cast<const StoreLibraryFamily *>(row.item)->infos().value(kName).toString();
+                if (wanted.size() <= name.size()) {
+                    if (QStringView(name).left(wanted.size()).compare(wanted, cs) == 0)
+                        return r;
+                    continue;
+                }
+            }
+            if (text(row, Name).startsWith(wanted, cs))
+                return r;
+        }
+    }
+    return -1;
+}
+
+// --- The item model ---
+
+QModelIndex StoreResultModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || column < 0 || column >= ColumnCount || row < 0 || size_t(row) >= m_rows.size())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex StoreResultModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+QModelIndex StoreResultModel::sibling(int row, int column, const QModelIndex &) const
+{
+    return index(row, column);
 }
 
 int StoreResultModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
-        return 0;
-    const Row row = rowFor(parent);
-    if (!row.item)
-        return 0;
-    switch (row.kind) {
-    case Kind::Root: return m_root->count();
-    case Kind::Library: return static_cast<const StoreLibraryItem *>(row.item)->count();
-    case Kind::Family: return static_cast<const StoreLibraryFamily *>(row.item)->count();
-    case Kind::Weight: return static_cast<const StoreLibraryFamilyWeight *>(row.item)->count();
-    case Kind::PackMember: return 0;
-    }
-    return 0;
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int StoreResultModel::columnCount(const QModelIndex &) const
+int StoreResultModel::columnCount(const QModelIndex &parent) const
 {
-    return ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 bool StoreResultModel::hasChildren(const QModelIndex &parent) const
 {
-    // A weight row is asked for every row the view lays out: its family answers for all of
-    // its weights without a look into each.
-    if (parent.isValid() && parent.column() == 0) {
-        const Node *node = static_cast<const Node *>(parent.internalPointer());
-        if (node && m_root && node->kind == Kind::Family
-            && !static_cast<const StoreLibraryFamily *>(node->item)->hasWeightWithPackMembers())
-            return false;
-    }
-    return rowCount(parent) > 0;
+    return !parent.isValid() && !m_rows.empty();
 }
 
-QString StoreResultModel::text(const QModelIndex &index, int column) const
+QString StoreResultModel::text(const Row &row, int column) const
 {
-    const Row row = rowFor(index);
-    const Row *node = &row;
-    if (!node->item)
-        return {};
-    switch (node->kind) {
+    switch (row.kind) {
     case Kind::Root:
         return {};
     case Kind::Library:
-        return column == Name ? static_cast<const StoreLibraryItem *>(node->item)->name() : QString();
+        return column == Name ? static_cast<const StoreLibraryItem *>(row.item)->name() : QString();
     case Kind::Family: {
-        const QVariantMap &infos = static_cast<const StoreLibraryFamily *>(node->item)->infos();
+        const QVariantMap &infos = static_cast<const StoreLibraryFamily *>(row.item)->infos();
         switch (column) {
         case Name: {
             static const QString library = QStringLiteral("library");
@@ -264,7 +405,7 @@ QString StoreResultModel::text(const QModelIndex &index, int column) const
         }
     }
     case Kind::Weight: {
-        const auto *weight = static_cast<const StoreLibraryFamilyWeight *>(node->item);
+        const auto *weight = static_cast<const StoreLibraryFamilyWeight *>(row.item);
         const QVariantMap &infos = weight->infos();
         switch (column) {
         case Name: return value(infos, kName);
@@ -281,7 +422,7 @@ QString StoreResultModel::text(const QModelIndex &index, int column) const
         }
     }
     case Kind::PackMember: {
-        const QVariantMap &infos = static_cast<const StoreLibraryValuePack *>(node->item)->infos();
+        const QVariantMap &infos = static_cast<const StoreLibraryValuePack *>(row.item)->infos();
         if (column == Name)
             return value(infos, kName);
         if (column == Format)
@@ -294,7 +435,8 @@ QString StoreResultModel::text(const QModelIndex &index, int column) const
 
 QVariant StoreResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
+    const Row *row = rowAt(index);
+    if (!row)
         return {};
     switch (role) {
     case Qt::ToolTipRole:
@@ -306,11 +448,16 @@ QVariant StoreResultModel::data(const QModelIndex &index, int role) const
                 label = StoreCharacterSets::shortText(label);
             return labels.join(QStringLiteral(", "));
         }
-        return text(index, index.column());
+        return text(*row, index.column());
     case Qt::DisplayRole:
-        return text(index, index.column());
+        return text(*row, index.column());
+    case Qt::AccessibleDescriptionRole:
+        // The open state a tree would report, for a reader.
+        if (index.column() == Name && itemIsExpandable(row->kind, row->item))
+            return itemIsOpen(row->kind, row->item) ? tr("expanded") : tr("collapsed");
+        return {};
     case Qt::FontRole:
-        if (kindAt(index) == Kind::Family) {
+        if (row->kind == Kind::Family) {
             QFont bold;
             bold.setBold(true);
             return bold;
@@ -321,8 +468,7 @@ QVariant StoreResultModel::data(const QModelIndex &index, int role) const
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case FeatureCodesRole: {
-        const Kind kind = kindAt(index);
-        if (index.column() != Features || (kind != Kind::Weight && kind != Kind::PackMember))
+        if (index.column() != Features || (row->kind != Kind::Weight && row->kind != Kind::PackMember))
             return {};
         const QVariantMap *infos = infosAt(index);
         return infos ? StoreCharacterSets::codes(infos->value(QStringLiteral("cf"))) : QStringList();
@@ -352,137 +498,63 @@ Qt::ItemFlags StoreResultModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!hasChildren(index))
-        flags |= Qt::ItemNeverHasChildren;
-    return flags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-QModelIndexList StoreResultModel::match(const QModelIndex &start, int role, const QVariant &value, int hits,
-                                        Qt::MatchFlags flags) const
-{
-    const Qt::MatchFlags plain = flags & ~(Qt::MatchWrap | Qt::MatchCaseSensitive);
-    if (role != Qt::DisplayRole || start.column() != Name || plain != Qt::MatchStartsWith
-        || (flags & Qt::MatchRecursive) || hits != 1)
-        return QAbstractItemModel::match(start, role, value, hits, flags);
-    const QString wanted = value.toString();
-    const Qt::CaseSensitivity cs = flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const QModelIndex parent = start.parent();
-    const int rows = rowCount(parent);
-    const int first = start.row();
-    const int passes = flags & Qt::MatchWrap ? 2 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int from = pass == 0 ? first : 0;
-        const int to = pass == 0 ? rows : first;
-        for (int row = from; row < to; ++row) {
-            const QModelIndex candidate = index(row, Name, parent);
-            const Row found = rowFor(candidate);
-            // A family's text begins with its name: most rows are decided by the name alone.
-            if (found.kind == Kind::Family) {
-                const QString &name = static_cast<const StoreLibraryFamily *>(found.item)->infos().value(kName).toString();
-                if (wanted.size() <= name.size()) {
-                    if (QStringView(name).left(wanted.size()).compare(wanted, cs) == 0)
-                        return {candidate};
-                    continue;
-                }
-            }
-            if (text(candidate, Name).startsWith(wanted, cs))
-                return {candidate};
-        }
-    }
-    return {};
-}
+// --- Sorting ---
 
 void StoreResultModel::sortWithParameters(const QVariantMap &parameters)
 {
     if (!m_root)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Persistent rows are found again by the item they show.
-    const QModelIndexList before = persistentIndexList();
-    QList<QPair<const void *, Kind>> items;
-    items.reserve(before.size());
-    for (const QModelIndex &index : before) {
-        const Node *node = nodeFor(index);
-        items.append({node ? node->item : nullptr, node ? node->kind : Kind::Root});
-    }
     m_root->sortFamilyWeightsWithParameters(parameters);
-    // Families and libraries keep their rows; the rows under families are made again.
-    std::vector<Node *> families;
-    const auto collect = [&families](Node *node) {
-        for (auto &child : node->children)
-            if (child && child->kind == Kind::Family)
-                families.push_back(child.get());
-    };
-    collect(m_rootNode.get());
-    for (auto &child : m_rootNode->children)
-        if (child && child->kind == Kind::Library)
-            collect(child.get());
-    for (Node *family : families)
-        family->children.clear();
-
+    // Only rows under a family move, and only within its rows: the rows of libraries and
+    // families keep their places, and every moved row is found again in its family's rows.
+    std::vector<Row> rows;
+    buildRows(rows, m_root.get(), m_toggled);
+    const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
-    for (int i = 0; i < before.size(); ++i) {
-        const QModelIndex &old = before.at(i);
-        const auto [item, kind] = items.at(i);
-        QModelIndex found;
-        if (kind == Kind::Weight || kind == Kind::PackMember) {
-            const StoreLibraryFamilyWeight *weight =
-                kind == Kind::Weight ? static_cast<const StoreLibraryFamilyWeight *>(item)
-                                     : static_cast<const StoreLibraryValuePack *>(item)->parent();
-            const QModelIndex family = old.parent().siblingAtColumn(0);
-            const QModelIndex familyRow = kind == Kind::Weight ? family : family.parent();
-            const auto *owner = static_cast<const StoreLibraryFamily *>(itemAt(familyRow));
-            int weightRow = -1;
-            for (size_t w = 0; owner && w < owner->weights().size(); ++w)
-                if (owner->weights()[w].get() == weight)
-                    weightRow = int(w);
-            const QModelIndex weightIndex = index(weightRow, 0, familyRow);
-            if (kind == Kind::Weight) {
-                found = weightIndex.siblingAtColumn(old.column());
-            } else {
-                const auto &pack = weight->valuePackContent();
-                for (size_t p = 0; p < pack.size(); ++p)
-                    if (pack[p].get() == item)
-                        found = index(int(p), old.column(), weightIndex);
-            }
+    for (const QModelIndex &old : before) {
+        const int oldRow = old.row();
+        const Row &was = m_rows[size_t(oldRow)];
+        int found = -1;
+        if (was.kind == Kind::Library || was.kind == Kind::Family) {
+            found = oldRow;
         } else {
-            found = index(old.row(), old.column(), old.parent());
+            int family = oldRow;
+            while (family > 0 && m_rows[size_t(family)].kind != Kind::Family)
+                --family;
+            for (int r = family + 1; size_t(r) < rows.size() && rows[size_t(r)].depth > rows[size_t(family)].depth; ++r)
+                if (rows[size_t(r)].item == was.item) {
+                    found = r;
+                    break;
+                }
         }
-        after.append(found);
+        after.append(found < 0 ? QModelIndex() : createIndex(found, old.column()));
     }
+    m_rows = std::move(rows);
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void StoreResultModel::sortedByRow(QModelIndexList &rows) const
+// --- Selections ---
+
+QList<int> StoreResultModel::sortedRows(const QModelIndexList &rows) const
 {
-    // Tree order: compare the chains of rows from the top.
-    const auto path = [](QModelIndex index) {
-        QList<int> out;
-        for (; index.isValid(); index = index.parent())
-            out.prepend(index.row());
-        return out;
-    };
-    QList<QPair<QList<int>, QModelIndex>> keyed;
-    QSet<QPair<const void *, int>> seen;
-    for (const QModelIndex &row : rows) {
-        const QModelIndex first = row.siblingAtColumn(0);
-        if (!first.isValid() || seen.contains({first.internalPointer(), first.row()}))
-            continue;
-        seen.insert({first.internalPointer(), first.row()});
-        keyed.append({path(first), first});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    rows.clear();
-    for (const auto &entry : keyed)
-        rows.append(entry.second);
+    QList<int> out;
+    out.reserve(rows.size());
+    for (const QModelIndex &row : rows)
+        if (rowAt(row))
+            out.append(row.row());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::vector<StoreSelectedFont> StoreResultModel::fontsForRows(QModelIndexList rows) const
 {
-    sortedByRow(rows);
     std::vector<StoreSelectedFont> fonts;
     QSet<const void *> seen;
     const auto addWeight = [&](const StoreLibraryFamilyWeight *weight) {
@@ -497,23 +569,20 @@ std::vector<StoreSelectedFont> StoreResultModel::fontsForRows(QModelIndexList ro
             fonts.push_back({weight, false, &weight->infos()});
         }
     };
-    for (const QModelIndex &row : std::as_const(rows)) {
-        const Row found = rowFor(row);
-        const Row *node = &found;
-        if (!node->item)
-            continue;
-        switch (node->kind) {
+    for (int r : sortedRows(rows)) {
+        const Row &row = m_rows[size_t(r)];
+        switch (row.kind) {
         case Kind::Family:
-            for (const auto &weight : static_cast<const StoreLibraryFamily *>(node->item)->weights())
+            for (const auto &weight : static_cast<const StoreLibraryFamily *>(row.item)->weights())
                 addWeight(weight.get());
             break;
         case Kind::Weight:
-            addWeight(static_cast<const StoreLibraryFamilyWeight *>(node->item));
+            addWeight(static_cast<const StoreLibraryFamilyWeight *>(row.item));
             break;
         case Kind::PackMember:
-            if (!seen.contains(node->item)) {
-                seen.insert(node->item);
-                const auto *member = static_cast<const StoreLibraryValuePack *>(node->item);
+            if (!seen.contains(row.item)) {
+                seen.insert(row.item);
+                const auto *member = static_cast<const StoreLibraryValuePack *>(row.item);
                 fonts.push_back({member, true, &member->infos()});
             }
             break;
@@ -526,18 +595,19 @@ std::vector<StoreSelectedFont> StoreResultModel::fontsForRows(QModelIndexList ro
 
 QString StoreResultModel::copyText(QModelIndexList rows) const
 {
-    sortedByRow(rows);
+    const QList<int> sorted = sortedRows(rows);
     QStringList lines;
-    for (const QModelIndex &row : std::as_const(rows)) {
-        if (kindAt(row) != Kind::Weight)
+    for (int r : sorted) {
+        const Row &row = m_rows[size_t(r)];
+        if (row.kind != Kind::Weight)
             continue;
-        const QVariantMap &infos = *infosAt(row);
+        const QVariantMap &infos = static_cast<const StoreLibraryFamilyWeight *>(row.item)->infos();
         lines.append(QStringLiteral("%1\t%2\t%3 %4")
                          .arg(value(infos, kName), value(infos, kFormat), value(infos, kPrice), m_currency));
     }
     // A line break after every line but the one of the last selected row.
     QString text = lines.join(QLatin1Char('\n'));
-    if (!lines.isEmpty() && !rows.isEmpty() && kindAt(rows.last()) != Kind::Weight)
+    if (!lines.isEmpty() && m_rows[size_t(sorted.last())].kind != Kind::Weight)
         text += QLatin1Char('\n');
     return text;
 }
@@ -545,31 +615,31 @@ QString StoreResultModel::copyText(QModelIndexList rows) const
 QModelIndexList StoreResultModel::familyIndexes() const
 {
     QModelIndexList out;
-    const int top = rowCount();
-    out.reserve(top);
-    for (int row = 0; row < top; ++row) {
-        const QModelIndex index = this->index(row, 0);
-        if (kindAt(index) == Kind::Family) {
-            out.append(index);
-        } else {
-            for (int f = 0, n = rowCount(index); f < n; ++f)
-                out.append(this->index(f, 0, index));
-        }
-    }
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].kind == Kind::Family)
+            out.append(createIndex(int(r), 0));
     return out;
 }
 
-QModelIndexList StoreResultModel::weightsWithMaterialNumbers(const QStringList &numbers) const
+QModelIndexList StoreResultModel::weightsWithMaterialNumbers(const QStringList &numbers)
 {
     const QSet<QString> wanted(numbers.cbegin(), numbers.cend());
     QModelIndexList out;
     if (wanted.isEmpty())
         return out;
-    for (const QModelIndex &family : familyIndexes())
-        for (int w = 0, n = rowCount(family); w < n; ++w) {
-            const QModelIndex weight = index(w, 0, family);
-            if (wanted.contains(value(*infosAt(weight), kMaterial)))
-                out.append(weight);
+    const auto matches = [&wanted](const StoreLibraryFamilyWeight *weight) {
+        return wanted.contains(value(weight->infos(), kMaterial));
+    };
+    // Rows opened here follow their family, so the walk meets them next.
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const Row row = m_rows[r];
+        if (row.kind == Kind::Weight && matches(static_cast<const StoreLibraryFamilyWeight *>(row.item))) {
+            out.append(createIndex(int(r), 0));
+        } else if (row.kind == Kind::Family && !itemIsOpen(row.kind, row.item)) {
+            const auto &weights = static_cast<const StoreLibraryFamily *>(row.item)->weights();
+            if (std::any_of(weights.begin(), weights.end(), [&](const auto &w) { return matches(w.get()); }))
+                setOpen(createIndex(int(r), 0), true);
         }
+    }
     return out;
 }

@@ -46,8 +46,8 @@ struct StoreFavorites : StoreTest
     QStringList familyNames()
     {
         QStringList names;
-        for (int row = 0; row < results().rowCount(); ++row)
-            names << results().index(row, 0).data().toString();
+        for (const QModelIndex &family : results().familyIndexes())
+            names << family.data().toString();
         return names;
     }
 
@@ -82,19 +82,19 @@ TEST(StoreFavoriteNumbers, RowsGiveTheirWeightsNumbersOnceInRowOrder)
     StoreResultModel model;
     model.setRootItem(catalogue());
     const QModelIndex aurelia = model.index(0, 0);
-    const QModelIndex brixton = model.index(1, 0);
     // Aurelia's weights as the model orders them, and the pack's first member.
     QModelIndex pack, regular;
-    for (int row = 0; row < model.rowCount(aurelia); ++row) {
-        const QModelIndex weight = model.index(row, 0, aurelia);
+    for (const QModelIndex &weight : model.rowsUnder(aurelia)) {
         if (model.infosAt(weight)->value("materialnr") == "1003")
             pack = weight;
         if (model.infosAt(weight)->value("materialnr") == "1001")
             regular = weight;
     }
     ASSERT_TRUE(pack.isValid() && regular.isValid());
-    const QModelIndex member = model.index(0, 0, pack);
+    model.setOpen(pack, true);
+    const QModelIndex member = model.rowsUnder(pack).value(0);
     ASSERT_EQ(model.kindAt(member), StoreResultModel::Kind::PackMember);
+    const QModelIndex brixton = model.familyIndexes().at(1);
 
     struct Case { const char *what; QModelIndexList rows; QStringList numbers; };
     const QList<Case> cases = {

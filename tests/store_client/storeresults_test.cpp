@@ -16,14 +16,23 @@ std::shared_ptr<StoreItem> catalogueRoot()
     return StoreItem::storeItemWithArray(StoreCatalogue::families());
 }
 
-QModelIndex rowNamed(const StoreResultModel &model, const QString &name, const QModelIndex &parent = {})
+// The first row of the name; a pack's members repeat their weights' names a level deeper.
+QModelIndex rowNamed(const StoreResultModel &model, const QString &name, int maxDepth = 1)
 {
-    for (int r = 0; r < model.rowCount(parent); ++r) {
-        const QModelIndex index = model.index(r, 0, parent);
-        if (index.data().toString() == name)
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex index = model.index(r, 0);
+        if (index.data().toString() == name && model.depthAt(index) <= maxDepth)
             return index;
     }
     return {};
+}
+
+QStringList shownNames(const StoreResultModel &model)
+{
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        out << model.index(r, 0).data().toString();
+    return out;
 }
 
 QStringList names(const std::vector<StoreSelectedFont> &fonts)
@@ -43,19 +52,29 @@ TEST(StoreResultModel, ShowsFamiliesWeightsAndPacksAndStaysConsistentThroughRese
     model.setCurrency("EUR");
     model.setRootItem(catalogueRoot());
     model.sortWithParameters(StoreSearch::SortSettings().parameters());
-    ASSERT_EQ(model.rowCount(), 3);
+    // Families open, each weight a row under its family; value packs first, packs closed.
+    EXPECT_EQ(shownNames(model),
+              QStringList({"Aurelia (Velmo Type)", "Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold",
+                           "Brixton Sans (Velmo Type)", "Brixton Sans Light", "Brixton Sans Black",
+                           "Corvid Serif (Northline)", "Corvid Serif Text"}));
+    EXPECT_EQ(model.familyIndexes().size(), 3);
 
     const QModelIndex aurelia = model.index(0, 0);
-    EXPECT_EQ(aurelia.data().toString(), "Aurelia (Velmo Type)");
     EXPECT_TRUE(aurelia.data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_EQ(model.rowCount(aurelia), 3);
-    // Value packs come first within a family.
-    const QModelIndex pack = model.index(0, 0, aurelia);
-    EXPECT_EQ(pack.data().toString(), "Aurelia Family Pack");
+    EXPECT_EQ(model.rowsUnder(aurelia).size(), 3);
+    EXPECT_EQ(model.depthAt(aurelia), 0);
+    const QModelIndex pack = model.rowsUnder(aurelia).first();
+    EXPECT_EQ(model.depthAt(pack), 1);
+    EXPECT_EQ(model.ownerRow(pack), aurelia);
     EXPECT_EQ(pack.siblingAtColumn(StoreResultModel::Format).data().toString(), QString());
-    EXPECT_EQ(model.rowCount(pack), 2);
-    EXPECT_EQ(model.index(0, StoreResultModel::Format, pack).data().toString(), "OpenType");
-    const QModelIndex regular = rowNamed(model, "Aurelia Regular", aurelia);
+    EXPECT_TRUE(model.isExpandable(pack));
+    EXPECT_FALSE(model.isOpen(pack));
+    EXPECT_TRUE(model.setOpen(pack, true));
+    ASSERT_EQ(model.rowsUnder(pack).size(), 2);
+    EXPECT_EQ(model.rowsUnder(pack).first().siblingAtColumn(StoreResultModel::Format).data().toString(), "OpenType");
+    EXPECT_EQ(model.depthAt(model.rowsUnder(pack).first()), 2);
+    const QModelIndex regular = rowNamed(model, "Aurelia Regular");
+    EXPECT_FALSE(model.isExpandable(regular));
     EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Price).data().toString(), "49.00 EUR");
     EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Features).data().toString(), "Latin, Kerning");
     EXPECT_EQ(regular.siblingAtColumn(StoreResultModel::Features).data(StoreResultModel::FeatureCodesRole).toStringList(),
@@ -67,8 +86,10 @@ TEST(StoreResultModel, ShowsFamiliesWeightsAndPacksAndStaysConsistentThroughRese
                   & Qt::AlignRight,
               Qt::AlignRight);
 
-    // A selected weight follows its item through a sort that moves it.
-    const QPersistentModelIndex kept(rowNamed(model, "Aurelia Bold", aurelia));
+    // A selected weight follows its item through a sort that moves it, with the pack open.
+    const QPersistentModelIndex kept(rowNamed(model, "Aurelia Bold"));
+    const QPersistentModelIndex member(model.rowsUnder(pack).last());
+    const QString memberName = member.data().toString();
     const int before = kept.row();
     StoreSearch::SortSettings sort;
     sort.namesDescending = true;
@@ -76,13 +97,95 @@ TEST(StoreResultModel, ShowsFamiliesWeightsAndPacksAndStaysConsistentThroughRese
     EXPECT_TRUE(kept.isValid());
     EXPECT_EQ(kept.data().toString(), "Aurelia Bold");
     EXPECT_NE(kept.row(), before);
+    EXPECT_EQ(member.data().toString(), memberName);
+    EXPECT_EQ(model.rowCount(), 11);
 
-    // The same root again changes nothing; another one replaces it; none empties the list.
+    // The same root again changes nothing; another one replaces it, its families open; none
+    // empties the list.
     model.setRootItem(model.rootItem());
+    EXPECT_EQ(model.rowCount(), 11);
     model.setRootItem(StoreItem::storeItemWithArray({StoreCatalogue::families().at(2)}));
-    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(shownNames(model), QStringList({"Corvid Serif (Northline)", "Corvid Serif Text"}));
     model.setRootItem(nullptr);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(StoreResultModel, OpeningAndClosingRowsMovesOnlyTheRowsUnderThemAndKeepsTreePlaces)
+{
+    StoreResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRootItem(catalogueRoot());
+    const QModelIndex aurelia = model.index(0, 0);
+    const QPersistentModelIndex black(rowNamed(model, "Brixton Sans Black"));
+    const QList<int> blackPlace = model.treePath(black);
+    EXPECT_EQ(blackPlace, QList<int>({1, 1}));
+    const QModelIndex pack = rowNamed(model, "Aurelia Family Pack");
+    model.setOpen(pack, true);
+    EXPECT_EQ(model.rowCount(), 11);
+
+    // Every shown row is found again by its place in the tree.
+    for (int r = 0; r < model.rowCount(); ++r)
+        EXPECT_EQ(model.rowForTreePath(model.treePath(model.index(r, 0))), model.index(r, 0)) << r;
+
+    // Closing the family takes its weights and the open pack's members; rows below follow.
+    EXPECT_EQ(aurelia.data(Qt::AccessibleDescriptionRole).toString(), "expanded");
+    EXPECT_TRUE(model.setOpen(aurelia, false));
+    EXPECT_FALSE(model.setOpen(aurelia, false));
+    EXPECT_EQ(aurelia.data(Qt::AccessibleDescriptionRole).toString(), "collapsed");
+    EXPECT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(black.row(), 3);
+    EXPECT_EQ(model.treePath(black), blackPlace);
+    EXPECT_EQ(model.rowForTreePath(blackPlace), QModelIndex(black));
+    EXPECT_FALSE(model.rowForTreePath({0, 1}).isValid()); // hidden
+    EXPECT_FALSE(model.rowForTreePath({5}).isValid());    // gone
+    EXPECT_FALSE(model.rowForTreePath({1, 7}).isValid());
+    EXPECT_FALSE(rowNamed(model, "Corvid Serif Text").data(Qt::AccessibleDescriptionRole).isValid());
+    // Opened again: the pack kept its own state.
+    EXPECT_TRUE(model.setOpen(aurelia, true));
+    EXPECT_EQ(model.rowCount(), 11);
+    EXPECT_EQ(model.rowsUnder(rowNamed(model, "Aurelia Family Pack")).size(), 2);
+    EXPECT_EQ(black.row(), 8);
+
+    // A weight not expandable does not open.
+    EXPECT_FALSE(model.setOpen(black, true));
+
+    // Type-to-select looks at the families only, from the row given, round to the top.
+    struct Case { int from; QString text; int row; };
+    const Case cases[] = {{0, "br", 6}, {0, "AUR", 0}, {1, "aur", 0}, {8, "c", 9}, {0, "Aurelia B", -1},
+                          {0, "Brixton Sans Light", -1}, {0, "", -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(model.topRowStartingWith(c.from, c.text), c.row) << c.text.toStdString();
+
+    // Found weights in a closed family: the family opens to show them.
+    model.setOpen(model.index(6, 0), false);
+    const QModelIndexList found = model.weightsWithMaterialNumbers({"2002", "1001"});
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].data().toString(), "Aurelia Regular");
+    EXPECT_EQ(found[1].data().toString(), "Brixton Sans Black");
+    EXPECT_TRUE(model.isOpen(model.index(6, 0)));
+
+    // A root of libraries: libraries closed, their families open once shown.
+    const QVariantList families = StoreCatalogue::families();
+    model.setRootItem(StoreItem::libraryStoreItemWithArray(
+        {QVariantMap{{"name", "Velmo Type"}, {"families", QVariantList{families[0], families[1]}}},
+         QVariantMap{{"name", "Northline"}, {"families", QVariantList{families[2]}}}}));
+    EXPECT_EQ(shownNames(model), QStringList({"Velmo Type", "Northline"}));
+    EXPECT_TRUE(model.setOpen(model.index(1, 0), true));
+    EXPECT_EQ(shownNames(model), QStringList({"Velmo Type", "Northline", "Corvid Serif (Northline)", "Corvid Serif Text"}));
+    EXPECT_EQ(model.treePath(model.index(3, 0)), QList<int>({1, 0, 0}));
+    EXPECT_EQ(model.rowForTreePath({1, 0, 0}), model.index(3, 0));
+    EXPECT_EQ(model.depthAt(model.index(3, 0)), 2);
+
+    // Rows made apart for a root (on a worker) are the ones the model makes; made for another
+    // root, they are not taken.
+    const std::shared_ptr<StoreItem> root = catalogueRoot();
+    StoreResultModel built, made, mismatched;
+    built.setRootItem(root);
+    made.setRootItem(root, StoreResultModel::outlineFor(root));
+    mismatched.setRootItem(root, StoreResultModel::outlineFor(catalogueRoot()));
+    EXPECT_EQ(built.rowCount(), 9);
+    EXPECT_EQ(shownNames(made), shownNames(built));
+    EXPECT_EQ(shownNames(mismatched), shownNames(built));
 }
 
 TEST(StoreResultModel, SelectionsCollectEachFontOnceAndCopyOneLinePerWeight)
@@ -91,9 +194,9 @@ TEST(StoreResultModel, SelectionsCollectEachFontOnceAndCopyOneLinePerWeight)
     model.setCurrency("EUR");
     model.setRootItem(catalogueRoot());
     const QModelIndex aurelia = model.index(0, 0);
-    const QModelIndex pack = rowNamed(model, "Aurelia Family Pack", aurelia);
-    const QModelIndex regular = rowNamed(model, "Aurelia Regular", aurelia);
-    const QModelIndex bold = rowNamed(model, "Aurelia Bold", aurelia);
+    const QModelIndex pack = rowNamed(model, "Aurelia Family Pack");
+    const QModelIndex regular = rowNamed(model, "Aurelia Regular");
+    const QModelIndex bold = rowNamed(model, "Aurelia Bold");
 
     // A family gives its weights, a pack its members instead of itself; the weight selected
     // with its family comes once.
@@ -107,7 +210,7 @@ TEST(StoreResultModel, SelectionsCollectEachFontOnceAndCopyOneLinePerWeight)
     // Lines in row order whatever the selection order; no break after the last selected row.
     EXPECT_EQ(model.copyText({bold, aurelia, regular}),
               "Aurelia Regular\tOpenType\t49.00 EUR\nAurelia Bold\tOpenType\t49.00 EUR");
-    const QModelIndex brixton = model.index(1, 0);
+    const QModelIndex brixton = rowNamed(model, "Brixton Sans (Velmo Type)");
     EXPECT_EQ(model.copyText({regular, brixton}), "Aurelia Regular\tOpenType\t49.00 EUR\n");
 
     const QModelIndexList found = model.weightsWithMaterialNumbers({"2002", "3001", "9999"});
@@ -243,7 +346,7 @@ TEST(StorePreviewPager, SelectionsBecomeTilesTenToAPage)
     StoreResultModel model;
     model.setRootItem(catalogueRoot());
     const QModelIndex aurelia = model.index(0, 0);
-    const QModelIndex brixton = model.index(1, 0);
+    const QModelIndex brixton = rowNamed(model, "Brixton Sans (Velmo Type)");
     StorePreview::Settings settings;
     StorePreview::Pager pager;
 

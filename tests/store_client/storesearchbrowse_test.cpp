@@ -53,21 +53,19 @@ TEST_F(StoreWindowController, TextSearchFillsTheResultListAndNothingFoundKeepsIt
     EXPECT_EQ(request.field("data[name]"), "1");
     EXPECT_EQ(request.field("data[family]"), "1");
     EXPECT_EQ(request.field("data[designer]"), "0");
-    ASSERT_EQ(store.resultModel().rowCount(), 2);
-    EXPECT_EQ(store.resultModel().index(1, 0).data().toString(), "Corvid Serif (Northline)");
+    ASSERT_EQ(store.resultModel().familyIndexes().size(), 2);
+    EXPECT_EQ(store.resultModel().familyIndexes().at(1).data().toString(), "Corvid Serif (Northline)");
     EXPECT_GE(wanted.count(), 1);
     // The reply's currency reaches the price column; the buttons are back.
-    EXPECT_EQ(store.resultModel()
-                  .index(0, StoreResultModel::Price, store.resultModel().index(1, 0))
-                  .data()
-                  .toString(),
+    const QModelIndex corvid = store.resultModel().familyIndexes().at(1);
+    EXPECT_EQ(store.resultModel().rowsUnder(corvid).first().siblingAtColumn(StoreResultModel::Price).data().toString(),
               "59.00 EUR");
     EXPECT_TRUE(store.searchForm().searchEnabled());
     EXPECT_FALSE(store.searchForm().cancelEnabled());
 
     search(StoreSearchForm::Text, "zebra");
     EXPECT_EQ(prompt.alerts, QStringList({"Nothing Found"}));
-    EXPECT_EQ(store.resultModel().rowCount(), 2);
+    EXPECT_EQ(store.resultModel().familyIndexes().size(), 2);
 
     // A text that looks like more fields is sent as one value.
     search(StoreSearchForm::Text, "brix&data[search]=x");
@@ -94,13 +92,13 @@ TEST_F(StoreWindowController, PostScriptSearchSelectsTheFoundWeightAndDamagedRep
     const StoreService::Request family = service.requestsWithCode(100).last();
     EXPECT_EQ(family.field("data[name]"), "0");
     EXPECT_EQ(family.field("data[family]"), "1");
-    ASSERT_EQ(store.resultModel().rowCount(), 1);
+    ASSERT_EQ(store.resultModel().familyIndexes().size(), 1);
 
     // A reply that is no property list: "Store Unavailable", the list stays.
     service.setFailure(100, StoreService::Failure::HtmlPage);
     search(StoreSearchForm::Text, "aurelia");
     EXPECT_TRUE(prompt.alerts.contains("Store Unavailable"));
-    EXPECT_EQ(store.resultModel().rowCount(), 1);
+    EXPECT_EQ(store.resultModel().familyIndexes().size(), 1);
     // A cancelled search ends and gives the buttons back.
     service.setFailure(100, StoreService::Failure::Hold);
     store.searchTextChanged(StoreSearchForm::Text, "aurelia");
@@ -124,12 +122,12 @@ TEST_F(StoreWindowController, LinksSearchOrRequestAndShortTermsWarn)
     EXPECT_EQ(service.requestsWithCode(100).value(0).field("data[search]"), "brixton");
     EXPECT_EQ(store.searchForm().text(StoreSearchForm::Text), "brixton");
     EXPECT_EQ(store.topView(), StoreController::SearchForm);
-    ASSERT_EQ(store.resultModel().rowCount(), 1);
+    ASSERT_EQ(store.resultModel().familyIndexes().size(), 1);
 
     store.handleRequestedURL("req=2&id=103&s=Serif");
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(service.requestsWithCode(202).value(0).field("data[familyid]"), "103");
-    ASSERT_EQ(store.resultModel().rowCount(), 1);
+    ASSERT_EQ(store.resultModel().familyIndexes().size(), 1);
     EXPECT_EQ(store.resultModel().index(0, 0).data().toString(), "Corvid Serif (Northline)");
     store.handleRequestedURL("req=2&id=103&s=Serif&data[x]=1");
     EXPECT_FALSE(store.requestRunning());
@@ -168,7 +166,7 @@ TEST_F(StoreWindowController, BrowserLoadsEachColumnOnceAndSelectedFamiliesInOne
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(service.requestsWithCode(202).size(), 1);
     EXPECT_EQ(service.requestsWithCode(202).first().field("data[familyid]"), "101,102");
-    EXPECT_EQ(store.browserResultModel().rowCount(), 2);
+    EXPECT_EQ(store.browserResultModel().familyIndexes().size(), 2);
     // The families' weights fill the preview at once, the pack by its members and a name once.
     QStringList titles;
     for (const StorePreview::Entry &entry : store.pager().entries())
@@ -197,7 +195,7 @@ TEST_F(StoreWindowController, RepliesOfTheWrongShapeGiveEmptyListsAndKeepEveryth
     service.setReply(312, {{"status", StoreService::status(0)},
                            {"subgroups", QVariantList{"text", 3, QVariantMap{{"name", "Only"}, {"code", "x"}}}}});
     search(StoreSearchForm::Text, "anything");
-    EXPECT_EQ(store.resultModel().rowCount(), 0);
+    EXPECT_EQ(store.resultModel().familyIndexes().size(), 0);
     store.initialBrowserLoad();
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(store.browserModel().rowCount(), 1);
@@ -277,8 +275,7 @@ TEST_F(StoreWindowController, ChoosingAWeightLoadsItsMoreInformationPageOnce)
     store.setRootItem(StoreItem::storeItemWithArray({family}), false);
     const QModelIndex familyRow = store.resultModel().index(0, 0);
     QModelIndex withInfo;
-    for (int r = 0; r < store.resultModel().rowCount(familyRow); ++r) {
-        const QModelIndex row = store.resultModel().index(r, 0, familyRow);
+    for (const QModelIndex &row : store.resultModel().rowsUnder(familyRow)) {
         if (!store.resultModel().infosAt(row)->value("info").toString().isEmpty())
             withInfo = row;
     }

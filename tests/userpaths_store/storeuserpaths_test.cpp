@@ -37,6 +37,7 @@
 #include "store/widgets/storewindow.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -113,6 +114,16 @@ void type(const QString &text)
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(focused(), key, modifiers);
+}
+
+// The family rows a store list shows, by name.
+QStringList familiesShown(QTreeView *list)
+{
+    QStringList names;
+    if (auto *model = qobject_cast<StoreResultModel *>(list->model()))
+        for (const QModelIndex &family : model->familyIndexes())
+            names << family.data().toString();
+    return names;
 }
 
 QVariantMap orders()
@@ -296,18 +307,19 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
         EXPECT_TRUE(store->searchButton()->isEnabled());
         press(Qt::Key_Return);
         QTreeView *results = store->resultList();
-        ASSERT_TRUE(waitFor([&] { return results->model()->rowCount() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return familiesShown(results).size() == 1; }));
         EXPECT_EQ(service.requestsWithCode(100).value(0).field("data[search]"), QStringLiteral("aurelia"));
+        auto *resultModel = static_cast<StoreResultModel *>(results->model());
         const QModelIndex family = results->model()->index(0, 0);
         EXPECT_EQ(family.data().toString(), QStringLiteral("Aurelia (Velmo Type)"));
-        EXPECT_TRUE(results->isExpanded(family));
+        EXPECT_TRUE(resultModel->isOpen(family));
 
         // A click on the Name column's title turns the weights' order round, and is kept.
         QHeaderView *header = results->header();
         const auto weightNames = [&] {
             QStringList names;
-            for (int row = 0; row < results->model()->rowCount(family); ++row)
-                names << results->model()->index(row, 0, family).data().toString();
+            for (const QModelIndex &weight : resultModel->rowsUnder(family))
+                names << weight.data().toString();
             return names;
         };
         EXPECT_EQ(weightNames(), QStringList({"Aurelia Family Pack", "Aurelia Regular", "Aurelia Bold"}));
@@ -322,7 +334,7 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
 
         // The features column shows a weight's codes as pictures; a click on one explains it.
         const QModelIndex regularFeatures =
-            results->model()->index(1, StoreResultModel::Features, family);
+            resultModel->rowsUnder(family).value(1).siblingAtColumn(StoreResultModel::Features);
         ASSERT_EQ(regularFeatures.siblingAtColumn(0).data().toString(), QStringLiteral("Aurelia Regular"));
         results->scrollTo(regularFeatures);
         const QRect cell = results->visualRect(regularFeatures);
@@ -390,7 +402,7 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
         EXPECT_EQ(focused(), second);
         type(QStringLiteral("br"));
         QTreeView *families = store->browserResultList();
-        ASSERT_TRUE(waitFor([&] { return families->isVisible() && families->model()->rowCount() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return families->isVisible() && familiesShown(families).size() == 1; }));
         EXPECT_EQ(families->model()->index(0, 0).data().toString(), QStringLiteral("Brixton Sans (Velmo Type)"));
         EXPECT_EQ(service.requestsWithCode(202).value(0).field("data[familyid]"), QStringLiteral("102"));
         ASSERT_TRUE(waitFor([&] {
@@ -410,10 +422,132 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
         // A store link from a web page or another program searches the store.
         AppController::sharedController().handleURLEvent(QStringLiteral("tpx://search/corvid/"));
         ASSERT_TRUE(waitFor([&] {
-            return results->isVisible() && results->model()->rowCount() == 1
-                   && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
+            return results->isVisible() && familiesShown(results) == QStringList{QStringLiteral("Corvid Serif (Northline)")};
         }));
         EXPECT_EQ(store->searchField()->text(), QStringLiteral("corvid"));
+    });
+}
+
+TEST(StoreUserPaths, TheResultListOpensAndClosesFamiliesByTheirTrianglesAndArrowKeysKeepingTheSelection)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreCatalogue::serve(service);
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
+        ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("aurelia corvid"));
+        press(Qt::Key_Return);
+        auto *results = qobject_cast<StoreOutlineView *>(store->resultList());
+        ASSERT_TRUE(results);
+        auto *model = static_cast<StoreResultModel *>(results->model());
+        StoreController &controller = StoreController::sharedController();
+        ASSERT_TRUE(waitFor([&] { return familiesShown(results).size() == 2 && !controller.requestRunning(); }));
+        const auto shown = [&] {
+            QStringList names;
+            for (int row = 0; row < model->rowCount(); ++row)
+                names << model->index(row, 0).data().toString();
+            return names;
+        };
+        const QStringList aureliaRows{QStringLiteral("Aurelia (Velmo Type)"), QStringLiteral("Aurelia Family Pack"),
+                                      QStringLiteral("Aurelia Regular"), QStringLiteral("Aurelia Bold")};
+        const QStringList corvidRows{QStringLiteral("Corvid Serif (Northline)"), QStringLiteral("Corvid Serif Text")};
+        EXPECT_EQ(shown(), aureliaRows + corvidRows);
+        const QModelIndex aurelia = model->index(0, 0);
+        const auto selectedNames = [&] {
+            QStringList names;
+            for (const QModelIndex &row : results->selectionModel()->selectedRows())
+                names << row.data().toString();
+            return names;
+        };
+        // What a screen reader hears of a row's open state.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(results);
+        ASSERT_TRUE(list && list->tableInterface());
+        const auto heard = [&](int row) {
+            QAccessibleInterface *cell = list->tableInterface()->cellAt(row, 0);
+            return cell ? cell->text(QAccessible::Description) : QStringLiteral("(no cell)");
+        };
+        EXPECT_EQ(heard(0), QStringLiteral("expanded"));
+        EXPECT_EQ(heard(2), QString());
+
+        // Corvid's weight chosen with a click; a click on Aurelia's triangle closes Aurelia, and
+        // the chosen weight stays chosen where it now stands.
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(model->index(5, 0)).center());
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Corvid Serif Text")});
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("3001")});
+        const QRect triangle = results->disclosureRect(aurelia);
+        EXPECT_TRUE(results->visualRect(aurelia).contains(triangle));
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, triangle.center());
+        EXPECT_EQ(shown(), QStringList{aureliaRows.first()} + corvidRows);
+        EXPECT_EQ(heard(0), QStringLiteral("collapsed"));
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Corvid Serif Text")});
+        EXPECT_EQ(results->selectionModel()->selectedRows().value(0).row(), 2);
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("3001")});
+        // Opened again the same way, the weight still chosen.
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->disclosureRect(aurelia).center());
+        EXPECT_EQ(shown(), aureliaRows + corvidRows);
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Corvid Serif Text")});
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("3001")});
+
+        // From the keyboard, as in a tree: Left closes the family, Right opens it, Right again
+        // steps into it, Right opens the pack there, Left closes it, Left goes up to the family.
+        results->setFocus();
+        EXPECT_EQ(focused(), results);
+        press(Qt::Key_Home);
+        EXPECT_EQ(selectedNames(), QStringList{aureliaRows.first()});
+        press(Qt::Key_Left);
+        EXPECT_EQ(shown(), QStringList{aureliaRows.first()} + corvidRows);
+        EXPECT_EQ(selectedNames(), QStringList{aureliaRows.first()});
+        EXPECT_EQ(controller.selectedMaterialNumbers().size(), 3);
+        press(Qt::Key_Right);
+        EXPECT_EQ(shown(), aureliaRows + corvidRows);
+        EXPECT_EQ(results->currentIndex().row(), 0);
+        press(Qt::Key_Right);
+        EXPECT_EQ(results->currentIndex().row(), 1);
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Aurelia Family Pack")});
+        press(Qt::Key_Right);
+        EXPECT_EQ(model->rowsUnder(model->index(1, 0)).size(), 2);
+        EXPECT_EQ(shown().size(), 8);
+        press(Qt::Key_Left);
+        EXPECT_EQ(shown(), aureliaRows + corvidRows);
+        press(Qt::Key_Left);
+        EXPECT_EQ(results->currentIndex().row(), 0);
+        EXPECT_EQ(selectedNames(), QStringList{aureliaRows.first()});
+        // A weight current while its family closes hands its place to the family.
+        press(Qt::Key_Down, Qt::ControlModifier);
+        press(Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(results->currentIndex().row(), 2);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->disclosureRect(aurelia).center());
+        EXPECT_EQ(results->currentIndex().row(), 0);
+        EXPECT_EQ(shown(), QStringList{aureliaRows.first()} + corvidRows);
+
+        // A click on the Name title turns the weights round: the chosen weight moves, and what
+        // the store acts on (cart, favourites, preview) is still that weight.
+        press(Qt::Key_Right);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(model->index(2, 0)).center());
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Aurelia Regular")});
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("1001")});
+        QHeaderView *header = results->header();
+        const QPoint nameTitle(header->sectionViewportPosition(0) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameTitle);
+        EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("Aurelia Regular"));
+        EXPECT_EQ(selectedNames(), QStringList{QStringLiteral("Aurelia Regular")});
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("1001")});
+        ASSERT_EQ(controller.pager().entries().size(), 1u);
+        EXPECT_EQ(controller.pager().entries().front().title, QStringLiteral("Aurelia Regular"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameTitle);
+        EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Aurelia Regular"));
+        EXPECT_EQ(controller.selectedMaterialNumbers(), QStringList{QStringLiteral("1001")});
+        EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
     });
 }
 
@@ -642,8 +776,8 @@ TEST(StoreUserPaths, ADoubleClickedResultShowsItsInformationAndBecomesAFavourite
         press(Qt::Key_Return);
         QTreeView *results = store->resultList();
         ASSERT_TRUE(waitFor([&] {
-            return service.requestsWithCode(100).size() == 1 && results->model()->rowCount() == 1
-                   && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
+            return service.requestsWithCode(100).size() == 1
+                   && familiesShown(results) == QStringList{QStringLiteral("Corvid Serif (Northline)")};
         }));
 
         // A double click on the family opens the information of its weight.
@@ -708,8 +842,7 @@ TEST(StoreUserPaths, ADoubleClickedResultShowsItsInformationAndBecomesAFavourite
         show->trigger();
         ASSERT_TRUE(waitFor([&] {
             return service.requestsWithCode(20).size() == 1 && results->isVisible()
-                   && results->model()->rowCount() == 1
-                   && results->model()->index(0, 0).data().toString() == QStringLiteral("Corvid Serif (Northline)");
+                   && familiesShown(results) == QStringList{QStringLiteral("Corvid Serif (Northline)")};
         }));
         EXPECT_FALSE(store->searchField()->isVisible());
 
@@ -832,7 +965,7 @@ TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndFort
         press(Qt::Key_Return);
         QTreeView *results = store->resultList();
         StoreController &controller = StoreController::sharedController();
-        ASSERT_TRUE(waitFor([&] { return results->model()->rowCount() == 1 && !controller.requestRunning(); }));
+        ASSERT_TRUE(waitFor([&] { return familiesShown(results).size() == 1 && !controller.requestRunning(); }));
         const QModelIndex family = results->model()->index(0, 0);
 
         // Nothing chosen: the selection's buttons and commands wait.
@@ -931,8 +1064,7 @@ TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndFort
         main.validateAll();
         main.actionNamed(QStringLiteral("storeShow:"))->trigger();
         ASSERT_TRUE(waitFor([&] { return store->searchField()->isVisible(); }));
-        ASSERT_EQ(results->model()->rowCount(), 1);
-        EXPECT_EQ(results->model()->index(0, 0).data().toString(), QStringLiteral("Corvid Serif (Northline)"));
+        ASSERT_EQ(familiesShown(results), QStringList{QStringLiteral("Corvid Serif (Northline)")});
         EXPECT_EQ(results->selectionModel()->selectedRows().value(0), results->model()->index(0, 0));
         EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
         StoreSignInController::sharedController().signOff();

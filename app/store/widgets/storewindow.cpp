@@ -21,7 +21,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -31,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -120,9 +123,192 @@ QAbstractItemView *StoreBrowserView::createColumn(const QModelIndex &rootIndex)
 
 // --- Lists ---
 
+namespace {
+
+// The triangle's box in a name cell: one indentation step per level, the text after it.
+QRect disclosureBox(const QRect &cell, int depth, int indentation, Qt::LayoutDirection direction)
+{
+    const QRect box(cell.left() + depth * indentation, cell.top(), indentation, cell.height());
+    return QStyle::visualRect(direction, cell, box);
+}
+
+// The name column of the store's lists: the row's indentation, its triangle when it has rows
+// under it, then the name.
+class StoreOutlineNameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *model = qobject_cast<const StoreResultModel *>(index.model());
+        const auto *view = qobject_cast<const QTreeView *>(option.widget);
+        if (!model || !view) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyle *style = view->style();
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        // The row's background (and selection) under the indentation too.
+        QStyleOptionViewItem background(opt);
+        background.text.clear();
+        background.icon = QIcon();
+        background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+
+        const int depth = model->depthAt(index);
+        const QRect box = disclosureBox(opt.rect, depth, view->indentation(), opt.direction);
+        if (model->isExpandable(index)) {
+            QStyleOption branch;
+            branch.rect = box;
+            branch.palette = opt.palette;
+            branch.direction = opt.direction;
+            branch.state = QStyle::State_Item | QStyle::State_Children
+                           | (opt.state & (QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active));
+            if (model->isOpen(index))
+                branch.state |= QStyle::State_Open;
+            style->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, view);
+        }
+        // The name after the triangle, its background already drawn.
+        const int indent = (depth + 1) * view->indentation();
+        if (opt.direction == Qt::RightToLeft)
+            opt.rect.setRight(opt.rect.right() - indent);
+        else
+            opt.rect.setLeft(opt.rect.left() + indent);
+        opt.backgroundBrush = Qt::NoBrush;
+        opt.palette.setBrush(QPalette::Highlight, Qt::transparent);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const auto *model = qobject_cast<const StoreResultModel *>(index.model());
+        const auto *view = qobject_cast<const QTreeView *>(option.widget);
+        if (model && view)
+            size.rwidth() += (model->depthAt(index) + 1) * view->indentation();
+        return size;
+    }
+};
+
+} // namespace
+
+StoreOutlineView::StoreOutlineView(QWidget *parent) : QTreeView(parent)
+{
+    // The model's rows are flat; the triangles and the indentation are drawn per row.
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setItemDelegateForColumn(StoreResultModel::Name, new StoreOutlineNameDelegate(this));
+}
+
+StoreResultModel *StoreOutlineView::outline() const
+{
+    return qobject_cast<StoreResultModel *>(model());
+}
+
+QRect StoreOutlineView::disclosureRect(const QModelIndex &index) const
+{
+    const StoreResultModel *model = outline();
+    if (!model || !index.isValid())
+        return {};
+    const QModelIndex name = index.siblingAtColumn(StoreResultModel::Name);
+    return disclosureBox(visualRect(name), model->depthAt(name), indentation(), layoutDirection());
+}
+
+QModelIndex StoreOutlineView::disclosureAt(const QPoint &point) const
+{
+    const StoreResultModel *model = outline();
+    const QModelIndex index = indexAt(point);
+    if (!model || !index.isValid() || !model->isExpandable(index))
+        return {};
+    return disclosureRect(index).contains(point) ? index.siblingAtColumn(StoreResultModel::Name) : QModelIndex();
+}
+
+void StoreOutlineView::setRowOpen(const QModelIndex &index, bool open)
+{
+    StoreResultModel *model = outline();
+    if (!model || !index.isValid())
+        return;
+    const QModelIndex row = index.siblingAtColumn(StoreResultModel::Name);
+    if (!open) {
+        // A current row about to be hidden hands its place to the row closed, as in a tree.
+        for (QModelIndex at = model->ownerRow(currentIndex()); at.isValid(); at = model->ownerRow(at))
+            if (at.row() == row.row()) {
+                selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+                break;
+            }
+    }
+    model->setOpen(row, open);
+}
+
+void StoreOutlineView::moveCurrentTo(const QModelIndex &index, const QEvent *event)
+{
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, selectionCommand(index, event));
+    scrollTo(index);
+}
+
+void StoreOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    StoreResultModel *model = outline();
+    const QModelIndex current = currentIndex().siblingAtColumn(StoreResultModel::Name);
+    if (model && current.isValid()) {
+        const bool expandable = model->isExpandable(current);
+        const bool open = model->isOpen(current);
+        const bool reversed = layoutDirection() == Qt::RightToLeft;
+        const int key = event->key();
+        const bool right = key == (reversed ? Qt::Key_Left : Qt::Key_Right);
+        const bool left = key == (reversed ? Qt::Key_Right : Qt::Key_Left);
+        if ((right || key == Qt::Key_Plus) && expandable && !open) {
+            setRowOpen(current, true);
+            return;
+        }
+        if (right && expandable && open) {
+            // Into the rows under it.
+            moveCurrentTo(model->index(current.row() + 1, 0), event);
+            return;
+        }
+        if ((left || key == Qt::Key_Minus) && expandable && open) {
+            setRowOpen(current, false);
+            return;
+        }
+        if (left && model->ownerRow(current).isValid()) {
+            moveCurrentTo(model->ownerRow(current), event);
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void StoreOutlineView::mousePressEvent(QMouseEvent *event)
+{
+    // A click on a triangle opens or closes its row and leaves the selection alone.
+    if (event->button() == Qt::LeftButton) {
+        if (const QModelIndex row = disclosureAt(event->position().toPoint()); row.isValid()) {
+            setRowOpen(row, !outline()->isOpen(row));
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void StoreOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second click of a quick pair on a triangle counts as a click, not as opening the fonts.
+    if (event->button() == Qt::LeftButton && disclosureAt(event->position().toPoint()).isValid()) {
+        mousePressEvent(event);
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
 void StoreOutlineView::keyboardSearch(const QString &search)
 {
-    if (!model() || search.isEmpty())
+    StoreResultModel *model = outline();
+    if (!model || search.isEmpty())
         return;
     if (!m_lastKey.isValid() || m_lastKey.elapsed() > QApplication::keyboardInputInterval())
         m_typed.clear();
@@ -131,20 +317,21 @@ void StoreOutlineView::keyboardSearch(const QString &search)
     const bool repeat = m_typed.size() == 1 && search == m_typed;
     if (!repeat)
         m_typed += search;
+    // From the family (or library) of the current row.
     QModelIndex top = currentIndex().siblingAtColumn(0);
-    while (top.parent().isValid())
-        top = top.parent();
+    while (model->ownerRow(top).isValid())
+        top = model->ownerRow(top);
     int from = top.isValid() ? top.row() : 0;
     if (repeat || m_typed.size() == 1)
         ++from;
-    if (from >= model()->rowCount())
+    if (from >= model->rowCount())
         from = 0;
-    const QModelIndexList found = model()->match(model()->index(from, 0), Qt::DisplayRole, m_typed, 1,
-                                                 Qt::MatchStartsWith | Qt::MatchWrap);
-    if (found.isEmpty())
+    const int found = model->topRowStartingWith(from, m_typed);
+    if (found < 0)
         return;
-    setCurrentIndex(found.first());
-    scrollTo(found.first(), QAbstractItemView::PositionAtTop);
+    const QModelIndex row = model->index(found, 0);
+    setCurrentIndex(row);
+    scrollTo(row, QAbstractItemView::PositionAtTop);
 }
 
 // --- Preview tiles ---
@@ -355,7 +542,6 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     });
     connect(&controller, &StoreController::statusMessage, m_status, &QLabel::setText);
     connect(&controller, &StoreController::busyChanged, m_progress, &QWidget::setVisible);
-    connect(&controller, &StoreController::rootShown, this, &StoreWindow::showRoot);
     // The web pages' views come with their first page, so the web engine loads only then.
     connect(&controller, &StoreController::webPageWanted, this, [this](StoreController::ViewType view, const QUrl &page) {
         const auto isStoreAddress = [this](const QUrl &url) { return m_controller.isStoreAddress(url); };
@@ -499,6 +685,11 @@ QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
     header->setSortIndicatorClearable(false);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, list] { listSelectionChanged(list); });
+    // Rows opened, closed or sorted move the selected rows without changing the selection.
+    const auto moved = [this, list, &model] { m_controller.listRowsMoved(model, list->selectionModel()->selectedRows()); };
+    connect(&model, &QAbstractItemModel::rowsInserted, this, moved);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, moved);
     // A double click opens the information of the fonts chosen.
     list->setExpandsOnDoubleClick(false);
     connect(list, &QTreeView::doubleClicked, this, [list] {
@@ -725,17 +916,6 @@ void StoreWindow::syncSearchForm()
     }
     m_search->setEnabled(form.searchEnabled());
     m_cancel->setEnabled(form.cancelEnabled());
-}
-
-void StoreWindow::showRoot(bool browserList)
-{
-    QTreeView *list = browserList ? m_families : m_results;
-    StoreResultModel &model = browserList ? m_controller.browserResultModel() : m_controller.resultModel();
-    // Families open, their weights' packs closed; one layout pass for all of them.
-    list->setUpdatesEnabled(false);
-    for (const QModelIndex &family : model.familyIndexes())
-        list->expand(family);
-    list->setUpdatesEnabled(true);
 }
 
 StoreWebPageView *StoreWindow::webPageView(int view) const

@@ -58,16 +58,33 @@ private:
     QPersistentModelIndex m_typed;
 };
 
-// The store's font lists: typing selects the first family whose name begins with the typed
-// text, looked up in the model rather than row by row through the shown weights.
+// The store's font lists over the flat rows of a `StoreResultModel`: the view draws each
+// row's disclosure triangle and indentation from the model's depth and open state, and opens
+// and closes rows as a tree does (a click on the triangle, Right and Left, + and -). Typing
+// selects the first family whose name begins with the typed text, looked up in the model
+// rather than row by row through the shown weights.
 class StoreOutlineView : public QTreeView
 {
     Q_OBJECT
 public:
-    using QTreeView::QTreeView;
+    explicit StoreOutlineView(QWidget *parent = nullptr);
     void keyboardSearch(const QString &search) override;
+    // Where a row's triangle is drawn and clicked, in viewport coordinates.
+    QRect disclosureRect(const QModelIndex &index) const;
+    // Opens or closes a row; a current row it hides hands its place to it.
+    void setRowOpen(const QModelIndex &index, bool open);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    StoreResultModel *outline() const;
+    // The expandable row whose triangle is at the point, if any.
+    QModelIndex disclosureAt(const QPoint &point) const;
+    void moveCurrentTo(const QModelIndex &index, const QEvent *event);
+
     QString m_typed;
     QElapsedTimer m_lastKey;
 };
@@ -149,7 +166,6 @@ private:
     QTreeView *buildList(StoreResultModel &model, const QString &name);
     void applyLayout();
     void syncSearchForm();
-    void showRoot(bool browserList);
     void rebuildTiles();
     void listSelectionChanged(QTreeView *list);
     void copySelection(QTreeView *list);
