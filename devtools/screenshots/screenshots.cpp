@@ -571,7 +571,6 @@ void saveStoreWindow(const QString &output)
     controller.addCurrentState();
     controller.searchTextChanged(StoreSearchForm::Text, QStringLiteral("vellum quarry"));
     controller.resultModel().setRootItem(StoreItem::storeItemWithArray(storeFamilies()));
-    store.resultList()->expandAll();
     store.resultList()->selectionModel()->select(
         controller.resultModel().index(0, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -599,7 +598,6 @@ void saveStoreWindow(const QString &output)
     browser.setChildren(browser.index(1, 0), {group("Vellum Serif", "101", ""), group("Quarry Sans", "102", "")});
     store.browser()->setCurrentIndex(browser.index(0, 0, browser.index(1, 0)));
     controller.browserResultModel().setRootItem(StoreItem::storeItemWithArray({storeFamilies().first()}));
-    store.browserResultList()->expandAll();
     QApplication::processEvents();
     save(&store, output, QStringLiteral("store-browse"));
 }
