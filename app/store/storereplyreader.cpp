@@ -160,46 +160,47 @@ bool unescape(std::vector<char> &text, size_t &length)
     return true;
 }
 
-int8_t base64Digit(unsigned char c)
+// -1: not in the alphabet (skipped); -2: the padding "=", which counts as a place.
+int base64Digit(unsigned char c)
 {
     if (c >= 'A' && c <= 'Z')
-        return int8_t(c - 'A');
+        return c - 'A';
     if (c >= 'a' && c <= 'z')
-        return int8_t(c - 'a' + 26);
+        return c - 'a' + 26;
     if (c >= '0' && c <= '9')
-        return int8_t(c - '0' + 52);
+        return c - '0' + 52;
     if (c == '+')
         return 62;
     if (c == '/')
         return 63;
+    if (c == '=')
+        return -2;
     return -1;
 }
 
-// Base64 read in whitespace-separated runs of whole four-character groups; a character
-// outside the alphabet ("=" among them) drops the byte it would end.
+// Base64 as the library reads it: characters outside the alphabet are skipped, every four
+// places give up to three bytes (a byte touching a padded place is dropped), and a
+// trailing incomplete group gives nothing.
 QByteArray base64(const char *text, size_t length)
 {
     QByteArray out;
     out.reserve(qsizetype(length / 4 * 3 + 3));
-    size_t at = 0;
-    while (at < length) {
-        while (at < length && isSpace(text[at]))
-            ++at;
-        const size_t start = at;
-        while (at < length && !isSpace(text[at]))
-            ++at;
-        const size_t runLength = at - start;
-        for (size_t n = 0; n + 3 < runLength; n += 4) {
-            const auto *g = reinterpret_cast<const unsigned char *>(text + start + n);
-            const int w1 = base64Digit(g[0]), w2 = base64Digit(g[1]), w3 = base64Digit(g[2]),
-                      w4 = base64Digit(g[3]);
-            if (w2 >= 0)
-                out += char((w1 * 4 + (w2 >> 4)) & 255);
-            if (w3 >= 0)
-                out += char((w2 * 16 + (w3 >> 2)) & 255);
-            if (w4 >= 0)
-                out += char((w3 * 64 + w4) & 255);
-        }
+    int group[4];
+    int filled = 0;
+    for (size_t at = 0; at < length; ++at) {
+        const int digit = base64Digit(uint8_t(text[at]));
+        if (digit == -1)
+            continue;
+        group[filled++] = digit;
+        if (filled < 4)
+            continue;
+        filled = 0;
+        if (group[0] >= 0 && group[1] >= 0)
+            out += char(((group[0] << 2) + (group[1] >> 4)) & 0xFF);
+        if (group[1] >= 0 && group[2] >= 0)
+            out += char(((group[1] << 4) + (group[2] >> 2)) & 0xFF);
+        if (group[2] >= 0 && group[3] >= 0)
+            out += char(((group[2] << 6) + group[3]) & 0xFF);
     }
     return out;
 }
@@ -297,7 +298,6 @@ private:
     std::string joinedText() const;
     bool stringValue(QString &out);
     bool place(QVariant value, bool container, bool isDict, bool empty);
-    QVariant finish(QVariant root) const;
 
     const char *m_pos;
     const char *m_end;
@@ -430,7 +430,7 @@ bool Reader::place(QVariant value, bool container, bool isDict, bool empty)
 {
     if (!m_hasRoot) {
         if (!container) {
-            m_result = finish(std::move(value));
+            m_result = std::move(value);
             m_done = true;
             return true;
         }
@@ -457,20 +457,6 @@ bool Reader::place(QVariant value, bool container, bool isDict, bool empty)
     else
         top.list.append(std::move(value));
     return true;
-}
-
-// A root dictionary holding only an integer "CF$UID" is a reference, not a dictionary.
-QVariant Reader::finish(QVariant root) const
-{
-    if (root.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap map = root.toMap();
-        if (map.size() == 1) {
-            const auto uid = map.constFind(QStringLiteral("CF$UID"));
-            if (uid != map.constEnd() && uid->typeId() == QMetaType::LongLong)
-                return *uid;
-        }
-    }
-    return root;
 }
 
 QVariant Reader::run()
@@ -633,10 +619,9 @@ QVariant Reader::run()
             if (!empty) {
                 if (!readText(p, tagLength, true, true))
                     return {};
-                if (!m_parts.empty() && m_parts.front().length > 0) {
-                    const std::string text = joinedText();
-                    value = base64(text.data(), text.size());
-                }
+                // Only as much as the first part is long is decoded (a comment cuts the rest).
+                if (!m_parts.empty() && m_parts.front().length > 0)
+                    value = base64(m_parts.front().begin, m_parts.front().length);
             }
             ok = place(value, false, false, false);
         } else if (name == "date") {
@@ -673,7 +658,7 @@ QVariant Reader::run()
             m_frames.pop_back();
             QVariant value = frame.isDict ? QVariant(std::move(frame.map)) : QVariant(std::move(frame.list));
             if (m_frames.empty())
-                return finish(std::move(value)); // the root is complete; what follows is not read
+                return value; // the root is complete; what follows is not read
             Frame &top = m_frames.back();
             if (top.isDict)
                 top.map.insert(frame.key, value);
@@ -699,7 +684,7 @@ QVariant Reader::run()
         return {};
     }
     Frame &root = m_frames.front();
-    return finish(root.isDict ? QVariant(std::move(root.map)) : QVariant(std::move(root.list)));
+    return root.isDict ? QVariant(std::move(root.map)) : QVariant(std::move(root.list));
 }
 
 } // namespace
