@@ -28,6 +28,21 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The characters a scan stops at.
+struct CharSet
+{
+    bool has[256] = {};
+    constexpr explicit CharSet(const char *chars)
+    {
+        for (; *chars; ++chars)
+            has[uint8_t(*chars)] = true;
+    }
+};
+
+constexpr CharSet kTagNameEnd(" \r\n\t<>");
+constexpr CharSet kTagEnd("<>");
+constexpr CharSet kDocumentTypeStop(" \t\r\n[>");
+
 // Short texts met again are handed out as the same QString: a catalogue repeats its keys
 // and many of its values in every entry, and sharing them saves an allocation each.
 class SharedTexts
@@ -279,7 +294,7 @@ private:
             ++m_pos;
         }
     }
-    void findAny(const char *chars, bool skipQuotes)
+    void findAny(const CharSet &chars, bool skipQuotes)
     {
         while (m_pos < m_end) {
             if (skipQuotes && *m_pos == '"') {
@@ -288,7 +303,7 @@ private:
                 if (m_pos >= m_end)
                     return;
             }
-            if (std::strchr(chars, *m_pos))
+            if (chars.has[uint8_t(*m_pos)])
                 return;
             ++m_pos;
         }
@@ -497,7 +512,7 @@ QVariant Reader::run()
                 bool embedded = false;
                 m_pos += 8;
                 while (m_pos < m_end) {
-                    findAny(" \t\r\n[>", true);
+                    findAny(kDocumentTypeStop, true);
                     if (m_pos >= m_end) {
                         fail("document type without end");
                         return {};
@@ -528,7 +543,7 @@ QVariant Reader::run()
         }
 
         const char *p = m_pos;
-        findAny(" \r\n\t<>", false);
+        findAny(kTagNameEnd, false);
         if (m_pos >= m_end) {
             fail("end of input inside a tag");
             return {};
@@ -536,7 +551,7 @@ QVariant Reader::run()
         const size_t tagLength = size_t(m_pos - p);
         size_t nameLength = tagLength;
         if (*m_pos != '>')
-            findAny("<>", true);
+            findAny(kTagEnd, true);
         if (m_pos >= m_end || *m_pos != '>') {
             fail("tag without '>'");
             return {};
