@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -657,8 +658,12 @@ QVariant Reader::run()
                     seconds = qint64(time) - kReferenceDateSeconds;
                 }
             }
+            // Dates travel as 32-bit seconds; one beyond that range reads as its lowest value,
+            // as the library converts it.
+            if (seconds < std::numeric_limits<qint32>::min() || seconds > std::numeric_limits<qint32>::max())
+                seconds = std::numeric_limits<qint32>::min();
             const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-            ok = place(reference.addSecs(qint32(seconds)), false, false, false);
+            ok = place(reference.addSecs(seconds), false, false, false);
         } else if (name.startsWith('/')) {
             if (m_levels.empty() || name.sliced(1) != QByteArrayView(levelName(m_levels.back()))) {
                 fail("end tag does not match");

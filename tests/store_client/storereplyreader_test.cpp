@@ -87,7 +87,8 @@ const std::vector<Case> &documents()
                        "<data></data><data>A*CD</data><data>AQI=AQI=</data><data>=AAA</data><data>A=AA</data>"
                        "<data>AQ\xc3\xa9ID</data><data>AQ<!-- c -->ID</data><data><!-- c -->AQID</data></array>")},
         {"dates", plist("<array><date>2001-01-01T00:00:00Z</date><date>1969-12-31T23:59:59Z</date><date/>"
-                        "<date>2020-05-01</date><date>2020-05-01T12:00</date></array>")},
+                        "<date>2020-05-01</date><date>2020-05-01T12:00</date><date>1154-05-01T12:00:00Z</date>"
+                        "<date>2099-05-01T12:00:00Z</date></array>")},
         {"nesting and empty containers",
          plist("<array><dict/><array/><dict></dict><array></array><dict><key>a</key><array><dict><key>b</key>"
                "<array><array/></array></dict></array></dict></array>")},
