@@ -93,39 +93,43 @@ struct TextPart
     bool cdata;
 };
 
-// Replaces the entity and character references of `text` in place, with the library's
-// reading of them: the five named entities (matched by their start), decimal and hex
-// references of at most eight characters, and a lone "&" kept as the last character.
-bool unescape(std::vector<char> &text, size_t &length)
+// Whether `text` (ending at `end`) starts with `literal`.
+bool startsWith(const char *text, const char *end, const char *literal)
 {
-    char *s = text.data();
-    size_t len = length;
-    size_t i = 0;
-    while (len > 0 && i < len - 1) {
-        if (s[i] != '&') {
-            ++i;
+    const size_t length = std::strlen(literal);
+    return size_t(end - text) >= length && std::memcmp(text, literal, length) == 0;
+}
+
+// Appends `text` with its entity and character references replaced, in the library's
+// reading of them: the five named entities (matched by their start), decimal and hex
+// references of at most eight characters, and the last character taken as it is even
+// when it is a lone "&". One pass: a text of many references costs no more than its length.
+bool unescape(const char *text, size_t length, std::string &out)
+{
+    const char *const end = text + length;
+    size_t at = 0;
+    while (length > 0 && at < length - 1) {
+        if (text[at] != '&') {
+            out += text[at++];
             continue;
         }
-        const size_t amp = i;
-        char *entity = s + amp + 1;
-        while (i < len && s[i] != ';')
-            ++i;
-        if (i >= len)
+        const char *entity = text + at + 1;
+        const auto *semicolon = static_cast<const char *>(std::memchr(entity, ';', size_t(end - entity)));
+        if (!semicolon)
             return false; // no terminating ';'
-        const size_t entityLength = i - (amp + 1);
+        const size_t entityLength = size_t(semicolon - entity);
         if (entityLength == 0)
             return false; // "&;"
-        int written = 1;
-        if (std::strncmp(entity, "amp", 3) == 0) {
-            // the '&' stays
-        } else if (std::strncmp(entity, "apos", 4) == 0) {
-            s[amp] = '\'';
-        } else if (std::strncmp(entity, "quot", 4) == 0) {
-            s[amp] = '"';
-        } else if (std::strncmp(entity, "lt", 2) == 0) {
-            s[amp] = '<';
-        } else if (std::strncmp(entity, "gt", 2) == 0) {
-            s[amp] = '>';
+        if (startsWith(entity, end, "amp")) {
+            out += '&';
+        } else if (startsWith(entity, end, "apos")) {
+            out += '\'';
+        } else if (startsWith(entity, end, "quot")) {
+            out += '"';
+        } else if (startsWith(entity, end, "lt")) {
+            out += '<';
+        } else if (startsWith(entity, end, "gt")) {
+            out += '>';
         } else if (*entity == '#') {
             if (entityLength > 8)
                 return false;
@@ -145,34 +149,28 @@ bool unescape(std::vector<char> &text, size_t &length)
             }
             if (value == 0 || value > 0x10FFFF || size_t(stop - digits) != entityLength)
                 return false;
-            auto *out = reinterpret_cast<unsigned char *>(s + amp);
+            // Written as UTF-8 even where it names a surrogate, as the library writes it.
             if (value >= 0x10000) {
-                out[0] = uint8_t(0xF0 + ((value >> 18) & 0x7));
-                out[1] = uint8_t(0x80 + ((value >> 12) & 0x3F));
-                out[2] = uint8_t(0x80 + ((value >> 6) & 0x3F));
-                out[3] = uint8_t(0x80 + (value & 0x3F));
-                written = 4;
+                out += char(0xF0 + ((value >> 18) & 0x7));
+                out += char(0x80 + ((value >> 12) & 0x3F));
+                out += char(0x80 + ((value >> 6) & 0x3F));
+                out += char(0x80 + (value & 0x3F));
             } else if (value >= 0x800) {
-                out[0] = uint8_t(0xE0 + ((value >> 12) & 0xF));
-                out[1] = uint8_t(0x80 + ((value >> 6) & 0x3F));
-                out[2] = uint8_t(0x80 + (value & 0x3F));
-                written = 3;
+                out += char(0xE0 + ((value >> 12) & 0xF));
+                out += char(0x80 + ((value >> 6) & 0x3F));
+                out += char(0x80 + (value & 0x3F));
             } else if (value >= 0x80) {
-                out[0] = uint8_t(0xC0 + ((value >> 6) & 0x1F));
-                out[1] = uint8_t(0x80 + (value & 0x3F));
-                written = 2;
+                out += char(0xC0 + ((value >> 6) & 0x1F));
+                out += char(0x80 + (value & 0x3F));
             } else {
-                out[0] = uint8_t(value);
+                out += char(value);
             }
         } else {
             return false; // unknown entity
         }
-        // The rest (with its terminating zero) moves up behind the replacement.
-        std::memmove(s + amp + written, s + i + 1, len - i);
-        len -= entityLength + 2 - size_t(written);
-        i = amp + size_t(written);
+        at = size_t(semicolon + 1 - text);
     }
-    length = len;
+    out.append(text + at, length - at);
     return true;
 }
 
@@ -321,7 +319,7 @@ private:
     std::vector<Frame> m_frames;
     std::vector<Level> m_levels;
     std::vector<TextPart> m_parts;
-    std::vector<char> m_scratch;
+    std::string m_scratch;
     SharedTexts m_shared;
     QString m_key;
     bool m_hasKey = false;
@@ -420,24 +418,14 @@ bool Reader::stringValue(QString &out)
             return true;
         }
     }
-    size_t total = 0;
-    for (const TextPart &part : m_parts)
-        total += part.length;
-    m_scratch.resize(total + 1);
-    size_t used = 0;
+    m_scratch.clear();
     for (const TextPart &part : m_parts) {
-        std::memcpy(m_scratch.data() + used, part.begin, part.length);
-        m_scratch[used + part.length] = '\0';
-        size_t length = part.length;
-        if (!part.cdata) {
-            std::vector<char> piece(m_scratch.begin() + qsizetype(used), m_scratch.begin() + qsizetype(used + length + 1));
-            if (!unescape(piece, length))
-                return fail("invalid entity or character reference");
-            std::memcpy(m_scratch.data() + used, piece.data(), length);
-        }
-        used += length;
+        if (part.cdata)
+            m_scratch.append(part.begin, part.length);
+        else if (!unescape(part.begin, part.length, m_scratch))
+            return fail("invalid entity or character reference");
     }
-    out = QString::fromUtf8(m_scratch.data(), qsizetype(used));
+    out = QString::fromUtf8(m_scratch.data(), qsizetype(m_scratch.size()));
     return true;
 }
 

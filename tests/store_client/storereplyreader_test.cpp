@@ -214,6 +214,16 @@ TEST(StoreReplyReader, NestingLimit)
     EXPECT_FALSE(StoreReplyReader::read(deep).isValid());
 }
 
+// A text of a million references is read in one pass to its million characters.
+TEST(StoreReplyReader, TextsOfManyReferences)
+{
+    const int count = 1'000'000;
+    const QByteArray text = QByteArray("&amp;").repeated(count) + "&#x42;<![CDATA[&amp;]]>";
+    const QVariantMap read =
+        StoreReplyReader::read(plist("<dict><key>k</key><string>" + text + "</string></dict>")).toMap();
+    EXPECT_EQ(read.value("k").toString(), QString(count, u'&') + QStringLiteral("B&amp;"));
+}
+
 // The reply reading keeps the binary form working through the general reader.
 TEST(StoreReplyReader, RepliesInBothForms)
 {
