@@ -709,8 +709,9 @@ QVariant read(const QByteArray &bytes, QString *error)
             *error = QString::fromLatin1(why);
         return QVariant();
     };
-    if (bytes.isEmpty())
-        return refuse("empty input");
+    // Fewer bytes than the shortest property-list header are no property list for the library.
+    if (bytes.size() < kMinSize)
+        return refuse("input too short");
     if (bytes.size() > kMaxSize)
         return refuse("input too large");
     // A zero byte ends every text early for the other readers of property lists.

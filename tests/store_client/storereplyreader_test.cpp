@@ -131,6 +131,7 @@ const std::vector<Case> &refusals()
 {
     static const std::vector<Case> cases = {
         {"empty", ""},
+        {"a root shorter than eight bytes", "<dict/>"},
         {"only space", " \n "},
         {"only a declaration", "<?xml version=\"1.0\"?>"},
         {"an error page", "<html><body>Error</body></html>"},
