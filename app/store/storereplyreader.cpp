@@ -445,6 +445,8 @@ bool Reader::place(QVariant value, bool container, bool isDict, bool empty)
             m_levels.push_back(isDict ? Level::Dict : Level::Array);
         return true;
     }
+    // Refused at once, without following the input further down (even where a later entry
+    // of the same key would have replaced the deep value): no reply nests this deep.
     if (m_frames.size() > size_t(kMaxNestingDepth))
         return fail("nesting too deep");
     Frame &top = m_frames.back();
