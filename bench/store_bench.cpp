@@ -6,6 +6,7 @@
 #include "peertime.h"
 #include "privatehome.h"
 
+#include "additions/userdefaults.h"
 #include "store/storeconnection.h"
 #include "store/storeitems.h"
 #include "store/storerequest.h"
@@ -131,7 +132,10 @@ int main(int argc, char **argv)
     const double modelOnly = bestMilliseconds(3, [&] {
         StoreItem::storeItemWithArray(kept->value("families").toList(), 1.19);
     });
-    std::printf("  of which reading the reply %.0f ms, building the items %.0f ms\n", readOnly, modelOnly);
+    // The general property-list path (the library's tree, then values) for the same bytes.
+    const double general = bestMilliseconds(3, [&] { UserDefaults::propertyListFromData(reply); });
+    std::printf("  of which reading the reply %.0f ms (the general reader: %.0f ms), building the items %.0f ms\n",
+                readOnly, general, modelOnly);
     std::printf("catalogue of %d families (%.1f MB): item model %.0f ms, libplist alone %.0f ms, ratio %.2f "
                 "(target <= 2)\n",
                 count, reply.size() / 1e6, ours, peer, ours / peer);

@@ -3,6 +3,7 @@
 #include "additions/localization.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -53,12 +54,36 @@ const QString kFormatExtended = QStringLiteral("formatextended");
 const QString kPackContent = QStringLiteral("packContent");
 const QString kSortKey = QStringLiteral("sortkey");
 
-// "format" as a name, "formatextended" beside it where the code has one.
-void rewriteFormat(QVariantMap &infos, bool extended)
+const QString kMaterials = QStringLiteral("materials");
+const QString kFeatures = QStringLiteral("cf");
+const QString kPrice = QStringLiteral("price");
+
+// A catalogue repeats its feature lists and prices row after row: each distinct text is
+// split or priced once per thread and the result shared by every row that has it.
+struct RowTexts
 {
-    const QString code = infos.value(kFormat).toString();
-    if (!infos.contains(kFormat))
+    static constexpr qsizetype kMaxEntries = 1024;
+    QHash<QString, QVariant> features;
+    QHash<QString, QVariant> prices;
+    double pricesVatFactor = 1.0;
+};
+
+RowTexts &rowTexts()
+{
+    thread_local RowTexts texts;
+    return texts;
+}
+
+// "format" as a name, "formatextended" beside it where the code has one. `rawCode` receives
+// the code as the reply gave it (empty without one).
+void rewriteFormat(QVariantMap &infos, bool extended, QString *rawCode = nullptr)
+{
+    const auto it = infos.constFind(kFormat);
+    if (it == infos.constEnd())
         return;
+    const QString code = it->toString();
+    if (rawCode)
+        *rawCode = code;
     infos.insert(kFormat, StoreItems::formatName(code));
     if (!extended)
         return;
@@ -70,14 +95,65 @@ void rewriteFormat(QVariantMap &infos, bool extended)
 // "cf": the feature codes as a list; absent gives an empty list.
 void splitFeatures(QVariantMap &infos)
 {
-    const auto it = infos.constFind(QStringLiteral("cf"));
-    QVariantList parts;
-    if (it != infos.constEnd()) {
-        const QStringList codes = it->toString().split(u',');
-        for (const QString &code : codes)
-            parts.append(code);
+    const auto it = infos.constFind(kFeatures);
+    if (it == infos.constEnd()) {
+        infos.insert(kFeatures, QVariantList());
+        return;
     }
-    infos.insert(QStringLiteral("cf"), parts);
+    const QString text = it->toString();
+    auto &cache = rowTexts().features;
+    const auto known = cache.constFind(text);
+    if (known != cache.constEnd()) {
+        infos.insert(kFeatures, *known);
+        return;
+    }
+    QVariantList parts;
+    for (const QString &code : text.split(u','))
+        parts.append(code);
+    if (cache.size() >= RowTexts::kMaxEntries)
+        cache.clear();
+    infos.insert(kFeatures, cache.insert(text, parts).value());
+}
+
+// "price" read as a single-precision number, times the factor, with two decimals.
+QVariant priceWithVat(const QVariantMap &infos, double vatFactor)
+{
+    const QString text = infos.value(kPrice).toString();
+    RowTexts &texts = rowTexts();
+    if (texts.pricesVatFactor != vatFactor) {
+        texts.prices.clear();
+        texts.pricesVatFactor = vatFactor;
+    }
+    const auto known = texts.prices.constFind(text);
+    if (known != texts.prices.constEnd())
+        return *known;
+    const float price = text.toFloat();
+    if (texts.prices.size() >= RowTexts::kMaxEntries)
+        texts.prices.clear();
+    return texts.prices.insert(text, QString::asprintf("%.2f", double(price) * vatFactor)).value();
+}
+
+// The weight's entries with the material's over them, without "materials"; both are
+// walked in key order, so every entry is placed at the end without a search.
+QVariantMap mergedWeight(const QVariantMap &weight, const QVariantMap &material)
+{
+    QVariantMap merged;
+    auto w = weight.cbegin();
+    auto m = material.cbegin();
+    while (w != weight.cend() || m != material.cend()) {
+        if (m == material.cend() || (w != weight.cend() && w.key() < m.key())) {
+            if (w.key() != kMaterials)
+                merged.insert(merged.cend(), w.key(), w.value());
+            ++w;
+            continue;
+        }
+        if (w != weight.cend() && !(m.key() < w.key()))
+            ++w; // the material's entry replaces the weight's
+        if (m.key() != kMaterials)
+            merged.insert(merged.cend(), m.key(), m.value());
+        ++m;
+    }
+    return merged;
 }
 
 // Text with text and number with number; a number before a text.
@@ -119,10 +195,9 @@ StoreLibraryFamilyWeight::StoreLibraryFamilyWeight(QVariantMap dictionary, Store
                                                    double vatFactor)
     : m_infos(std::move(dictionary)), m_parent(parent)
 {
-    const QString rawFormat = m_infos.value(kFormat).toString();
-    rewriteFormat(m_infos, true);
-    const float price = m_infos.value(QStringLiteral("price")).toString().toFloat();
-    m_infos.insert(QStringLiteral("priceWithVat"), QString::asprintf("%.2f", double(price) * vatFactor));
+    QString rawFormat;
+    rewriteFormat(m_infos, true, &rawFormat);
+    m_infos.insert(QStringLiteral("priceWithVat"), priceWithVat(m_infos, vatFactor));
     if (m_infos.contains(kPackContent)) {
         for (const QVariant &member : listOf(m_infos, kPackContent)) {
             if (member.typeId() != QMetaType::QVariantMap)
@@ -167,17 +242,16 @@ StoreLibraryFamily::StoreLibraryFamily(QVariantMap dictionary, StoreLibraryItem 
     // One row per material of each weight: the weight's entries, the material's over them.
     for (const QVariant &weight : listOf(m_infos, QStringLiteral("weights"))) {
         const QVariantMap weightInfos = weight.toMap();
-        for (const QVariant &material : listOf(weightInfos, QStringLiteral("materials"))) {
+        for (const QVariant &material : listOf(weightInfos, kMaterials)) {
             if (material.typeId() != QMetaType::QVariantMap)
                 continue;
-            QVariantMap merged = weightInfos;
-            merged.insert(material.toMap());
-            merged.remove(QStringLiteral("materials"));
             // Moved in: the weight's own rewrites then copy nothing.
-            m_weights.push_back(std::make_unique<StoreLibraryFamilyWeight>(std::move(merged), this, vatFactor));
+            m_weights.push_back(std::make_unique<StoreLibraryFamilyWeight>(
+                mergedWeight(weightInfos, material.toMap()), this, vatFactor));
         }
     }
     QVariantList rows;
+    rows.reserve(qsizetype(m_weights.size()));
     for (const auto &weight : m_weights) {
         rows.append(weight->infos());
         m_weightWithPackMembers = m_weightWithPackMembers || weight->count() > 0;

@@ -1,4 +1,5 @@
 #include "store/storerequest.h"
+#include "store/storereplyreader.h"
 
 #include "additions/configuration.h"
 #include "additions/corecontroller.h"
@@ -155,7 +156,9 @@ std::optional<QVariantMap> parse(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    const QVariant root = UserDefaults::propertyListFromData(bytes);
+    // Replies are XML; the binary form, which the store does not send, takes the general path.
+    const QVariant root = StoreReplyReader::isBinary(bytes) ? UserDefaults::propertyListFromData(bytes)
+                                                            : StoreReplyReader::read(bytes);
     if (root.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return root.toMap();

@@ -76,6 +76,40 @@ TEST_F(StoreTest, ASearchReplyBecomesFamiliesWithOneRowPerMaterial)
               QStringLiteral("OpenType (PostScript Flavored)"));
 }
 
+// A row is the weight with each material entry over it, keys on either side of each other;
+// shared feature lists and prices follow the text and the factor of each build.
+TEST(StoreItemModel, MaterialEntriesReplaceTheWeightsAndRowsKeepTheirOwnTexts)
+{
+    const QVariantMap weight{{"a", "weight only"}, {"cf", "liga,kern"}, {"name", "Bold"}, {"price", "5"},
+                             {"zz", "weight"}};
+    QVariantMap weightWithMaterials = weight;
+    weightWithMaterials.insert("materials",
+                               QVariantList{QVariantMap{{"price", "10"}, {"zz", "material"}, {"b", "material only"},
+                                                        {"materials", "nested"}},
+                                            QVariantMap{{"cf", "smcp"}, {"name", "Bold Alt"}}});
+    const QVariantList families{QVariantMap{{"weights", QVariantList{weightWithMaterials}}}};
+    for (const double vat : {1.0, 2.0}) {
+        const auto root = StoreItem::storeItemWithArray(families, vat);
+        const auto &rows = root->families()[0]->weights();
+        ASSERT_EQ(rows.size(), 2u);
+        const QVariantMap first = rows[0]->infos();
+        EXPECT_EQ(first.value("a"), "weight only");
+        EXPECT_EQ(first.value("b"), "material only");
+        EXPECT_EQ(first.value("name"), "Bold");
+        EXPECT_EQ(first.value("zz"), "material");
+        EXPECT_EQ(first.value("price"), "10");
+        EXPECT_FALSE(first.contains("materials"));
+        EXPECT_EQ(first.value("priceWithVat"), vat == 1.0 ? "10.00" : "20.00");
+        EXPECT_EQ(first.value("cf").toList(), (QVariantList{"liga", "kern"}));
+        EXPECT_EQ(first.keys(), (QStringList{"a", "b", "cf", "name", "price", "priceWithVat", "zz"}));
+        const QVariantMap second = rows[1]->infos();
+        EXPECT_EQ(second.value("name"), "Bold Alt");
+        EXPECT_EQ(second.value("zz"), "weight");
+        EXPECT_EQ(second.value("priceWithVat"), vat == 1.0 ? "5.00" : "10.00");
+        EXPECT_EQ(second.value("cf").toList(), QVariantList{"smcp"});
+    }
+}
+
 TEST(StoreItemModel, ValuePacksLeadAndWeightsSortByTheChosenKeys)
 {
     const QVariantMap family{
