@@ -5,10 +5,8 @@
 #include <QFont>
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -48,17 +46,13 @@ void StoreResultModel::setRootItem(std::shared_ptr<StoreItem> root, Outline outl
     if (root == m_root)
         return;
     beginResetModel();
-    std::shared_ptr<StoreItem> old = std::exchange(m_root, std::move(root));
+    m_root = std::move(root);
     m_toggled.clear();
     if (m_root && outline.m_root == m_root.get())
         m_rows = std::move(outline.m_rows);
     else
         buildRows(m_rows, m_root.get(), m_toggled);
     endResetModel();
-    // A large result takes a noticeable while to free: a worker does it once nobody else
-    // holds it (the items are plain data).
-    if (old && old.use_count() == 1)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 void StoreResultModel::setCurrency(const QString &currency)
