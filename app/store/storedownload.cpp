@@ -235,6 +235,7 @@ void StoreDownloadObject::onFontData(bool ok, const QString &error)
     const bool forbidden = importForbidden();
     const QString path = m_archivePath;
     const QPointer<StoreDownloadObject> self(this);
+    m_unpacking = true;
     QThread *worker = QThread::create([self, path, importAfter, forbidden] {
         FontController &engine = FontController::sharedController();
         QString failure;
@@ -259,6 +260,7 @@ void StoreDownloadObject::onFontData(bool ok, const QString &error)
 
 void StoreDownloadObject::unpacked(const QString &folder, int imported, bool importRan, const QString &error)
 {
+    m_unpacking = false;
     if (folder.isEmpty()) {
         // The import has told the user why (a damaged or unsafe archive).
         m_done = false;
@@ -369,6 +371,10 @@ void StoreDownloadObject::switchToIdleMode()
         m_downloadMode = false;
         emit rowHeightChanged();
     }
+    // The archive is not kept once the download has ended: it holds bought fonts, and the
+    // application may run for days.
+    if ((m_cancelled || m_error || m_done) && !m_unpacking)
+        m_temporary.reset();
     if (m_cancelled || m_error) {
         setStatus(m_cancelled ? localizedString("Cancelled") : localizedString("Error"));
         m_inProgress = false;

@@ -70,6 +70,9 @@ public:
     // then only unpacked into the store font folder and the user is offered to see them.
     static void setImportRestriction(std::function<bool()> forbidden);
 
+    // Where the download is written while it runs; gone once it has ended.
+    QString archivePath() const { return m_archivePath; }
+
 signals:
     void statusChanged(const QString &status);
     void progressChanged(quint64 received, quint64 expected);
@@ -99,6 +102,7 @@ private:
     bool m_pending = false;
     bool m_done = false;
     bool m_cancelled = false;
+    bool m_unpacking = false; // a worker reads the archive
     bool m_error = false;
     bool m_confirmSent = false;
     bool m_sawResponse = false;

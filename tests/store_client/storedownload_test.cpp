@@ -39,6 +39,9 @@ struct StoreDownloads : StoreTest
         QObject::connect(&download, &StoreDownloadObject::finished, [&] { ended = true; });
         download.startDownload();
         ASSERT_TRUE(turnEventLoopUntil([&] { return ended; }));
+        // The archive and its private folder are gone once the download has ended.
+        EXPECT_FALSE(download.archivePath().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(download.archivePath()).absolutePath()));
         // A confirmation, when one is sent, arrives soon after.
         if (download.downloadConfirmed())
             ASSERT_TRUE(turnEventLoopUntil([&] { return !fontsAtConfirmation.isEmpty(); }));
