@@ -25,6 +25,8 @@ constexpr quint64 kSignBit = quint64(1) << 63;
 
 // Containers from which a thread of its own numbers the families while the rows are sorted.
 constexpr qsizetype kFamiliesNumberedBeside = 5000;
+// Rows from which a sort by text readies them on a few threads.
+constexpr qsizetype kRowsReadiedInParts = 20000;
 
 // Signed values as unsigned ones of the same order.
 quint64 orderedSigned(qint64 value)
@@ -435,19 +437,32 @@ void LibraryController::sort()
 {
     const SortMode mode = sortModeForSelector(m_sortSelector);
     const QString identifier = sortIdentifier(mode, m_sortSelector);
-    std::vector<SortEntry> entries;
-    entries.reserve(size_t(m_rows.size()));
+    const qsizetype count = m_rows.size();
+    std::vector<SortEntry> entries(static_cast<size_t>(count));
     // The rows and their titles lie all over the heap, and a title's use count is written
     // through a locked instruction that waits for its line: those a few rows on are asked
     // for early.
-    constexpr qsizetype kAhead = 8;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (i + 2 * kAhead < m_rows.size())
-            __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
-        if (i + kAhead < m_rows.size())
-            prefetchText(m_rows.at(i + kAhead)->title());
-        entries.push_back(sortEntryForRow(*m_rows.at(i), i, mode, identifier));
-    }
+    const auto prepare = [&](qsizetype begin, qsizetype end) {
+        constexpr qsizetype kAhead = 8;
+        for (qsizetype i = begin; i < end; ++i) {
+            if (i + 2 * kAhead < end)
+                __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
+            if (i + kAhead < end)
+                prefetchText(m_rows.at(i + kAhead)->title());
+            entries[size_t(i)] = sortEntryForRow(*m_rows.at(i), i, mode, identifier);
+        }
+    };
+    // Readying a row for the comparison of texts writes only that row: a large list's rows
+    // are readied in parts side by side.
+    const int parts = mode == SortText && count >= kRowsReadiedInParts
+                          ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
+                          : 1;
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(prepare, count * part / parts, count * (part + 1) / parts);
+    prepare(0, count / parts);
+    for (std::thread &helper : helpers)
+        helper.join();
     sortRows(m_rows, entries, mode, m_sortDescending);
 }
 
