@@ -517,6 +517,17 @@ FontContainerList FontController::allContainers() const
     return _containers.values();
 }
 
+FontContainerList FontController::allContainersWhere(
+    const std::function<bool(const FontContainer &)> &predicate) const
+{
+    std::lock_guard guard(_containersLock);
+    FontContainerList list;
+    for (const FontContainerPtr &container : _containers)
+        if (predicate(*container))
+            list.append(container);
+    return list;
+}
+
 FontContainerList FontController::containers() const
 {
     const bool showSystem =

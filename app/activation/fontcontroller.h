@@ -123,6 +123,9 @@ public:
     // --- Lists and counts (snapshots) ---
     FontList allFonts() const;
     FontContainerList allContainers() const;
+    // The containers the predicate holds for, without a copy of the others (called under
+    // the engine's lock: it must not call back into the engine).
+    FontContainerList allContainersWhere(const std::function<bool(const FontContainer &)> &predicate) const;
     FontContainerList containers() const;
     qsizetype numberOfFonts() const;
     qsizetype numberOfContainers() const;

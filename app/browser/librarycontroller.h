@@ -292,6 +292,8 @@ private:
         quint32 generation = 0;
     };
     FaceFamilies m_faceFamilies;
+    // Numbers the families of the containers' faces (0 for a face without a family name).
+    static void numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families);
     // Counts the families of the rows by number where the fonts view allows it.
     std::optional<quint64> familiesByNumber();
 

@@ -12,6 +12,7 @@
 #include <bit>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -21,6 +22,11 @@
 namespace {
 
 constexpr quint64 kSignBit = quint64(1) << 63;
+
+// Containers from which a thread of its own numbers the families while the rows are sorted.
+constexpr qsizetype kFamiliesNumberedBeside = 5000;
+// Rows from which a sort by text readies them on a few threads.
+constexpr qsizetype kRowsReadiedInParts = 20000;
 
 // Signed values as unsigned ones of the same order.
 quint64 orderedSigned(qint64 value)
@@ -431,19 +437,32 @@ void LibraryController::sort()
 {
     const SortMode mode = sortModeForSelector(m_sortSelector);
     const QString identifier = sortIdentifier(mode, m_sortSelector);
-    std::vector<SortEntry> entries;
-    entries.reserve(size_t(m_rows.size()));
+    const qsizetype count = m_rows.size();
+    std::vector<SortEntry> entries(static_cast<size_t>(count));
     // The rows and their titles lie all over the heap, and a title's use count is written
     // through a locked instruction that waits for its line: those a few rows on are asked
     // for early.
-    constexpr qsizetype kAhead = 8;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (i + 2 * kAhead < m_rows.size())
-            __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
-        if (i + kAhead < m_rows.size())
-            prefetchText(m_rows.at(i + kAhead)->title());
-        entries.push_back(sortEntryForRow(*m_rows.at(i), i, mode, identifier));
-    }
+    const auto prepare = [&](qsizetype begin, qsizetype end) {
+        constexpr qsizetype kAhead = 8;
+        for (qsizetype i = begin; i < end; ++i) {
+            if (i + 2 * kAhead < end)
+                __builtin_prefetch(m_rows.at(i + 2 * kAhead).get());
+            if (i + kAhead < end)
+                prefetchText(m_rows.at(i + kAhead)->title());
+            entries[size_t(i)] = sortEntryForRow(*m_rows.at(i), i, mode, identifier);
+        }
+    };
+    // Readying a row for the comparison of texts writes only that row: a large list's rows
+    // are readied in parts side by side.
+    const int parts = mode == SortText && count >= kRowsReadiedInParts
+                          ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
+                          : 1;
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(prepare, count * part / parts, count * (part + 1) / parts);
+    prepare(0, count / parts);
+    for (std::thread &helper : helpers)
+        helper.join();
     sortRows(m_rows, entries, mode, m_sortDescending);
 }
 
@@ -529,8 +548,19 @@ void LibraryController::search()
 {
     beginResetModel();
     const bool sorted = rebuildRows(preparedSearchStringSet(m_searchText));
+    // Every row of a large source: its faces' families are numbered beside the sort, for
+    // the count that follows. Both only read the rows' texts; the sort writes its own keys.
+    FaceFamilies numbered;
+    std::thread numbering;
+    if (!sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside)
+        numbering = std::thread([this, &numbered] { numberFaceFamilies(m_backup, numbered); });
     if (!sorted)
         sort();
+    if (numbering.joinable()) {
+        numbering.join();
+        numbered.valid = true;
+        m_faceFamilies = std::move(numbered);
+    }
     m_selection.clear();
     invalidateIndex();
     endResetModel();
@@ -722,6 +752,80 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     return texts;
 }
 
+void LibraryController::numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families)
+{
+    families.numbers.clear();
+    families.first.clear();
+    families.first.reserve(size_t(containers.size()) + 1);
+    // First every face's family name, hashed once per run of one family, with the containers
+    // and names a few containers on asked for early (they lie all over the heap); then the
+    // numbers from a table of the names, with its slots asked for a few faces ahead.
+    enum class Kind : quint8 { NoName, Repeat, Name };
+    struct Entry {
+        const QString *name;
+        quint32 tag;
+        Kind kind;
+    };
+    std::vector<Entry, HugePageAllocator<Entry>> entries;
+    entries.reserve(size_t(containers.size()) * 3);
+    size_t named = 0;
+    const QString *lastName = nullptr;
+    constexpr qsizetype kAhead = 3;
+    const auto later = [&containers](qsizetype position) -> const FontContainer * {
+        return position < containers.size() ? containers.at(position).get() : nullptr;
+    };
+    for (qsizetype position = 0; position < containers.size(); ++position) {
+        if (const FontContainer *container = later(position + 4 * kAhead)) {
+            __builtin_prefetch(container);
+            __builtin_prefetch(&container->family());
+        }
+        if (const FontContainer *container = later(position + 3 * kAhead)) {
+            __builtin_prefetch(container->fonts().constData());
+            __builtin_prefetch(container->family().constData());
+        }
+        if (const FontContainer *container = later(position + 2 * kAhead))
+            for (const FontPtr &face : container->fonts())
+                __builtin_prefetch(&face->_familyNameValue());
+        if (const FontContainer *container = later(position + kAhead))
+            for (const FontPtr &face : container->fonts())
+                __builtin_prefetch(face->_familyNameValue().constData());
+        const FontContainer &container = *containers.at(position);
+        families.first.push_back(quint32(entries.size()));
+        for (const FontPtr &face : container.fonts()) {
+            // Font::family() without its copy: the face's own name, else its file's.
+            const QString &own = face->_familyNameValue();
+            const QString &name = own.isEmpty() ? container.family() : own;
+            if (name.isEmpty()) {
+                entries.push_back({nullptr, 0, Kind::NoName});
+                continue;
+            }
+            // Faces of one file mostly share their family: no hash for a repeat.
+            if (lastName && (&name == lastName || name == *lastName)) {
+                entries.push_back({nullptr, 0, Kind::Repeat});
+                continue;
+            }
+            lastName = &name;
+            entries.push_back({&name, FamilyTable::tagOf(name), Kind::Name});
+            ++named;
+        }
+    }
+    families.first.push_back(quint32(entries.size()));
+    FamilyTable table;
+    table.reserve(named);
+    families.numbers.resize(entries.size());
+    constexpr size_t kSlotsAhead = 8;
+    quint32 number = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kSlotsAhead < entries.size() && entries[i + kSlotsAhead].kind == Kind::Name)
+            table.prefetch(entries[i + kSlotsAhead].tag);
+        const Entry &entry = entries[i];
+        if (entry.kind == Kind::Name)
+            number = quint32(table.indexOf(*entry.name, entry.tag)) + 1;
+        families.numbers[i] = entry.kind == Kind::NoName ? 0 : number;
+    }
+    families.count = quint32(table.families().size());
+}
+
 std::optional<quint64> LibraryController::familiesByNumber()
 {
     // Only containers are rows here, each of them once: every one of m_backup or the last
@@ -730,37 +834,7 @@ std::optional<quint64> LibraryController::familiesByNumber()
     const bool lastMatches = m_rowsAreLastMatches && m_rows.size() == qsizetype(m_lastMatches.size());
     FaceFamilies &families = m_faceFamilies;
     if (all && !families.valid) {
-        families.numbers.clear();
-        families.first.clear();
-        families.first.reserve(size_t(m_backup.size()) + 1);
-        families.numbers.reserve(size_t(m_backup.size()) * 3);
-        QHash<QString, quint32> names;
-        names.reserve(m_backup.size() * 2);
-        const QString *lastName = nullptr;
-        quint32 lastNumber = 0;
-        for (const FontContainerPtr &container : std::as_const(m_backup)) {
-            families.first.push_back(quint32(families.numbers.size()));
-            for (const FontPtr &face : container->fonts()) {
-                // Font::family() without its copy: the face's own name, else its file's.
-                const QString &own = face->_familyNameValue();
-                const QString &name = own.isEmpty() ? container->family() : own;
-                if (name.isEmpty()) {
-                    families.numbers.push_back(0);
-                    continue;
-                }
-                // Faces of one file mostly share their family: no hash for a repeat.
-                if (!lastName || (&name != lastName && name != *lastName)) {
-                    quint32 &number = names[name]; // 0 for a new name
-                    if (number == 0)
-                        number = quint32(names.size());
-                    lastNumber = number;
-                    lastName = &name;
-                }
-                families.numbers.push_back(lastNumber);
-            }
-        }
-        families.first.push_back(quint32(families.numbers.size()));
-        families.count = quint32(names.size());
+        numberFaceFamilies(m_backup, families);
         families.marks.clear();
         families.generation = 0;
         families.valid = true;

@@ -221,8 +221,8 @@ private:
     // Family and style of the stored faces from their files' typographic names.
     void _readTypographicNames();
     // Collections of PostScript-outline faces stored as TrueType collections get the
-    // OpenType PostScript format.
-    void _reclassifyCFFCollections();
+    // OpenType PostScript format (the load finds them among the rows it reads).
+    void _storeCFFCollectionFormat(const QList<qint64> &containerIDs);
     void reportFailure(const SqlError &error);
     QStringList unattendedDefaults();
 

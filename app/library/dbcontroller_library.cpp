@@ -5,6 +5,8 @@
 #include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
+#include "fontfile/fontformatfilter.h"
+#include "fontfile/purefontcontroller.h"
 #include "library/filebookmark.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -16,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -48,6 +51,19 @@ bool forEachRow(sqlite3 *db, const char *sql, Handler handler)
     return rc == SQLITE_DONE;
 }
 
+// The format column of a container row, and the text of the OpenType PostScript format.
+constexpr int kContainerFormatColumn = 4;
+const char kOpenTypeCFFFormatText[] = "3";
+static_assert(kFormatOpenTypeCFF == 3 && kFormatTrueTypeCollection == 8);
+
+bool isCFFCollectionStoredAsTrueType(const char *const *values)
+{
+    const char *format = values[kContainerFormatColumn];
+    const char *path = values[2];
+    return format && path && *path && std::strcmp(format, "8") == 0
+           && PureFontController::isCollectionOfCFFFaces(path);
+}
+
 QString idList(const QList<std::shared_ptr<FontContainer>> &containers)
 {
     QString ids;
@@ -68,16 +84,28 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
             .arg(FontContainer::kHighestKnownFormat)
             .toUtf8();
     RowValues::TextPool pool;
+    // Collections of CFF faces stored as TrueType collections (by older releases) are read
+    // as OpenType PostScript and stored so. Checked at every load, which reads these rows
+    // anyway: a file that was offline is put right once it is back.
+    QList<qint64> cffCollections;
     bool ok = forEachRow(m_db, containersQuery.constData(),
-                         [containers, &pool](const char *const *values, int count) {
+                         [containers, &pool, &cffCollections](const char *const *values, int count) {
         if (count < FontContainer::kMinimumColumnCount) {
             qWarning().noquote() << QStringLiteral("Invalid column-count for FontContainer: %1 / %2")
                                         .arg(count)
                                         .arg(FontContainer::kMinimumColumnCount);
             return;
         }
+        if (isCFFCollectionStoredAsTrueType(values)) {
+            std::vector<const char *> corrected(values, values + count);
+            corrected[kContainerFormatColumn] = kOpenTypeCFFFormatText;
+            cffCollections.append(QByteArray(values[0]).toLongLong());
+            containers->append(FontContainer::containerFromPlainArray(corrected.data(), count, &pool));
+            return;
+        }
         containers->append(FontContainer::containerFromPlainArray(values, count, &pool));
     });
+    _storeCFFCollectionFormat(cffCollections);
     ok = forEachRow(m_db, "SELECT *, ROWID FROM fonts ORDER BY containerID ASC;",
                     [fonts, &pool](const char *const *values, int count) {
         if (count < Font::kRowValueCount) {

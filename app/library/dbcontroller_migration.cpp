@@ -63,26 +63,14 @@ void DBController::_readTypographicNames()
     transaction.commit();
 }
 
-void DBController::_reclassifyCFFCollections()
+void DBController::_storeCFFCollectionFormat(const QList<qint64> &containerIDs)
 {
-    // Only the collections are looked at, and of each only its table directories: cheap
-    // enough for every start, and a file that was offline is put right when it is back.
-    SqlRows rows;
-    queryRows(QStringLiteral("SELECT containerID, path FROM containers WHERE format = %1;")
-                  .arg(kFormatTrueTypeCollection),
-              &rows);
-    QList<qint64> cff;
-    for (const QStringList &row : std::as_const(rows)) {
-        if (row.size() >= 2 && !row.at(1).isEmpty()
-            && PureFontController::isCollectionOfCFFFaces(QFile::encodeName(row.at(1)).toStdString()))
-            cff.append(row.at(0).toLongLong());
-    }
-    if (cff.isEmpty())
+    if (containerIDs.isEmpty())
         return;
     Transaction transaction(*this);
     if (!transaction.isActive())
         return;
-    for (const qint64 id : std::as_const(cff))
+    for (const qint64 id : containerIDs)
         executeSqlQuery(QStringLiteral("UPDATE containers SET format = ? WHERE containerID = ? "
                                        "AND format = ?;"),
                         {kFormatOpenTypeCFF, id, kFormatTrueTypeCollection});
@@ -158,7 +146,8 @@ DBController::FirstStartResult DBController::_updateDatabaseIfNeeded()
         executeSqlQuery(QString::fromLatin1(DBSchema::kCreateApplicationSetPaths));
     addColumn(QStringLiteral("fonts"), QStringLiteral("disable"), integer0, true);
     addColumn(QStringLiteral("containers"), QStringLiteral("activate"), integer0, true);
-    _reclassifyCFFCollections();
+    // Collections of CFF faces stored as TrueType collections are put right by the load,
+    // which reads every container row anyway.
 
     if (generation < 26) {
         for (const char *c : {"[", "]", "(", ")", "{", "}", "<", ">", "/", "%"})

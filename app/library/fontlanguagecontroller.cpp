@@ -203,8 +203,11 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAll
         else
             QMetaObject::invokeMethod(app, handler, Qt::BlockingQueuedConnection);
     };
+    // Mostly every container has been analysed: only the others are copied out.
     return updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
-        FontController::sharedController().allContainers(),
+        FontController::sharedController().allContainersWhere([](const FontContainer &container) {
+            return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
+        }),
         [](const QString &text) {
             return DBController::sharedController().executeSqlQueryByAddingTransaction(text);
         },

@@ -1,5 +1,7 @@
 #include "browsertestlibrary.h"
 
+#include "additions/stringadditions.h"
+
 #include <algorithm>
 
 namespace {
@@ -137,4 +139,75 @@ TEST(LibraryControllerSearchTest, ResultsInTheOrderOfAFreshSortWithTheirFamilies
     check("removed, searched");
     list.setSearchText(QStringLiteral("sans"));
     check("removed, narrowed");
+}
+
+namespace {
+
+// The columns of a table, each as the expression of `replaced` or as the copy's own column.
+QString selectedColumns(const QString &table, const QHash<QString, QString> &replaced)
+{
+    SqlRows columns;
+    DBController::sharedController().queryRows(
+        QStringLiteral("SELECT name FROM pragma_table_info('%1');").arg(table), &columns);
+    QStringList selected;
+    for (const QStringList &column : std::as_const(columns))
+        selected.append(replaced.value(column.value(0), QStringLiteral("copy.") + column.value(0)));
+    return selected.join(u',');
+}
+
+} // namespace
+
+// A source of tens of thousands of files, as a loaded library has them: its rows are in the
+// order of their titles (the same title: the newer file first), and the families of its
+// faces (their own names, their files' names for faces without one, none at all, names
+// shared across files) are counted as the names say, for every row and for the rows of a
+// search.
+TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
+{
+    BrowserTestLibrary lib;
+    DBController &db = DBController::sharedController();
+    // 1,400 copies of the imported rows under new ids, paths and PostScript names. A copied
+    // face's family is its own name with one of 40 suffixes, its own name, or none: then its
+    // file's, a name of its own (one of 5 suffixes) or none for every seventh file.
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("CREATE TEMP TABLE copies(k INTEGER PRIMARY KEY);")));
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral(
+        "WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < 1400) "
+        "INSERT INTO copies SELECT k FROM s;")));
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("INSERT INTO containers SELECT %1 FROM containers AS copy, copies;")
+            .arg(selectedColumns(QStringLiteral("containers"),
+                                 {{"containerID", "copy.containerID + 100 * copies.k"},
+                                  {"path", "copy.path || '.' || copies.k"},
+                                  {"familyName", "CASE copies.k % 7 WHEN 0 THEN '' "
+                                                 "ELSE copy.familyName || ' file ' || (copies.k % 5) END"}}))));
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("INSERT INTO fonts SELECT %1 FROM fonts AS copy, copies;")
+            .arg(selectedColumns(QStringLiteral("fonts"),
+                                 {{"containerID", "copy.containerID + 100 * copies.k"},
+                                  {"psName", "copy.psName || '-' || copies.k"},
+                                  {"familyName", "CASE copies.k % 3 WHEN 0 THEN copy.familyName || ' ' || "
+                                                 "(copies.k % 40) WHEN 1 THEN '' ELSE copy.familyName END"}}))));
+    FontController engine;
+    db._loadAllFontsFromDB(&engine);
+    const FontContainerList containers = engine.allContainers();
+    ASSERT_GE(containers.size(), 20000);
+
+    LibraryController list;
+    list.setRootItem(containers, lib.fonts);
+    EXPECT_EQ(list.numberOfContainers(), quint64(containers.size()));
+    const QList<FontBaseContainerPtr> rows = list.rows();
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const FontBaseContainer &before = *rows.at(i - 1);
+        const FontBaseContainer &after = *rows.at(i);
+        const int order = compareNumerically(before.title(), after.title());
+        ASSERT_TRUE(order < 0 || (before.title() == after.title() && before.containerID() > after.containerID())
+                    || (order == 0 && before.title() != after.title()))
+            << i << ": " << before.title().toStdString() << " before " << after.title().toStdString();
+    }
+    EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
+    for (const char *text : {"sans", "sans bold", "", "serif"}) {
+        SCOPED_TRACE(text);
+        list.setSearchText(QString::fromLatin1(text));
+        EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
+    }
 }

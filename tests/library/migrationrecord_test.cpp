@@ -1,6 +1,7 @@
 #include "dbtestutil.h"
 
 #include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
 #include "testenv.h"
 
 #include <QTemporaryDir>
@@ -111,9 +112,9 @@ TEST(LibraryMigration, FacesTakeTheirTypographicNamesOnce)
     }
 }
 
-// Collections of PostScript-outline faces stored as TrueType collections become OpenType
-// PostScript when the library is opened; TrueType collections, missing files and other
-// formats keep what was stored.
+// Collections of PostScript-outline faces stored as TrueType collections are read as
+// OpenType PostScript when the library is loaded, and stored so; TrueType collections, missing
+// files and other formats keep what was stored.
 TEST(LibraryMigration, StoredCollectionsOfCFFFacesBecomeOpenTypePostScript)
 {
     QTemporaryDir dir;
@@ -134,6 +135,13 @@ TEST(LibraryMigration, StoredCollectionsOfCFFFacesBecomeOpenTypePostScript)
             DBController db(path);
             EXPECT_NE(db.checkIfIsFirstStart().road, DBController::FirstStartResult::Refused);
             db.commitTransaction();
+            FontList faces;
+            FontContainerList containers;
+            EXPECT_TRUE(db._readAllFontsFromDB(&faces, &containers));
+            SqlRows loaded;
+            for (const FontContainerPtr &container : std::as_const(containers))
+                loaded.append({QString::number(container->formatType())});
+            EXPECT_EQ(loaded, expected);
         }
         EXPECT_EQ(DBTest::rows(path, "SELECT format FROM containers ORDER BY containerID;"), expected);
     }

@@ -8,12 +8,14 @@
 #include "activation/fontcontroller.h"
 #include "activation/hostactivation.h"
 #include "browser/librarycontroller.h"
+#include "browser/sourcelistoperations.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
 #include "maintenance/widgets/conflictsview.h"
 #include "additions/userdefaults.h"
 #include "shell/documentopener.h"
+#include "sets/smartseteditormodel.h"
 #include "shell/menucommands.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -706,28 +708,68 @@ TEST(UserPathsShell, ThePreviewPaneFollowsTheSelectedSource)
 }
 
 // The source selected at the last quit is selected again at the next start, and its list is
-// what the window shows first.
+// what the window shows first: a source of the library, a smart set of Sets, and smart sets
+// inside a folder and a folder's folder, opened by the user before the selection.
 TEST(UserPathsShell, TheSourceSelectedAtQuitIsSelectedAgain)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
-    runApplication({font}, [&](ApplicationDelegate &delegate) {
-        waitForImports();
-        MainWindowFrame *frame = mainWindow();
-        ASSERT_TRUE(frame);
-        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
-        ASSERT_TRUE(sources);
-        click(sources, rowShowing(sources, QStringLiteral("System Fonts")));
-        ASSERT_EQ(delegate.sources()->selectedSet()->title(), QStringLiteral("System Fonts"));
-    });
-    runApplication({}, [&](ApplicationDelegate &delegate) {
-        MainWindowFrame *frame = mainWindow();
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(delegate.sources()->selectedSet()->title(), QStringLiteral("System Fonts"));
-        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
-        EXPECT_EQ(sources->currentIndex().data().toString(), QStringLiteral("System Fonts"));
-        // The library's own font is not among the system's.
-        EXPECT_FALSE(libraryShows(frame, QStringLiteral("Typarium Sans")));
-    });
+    struct Case {
+        const char *what;
+        QStringList folders; // each inside the one before, the first in Sets
+        QString smartSet;    // none: "System Fonts"
+    };
+    const Case cases[] = {
+        {"a source of the library", {}, {}},
+        {"a smart set of Sets", {}, QStringLiteral("Bold Faces")},
+        {"a smart set inside a folder", {QStringLiteral("Studio")}, QStringLiteral("Studio Bold")},
+        {"a smart set inside a folder's folder", {QStringLiteral("Clients"), QStringLiteral("Acme")},
+         QStringLiteral("Acme Bold")},
+    };
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(entry.what);
+        const QString shown = entry.smartSet.isEmpty() ? QStringLiteral("System Fonts") : entry.smartSet;
+        runApplication({font}, [&](ApplicationDelegate &delegate) {
+            waitForImports();
+            MainWindowFrame *frame = mainWindow();
+            ASSERT_TRUE(frame);
+            QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+            ASSERT_TRUE(sources);
+            if (!entry.smartSet.isEmpty()) {
+                // Made as the smart set editor saves a new one, in folders made as New Folder does.
+                SourceListOperations operations(*delegate.sources());
+                SourceItemPtr parent = delegate.sources()->normalSetsSet();
+                for (const QString &folder : entry.folders)
+                    parent = operations.addFolder(folder, parent, false).item;
+                ASSERT_TRUE(parent);
+                SmartSetEditorModel::save(entry.smartSet, {{{"BaseCriteria", 1}, {"SubCriteria", 6}, {"Value", "Bold"}}},
+                                          true, *parent, nullptr);
+                delegate.sources()->reloadData();
+                // Each folder opened as the user opens it: selected, then the Right key.
+                click(sources, rowShowing(sources, QStringLiteral("Sets")));
+                QTest::keyClick(sources, Qt::Key_Right);
+                for (const QString &folder : entry.folders) {
+                    const QModelIndex row = rowShowing(sources, folder);
+                    ASSERT_TRUE(row.isValid()) << folder.toStdString();
+                    click(sources, row);
+                    QTest::keyClick(sources, Qt::Key_Right);
+                    ASSERT_TRUE(sources->isExpanded(row.siblingAtColumn(0))) << folder.toStdString();
+                }
+            }
+            const QModelIndex row = rowShowing(sources, shown);
+            ASSERT_TRUE(row.isValid());
+            click(sources, row);
+            ASSERT_EQ(delegate.sources()->selectedSet()->title(), shown);
+        });
+        runApplication({}, [&](ApplicationDelegate &delegate) {
+            MainWindowFrame *frame = mainWindow();
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(delegate.sources()->selectedSet()->title(), shown);
+            QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+            EXPECT_EQ(sources->currentIndex().data().toString(), shown);
+            // The library's own font is among the bold faces, not among the system's.
+            EXPECT_EQ(libraryShows(frame, QStringLiteral("Typarium Sans")), !entry.smartSet.isEmpty());
+        });
+    }
 }
 
 // The slideshow of the selected font starts at a size one can read.
