@@ -9,6 +9,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "library/rowvalues.h"
+#include "library/storedtexts.h"
 
 #include <QDebug>
 #include <QDir>
@@ -68,6 +69,7 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
             .arg(FontContainer::kHighestKnownFormat)
             .toUtf8();
     RowValues::TextPool pool;
+    pool.textSource = StoredTexts::sourceForDatabase(m_databasePath);
     bool ok = forEachRow(m_db, containersQuery.constData(),
                          [containers, &pool](const char *const *values, int count) {
         if (count < FontContainer::kMinimumColumnCount) {

@@ -12,6 +12,7 @@
 #include "library/filebookmark.h"
 #include "library/font.h"
 #include "library/rowvalues.h"
+#include "library/storedtexts.h"
 #include "platform/paths.h"
 #include "server/shared/vlmapobject.h"
 
@@ -145,7 +146,10 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     c->_vendorURL = CompactText::fromUtf8(v[14]);
     c->_designer = CompactText::fromUtf8(v[15]);
     c->_designerURL = CompactText::fromUtf8(v[16]);
-    c->_license = CompactText::fromUtf8(v[17]);
+    if (pool && pool->textSource && v[17] && *v[17])
+        c->_licenseSource = pool->textSource;
+    else
+        c->_license = CompactText::fromUtf8(v[17]);
     c->_licenseURL = CompactText::fromUtf8(v[18]);
     c->_isInSystemFolder = flag(v[19]);
     c->_isSystemFont = flag(v[20]);
@@ -171,6 +175,13 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     c->_mainFilename = RowValues::lastPathComponent(c->_path);
     c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
     return c;
+}
+
+QString FontContainer::license() const
+{
+    if (_licenseSource)
+        return StoredTexts::containerLicence(_licenseSource, _containerID);
+    return _license;
 }
 
 // --- From a parse record ---
@@ -501,6 +512,7 @@ void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLW
     replaceText(_vendorURL, fromStd(pure.vendorURL()));
     replaceText(_designer, fromStd(pure.designer()));
     replaceText(_designerURL, fromStd(pure.designerURL()));
+    _licenseSource = 0;
     replaceText(_license, fromStd(pure.license()));
     replaceText(_licenseURL, fromStd(pure.licenseURL()));
     replaceText(_windowsFamily, fromStd(pure.windowsFamilyName()));

@@ -38,7 +38,8 @@ public:
 
     // --- Construction ---
     // From one row of "SELECT * FROM containers" (column texts in table order, UTF-8 or null).
-    // Texts repeated across rows are shared through the pool when one is given.
+    // Texts repeated across rows are shared through the pool when one is given; a pool that
+    // names its database leaves the licence there.
     static FontContainerPtr containerFromPlainArray(const char *const *values, int count,
                                                     RowValues::TextPool *pool = nullptr);
     // From a parse record: a library import (row inserted, faces registered).
@@ -154,7 +155,8 @@ public:
     QString vendorURL() const { return _vendorURL; }
     QString designer() const { return _designer; }
     QString designerURL() const { return _designerURL; }
-    QString license() const { return _license; }
+    // Read from the library database for rows loaded from it (see StoredTexts).
+    QString license() const;
     QString licenseURL() const { return _licenseURL; }
     QString windowsFamily() const { return _windowsFamily; }
     const QString &databaseIdentifier() const { return _databaseIdentifier; }
@@ -316,6 +318,8 @@ private:
     bool _isOnServer = false;
     bool _isMultifile = false;
     bool _isActivatedLocal = false;
+    // Where the licence is read from when it was left in the database (0: _license).
+    quint8 _licenseSource = 0;
     int _labelColorID = 0;
     qint64 m_embeddingRights = 0;
     mutable std::atomic<qint64> _activationCount{0}; // a zero count of an active container reads as 1
