@@ -79,10 +79,6 @@ Scene &scene()
     DBController db(database);
     db._loadAllFontsFromDB(made->engine.get());
     made->containers = made->engine->allContainers();
-    for (const FontContainerPtr &container : std::as_const(made->containers)) {
-        made->faces += container->fonts().size();
-        made->names.append(container->fullName());
-    }
     UserDefaults::standardUserDefaults().setInteger(0, QStringLiteral("previewVisible"));
     made->library = std::make_unique<LibraryController>();
     made->sources = std::make_unique<SourcesController>(made->library.get());
@@ -97,6 +93,12 @@ Scene &scene()
     made->peakKiB = procStatusKiB("VmHWM:") - made->baselineKiB;
     malloc_trim(0);
     made->keptKiB = procStatusKiB("VmRSS:") - made->baselineKiB;
+    // The peers' names, made after the measurement: they are not the application's.
+    made->names.reserve(made->containers.size());
+    for (const FontContainerPtr &container : std::as_const(made->containers)) {
+        made->faces += container->fonts().size();
+        made->names.append(container->fullName());
+    }
     return *made;
 }
 

@@ -11,6 +11,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "library/rowvalues.h"
+#include "library/storedtexts.h"
 
 #include <QDebug>
 #include <QDir>
@@ -88,6 +89,7 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
     // as OpenType PostScript and stored so. Checked at every load, which reads these rows
     // anyway: a file that was offline is put right once it is back.
     QList<qint64> cffCollections;
+    pool.textSource = StoredTexts::sourceForDatabase(m_databasePath);
     bool ok = forEachRow(m_db, containersQuery.constData(),
                          [containers, &pool, &cffCollections](const char *const *values, int count) {
         if (count < FontContainer::kMinimumColumnCount) {

@@ -211,8 +211,7 @@ void Font::_refreshPath()
     if (name.isEmpty())
         return;
     const QString newPath = QFileInfo(owner->path()).path() + QLatin1Char('/') + name;
-    if (newPath != _path)
-        _path = newPath;
+    _path = newPath;
 }
 
 QString Font::SqlWhereQuery() const

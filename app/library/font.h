@@ -115,8 +115,8 @@ public:
     // The container id the row named, even when the face belongs elsewhere now.
     quint64 storedContainerID() const { return _containerID; }
     QString path() const;
-    // The face's own file path (multi-file containers other than format 9), else null.
-    const QString &ownPath() const { return _path; }
+    // The face's own file path (multi-file containers other than format 9), else empty.
+    QString ownPath() const { return _path; }
     QString main() const;
 
     // What makes a face look like a one-face row.
@@ -247,6 +247,7 @@ public:
 private:
     // First: on the cache line of the use count, which the list's selection writes anyway.
     mutable quint32 m_selectionMark = 0;
+    CompactText _comment; // mostly empty; in the mark's padding
     // What only faces that are analysed or given a platform font need, made on the first use
     // (from any thread): a library of 150,000 faces carries no locks and empty slots for them.
     struct Extras
@@ -266,35 +267,35 @@ private:
     void writeUserValue(const QString &batchStatement, const QString &immediateStatement,
                         QString *appendToQuery);
 
+    // The fields below are laid out without holes: a library holds one of these per face.
     quint64 _rowID = 0;
     std::weak_ptr<FontContainer> _container;
     double m_ascender = 0;
     double m_descender = 0;
     double _leading = -1.0;
-    bool _hasValidLeading = false;
-    int _labelColorID = 0;
     quint64 _containerID = kUnknownContainerID;
-    CompactText _comment; // mostly empty
+    qint64 _rating = 0;
+    mutable quint64 m_psNameHash = 0;
     QString _psName;
     QString _fullName;
     QString _familyName;
     QString _uniqueName;
     QString _fileName;
     QString _style;
-    QString _path;
-    qint64 _rating = 0;
-    bool m_isBroken = false;
-    std::atomic<bool> _isEnabled{true}; // read from every thread
-    bool _disabledFontSinceStartOfTPX = false;
-    bool _didUpdateAscenderAndDescender = false;
-    mutable quint64 m_psNameHash = 0;
-    qint64 _isResourceforkOpentypeFont = -1;
     QSet<int> _taggingUsages;
     QSet<int> _taggingThemes;
     QSet<int> _taggingCategories;
     QSet<int> _supportedLanguageIds;
     quint32 m_opentypeFeatures = 0;
     quint32 m_aatFeatures = 0;
+    int _labelColorID = 0;
+    CompactText _path; // the face's own file: only the outline files of a suitcase have one
+    bool _hasValidLeading = false;
+    bool m_isBroken = false;
+    std::atomic<bool> _isEnabled{true}; // read from every thread
+    bool _disabledFontSinceStartOfTPX = false;
+    bool _didUpdateAscenderAndDescender = false;
+    qint8 _isResourceforkOpentypeFont = -1;
     // The path under which the engine indexed this face (format 2 file sharing).
     QString _indexedPath;
     friend class FontController;

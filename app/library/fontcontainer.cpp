@@ -12,6 +12,7 @@
 #include "library/filebookmark.h"
 #include "library/font.h"
 #include "library/rowvalues.h"
+#include "library/storedtexts.h"
 #include "platform/paths.h"
 #include "server/shared/vlmapobject.h"
 
@@ -61,9 +62,32 @@ bool replaceText(CompactText &field, const QString &value)
 
 FontContainer::~FontContainer() = default;
 
+namespace {
+
+constexpr size_t kLockStripes = 64;
+
+std::mutex &stripe(std::mutex (&locks)[kLockStripes], const void *owner)
+{
+    return locks[(reinterpret_cast<uintptr_t>(owner) / alignof(std::max_align_t)) % kLockStripes];
+}
+
+} // namespace
+
+std::mutex &FontContainer::pathLock() const
+{
+    static std::mutex locks[kLockStripes];
+    return stripe(locks, this);
+}
+
+std::mutex &FontContainer::platformFontsLock() const
+{
+    static std::mutex locks[kLockStripes];
+    return stripe(locks, this);
+}
+
 void FontContainer::_setPath(const QString &path)
 {
-    std::lock_guard guard(_pathLock);
+    std::lock_guard guard(pathLock());
     _path = path;
 }
 
@@ -76,10 +100,6 @@ void FontContainer::initVariables()
     _psName = emptyText();
     _family = emptyText();
     _uniqueName = emptyText();
-    _sortableStyle = emptyText();
-    _sortablePsName = emptyText();
-    _sortableFamily = emptyText();
-    _sortableUniqueName = emptyText();
     // One text shared by every container; loading replaces it with the vendor's name.
     static const QString unknownVendor = localizedString("Unknown");
     _vendorName = unknownVendor;
@@ -145,7 +165,10 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     c->_vendorURL = CompactText::fromUtf8(v[14]);
     c->_designer = CompactText::fromUtf8(v[15]);
     c->_designerURL = CompactText::fromUtf8(v[16]);
-    c->_license = CompactText::fromUtf8(v[17]);
+    if (pool && pool->textSource && v[17] && *v[17])
+        c->_licenseSource = pool->textSource;
+    else
+        c->_license = CompactText::fromUtf8(v[17]);
     c->_licenseURL = CompactText::fromUtf8(v[18]);
     c->_isInSystemFolder = flag(v[19]);
     c->_isSystemFont = flag(v[20]);
@@ -171,6 +194,13 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
     c->_mainFilename = RowValues::lastPathComponent(c->_path);
     c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
     return c;
+}
+
+QString FontContainer::license() const
+{
+    if (_licenseSource)
+        return StoredTexts::containerLicence(_licenseSource, _containerID);
+    return _license;
 }
 
 // --- From a parse record ---
@@ -341,33 +371,12 @@ void FontContainer::_finishWithFonts(FontList fonts, bool isOnServer, bool tempo
             target.addFont(font);
     }
 
-    static const QString mixed = QStringLiteral("-");
     if (_count == 1) {
         const FontPtr &font = _fonts.constFirst();
         _style = font->style();
         _psName = font->psName();
         _family = font->family();
         _uniqueName = font->uniqueName();
-        _sortableStyle = _style;
-        _sortablePsName = _psName;
-        _sortableFamily = _family;
-        _sortableUniqueName = _uniqueName;
-    } else {
-        _sortablePsName = mixed;
-        if (!_fonts.isEmpty()) {
-            const FontPtr &first = _fonts.constFirst();
-            _sortableStyle = first->style();
-            _sortableFamily = first->family();
-            _sortableUniqueName = first->uniqueName();
-            for (const FontPtr &font : std::as_const(_fonts)) {
-                if (_sortableStyle != mixed && _sortableStyle != font->style())
-                    _sortableStyle = mixed;
-                if (_sortableFamily != mixed && _sortableFamily != font->family())
-                    _sortableFamily = mixed;
-                if (_sortableUniqueName != mixed && _sortableUniqueName != font->uniqueName())
-                    _sortableUniqueName = mixed;
-            }
-        }
     }
 
     if (!temporary && !isOnServer) {
@@ -501,6 +510,7 @@ void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLW
     replaceText(_vendorURL, fromStd(pure.vendorURL()));
     replaceText(_designer, fromStd(pure.designer()));
     replaceText(_designerURL, fromStd(pure.designerURL()));
+    _licenseSource = 0;
     replaceText(_license, fromStd(pure.license()));
     replaceText(_licenseURL, fromStd(pure.licenseURL()));
     replaceText(_windowsFamily, fromStd(pure.windowsFamilyName()));
@@ -637,15 +647,24 @@ QString FontContainer::sortableValueForColumnIdentifier(const QString &identifie
         getter ? getter(*this) : FontBaseContainer::sortableValueForColumnIdentifier(identifier);
     if (_fonts.size() < 2 || !answer.isEmpty())
         return answer;
-    // A container of several faces has no name of its own: the texts made from its faces.
+    // A container of several faces has no name of its own: the faces' common text, "-" when
+    // they differ (made when asked: a sort asks once per row).
+    static const QString mixed = QStringLiteral("-");
+    const auto common = [this](QString (*value)(const Font &)) {
+        const QString first = value(*_fonts.constFirst());
+        for (const FontPtr &font : _fonts)
+            if (value(*font) != first)
+                return mixed;
+        return first;
+    };
     if (identifier == QLatin1String("uniqueName"))
-        return _sortableUniqueName;
+        return common([](const Font &f) { return f.uniqueName(); });
     if (identifier == QLatin1String("family"))
-        return _sortableFamily;
+        return common([](const Font &f) { return f.family(); });
     if (identifier == QLatin1String("style"))
-        return _sortableStyle;
+        return common([](const Font &f) { return f.style(); });
     if (identifier == QLatin1String("psName"))
-        return _sortablePsName;
+        return mixed;
     return answer;
 }
 

@@ -38,7 +38,8 @@ public:
 
     // --- Construction ---
     // From one row of "SELECT * FROM containers" (column texts in table order, UTF-8 or null).
-    // Texts repeated across rows are shared through the pool when one is given.
+    // Texts repeated across rows are shared through the pool when one is given; a pool that
+    // names its database leaves the licence there.
     static FontContainerPtr containerFromPlainArray(const char *const *values, int count,
                                                     RowValues::TextPool *pool = nullptr);
     // From a parse record: a library import (row inserted, faces registered).
@@ -105,7 +106,7 @@ public:
     // A copy under the lock: the import worker may move the container meanwhile.
     QString path() const
     {
-        std::lock_guard guard(_pathLock);
+        std::lock_guard guard(pathLock());
         return _path;
     }
     const QString &mainFilename() const { return _mainFilename; }
@@ -113,10 +114,6 @@ public:
     const QString &psName() const { return _psName; }
     const QString &family() const { return _family; }
     const QString &uniqueName() const { return _uniqueName; }
-    const QString &sortableStyle() const { return _sortableStyle; }
-    const QString &sortablePsName() const { return _sortablePsName; }
-    const QString &sortableFamily() const { return _sortableFamily; }
-    const QString &sortableUniqueName() const { return _sortableUniqueName; }
     bool isActive() const { return _isActive; }
 
     // Scratch marks of the lists' counts on the main thread: a container whose mark equals a
@@ -154,7 +151,8 @@ public:
     QString vendorURL() const { return _vendorURL; }
     QString designer() const { return _designer; }
     QString designerURL() const { return _designerURL; }
-    QString license() const { return _license; }
+    // Read from the library database for rows loaded from it (see StoredTexts).
+    QString license() const;
     QString licenseURL() const { return _licenseURL; }
     QString windowsFamily() const { return _windowsFamily; }
     const QString &databaseIdentifier() const { return _databaseIdentifier; }
@@ -288,21 +286,20 @@ private:
     void readLicenseRecord(const VLWrapper *licenseInfo, bool withComment);
     void insertLibraryRow();
     void _setPath(const QString &path);
+    // Locks shared by many containers (chosen by address), instead of two mutexes in every
+    // one of a library's containers: both are held only briefly and never two at once.
+    std::mutex &pathLock() const;
+    std::mutex &platformFontsLock() const;
 
     quint64 _containerID = 0;
     mutable CountMarks _marks;
     QString _comment;
     QString _path; // written only through _setPath
-    mutable std::mutex _pathLock;
     QString _mainFilename;
     QString _style;
     QString _psName;
     QString _family;
     QString _uniqueName;
-    QString _sortableStyle;
-    QString _sortablePsName;
-    QString _sortableFamily;
-    QString _sortableUniqueName;
     bool _triedToGenerateCTFontsForFonts = false;
     qint64 _rating = 0;
     // Written by the activation worker, read from every thread.
@@ -316,10 +313,11 @@ private:
     bool _isOnServer = false;
     bool _isMultifile = false;
     bool _isActivatedLocal = false;
+    // Where the licence is read from when it was left in the database (0: _license).
+    quint8 _licenseSource = 0;
     int _labelColorID = 0;
     qint64 m_embeddingRights = 0;
     mutable std::atomic<qint64> _activationCount{0}; // a zero count of an active container reads as 1
-    std::mutex m_platformFontsLock;
     std::atomic<quint64> _lastActivated{0};
     quint64 _importDate = 0;
     quint64 _availableLicenses = 0;

@@ -158,7 +158,7 @@ void FontContainer::_activateLocalWithURL(const QString &path)
 
 void FontContainer::_resetTriedToGenerateCTFontsForFonts()
 {
-    std::lock_guard guard(m_platformFontsLock);
+    std::lock_guard guard(platformFontsLock());
     _isActivatedLocal = false;
     _triedToGenerateCTFontsForFonts = false;
 }
@@ -167,7 +167,7 @@ void FontContainer::_generateCTFontsForFonts()
 {
     if (_isBroken || isBroken() || (_isOnServer && isNotDownloadedFromServer()))
         return;
-    std::lock_guard guard(m_platformFontsLock);
+    std::lock_guard guard(platformFontsLock());
     if (_triedToGenerateCTFontsForFonts)
         return;
     _triedToGenerateCTFontsForFonts = true;

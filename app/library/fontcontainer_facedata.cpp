@@ -231,7 +231,7 @@ QString FontContainer::fullInfo() const
     lineIfSet("Description", _description);
     lineIfSet("Designer", _designer);
     lineIfSet("Designer URL", _designerURL);
-    lineIfSet("License", _license);
+    lineIfSet("License", license());
     lineIfSet("License Info URL", _licenseURL);
     lineIfSet("Manufacturer", _manufacturer);
     lineIfSet("Trademark", _trademark);
@@ -385,7 +385,7 @@ QVariantMap FontContainer::spotlightDictionary() const
         {prefix + QLatin1String("vendorURL"), _vendorURL.toString()},
         {prefix + QLatin1String("designer"), _designer.toString()},
         {prefix + QLatin1String("designerURL"), _designerURL.toString()},
-        {prefix + QLatin1String("license"), _license.toString()},
+        {prefix + QLatin1String("license"), license()},
         {prefix + QLatin1String("licenseURL"), _licenseURL.toString()},
         {prefix + QLatin1String("embeddingRights"), embeddingRights()},
         {prefix + QLatin1String("comment"), comment},

@@ -185,6 +185,8 @@ class TextPool
 {
 public:
     ObjectArena arena;
+    // The database the rows come from (StoredTexts::sourceForDatabase), 0 when none.
+    uint8_t textSource = 0;
 
     QString text(const char *value)
     {

@@ -364,11 +364,11 @@ TEST(ContainerPresentation, IconSortValuesAndOrder)
               QStringLiteral("OpenType"));
     // Two faces, no PostScript name or style of the container's own.
     ASSERT_TRUE(pair->psName().isEmpty() && pair->style().isEmpty());
-    EXPECT_FALSE(pair->sortablePsName().isEmpty());
-    EXPECT_EQ(pair->sortableValueForColumnIdentifier(QStringLiteral("psName")),
-              pair->sortablePsName());
+    // The faces' common text, "-" where they differ; PostScript names always differ.
+    EXPECT_EQ(pair->sortableValueForColumnIdentifier(QStringLiteral("psName")), QStringLiteral("-"));
+    const QString firstStyle = pair->fonts().at(0)->style();
     EXPECT_EQ(pair->sortableValueForColumnIdentifier(QStringLiteral("style")),
-              pair->sortableStyle());
+              firstStyle == pair->fonts().at(1)->style() ? firstStyle : QStringLiteral("-"));
     EXPECT_EQ(single->sortableValueForColumnIdentifier(QStringLiteral("psName")),
               QStringLiteral("TypariumSans-Bold"));
 

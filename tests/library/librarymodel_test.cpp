@@ -47,10 +47,9 @@ void expectSameContainer(const FontContainer &a, const FontContainer &b)
     EXPECT_EQ(a.psName(), b.psName()) << where;
     EXPECT_EQ(a.style(), b.style()) << where;
     EXPECT_EQ(a.uniqueName(), b.uniqueName()) << where;
-    EXPECT_EQ(a.sortablePsName(), b.sortablePsName()) << where;
-    EXPECT_EQ(a.sortableStyle(), b.sortableStyle()) << where;
-    EXPECT_EQ(a.sortableFamily(), b.sortableFamily()) << where;
-    EXPECT_EQ(a.sortableUniqueName(), b.sortableUniqueName()) << where;
+    for (const char *column : {"psName", "style", "family", "uniqueName"})
+        EXPECT_EQ(a.sortableValueForColumnIdentifier(QLatin1String(column)),
+                  b.sortableValueForColumnIdentifier(QLatin1String(column))) << where << column;
     for (auto get : {&FontContainer::copyright, &FontContainer::version, &FontContainer::trademark,
                      &FontContainer::description_, &FontContainer::manufacturer,
                      &FontContainer::vendorURL, &FontContainer::designer,
@@ -154,8 +153,8 @@ TEST(LibraryModel, ImportOfOneAndTwoFaceFilesNamesAndKeys)
     ASSERT_EQ(single->count(), 1u);
     const FontPtr face = single->fonts().first();
     EXPECT_EQ(single->title(), face->fullName());
-    EXPECT_EQ(single->sortablePsName(), face->psName());
-    EXPECT_EQ(single->sortableStyle(), face->style());
+    EXPECT_EQ(single->sortableValueForColumnIdentifier(QStringLiteral("psName")), face->psName());
+    EXPECT_EQ(single->sortableValueForColumnIdentifier(QStringLiteral("style")), face->style());
     EXPECT_EQ(single->lastActivated(), single->importDate()); // an active import
     EXPECT_FALSE(single->isSystemFont());
     EXPECT_FALSE(single->hasSupportedLanguageInfoAndOpentypeFeatures());
@@ -166,7 +165,7 @@ TEST(LibraryModel, ImportOfOneAndTwoFaceFilesNamesAndKeys)
     ASSERT_TRUE(pair);
     ASSERT_EQ(pair->count(), 2u);
     EXPECT_EQ(pair->title(), QStringLiteral("TypariumPair"));
-    EXPECT_EQ(pair->sortablePsName(), QStringLiteral("-"));
+    EXPECT_EQ(pair->sortableValueForColumnIdentifier(QStringLiteral("psName")), QStringLiteral("-"));
     EXPECT_EQ(pair->lastActivated(), 0);
     EXPECT_LE(pair->fonts().at(0)->compare(*pair->fonts().at(1)), 0);
 }
