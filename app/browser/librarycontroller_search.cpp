@@ -106,8 +106,10 @@ void sortLargeFamily(FontList &faces)
 }
 
 // The families of the shown faces by name: open addressing over the names the faces hold,
-// with no copy of a name and no node per family.
-class FamilyTable
+// with no copy of a name and no node per family. Tables that grouping rebuilds keep their
+// areas in the huge-page pool; a passing one uses the heap.
+template <template <typename> class Allocator = HugePageAllocator>
+class FamilyTableOf
 {
 public:
     struct Family {
@@ -154,7 +156,7 @@ public:
         ++family.size;
     }
 
-    const std::vector<Family, HugePageAllocator<Family>> &families() const { return m_families; }
+    const std::vector<Family, Allocator<Family>> &families() const { return m_families; }
 
 private:
     struct Slot {
@@ -165,7 +167,7 @@ private:
     // The slots' tags place them anew: no name is hashed again.
     void rehash(size_t capacity)
     {
-        std::vector<Slot, HugePageAllocator<Slot>> old(capacity, Slot{0, -1});
+        std::vector<Slot, Allocator<Slot>> old(capacity, Slot{0, -1});
         old.swap(m_slots);
         m_mask = capacity - 1;
         for (const Slot &entry : old) {
@@ -178,10 +180,11 @@ private:
         }
     }
 
-    std::vector<Slot, HugePageAllocator<Slot>> m_slots;
+    std::vector<Slot, Allocator<Slot>> m_slots;
     size_t m_mask = 0;
-    std::vector<Family, HugePageAllocator<Family>> m_families;
+    std::vector<Family, Allocator<Family>> m_families;
 };
+using FamilyTable = FamilyTableOf<>;
 
 } // namespace
 
@@ -766,7 +769,7 @@ void LibraryController::numberFaceFamilies(const FontContainerList &containers, 
         quint32 tag;
         Kind kind;
     };
-    std::vector<Entry, HugePageAllocator<Entry>> entries;
+    std::vector<Entry> entries;
     entries.reserve(size_t(containers.size()) * 3);
     size_t named = 0;
     const QString *lastName = nullptr;
@@ -810,7 +813,7 @@ void LibraryController::numberFaceFamilies(const FontContainerList &containers, 
         }
     }
     families.first.push_back(quint32(entries.size()));
-    FamilyTable table;
+    FamilyTableOf<std::allocator> table;
     table.reserve(named);
     families.numbers.resize(entries.size());
     constexpr size_t kSlotsAhead = 8;
