@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 // Programs with desktop entries in the private data home; the system's entries are out of
-// sight while it lives.
+// sight while it lives. The system's MIME database stays in sight: Qt looks for it again every
+// few seconds, and without it a document type read before that moment and after it would differ.
 struct DesktopPrograms
 {
     QTemporaryDir programs;
@@ -18,7 +19,16 @@ struct DesktopPrograms
 
     DesktopPrograms()
     {
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(programs.filePath(QStringLiteral("none"))));
+        const QString dataDir = programs.filePath(QStringLiteral("none"));
+        QDir().mkpath(dataDir);
+        const QString systemDirs = QString::fromLocal8Bit(savedDataDirs.isEmpty() ? QByteArray("/usr/local/share:/usr/share")
+                                                                                 : savedDataDirs);
+        for (const QString &dir : systemDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (QFile::exists(dir + QStringLiteral("/mime/mime.cache"))) {
+                QFile::link(dir + QStringLiteral("/mime"), dataDir + QStringLiteral("/mime"));
+                break;
+            }
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(dataDir));
         QDir().mkpath(applications);
     }
     ~DesktopPrograms() { qputenv("XDG_DATA_DIRS", savedDataDirs); }
