@@ -9,6 +9,7 @@
 // the figures hold the main thread's work after a reply, not the network. Grouped by machine
 // (a short request) and by font (the request lists the 100,000 fonts of the set).
 // CPU time of the main thread; median, 95th percentile and longest page.
+#include "benchclock.h"
 #include "privatehome.h"
 
 #include "additions/userdefaults.h"
@@ -44,12 +45,7 @@ constexpr int kRows = 100000;
 constexpr int kPageSize = 100;
 constexpr int kPages = kRows / kPageSize;
 
-double cpuMilliseconds()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) * 1e-6;
-}
+using Bench::cpuMilliseconds;
 
 struct Figures
 {

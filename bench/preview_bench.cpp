@@ -6,6 +6,7 @@
 // (c) the first screen of the preview table for 5,000 selected faces (goal: under 100 ms).
 // Printed: the best run (of five for (a), alternated with the peer's; of three otherwise),
 // the peer's, and their ratio.
+#include "benchclock.h"
 #include "browser/previewtablemodel.h"
 #include "browser/widgets/previewtableview.h"
 #include "fontfile/purefontcontroller.h"
@@ -39,12 +40,7 @@ namespace {
 
 const QString kLine = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789 fi fl");
 
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using Bench::seconds;
 
 double bestOf(int runs, const std::function<void()> &work)
 {

@@ -4,6 +4,7 @@
 // plain algorithm does, the two-word user search, and the statistics export of 10,000 rows.
 // Prints the times, the ratio to the peer, and the time ratio at n and 4n for the marks
 // (linear: about 4).
+#include "benchclock.h"
 #include "privatehome.h"
 
 #include "server/admin/vladminrecords.h"
@@ -24,13 +25,7 @@
 
 namespace {
 
-template<class Work>
-double seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using Bench::seconds;
 
 struct Server
 {

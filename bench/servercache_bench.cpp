@@ -4,6 +4,7 @@
 // digests kept in the server's cache database, beside a peer that reads and hashes every byte
 // of the same files in the same run. Prints the times and the ratios (targets: first check
 // without digests at most 1.5x the peer; the other two a small fraction of it).
+#include "benchclock.h"
 #include "privatehome.h"
 
 #include "server/connection/vlservercache.h"
@@ -29,13 +30,7 @@ struct Copy
     VLFile record;
 };
 
-template<class Work>
-double seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using Bench::seconds;
 } // namespace
 
 int main(int argc, char **argv)

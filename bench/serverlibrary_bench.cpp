@@ -6,6 +6,7 @@
 //     (the reply already parsed, as the session hands it over), beside plain sqlite3 writing
 //     the same rows with prepared statements in one transaction on a copy of the same
 //     database, in turns (target: at most 2x the peer).
+#include "benchclock.h"
 #include "privatehome.h"
 
 #include "activation/fontcontroller.h"
@@ -35,42 +36,15 @@
 
 namespace {
 
-template<class Work>
-double seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::vector<std::filesystem::path> corpusFonts()
-{
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file())
-            continue;
-        const std::string ext = it->path().extension().string();
-        if (ext == ".ttf" || ext == ".otf")
-            found.push_back(it->path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
+using Bench::median;
+using Bench::seconds;
 
 // (a) ---------------------------------------------------------------------------------------
 
 int activationBench(const SpecialSet::Ptr &server, const QString &identifier)
 {
     const int wantedFaces = 20000;
-    const std::vector<std::filesystem::path> corpus = corpusFonts();
+    const std::vector<std::filesystem::path> corpus = Bench::debianFonts();
     if (corpus.empty()) {
         std::fprintf(stderr, "error: no .ttf or .otf under /usr/share/fonts\n");
         return 1;

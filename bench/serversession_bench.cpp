@@ -4,6 +4,7 @@
 // /usr/share/fonts (cycled under distinct names up to 2,000 files) with their real sizes and
 // MD5s. Prints time and bytes read (/proc/self/io rchar and read_bytes) of both logins and
 // the ratios (target: second login at most 0.1x the first).
+#include "benchclock.h"
 #include "privatehome.h"
 
 #include "../tests/peers/fontserver/fontserverpeer.h"
@@ -71,22 +72,7 @@ Measure measure(Work work)
     return m;
 }
 
-std::vector<std::filesystem::path> debianFonts()
-{
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file())
-            continue;
-        std::string extension = it->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (extension == ".ttf" || extension == ".otf")
-            found.push_back(it->path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
+using Bench::debianFonts;
 
 std::string bytesOf(const std::filesystem::path &path)
 {

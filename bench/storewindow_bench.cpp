@@ -10,6 +10,7 @@
 //   select by name, each until repainted, against the peer's type-select (target: each under
 //   50 ms on the main thread).
 // CPU time of the main thread, median of several runs.
+#include "benchclock.h"
 #include "privatehome.h"
 
 #include "additions/userdefaults.h"
@@ -33,18 +34,8 @@ namespace {
 constexpr int kFamilies = 50000;
 constexpr int kRuns = 5;
 
-double cpuMilliseconds()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) * 1e-6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+using Bench::cpuMilliseconds;
+using Bench::median;
 
 QVariantList families(QStringList &names)
 {

@@ -6,6 +6,7 @@
 // title (another column, then back), a click on a row's check box (on, then off).
 // Peer in the same run: the same operation called on the model alone; "repaint after model"
 // is the wall time minus the model's time, against the 100 ms goal.
+#include "benchclock.h"
 #include "activation/fontcontroller.h"
 #include "browser/librarycontroller.h"
 #include "browser/widgets/searchfield.h"
@@ -36,11 +37,7 @@
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
+using Bench::median;
 
 constexpr int kContainers = 150000 / 3;
 constexpr double kGoal = 0.1; // seconds from the input to the repaint

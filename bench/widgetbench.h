@@ -2,6 +2,7 @@
 
 // What the benchmarks of windows share: CPU time of this thread, medians, and a main over
 // the synthetic libraries with a QApplication on the offscreen platform.
+#include "benchclock.h"
 #include "syntheticlibrary.h"
 
 #include <QApplication>
@@ -14,19 +15,10 @@
 
 namespace WidgetBench {
 
-// The machine is shared: work on this thread is timed in its CPU time.
-inline double cpuNow()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
-}
+// Thread CPU time in seconds.
+inline double cpuNow() { return Bench::cpuMilliseconds() * 1e-3; }
 
-inline double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
+using Bench::median;
 
 inline int run(int argc, char **argv)
 {
