@@ -460,9 +460,17 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
     // then goes through the bus daemon as a few bytes instead of being copied and checked at
     // every hop. An application without that method answers in the message itself.
     const bool filesPass = bus && dbus_connection_can_send_type(bus, DBUS_TYPE_UNIX_FD);
-    Message byFile = filesPass ? requestCall("HandleEventFd", text) : nullptr;
+    std::string textOnly;
+    if (bus) {
+        std::lock_guard guard(m_textOnlyLock);
+        textOnly = m_textOnlyApplication;
+    }
+    Message byFile = filesPass && textOnly.empty() ? requestCall("HandleEventFd", text) : nullptr;
     Message inText = bus && !byFile ? requestCall("HandleEvent", text) : nullptr;
+    if (inText && !textOnly.empty())
+        dbus_message_set_destination(inText.get(), textOnly.c_str());
     bool useFile = bool(byFile);
+    bool learnedTextOnly = false;
     if (byFile || inText) {
         for (int attempt = 0; attempt < retryAttempts; ++attempt) {
             DBusError error;
@@ -476,6 +484,7 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
                     Logger::log("TPXController-send", "the application takes no reply files");
                     dbus_error_free(&error);
                     useFile = false;
+                    learnedTextOnly = true;
                 }
             }
             if (!useFile && !inText)
@@ -485,8 +494,22 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
                     bus, inText.get(), kReplyTimeoutMilliseconds, &error));
             if (answer) {
                 reply = useFile ? replyFromFile(answer.get()) : replyFromText(answer.get());
+                if (learnedTextOnly && dbus_message_get_sender(answer.get())) {
+                    std::lock_guard guard(m_textOnlyLock);
+                    m_textOnlyApplication = dbus_message_get_sender(answer.get());
+                }
                 dbus_error_free(&error);
                 break;
+            }
+            if (!textOnly.empty() && deliveryFailed(error)) {
+                // That application has quit; whatever runs now is asked afresh.
+                dbus_error_free(&error);
+                {
+                    std::lock_guard guard(m_textOnlyLock);
+                    if (m_textOnlyApplication == textOnly)
+                        m_textOnlyApplication.clear();
+                }
+                return SendToTpx(request);
             }
             const bool again = deliveryFailed(error);
             Logger::log("TPXController-send",

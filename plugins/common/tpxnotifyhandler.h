@@ -89,6 +89,10 @@ private:
 
     bool m_started = false;
     std::string m_ownedName;
+    // The bus connection of a running application that takes no reply files: asked in the
+    // message only, until it quits.
+    std::string m_textOnlyApplication;
+    std::mutex m_textOnlyLock;
 };
 
 class NotifiyHandlerFactory

@@ -236,16 +236,27 @@ TEST_F(ReplyFiles, AnOlderApplicationAnswersInTheMessageOnce)
     EXPECT_EQ(application.calls, 1);
     EXPECT_NE(takeLog().find("takes no reply files"), std::string::npos);
 
-    // A refusal of the file's method is an answer: the request is not sent again either way.
+    // While it runs, it is asked in the message straight away.
+    application.answer = QStringLiteral("<cmd>showRequestReply</cmd>\n</cmd>\n");
+    EXPECT_EQ(send(), cleanedInMessage(application.answer));
+    EXPECT_EQ(application.calls, 2);
+    EXPECT_EQ(takeLog().find("takes no reply files"), std::string::npos);
+
+    // It quits and a newer one starts: files again. A refusal of the file's method is an
+    // answer: the request is not sent again in the message.
+    m_app.unregisterObject(QString::fromLatin1(Bus::kPath));
+    ASSERT_TRUE(m_app.unregisterService(QString::fromLatin1(Bus::kService)));
+    QDBusConnection::disconnectFromBus(QStringLiteral("application"));
+    m_app = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("application"));
+    ASSERT_TRUE(m_app.isConnected());
     Peer refusing;
     refusing.fileError = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
     refusing.textAnswer = QStringLiteral("<cmd>showRequestReply</cmd>\n</cmd>\n");
-    m_app.unregisterObject(QString::fromLatin1(Bus::kPath));
-    ASSERT_TRUE(m_app.registerObject(QString::fromLatin1(Bus::kPath), &refusing,
-                                     QDBusConnection::ExportAllSlots));
+    serve(&refusing);
     EXPECT_EQ(send(), "");
     EXPECT_EQ(refusing.fileCalls, 1);
     EXPECT_EQ(refusing.textCalls, 0);
+    EXPECT_EQ(application.calls, 2);
 }
 
 TEST_F(ReplyFiles, FilesThePeerShouldNotHandOverGiveNoReply)
