@@ -476,6 +476,8 @@ TEST(StoreUserPaths, TheResultListOpensAndClosesFamiliesByTheirTrianglesAndArrow
             QAccessibleInterface *cell = list->tableInterface()->cellAt(row, 0);
             return cell ? cell->text(QAccessible::Description) : QStringLiteral("(no cell)");
         };
+        // The view lays out the new rows on its next turn of the event loop.
+        ASSERT_TRUE(waitFor([&] { return list->tableInterface()->cellAt(5, 0) != nullptr; }));
         EXPECT_EQ(heard(0), QStringLiteral("expanded"));
         EXPECT_EQ(heard(2), QString());
 
