@@ -18,11 +18,13 @@
 #include "store/widgets/storewindow.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -94,7 +96,7 @@ int main(int argc, char **argv)
     peer.show();
     QApplication::processEvents();
 
-    QList<double> ours, theirs, fieldKey, listKey, peerKey, worker, toggle;
+    QList<double> ours, theirs, fieldKey, listKey, peerKey, worker, toggle, replace, freeingTurn;
     for (int run = 0; run < kRuns; ++run) {
         // What the worker does with a reply's families.
         double start = cpuMilliseconds();
@@ -151,6 +153,30 @@ int main(int argc, char **argv)
         settleAndPaint(&peer);
         peerKey.append(cpuMilliseconds() - start);
         QTest::qWait(1100); // the type-select's text starts afresh
+
+        // A new result replacing the shown one while the window's event loop runs, and the
+        // longest turn of that loop until the old result is freed.
+        std::shared_ptr<StoreItem> next = StoreItem::storeItemWithArray(reply);
+        next->sortFamilyWeightsWithParameters(controller.sortSettings().parameters());
+        StoreResultModel::Outline nextOutline = StoreResultModel::outlineFor(next);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            double begin = cpuMilliseconds();
+            controller.setRootItem(std::move(next), false, true, std::move(nextOutline));
+            settleAndPaint(window.resultList());
+            replace.append(cpuMilliseconds() - begin);
+            double longest = 0;
+            while (StoreItem::itemsWaitingToBeFreed() > 0) {
+
+                begin = cpuMilliseconds();
+                QApplication::processEvents();
+                longest = std::max(longest, cpuMilliseconds() - begin);
+
+            }
+            freeingTurn.append(longest);
+            loop.quit();
+        });
+        loop.exec();
     }
 
     const double firstPaint = median(ours), peerPaint = median(theirs);
@@ -163,6 +189,8 @@ int main(int argc, char **argv)
     std::printf("search field keystroke: ours %7.2f   (goal < 50)\n", median(fieldKey));
     std::printf("list type-select key:  ours %8.2f   QListView %8.2f   ratio %.2f (goal < 50)\n", median(listKey),
                 median(peerKey), median(listKey) / std::max(median(peerKey), 0.001));
+    std::printf("result replaced:       ours %8.1f   then the longest turn while the old one is freed %.1f\n",
+                median(replace), median(freeingTurn));
     const bool met = firstPaint <= 2 * peerPaint && median(toggle) < 50 && median(fieldKey) < 50 && median(listKey) < 50;
     std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
     return 0;

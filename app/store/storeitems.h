@@ -121,12 +121,21 @@ public:
     static std::unique_ptr<StoreItem> storeItemWithArray(const QVariantList &families, double vatFactor = 1.0);
     static std::unique_ptr<StoreItem> libraryStoreItemWithArray(const QVariantList &libraries,
                                                                 double vatFactor = 1.0);
+    StoreItem() = default;
+    // A catalogue-sized root let go while the window's event loop runs leaves its families to
+    // be freed a part at a time between events: freeing them at once stalls the window.
+    ~StoreItem();
+    StoreItem(const StoreItem &) = delete;
+    StoreItem &operator=(const StoreItem &) = delete;
+
     bool hasFamilies() const { return m_hasFamilies; }
     const std::vector<std::unique_ptr<StoreLibraryFamily>> &families() const { return m_families; }
     const std::vector<std::unique_ptr<StoreLibraryItem>> &libraries() const { return m_libraries; }
     int count() const { return int(m_hasFamilies ? m_families.size() : m_libraries.size()); }
     bool isExpandable() const { return true; }
     void sortFamilyWeightsWithParameters(const QVariantMap &parameters);
+    // Families and libraries of let-go roots not freed yet.
+    static qsizetype itemsWaitingToBeFreed();
 
 private:
     bool m_hasFamilies = true;

@@ -8,6 +8,8 @@
 #include "store/storesearch.h"
 
 #include <QAbstractItemModelTester>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -432,4 +434,31 @@ TEST(StoreLinks, OnlyTheExactFormsCountAndNoneAddsFields)
         EXPECT_EQ(link.identifier, c.id);
     }
     EXPECT_EQ(StoreLinks::parse("shop.example.com/x", {"shop.example.com"}).kind, K::StoreHost);
+}
+
+TEST(StoreResultModel, AReplacedCatalogueIsFreedBetweenEventsNotAtOnce)
+{
+    QVariantList many;
+    while (many.size() < 5000)
+        many += StoreCatalogue::families();
+    StoreResultModel model;
+    model.setRootItem(StoreItem::storeItemWithArray(many));
+    // Outside the window's event loop (a worker, a tool) the old result goes at once.
+    model.setRootItem(catalogueRoot());
+    EXPECT_EQ(StoreItem::itemsWaitingToBeFreed(), 0);
+
+    model.setRootItem(StoreItem::storeItemWithArray(many));
+    QEventLoop loop;
+    qsizetype waiting = -1;
+    QTimer::singleShot(0, &loop, [&] {
+        model.setRootItem(catalogueRoot());
+        waiting = StoreItem::itemsWaitingToBeFreed();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(waiting, many.size());
+    EXPECT_EQ(model.familyIndexes().size(), 3);
+    for (int turn = 0; turn < 1000 && StoreItem::itemsWaitingToBeFreed() > 0; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(StoreItem::itemsWaitingToBeFreed(), 0);
 }
