@@ -189,9 +189,10 @@ int main(int argc, char **argv)
     std::printf("search field keystroke: ours %7.2f   (goal < 50)\n", median(fieldKey));
     std::printf("list type-select key:  ours %8.2f   QListView %8.2f   ratio %.2f (goal < 50)\n", median(listKey),
                 median(peerKey), median(listKey) / std::max(median(peerKey), 0.001));
-    std::printf("result replaced:       ours %8.1f   then the longest turn while the old one is freed %.1f\n",
+    std::printf("result replaced:       ours %8.1f   then the longest turn while the old one is freed %.1f (goal < 16 each)\n",
                 median(replace), median(freeingTurn));
-    const bool met = firstPaint <= 2 * peerPaint && median(toggle) < 50 && median(fieldKey) < 50 && median(listKey) < 50;
+    const bool met = firstPaint <= 2 * peerPaint && median(toggle) < 50 && median(fieldKey) < 50 && median(listKey) < 50
+                     && median(replace) < 16 && median(freeingTurn) < 16;
     std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
     return 0;
 }
