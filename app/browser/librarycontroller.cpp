@@ -396,6 +396,7 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_lastMatchesValid = false;
     m_rowsAreLastMatches = false;
     m_rowsAreAll = false;
+    m_allRowsSorted.clear();
     m_searchTexts.valid = false;
     m_faceFamilies.valid = false;
     invalidateIndex();
@@ -428,6 +429,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     for (qsizetype i = 0; i < m_backup.size(); ++i)
         removedAt[size_t(i)] = isRemoved(m_backup.at(i));
     m_backup.removeIf(isRemoved);
+    m_allRowsSorted.clear();
     removeFromSearchTexts(removedAt);
     m_builtCounts.reset();
 

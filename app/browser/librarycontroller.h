@@ -257,6 +257,11 @@ private:
     bool m_rowsAreLastMatches = false;
     // The rows are every container of m_backup in the fonts view, sorted.
     bool m_rowsAreAll = false;
+    // Every container of m_backup as sorted before a search narrowed them, for the keystroke
+    // that clears the search; empty when the rows or their order changed since.
+    QList<FontBaseContainerPtr> m_allRowsSorted;
+    QString m_allRowsSelector;
+    bool m_allRowsDescending = false;
     // The case-folded texts the search looks at, for every container of m_backup and every
     // face of it, made on the first search after the rows were given and reused by every
     // keystroke after it.

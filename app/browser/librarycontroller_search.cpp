@@ -471,6 +471,7 @@ void LibraryController::sort()
 
 void LibraryController::sortEntriesWithSelector(const QString &selector, bool descending)
 {
+    m_allRowsSorted.clear();
     if (!selector.isEmpty()) {
         m_sortSelector = selector;
         m_sortDescending = descending;
@@ -1125,6 +1126,15 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         return true;
     }
 
+    // Back to every row of the source, as they were sorted before a search narrowed them.
+    if (!filtered && !openTypeView && !m_allRowsSorted.isEmpty() && m_allRowsSorted.size() == m_backup.size()
+        && m_allRowsSelector == m_sortSelector && m_allRowsDescending == m_sortDescending) {
+        m_rows = std::exchange(m_allRowsSorted, {});
+        m_rowsAreAll = true;
+        m_lastMatchesValid = false;
+        return true;
+    }
+
     // The containers that match, in source order; a narrowing keystroke looks only at the
     // ones the last search kept.
     FontContainerList matches;
@@ -1178,11 +1188,17 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             for (const qsizetype position : m_lastMatches)
                 kept.insert(m_backup.at(position).get());
             m_rows.reserve(count);
-            for (FontBaseContainerPtr &row : previous)
+            for (const FontBaseContainerPtr &row : previous)
                 if (kept.contains(row.get()))
-                    m_rows.append(std::move(row));
+                    m_rows.append(row);
+            if (previousAreAll) {
+                m_allRowsSorted = std::move(previous);
+                m_allRowsSelector = m_sortSelector;
+                m_allRowsDescending = m_sortDescending;
+            }
             if (m_rows.size() == count)
                 return true;
+            m_allRowsSorted.clear();
         }
         listMatches();
         m_rows = QList<FontBaseContainerPtr>(matches.cbegin(), matches.cend());

@@ -3,6 +3,7 @@
 #include "additions/stringadditions.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -139,6 +140,46 @@ TEST(LibraryControllerSearchTest, ResultsInTheOrderOfAFreshSortWithTheirFamilies
     check("removed, searched");
     list.setSearchText(QStringLiteral("sans"));
     check("removed, narrowed");
+}
+
+// Clearing the search gives back every row as sorted before the search narrowed them, unless
+// what happened meanwhile changed them or their order: then as a fresh sort has them.
+TEST(LibraryControllerSearchTest, ClearingTheSearchShowsEveryRowAsAFreshSort)
+{
+    BrowserTestLibrary lib;
+    lib.containerNamed("Liberation Serif Bold")->setRating(4);
+    lib.containerNamed("DejaVu Sans")->setRating(2);
+    struct Case {
+        const char *name;
+        std::function<void(LibraryController &)> meanwhile;
+        qsizetype rowsLeft;
+    };
+    const Case cases[] = {
+        {"narrowed and cleared", [](LibraryController &) {}, 0},
+        {"sorted by another column", [](LibraryController &list) { list.didClickTableColumn("rating"); }, 0},
+        {"sorted again the other way",
+         [](LibraryController &list) { list.sortEntriesWithSelector(QString(), !list.sortDescending()); }, 0},
+        {"a file removed",
+         [&lib](LibraryController &list) { list.removeContainersFromRootItem({lib.containerNamed("DejaVu Sans")}); },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryController list;
+        list.setColumnIdentifiers({"status", "main", "rating", "formatNameShort"});
+        list.setRootItem(lib.containers, lib.fonts);
+        const QStringList before = rowTitles(list);
+        list.setSearchText(QStringLiteral("s"));
+        list.setSearchText(QStringLiteral("sa"));
+        c.meanwhile(list);
+        list.setSearchText(QStringLiteral("san"));
+        list.setSearchText(QString());
+        const QStringList titles = rowTitles(list);
+        EXPECT_EQ(titles.size(), before.size() - c.rowsLeft);
+        EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
+        list.sortEntriesWithSelector(QString(), list.sortDescending());
+        EXPECT_EQ(titles, rowTitles(list));
+    }
 }
 
 namespace {
