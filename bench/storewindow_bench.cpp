@@ -13,6 +13,7 @@
 #include "benchclock.h"
 #include "privatehome.h"
 
+#include "additions/deferredrelease.h"
 #include "additions/userdefaults.h"
 #include "store/storecontroller.h"
 #include "store/widgets/storewindow.h"
@@ -166,7 +167,7 @@ int main(int argc, char **argv)
             settleAndPaint(window.resultList());
             replace.append(cpuMilliseconds() - begin);
             double longest = 0;
-            while (StoreItem::itemsWaitingToBeFreed() > 0) {
+            while (DeferredRelease::waiting() > 0) {
 
                 begin = cpuMilliseconds();
                 QApplication::processEvents();

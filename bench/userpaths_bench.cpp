@@ -8,6 +8,8 @@
 // is the wall time minus the model's time, against the 100 ms goal.
 #include "benchclock.h"
 #include "activation/fontcontroller.h"
+#include "additions/deferredrelease.h"
+#include "additions/userdefaults.h"
 #include "browser/librarycontroller.h"
 #include "browser/widgets/searchfield.h"
 #include "library/fontcontainer.h"
@@ -86,9 +88,18 @@ private:
 
 // Wall time from the input to the end of the font list's next paint; negative when the list
 // did not repaint within 30 s.
-double timeToRepaint(const std::function<void()> &input)
+// The window idle, as the user finds it between actions: what the last one left to free
+// between events is freed.
+void settleIdle()
 {
     QCoreApplication::processEvents();
+    for (int turn = 0; turn < 100000 && DeferredRelease::waiting() > 0; ++turn)
+        QCoreApplication::processEvents();
+}
+
+double timeToRepaint(const std::function<void()> &input)
+{
+    settleIdle();
     PaintWatch watch(fontList()->viewport());
     const double start = wallNow();
     input();
@@ -101,7 +112,7 @@ double timeToRepaint(const std::function<void()> &input)
 // The same operation on the model alone, the events it queued handled after the timing.
 double timeModel(const std::function<void()> &operation)
 {
-    QCoreApplication::processEvents();
+    settleIdle();
     const double start = wallNow();
     operation();
     const double time = wallNow() - start;
@@ -278,6 +289,125 @@ void BM_UserSortByColumnTitle(benchmark::State &state)
     std::printf("column titles over %d rows (median wall time to the repaint):\n", g_allRows);
     toOther.print(qPrintable(QStringLiteral("click on \"%1\"").arg(other)));
     back.print("click on the name, back");
+}
+
+// "Group Font Families" from the View menu and back, to the list's repaint.
+void BM_UserGroupFamilies(benchmark::State &state)
+{
+    activateMainWindow();
+    if (!showsEveryContainer(state))
+        return;
+    LibraryController *model = library();
+    QAction *group = g_delegate->mainWindow()->actionNamed(QStringLiteral("toggleGroupFonts:"));
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (!group || defaults.boolForKey(QStringLiteral("familyView"))) {
+        state.SkipWithError("no ungrouped list to group");
+        return;
+    }
+    const auto modelFlip = [&] {
+        defaults.setBool(!defaults.boolForKey(QStringLiteral("familyView")), QStringLiteral("familyView"));
+        model->setFamiliesViewType();
+    };
+    Figures grouping, ungrouping;
+    bool first = true;
+    for (auto _ : state) {
+        for (int run = first ? 0 : 1; run < 2; ++run) {
+            const double in = timeToRepaint([&] { group->trigger(); });
+            const int families = model->rowCount();
+            const double out = timeToRepaint([&] { group->trigger(); });
+            if (in < 0 || out < 0) {
+                state.SkipWithError("the font list did not repaint after grouping or ungrouping");
+                return;
+            }
+            if (families <= 0 || model->rowCount() != g_allRows) {
+                state.SkipWithError(QStringLiteral("rows grouped and ungrouped: %1 and %2 of %3")
+                                        .arg(families).arg(model->rowCount()).arg(g_allRows).toStdString().c_str());
+                return;
+            }
+            const double modelIn = timeModel(modelFlip);
+            const double modelOut = timeModel(modelFlip);
+            if (run == 1) {
+                grouping.wall.append(in);
+                ungrouping.wall.append(out);
+                grouping.model.append(modelIn);
+                ungrouping.model.append(modelOut);
+                state.SetIterationTime(in);
+            }
+        }
+        first = false;
+    }
+    grouping.count(state, "group");
+    ungrouping.count(state, "ungroup");
+    std::printf("family grouping over %d rows (median wall time to the repaint):\n", g_allRows);
+    grouping.print("Group Font Families");
+    ungrouping.print("Ungroup Font Families");
+}
+
+// Letters typed into the list select the first row whose name begins with them, far down.
+void BM_UserTypeSelect(benchmark::State &state)
+{
+    activateMainWindow();
+    if (!showsEveryContainer(state))
+        return;
+    LibraryController *model = library();
+    QTreeView *list = fontList();
+    const int nameColumn = columnOf(QStringLiteral("main"));
+    const QString target = model->index(g_allRows * 2 / 3, nameColumn).data().toString();
+    const QString typed = target.left(3);
+    if (nameColumn < 0 || typed.size() < 3) {
+        state.SkipWithError("no name to type");
+        return;
+    }
+    // The first row whose name begins with the letters, as the user expects it.
+    int expected = -1;
+    for (int row = 0; row < g_allRows && expected < 0; ++row)
+        if (model->index(row, nameColumn).data().toString().startsWith(typed, Qt::CaseInsensitive))
+            expected = row;
+    list->setFocus();
+    QList<double> keys;
+    bool first = true;
+    for (auto _ : state) {
+        for (int run = first ? 0 : 1; run < 2; ++run) {
+            list->setCurrentIndex(model->index(0, nameColumn));
+            list->scrollToTop();
+            QTest::qWait(QApplication::keyboardInputInterval() + 100); // the typed text starts afresh
+            QList<double> times;
+            for (const QChar letter : typed) {
+                // A letter that keeps the row where it is needs no repaint.
+                QCoreApplication::processEvents();
+                const QModelIndex before = list->currentIndex();
+                PaintWatch watch(list->viewport());
+                const double start = wallNow();
+                QTest::keyClicks(list, QString(letter));
+                QCoreApplication::processEvents();
+                const bool moved = list->currentIndex() != before;
+                while (moved && !watch.painted && wallNow() - start < 30)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (moved && !watch.painted) {
+                    state.SkipWithError("the font list did not repaint after a letter");
+                    return;
+                }
+                times.append(wallNow() - start);
+            }
+            if (list->currentIndex().row() != expected) {
+                state.SkipWithError(QStringLiteral("\"%1\" selected row %2, not %3")
+                                        .arg(typed).arg(list->currentIndex().row()).arg(expected).toStdString().c_str());
+                return;
+            }
+            if (run == 1) {
+                keys += times;
+                state.SetIterationTime(*std::max_element(times.begin(), times.end()));
+            }
+        }
+        first = false;
+    }
+    const double typical = median(keys), slowest = *std::max_element(keys.begin(), keys.end());
+    state.counters["type_select_ms"] = typical * 1e3;
+    state.counters["type_select_slowest_ms"] = slowest * 1e3;
+    std::printf("type-select over %d rows, \"%s\" (wall time to the repaint per letter):\n", g_allRows,
+                qPrintable(typed));
+    std::printf("  median %9.1f ms   slowest %9.1f ms   (%s 100 ms)\n", typical * 1e3, slowest * 1e3,
+                slowest <= kGoal ? "within" : "over");
 }
 
 // What fontconfig lists, asked in a process of its own (the private HOME's configuration).
@@ -463,6 +593,8 @@ int makeLibraryFile(const QString &target, const QString &work, int argc, char *
 
 BENCHMARK(BM_UserSearchKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UserSortByColumnTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UserGroupFamilies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UserTypeSelect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UserCheckBoxActivation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)

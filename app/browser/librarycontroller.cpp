@@ -293,8 +293,8 @@ QVariant LibraryController::headerData(int section, Qt::Orientation orientation,
 
 bool LibraryController::rowCanSwitch(const QModelIndex &index, bool checkFiles) const
 {
-    if (const FontBaseContainerPtr row = rowAt(index))
-        return row->canActivateOrDeactivateContainedFonts(checkFiles);
+    if (const FontBaseContainerPtr *row = rowSlot(index))
+        return (*row)->canActivateOrDeactivateContainedFonts(checkFiles);
     const FontPtr face = faceAt(index);
     return face && face->canActivateOrDeactivateContainedFonts(checkFiles);
 }

@@ -1,11 +1,14 @@
 // Sorting, searching and grouping of the library list.
 #include "browser/librarycontroller.h"
 
+#include "additions/deferredrelease.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "additions/userdefaults.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -937,6 +940,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     m_rowsAreAll = false;
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
+    // Rows of families go after the repaint, a part at a time.
+    const auto releasePrevious = qScopeGuard([&previous] { DeferredRelease::release(previous); });
     m_expanded.clear();
     m_builtCounts.reset();
     const bool withoutBroken = readHideBroken();
@@ -950,6 +955,12 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
 
     if (familyView) {
         m_lastMatchesValid = false;
+        // Every container sorted, for the list without families.
+        if (previousAreAll && previous.size() == m_backup.size()) {
+            m_allRowsSorted = std::move(previous);
+            m_allRowsSelector = m_sortSelector;
+            m_allRowsDescending = m_sortDescending;
+        }
         std::optional<SmartGroupRuleList> rules;
         bool matchesAll = false;
         if (m_sourceType == SourceItemTypeSmartSet) {
@@ -969,6 +980,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             qint8 format;
             bool isNimbrel;
             bool isBroken;
+            FontBaseContainer::Switchable switchable;
         };
         // Scratch of many megabytes, written right away: huge pages fault far less often.
         std::vector<Member, HugePageAllocator<Member>> members;
@@ -1007,6 +1019,14 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             const FontList &faces = listOf(*container);
             bool containerCounted = false;
             bool activeContainerCounted = false;
+            // Whether a face of it can be switched on or off, as far as its file's kind says:
+            // files on a server depend on the connection and are asked when shown.
+            using Switchable = FontBaseContainer::Switchable;
+            const Switchable containerSwitchable =
+                container->isSystemFont() || container->isWebFont() || container->formatType() == kFormatPostScriptWin
+                        || container->canOnlyPreviewButNotDownload()
+                    ? Switchable::No
+                    : container->isOnServer() ? Switchable::AskTheFaces : Switchable::Yes;
             // The folded texts are in fonts() order; without the damaged faces they line up
             // only when there are none.
             const bool textsLineUp = faces.size() == container->fonts().size();
@@ -1031,7 +1051,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 const bool isBroken = face->_isBroken();
                 members.push_back({&face, startsRun ? &family : nullptr,
                                    startsRun ? FamilyTable::tagOf(family) : 0, -1,
-                                   qint8(container->formatType()), container->isNimbrel(), isBroken});
+                                   qint8(container->formatType()), container->isNimbrel(), isBroken,
+                                   isBroken ? Switchable::No : containerSwitchable});
                 // The counts of refreshNumberOfContainersAndFonts() over family rows.
                 if (!containerCounted) {
                     containerCounted = true;
@@ -1068,12 +1089,20 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             start[family + 1] = start[family] + found[family].size;
         std::vector<const FontPtr *, HugePageAllocator<const FontPtr *>> ordered(members.size());
         std::vector<bool> anyBroken(found.size());
+        // A family can be switched when any face can; asked of the faces when none surely can
+        // and some may.
+        std::vector<FontBaseContainer::Switchable> switchable(found.size(), FontBaseContainer::Switchable::No);
         {
             std::vector<qsizetype> next(start.begin(), start.end() - 1);
             for (const Member &member : members) {
-                ordered[size_t(next[size_t(member.family)]++)] = member.face;
+                const size_t family = size_t(member.family);
+                ordered[size_t(next[family]++)] = member.face;
                 if (member.isBroken)
-                    anyBroken[size_t(member.family)] = true;
+                    anyBroken[family] = true;
+                if (member.switchable == FontBaseContainer::Switchable::Yes
+                    || (member.switchable == FontBaseContainer::Switchable::AskTheFaces
+                        && switchable[family] == FontBaseContainer::Switchable::No))
+                    switchable[family] = member.switchable;
             }
         }
         m_rows.reserve(qsizetype(found.size()));
@@ -1116,7 +1145,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             m_rows.append(FontBaseContainer::groupingRowWithFonts(
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
-                found[family].format, found[family].isNimbrel, anyBroken[family]));
+                found[family].format, found[family].isNimbrel, anyBroken[family], switchable[family]));
             entries.push_back(sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
         }
         sortRows(m_rows, entries, mode, m_sortDescending);

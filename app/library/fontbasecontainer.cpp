@@ -116,9 +116,11 @@ FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int
 
 FontBaseContainerPtr FontBaseContainer::groupingRowWithFonts(FontList fonts, int type,
                                                              const QString &title, int format,
-                                                             bool isNimbrel, bool anyBroken)
+                                                             bool isNimbrel, bool anyBroken,
+                                                             Switchable switchable)
 {
     auto row = std::make_shared<FontBaseContainer>();
+    row->_switchable = switchable;
     row->_baseContainerType = type;
     row->_setSortedFonts(std::move(fonts), title);
     row->_setNonBrokenFonts(anyBroken);
@@ -221,6 +223,8 @@ int FontBaseContainer::stateForContainerActivity() const
 
 bool FontBaseContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
 {
+    if (!checkFiles && _switchable != Switchable::AskTheFaces)
+        return _switchable == Switchable::Yes;
     for (const FontPtr &font : _fonts)
         if (font->canActivateOrDeactivateContainedFonts(checkFiles))
             return true;

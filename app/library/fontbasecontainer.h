@@ -30,9 +30,12 @@ public:
     // knows from the faces' containers.
     static FontBaseContainerPtr groupingRowWithFonts(FontList fonts, int type, const QString &title,
                                                      int format, bool isNimbrel);
-    // The same when the caller also knows whether any of the faces is broken.
+    // The same when the caller also knows whether any of the faces is broken, and whether the
+    // row can be switched on or off as far as the faces' kinds say (`Switchable`).
+    enum class Switchable : qint8 { AskTheFaces, Yes, No };
     static FontBaseContainerPtr groupingRowWithFonts(FontList fonts, int type, const QString &title,
-                                                     int format, bool isNimbrel, bool anyBroken);
+                                                     int format, bool isNimbrel, bool anyBroken,
+                                                     Switchable switchable = Switchable::AskTheFaces);
 
     // The identifiers whose row values are fixed when the row is made, and those asked anew.
     static const QSet<QString> &_identifiersWithStaticValues();
@@ -125,6 +128,8 @@ protected:
     // Static values, filled in as they are asked for.
     mutable QHash<QString, QString> _sortableValues;
     bool _computesStaticValuesOnDemand = false;
+    // Known when the row was made from local faces: the list lays out every row by asking it.
+    Switchable _switchable = Switchable::AskTheFaces;
     int _baseContainerType = BaseContainerTypeWindowsFamily;
 };
 

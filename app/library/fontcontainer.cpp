@@ -544,7 +544,8 @@ bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
     if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin
         || _canOnlyPreviewButNotDownload)
         return false;
-    if (_fonts.size() == 1)
+    // The face's own answer without the files is its container's: no need to reach it again.
+    if (_fonts.size() == 1 && (checkFiles || _fonts.constFirst()->_isBroken()))
         return _fonts.constFirst()->canActivateOrDeactivateContainedFonts(checkFiles);
     // Not downloaded yet: a logged-in server connection fetches it first.
     if (isNotDownloadedFromServer())

@@ -1,17 +1,13 @@
 #include "store/storeitems.h"
 
+#include "additions/deferredrelease.h"
 #include "additions/localization.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
-#include <QPointer>
 #include <QStringList>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace StoreItems {
 
@@ -322,92 +318,10 @@ std::unique_ptr<StoreItem> StoreItem::libraryStoreItemWithArray(const QVariantLi
     return root;
 }
 
-namespace {
-
-// Frees let-go families and libraries a part at a time on the main thread, between events.
-class StoreItemReleaser : public QObject
-{
-public:
-    static constexpr size_t kPart = 1000;
-
-    static StoreItemReleaser *instance()
-    {
-        static QPointer<StoreItemReleaser> releaser;
-        if (!releaser)
-            releaser = new StoreItemReleaser(QCoreApplication::instance());
-        return releaser;
-    }
-
-    template<class Item>
-    void take(std::vector<std::unique_ptr<Item>> &items, std::vector<std::unique_ptr<Item>> &queue)
-    {
-        if (queue.empty())
-            queue = std::move(items);
-        else
-            std::move(items.begin(), items.end(), std::back_inserter(queue));
-        items.clear();
-        if (!m_timer.isActive())
-            m_timer.start();
-    }
-
-    std::vector<std::unique_ptr<StoreLibraryFamily>> families;
-    std::vector<std::unique_ptr<StoreLibraryItem>> libraries;
-
-private:
-    explicit StoreItemReleaser(QObject *parent) : QObject(parent)
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            size_t left = kPart;
-            for (; left > 0 && !families.empty(); --left)
-                families.pop_back();
-            while (left > 0 && !libraries.empty()) {
-                const size_t part = std::max<size_t>(1, libraries.back()->families().size());
-                libraries.pop_back();
-                left -= std::min(left, part);
-            }
-            // glibc merges freed small blocks only when a large one is freed: one freed here
-            // after each part keeps every merge the size of a part, not of the whole result.
-            void *volatile block = std::malloc(64 * 1024);
-            std::free(block);
-            if (families.empty() && libraries.empty()) {
-                m_timer.stop();
-                families.shrink_to_fit();
-                libraries.shrink_to_fit();
-            }
-        });
-    }
-
-    QTimer m_timer;
-};
-
-} // namespace
-
 StoreItem::~StoreItem()
 {
-    // Only where an event loop will come back to finish: elsewhere (workers, tests, tools)
-    // the items go now.
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread()
-        || QThread::currentThread()->loopLevel() == 0 || QCoreApplication::closingDown())
-        return;
-    size_t items = m_families.size();
-    for (const auto &library : m_libraries)
-        items += std::max<size_t>(1, library->families().size());
-    if (items <= StoreItemReleaser::kPart)
-        return;
-    StoreItemReleaser *releaser = StoreItemReleaser::instance();
-    releaser->take(m_families, releaser->families);
-    releaser->take(m_libraries, releaser->libraries);
-}
-
-qsizetype StoreItem::itemsWaitingToBeFreed()
-{
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
-        return 0;
-    const StoreItemReleaser *releaser = StoreItemReleaser::instance();
-    return qsizetype(releaser->families.size() + releaser->libraries.size());
+    DeferredRelease::release(m_families);
+    DeferredRelease::release(m_libraries);
 }
 
 void StoreItem::sortFamilyWeightsWithParameters(const QVariantMap &parameters)

@@ -134,8 +134,6 @@ public:
     int count() const { return int(m_hasFamilies ? m_families.size() : m_libraries.size()); }
     bool isExpandable() const { return true; }
     void sortFamilyWeightsWithParameters(const QVariantMap &parameters);
-    // Families and libraries of let-go roots not freed yet.
-    static qsizetype itemsWaitingToBeFreed();
 
 private:
     bool m_hasFamilies = true;

@@ -420,22 +420,45 @@ TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
         SCOPED_TRACE(counted);
         defaults.setBool(counted, QStringLiteral("familyViewCount"));
         LibraryController list;
+        list.setColumnIdentifiers({"status", "main"});
         // The families' files out of order: a family's faces still make one row.
         FontContainerList shuffled;
         for (const int parity : {0, 1})
             for (qsizetype i = parity; i < lib.containers.size(); i += 2)
                 shuffled.append(lib.containers.at(i));
+        // A family whose other file is PostScript for Windows, its OpenType file made one that
+        // may only be previewed: none of its faces can be switched. Debian's are system fonts.
+        FontContainerPtr previewOnly;
+        for (const FontContainerPtr &container : lib.containers)
+            if (container->path().endsWith(QStringLiteral("TypariumSans-Bold.otf")))
+                previewOnly = container;
+        ASSERT_TRUE(previewOnly);
+        previewOnly->_setCanOnlyPreviewButNotDownload(true);
+        int switchableRows = 0;
         list.setRootItem(shuffled, lib.fonts);
         ASSERT_EQ(list.rows().size(), 6);
-        for (const FontBaseContainerPtr &row : list.rows()) {
+        for (int r = 0; r < list.rowCount(); ++r) {
+            const FontBaseContainerPtr &row = list.rows().at(r);
             const FontBaseContainerPtr expected =
                 FontBaseContainer::baseContainerWithFonts(row->fonts(), BaseContainerTypeFamily, counted);
+            // The check box as the faces themselves answer.
+            const bool switchable = std::any_of(row->fonts().cbegin(), row->fonts().cend(), [](const FontPtr &face) {
+                return face->canActivateOrDeactivateContainedFonts(false);
+            });
+            EXPECT_EQ(bool(list.flags(list.index(r, 0)) & Qt::ItemIsUserCheckable), switchable)
+                << row->title().toStdString();
+            switchableRows += switchable ? 1 : 0;
+            if (row->fonts().contains(previewOnly->fonts().constFirst())) {
+                EXPECT_FALSE(switchable);
+            }
             EXPECT_EQ(row->title(), expected->title());
             EXPECT_EQ(row->formatType(), expected->formatType()) << row->title().toStdString();
             EXPECT_EQ(row->isNimbrel(), expected->isNimbrel());
             EXPECT_EQ(faceNames(row->fonts()), faceNames(expected->fonts()));
             EXPECT_EQ(faceNames(row->nonBrokenFonts()), faceNames(expected->nonBrokenFonts()));
         }
+        EXPECT_GE(switchableRows, 1);
+        previewOnly->_setCanOnlyPreviewButNotDownload(false);
         const QStringList titles = rowTitles(list);
         EXPECT_EQ(titles.contains(QStringLiteral("DejaVu Sans (4)")), counted);
 

@@ -4,6 +4,7 @@
 
 #include "store/storelinks.h"
 #include "store/storepreview.h"
+#include "additions/deferredrelease.h"
 #include "store/storeresultmodel.h"
 #include "store/storesearch.h"
 
@@ -445,20 +446,20 @@ TEST(StoreResultModel, AReplacedCatalogueIsFreedBetweenEventsNotAtOnce)
     model.setRootItem(StoreItem::storeItemWithArray(many));
     // Outside the window's event loop (a worker, a tool) the old result goes at once.
     model.setRootItem(catalogueRoot());
-    EXPECT_EQ(StoreItem::itemsWaitingToBeFreed(), 0);
+    EXPECT_EQ(DeferredRelease::waiting(), 0u);
 
     model.setRootItem(StoreItem::storeItemWithArray(many));
     QEventLoop loop;
-    qsizetype waiting = -1;
+    std::size_t waiting = 0;
     QTimer::singleShot(0, &loop, [&] {
         model.setRootItem(catalogueRoot());
-        waiting = StoreItem::itemsWaitingToBeFreed();
+        waiting = DeferredRelease::waiting();
         loop.quit();
     });
     loop.exec();
-    EXPECT_EQ(waiting, many.size());
+    EXPECT_EQ(waiting, 1u); // the old result's families, freed in parts
     EXPECT_EQ(model.familyIndexes().size(), 3);
-    for (int turn = 0; turn < 1000 && StoreItem::itemsWaitingToBeFreed() > 0; ++turn)
+    for (int turn = 0; turn < 1000 && DeferredRelease::waiting() > 0; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_EQ(StoreItem::itemsWaitingToBeFreed(), 0);
+    EXPECT_EQ(DeferredRelease::waiting(), 0u);
 }

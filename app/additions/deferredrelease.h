@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <utility>
+
+// Large structures let go while the window's event loop runs are freed a part at a time
+// between events: freeing a hundred thousand rows at once stalls the window for a tenth of a
+// second and more.
+namespace DeferredRelease {
+
+inline constexpr std::size_t kPart = 1000;
+
+// Whether freeing can wait: on the main thread while its event loop runs (not in workers,
+// tools or while the application quits).
+bool canDefer();
+// Calls `step` between events until it returns false; each call frees one part.
+void addSteps(std::function<bool()> step);
+// Structures handed over and not yet wholly freed (on the main thread).
+std::size_t waiting();
+
+// Takes the elements of `items` (a std::vector or QList, left empty) and frees them a part at
+// a time where freeing can wait, at once elsewhere.
+template<class List>
+void release(List &items)
+{
+    List taken = std::move(items);
+    items.clear();
+    if (std::size_t(taken.size()) <= kPart || !canDefer())
+        return;
+    auto held = std::make_shared<List>(std::move(taken));
+    addSteps([held] {
+        for (std::size_t n = 0; n < kPart && !held->empty(); ++n)
+            held->pop_back();
+        return !held->empty();
+    });
+}
+
+} // namespace DeferredRelease
