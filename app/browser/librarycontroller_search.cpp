@@ -10,10 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,22 +110,28 @@ void sortLargeFamily(FontList &faces)
 
 // The families of the shown faces by name: open addressing over the names the faces hold,
 // with no copy of a name and no node per family. Tables that grouping rebuilds keep their
-// areas in the huge-page pool; a passing one uses the heap.
-template <template <typename> class Allocator = HugePageAllocator>
+// areas in the huge-page pool; the numbering beside a sort maps its own.
+// A family of the shown rows.
+struct ShownFamily {
+    const QString *name;
+    qsizetype size = 0;
+    int format = -1; // the faces' common format, 0 when they differ
+    bool isNimbrel = false;
+};
+
+template <template <typename> class Allocator = HugePageAllocator, typename FamilyType = ShownFamily>
 class FamilyTableOf
 {
 public:
-    struct Family {
-        const QString *name;
-        qsizetype size;
-        int format; // the faces' common format, 0 when they differ
-        bool isNimbrel;
-    };
+    using Family = FamilyType;
 
+    // Room for `count` families without a rehash.
     void reserve(size_t count)
     {
         m_families.reserve(count);
-        rehash(std::bit_ceil(std::max<size_t>(count * 2, 64)));
+        const size_t capacity = std::bit_ceil(std::max<size_t>(count * 2, 64));
+        if (capacity > m_slots.size())
+            rehash(capacity);
     }
 
     static quint32 tagOf(const QString &name) { return quint32(qHash(QStringView(name))); }
@@ -137,7 +146,7 @@ public:
             Slot &entry = m_slots[slot];
             if (entry.index < 0) {
                 entry = {tag, qint32(m_families.size())};
-                m_families.push_back({&name, 0, -1, false});
+                m_families.push_back(Family{&name});
                 if (m_families.size() * 2 > m_slots.size())
                     rehash(m_slots.size() * 2);
                 return qsizetype(m_families.size() - 1);
@@ -411,7 +420,13 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
             return a.rep < b.rep;
         return a.rep2 < b.rep2;
     };
-    std::stable_sort(entries.begin(), entries.end(), keysLess);
+    // The position breaks every tie as the stable sort would, so the sort needs no buffer
+    // of half the entries.
+    std::sort(entries.begin(), entries.end(), [&keysLess](const SortEntry &a, const SortEntry &b) {
+        if (keysLess(a, b))
+            return true;
+        return !keysLess(b, a) && a.position < b.position;
+    });
     TextKeys keys;
     for (auto run = entries.begin(); run != entries.end();) {
         const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
@@ -427,11 +442,24 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
     }
     if (mode == LibraryController::SortText && sortDescending)
         std::reverse(entries.begin(), entries.end());
-    QList<FontBaseContainerPtr> sorted;
-    sorted.reserve(rows.size());
-    for (const SortEntry &entry : entries)
-        sorted.append(std::move(rows[entry.position]));
-    rows = std::move(sorted);
+    // The rows moved into place along the cycles of the order instead of into a second list;
+    // an entry whose row is in place holds its own position.
+    FontBaseContainerPtr *data = rows.data();
+    for (size_t start = 0; start < entries.size(); ++start) {
+        if (entries[start].position == qsizetype(start))
+            continue;
+        FontBaseContainerPtr held = std::move(data[start]);
+        for (size_t to = start;;) {
+            const size_t from = size_t(entries[to].position);
+            entries[to].position = qsizetype(to);
+            if (from == start) {
+                data[to] = std::move(held);
+                break;
+            }
+            data[to] = std::move(data[from]);
+            to = from;
+        }
+    }
 }
 
 } // namespace
@@ -547,6 +575,135 @@ void LibraryController::setSearchText(const QString &text)
     m_narrowSearch = false;
 }
 
+namespace {
+
+// Scratch mapped for itself and unmapped when freed: the family numbering runs on a thread
+// of its own, and what such a thread frees in its malloc arena stays resident.
+template <typename T>
+struct MappedAllocator
+{
+    using value_type = T;
+
+    MappedAllocator() = default;
+    template <typename U>
+    MappedAllocator(const MappedAllocator<U> &) {}
+
+    T *allocate(size_t count)
+    {
+        void *area = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T *>(area);
+    }
+    void deallocate(T *area, size_t count) { munmap(area, count * sizeof(T)); }
+    template <typename U>
+    bool operator==(const MappedAllocator<U> &) const { return true; }
+};
+
+// A family as the numbering needs it: its name alone.
+struct NamedFamily {
+    const QString *name;
+};
+
+// What a face's number says until the names are numbered: no name, the name of the face
+// before, or (odd) the hash of a new run's name shifted up by one.
+constexpr quint32 kNoFamilyName = 0;
+constexpr quint32 kSameFamily = 2;
+
+// Numbers the families of the containers' faces (0 for a face without a family name) into
+// `families` (LibraryController::FaceFamilies). The kept numbers are written in place; only
+// the names of the runs and the table are scratch.
+template <typename Families>
+void numberFamilies(const FontContainerList &containers, Families &families)
+{
+    families.numbers.clear();
+    families.first.clear();
+    families.first.reserve(size_t(containers.size()) + 1);
+    std::vector<const QString *, MappedAllocator<const QString *>> runs;
+    runs.reserve(size_t(containers.size()) * 2);
+    // First what each face's family is, its name hashed once per run of one family, with the
+    // containers and names a few containers on asked for early (they lie all over the heap);
+    // then the numbers from a table of the names, with its slots asked for a few runs ahead.
+    const QString *lastName = nullptr;
+    constexpr qsizetype kAhead = 3;
+    const auto later = [&containers](qsizetype position) -> const FontContainer * {
+        return position < containers.size() ? containers.at(position).get() : nullptr;
+    };
+    for (qsizetype position = 0; position < containers.size(); ++position) {
+        if (const FontContainer *container = later(position + 4 * kAhead)) {
+            __builtin_prefetch(container);
+            __builtin_prefetch(&container->family());
+        }
+        if (const FontContainer *container = later(position + 3 * kAhead)) {
+            __builtin_prefetch(container->fonts().constData());
+            __builtin_prefetch(container->family().constData());
+        }
+        if (const FontContainer *container = later(position + 2 * kAhead))
+            for (const FontPtr &face : container->fonts())
+                __builtin_prefetch(&face->_familyNameValue());
+        if (const FontContainer *container = later(position + kAhead))
+            for (const FontPtr &face : container->fonts())
+                __builtin_prefetch(face->_familyNameValue().constData());
+        const FontContainer &container = *containers.at(position);
+        families.first.push_back(quint32(families.numbers.size()));
+        for (const FontPtr &face : container.fonts()) {
+            // Font::family() without its copy: the face's own name, else its file's.
+            const QString &own = face->_familyNameValue();
+            const QString &name = own.isEmpty() ? container.family() : own;
+            if (name.isEmpty()) {
+                families.numbers.push_back(kNoFamilyName);
+                continue;
+            }
+            // Faces of one file mostly share their family: no hash for a repeat.
+            if (lastName && (&name == lastName || name == *lastName)) {
+                families.numbers.push_back(kSameFamily);
+                continue;
+            }
+            lastName = &name;
+            runs.push_back(&name);
+            families.numbers.push_back((FamilyTableOf<>::tagOf(name) << 1) | 1);
+        }
+    }
+    families.first.push_back(quint32(families.numbers.size()));
+    FamilyTableOf<MappedAllocator, NamedFamily> table;
+    table.reserve(runs.size());
+    // The tag of the run a few on, for its slot.
+    constexpr size_t kSlotsAhead = 8;
+    std::array<quint32, kSlotsAhead> tags{};
+    size_t tagsRead = 0;
+    size_t tagsFrom = 0; // where the next run's number is looked for
+    const size_t faces = families.numbers.size();
+    // The tag of the next run not read yet, from the number of its first face.
+    const auto readTag = [&] {
+        for (; tagsFrom < faces; ++tagsFrom)
+            if (const quint32 value = families.numbers[tagsFrom]; value & 1) {
+                tags[tagsRead++ % kSlotsAhead] = value >> 1;
+                ++tagsFrom;
+                return;
+            }
+    };
+    while (tagsRead < kSlotsAhead && tagsFrom < faces)
+        readTag();
+    size_t run = 0;
+    quint32 number = 0;
+    for (size_t i = 0; i < faces; ++i) {
+        const quint32 value = families.numbers[i];
+        if (value & 1) {
+            const quint32 tag = tags[run % kSlotsAhead];
+            const size_t read = tagsRead;
+            readTag(); // into the place of the one just taken
+            if (tagsRead > read)
+                table.prefetch(tags[read % kSlotsAhead]);
+            number = quint32(table.indexOf(*runs[run], tag)) + 1;
+            ++run;
+        }
+        families.numbers[i] = value == kNoFamilyName ? 0 : number;
+    }
+    families.count = quint32(table.families().size());
+}
+
+} // namespace
+
 void LibraryController::search()
 {
     beginResetModel();
@@ -555,8 +712,13 @@ void LibraryController::search()
     // the count that follows. Both only read the rows' texts; the sort writes its own keys.
     FaceFamilies numbered;
     std::thread numbering;
-    if (!sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside)
-        numbering = std::thread([this, &numbered] { numberFaceFamilies(m_backup, numbered); });
+    if (!sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside) {
+        // The numbers kept are sized here (for files of about three faces): a thread's first
+        // allocation would give it a malloc arena of its own.
+        numbered.numbers.reserve(size_t(m_backup.size()) * 3);
+        numbered.first.reserve(size_t(m_backup.size()) + 1);
+        numbering = std::thread([this, &numbered] { numberFamilies(m_backup, numbered); });
+    }
     if (!sorted)
         sort();
     if (numbering.joinable()) {
@@ -757,76 +919,7 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
 
 void LibraryController::numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families)
 {
-    families.numbers.clear();
-    families.first.clear();
-    families.first.reserve(size_t(containers.size()) + 1);
-    // First every face's family name, hashed once per run of one family, with the containers
-    // and names a few containers on asked for early (they lie all over the heap); then the
-    // numbers from a table of the names, with its slots asked for a few faces ahead.
-    enum class Kind : quint8 { NoName, Repeat, Name };
-    struct Entry {
-        const QString *name;
-        quint32 tag;
-        Kind kind;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(containers.size()) * 3);
-    size_t named = 0;
-    const QString *lastName = nullptr;
-    constexpr qsizetype kAhead = 3;
-    const auto later = [&containers](qsizetype position) -> const FontContainer * {
-        return position < containers.size() ? containers.at(position).get() : nullptr;
-    };
-    for (qsizetype position = 0; position < containers.size(); ++position) {
-        if (const FontContainer *container = later(position + 4 * kAhead)) {
-            __builtin_prefetch(container);
-            __builtin_prefetch(&container->family());
-        }
-        if (const FontContainer *container = later(position + 3 * kAhead)) {
-            __builtin_prefetch(container->fonts().constData());
-            __builtin_prefetch(container->family().constData());
-        }
-        if (const FontContainer *container = later(position + 2 * kAhead))
-            for (const FontPtr &face : container->fonts())
-                __builtin_prefetch(&face->_familyNameValue());
-        if (const FontContainer *container = later(position + kAhead))
-            for (const FontPtr &face : container->fonts())
-                __builtin_prefetch(face->_familyNameValue().constData());
-        const FontContainer &container = *containers.at(position);
-        families.first.push_back(quint32(entries.size()));
-        for (const FontPtr &face : container.fonts()) {
-            // Font::family() without its copy: the face's own name, else its file's.
-            const QString &own = face->_familyNameValue();
-            const QString &name = own.isEmpty() ? container.family() : own;
-            if (name.isEmpty()) {
-                entries.push_back({nullptr, 0, Kind::NoName});
-                continue;
-            }
-            // Faces of one file mostly share their family: no hash for a repeat.
-            if (lastName && (&name == lastName || name == *lastName)) {
-                entries.push_back({nullptr, 0, Kind::Repeat});
-                continue;
-            }
-            lastName = &name;
-            entries.push_back({&name, FamilyTable::tagOf(name), Kind::Name});
-            ++named;
-        }
-    }
-    families.first.push_back(quint32(entries.size()));
-    FamilyTableOf<std::allocator> table;
-    table.reserve(named);
-    families.numbers.resize(entries.size());
-    constexpr size_t kSlotsAhead = 8;
-    quint32 number = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + kSlotsAhead < entries.size() && entries[i + kSlotsAhead].kind == Kind::Name)
-            table.prefetch(entries[i + kSlotsAhead].tag);
-        const Entry &entry = entries[i];
-        if (entry.kind == Kind::Name)
-            number = quint32(table.indexOf(*entry.name, entry.tag)) + 1;
-        families.numbers[i] = entry.kind == Kind::NoName ? 0 : number;
-    }
-    families.count = quint32(table.families().size());
+    numberFamilies(containers, families);
 }
 
 std::optional<quint64> LibraryController::familiesByNumber()
