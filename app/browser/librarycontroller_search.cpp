@@ -231,10 +231,9 @@ struct SortEntry {
     quint64 rep;
     quint64 rep2;
     const FontBaseContainer *row;
-    qsizetype position;
-    // The text's key in `TextKeys`, for runs that tie on the integers.
+    quint32 position;
+    // Where the text's key starts in `TextKeys`, for runs that tie on the integers.
     quint32 keyOffset = 0;
-    quint32 keyLength = 0;
 };
 
 // compareNumerically() as plain code units, built once per row instead of once per
@@ -244,7 +243,8 @@ struct SortEntry {
 struct TextKeys {
     std::u16string units;
 
-    // False when the text cannot be keyed (a digit run too long for one code unit).
+    // A key is its length in two units, low half first, then its units: the entries stay
+    // small. False when the text cannot be keyed (a digit run too long for one code unit).
     bool append(const QString &text, SortEntry &entry)
     {
         const size_t at = units.size();
@@ -252,8 +252,8 @@ struct TextKeys {
         const qsizetype n = text.size();
         const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
         // Written in place: a digit run of k units takes k + 2.
-        units.resize(at + 3 * size_t(n));
-        char16_t *out = units.data() + at;
+        units.resize(at + 2 + 3 * size_t(n));
+        char16_t *out = units.data() + at + 2;
         for (qsizetype i = 0; i < n;) {
             const char16_t c = in[i];
             if (c < u'0' || c > u'9') {
@@ -275,14 +275,17 @@ struct TextKeys {
             for (; i < end; ++i)
                 *out++ = in[i];
         }
+        const size_t length = size_t(out - units.data()) - at - 2;
+        units[at] = char16_t(length & 0xffff);
+        units[at + 1] = char16_t(length >> 16);
         units.resize(size_t(out - units.data()));
-        entry.keyLength = quint32(units.size() - at);
         return true;
     }
 
     std::u16string_view key(const SortEntry &entry) const
     {
-        return std::u16string_view(units).substr(entry.keyOffset, entry.keyLength);
+        const size_t length = size_t(units[entry.keyOffset]) | size_t(units[entry.keyOffset + 1]) << 16;
+        return std::u16string_view(units).substr(entry.keyOffset + 2, length);
     }
 };
 
@@ -404,7 +407,7 @@ SortEntry sortEntryForRow(FontBaseContainer &row, qsizetype position, LibraryCon
 {
     row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
     return {mode == LibraryController::SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
-            row.fourcharStringRep2(), &row, position};
+            row.fourcharStringRep2(), &row, quint32(position)};
 }
 
 // Puts `rows` in the order of their entries, one per row.
@@ -422,10 +425,14 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
     };
     // The position breaks every tie as the stable sort would, so the sort needs no buffer
     // of half the entries.
-    std::sort(entries.begin(), entries.end(), [&keysLess](const SortEntry &a, const SortEntry &b) {
-        if (keysLess(a, b))
-            return true;
-        return !keysLess(b, a) && a.position < b.position;
+    std::sort(entries.begin(), entries.end(), [descending](const SortEntry &a, const SortEntry &b) {
+        if (a.rank != b.rank)
+            return descending ? a.rank > b.rank : a.rank < b.rank;
+        if (a.rep != b.rep)
+            return a.rep < b.rep;
+        if (a.rep2 != b.rep2)
+            return a.rep2 < b.rep2;
+        return a.position < b.position;
     });
     TextKeys keys;
     for (auto run = entries.begin(); run != entries.end();) {
@@ -442,24 +449,11 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
     }
     if (mode == LibraryController::SortText && sortDescending)
         std::reverse(entries.begin(), entries.end());
-    // The rows moved into place along the cycles of the order instead of into a second list;
-    // an entry whose row is in place holds its own position.
-    FontBaseContainerPtr *data = rows.data();
-    for (size_t start = 0; start < entries.size(); ++start) {
-        if (entries[start].position == qsizetype(start))
-            continue;
-        FontBaseContainerPtr held = std::move(data[start]);
-        for (size_t to = start;;) {
-            const size_t from = size_t(entries[to].position);
-            entries[to].position = qsizetype(to);
-            if (from == start) {
-                data[to] = std::move(held);
-                break;
-            }
-            data[to] = std::move(data[from]);
-            to = from;
-        }
-    }
+    QList<FontBaseContainerPtr> sorted;
+    sorted.reserve(rows.size());
+    for (const SortEntry &entry : entries)
+        sorted.append(std::move(rows[entry.position]));
+    rows = std::move(sorted);
 }
 
 } // namespace
