@@ -10,13 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,9 +105,6 @@ void sortLargeFamily(FontList &faces)
         });
 }
 
-// The families of the shown faces by name: open addressing over the names the faces hold,
-// with no copy of a name and no node per family. Tables that grouping rebuilds keep their
-// areas in the huge-page pool; the numbering beside a sort maps its own.
 // A family of the shown rows.
 struct ShownFamily {
     const QString *name;
@@ -119,6 +113,9 @@ struct ShownFamily {
     bool isNimbrel = false;
 };
 
+// The families of the shown faces by name: open addressing over the names the faces hold,
+// with no copy of a name and no node per family. Tables that grouping rebuilds keep their
+// areas in the huge-page pool; a passing one uses the heap.
 template <template <typename> class Allocator = HugePageAllocator, typename FamilyType = ShownFamily>
 class FamilyTableOf
 {
@@ -132,6 +129,13 @@ public:
         const size_t capacity = std::bit_ceil(std::max<size_t>(count * 2, 64));
         if (capacity > m_slots.size())
             rehash(capacity);
+    }
+
+    // The storage of reserve(count) asked for now, laid out by reserve() later.
+    void reserveStorage(size_t count)
+    {
+        m_families.reserve(count);
+        m_slots.reserve(std::bit_ceil(std::max<size_t>(count * 2, 64)));
     }
 
     static quint32 tagOf(const QString &name) { return quint32(qHash(QStringView(name))); }
@@ -176,6 +180,11 @@ private:
     // The slots' tags place them anew: no name is hashed again.
     void rehash(size_t capacity)
     {
+        if (m_families.empty() && capacity <= m_slots.capacity()) { // in the storage reserved
+            m_slots.assign(capacity, Slot{0, -1});
+            m_mask = capacity - 1;
+            return;
+        }
         std::vector<Slot, Allocator<Slot>> old(capacity, Slot{0, -1});
         old.swap(m_slots);
         m_mask = capacity - 1;
@@ -571,29 +580,6 @@ void LibraryController::setSearchText(const QString &text)
 
 namespace {
 
-// Scratch mapped for itself and unmapped when freed: the family numbering runs on a thread
-// of its own, and what such a thread frees in its malloc arena stays resident.
-template <typename T>
-struct MappedAllocator
-{
-    using value_type = T;
-
-    MappedAllocator() = default;
-    template <typename U>
-    MappedAllocator(const MappedAllocator<U> &) {}
-
-    T *allocate(size_t count)
-    {
-        void *area = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED)
-            throw std::bad_alloc();
-        return static_cast<T *>(area);
-    }
-    void deallocate(T *area, size_t count) { munmap(area, count * sizeof(T)); }
-    template <typename U>
-    bool operator==(const MappedAllocator<U> &) const { return true; }
-};
-
 // A family as the numbering needs it: its name alone.
 struct NamedFamily {
     const QString *name;
@@ -604,17 +590,40 @@ struct NamedFamily {
 constexpr quint32 kNoFamilyName = 0;
 constexpr quint32 kSameFamily = 2;
 
+// The scratch of the numbering: the names of the runs of one family and the table of the
+// names.
+struct FamilyNumbering {
+    std::vector<const QString *> runs;
+    FamilyTableOf<std::allocator, NamedFamily> table;
+
+    // Storage for files of about two runs each, asked for by the thread that starts the
+    // numbering on a thread of its own: that thread's first allocation would give it a
+    // malloc arena of its own, where what it frees stays resident.
+    void reserve(size_t containers)
+    {
+        runs.reserve(containers * 2);
+        table.reserveStorage(containers * 2);
+    }
+
+    // Given back as soon as the numbers are made, while the sort still runs beside.
+    void release()
+    {
+        std::vector<const QString *>().swap(runs);
+        table = {};
+    }
+};
+
 // Numbers the families of the containers' faces (0 for a face without a family name) into
 // `families` (LibraryController::FaceFamilies). The kept numbers are written in place; only
 // the names of the runs and the table are scratch.
 template <typename Families>
-void numberFamilies(const FontContainerList &containers, Families &families)
+void numberFamilies(const FontContainerList &containers, Families &families, FamilyNumbering &scratch)
 {
     families.numbers.clear();
     families.first.clear();
     families.first.reserve(size_t(containers.size()) + 1);
-    std::vector<const QString *, MappedAllocator<const QString *>> runs;
-    runs.reserve(size_t(containers.size()) * 2);
+    std::vector<const QString *> &runs = scratch.runs;
+    runs.clear();
     // First what each face's family is, its name hashed once per run of one family, with the
     // containers and names a few containers on asked for early (they lie all over the heap);
     // then the numbers from a table of the names, with its slots asked for a few runs ahead.
@@ -659,7 +668,7 @@ void numberFamilies(const FontContainerList &containers, Families &families)
         }
     }
     families.first.push_back(quint32(families.numbers.size()));
-    FamilyTableOf<MappedAllocator, NamedFamily> table;
+    FamilyTableOf<std::allocator, NamedFamily> &table = scratch.table;
     table.reserve(runs.size());
     // The tag of the run a few on, for its slot.
     constexpr size_t kSlotsAhead = 8;
@@ -705,13 +714,18 @@ void LibraryController::search()
     // Every row of a large source: its faces' families are numbered beside the sort, for
     // the count that follows. Both only read the rows' texts; the sort writes its own keys.
     FaceFamilies numbered;
+    FamilyNumbering scratch;
     std::thread numbering;
     if (!sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside) {
-        // The numbers kept are sized here (for files of about three faces): a thread's first
-        // allocation would give it a malloc arena of its own.
+        // Sized here (the numbers for files of about three faces): a thread's first allocation
+        // would give it a malloc arena of its own.
         numbered.numbers.reserve(size_t(m_backup.size()) * 3);
         numbered.first.reserve(size_t(m_backup.size()) + 1);
-        numbering = std::thread([this, &numbered] { numberFamilies(m_backup, numbered); });
+        scratch.reserve(size_t(m_backup.size()));
+        numbering = std::thread([this, &numbered, &scratch] {
+            numberFamilies(m_backup, numbered, scratch);
+            scratch.release();
+        });
     }
     if (!sorted)
         sort();
@@ -913,7 +927,8 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
 
 void LibraryController::numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families)
 {
-    numberFamilies(containers, families);
+    FamilyNumbering scratch;
+    numberFamilies(containers, families, scratch);
 }
 
 std::optional<quint64> LibraryController::familiesByNumber()
