@@ -108,24 +108,37 @@ void sortLargeFamily(FontList &faces)
         });
 }
 
+// A family of the shown rows.
+struct ShownFamily {
+    const QString *name;
+    qsizetype size = 0;
+    int format = -1; // the faces' common format, 0 when they differ
+    bool isNimbrel = false;
+};
+
 // The families of the shown faces by name: open addressing over the names the faces hold,
 // with no copy of a name and no node per family. Tables that grouping rebuilds keep their
 // areas in the huge-page pool; a passing one uses the heap.
-template <template <typename> class Allocator = HugePageAllocator>
+template <template <typename> class Allocator = HugePageAllocator, typename FamilyType = ShownFamily>
 class FamilyTableOf
 {
 public:
-    struct Family {
-        const QString *name;
-        qsizetype size;
-        int format; // the faces' common format, 0 when they differ
-        bool isNimbrel;
-    };
+    using Family = FamilyType;
 
+    // Room for `count` families without a rehash.
     void reserve(size_t count)
     {
         m_families.reserve(count);
-        rehash(std::bit_ceil(std::max<size_t>(count * 2, 64)));
+        const size_t capacity = std::bit_ceil(std::max<size_t>(count * 2, 64));
+        if (capacity > m_slots.size())
+            rehash(capacity);
+    }
+
+    // The storage of reserve(count) asked for now, laid out by reserve() later.
+    void reserveStorage(size_t count)
+    {
+        m_families.reserve(count);
+        m_slots.reserve(std::bit_ceil(std::max<size_t>(count * 2, 64)));
     }
 
     static quint32 tagOf(const QString &name) { return quint32(qHash(QStringView(name))); }
@@ -140,7 +153,7 @@ public:
             Slot &entry = m_slots[slot];
             if (entry.index < 0) {
                 entry = {tag, qint32(m_families.size())};
-                m_families.push_back({&name, 0, -1, false});
+                m_families.push_back(Family{&name});
                 if (m_families.size() * 2 > m_slots.size())
                     rehash(m_slots.size() * 2);
                 return qsizetype(m_families.size() - 1);
@@ -170,6 +183,11 @@ private:
     // The slots' tags place them anew: no name is hashed again.
     void rehash(size_t capacity)
     {
+        if (m_families.empty() && capacity <= m_slots.capacity()) { // in the storage reserved
+            m_slots.assign(capacity, Slot{0, -1});
+            m_mask = capacity - 1;
+            return;
+        }
         std::vector<Slot, Allocator<Slot>> old(capacity, Slot{0, -1});
         old.swap(m_slots);
         m_mask = capacity - 1;
@@ -225,10 +243,9 @@ struct SortEntry {
     quint64 rep;
     quint64 rep2;
     const FontBaseContainer *row;
-    qsizetype position;
-    // The text's key in `TextKeys`, for runs that tie on the integers.
+    quint32 position;
+    // Where the text's key starts in `TextKeys`, for runs that tie on the integers.
     quint32 keyOffset = 0;
-    quint32 keyLength = 0;
 };
 
 // compareNumerically() as plain code units, built once per row instead of once per
@@ -238,7 +255,8 @@ struct SortEntry {
 struct TextKeys {
     std::u16string units;
 
-    // False when the text cannot be keyed (a digit run too long for one code unit).
+    // A key is its length in two units, low half first, then its units: the entries stay
+    // small. False when the text cannot be keyed (a digit run too long for one code unit).
     bool append(const QString &text, SortEntry &entry)
     {
         const size_t at = units.size();
@@ -246,8 +264,8 @@ struct TextKeys {
         const qsizetype n = text.size();
         const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
         // Written in place: a digit run of k units takes k + 2.
-        units.resize(at + 3 * size_t(n));
-        char16_t *out = units.data() + at;
+        units.resize(at + 2 + 3 * size_t(n));
+        char16_t *out = units.data() + at + 2;
         for (qsizetype i = 0; i < n;) {
             const char16_t c = in[i];
             if (c < u'0' || c > u'9') {
@@ -269,14 +287,17 @@ struct TextKeys {
             for (; i < end; ++i)
                 *out++ = in[i];
         }
+        const size_t length = size_t(out - units.data()) - at - 2;
+        units[at] = char16_t(length & 0xffff);
+        units[at + 1] = char16_t(length >> 16);
         units.resize(size_t(out - units.data()));
-        entry.keyLength = quint32(units.size() - at);
         return true;
     }
 
     std::u16string_view key(const SortEntry &entry) const
     {
-        return std::u16string_view(units).substr(entry.keyOffset, entry.keyLength);
+        const size_t length = size_t(units[entry.keyOffset]) | size_t(units[entry.keyOffset + 1]) << 16;
+        return std::u16string_view(units).substr(entry.keyOffset + 2, length);
     }
 };
 
@@ -398,7 +419,7 @@ SortEntry sortEntryForRow(FontBaseContainer &row, qsizetype position, LibraryCon
 {
     row.prepareForComparingWithIdentifier(row.sortableValueForColumnIdentifier(identifier));
     return {mode == LibraryController::SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
-            row.fourcharStringRep2(), &row, position};
+            row.fourcharStringRep2(), &row, quint32(position)};
 }
 
 // Puts `rows` in the order of their entries, one per row.
@@ -414,7 +435,17 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
             return a.rep < b.rep;
         return a.rep2 < b.rep2;
     };
-    std::stable_sort(entries.begin(), entries.end(), keysLess);
+    // The position breaks every tie as the stable sort would, so the sort needs no buffer
+    // of half the entries.
+    std::sort(entries.begin(), entries.end(), [descending](const SortEntry &a, const SortEntry &b) {
+        if (a.rank != b.rank)
+            return descending ? a.rank > b.rank : a.rank < b.rank;
+        if (a.rep != b.rep)
+            return a.rep < b.rep;
+        if (a.rep2 != b.rep2)
+            return a.rep2 < b.rep2;
+        return a.position < b.position;
+    });
     TextKeys keys;
     for (auto run = entries.begin(); run != entries.end();) {
         const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
@@ -551,6 +582,135 @@ void LibraryController::setSearchText(const QString &text)
     m_narrowSearch = false;
 }
 
+namespace {
+
+// A family as the numbering needs it: its name alone.
+struct NamedFamily {
+    const QString *name;
+};
+
+// What a face's number says until the names are numbered: no name, the name of the face
+// before, or (odd) the hash of a new run's name shifted up by one.
+constexpr quint32 kNoFamilyName = 0;
+constexpr quint32 kSameFamily = 2;
+
+// The scratch of the numbering: the names of the runs of one family and the table of the
+// names.
+struct FamilyNumbering {
+    std::vector<const QString *> runs;
+    FamilyTableOf<std::allocator, NamedFamily> table;
+
+    // Storage for files of about two runs each, asked for by the thread that starts the
+    // numbering on a thread of its own: that thread's first allocation would give it a
+    // malloc arena of its own, where what it frees stays resident.
+    void reserve(size_t containers)
+    {
+        runs.reserve(containers * 2);
+        table.reserveStorage(containers * 2);
+    }
+
+    // Given back as soon as the numbers are made, while the sort still runs beside.
+    void release()
+    {
+        std::vector<const QString *>().swap(runs);
+        table = {};
+    }
+};
+
+// Numbers the families of the containers' faces (0 for a face without a family name) into
+// `families` (LibraryController::FaceFamilies). The kept numbers are written in place; only
+// the names of the runs and the table are scratch.
+template <typename Families>
+void numberFamilies(const FontContainerList &containers, Families &families, FamilyNumbering &scratch)
+{
+    families.numbers.clear();
+    families.first.clear();
+    families.first.reserve(size_t(containers.size()) + 1);
+    std::vector<const QString *> &runs = scratch.runs;
+    runs.clear();
+    // First what each face's family is, its name hashed once per run of one family, with the
+    // containers and names a few containers on asked for early (they lie all over the heap);
+    // then the numbers from a table of the names, with its slots asked for a few runs ahead.
+    const QString *lastName = nullptr;
+    constexpr qsizetype kAhead = 3;
+    const auto later = [&containers](qsizetype position) -> const FontContainer * {
+        return position < containers.size() ? containers.at(position).get() : nullptr;
+    };
+    for (qsizetype position = 0; position < containers.size(); ++position) {
+        if (const FontContainer *container = later(position + 4 * kAhead)) {
+            __builtin_prefetch(container);
+            __builtin_prefetch(&container->family());
+        }
+        if (const FontContainer *container = later(position + 3 * kAhead)) {
+            __builtin_prefetch(container->fonts().constData());
+            __builtin_prefetch(container->family().constData());
+        }
+        if (const FontContainer *container = later(position + 2 * kAhead))
+            for (const FontPtr &face : container->fonts())
+                __builtin_prefetch(&face->_familyNameValue());
+        if (const FontContainer *container = later(position + kAhead))
+            for (const FontPtr &face : container->fonts())
+                __builtin_prefetch(face->_familyNameValue().constData());
+        const FontContainer &container = *containers.at(position);
+        families.first.push_back(quint32(families.numbers.size()));
+        for (const FontPtr &face : container.fonts()) {
+            // Font::family() without its copy: the face's own name, else its file's.
+            const QString &own = face->_familyNameValue();
+            const QString &name = own.isEmpty() ? container.family() : own;
+            if (name.isEmpty()) {
+                families.numbers.push_back(kNoFamilyName);
+                continue;
+            }
+            // Faces of one file mostly share their family: no hash for a repeat.
+            if (lastName && (&name == lastName || name == *lastName)) {
+                families.numbers.push_back(kSameFamily);
+                continue;
+            }
+            lastName = &name;
+            runs.push_back(&name);
+            families.numbers.push_back((FamilyTableOf<>::tagOf(name) << 1) | 1);
+        }
+    }
+    families.first.push_back(quint32(families.numbers.size()));
+    FamilyTableOf<std::allocator, NamedFamily> &table = scratch.table;
+    table.reserve(runs.size());
+    // The tag of the run a few on, for its slot.
+    constexpr size_t kSlotsAhead = 8;
+    std::array<quint32, kSlotsAhead> tags{};
+    size_t tagsRead = 0;
+    size_t tagsFrom = 0; // where the next run's number is looked for
+    const size_t faces = families.numbers.size();
+    // The tag of the next run not read yet, from the number of its first face.
+    const auto readTag = [&] {
+        for (; tagsFrom < faces; ++tagsFrom)
+            if (const quint32 value = families.numbers[tagsFrom]; value & 1) {
+                tags[tagsRead++ % kSlotsAhead] = value >> 1;
+                ++tagsFrom;
+                return;
+            }
+    };
+    while (tagsRead < kSlotsAhead && tagsFrom < faces)
+        readTag();
+    size_t run = 0;
+    quint32 number = 0;
+    for (size_t i = 0; i < faces; ++i) {
+        const quint32 value = families.numbers[i];
+        if (value & 1) {
+            const quint32 tag = tags[run % kSlotsAhead];
+            const size_t read = tagsRead;
+            readTag(); // into the place of the one just taken
+            if (tagsRead > read)
+                table.prefetch(tags[read % kSlotsAhead]);
+            number = quint32(table.indexOf(*runs[run], tag)) + 1;
+            ++run;
+        }
+        families.numbers[i] = value == kNoFamilyName ? 0 : number;
+    }
+    families.count = quint32(table.families().size());
+}
+
+} // namespace
+
 void LibraryController::search()
 {
     beginResetModel();
@@ -558,9 +718,19 @@ void LibraryController::search()
     // Every row of a large source: its faces' families are numbered beside the sort, for
     // the count that follows. Both only read the rows' texts; the sort writes its own keys.
     FaceFamilies numbered;
+    FamilyNumbering scratch;
     std::thread numbering;
-    if (!sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside)
-        numbering = std::thread([this, &numbered] { numberFaceFamilies(m_backup, numbered); });
+    if (!sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside) {
+        // Sized here (the numbers for files of about three faces): a thread's first allocation
+        // would give it a malloc arena of its own.
+        numbered.numbers.reserve(size_t(m_backup.size()) * 3);
+        numbered.first.reserve(size_t(m_backup.size()) + 1);
+        scratch.reserve(size_t(m_backup.size()));
+        numbering = std::thread([this, &numbered, &scratch] {
+            numberFamilies(m_backup, numbered, scratch);
+            scratch.release();
+        });
+    }
     if (!sorted)
         sort();
     if (numbering.joinable()) {
@@ -761,76 +931,8 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
 
 void LibraryController::numberFaceFamilies(const FontContainerList &containers, FaceFamilies &families)
 {
-    families.numbers.clear();
-    families.first.clear();
-    families.first.reserve(size_t(containers.size()) + 1);
-    // First every face's family name, hashed once per run of one family, with the containers
-    // and names a few containers on asked for early (they lie all over the heap); then the
-    // numbers from a table of the names, with its slots asked for a few faces ahead.
-    enum class Kind : quint8 { NoName, Repeat, Name };
-    struct Entry {
-        const QString *name;
-        quint32 tag;
-        Kind kind;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(containers.size()) * 3);
-    size_t named = 0;
-    const QString *lastName = nullptr;
-    constexpr qsizetype kAhead = 3;
-    const auto later = [&containers](qsizetype position) -> const FontContainer * {
-        return position < containers.size() ? containers.at(position).get() : nullptr;
-    };
-    for (qsizetype position = 0; position < containers.size(); ++position) {
-        if (const FontContainer *container = later(position + 4 * kAhead)) {
-            __builtin_prefetch(container);
-            __builtin_prefetch(&container->family());
-        }
-        if (const FontContainer *container = later(position + 3 * kAhead)) {
-            __builtin_prefetch(container->fonts().constData());
-            __builtin_prefetch(container->family().constData());
-        }
-        if (const FontContainer *container = later(position + 2 * kAhead))
-            for (const FontPtr &face : container->fonts())
-                __builtin_prefetch(&face->_familyNameValue());
-        if (const FontContainer *container = later(position + kAhead))
-            for (const FontPtr &face : container->fonts())
-                __builtin_prefetch(face->_familyNameValue().constData());
-        const FontContainer &container = *containers.at(position);
-        families.first.push_back(quint32(entries.size()));
-        for (const FontPtr &face : container.fonts()) {
-            // Font::family() without its copy: the face's own name, else its file's.
-            const QString &own = face->_familyNameValue();
-            const QString &name = own.isEmpty() ? container.family() : own;
-            if (name.isEmpty()) {
-                entries.push_back({nullptr, 0, Kind::NoName});
-                continue;
-            }
-            // Faces of one file mostly share their family: no hash for a repeat.
-            if (lastName && (&name == lastName || name == *lastName)) {
-                entries.push_back({nullptr, 0, Kind::Repeat});
-                continue;
-            }
-            lastName = &name;
-            entries.push_back({&name, FamilyTable::tagOf(name), Kind::Name});
-            ++named;
-        }
-    }
-    families.first.push_back(quint32(entries.size()));
-    FamilyTableOf<std::allocator> table;
-    table.reserve(named);
-    families.numbers.resize(entries.size());
-    constexpr size_t kSlotsAhead = 8;
-    quint32 number = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (i + kSlotsAhead < entries.size() && entries[i + kSlotsAhead].kind == Kind::Name)
-            table.prefetch(entries[i + kSlotsAhead].tag);
-        const Entry &entry = entries[i];
-        if (entry.kind == Kind::Name)
-            number = quint32(table.indexOf(*entry.name, entry.tag)) + 1;
-        families.numbers[i] = entry.kind == Kind::NoName ? 0 : number;
-    }
-    families.count = quint32(table.families().size());
+    FamilyNumbering scratch;
+    numberFamilies(containers, families, scratch);
 }
 
 std::optional<quint64> LibraryController::familiesByNumber()
