@@ -3,7 +3,9 @@
 //    the engine's own load of that library. Both start from fresh memory: the load runs in a
 //    process of its own each time, as Typarium does. Typarium starts in a home as a user has
 //    it: an earlier start has filled fontconfig's cache and taken the system fonts into the
-//    library (the home is copied afresh for every start);
+//    library (the home is copied afresh for every start). The two sides start alike many times,
+//    turn by turn, and their medians are compared: one start of either varies by a few hundred
+//    milliseconds on a shared machine;
 //  - FirstStart: Typarium's first start on an empty library with every corpus font installed
 //    (fontconfig sees the corpus), beside a minimal Qt program showing an empty main window.
 //    That window asks for no font, so it never reads fontconfig's list (its cache folder is
