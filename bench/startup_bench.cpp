@@ -3,7 +3,9 @@
 //    the engine's own load of that library. Both start from fresh memory: the load runs in a
 //    process of its own each time, as Typarium does. Typarium starts in a home as a user has
 //    it: an earlier start has filled fontconfig's cache and taken the system fonts into the
-//    library (the home is copied afresh for every start);
+//    library (the home is copied afresh for every start). The two sides start alike many times,
+//    turn by turn, and their medians are compared: one start of either varies by a few hundred
+//    milliseconds on a shared machine;
 //  - FirstStart: Typarium's first start on an empty library with every corpus font installed
 //    (fontconfig sees the corpus), beside a minimal Qt program showing an empty main window.
 //    That window asks for no font, so it never reads fontconfig's list (its cache folder is
@@ -24,9 +26,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -174,6 +178,33 @@ void copyTree(const QString &from, const QString &to)
     QProcess::execute(QStringLiteral("sync"), {});
 }
 
+// Median and fastest of a side's starts.
+struct Spread
+{
+    double median = 0;
+    double min = 0;
+};
+
+Spread spreadOf(std::vector<double> seconds)
+{
+    Spread spread;
+    if (seconds.empty())
+        return spread;
+    std::sort(seconds.begin(), seconds.end());
+    const size_t n = seconds.size();
+    spread.median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+    spread.min = seconds.front();
+    return spread;
+}
+
+// Starts of each side a run makes (BENCH_STARTUP_RUNS overrides).
+int startsPerSide()
+{
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("BENCH_STARTUP_RUNS", &ok);
+    return ok && runs > 0 ? runs : 7;
+}
+
 void BM_StartupWithLibrary(benchmark::State &state)
 {
     const QString library = applicationLibrary(SyntheticLibrary::library(int(state.range(0))));
@@ -188,27 +219,62 @@ void BM_StartupWithLibrary(benchmark::State &state)
     }
     const QString home = SyntheticLibrary::workDir->filePath(QStringLiteral("startup-library-home"));
     copyTree(root, home);
-    double typarium = 1e9;
-    double load = 1e9;
-    for (auto _ : state) {
-        const double peer = peerLoadSeconds(library);
-        if (peer < 0) {
-            state.SkipWithError("the engine's load failed");
-            return;
-        }
-        load = std::min(load, peer);
-        copyTree(home, root);
-        const double seconds =
-            secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root, false));
-        if (seconds < 0) {
-            state.SkipWithError("Typarium did not start");
-            return;
-        }
-        typarium = std::min(typarium, seconds);
-        state.SetIterationTime(seconds);
+    // The peer's first load, untimed too: both sides then read a database already in memory.
+    if (peerLoadSeconds(library) < 0) {
+        state.SkipWithError("the engine's load failed");
+        return;
     }
-    report(state, QStringLiteral("library of %1 containers").arg(state.range(0)), typarium,
-           "engine_load_ms", load, 1.3);
+    const int starts = startsPerSide();
+    std::vector<double> ours;
+    std::vector<double> peers;
+    for (auto _ : state) {
+        // Turn by turn, the side that goes first alternating, so that a busy spell of the
+        // machine falls on both alike.
+        for (int turn = 0; turn < starts; ++turn) {
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (turn % 2 == 0)) {
+                    const double peer = peerLoadSeconds(library);
+                    if (peer < 0) {
+                        state.SkipWithError("the engine's load failed");
+                        return;
+                    }
+                    peers.push_back(peer);
+                } else {
+                    copyTree(home, root);
+                    const double seconds = secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE),
+                                                          privateEnvironment(root, false));
+                    if (seconds < 0) {
+                        state.SkipWithError("Typarium did not start");
+                        return;
+                    }
+                    ours.push_back(seconds);
+                }
+            }
+        }
+        state.SetIterationTime(spreadOf(ours).median);
+    }
+    const Spread typarium = spreadOf(ours);
+    const Spread load = spreadOf(peers);
+    // Each turn's own ratio: its two starts ran close together, under the same load.
+    std::vector<double> turnRatios;
+    for (size_t i = 0; i < ours.size() && i < peers.size(); ++i)
+        turnRatios.push_back(ours[i] / peers[i]);
+    const double pairedRatio = spreadOf(turnRatios).median;
+    if (qEnvironmentVariableIsSet("BENCH_STARTUP_VERBOSE"))
+        for (size_t i = 0; i < ours.size() && i < peers.size(); ++i)
+            std::printf("  turn %zu: Typarium %.0f ms, engine load %.0f ms\n", i + 1,
+                        ours[i] * 1000, peers[i] * 1000);
+    report(state, QStringLiteral("library of %1 containers").arg(state.range(0)), typarium.median,
+           "engine_load_ms", load.median, 1.3);
+    state.counters["typarium_min_ms"] = typarium.min * 1000;
+    state.counters["engine_load_min_ms"] = load.min * 1000;
+    state.counters["ratio_of_mins"] = typarium.min / load.min;
+    state.counters["ratio_of_turns"] = pairedRatio;
+    std::printf("  %d starts each, interleaved: medians %.0f / %.0f ms (ratio %.2f), minimums "
+                "%.0f / %.0f ms (ratio %.2f), median of the turns' ratios %.2f\n",
+                starts, typarium.median * 1000, load.median * 1000, typarium.median / load.median,
+                typarium.min * 1000, load.min * 1000, typarium.min / load.min, pairedRatio);
+    std::fflush(stdout);
 }
 
 void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
@@ -253,7 +319,7 @@ void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_StartupWithLibrary)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(1);
 BENCHMARK(BM_FirstStartBesideEmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
