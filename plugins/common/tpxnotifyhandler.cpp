@@ -25,6 +25,8 @@ HostIdentity currentIdentity;
 
 std::mutex connectionLock;
 DBusConnection *sharedConnection = nullptr;
+// Counts the connections made: a bus name remembered on one means nothing on the next.
+std::uint64_t connectionsMade = 0;
 
 int retryAttempts = 20;
 int retryPauseMilliseconds = 500;
@@ -190,8 +192,15 @@ DBusConnection *connection()
         }
         // A bus that goes away must not end the host process.
         dbus_connection_set_exit_on_disconnect(sharedConnection, false);
+        ++connectionsMade;
     }
     return sharedConnection;
+}
+
+std::uint64_t connectionNumber()
+{
+    std::lock_guard guard(connectionLock);
+    return connectionsMade;
 }
 
 std::string hostServiceName(const std::string &signature)
@@ -460,10 +469,12 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
     // then goes through the bus daemon as a few bytes instead of being copied and checked at
     // every hop. An application without that method answers in the message itself.
     const bool filesPass = bus && dbus_connection_can_send_type(bus, DBUS_TYPE_UNIX_FD);
+    const std::uint64_t connectionNumber = Bus::connectionNumber();
     std::string textOnly;
     if (bus) {
         std::lock_guard guard(m_textOnlyLock);
-        textOnly = m_textOnlyApplication;
+        if (m_textOnlyConnection == connectionNumber)
+            textOnly = m_textOnlyApplication;
     }
     Message byFile = filesPass && textOnly.empty() ? requestCall("HandleEventFd", text) : nullptr;
     Message inText = bus && !byFile ? requestCall("HandleEvent", text) : nullptr;
@@ -497,6 +508,7 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
                 if (learnedTextOnly && dbus_message_get_sender(answer.get())) {
                     std::lock_guard guard(m_textOnlyLock);
                     m_textOnlyApplication = dbus_message_get_sender(answer.get());
+                    m_textOnlyConnection = connectionNumber;
                 }
                 dbus_error_free(&error);
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -92,6 +93,7 @@ private:
     // The bus connection of a running application that takes no reply files: asked in the
     // message only, until it quits.
     std::string m_textOnlyApplication;
+    std::uint64_t m_textOnlyConnection = 0; // the Bus::connectionNumber() it was seen on
     std::mutex m_textOnlyLock;
 };
 
@@ -117,6 +119,8 @@ inline constexpr const char *kHostInterface = "com.velmora.TypariumHost";
 inline constexpr const char *kHostPath = "/com/velmora/TypariumHost";
 // The process's own connection to the session bus, null when there is none.
 DBusConnection *connection();
+// Which connection connection() last made, counted from 1; 0 before the first.
+std::uint64_t connectionNumber();
 // The bus name a host with this signature owns for its notices.
 std::string hostServiceName(const std::string &signature);
 // Whether the main application holds its bus name.
