@@ -446,18 +446,53 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
             return a.rep2 < b.rep2;
         return a.position < b.position;
     });
-    TextKeys keys;
+    // Runs that tie on the integers go by title, never reversed. Each run is sorted on its
+    // own: a large list's runs are spread over a few threads.
+    using Entry = std::vector<SortEntry>::iterator;
+    std::vector<std::pair<Entry, Entry>> runs;
+    size_t inRuns = 0;
     for (auto run = entries.begin(); run != entries.end();) {
         const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
             return keysLess(*run, entry);
         });
-        if (end - run > 1) { // ties by title, never reversed
+        if (end - run > 1) {
+            runs.emplace_back(run, end);
+            inRuns += size_t(end - run);
+        }
+        run = end;
+    }
+    const auto sortRuns = [&runs](size_t first, size_t last) {
+        TextKeys keys;
+        for (size_t i = first; i < last; ++i) {
+            const auto [run, end] = runs[i];
             if (run->rep != 0 && run->rep2 != 0)
                 sortRunByText(run, end, keys);
             else
                 std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
         }
-        run = end;
+    };
+    constexpr size_t kRunEntriesSpread = 20000;
+    const size_t parts = inRuns >= kRunEntriesSpread && runs.size() > 1
+                             ? std::min<size_t>({4, runs.size(), std::max(1u, std::thread::hardware_concurrency())})
+                             : 1;
+    if (parts == 1) {
+        sortRuns(0, runs.size());
+    } else {
+        // Parts of about the same number of entries, in run order.
+        std::vector<size_t> bounds{0};
+        size_t counted = 0;
+        for (size_t i = 0; i < runs.size() && bounds.size() < parts; ++i) {
+            counted += size_t(runs[i].second - runs[i].first);
+            if (counted * parts >= inRuns * bounds.size())
+                bounds.push_back(i + 1);
+        }
+        bounds.push_back(runs.size());
+        std::vector<std::thread> helpers;
+        for (size_t part = 1; part + 1 < bounds.size(); ++part)
+            helpers.emplace_back(sortRuns, bounds[part], bounds[part + 1]);
+        sortRuns(bounds[0], bounds[1]);
+        for (std::thread &helper : helpers)
+            helper.join();
     }
     if (mode == LibraryController::SortText && sortDescending)
         std::reverse(entries.begin(), entries.end());
