@@ -123,6 +123,11 @@ double timeModel(const std::function<void()> &operation)
 struct Figures
 {
     QList<double> wall, model;
+    void add(double wallTime, double modelTime)
+    {
+        wall.append(wallTime);
+        model.append(modelTime);
+    }
     void print(const char *name) const
     {
         const double w = median(wall), m = median(model);
@@ -210,10 +215,8 @@ void BM_UserSearchKey(benchmark::State &state)
             const double modelIn = timeModel([&] { model->setSearchText(QStringLiteral("7")); });
             const double modelOut = timeModel([&] { model->setSearchText(QString()); });
             if (run == 1) {
-                narrowing.wall.append(in);
-                widening.wall.append(out);
-                narrowing.model.append(modelIn);
-                widening.model.append(modelOut);
+                narrowing.add(in, modelIn);
+                widening.add(out, modelOut);
                 state.SetIterationTime(in);
             }
         }
@@ -275,10 +278,8 @@ void BM_UserSortByColumnTitle(benchmark::State &state)
             if (model->sortDescending()) // the window's direction, as the clicks left it
                 model->didClickTableColumn(original);
             if (run == 1) {
-                toOther.wall.append(there);
-                back.wall.append(home);
-                toOther.model.append(modelThere);
-                back.model.append(modelBack);
+                toOther.add(there, modelThere);
+                back.add(home, modelBack);
                 state.SetIterationTime(there);
             }
         }
@@ -327,10 +328,8 @@ void BM_UserGroupFamilies(benchmark::State &state)
             const double modelIn = timeModel(modelFlip);
             const double modelOut = timeModel(modelFlip);
             if (run == 1) {
-                grouping.wall.append(in);
-                ungrouping.wall.append(out);
-                grouping.model.append(modelIn);
-                ungrouping.model.append(modelOut);
+                grouping.add(in, modelIn);
+                ungrouping.add(out, modelOut);
                 state.SetIterationTime(in);
             }
         }
@@ -539,10 +538,8 @@ void BM_UserCheckBoxActivation(benchmark::State &state)
             const double modelOff = wallNow() - start;
             settle();
             if (run == 1) {
-                on.wall.append(clickedOn);
-                off.wall.append(clickedOff);
-                on.model.append(modelOn);
-                off.model.append(modelOff);
+                on.add(clickedOn, modelOn);
+                off.add(clickedOff, modelOff);
                 state.SetIterationTime(clickedOn);
             }
         }
