@@ -1,5 +1,6 @@
 // The plug-in core on a private bus against a stand-in of the application: which notices
 // reach the listeners, how often, and that a delivered request is never sent again.
+#include "fakeapplication.h"
 #include "privatebus.h"
 
 #include "tpxnotifyhandler.h"
@@ -23,24 +24,6 @@ struct Counter : ITPXChangeNotifier
 {
     int calls = 0;
     void OnTPXNotify(const std::string &) override { ++calls; }
-};
-
-// The application's request method: counts calls and answers with a fixed text.
-class FakeApplication : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.velmora.Typarium")
-
-public:
-    QString answer;
-    int calls = 0;
-
-public slots:
-    QString HandleEvent(const QString &, const QString &, const QString &)
-    {
-        ++calls;
-        return answer;
-    }
 };
 
 class CoreBus : public testing::Test

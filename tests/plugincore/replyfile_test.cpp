@@ -1,6 +1,7 @@
 // Replies handed over as sealed memory files: the application's endpoint writing them, the
 // plug-in core reading them and refusing files a peer should not hand it, and the fallback to
 // the reply in the message with an application that does not make them.
+#include "fakeapplication.h"
 #include "privatebus.h"
 
 #include "platform/hostbus.h"
@@ -100,24 +101,6 @@ public slots:
     {
         ++textCalls;
         return textAnswer;
-    }
-};
-
-// The older application: no replies in files.
-class OlderApplication : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.velmora.Typarium")
-
-public:
-    QString answer;
-    int calls = 0;
-
-public slots:
-    QString HandleEvent(const QString &, const QString &, const QString &)
-    {
-        ++calls;
-        return answer;
     }
 };
 
@@ -229,7 +212,7 @@ TEST_F(ReplyFiles, TheApplicationsRepliesArriveWholeAndAsInTheMessage)
 
 TEST_F(ReplyFiles, AnOlderApplicationAnswersInTheMessageOnce)
 {
-    OlderApplication application;
+    FakeApplication application; // an older application: no replies in files
     application.answer = bigReply();
     serve(&application);
     EXPECT_EQ(send(), cleanedInMessage(application.answer));

@@ -1,0 +1,2 @@
+// Gives FakeApplication its meta-object once for the test program.
+#include "fakeapplication.h"
