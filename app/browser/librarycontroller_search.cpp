@@ -1354,9 +1354,10 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             for (const qsizetype position : m_lastMatches)
                 kept.insert(m_backup.at(position).get());
             m_rows.reserve(count);
-            for (const FontBaseContainerPtr &row : previous)
+            // Every row kept for the search's end is shared; the last matches move.
+            for (FontBaseContainerPtr &row : previous)
                 if (kept.contains(row.get()))
-                    m_rows.append(row);
+                    m_rows.append(previousAreAll ? FontBaseContainerPtr(row) : std::move(row));
             if (previousAreAll) {
                 m_allRowsSorted = std::move(previous);
                 m_allRowsSelector = m_sortSelector;
