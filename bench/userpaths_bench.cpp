@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -342,6 +343,103 @@ void BM_UserGroupFamilies(benchmark::State &state)
     ungrouping.print("Ungroup Font Families");
 }
 
+// The faces a selection model holds, its rows' faces where a row stands for several.
+qsizetype facesSelectedInView(LibraryController *model)
+{
+    qsizetype faces = 0;
+    for (const QItemSelectionRange &range : fontList()->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QModelIndex index = model->index(row, 0, range.parent());
+            const FontBaseContainerPtr shown = model->rowAt(index);
+            faces += shown && model->rowCount(index) > 0 ? qsizetype(shown->count()) : 1;
+        }
+    }
+    return faces;
+}
+
+// Every row selected with the list's Select All (Ctrl+A), then "Group Font Families" and back
+// from the View menu, to the list's repaint: every face stays selected, in the list's model
+// and in the view.
+void BM_UserSelectAllAndGroup(benchmark::State &state)
+{
+    activateMainWindow();
+    if (!showsEveryContainer(state))
+        return;
+    LibraryController *model = library();
+    QAction *group = g_delegate->mainWindow()->actionNamed(QStringLiteral("toggleGroupFonts:"));
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    if (!group || defaults.boolForKey(QStringLiteral("familyView"))) {
+        state.SkipWithError("no ungrouped list to group");
+        return;
+    }
+    QTreeView *list = fontList();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const qsizetype faces = model->selectedFonts().size();
+    if (faces < kContainers * 3 || facesSelectedInView(model) != faces) {
+        state.SkipWithError(QStringLiteral("Select All selected %1 faces, the view %2")
+                                .arg(faces).arg(facesSelectedInView(model)).toStdString().c_str());
+        return;
+    }
+    const auto everyFaceSelected = [&](const char *after) {
+        const qsizetype inModel = model->selectedFonts().size();
+        const qsizetype inView = facesSelectedInView(model);
+        if (inModel == faces && inView == faces)
+            return true;
+        state.SkipWithError(QStringLiteral("after %1: %2 faces selected in the model, %3 in the view, not %4")
+                                .arg(QString::fromLatin1(after)).arg(inModel).arg(inView).arg(faces)
+                                .toStdString().c_str());
+        return false;
+    };
+    const auto modelFlip = [&] {
+        defaults.setBool(!defaults.boolForKey(QStringLiteral("familyView")), QStringLiteral("familyView"));
+        model->setFamiliesViewType();
+    };
+    Figures grouping, ungrouping;
+    bool first = true;
+    for (auto _ : state) {
+        for (int run = first ? 0 : 1; run < 2; ++run) {
+            const double in = timeToRepaint([&] { group->trigger(); });
+            if (in < 0) {
+                state.SkipWithError("the font list did not repaint after grouping");
+                return;
+            }
+            if (!everyFaceSelected("grouping"))
+                return;
+            const double out = timeToRepaint([&] { group->trigger(); });
+            if (out < 0) {
+                state.SkipWithError("the font list did not repaint after ungrouping");
+                return;
+            }
+            if (!everyFaceSelected("ungrouping"))
+                return;
+            const double modelIn = timeModel(modelFlip);
+            const double modelOut = timeModel(modelFlip);
+            if (model->selectedFonts().size() != faces) {
+                state.SkipWithError("the model alone lost the selection");
+                return;
+            }
+            if (run == 1) {
+                grouping.add(in, modelIn);
+                ungrouping.add(out, modelOut);
+                state.SetIterationTime(in);
+            }
+        }
+        first = false;
+    }
+    // The list as the other cases find it: nothing selected.
+    list->clearSelection();
+    QCoreApplication::processEvents();
+    state.counters["selected_faces"] = double(faces);
+    grouping.count(state, "group_all_selected");
+    ungrouping.count(state, "ungroup_all_selected");
+    std::printf("family grouping with every row selected, %lld faces (median wall time to the repaint):\n",
+                static_cast<long long>(faces));
+    grouping.print("Group, all selected");
+    ungrouping.print("Ungroup, all selected");
+}
+
 // Letters typed into the list select the first row whose name begins with them, far down.
 void BM_UserTypeSelect(benchmark::State &state)
 {
@@ -591,6 +689,7 @@ int makeLibraryFile(const QString &target, const QString &work, int argc, char *
 BENCHMARK(BM_UserSearchKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UserSortByColumnTitle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UserGroupFamilies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UserSelectAllAndGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UserTypeSelect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UserCheckBoxActivation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QItemSelection>
 #include <QSet>
 #include <QStringList>
 
@@ -122,6 +123,10 @@ public:
     // The same, keeping the list given (a whole library's rows need no second copy).
     void setSelectedRows(QModelIndexList &&rows);
     void outlineViewSelectionDidChange();
+    // The selection for the list view's selection model, in as few ranges as it takes: rows
+    // that follow each other make one range, and a row whose faces are all selected while the
+    // view keeps them folded (`shownExpanded` false) stands for them.
+    QItemSelection selectionForView(const std::function<bool(const QModelIndex &)> &shownExpanded) const;
     void refreshSelectedFontsAndContainers();
     void setIgnoreNextSelectionDidChangeNotification(bool ignore) { m_ignoreNextSelectionChange = ignore; }
     // Copies: callers may keep them across later changes of the selection.

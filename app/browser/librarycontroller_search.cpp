@@ -422,6 +422,14 @@ SortEntry sortEntryForRow(FontBaseContainer &row, qsizetype position, LibraryCon
             row.fourcharStringRep2(), &row, quint32(position)};
 }
 
+// sortEntryForRow() for the name column of a row whose value there is its title.
+SortEntry sortEntryForTitle(FontBaseContainer &row, qsizetype position, LibraryController::SortMode mode)
+{
+    row.prepareForComparingWithIdentifier(row.title());
+    return {mode == LibraryController::SortText ? 0 : rankForRow(row, mode), row.fourcharStringRep(),
+            row.fourcharStringRep2(), &row, quint32(position)};
+}
+
 // Puts `rows` in the order of their entries, one per row.
 void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries,
               LibraryController::SortMode mode, bool sortDescending)
@@ -1119,13 +1127,23 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             bool isBroken;
             FontBaseContainer::Switchable switchable;
         };
+        // A large source's faces are gathered in parts side by side, each into scratch of its
+        // own sized here (a thread's first allocation would give it a malloc arena of its
+        // own), and numbered in order afterwards. Gathering only reads the faces and their
+        // files; the rules of a smart set are left to this thread.
+        const qsizetype containerCount = m_backup.size();
+        const size_t gatherParts = !rules && containerCount >= kRowsReadiedInParts
+                                       ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4)
+                                       : 1;
+        const auto partBegin = [&](size_t part) { return qsizetype(size_t(containerCount) * part / gatherParts); };
         // Scratch of many megabytes, written right away: huge pages fault far less often.
-        std::vector<Member, HugePageAllocator<Member>> members;
-        members.reserve(size_t(m_backup.size()) * 3);
+        using Members = std::vector<Member, HugePageAllocator<Member>>;
+        std::vector<Members> memberParts(gatherParts);
+        for (size_t part = 0; part < gatherParts; ++part)
+            memberParts[part].reserve(size_t(partBegin(part + 1) - partBegin(part)) * 3);
+        std::vector<BuiltCounts> partCounts(gatherParts);
         FamilyTable families;
         families.reserve(size_t(m_backup.size()) * 3);
-        const QString *lastFamily = nullptr;
-        BuiltCounts counts;
         // The containers and faces lie all over the heap: those a few containers on are
         // asked for early, so that their loads overlap instead of waiting one after the other.
         // Each step asks for what the one before brought in: the container, its face list,
@@ -1137,78 +1155,101 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         const auto later = [this](qsizetype position) -> const FontContainer * {
             return position < m_backup.size() ? m_backup.at(position).get() : nullptr;
         };
-        for (qsizetype position = 0; position < m_backup.size(); ++position) {
-            if (const FontContainer *container = later(position + 4 * kAhead)) {
-                __builtin_prefetch(container);
-                __builtin_prefetch(&container->family());
-            }
-            if (const FontContainer *container = later(position + 3 * kAhead)) {
-                __builtin_prefetch(listOf(*container).constData());
-                __builtin_prefetch(container->family().constData());
-            }
-            if (const FontContainer *container = later(position + 2 * kAhead))
-                for (const FontPtr &face : listOf(*container))
-                    __builtin_prefetch(&face->_familyNameValue());
-            if (const FontContainer *container = later(position + kAhead))
-                for (const FontPtr &face : listOf(*container))
-                    __builtin_prefetch(face->_familyNameValue().constData());
-            const FontContainerPtr &container = m_backup.at(position);
-            const FontList &faces = listOf(*container);
-            bool containerCounted = false;
-            bool activeContainerCounted = false;
-            // Whether a face of it can be switched on or off, as far as its file's kind says:
-            // files on a server depend on the connection and are asked when shown.
-            using Switchable = FontBaseContainer::Switchable;
-            const Switchable containerSwitchable =
-                container->isSystemFont() || container->isWebFont() || container->formatType() == kFormatPostScriptWin
-                        || container->canOnlyPreviewButNotDownload()
-                    ? Switchable::No
-                    : container->isOnServer() ? Switchable::AskTheFaces : Switchable::Yes;
-            // The folded texts are in fonts() order; without the damaged faces they line up
-            // only when there are none.
-            const bool textsLineUp = faces.size() == container->fonts().size();
-            for (qsizetype i = 0; i < faces.size(); ++i) {
-                const FontPtr &face = faces.at(i);
-                if (filtered) {
-                    const bool match = textsLineUp
-                        ? containsAll(texts->text(texts->first[size_t(position)] + 1 + i), folded)
-                        : containsAll(face->sortableValueForColumnIdentifier(m_searchSelector).toCaseFolded(), folded);
-                    if (!match)
+        const auto gather = [&](size_t part) {
+            Members &members = memberParts[part];
+            BuiltCounts &counts = partCounts[part];
+            const QString *lastFamily = nullptr;
+            for (qsizetype position = partBegin(part); position < partBegin(part + 1); ++position) {
+                if (const FontContainer *container = later(position + 4 * kAhead)) {
+                    __builtin_prefetch(container);
+                    __builtin_prefetch(&container->family());
+                }
+                if (const FontContainer *container = later(position + 3 * kAhead)) {
+                    __builtin_prefetch(listOf(*container).constData());
+                    __builtin_prefetch(container->family().constData());
+                }
+                if (const FontContainer *container = later(position + 2 * kAhead))
+                    for (const FontPtr &face : listOf(*container))
+                        __builtin_prefetch(&face->_familyNameValue());
+                if (const FontContainer *container = later(position + kAhead))
+                    for (const FontPtr &face : listOf(*container))
+                        __builtin_prefetch(face->_familyNameValue().constData());
+                const FontContainerPtr &container = m_backup.at(position);
+                const FontList &faces = listOf(*container);
+                bool containerCounted = false;
+                bool activeContainerCounted = false;
+                // Whether a face of it can be switched on or off, as far as its file's kind says:
+                // files on a server depend on the connection and are asked when shown.
+                using Switchable = FontBaseContainer::Switchable;
+                const Switchable containerSwitchable =
+                    container->isSystemFont() || container->isWebFont() || container->formatType() == kFormatPostScriptWin
+                            || container->canOnlyPreviewButNotDownload()
+                        ? Switchable::No
+                        : container->isOnServer() ? Switchable::AskTheFaces : Switchable::Yes;
+                // The folded texts are in fonts() order; without the damaged faces they line up
+                // only when there are none.
+                const bool textsLineUp = faces.size() == container->fonts().size();
+                for (qsizetype i = 0; i < faces.size(); ++i) {
+                    const FontPtr &face = faces.at(i);
+                    if (filtered) {
+                        const bool match = textsLineUp
+                            ? containsAll(texts->text(texts->first[size_t(position)] + 1 + i), folded)
+                            : containsAll(face->sortableValueForColumnIdentifier(m_searchSelector).toCaseFolded(), folded);
+                        if (!match)
+                            continue;
+                    }
+                    if (rules && !SmartGroupController::fontMatchesAll(*face, *container, matchesAll, *rules))
                         continue;
-                }
-                if (rules && !SmartGroupController::fontMatchesAll(*face, *container, matchesAll, *rules))
-                    continue;
-                // Font::family() without its copy: the face's own name, else its file's.
-                const QString &own = face->_familyNameValue();
-                // Faces without a family name share a row of their own.
-                const QString &family = own.isEmpty() ? container->family() : own;
-                const bool startsRun = !lastFamily || (&family != lastFamily && family != *lastFamily);
-                if (startsRun)
-                    lastFamily = &family;
-                const bool isBroken = face->_isBroken();
-                members.push_back({&face, startsRun ? &family : nullptr,
-                                   startsRun ? FamilyTable::tagOf(family) : 0, -1,
-                                   qint8(container->formatType()), container->isNimbrel(), isBroken,
-                                   isBroken ? Switchable::No : containerSwitchable});
-                // The counts of refreshNumberOfContainersAndFonts() over family rows.
-                if (!containerCounted) {
-                    containerCounted = true;
-                    ++counts.containers;
-                }
-                if (!withoutBroken || !isBroken)
-                    ++counts.fonts;
-                if (!isBroken && face->isEnabled() && container->isActive()) {
-                    ++counts.activeFonts;
-                    if (!activeContainerCounted) {
-                        activeContainerCounted = true;
-                        ++counts.activeContainers;
+                    // Font::family() without its copy: the face's own name, else its file's.
+                    const QString &own = face->_familyNameValue();
+                    // Faces without a family name share a row of their own.
+                    const QString &family = own.isEmpty() ? container->family() : own;
+                    const bool startsRun = !lastFamily || (&family != lastFamily && family != *lastFamily);
+                    if (startsRun)
+                        lastFamily = &family;
+                    const bool isBroken = face->_isBroken();
+                    members.push_back({&face, startsRun ? &family : nullptr,
+                                       startsRun ? FamilyTable::tagOf(family) : 0, -1,
+                                       qint8(container->formatType()), container->isNimbrel(), isBroken,
+                                       isBroken ? Switchable::No : containerSwitchable});
+                    // The counts of refreshNumberOfContainersAndFonts() over family rows.
+                    if (!containerCounted) {
+                        containerCounted = true;
+                        ++counts.containers;
+                    }
+                    if (!withoutBroken || !isBroken)
+                        ++counts.fonts;
+                    if (!isBroken && face->isEnabled() && container->isActive()) {
+                        ++counts.activeFonts;
+                        if (!activeContainerCounted) {
+                            activeContainerCounted = true;
+                            ++counts.activeContainers;
+                        }
                     }
                 }
             }
-        }
+        };
         {
-            constexpr size_t kSlotsAhead = 8;
-            qint32 index = -1;
+            std::vector<std::thread> helpers;
+            for (size_t part = 1; part < gatherParts; ++part)
+                helpers.emplace_back(gather, part);
+            gather(0);
+            for (std::thread &helper : helpers)
+                helper.join();
+        }
+        BuiltCounts counts;
+        size_t memberCount = 0;
+        for (size_t part = 0; part < gatherParts; ++part) {
+            counts.containers += partCounts[part].containers;
+            counts.fonts += partCounts[part].fonts;
+            counts.activeFonts += partCounts[part].activeFonts;
+            counts.activeContainers += partCounts[part].activeContainers;
+            memberCount += memberParts[part].size();
+        }
+        constexpr size_t kSlotsAhead = 8;
+        qint32 index = -1;
+        for (Members &members : memberParts) {
+            // A part starts a run of its own even where the part before ended in its family.
             for (size_t m = 0; m < members.size(); ++m) {
                 if (m + kSlotsAhead < members.size() && members[m + kSlotsAhead].name)
                     families.prefetch(members[m + kSlotsAhead].tag);
@@ -1224,28 +1265,32 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         std::vector<qsizetype> start(found.size() + 1, 0);
         for (size_t family = 0; family < found.size(); ++family)
             start[family + 1] = start[family] + found[family].size;
-        std::vector<const FontPtr *, HugePageAllocator<const FontPtr *>> ordered(members.size());
+        std::vector<const FontPtr *, HugePageAllocator<const FontPtr *>> ordered(memberCount);
         std::vector<bool> anyBroken(found.size());
         // A family can be switched when any face can; asked of the faces when none surely can
         // and some may.
         std::vector<FontBaseContainer::Switchable> switchable(found.size(), FontBaseContainer::Switchable::No);
         {
             std::vector<qsizetype> next(start.begin(), start.end() - 1);
-            for (const Member &member : members) {
-                const size_t family = size_t(member.family);
-                ordered[size_t(next[family]++)] = member.face;
-                if (member.isBroken)
-                    anyBroken[family] = true;
-                if (member.switchable == FontBaseContainer::Switchable::Yes
-                    || (member.switchable == FontBaseContainer::Switchable::AskTheFaces
-                        && switchable[family] == FontBaseContainer::Switchable::No))
-                    switchable[family] = member.switchable;
+            for (const Members &members : memberParts) {
+                for (const Member &member : members) {
+                    const size_t family = size_t(member.family);
+                    ordered[size_t(next[family]++)] = member.face;
+                    if (member.isBroken)
+                        anyBroken[family] = true;
+                    if (member.switchable == FontBaseContainer::Switchable::Yes
+                        || (member.switchable == FontBaseContainer::Switchable::AskTheFaces
+                            && switchable[family] == FontBaseContainer::Switchable::No))
+                        switchable[family] = member.switchable;
+                }
             }
         }
         m_rows.reserve(qsizetype(found.size()));
         // The rows' sort keys are taken as each row is made, while it is at hand.
         const SortMode mode = sortModeForSelector(m_sortSelector);
         const QString identifier = sortIdentifier(mode, m_sortSelector);
+        // A new family row's value in the name column is its title: no lookup and no copy.
+        const bool byTitle = identifier == QLatin1String("main");
         std::vector<SortEntry> entries;
         entries.reserve(found.size());
         // Each face's use count and each name's are written through a locked instruction,
@@ -1283,7 +1328,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
                 found[family].format, found[family].isNimbrel, anyBroken[family], switchable[family]));
-            entries.push_back(sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
+            entries.push_back(byTitle ? sortEntryForTitle(*m_rows.back(), m_rows.size() - 1, mode)
+                                      : sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
         }
         sortRows(m_rows, entries, mode, m_sortDescending);
         // The row of faces without a family name is no family.

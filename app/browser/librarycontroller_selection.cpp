@@ -212,6 +212,60 @@ void LibraryController::outlineViewSelectionDidChange()
         emit classificationPanelRequested(m_selectedFonts, true, false);
 }
 
+QItemSelection LibraryController::selectionForView(const std::function<bool(const QModelIndex &)> &shownExpanded) const
+{
+    QItemSelection selection;
+    const int lastColumn = columnCount() - 1;
+    if (lastColumn < 0)
+        return selection;
+    // The selection is in row order, a row before its faces: top-level rows are gathered
+    // into runs, the faces of one row into runs under it.
+    int topFirst = -1, topLast = -1;
+    const auto addTop = [&](int row) {
+        if (topFirst >= 0 && row >= topFirst && row <= topLast + 1) {
+            topLast = std::max(topLast, row);
+            return;
+        }
+        if (topFirst >= 0)
+            selection.append(QItemSelectionRange(index(topFirst, 0), index(topLast, lastColumn)));
+        topFirst = topLast = row;
+    };
+    const qsizetype count = m_selection.size();
+    for (qsizetype i = 0; i < count;) {
+        const QModelIndex &at = m_selection.at(i);
+        if (at.internalId() == 0) {
+            addTop(at.row());
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < count && m_selection.at(end).internalId() == at.internalId())
+            ++end;
+        const int top = int(at.internalId() - 1);
+        const QModelIndex row = index(top, 0);
+        const bool rowSelected = topFirst >= 0 && top >= topFirst && top <= topLast;
+        const bool folded = !shownExpanded(row);
+        if (folded && (rowSelected || end - i == rowCount(row))) {
+            if (!rowSelected)
+                addTop(top);
+            i = end;
+            continue;
+        }
+        for (qsizetype first = i; first < end;) {
+            qsizetype last = first;
+            while (last + 1 < end && m_selection.at(last + 1).row() == m_selection.at(last).row() + 1)
+                ++last;
+            selection.append(QItemSelectionRange(index(m_selection.at(first).row(), 0, row),
+                                                 index(m_selection.at(last).row(), lastColumn, row)));
+            first = last + 1;
+        }
+        i = end;
+    }
+    if (topFirst >= 0)
+        selection.append(QItemSelectionRange(index(topFirst, 0), index(topLast, lastColumn)));
+    return selection;
+}
+
 QList<std::shared_ptr<LibraryObject>> LibraryController::itemsForInfoArea() const
 {
     QList<std::shared_ptr<LibraryObject>> items;
@@ -325,8 +379,14 @@ void LibraryController::loadSelectionState()
             if ((*row)->type() == FontObjectTypeGroupingRow) {
                 groupingRows.append(&value);
                 groupedFaces += qsizetype((*row)->count());
-            } else
-                selectRow(row->get());
+            } else if (const QModelIndex index = indexForRow(row->get()); index.isValid()) {
+                rows.append(index);
+            } else if ((*row)->type() == FontObjectTypeContainer) {
+                // A file of several faces has no row of its own in a grouped list: its faces
+                // stand for it, so that its selection survives the grouping.
+                for (const FontPtr &face : childFaces(**row))
+                    selectFace(face.get());
+            }
         }
     }
 

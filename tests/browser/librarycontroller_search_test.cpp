@@ -251,4 +251,40 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
         list.setSearchText(QString::fromLatin1(text));
         EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
     }
+
+    // Grouped by family: one row per family name with exactly its faces, in title order,
+    // counted as the faces say; every face selected before stays selected, and back.
+    list.setSearchText(QString());
+    QModelIndexList all;
+    for (int row = 0; row < list.rowCount(); ++row)
+        all.append(list.index(row, 0));
+    list.setSelectedRows(all);
+    const qsizetype faces = list.selectedFonts().size();
+    QHash<QString, QSet<const Font *>> expected;
+    for (const FontContainerPtr &container : containers)
+        for (const FontPtr &face : container->fonts())
+            expected[face->family().isEmpty() ? QStringLiteral("No Family Name") : face->family()].insert(face.get());
+    BrowserTestLibrary::setGrouping(true, false);
+    list.setFamiliesViewType();
+    ASSERT_EQ(list.rowCount(), expected.size());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const FontBaseContainer &family = *list.rows().at(row);
+        QSet<const Font *> shown;
+        for (const FontPtr &face : family.fonts())
+            shown.insert(face.get());
+        ASSERT_EQ(shown, expected.value(family.title())) << family.title().toStdString();
+    }
+    EXPECT_EQ(list.numberOfFonts(), quint64(faces));
+    EXPECT_EQ(list.numberOfContainers(), quint64(containers.size()));
+    EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
+    EXPECT_EQ(list.selectedFonts().size(), faces);
+    // In the order a sort of the rows gives them.
+    const QStringList grouped = rowTitles(list);
+    list.sortEntriesWithSelector(QString(), list.sortDescending());
+    EXPECT_EQ(rowTitles(list), grouped);
+    EXPECT_EQ(list.selectedFonts().size(), faces);
+    BrowserTestLibrary::setGrouping(false, false);
+    list.setFamiliesViewType();
+    EXPECT_EQ(list.rowCount(), containers.size());
+    EXPECT_EQ(list.selectedFonts().size(), faces);
 }

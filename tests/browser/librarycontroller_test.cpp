@@ -67,6 +67,67 @@ TEST(LibraryControllerTest, RowsAndCountsInEveryGrouping)
     }
 }
 
+namespace {
+
+// A selection's ranges as "parent row:top-bottom" ("-" for top-level rows), each spanning
+// every column.
+QStringList rangesOf(const LibraryController &list, const QItemSelection &selection)
+{
+    QStringList ranges;
+    for (const QItemSelectionRange &range : selection) {
+        EXPECT_EQ(range.left(), 0);
+        EXPECT_EQ(range.right(), list.columnCount() - 1);
+        ranges.append(QStringLiteral("%1:%2-%3")
+                          .arg(range.parent().isValid() ? QString::number(range.parent().row()) : QStringLiteral("-"))
+                          .arg(range.top())
+                          .arg(range.bottom()));
+    }
+    ranges.sort();
+    return ranges;
+}
+
+} // namespace
+
+// The list view takes the selection in as few ranges as it shows: rows next to each other in
+// one range, a folded row whose faces are all selected as the row, the faces of an open row
+// or some of a row's faces as runs under it.
+TEST(LibraryControllerTest, SelectionForTheViewInFewRanges)
+{
+    BrowserTestLibrary lib;
+    LibraryController list;
+    list.setRootItem(lib.containers, lib.fonts);
+    QModelIndexList rows;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (row != 3)
+            rows.append(list.index(row, 2));
+    list.setSelectedRows(rows);
+    const auto folded = [](const QModelIndex &) { return false; };
+    const auto open = [](const QModelIndex &) { return true; };
+    EXPECT_EQ(rangesOf(list, list.selectionForView(folded)),
+              QStringList({QStringLiteral("-:0-2"), QStringLiteral("-:4-%1").arg(list.rowCount() - 1)}));
+
+    BrowserTestLibrary::setGrouping(true, false);
+    list.setFamiliesViewType();
+    ASSERT_EQ(list.rowCount(list.index(0, 0)), 4);
+    // Every face of every family.
+    QModelIndexList faces;
+    for (int row = 0; row < list.rowCount(); ++row)
+        for (int child = 0; child < list.rowCount(list.index(row, 0)); ++child)
+            faces.append(list.index(child, 0, list.index(row, 0)));
+    list.setSelectedRows(faces);
+    EXPECT_EQ(rangesOf(list, list.selectionForView(folded)), QStringList({QStringLiteral("-:0-%1").arg(list.rowCount() - 1)}));
+    QStringList eachFamily;
+    for (int row = 0; row < list.rowCount(); ++row)
+        eachFamily.append(QStringLiteral("%1:0-%2").arg(row).arg(list.rowCount(list.index(row, 0)) - 1));
+    eachFamily.sort();
+    EXPECT_EQ(rangesOf(list, list.selectionForView(open)), eachFamily);
+    // Some faces of the first family, and the second family's row itself.
+    const QModelIndex first = list.index(0, 0);
+    list.setSelectedRows({list.index(0, 0, first), list.index(1, 0, first), list.index(3, 0, first), list.index(1, 0)});
+    EXPECT_EQ(rangesOf(list, list.selectionForView(folded)),
+              QStringList({QStringLiteral("-:1-1"), QStringLiteral("0:0-1"), QStringLiteral("0:3-3")}));
+}
+
 TEST(LibraryControllerTest, SortModesWithTies)
 {
     BrowserTestLibrary lib;

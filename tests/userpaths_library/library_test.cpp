@@ -547,3 +547,47 @@ TEST(LibraryWindow, ControlsColumnTitlesAndCellsHaveNamesPeopleRead)
     const QString said = cell->text(QAccessible::Name);
     EXPECT_TRUE(said == QLatin1String("Active") || said == QLatin1String("Inactive")) << said.toStdString();
 }
+
+namespace {
+
+// The faces the list view shows as selected: a selected row with children stands for its faces.
+qsizetype facesSelectedInView()
+{
+    const auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    qsizetype faces = 0;
+    for (const QItemSelectionRange &range : fontList()->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QModelIndex index = model->index(row, 0, range.parent());
+            const FontBaseContainerPtr shown = model->rowAt(index);
+            faces += shown && model->rowCount(index) > 0 ? qsizetype(shown->count()) : 1;
+        }
+    return faces;
+}
+
+} // namespace
+
+// Select All, then "Group Font Families" and back: every face stays selected, in the list's
+// model and in what the list shows.
+TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    auto *model = qobject_cast<LibraryController *>(fontList()->model());
+    QAction *group = frame().actionNamed(QStringLiteral("toggleGroupFonts:"));
+    ASSERT_TRUE(model && group);
+    ASSERT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
+    fontList()->setFocus();
+    pressKey(fontList(), Qt::Key_A, Qt::ControlModifier);
+    const qsizetype faces = model->selectedFonts().size();
+    ASSERT_GT(faces, 1);
+    EXPECT_EQ(facesSelectedInView(), faces);
+    for (const char *step : {"grouped", "ungrouped"}) {
+        SCOPED_TRACE(step);
+        group->trigger();
+        QTest::qWait(20);
+        EXPECT_EQ(model->selectedFonts().size(), faces);
+        EXPECT_EQ(facesSelectedInView(), faces);
+    }
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
+    fontList()->clearSelection();
+}

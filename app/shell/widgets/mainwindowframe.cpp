@@ -533,10 +533,12 @@ void MainWindowFrame::buildViews()
     connect(m_library, &LibraryController::scrollToIndex, m_fontView,
             [this](const QModelIndex &index) {
                 m_syncing = true;
-                m_fontView->selectionModel()->select(
-                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                m_syncing = false;
+                // Scrolling opens the row of a face; then the whole selection in one call.
                 m_fontView->scrollTo(index);
+                m_fontView->selectionModel()->select(
+                    m_library->selectionForView([this](const QModelIndex &row) { return m_fontView->isExpanded(row); }),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_syncing = false;
             });
     connect(m_fontView, &LibraryOutlineView::infoRequested, this,
             [this] { runHandler(QStringLiteral("fontGetInfo:")); });
