@@ -497,6 +497,7 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
 
 void LibraryController::invalidateIndex()
 {
+    m_selectionCollected = false;
     m_indexValid = false;
     m_familyCountValid = false;
     m_positions.clear();

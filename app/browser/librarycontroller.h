@@ -128,6 +128,8 @@ public:
     // view keeps them folded (`shownExpanded` false) stands for them.
     QItemSelection selectionForView(const std::function<bool(const QModelIndex &)> &shownExpanded) const;
     void refreshSelectedFontsAndContainers();
+    // The same unless neither the selection nor the rows changed since they were collected.
+    void settleSelectedFontsAndContainers();
     void setIgnoreNextSelectionDidChangeNotification(bool ignore) { m_ignoreNextSelectionChange = ignore; }
     // Copies: callers may keep them across later changes of the selection.
     FontList selectedFonts() const { return m_selectedFonts; }
@@ -314,6 +316,8 @@ private:
     FontContainerList m_selectedContainers;
     QVariantList m_selectedLibraryObjects;
     bool m_ignoreNextSelectionChange = false;
+    // The selected fonts and containers were collected from the current selection and rows.
+    bool m_selectionCollected = false;
 
     // Object to row, built once per rebuild when first asked.
     mutable bool m_indexValid = false;

@@ -129,23 +129,26 @@ void LibraryController::collectSelection(QVariantList *remembered)
         if (const FontPtr *face = faceSlot(index)) {
             const bool sameContainer = lastFace && (*face)->sharesContainerWith(*lastFace);
             lastFace = face->get();
+            // Locked once for both uses below.
+            FontContainerPtr container;
+            const bool underGroupingRow =
+                !sameContainer && m_rows.at(int(index.internalId() - 1))->type() == FontObjectTypeGroupingRow;
+            if (underGroupingRow || (!sameContainer && !counted))
+                container = (*face)->container();
             if (remembered) {
                 remembered->append(Browser::variantForFace(*face));
                 // A face shown under its own container has siblings: only a grouping row can
                 // show the single face of a file. One that shares its file with the face
                 // before has a sibling.
-                if (!sameContainer && m_rows.at(int(index.internalId() - 1))->type() == FontObjectTypeGroupingRow) {
-                    const FontContainerPtr container = (*face)->container();
-                    if (container && container->count() == 1)
-                        remembered->append(Browser::variantForRow(container));
-                }
+                if (underGroupingRow && container && container->count() == 1)
+                    remembered->append(Browser::variantForRow(container));
             }
             if (counted)
                 continue;
             fonts.add(*face);
             // The face before added the container, or the row that holds both did.
             if (!sameContainer)
-                containers.add((*face)->container());
+                containers.add(container);
             continue;
         }
         lastFace = nullptr;
@@ -173,6 +176,13 @@ void LibraryController::collectSelection(QVariantList *remembered)
     }
     m_selectedFonts = std::move(fonts.items);
     m_selectedContainers = std::move(containers.items);
+    m_selectionCollected = true;
+}
+
+void LibraryController::settleSelectedFontsAndContainers()
+{
+    if (!m_selectionCollected)
+        collectSelection(nullptr);
 }
 
 void LibraryController::setSelectedRows(const QModelIndexList &rows)
@@ -192,6 +202,7 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
     rows.resize(kept);
     sortRowsUnique(rows);
     m_selection = std::move(rows);
+    m_selectionCollected = false;
     outlineViewSelectionDidChange();
 }
 
@@ -314,6 +325,7 @@ void LibraryController::applySelection(QModelIndexList rows)
     sortRowsUnique(rows);
     if (rows != m_selection) {
         m_selection = std::move(rows);
+        m_selectionCollected = false;
         emit listSelectionChanged();
         outlineViewSelectionDidChange();
     } else if (!rows.isEmpty()) {
@@ -335,11 +347,24 @@ void LibraryController::loadSelectionState()
         applySelection({});
         return;
     }
-    ensureIndex();
+    // Without the table of every shown row and face, the remembered objects are marked and
+    // the rows walked once, which gives them in row order; the table would take that walk
+    // and a lookup each.
+    const bool walk = !m_indexValid;
+    const quint32 generation = walk ? nextSelectionGeneration() : 0;
+    // Many remembered faces open many rows: room for them at once.
+    if (walk && m_selectedLibraryObjects.size() * 4 >= m_rows.size())
+        m_expanded.reserve(m_expanded.size() + m_rows.size());
+    bool containersMarked = false;
+    std::vector<bool> topSelected;
     QModelIndexList rows;
     rows.reserve(m_selectedLibraryObjects.size());
     const FontBaseContainer *lastExpanded = nullptr;
     const auto selectFace = [&](const Font *face) {
+        if (walk) {
+            selectionMark(*face) = generation;
+            return;
+        }
         const QModelIndex index = indexForFace(face);
         if (!index.isValid())
             return;
@@ -352,6 +377,13 @@ void LibraryController::loadSelectionState()
         rows.append(index);
     };
     const auto selectRow = [&](const FontBaseContainer *row) {
+        if (walk) {
+            if (row->type() == FontObjectTypeContainer) {
+                selectionMark(*static_cast<const FontContainer *>(row)) = generation;
+                containersMarked = true;
+            }
+            return;
+        }
         const QModelIndex index = indexForRow(row);
         if (index.isValid())
             rows.append(index);
@@ -371,7 +403,7 @@ void LibraryController::loadSelectionState()
     for (qsizetype i = 0; i < remembered.size(); ++i) {
         if (i + kAhead < remembered.size())
             if (const Font *face = Browser::facePointerFromVariant(remembered.at(i + kAhead)))
-                m_positions.prefetch(face);
+                walk ? __builtin_prefetch(face) : m_positions.prefetch(face);
         const QVariant &value = remembered.at(i);
         if (const Font *face = Browser::facePointerFromVariant(value)) {
             selectFace(face);
@@ -379,6 +411,9 @@ void LibraryController::loadSelectionState()
             if ((*row)->type() == FontObjectTypeGroupingRow) {
                 groupingRows.append(&value);
                 groupedFaces += qsizetype((*row)->count());
+            } else if (walk) {
+                // A container without a row of its own stands for its faces (below).
+                selectRow(row->get());
             } else if (const QModelIndex index = indexForRow(row->get()); index.isValid()) {
                 rows.append(index);
             } else if ((*row)->type() == FontObjectTypeContainer) {
@@ -412,7 +447,10 @@ void LibraryController::loadSelectionState()
             const FontBaseContainer *row = groupingRowOf(*value);
             if (sameGrouping) {
                 const auto it = m_groupingRowsByTitle.constFind({row->baseContainerType(), row->title()});
-                if (it != m_groupingRowsByTitle.constEnd())
+                if (it != m_groupingRowsByTitle.constEnd() && walk) {
+                    topSelected.resize(size_t(m_rows.size()));
+                    topSelected[size_t(*it)] = true;
+                } else if (it != m_groupingRowsByTitle.constEnd())
                     rows.append(indexForPosition({*it, -1}));
                 else
                     m_selectedLibraryObjects.append(*value);
@@ -429,6 +467,49 @@ void LibraryController::loadSelectionState()
                         selectRow(container.get());
                 }
                 before = face.get();
+            }
+        }
+    }
+    if (walk) {
+        // The rows and their faces lie all over the heap: those a few rows on are asked for
+        // early.
+        constexpr int kRowsAhead = 4;
+        for (int top = 0; top < m_rows.size(); ++top) {
+            if (top + 2 * kRowsAhead < m_rows.size())
+                __builtin_prefetch(m_rows.at(top + 2 * kRowsAhead).get());
+            if (top + kRowsAhead < m_rows.size())
+                for (const FontPtr &face : m_rows.at(top + kRowsAhead)->fonts())
+                    __builtin_prefetch(face.get());
+            const FontBaseContainer &row = *m_rows.at(top);
+            const bool grouping = row.type() == FontObjectTypeGroupingRow;
+            if ((!topSelected.empty() && topSelected[size_t(top)])
+                || (!grouping && selectionMark(static_cast<const FontContainer &>(row)) == generation))
+                rows.append(indexForPosition({top, -1}));
+            if (!rowShowsChildren(row))
+                continue;
+            const FontList &faces = childFaces(row);
+            bool expanded = false;
+            // Faces of one file mostly sit side by side: their container is locked once.
+            const Font *before = nullptr;
+            bool containerMarked = false;
+            for (int child = 0; child < faces.size(); ++child) {
+                const Font &face = *faces.at(child);
+                bool selected = selectionMark(face) == generation;
+                if (!selected && grouping && containersMarked) {
+                    if (!before || !face.sharesContainerWith(*before)) {
+                        const FontContainerPtr container = face.container();
+                        containerMarked = container && selectionMark(*container) == generation;
+                        before = &face;
+                    }
+                    selected = containerMarked;
+                }
+                if (!selected)
+                    continue;
+                if (!expanded) {
+                    m_expanded.insert(&row);
+                    expanded = true;
+                }
+                rows.append(indexForPosition({top, child}));
             }
         }
     }
@@ -462,6 +543,7 @@ bool LibraryController::selectAndScrollToContainer(const FontContainerPtr &conta
         return false;
     }
     m_selection = {index};
+    m_selectionCollected = false;
     emit listSelectionChanged();
     emit scrollToIndex(index);
     outlineViewSelectionDidChange();
@@ -490,6 +572,7 @@ void LibraryController::expandAllItems(bool expand)
     // Clearing the selection around the reload must not forget the remembered one.
     m_ignoreNextSelectionChange = true;
     m_selection.clear();
+    m_selectionCollected = false;
     outlineViewSelectionDidChange();
     reload();
     m_expanded.clear();

@@ -524,7 +524,7 @@ void MainWindowFrame::buildViews()
     // Queued: the list settles its selected fonts after telling.
     connect(m_library, &QAbstractItemModel::modelReset, this, [this] {
         // The fonts of the rows now selected, not those of the list before.
-        m_library->refreshSelectedFontsAndContainers();
+        m_library->settleSelectedFontsAndContainers();
         refreshPreviewFonts();
         showInfoForFonts(m_library->selectedFonts());
     }, Qt::QueuedConnection);
