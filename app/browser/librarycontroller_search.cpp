@@ -430,9 +430,10 @@ SortEntry sortEntryForTitle(FontBaseContainer &row, qsizetype position, LibraryC
             row.fourcharStringRep2(), &row, quint32(position)};
 }
 
-// Puts `rows` in the order of their entries, one per row.
+// Puts `rows` in the order of their entries, one per row; `ordered`: the entries are in the
+// order of their integers and positions already.
 void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries,
-              LibraryController::SortMode mode, bool sortDescending)
+              LibraryController::SortMode mode, bool sortDescending, bool ordered = false)
 {
     // First the integers alone; then only runs of equal keys need the texts and titles.
     const bool descending = sortDescending && mode != LibraryController::SortText;
@@ -445,15 +446,16 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
     };
     // The position breaks every tie as the stable sort would, so the sort needs no buffer
     // of half the entries.
-    std::sort(entries.begin(), entries.end(), [descending](const SortEntry &a, const SortEntry &b) {
-        if (a.rank != b.rank)
-            return descending ? a.rank > b.rank : a.rank < b.rank;
-        if (a.rep != b.rep)
-            return a.rep < b.rep;
-        if (a.rep2 != b.rep2)
-            return a.rep2 < b.rep2;
-        return a.position < b.position;
-    });
+    if (!ordered)
+        std::sort(entries.begin(), entries.end(), [descending](const SortEntry &a, const SortEntry &b) {
+            if (a.rank != b.rank)
+                return descending ? a.rank > b.rank : a.rank < b.rank;
+            if (a.rep != b.rep)
+                return a.rep < b.rep;
+            if (a.rep2 != b.rep2)
+                return a.rep2 < b.rep2;
+            return a.position < b.position;
+        });
     // Runs that tie on the integers go by title, never reversed. Each run is sorted on its
     // own: a large list's runs are spread over a few threads.
     using Entry = std::vector<SortEntry>::iterator;
@@ -1291,14 +1293,43 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         const QString identifier = sortIdentifier(mode, m_sortSelector);
         // A new family row's value in the name column is its title: no lookup and no copy.
         const bool byTitle = identifier == QLatin1String("main");
+        const QString noFamilyName = localizedString("No Family Name");
+        // Sorted by name, a large list's keys are its families' names: they are packed and
+        // put in order on a thread of its own while the rows are made here, and only the runs
+        // that tie need the rows.
+        const bool keysFromNames =
+            mode == SortText && byTitle && !countInFamilyTitle && qsizetype(found.size()) >= kRowsReadiedInParts;
         std::vector<SortEntry> entries;
-        entries.reserve(found.size());
+        std::thread ordering;
+        if (keysFromNames) {
+            entries.resize(found.size());
+            ordering = std::thread([&entries, &found, &noFamilyName] {
+                // Packed as the row packs its title: a row of no faces allocates nothing.
+                FontBaseContainer packer;
+                for (size_t family = 0; family < found.size(); ++family) {
+                    if (family + 8 < found.size())
+                        prefetchText(*found[family + 8].name);
+                    packer.prepareForComparingWithIdentifier(found[family].name->isEmpty() ? noFamilyName
+                                                                                          : *found[family].name);
+                    entries[family] = {0, packer.fourcharStringRep(), packer.fourcharStringRep2(), nullptr,
+                                       quint32(family)};
+                }
+                std::sort(entries.begin(), entries.end(), [](const SortEntry &a, const SortEntry &b) {
+                    if (a.rep != b.rep)
+                        return a.rep < b.rep;
+                    if (a.rep2 != b.rep2)
+                        return a.rep2 < b.rep2;
+                    return a.position < b.position;
+                });
+            });
+        } else {
+            entries.reserve(found.size());
+        }
         // Each face's use count and each name's are written through a locked instruction,
         // which waits for its line: those of the faces a few on are asked for early.
         // The faces' full names are compared where a family has several faces.
         constexpr size_t kFacesAhead = 8;
         size_t slotsAsked = 0, facesAsked = 0, namesAsked = 0;
-        const QString noFamilyName = localizedString("No Family Name");
         bool anyNameless = false;
         for (size_t family = 0; family < found.size(); ++family) {
             const qsizetype begin = start[family];
@@ -1328,10 +1359,18 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
                 found[family].format, found[family].isNimbrel, anyBroken[family], switchable[family]));
-            entries.push_back(byTitle ? sortEntryForTitle(*m_rows.back(), m_rows.size() - 1, mode)
-                                      : sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
+            if (keysFromNames)
+                m_rows.back()->prepareForComparingWithIdentifier(m_rows.back()->title());
+            else
+                entries.push_back(byTitle ? sortEntryForTitle(*m_rows.back(), m_rows.size() - 1, mode)
+                                          : sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
         }
-        sortRows(m_rows, entries, mode, m_sortDescending);
+        if (keysFromNames) {
+            ordering.join();
+            for (SortEntry &entry : entries)
+                entry.row = m_rows.at(entry.position).get();
+        }
+        sortRows(m_rows, entries, mode, m_sortDescending, keysFromNames);
         // The row of faces without a family name is no family.
         counts.families = quint64(found.size()) - (anyNameless ? 1 : 0);
         m_builtCounts = counts;
