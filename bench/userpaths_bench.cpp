@@ -3,7 +3,9 @@
 // library as its library database, then, in its running main window, the user's actions
 // are timed in wall time from the input event to the list's repaint (or to fontconfig
 // listing the face): a key in the search field (narrowing, widening), a click on a column
-// title (another column, then back), a click on a row's check box (on, then off).
+// title (another column, then back), "Group Font Families" and back (also with every row
+// selected by Select All, every face staying selected), a click on a row's check box (on,
+// then off).
 // Peer in the same run: the same operation called on the model alone; "repaint after model"
 // is the wall time minus the model's time, against the 100 ms goal.
 #include "benchclock.h"
