@@ -19,7 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -41,14 +41,20 @@ constexpr int kLoadMmapThreshold = 32 * 1024 * 1024;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
 
-// The writable, anonymous mappings that start a malloc heap of a thread: glibc places each
-// such heap at a multiple of its largest size.
-std::map<uintptr_t, size_t> threadHeaps()
+// The private, anonymous mappings of the process with their access.
+struct AnonymousMapping
 {
-    std::map<uintptr_t, size_t> heaps;
+    uintptr_t start = 0;
+    uintptr_t stop = 0;
+    std::string perms;
+};
+
+std::vector<AnonymousMapping> anonymousMappings()
+{
+    std::vector<AnonymousMapping> mappings;
     const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return heaps;
+        return mappings;
     std::string text;
     char buffer[65536];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
@@ -67,11 +73,39 @@ std::map<uintptr_t, size_t> threadHeaps()
         if (std::sscanf(line.c_str(), "%lx-%lx %4s %*x %*x:%*x %lu %n", &start, &stop, perms, &inode,
                         &pathAt) < 4)
             continue;
-        const bool anonymous = inode == 0 && (pathAt <= 0 || size_t(pathAt) >= line.size());
-        if (anonymous && std::string_view(perms) == "rw-p" && start % kHeapTopPad == 0)
-            heaps.emplace(start, stop - start);
+        if (inode == 0 && (pathAt <= 0 || size_t(pathAt) >= line.size()))
+            mappings.push_back({start, stop, perms});
     }
+    return mappings;
+}
+
+// The writable mappings that start a malloc heap of a thread: glibc places each such heap at
+// a multiple of its largest size.
+std::map<uintptr_t, size_t> threadHeaps()
+{
+    std::map<uintptr_t, size_t> heaps;
+    for (const AnonymousMapping &mapping : anonymousMappings())
+        if (mapping.perms == "rw-p" && mapping.start % kHeapTopPad == 0)
+            heaps.emplace(mapping.start, mapping.stop - mapping.start);
     return heaps;
+}
+
+// Where the usable part of a heap ends when the rest of its reservation, up to its largest
+// size, is still inaccessible and unused (a neighbouring reservation may share its mapping);
+// 0 otherwise. Read afresh: reading the map itself grows the heap.
+uintptr_t reservationStart(uintptr_t heap)
+{
+    const std::vector<AnonymousMapping> mappings = anonymousMappings();
+    for (size_t i = 0; i + 1 < mappings.size(); ++i) {
+        if (mappings[i].start != heap)
+            continue;
+        const AnonymousMapping &rest = mappings[i + 1];
+        const bool reserved = mappings[i].perms == "rw-p" && rest.start == mappings[i].stop
+                              && rest.perms == "---p" && rest.stop >= heap + uintptr_t(kHeapTopPad)
+                              && rest.start < heap + uintptr_t(kHeapTopPad);
+        return reserved ? rest.start : 0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -99,9 +133,9 @@ public:
         // The arena may be an older thread's, its heap made usable a page at a time: the rest
         // of its reservation is made usable now, so that huge pages fit in it and glibc's
         // growth finds it ready.
-        if (found->second < size_t(kHeapTopPad)
-            && ::mprotect(reinterpret_cast<void *>(own + found->second), kHeapTopPad - found->second,
-                          PROT_READ | PROT_WRITE) == 0)
+        const uintptr_t reserved = reservationStart(own);
+        if (reserved && ::mprotect(reinterpret_cast<void *>(reserved), own + kHeapTopPad - reserved,
+                                   PROT_READ | PROT_WRITE) == 0)
             m_ownSize = size_t(kHeapTopPad);
         else
             m_ownSize = found->second;
@@ -110,7 +144,7 @@ public:
         for (const auto &[start, size] : heaps)
             m_known.insert(start);
         // The pages the loader has not touched yet come as huge pages from now on.
-        adviseHuge(own);
+        adviseHuge(own, m_ownSize);
         m_thread = std::thread([this] { run(); });
     }
     ~HeapPrefaulter()
@@ -137,11 +171,14 @@ private:
         return arena;
     }
 
-    // A heap's whole reservation, the part not yet usable too: glibc's later mprotect keeps
-    // the advice.
-    static void adviseHuge(uintptr_t start)
+    // The usable part of a heap, or its whole reservation when that is its own: glibc's later
+    // mprotect keeps the advice.
+    static void adviseHuge(uintptr_t start, size_t usable)
     {
-        ::madvise(reinterpret_cast<void *>(start), size_t(kHeapTopPad), MADV_HUGEPAGE);
+        const size_t length = usable < size_t(kHeapTopPad) && reservationStart(start)
+                                  ? size_t(kHeapTopPad)
+                                  : std::min(usable, size_t(kHeapTopPad));
+        ::madvise(reinterpret_cast<void *>(start), length, MADV_HUGEPAGE);
     }
 
     void run()
@@ -168,7 +205,7 @@ private:
                 m_known.insert(start);
                 if (arena != m_arena)
                     continue; // another thread's
-                adviseHuge(start);
+                adviseHuge(start, size);
             }
             if (start == m_own)
                 m_ownPopulated = true;
