@@ -19,7 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -35,17 +35,26 @@ namespace {
 
 // glibc's default top padding.
 constexpr int kDefaultTopPad = 128 * 1024;
+// glibc's default threshold for allocations mapped on their own, and the largest it allows.
+constexpr int kDefaultMmapThreshold = 128 * 1024;
+constexpr int kLoadMmapThreshold = 32 * 1024 * 1024;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
 
-// The writable, anonymous mappings that start a malloc heap of a thread: glibc places each
-// such heap at a multiple of its largest size.
-std::map<uintptr_t, size_t> threadHeaps()
+// The private, anonymous mappings of the process with their access.
+struct AnonymousMapping
 {
-    std::map<uintptr_t, size_t> heaps;
+    uintptr_t start = 0;
+    uintptr_t stop = 0;
+    std::string perms;
+};
+
+std::vector<AnonymousMapping> anonymousMappings()
+{
+    std::vector<AnonymousMapping> mappings;
     const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return heaps;
+        return mappings;
     std::string text;
     char buffer[65536];
     for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
@@ -64,20 +73,49 @@ std::map<uintptr_t, size_t> threadHeaps()
         if (std::sscanf(line.c_str(), "%lx-%lx %4s %*x %*x:%*x %lu %n", &start, &stop, perms, &inode,
                         &pathAt) < 4)
             continue;
-        const bool anonymous = inode == 0 && (pathAt <= 0 || size_t(pathAt) >= line.size());
-        if (anonymous && std::string_view(perms) == "rw-p" && start % kHeapTopPad == 0)
-            heaps.emplace(start, stop - start);
+        if (inode == 0 && (pathAt <= 0 || size_t(pathAt) >= line.size()))
+            mappings.push_back({start, stop, perms});
     }
+    return mappings;
+}
+
+// The writable mappings that start a malloc heap of a thread: glibc places each such heap at
+// a multiple of its largest size.
+std::map<uintptr_t, size_t> threadHeaps()
+{
+    std::map<uintptr_t, size_t> heaps;
+    for (const AnonymousMapping &mapping : anonymousMappings())
+        if (mapping.perms == "rw-p" && mapping.start % kHeapTopPad == 0)
+            heaps.emplace(mapping.start, mapping.stop - mapping.start);
     return heaps;
+}
+
+// Where the usable part of a heap ends when the rest of its reservation, up to its largest
+// size, is still inaccessible and unused (a neighbouring reservation may share its mapping);
+// 0 otherwise. Read afresh: reading the map itself grows the heap.
+uintptr_t reservationStart(uintptr_t heap)
+{
+    const std::vector<AnonymousMapping> mappings = anonymousMappings();
+    for (size_t i = 0; i + 1 < mappings.size(); ++i) {
+        if (mappings[i].start != heap)
+            continue;
+        const AnonymousMapping &rest = mappings[i + 1];
+        const bool reserved = mappings[i].perms == "rw-p" && rest.start == mappings[i].stop
+                              && rest.perms == "---p" && rest.stop >= heap + uintptr_t(kHeapTopPad)
+                              && rest.start < heap + uintptr_t(kHeapTopPad);
+        return reserved ? rest.start : 0;
+    }
+    return 0;
 }
 
 } // namespace
 
-// Page faults are costly one at a time on some machines (a virtual machine may take a trap
-// for each), and the load touches a few hundred megabytes of fresh heap. While it runs, this
-// companion looks for the heaps the loader's malloc arena grows into (each made usable whole
-// by the top padding) and faults each in with one call, beside the loader instead of page by
-// page inside it. A heap starts with glibc's heap header, whose first field is its arena.
+// Page faults are costly one at a time on some machines (a virtual machine takes a trap for
+// each), and the load touches a few hundred megabytes of fresh heap: tens of thousands of
+// small pages, a large part of the load's time. The loader's malloc arena lives in heaps of
+// its own (each made usable whole by the top padding); this companion advises each of them
+// for huge pages as soon as it appears and faults it in with one call beside the loader. A
+// heap starts with glibc's heap header, whose first field is its arena.
 class StartupLoader::HeapPrefaulter
 {
 public:
@@ -89,12 +127,24 @@ public:
         std::free(probe);
         const std::map<uintptr_t, size_t> heaps = threadHeaps();
         // On the main arena (no heap of its own) there is nothing to follow.
-        if (!heaps.count(own))
+        const auto found = heaps.find(own);
+        if (found == heaps.end())
             return;
+        // The arena may be an older thread's, its heap made usable a page at a time: the rest
+        // of its reservation is made usable now, so that huge pages fit in it and glibc's
+        // growth finds it ready.
+        const uintptr_t reserved = reservationStart(own);
+        if (reserved && ::mprotect(reinterpret_cast<void *>(reserved), own + kHeapTopPad - reserved,
+                                   PROT_READ | PROT_WRITE) == 0)
+            m_ownSize = size_t(kHeapTopPad);
+        else
+            m_ownSize = found->second;
         m_arena = arenaOfHeap(own);
+        m_own = own;
         for (const auto &[start, size] : heaps)
-            if (start != own)
-                m_known.insert(start);
+            m_known.insert(start);
+        // The pages the loader has not touched yet come as huge pages from now on.
+        adviseHuge(own, m_ownSize);
         m_thread = std::thread([this] { run(); });
     }
     ~HeapPrefaulter()
@@ -121,41 +171,61 @@ private:
         return arena;
     }
 
+    // The usable part of a heap, or its whole reservation when that is its own: glibc's later
+    // mprotect keeps the advice.
+    static void adviseHuge(uintptr_t start, size_t usable)
+    {
+        const size_t length = usable < size_t(kHeapTopPad) && reservationStart(start)
+                                  ? size_t(kHeapTopPad)
+                                  : std::min(usable, size_t(kHeapTopPad));
+        ::madvise(reinterpret_cast<void *>(start), length, MADV_HUGEPAGE);
+    }
+
     void run()
     {
         std::unique_lock guard(m_lock);
         while (!m_stop) {
             guard.unlock();
-            const bool more = prefaultNewHeaps();
+            prefaultNewHeaps();
             guard.lock();
-            if (!more)
-                return;
-            m_wake.wait_for(guard, std::chrono::milliseconds(20), [this] { return m_stop; });
+            // Often: what the loader touches of a new heap before the advice comes in small pages.
+            m_wake.wait_for(guard, std::chrono::milliseconds(2), [this] { return m_stop; });
         }
     }
 
-    // False when the system cannot fault in a range at once.
-    bool prefaultNewHeaps()
+    void prefaultNewHeaps()
     {
         for (const auto &[start, size] : threadHeaps()) {
-            if (m_known.count(start))
+            if (m_known.count(start) && (start != m_own || m_ownPopulated))
                 continue;
-            void *arena = arenaOfHeap(start);
-            if (!arena)
-                continue; // its header is not written yet: looked at again next time
-            m_known.insert(start);
-            if (arena != m_arena)
-                continue; // another thread's
+            if (!m_known.count(start)) {
+                void *arena = arenaOfHeap(start);
+                if (!arena)
+                    continue; // its header is not written yet: looked at again next time
+                m_known.insert(start);
+                if (arena != m_arena)
+                    continue; // another thread's
+                adviseHuge(start, size);
+            }
+            if (start == m_own)
+                m_ownPopulated = true;
+            if (!m_canPopulate)
+                continue;
             // A heap is at most that large; a neighbour in the same mapping is not ours.
-            const size_t length = std::min(size, size_t(kHeapTopPad));
+            const size_t length = std::min(start == m_own ? std::max(size, m_ownSize) : size,
+                                           size_t(kHeapTopPad));
+            // An older system cannot fault a range in at once; the advice still holds there.
             if (::madvise(reinterpret_cast<void *>(start), length, MADV_POPULATE_WRITE) != 0
                 && errno == EINVAL)
-                return false;
+                m_canPopulate = false;
         }
-        return true;
     }
 
     void *m_arena = nullptr;
+    uintptr_t m_own = 0;
+    size_t m_ownSize = 0;
+    bool m_ownPopulated = false;
+    bool m_canPopulate = true;
     std::set<uintptr_t> m_known;
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -180,6 +250,9 @@ void StartupLoader::start(const Options &options, std::function<void()> loadCont
     // interrupts the other threads for a TLB flush. The padding is set before the worker's
     // first heap exists and put back once the library is in memory.
     mallopt(M_TOP_PAD, kHeapTopPad);
+    // The load's large arrays come from those heaps too, in huge pages, not from mappings of
+    // their own faulted in page by page.
+    mallopt(M_MMAP_THRESHOLD, kLoadMmapThreshold);
     m_thread = std::thread([this, options, load = std::move(loadControllers)] {
         run(options, load);
     });
@@ -212,6 +285,7 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
         engine.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     }
     mallopt(M_TOP_PAD, kDefaultTopPad);
+    mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
     if (options.optimizeDatabase) {
         setStatus("Optimizing Database...");
         db.executeSqlQuery(QStringLiteral("VACUUM"));
