@@ -303,6 +303,11 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    // Laying out the list asks row after row, and sorted rows lie anywhere on the heap: the
+    // row a little further on is asked for early, so that its load overlaps this one's.
+    constexpr int kRowsAhead = 12;
+    if (index.internalId() == 0 && index.row() + kRowsAhead < m_rows.size())
+        m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
     // No cell is edited as text; the rating column takes values from its own cell.
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     if (m_columns.at(index.column()) == QLatin1String("rating"))

@@ -58,6 +58,14 @@ public:
     quint64 nonBrokenCount() const { return _nonBrokenCount; }
     quint64 brokenCount() const { return _count - _nonBrokenCount; }
     quint64 countWithoutBrokenFonts(bool without) const { return without ? _nonBrokenCount : _count; }
+    // Asks early for what a list's layout reads of the row: its type, counts and whether it
+    // can be switched.
+    void prefetchLayoutFields() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&_count);
+        __builtin_prefetch(&_switchable);
+    }
     quint64 OpenTypeCount() const;
     quint64 TrueTypeCount() const;
     quint64 PostScriptCount() const;
