@@ -295,8 +295,13 @@ bool LibraryController::rowCanSwitch(const QModelIndex &index, bool checkFiles) 
 {
     if (const FontBaseContainerPtr *row = rowSlot(index))
         return (*row)->canActivateOrDeactivateContainedFonts(checkFiles);
-    const FontPtr face = faceAt(index);
-    return face && face->canActivateOrDeactivateContainedFonts(checkFiles);
+    // Laying out an open list asks every face: no copy of its pointer, whose use count
+    // would be written.
+    if (!checkFiles && index.isValid() && index.internalId() != 0 && int(index.internalId() - 1) < m_rows.size()
+        && m_rows.at(int(index.internalId() - 1))->everyFaceSwitchable())
+        return true;
+    const FontPtr *face = faceSlot(index);
+    return face && *face && (*face)->canActivateOrDeactivateContainedFonts(checkFiles);
 }
 
 Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const

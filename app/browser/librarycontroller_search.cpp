@@ -1272,6 +1272,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         // A family can be switched when any face can; asked of the faces when none surely can
         // and some may.
         std::vector<FontBaseContainer::Switchable> switchable(found.size(), FontBaseContainer::Switchable::No);
+        std::vector<bool> everySwitchable(found.size(), true);
         {
             std::vector<qsizetype> next(start.begin(), start.end() - 1);
             for (const Members &members : memberParts) {
@@ -1280,6 +1281,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     ordered[size_t(next[family]++)] = member.face;
                     if (member.isBroken)
                         anyBroken[family] = true;
+                    if (member.switchable != FontBaseContainer::Switchable::Yes)
+                        everySwitchable[family] = false;
                     if (member.switchable == FontBaseContainer::Switchable::Yes
                         || (member.switchable == FontBaseContainer::Switchable::AskTheFaces
                             && switchable[family] == FontBaseContainer::Switchable::No))
@@ -1359,6 +1362,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 std::move(faces), BaseContainerTypeFamily,
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
                 found[family].format, found[family].isNimbrel, anyBroken[family], switchable[family]));
+            m_rows.back()->_setEveryFaceSwitchable(everySwitchable[family]);
             if (keysFromNames)
                 m_rows.back()->prepareForComparingWithIdentifier(m_rows.back()->title());
             else

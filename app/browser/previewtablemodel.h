@@ -14,9 +14,9 @@
 
 #include <memory>
 
-class Font;
+#include "library/librarytypes.h"
+
 class ServerPreviewQueue;
-using FontPtr = std::shared_ptr<Font>;
 
 // The rows of the library's preview table: one per face selected in the library list, each
 // drawn in its own face with the shared preview configuration. Rows are rendered on worker

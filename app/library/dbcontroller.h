@@ -1,6 +1,7 @@
 #pragma once
 
 #include "additions/sqlstatement.h"
+#include "library/librarytypes.h"
 
 #include <QHash>
 #include <QString>

@@ -75,6 +75,10 @@ public:
     int type() const override { return FontObjectTypeGroupingRow; }
     int stateForContainerActivity() const override;
     bool canActivateOrDeactivateContainedFonts(bool checkFiles = true) const override;
+    // Whether each of the row's faces can be switched as far as its file's kind says, known
+    // when the row was made (false when not known): an open list asks every face shown.
+    bool everyFaceSwitchable() const { return _everyFaceSwitchable; }
+    void _setEveryFaceSwitchable(bool every) { _everyFaceSwitchable = every; }
     bool isSystemFont() const override;
     virtual qint64 rating() const;
     virtual void setRating(qint64 rating, QString *appendToQuery = nullptr);
@@ -138,6 +142,7 @@ protected:
     bool _computesStaticValuesOnDemand = false;
     // Known when the row was made from local faces: the list lays out every row by asking it.
     Switchable _switchable = Switchable::AskTheFaces;
+    bool _everyFaceSwitchable = false;
     int _baseContainerType = BaseContainerTypeWindowsFamily;
 };
 

@@ -509,6 +509,15 @@ TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
             EXPECT_EQ(bool(list.flags(list.index(r, 0)) & Qt::ItemIsUserCheckable), switchable)
                 << row->title().toStdString();
             switchableRows += switchable ? 1 : 0;
+            // Each face shown under the row, as the face answers.
+            const QModelIndex parent = list.index(r, 0);
+            for (int f = 0; f < list.rowCount(parent); ++f) {
+                const FontPtr face = list.faceAt(list.index(f, 0, parent));
+                ASSERT_TRUE(face);
+                EXPECT_EQ(bool(list.flags(list.index(f, 0, parent)) & Qt::ItemIsUserCheckable),
+                          face->canActivateOrDeactivateContainedFonts(false))
+                    << face->fullName().toStdString();
+            }
             if (row->fonts().contains(previewOnly->fonts().constFirst())) {
                 EXPECT_FALSE(switchable);
             }

@@ -84,6 +84,17 @@ CustomizationTableHeaderView::CustomizationTableHeaderView(QWidget *parent) : QH
     setMinimumSectionSize(16);
 }
 
+void CustomizationTableHeaderView::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    // The list selects rows, never columns: painting a title asks whether its column and
+    // its neighbours are selected, which walks every range of the list's selection (a whole
+    // library's thousands of them). The header keeps the empty selection of its own model.
+    if (selectionModel && this->selectionModel() && this->selectionModel()->model() == selectionModel->model()
+        && this->selectionModel()->parent() == this)
+        return;
+    QHeaderView::setSelectionModel(selectionModel);
+}
+
 void CustomizationTableHeaderView::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);

@@ -35,6 +35,7 @@ class CustomizationTableHeaderView : public QHeaderView
 
 public:
     explicit CustomizationTableHeaderView(QWidget *parent = nullptr);
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override;
