@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -83,99 +84,186 @@ void LibraryController::refreshSelectedFontsAndContainers()
     collectSelection(nullptr);
 }
 
+namespace {
+
+// What one part of a selection gathers: its faces in row order without repeats, the
+// containers as met (a container met again right after itself is left out), and the
+// remembered objects.
+struct GatheredPart {
+    UniqueList<FontPtr> fonts;
+    QList<FontContainerPtr> containers;
+    QVariantList remembered;
+};
+
+// A selection this long is gathered in parts side by side.
+constexpr qsizetype kSelectionGatheredInParts = 20000;
+
+} // namespace
+
 void LibraryController::collectSelection(QVariantList *remembered)
 {
-    UniqueList<FontPtr> fonts;
-    UniqueList<FontContainerPtr> containers;
-    const bool withoutBroken = hideBroken();
+    const qsizetype count = m_selection.size();
+    // The row of an index: its own, or its parent's for a face.
+    const auto topOf = [this](qsizetype i) {
+        const QModelIndex &index = m_selection.at(i);
+        return index.internalId() == 0 ? index.row() : int(index.internalId() - 1);
+    };
+    // Parts start where a row and its faces do, so that a part knows whether the row of a
+    // face is selected; each face lies in one part, and its mark is written by that part alone.
+    const size_t parts =
+        count >= kSelectionGatheredInParts ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+    std::vector<qsizetype> bounds{0};
+    for (size_t part = 1; part < parts; ++part) {
+        qsizetype bound = std::max(bounds.back(), qsizetype(size_t(count) * part / parts));
+        while (bound > 0 && bound < count && topOf(bound) == topOf(bound - 1))
+            ++bound;
+        bounds.push_back(bound);
+    }
+    bounds.push_back(count);
     // Rows hold several faces each: room for the average of the list's rows, so a whole list
-    // selected is not copied over as the lists grow.
+    // selected is not copied over as the lists grow. The parts' lists are sized here: a
+    // thread's first allocation would give it a malloc arena of its own.
     const qsizetype facesPerRow =
         m_rows.isEmpty() ? 1 : std::max<qsizetype>(1, qsizetype(m_numberOfFonts) / m_rows.size());
-    const qsizetype expectedFaces = m_selection.size() * facesPerRow;
-    fonts.items.reserve(expectedFaces);
-    fonts.generation = containers.generation = nextSelectionGeneration();
-    if (remembered)
-        remembered->reserve(m_selection.size());
-    // The selection is in row order, a row before its faces: a face of a selected row is
-    // already in.
-    int selectedTop = -1;
-    // Selected faces of one file mostly follow each other: their container is locked and
-    // added once. The face before, when the last index was a face.
-    const Font *lastFace = nullptr;
-    // The rows and faces lie all over the heap, and a face's use count is written through a
-    // locked instruction that waits for its line: those a few indexes on are asked for early.
-    constexpr qsizetype kAhead = 8;
-    const qsizetype count = m_selection.size();
+    const quint32 generation = nextSelectionGeneration();
+    std::vector<GatheredPart> gathered(parts);
+    for (size_t part = 0; part < parts; ++part) {
+        const qsizetype indexes = bounds[part + 1] - bounds[part];
+        gathered[part].fonts.generation = generation;
+        gathered[part].fonts.items.reserve(indexes * facesPerRow);
+        if (parts > 1)
+            gathered[part].containers.reserve(indexes);
+        if (remembered)
+            gathered[part].remembered.reserve(indexes + indexes / 8);
+    }
+    // Alone, the containers are kept without repeats as they come; in parts, where one
+    // container's faces may lie in several parts, the parts' lists are merged below.
+    UniqueList<FontContainerPtr> containers;
+    containers.generation = generation;
+    const bool withoutBroken = hideBroken();
     const auto rowOf = [this](const QModelIndex &index) -> const FontBaseContainer * {
         const qsizetype top = index.internalId() == 0 ? index.row() : qsizetype(index.internalId() - 1);
         return top < m_rows.size() ? m_rows.at(top).get() : nullptr;
     };
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + 2 * kAhead < count)
-            if (const FontBaseContainer *row = rowOf(m_selection.at(i + 2 * kAhead)))
-                __builtin_prefetch(row);
-        if (i + kAhead < count)
-            if (const FontPtr *face = faceSlot(m_selection.at(i + kAhead))) {
-                // The counts of a face made by std::make_shared lie just before it.
-                __builtin_prefetch(reinterpret_cast<const char *>(face->get()) - 8, 1);
-            }
-        const QModelIndex &index = m_selection.at(i);
-        bool counted = false;
-        if (index.internalId() == 0)
-            selectedTop = index.row();
-        else
-            counted = int(index.internalId() - 1) == selectedTop;
-        if (const FontPtr *face = faceSlot(index)) {
-            const bool sameContainer = lastFace && (*face)->sharesContainerWith(*lastFace);
-            lastFace = face->get();
-            // Locked once for both uses below.
-            FontContainerPtr container;
-            const bool underGroupingRow =
-                !sameContainer && m_rows.at(int(index.internalId() - 1))->type() == FontObjectTypeGroupingRow;
-            if (underGroupingRow || (!sameContainer && !counted))
-                container = (*face)->container();
-            if (remembered) {
-                remembered->append(Browser::variantForFace(*face));
-                // A face shown under its own container has siblings: only a grouping row can
-                // show the single face of a file. One that shares its file with the face
-                // before has a sibling.
-                if (underGroupingRow && container && container->count() == 1)
-                    remembered->append(Browser::variantForRow(container));
-            }
-            if (counted)
-                continue;
-            fonts.add(*face);
-            // The face before added the container, or the row that holds both did.
-            if (!sameContainer)
+    const auto gather = [&](size_t part) {
+        GatheredPart &out = gathered[part];
+        UniqueList<FontPtr> &fonts = out.fonts;
+        QVariantList *rememberedHere = remembered ? &out.remembered : nullptr;
+        const auto addContainer = [&](const FontContainerPtr &container) {
+            if (parts == 1)
                 containers.add(container);
-            continue;
-        }
-        lastFace = nullptr;
-        const FontBaseContainerPtr *slot = rowSlot(index);
-        if (!slot)
-            continue;
-        const FontBaseContainerPtr &row = *slot;
-        if (remembered) {
-            remembered->append(Browser::variantForRow(row));
-            if (row->type() == FontObjectTypeContainer && row->count() == 1)
-                remembered->append(Browser::variantForFace(row->firstFont()));
-        }
-        const Font *lastInRow = nullptr;
-        for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
-            fonts.add(face);
-            if (row->type() != FontObjectTypeGroupingRow)
+            else if (container)
+                out.containers.append(container);
+        };
+        // The selection is in row order, a row before its faces: a face of a selected row is
+        // already in.
+        int selectedTop = -1;
+        // Selected faces of one file mostly follow each other: their container is locked and
+        // added once. The face before, when the last index was a face.
+        const Font *lastFace = nullptr;
+        // The rows and faces lie all over the heap, and a face's use count is written through
+        // a locked instruction that waits for its line: those a few indexes on are asked for
+        // early.
+        constexpr qsizetype kAhead = 8;
+        const qsizetype end = bounds[part + 1];
+        for (qsizetype i = bounds[part]; i < end; ++i) {
+            if (i + 2 * kAhead < end)
+                if (const FontBaseContainer *row = rowOf(m_selection.at(i + 2 * kAhead)))
+                    __builtin_prefetch(row);
+            if (i + kAhead < end)
+                if (const FontPtr *face = faceSlot(m_selection.at(i + kAhead))) {
+                    // The counts of a face made by std::make_shared lie just before it.
+                    __builtin_prefetch(reinterpret_cast<const char *>(face->get()) - 8, 1);
+                }
+            const QModelIndex &index = m_selection.at(i);
+            bool counted = false;
+            if (index.internalId() == 0)
+                selectedTop = index.row();
+            else
+                counted = int(index.internalId() - 1) == selectedTop;
+            if (const FontPtr *face = faceSlot(index)) {
+                const bool sameContainer = lastFace && (*face)->sharesContainerWith(*lastFace);
+                lastFace = face->get();
+                // Locked once for both uses below.
+                FontContainerPtr container;
+                const bool underGroupingRow =
+                    !sameContainer && m_rows.at(int(index.internalId() - 1))->type() == FontObjectTypeGroupingRow;
+                if (underGroupingRow || (!sameContainer && !counted))
+                    container = (*face)->container();
+                if (rememberedHere) {
+                    rememberedHere->append(Browser::variantForFace(*face));
+                    // A face shown under its own container has siblings: only a grouping row
+                    // can show the single face of a file. One that shares its file with the
+                    // face before has a sibling.
+                    if (underGroupingRow && container && container->count() == 1)
+                        rememberedHere->append(Browser::variantForRow(container));
+                }
+                if (counted)
+                    continue;
+                fonts.add(*face);
+                // The face before added the container, or the row that holds both did.
+                if (!sameContainer)
+                    addContainer(container);
                 continue;
-            // Faces of one file mostly sit side by side: lock and hash their container once.
-            if (!lastInRow || !face->sharesContainerWith(*lastInRow))
-                containers.add(face->container());
-            lastInRow = face.get();
+            }
+            lastFace = nullptr;
+            const FontBaseContainerPtr *slot = rowSlot(index);
+            if (!slot)
+                continue;
+            const FontBaseContainerPtr &row = *slot;
+            if (rememberedHere) {
+                rememberedHere->append(Browser::variantForRow(row));
+                if (row->type() == FontObjectTypeContainer && row->count() == 1)
+                    rememberedHere->append(Browser::variantForFace(row->firstFont()));
+            }
+            const Font *lastInRow = nullptr;
+            for (const FontPtr &face : withoutBroken ? row->nonBrokenFonts() : row->fonts()) {
+                fonts.add(face);
+                if (row->type() != FontObjectTypeGroupingRow)
+                    continue;
+                // Faces of one file mostly sit side by side: lock and hash their container once.
+                if (!lastInRow || !face->sharesContainerWith(*lastInRow))
+                    addContainer(face->container());
+                lastInRow = face.get();
+            }
+            if (row->type() == FontObjectTypeContainer)
+                addContainer(std::static_pointer_cast<FontContainer>(row));
         }
-        if (row->type() == FontObjectTypeContainer)
-            containers.add(std::static_pointer_cast<FontContainer>(row));
+    };
+    {
+        std::vector<std::thread> helpers;
+        for (size_t part = 1; part < parts; ++part)
+            helpers.emplace_back(gather, part);
+        gather(0);
+        for (std::thread &helper : helpers)
+            helper.join();
     }
-    m_selectedFonts = std::move(fonts.items);
-    m_selectedContainers = std::move(containers.items);
+    if (parts == 1) {
+        m_selectedFonts = std::move(gathered[0].fonts.items);
+        m_selectedContainers = std::move(containers.items);
+        if (remembered)
+            *remembered = std::move(gathered[0].remembered);
+    } else {
+        qsizetype faces = 0, candidates = 0, objects = 0;
+        for (const GatheredPart &part : gathered) {
+            faces += part.fonts.items.size();
+            candidates += part.containers.size();
+            objects += part.remembered.size();
+        }
+        m_selectedFonts.clear();
+        m_selectedFonts.reserve(faces);
+        containers.items.reserve(candidates);
+        if (remembered)
+            remembered->reserve(objects);
+        for (GatheredPart &part : gathered) {
+            m_selectedFonts.append(std::move(part.fonts.items));
+            for (const FontContainerPtr &container : std::as_const(part.containers))
+                containers.add(container);
+            if (remembered)
+                remembered->append(std::move(part.remembered));
+        }
+        m_selectedContainers = std::move(containers.items);
+    }
     m_selectionCollected = true;
 }
 

@@ -278,6 +278,31 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     EXPECT_EQ(list.numberOfContainers(), quint64(containers.size()));
     EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
     EXPECT_EQ(list.selectedFonts().size(), faces);
+    // A selection this long is gathered in parts: the faces come in the rows' order, and
+    // their files once each where first met, as one pass over the list gives them.
+    const auto gatheredInRowOrder = [&list] {
+        FontList inOrder;
+        FontContainerList files;
+        QSet<const FontContainer *> seen;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex parent = list.index(row, 0);
+            for (int child = 0; child < list.rowCount(parent); ++child) {
+                const FontPtr face = list.faceAt(list.index(child, 0, parent));
+                inOrder.append(face);
+                const FontContainerPtr file = face->container();
+                if (file && !seen.contains(file.get())) {
+                    seen.insert(file.get());
+                    files.append(file);
+                }
+            }
+        }
+        return std::pair(inOrder, files);
+    };
+    const auto [inRowOrder, filesInRowOrder] = gatheredInRowOrder();
+    ASSERT_EQ(inRowOrder.size(), faces);
+    EXPECT_TRUE(list.selectedFonts() == inRowOrder);
+    EXPECT_TRUE(list.selectedContainers() == filesInRowOrder);
+    EXPECT_EQ(list.selectedContainers().size(), containers.size());
     // In the order a sort of the rows gives them.
     const QStringList grouped = rowTitles(list);
     list.sortEntriesWithSelector(QString(), list.sortDescending());
