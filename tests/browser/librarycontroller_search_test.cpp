@@ -286,8 +286,12 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
         QSet<const FontContainer *> seen;
         for (int row = 0; row < list.rowCount(); ++row) {
             const QModelIndex parent = list.index(row, 0);
-            for (int child = 0; child < list.rowCount(parent); ++child) {
-                const FontPtr face = list.faceAt(list.index(child, 0, parent));
+            FontList shown;
+            for (int child = 0; child < list.rowCount(parent); ++child)
+                shown.append(list.faceAt(list.index(child, 0, parent)));
+            if (shown.isEmpty()) // a file of one face
+                shown = list.rows().at(row)->fonts();
+            for (const FontPtr &face : std::as_const(shown)) {
                 inOrder.append(face);
                 const FontContainerPtr file = face->container();
                 if (file && !seen.contains(file.get())) {
@@ -312,4 +316,7 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     list.setFamiliesViewType();
     EXPECT_EQ(list.rowCount(), containers.size());
     EXPECT_EQ(list.selectedFonts().size(), faces);
+    const auto [ungroupedOrder, ungroupedFiles] = gatheredInRowOrder();
+    EXPECT_TRUE(list.selectedFonts() == ungroupedOrder);
+    EXPECT_TRUE(list.selectedContainers() == ungroupedFiles);
 }
