@@ -35,9 +35,15 @@ namespace {
 
 // glibc's default top padding.
 constexpr int kDefaultTopPad = 128 * 1024;
-// glibc's default threshold for allocations mapped on their own, and the largest it allows.
-constexpr int kDefaultMmapThreshold = 128 * 1024;
+// The threshold for allocations mapped on their own while the library loads: the largest
+// glibc allows.
 constexpr int kLoadMmapThreshold = 32 * 1024 * 1024;
+// Afterwards. Once set, glibc no longer raises the threshold itself as mapped blocks are
+// freed, and the lists of a large library's every action (its rows, its selection, their
+// sort) would each be mapped anew, faulted in page by page and unmapped, flushing every
+// thread's TLB: blocks this small come from the heap, which keeps this much free at its top.
+constexpr int kAfterLoadMmapThreshold = 16 * 1024 * 1024;
+constexpr int kAfterLoadTrimThreshold = 2 * kAfterLoadMmapThreshold;
 // A thread's malloc heap is at most this large; the padding makes each new one usable whole.
 constexpr int kHeapTopPad = 64 * 1024 * 1024;
 
@@ -285,7 +291,8 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
         engine.__refreshAndImportActiveFontsAndDeactivateServerFontsIfNeeded();
     }
     mallopt(M_TOP_PAD, kDefaultTopPad);
-    mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
+    mallopt(M_MMAP_THRESHOLD, kAfterLoadMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kAfterLoadTrimThreshold);
     if (options.optimizeDatabase) {
         setStatus("Optimizing Database...");
         db.executeSqlQuery(QStringLiteral("VACUUM"));
