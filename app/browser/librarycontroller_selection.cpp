@@ -1,10 +1,12 @@
 // The selection of the library list and the selection each source remembers.
 #include "browser/librarycontroller.h"
 
+#include "additions/deferredrelease.h"
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -43,6 +45,16 @@ struct UniqueList {
         items.append(item);
     }
 };
+
+// Lets go of a list of remembered objects: between events when this is its last holder,
+// which frees a whole library's of them a part at a time; else only this reference goes.
+void releaseWhenLast(QVariantList &objects)
+{
+    if (objects.isDetached())
+        DeferredRelease::release(objects);
+    else
+        objects = QVariantList();
+}
 
 } // namespace
 
@@ -302,8 +314,9 @@ void LibraryController::outlineViewSelectionDidChange()
     collectSelection(remember ? &remembered : nullptr);
     m_countsStale = true;
     if (remember) {
-        m_selectedLibraryObjects = std::move(remembered);
+        QVariantList before = std::exchange(m_selectedLibraryObjects, std::move(remembered));
         m_source->setSelectedObjects(m_selectedLibraryObjects);
+        releaseWhenLast(before);
     }
     m_ignoreNextSelectionChange = false;
     updateInfoArea();
@@ -478,7 +491,10 @@ void LibraryController::loadSelectionState()
     };
 
     // The remembered grouping rows, by their entries in `remembered`, which keeps them alive.
-    const QVariantList remembered = m_selectedLibraryObjects;
+    QVariantList remembered = m_selectedLibraryObjects;
+    // The objects remembered before go after the repaint, a part at a time, once nothing
+    // else holds them: a whole library's take a tenth of a second to let go.
+    const auto releaseRemembered = qScopeGuard([&remembered] { releaseWhenLast(remembered); });
     QList<const QVariant *> groupingRows;
     qsizetype groupedFaces = 0;
     const auto groupingRowOf = [](const QVariant &value) -> const FontBaseContainer * {
@@ -517,7 +533,7 @@ void LibraryController::loadSelectionState()
         // The grouping rows leave the remembered list; those found again come back below.
         QVariantList kept;
         kept.reserve(remembered.size() - groupingRows.size());
-        for (const QVariant &value : remembered)
+        for (const QVariant &value : std::as_const(remembered))
             if (!groupingRowOf(value))
                 kept.append(value);
         m_selectedLibraryObjects = std::move(kept);
