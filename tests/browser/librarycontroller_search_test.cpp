@@ -267,13 +267,21 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     BrowserTestLibrary::setGrouping(true, false);
     list.setFamiliesViewType();
     ASSERT_EQ(list.rowCount(), expected.size());
+    qsizetype largestFamily = 0;
     for (int row = 0; row < list.rowCount(); ++row) {
         const FontBaseContainer &family = *list.rows().at(row);
         QSet<const Font *> shown;
         for (const FontPtr &face : family.fonts())
             shown.insert(face.get());
         ASSERT_EQ(shown, expected.value(family.title())) << family.title().toStdString();
+        // Its faces in the order of a row made from them alone (families of all sizes, sorted
+        // side by side).
+        largestFamily = std::max(largestFamily, family.fonts().size());
+        const FontBaseContainerPtr alone =
+            FontBaseContainer::baseContainerWithFonts(family.fonts(), BaseContainerTypeFamily, false);
+        ASSERT_TRUE(alone->fonts() == family.fonts()) << family.title().toStdString();
     }
+    EXPECT_GT(largestFamily, 16);
     EXPECT_EQ(list.numberOfFonts(), quint64(faces));
     EXPECT_EQ(list.numberOfContainers(), quint64(containers.size()));
     EXPECT_EQ(list.numberOfFamilies(), familiesOfRows(list));
