@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -295,23 +296,41 @@ void BM_UserSortByColumnTitle(benchmark::State &state)
     back.print("click on the name, back");
 }
 
-// "Group Font Families" from the View menu and back, to the list's repaint.
-void BM_UserGroupFamilies(benchmark::State &state)
+// The View menu's "Group Font Families" over every container, not grouped yet, and the same
+// change made on the model alone.
+struct Grouping {
+    LibraryController *model = nullptr;
+    QAction *toggle = nullptr;
+    void flipModel() const
+    {
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        defaults.setBool(!defaults.boolForKey(QStringLiteral("familyView")), QStringLiteral("familyView"));
+        model->setFamiliesViewType();
+    }
+};
+
+std::optional<Grouping> ungroupedList(benchmark::State &state)
 {
     activateMainWindow();
     if (!showsEveryContainer(state))
-        return;
-    LibraryController *model = library();
+        return std::nullopt;
     QAction *group = g_delegate->mainWindow()->actionNamed(QStringLiteral("toggleGroupFonts:"));
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    if (!group || defaults.boolForKey(QStringLiteral("familyView"))) {
+    if (!group || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView"))) {
         state.SkipWithError("no ungrouped list to group");
-        return;
+        return std::nullopt;
     }
-    const auto modelFlip = [&] {
-        defaults.setBool(!defaults.boolForKey(QStringLiteral("familyView")), QStringLiteral("familyView"));
-        model->setFamiliesViewType();
-    };
+    return Grouping{library(), group};
+}
+
+// "Group Font Families" from the View menu and back, to the list's repaint.
+void BM_UserGroupFamilies(benchmark::State &state)
+{
+    const std::optional<Grouping> setup = ungroupedList(state);
+    if (!setup)
+        return;
+    LibraryController *model = setup->model;
+    QAction *group = setup->toggle;
+    const auto modelFlip = [&] { setup->flipModel(); };
     Figures grouping, ungrouping;
     bool first = true;
     for (auto _ : state) {
@@ -364,16 +383,11 @@ qsizetype facesSelectedInView(LibraryController *model)
 // and in the view.
 void BM_UserSelectAllAndGroup(benchmark::State &state)
 {
-    activateMainWindow();
-    if (!showsEveryContainer(state))
+    const std::optional<Grouping> setup = ungroupedList(state);
+    if (!setup)
         return;
-    LibraryController *model = library();
-    QAction *group = g_delegate->mainWindow()->actionNamed(QStringLiteral("toggleGroupFonts:"));
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    if (!group || defaults.boolForKey(QStringLiteral("familyView"))) {
-        state.SkipWithError("no ungrouped list to group");
-        return;
-    }
+    LibraryController *model = setup->model;
+    QAction *group = setup->toggle;
     QTreeView *list = fontList();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
@@ -394,10 +408,7 @@ void BM_UserSelectAllAndGroup(benchmark::State &state)
                                 .toStdString().c_str());
         return false;
     };
-    const auto modelFlip = [&] {
-        defaults.setBool(!defaults.boolForKey(QStringLiteral("familyView")), QStringLiteral("familyView"));
-        model->setFamiliesViewType();
-    };
+    const auto modelFlip = [&] { setup->flipModel(); };
     Figures grouping, ungrouping;
     bool first = true;
     for (auto _ : state) {

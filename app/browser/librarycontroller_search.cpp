@@ -2,6 +2,7 @@
 #include "browser/librarycontroller.h"
 
 #include "additions/deferredrelease.h"
+#include "additions/parallelparts.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "sets/fontset.h"
@@ -497,12 +498,7 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
                 bounds.push_back(i + 1);
         }
         bounds.push_back(runs.size());
-        std::vector<std::thread> helpers;
-        for (size_t part = 1; part + 1 < bounds.size(); ++part)
-            helpers.emplace_back(sortRuns, bounds[part], bounds[part + 1]);
-        sortRuns(bounds[0], bounds[1]);
-        for (std::thread &helper : helpers)
-            helper.join();
+        runInParts(bounds.size() - 1, [&](size_t part) { sortRuns(bounds[part], bounds[part + 1]); });
     }
     if (mode == LibraryController::SortText && sortDescending)
         std::reverse(entries.begin(), entries.end());
@@ -539,12 +535,9 @@ void LibraryController::sort()
     const int parts = mode == SortText && count >= kRowsReadiedInParts
                           ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
                           : 1;
-    std::vector<std::thread> helpers;
-    for (int part = 1; part < parts; ++part)
-        helpers.emplace_back(prepare, count * part / parts, count * (part + 1) / parts);
-    prepare(0, count / parts);
-    for (std::thread &helper : helpers)
-        helper.join();
+    runInParts(size_t(parts), [&](size_t part) {
+        prepare(count * qsizetype(part) / parts, count * qsizetype(part + 1) / parts);
+    });
     sortRows(m_rows, entries, mode, m_sortDescending);
 }
 
@@ -1231,14 +1224,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 }
             }
         };
-        {
-            std::vector<std::thread> helpers;
-            for (size_t part = 1; part < gatherParts; ++part)
-                helpers.emplace_back(gather, part);
-            gather(0);
-            for (std::thread &helper : helpers)
-                helper.join();
-        }
+        runInParts(gatherParts, gather);
         BuiltCounts counts;
         size_t memberCount = 0;
         for (size_t part = 0; part < gatherParts; ++part) {

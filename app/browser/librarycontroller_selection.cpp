@@ -2,6 +2,7 @@
 #include "browser/librarycontroller.h"
 
 #include "additions/deferredrelease.h"
+#include "additions/parallelparts.h"
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
@@ -242,14 +243,7 @@ void LibraryController::collectSelection(QVariantList *remembered)
                 addContainer(std::static_pointer_cast<FontContainer>(row));
         }
     };
-    {
-        std::vector<std::thread> helpers;
-        for (size_t part = 1; part < parts; ++part)
-            helpers.emplace_back(gather, part);
-        gather(0);
-        for (std::thread &helper : helpers)
-            helper.join();
-    }
+    runInParts(parts, gather);
     if (parts == 1) {
         m_selectedFonts = std::move(gathered[0].fonts.items);
         m_selectedContainers = std::move(containers.items);

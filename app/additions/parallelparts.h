@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+// Runs `work(part)` for parts 1 to `parts` - 1 on threads of their own and part 0 on the
+// calling thread, and returns once every part is done. The parts share nothing the work
+// does not share itself.
+template <typename Work>
+void runInParts(std::size_t parts, const Work &work)
+{
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts > 1 ? parts - 1 : 0);
+    for (std::size_t part = 1; part < parts; ++part)
+        helpers.emplace_back([&work, part] { work(part); });
+    if (parts > 0)
+        work(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
