@@ -2,6 +2,7 @@
 
 #include "browser/serverfontaccess.h"
 #include "inspect/previewconfiguration.h"
+#include "library/librarytypes.h"
 #include "print/previewblock.h"
 #include "print/textengine.h"
 
@@ -13,8 +14,6 @@
 #include <QThreadPool>
 
 #include <memory>
-
-#include "library/librarytypes.h"
 
 class ServerPreviewQueue;
 
