@@ -76,7 +76,6 @@ void Font::initVariables()
     _psName = emptyText();
     _fullName = emptyText();
     _familyName = emptyText();
-    _uniqueName = emptyText();
     _fileName = emptyText();
     _style = emptyText();
 }
@@ -90,8 +89,8 @@ FontPtr Font::fontFromPlainArray(const char *const *values, int argc, RowValues:
     auto font = ObjectArena::makeShared<Font>(pool ? &pool->arena : nullptr);
     font->_containerID = RowValues::uint64(values[0]);
     font->_fileName = texts.text(values[1]);
-    RowValues::texts({values[2], values[3], values[5]},
-                     {&font->_psName, &font->_fullName, &font->_uniqueName});
+    RowValues::texts({values[2], values[3]}, {&font->_psName, &font->_fullName});
+    font->_uniqueName = CompactText::fromUtf8(values[5]);
     font->_familyName = texts.text(values[4]);
     font->_style = texts.text(values[6]);
     font->m_isBroken = RowValues::int64(values[7]) != 0;
@@ -141,7 +140,7 @@ FontPtr Font::fontWithPureFont(const PureFont &pure, const FontContainerPtr &con
         DBController &db = DBController::sharedController();
         const QVariantList values{
             qint64(container->containerID()), font->_fileName, font->_psName, font->_fullName,
-            font->_familyName, font->_uniqueName, font->_style, font->m_isBroken ? 1 : 0,
+            font->_familyName, font->uniqueName(), font->_style, font->m_isBroken ? 1 : 0,
             font->m_ascender, font->m_descender, joinedSortedIds(font->_supportedLanguageIds),
             qint64(font->m_opentypeFeatures), qint64(font->m_aatFeatures)};
         font->_rowID = quint64(db.executeSqlQueryAndReturnLastRowID(
@@ -183,7 +182,7 @@ void Font::updateWithPureServerFont(const PureFont &pure)
     __updateInstanceVar(_fileName, fromStd(pure.fileName()));
     __updateInstanceVar(_fullName, fromStd(pure.fullName()));
     __updateInstanceVar(_familyName, fromStd(pure.familyName()));
-    __updateInstanceVar(_uniqueName, fromStd(pure.uniqueName()));
+    _uniqueName.replace(fromStd(pure.uniqueName()));
     if (_fullName.isEmpty())
         __updateInstanceVar(_fullName, _psName);
     if (_psName != oldPsName)

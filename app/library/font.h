@@ -92,7 +92,8 @@ public:
     QStringList psNames() const { return {_psName}; }
     const QString &fileName() const { return _fileName; }
     const QString &_familyNameValue() const { return _familyName; }
-    const QString &uniqueName() const { return _uniqueName; }
+    QString uniqueName() const { return _uniqueName; }
+    CompactText _uniqueNameText() const { return _uniqueName; }
     const QString &style() const { return _style; }
     QString comment() const { return _comment; }
     qint64 rating() const { return _rating; }
@@ -279,7 +280,6 @@ private:
     QString _psName;
     QString _fullName;
     QString _familyName;
-    QString _uniqueName;
     QString _fileName;
     QString _style;
     QSet<int> _taggingUsages;
@@ -290,6 +290,7 @@ private:
     quint32 m_aatFeatures = 0;
     int _labelColorID = 0;
     CompactText _path; // the face's own file: only the outline files of a suitcase have one
+    CompactText _uniqueName; // shown only in the inspector, reports and uploads
     bool _hasValidLeading = false;
     bool m_isBroken = false;
     std::atomic<bool> _isEnabled{true}; // read from every thread

@@ -99,7 +99,6 @@ void FontContainer::initVariables()
     _style = emptyText();
     _psName = emptyText();
     _family = emptyText();
-    _uniqueName = emptyText();
     // One text shared by every container; loading replaces it with the vendor's name.
     static const QString unknownVendor = localizedString("Unknown");
     _vendorName = unknownVendor;
@@ -376,7 +375,7 @@ void FontContainer::_finishWithFonts(FontList fonts, bool isOnServer, bool tempo
         _style = font->style();
         _psName = font->psName();
         _family = font->family();
-        _uniqueName = font->uniqueName();
+        _uniqueName = font->_uniqueNameText();
     }
 
     if (!temporary && !isOnServer) {
@@ -619,7 +618,7 @@ QString FontContainer::sortableValueForColumnIdentifier(const QString &identifie
         {QStringLiteral("fullName"), [](const FontContainer &c) { return c.title(); }},
         {QStringLiteral("psName"), [](const FontContainer &c) { return c._psName; }},
         {QStringLiteral("family"), [](const FontContainer &c) { return c._family; }},
-        {QStringLiteral("uniqueName"), [](const FontContainer &c) { return c._uniqueName; }},
+        {QStringLiteral("uniqueName"), [](const FontContainer &c) { return c.uniqueName(); }},
         {QStringLiteral("style"), [](const FontContainer &c) { return c._style; }},
         {QStringLiteral("vendorName"), [](const FontContainer &c) { return c._vendorName; }},
         {QStringLiteral("formatName"), [](const FontContainer &c) { return c.formatName(); }},

@@ -113,7 +113,7 @@ public:
     const QString &style() const { return _style; }
     const QString &psName() const { return _psName; }
     const QString &family() const { return _family; }
-    const QString &uniqueName() const { return _uniqueName; }
+    QString uniqueName() const { return _uniqueName; }
     bool isActive() const { return _isActive; }
 
     // Scratch marks of the lists' counts on the main thread: a container whose mark equals a
@@ -299,7 +299,6 @@ private:
     QString _style;
     QString _psName;
     QString _family;
-    QString _uniqueName;
     bool _triedToGenerateCTFontsForFonts = false;
     qint64 _rating = 0;
     // Written by the activation worker, read from every thread.
@@ -334,6 +333,7 @@ private:
     CompactText _license;
     CompactText _licenseURL;
     CompactText _windowsFamily;
+    CompactText _uniqueName;
     QString _databaseIdentifier;
     FontConflictCollection *_duplicateGroup = nullptr;
     SpecialSet *_serverItem = nullptr;
