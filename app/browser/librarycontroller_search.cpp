@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <string>
 #include <string_view>
@@ -239,14 +240,27 @@ void prefetchText(const QString &text)
 }
 
 // A row's keys copied out once, so the sort compares integers held side by side.
-struct SortEntry {
+template <typename Row>
+struct SortEntryOf {
     quint64 rank;
     quint64 rep;
     quint64 rep2;
-    const FontBaseContainer *row;
+    const Row *row;
     quint32 position;
     // Where the text's key starts in `TextKeys`, for runs that tie on the integers.
     quint32 keyOffset = 0;
+};
+using SortEntry = SortEntryOf<FontBaseContainer>;
+
+// What the sort reads of a family row, from its name alone: the order of a large grouping is
+// found on another thread while the rows themselves are made.
+struct FamilyNameRow {
+    const QString *name;
+    const QString &currentCompareString() const { return *name; }
+    const QString &title() const { return *name; }
+    int type() const { return FontObjectTypeGroupingRow; }
+    quint64 containerID() const { return 0; }
+    int compare(const FamilyNameRow &other) const { return compareNumerically(*name, *other.name); }
 };
 
 // compareNumerically() as plain code units, built once per row instead of once per
@@ -258,7 +272,8 @@ struct TextKeys {
 
     // A key is its length in two units, low half first, then its units: the entries stay
     // small. False when the text cannot be keyed (a digit run too long for one code unit).
-    bool append(const QString &text, SortEntry &entry)
+    template <typename Entry>
+    bool append(const QString &text, Entry &entry)
     {
         const size_t at = units.size();
         entry.keyOffset = quint32(at);
@@ -295,7 +310,8 @@ struct TextKeys {
         return true;
     }
 
-    std::u16string_view key(const SortEntry &entry) const
+    template <typename Entry>
+    std::u16string_view key(const Entry &entry) const
     {
         const size_t length = size_t(units[entry.keyOffset]) | size_t(units[entry.keyOffset + 1]) << 16;
         return std::u16string_view(units).substr(entry.keyOffset + 2, length);
@@ -304,7 +320,8 @@ struct TextKeys {
 
 // The order of compareUsingInteger() after the integers: FontContainer::compare(), the title,
 // then the higher container id first.
-int rowOrder(const SortEntry &a, const SortEntry &b)
+template <typename Entry>
+int rowOrder(const Entry &a, const Entry &b)
 {
     if (a.row->type() == FontObjectTypeContainer && b.row->type() == FontObjectTypeContainer
         && a.row->title() == b.row->title() && a.row->containerID() != b.row->containerID())
@@ -314,7 +331,8 @@ int rowOrder(const SortEntry &a, const SortEntry &b)
 
 // The order of compareUsingInteger(), with the text and title collation skipped where the
 // texts are the same: clones and families of one name meet there all the time.
-int textOrder(const SortEntry &a, const SortEntry &b)
+template <typename Entry>
+int textOrder(const Entry &a, const Entry &b)
 {
     if (a.rep != b.rep)
         return a.rep < b.rep ? -1 : 1;
@@ -332,8 +350,10 @@ int textOrder(const SortEntry &a, const SortEntry &b)
 
 // Sorts a run that ties on the integers with texts that need the full comparison.
 // `keys` is the buffer of every run of one sort, emptied here.
-void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>::iterator end, TextKeys &keys)
+template <typename Iterator>
+void sortRunByText(Iterator run, Iterator end, TextKeys &keys)
 {
+    using Entry = typename std::iterator_traits<Iterator>::value_type;
     // Copies of one font tie on the whole text, and containers of one title then go by id.
     const QString &firstText = run->row->currentCompareString();
     const QString &firstTitle = run->row->title();
@@ -352,11 +372,11 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
         if (sameContainerTitle && run->row->type() == FontObjectTypeContainer) {
             for (auto it = run; it != end; ++it)
                 it->rank = ~quint64(it->row->containerID()); // the higher id first
-            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) {
+            std::stable_sort(run, end, [](const Entry &a, const Entry &b) {
                 return a.rank != b.rank ? a.rank < b.rank : a.row->compare(*b.row) < 0;
             });
         } else {
-            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return rowOrder(a, b) < 0; });
+            std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return rowOrder(a, b) < 0; });
         }
         return;
     }
@@ -369,7 +389,7 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
         if (end - it > kAhead)
             __builtin_prefetch((it + kAhead)->row->currentCompareString().constData());
         if (!keys.append(it->row->currentCompareString(), *it)) {
-            std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+            std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return textOrder(a, b) < 0; });
             return;
         }
     }
@@ -391,7 +411,7 @@ void sortRunByText(std::vector<SortEntry>::iterator run, std::vector<SortEntry>:
             packed = (packed << 16) | (i < key.size() ? quint64(key[i]) : 0);
         it->rank = packed;
     }
-    std::stable_sort(run, end, [&keys](const SortEntry &a, const SortEntry &b) {
+    std::stable_sort(run, end, [&keys](const Entry &a, const Entry &b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
         if (const int order = keys.key(a).compare(keys.key(b)))
@@ -431,14 +451,15 @@ SortEntry sortEntryForTitle(FontBaseContainer &row, qsizetype position, LibraryC
             row.fourcharStringRep2(), &row, quint32(position)};
 }
 
-// Puts `rows` in the order of their entries, one per row; `ordered`: the entries are in the
-// order of their integers and positions already.
-void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries,
-              LibraryController::SortMode mode, bool sortDescending, bool ordered = false)
+// Puts the entries in the rows' order; `ordered`: they are in the order of their integers and
+// positions already.
+template <typename Entry>
+void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode, bool sortDescending,
+                  bool ordered)
 {
     // First the integers alone; then only runs of equal keys need the texts and titles.
     const bool descending = sortDescending && mode != LibraryController::SortText;
-    const auto keysLess = [descending](const SortEntry &a, const SortEntry &b) {
+    const auto keysLess = [descending](const Entry &a, const Entry &b) {
         if (a.rank != b.rank)
             return descending ? a.rank > b.rank : a.rank < b.rank;
         if (a.rep != b.rep)
@@ -448,7 +469,7 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
     // The position breaks every tie as the stable sort would, so the sort needs no buffer
     // of half the entries.
     if (!ordered)
-        std::sort(entries.begin(), entries.end(), [descending](const SortEntry &a, const SortEntry &b) {
+        std::sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
             if (a.rank != b.rank)
                 return descending ? a.rank > b.rank : a.rank < b.rank;
             if (a.rep != b.rep)
@@ -459,11 +480,11 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
         });
     // Runs that tie on the integers go by title, never reversed. Each run is sorted on its
     // own: a large list's runs are spread over a few threads.
-    using Entry = std::vector<SortEntry>::iterator;
-    std::vector<std::pair<Entry, Entry>> runs;
+    using Iterator = typename std::vector<Entry>::iterator;
+    std::vector<std::pair<Iterator, Iterator>> runs;
     size_t inRuns = 0;
     for (auto run = entries.begin(); run != entries.end();) {
-        const auto end = std::find_if(run + 1, entries.end(), [&](const SortEntry &entry) {
+        const auto end = std::find_if(run + 1, entries.end(), [&](const Entry &entry) {
             return keysLess(*run, entry);
         });
         if (end - run > 1) {
@@ -479,7 +500,7 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
             if (run->rep != 0 && run->rep2 != 0)
                 sortRunByText(run, end, keys);
             else
-                std::stable_sort(run, end, [](const SortEntry &a, const SortEntry &b) { return textOrder(a, b) < 0; });
+                std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return textOrder(a, b) < 0; });
         }
     };
     constexpr size_t kRunEntriesSpread = 20000;
@@ -502,6 +523,14 @@ void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries
     }
     if (mode == LibraryController::SortText && sortDescending)
         std::reverse(entries.begin(), entries.end());
+}
+
+// Puts `rows` in the order of their entries, one per row; `ordered`: the entries are in the
+// order of their integers and positions already.
+void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries,
+              LibraryController::SortMode mode, bool sortDescending, bool ordered = false)
+{
+    orderEntries(entries, mode, sortDescending, ordered);
     QList<FontBaseContainerPtr> sorted;
     sorted.reserve(rows.size());
     for (const SortEntry &entry : entries)
@@ -1283,33 +1312,40 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         // A new family row's value in the name column is its title: no lookup and no copy.
         const bool byTitle = identifier == QLatin1String("main");
         const QString noFamilyName = localizedString("No Family Name");
-        // Sorted by name, a large list's keys are its families' names: they are packed and
-        // put in order on a thread of its own while the rows are made here, and only the runs
-        // that tie need the rows.
+        // Sorted by name, a large list's order comes from its families' names alone: they are
+        // packed and put in order on a thread of its own (the runs that tie on a few more)
+        // while the rows are made here. A row made after its name was packed takes its keys
+        // at once, while it is at hand; the others after the order is known.
         const bool keysFromNames =
             mode == SortText && byTitle && !countInFamilyTitle && qsizetype(found.size()) >= kRowsReadiedInParts;
         std::vector<SortEntry> entries;
+        std::vector<FamilyNameRow> nameRows;
+        std::vector<SortEntryOf<FamilyNameRow>> nameEntries;
+        std::vector<std::array<quint64, 2>> packedNames;
+        std::atomic<size_t> namesPacked{0};
+        std::vector<qsizetype> keyedLater;
         std::thread ordering;
         if (keysFromNames) {
-            entries.resize(found.size());
-            ordering = std::thread([&entries, &found, &noFamilyName] {
+            nameRows.resize(found.size());
+            nameEntries.resize(found.size());
+            packedNames.resize(found.size());
+            ordering = std::thread([&, descending = m_sortDescending] {
                 // Packed as the row packs its title: a row of no faces allocates nothing.
                 FontBaseContainer packer;
+                constexpr size_t kPublished = 256;
                 for (size_t family = 0; family < found.size(); ++family) {
                     if (family + 8 < found.size())
                         prefetchText(*found[family + 8].name);
-                    packer.prepareForComparingWithIdentifier(found[family].name->isEmpty() ? noFamilyName
-                                                                                          : *found[family].name);
-                    entries[family] = {0, packer.fourcharStringRep(), packer.fourcharStringRep2(), nullptr,
-                                       quint32(family)};
+                    nameRows[family] = {found[family].name->isEmpty() ? &noFamilyName : found[family].name};
+                    packer.prepareForComparingWithIdentifier(*nameRows[family].name);
+                    packedNames[family] = {packer.fourcharStringRep(), packer.fourcharStringRep2()};
+                    nameEntries[family] = {0, packer.fourcharStringRep(), packer.fourcharStringRep2(),
+                                           &nameRows[family], quint32(family)};
+                    if ((family + 1) % kPublished == 0)
+                        namesPacked.store(family + 1, std::memory_order_release);
                 }
-                std::sort(entries.begin(), entries.end(), [](const SortEntry &a, const SortEntry &b) {
-                    if (a.rep != b.rep)
-                        return a.rep < b.rep;
-                    if (a.rep2 != b.rep2)
-                        return a.rep2 < b.rep2;
-                    return a.position < b.position;
-                });
+                namesPacked.store(found.size(), std::memory_order_release);
+                orderEntries(nameEntries, mode, descending, false);
             });
         } else {
             entries.reserve(found.size());
@@ -1349,18 +1385,28 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
                 found[family].format, found[family].isNimbrel, anyBroken[family], switchable[family]));
             m_rows.back()->_setEveryFaceSwitchable(everySwitchable[family]);
-            if (keysFromNames)
-                m_rows.back()->prepareForComparingWithIdentifier(m_rows.back()->title());
-            else
+            if (keysFromNames) {
+                if (family < namesPacked.load(std::memory_order_acquire))
+                    m_rows.back()->_setTitleComparisonKeys(packedNames[family][0], packedNames[family][1]);
+                else
+                    keyedLater.push_back(qsizetype(family));
+            } else
                 entries.push_back(byTitle ? sortEntryForTitle(*m_rows.back(), m_rows.size() - 1, mode)
                                           : sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
         }
         if (keysFromNames) {
             ordering.join();
-            for (SortEntry &entry : entries)
-                entry.row = m_rows.at(entry.position).get();
+            for (const qsizetype family : keyedLater)
+                m_rows.at(family)->_setTitleComparisonKeys(packedNames[size_t(family)][0],
+                                                          packedNames[size_t(family)][1]);
+            QList<FontBaseContainerPtr> sorted;
+            sorted.reserve(m_rows.size());
+            for (const auto &entry : nameEntries)
+                sorted.append(std::move(m_rows[entry.position]));
+            m_rows = std::move(sorted);
+        } else {
+            sortRows(m_rows, entries, mode, m_sortDescending);
         }
-        sortRows(m_rows, entries, mode, m_sortDescending, keysFromNames);
         // The row of faces without a family name is no family.
         counts.families = quint64(found.size()) - (anyNameless ? 1 : 0);
         m_builtCounts = counts;

@@ -103,6 +103,14 @@ public:
     static int formatTypeSortIDForFormat(int format);
     static int shortFormatTypeSortIDForFormat(int format);
     void prepareForComparingWithIdentifier(const QString &text);
+    // What prepareForComparingWithIdentifier(title()) gives, from keys packed elsewhere.
+    void _setTitleComparisonKeys(quint64 rep, quint64 rep2)
+    {
+        _currentCompareString = _title;
+        _hasCompareString = true;
+        _fourcharStringRep = rep;
+        _fourcharStringRep2 = rep2;
+    }
     const QString &currentCompareString() const { return _currentCompareString; }
     quint64 fourcharStringRep() const { return _fourcharStringRep; }
     quint64 fourcharStringRep2() const { return _fourcharStringRep2; }

@@ -328,3 +328,61 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     EXPECT_TRUE(list.selectedFonts() == ungroupedOrder);
     EXPECT_TRUE(list.selectedContainers() == ungroupedFiles);
 }
+
+// Tens of thousands of families grouped, by name up and down: the rows follow their titles
+// and come in the order a sort of the same rows gives, also where long names share their
+// first characters and differ only in numbers or case.
+TEST(LibraryControllerSearchTest, ManyFamiliesInTheOrderOfTheirNames)
+{
+    BrowserTestLibrary lib;
+    DBController &db = DBController::sharedController();
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("CREATE TEMP TABLE copies(k INTEGER PRIMARY KEY);")));
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral(
+        "WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < 2000) "
+        "INSERT INTO copies SELECT k FROM s;")));
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("INSERT INTO containers SELECT %1 FROM containers AS copy, copies;")
+            .arg(selectedColumns(QStringLiteral("containers"),
+                                 {{"containerID", "copy.containerID + 100 * copies.k"},
+                                  {"path", "copy.path || '.' || copies.k"}}))));
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("INSERT INTO fonts SELECT %1 FROM fonts AS copy, copies;")
+            .arg(selectedColumns(QStringLiteral("fonts"),
+                                 {{"containerID", "copy.containerID + 100 * copies.k"},
+                                  {"psName", "copy.psName || '-' || copies.k"},
+                                  {"familyName", "CASE copies.k % 4 "
+                                                 "WHEN 0 THEN 'Aurelia Extended Display ' || copies.k || ' ' || copy.psName "
+                                                 "WHEN 1 THEN 'aurelia extended display ' || (copies.k * 10) || ' ' || lower(copy.psName) "
+                                                 "WHEN 2 THEN copy.psName || ' ' || copies.k "
+                                                 "ELSE copy.familyName END"}}))));
+    FontController engine;
+    db._loadAllFontsFromDB(&engine);
+    LibraryController list;
+    list.setRootItem(engine.allContainers(), lib.fonts);
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        BrowserTestLibrary::setGrouping(false, false);
+        list.setFamiliesViewType();
+        list.sortEntriesWithSelector(QStringLiteral("main"), descending);
+        BrowserTestLibrary::setGrouping(true, false);
+        list.setFamiliesViewType();
+        ASSERT_GE(list.rowCount(), 20000); // enough to be put in order beside the rows' making
+        const QStringList grouped = rowTitles(list);
+        // Each pair in the order of the list's comparison, by rows readied anew.
+        FontBaseContainer before, after;
+        for (qsizetype i = 1; i < grouped.size(); ++i) {
+            before.prepareForComparingWithIdentifier(grouped.at(i - 1));
+            after.prepareForComparingWithIdentifier(grouped.at(i));
+            const int order = before.compareUsingInteger(after);
+            ASSERT_TRUE(descending ? order >= 0 : order <= 0)
+                << i << ": " << grouped.at(i - 1).toStdString() << " before " << grouped.at(i).toStdString();
+        }
+        list.sortEntriesWithSelector(QString(), descending);
+        EXPECT_EQ(rowTitles(list), grouped);
+        // Sorted by another column and back by name: keys the rows were given and keys made
+        // anew give one order.
+        list.didClickTableColumn(QStringLiteral("rating"));
+        list.sortEntriesWithSelector(QStringLiteral("main"), descending);
+        EXPECT_EQ(rowTitles(list), grouped);
+    }
+}
