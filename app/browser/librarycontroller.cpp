@@ -21,6 +21,7 @@ const QString kHideBroken = QStringLiteral("hideBrokenFontsInLibraryOutlineView"
 LibraryController::LibraryController(QObject *parent)
     : QAbstractItemModel(parent), m_columns(defaultColumnIdentifiers())
 {
+    noteColumns();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     // A change of what a column shows: sorted anew when the list sorts by it, else redrawn.
     const auto follow = [this, &center](const char *name, const char *column, const char *searched) {
@@ -89,6 +90,7 @@ void LibraryController::setColumnIdentifiers(const QStringList &identifiers)
 {
     beginResetModel();
     m_columns = identifiers;
+    noteColumns();
     endResetModel();
 }
 
@@ -108,6 +110,7 @@ void LibraryController::hideLocalColumns()
             m_tempHiddenColumns.append({m_columns.at(i), i});
     for (const HiddenColumn &column : std::as_const(m_tempHiddenColumns))
         m_columns.removeOne(column.identifier);
+    noteColumns();
     m_localColumnsAreHidden = true;
 }
 
@@ -119,7 +122,14 @@ void LibraryController::restoreHiddenColumns()
         m_columns.move(last, column.position < last ? column.position : last);
     }
     m_tempHiddenColumns.clear();
+    noteColumns();
     m_localColumnsAreHidden = false;
+}
+
+void LibraryController::noteColumns()
+{
+    m_statusColumn = int(m_columns.indexOf(QStringLiteral("status")));
+    m_ratingColumn = int(m_columns.indexOf(QStringLiteral("rating")));
 }
 
 // --- Item model ---
@@ -315,13 +325,19 @@ Qt::ItemFlags LibraryController::flags(const QModelIndex &index) const
         m_rows.at(index.row() + kRowsAhead)->prefetchLayoutFields();
     // No cell is edited as text; the rating column takes values from its own cell.
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (m_columns.at(index.column()) == QLatin1String("rating"))
+    if (index.column() == m_ratingColumn)
         result |= Qt::ItemIsEditable;
     // The tree view asks every row for its flags when it lays out the list, and painting
     // asks every shown row: this answer stays off the file system; a click checks the files.
-    if (m_columns.at(index.column()) == QLatin1String("status") && rowCanSwitch(index, false))
+    if (index.internalId() != 0) {
+        if (index.column() == m_statusColumn && rowCanSwitch(index, false))
+            result |= Qt::ItemIsUserCheckable;
+        return result | Qt::ItemNeverHasChildren; // a face
+    }
+    const FontBaseContainer &row = *m_rows.at(index.row());
+    if (index.column() == m_statusColumn && row.canActivateOrDeactivateContainedFonts(false))
         result |= Qt::ItemIsUserCheckable;
-    if (rowCount(index.siblingAtColumn(0)) == 0)
+    if (!rowShowsChildren(row) || row.countWithoutBrokenFonts(hideBroken()) == 0)
         result |= Qt::ItemNeverHasChildren;
     return result;
 }

@@ -241,6 +241,10 @@ private:
     int m_sourceType = 0;
 
     QStringList m_columns;
+    // Where the columns the flags depend on are, -1 when not shown.
+    int m_statusColumn = -1;
+    int m_ratingColumn = -1;
+    void noteColumns();
     std::function<QString(const QString &)> m_columnTitles;
     struct HiddenColumn {
         QString identifier;
