@@ -47,14 +47,16 @@ struct UniqueList {
     }
 };
 
-// Lets go of a list of remembered objects: between events when this is its last holder,
-// which frees a whole library's of them a part at a time; else only this reference goes.
-void releaseWhenLast(QVariantList &objects)
+// Lets go of a list (remembered objects, selected faces or files): between events when this
+// is its last holder, which frees a whole library's of them a part at a time; else only this
+// reference goes.
+template <class List>
+void releaseWhenLast(List &objects)
 {
     if (objects.isDetached())
         DeferredRelease::release(objects);
     else
-        objects = QVariantList();
+        objects = List();
 }
 
 } // namespace
@@ -244,6 +246,9 @@ void LibraryController::collectSelection(QVariantList *remembered)
         }
     };
     runInParts(parts, gather);
+    // The lists of the selection before go after the repaint when nothing else holds them.
+    releaseWhenLast(m_selectedFonts);
+    releaseWhenLast(m_selectedContainers);
     if (parts == 1) {
         m_selectedFonts = std::move(gathered[0].fonts.items);
         m_selectedContainers = std::move(containers.items);
@@ -256,7 +261,6 @@ void LibraryController::collectSelection(QVariantList *remembered)
             candidates += part.containers.size();
             objects += part.remembered.size();
         }
-        m_selectedFonts.clear();
         m_selectedFonts.reserve(faces);
         containers.items.reserve(candidates);
         if (remembered)
