@@ -1330,16 +1330,19 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
             nameEntries.resize(found.size());
             packedNames.resize(found.size());
             ordering = std::thread([&, descending = m_sortDescending] {
-                // Packed as the row packs its title: a row of no faces allocates nothing.
-                FontBaseContainer packer;
+                // Packed as the row packs its title, without a copy: the names' use counts are
+                // written by the rows being made meanwhile. Each name's text is asked for a few
+                // families after its string.
                 constexpr size_t kPublished = 256;
+                constexpr size_t kNamesAhead = 8;
                 for (size_t family = 0; family < found.size(); ++family) {
-                    if (family + 8 < found.size())
-                        prefetchText(*found[family + 8].name);
+                    if (family + 2 * kNamesAhead < found.size())
+                        __builtin_prefetch(found[family + 2 * kNamesAhead].name);
+                    if (family + kNamesAhead < found.size())
+                        prefetchText(*found[family + kNamesAhead].name);
                     nameRows[family] = {found[family].name->isEmpty() ? &noFamilyName : found[family].name};
-                    packer.prepareForComparingWithIdentifier(*nameRows[family].name);
-                    packedNames[family] = {packer.fourcharStringRep(), packer.fourcharStringRep2()};
-                    nameEntries[family] = {0, packer.fourcharStringRep(), packer.fourcharStringRep2(),
+                    packedNames[family] = FontBaseContainer::packedKeys(*nameRows[family].name);
+                    nameEntries[family] = {0, packedNames[family][0], packedNames[family][1],
                                            &nameRows[family], quint32(family)};
                     if ((family + 1) % kPublished == 0)
                         namesPacked.store(family + 1, std::memory_order_release);

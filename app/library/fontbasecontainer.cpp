@@ -9,7 +9,6 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace {
@@ -23,8 +22,9 @@ quint64 packCharacters(const QString &text, qsizetype from)
     for (qsizetype i = from; i < from + 8; ++i) {
         quint64 byte = 0;
         if (i < text.size()) {
+            // Lower case as the C and UTF-8 locales have it: ASCII letters only.
             const char16_t c = text.at(i).unicode();
-            byte = c < 256 ? quint64(std::tolower(int(c)) & 0xff) : 255;
+            byte = c < 256 ? quint64(c >= u'A' && c <= u'Z' ? c + 32 : c) : 255;
         }
         packed = (packed << 8) | byte;
     }
@@ -384,16 +384,18 @@ void FontBaseContainer::prepareForComparingWithIdentifier(const QString &text)
         return;
     _currentCompareString = text;
     _hasCompareString = true;
-    if (text.isEmpty()) {
-        _fourcharStringRep = kAllBits;
-        _fourcharStringRep2 = kAllBits;
-    } else if (text == QLatin1String("-")) {
-        _fourcharStringRep = kAllBits;
-        _fourcharStringRep2 = kAllBits - 1;
-    } else {
-        _fourcharStringRep = packCharacters(text, 0);
-        _fourcharStringRep2 = text.size() > 8 ? packCharacters(text, 8) : 0;
-    }
+    const std::array<quint64, 2> keys = packedKeys(text);
+    _fourcharStringRep = keys[0];
+    _fourcharStringRep2 = keys[1];
+}
+
+std::array<quint64, 2> FontBaseContainer::packedKeys(const QString &text)
+{
+    if (text.isEmpty())
+        return {kAllBits, kAllBits};
+    if (text == QLatin1String("-"))
+        return {kAllBits, kAllBits - 1};
+    return {packCharacters(text, 0), text.size() > 8 ? packCharacters(text, 8) : 0};
 }
 
 int FontBaseContainer::compareUsingInteger(const FontBaseContainer &other) const

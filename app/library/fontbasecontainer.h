@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 // A row of the library list that stands for several faces (a family, or the separate files
@@ -103,6 +104,8 @@ public:
     static int formatTypeSortIDForFormat(int format);
     static int shortFormatTypeSortIDForFormat(int format);
     void prepareForComparingWithIdentifier(const QString &text);
+    // The packed keys that gives a text, without keeping it.
+    static std::array<quint64, 2> packedKeys(const QString &text);
     // What prepareForComparingWithIdentifier(title()) gives, from keys packed elsewhere.
     void _setTitleComparisonKeys(quint64 rep, quint64 rep2)
     {
