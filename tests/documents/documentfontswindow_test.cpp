@@ -96,8 +96,11 @@ TEST(DocumentScan, WalksFoldersAndPackagesAndReplacesEarlierRecords)
 
 TEST(DocumentScan, CancelKeepsWhatWasFoundAndRefusesASecondScan)
 {
+    // Enough documents that the scan is still going when the first one has been shown, on a
+    // busy machine too.
+    constexpr int kDocuments = 2000;
     QTemporaryDir dir;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < kDocuments; ++i)
         writeFile(dir.filePath(QStringLiteral("Doc %1.rtf").arg(i)), rtfWith({"Quenby-Bold"}));
     DocumentFontsController controller(noFaces());
     QSignalSpy finished(&controller, &DocumentFontsController::scanFinished);
@@ -106,9 +109,10 @@ TEST(DocumentScan, CancelKeepsWhatWasFoundAndRefusesASecondScan)
     EXPECT_FALSE(controller.infoForFilesInArray({dir.path()}));
     ASSERT_TRUE(added.wait(30000));
     controller.cancelLoading();
-    ASSERT_TRUE(finished.wait(30000));
+    // The end may have been handed over with the first documents already.
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(30000));
     EXPECT_GE(controller.documents()->rowCount(), 1);
-    EXPECT_LT(controller.documents()->rowCount(), 300);
+    EXPECT_LT(controller.documents()->rowCount(), kDocuments);
 }
 
 TEST(FoundFontsModel, ChoicesHoldForEveryRowOfALongList)
