@@ -45,6 +45,16 @@ struct UniqueList {
         mark = generation;
         items.append(item);
     }
+    void add(Ptr &&item)
+    {
+        if (!item)
+            return;
+        quint32 &mark = selectionMark(*item);
+        if (mark == generation)
+            return;
+        mark = generation;
+        items.append(std::move(item));
+    }
 };
 
 // Lets go of a list (remembered objects, selected faces or files): between events when this
@@ -164,11 +174,11 @@ void LibraryController::collectSelection(QVariantList *remembered)
         GatheredPart &out = gathered[part];
         UniqueList<FontPtr> &fonts = out.fonts;
         QVariantList *rememberedHere = remembered ? &out.remembered : nullptr;
-        const auto addContainer = [&](const FontContainerPtr &container) {
+        const auto addContainer = [&](FontContainerPtr &&container) {
             if (parts == 1)
-                containers.add(container);
+                containers.add(std::move(container));
             else if (container)
-                out.containers.append(container);
+                out.containers.append(std::move(container));
         };
         // The selection is in row order, a row before its faces: a face of a selected row is
         // already in.
@@ -179,17 +189,22 @@ void LibraryController::collectSelection(QVariantList *remembered)
         // The rows and faces lie all over the heap, and a face's use count is written through
         // a locked instruction that waits for its line: those a few indexes on are asked for
         // early.
+        // Each step asks for what the one before brought in: the row, its list of faces, then
+        // the face.
         constexpr qsizetype kAhead = 8;
         const qsizetype end = bounds[part + 1];
         for (qsizetype i = bounds[part]; i < end; ++i) {
-            if (i + 2 * kAhead < end)
-                if (const FontBaseContainer *row = rowOf(m_selection.at(i + 2 * kAhead)))
+            if (i + 3 * kAhead < end)
+                if (const FontBaseContainer *row = rowOf(m_selection.at(i + 3 * kAhead)))
                     __builtin_prefetch(row);
+            if (i + 2 * kAhead < end) {
+                const QModelIndex &later = m_selection.at(i + 2 * kAhead);
+                if (const FontBaseContainer *row = rowOf(later); row && later.internalId() != 0)
+                    __builtin_prefetch(childFaces(*row).constData() + later.row());
+            }
             if (i + kAhead < end)
-                if (const FontPtr *face = faceSlot(m_selection.at(i + kAhead))) {
-                    // The counts of a face made by std::make_shared lie just before it.
-                    __builtin_prefetch(reinterpret_cast<const char *>(face->get()) - 8, 1);
-                }
+                if (const FontPtr *face = faceSlot(m_selection.at(i + kAhead)))
+                    (*face)->prefetchForSelection();
             const QModelIndex &index = m_selection.at(i);
             bool counted = false;
             if (index.internalId() == 0)
@@ -218,7 +233,7 @@ void LibraryController::collectSelection(QVariantList *remembered)
                 fonts.add(*face);
                 // The face before added the container, or the row that holds both did.
                 if (!sameContainer)
-                    addContainer(container);
+                    addContainer(std::move(container));
                 continue;
             }
             lastFace = nullptr;
@@ -304,12 +319,16 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
     outlineViewSelectionDidChange();
 }
 
+#include <chrono>
+static double tnow2(){ return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 void LibraryController::outlineViewSelectionDidChange()
 {
     // The remembered selection is read in the same pass over the rows as the selected faces.
     const bool remember = m_source && !m_ignoreNextSelectionChange;
     QVariantList remembered;
+    const double D0 = tnow2();
     collectSelection(remember ? &remembered : nullptr);
+    if (getenv("TT")) fprintf(stderr, "collect %.1f\n", tnow2()-D0);
     m_countsStale = true;
     if (remember) {
         QVariantList before = std::exchange(m_selectedLibraryObjects, std::move(remembered));

@@ -82,6 +82,13 @@ public:
     // Scratch mark of the list's selection on the main thread: a face whose mark equals a
     // pass's generation was taken already, so a whole library is gathered without a set.
     quint32 &_selectionMark() const { return m_selectionMark; }
+    // Asks early for what gathering a selection reads and writes of the face: its use count
+    // (made by std::make_shared, the counts lie just before it), its mark and its container.
+    void prefetchForSelection() const
+    {
+        __builtin_prefetch(reinterpret_cast<const char *>(this) - 8, 1);
+        __builtin_prefetch(&_container);
+    }
     bool sharesContainerWith(const Font &other) const
     {
         return !_container.owner_before(other._container) && !other._container.owner_before(_container);
