@@ -92,11 +92,10 @@ void PreviewTableModel::recomputeHeights()
     m_heights.resize(m_fonts.size());
     m_notDownloaded.resize(m_fonts.size());
     m_rowOfKey.clear();
+    m_rowOfKeyValid = false;
     for (qsizetype row = 0; row < m_fonts.size(); ++row) {
         const FontPtr &font = m_fonts.at(row);
-        const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
-        m_rowOfKey.insert(key, m_rowOfKey.value(key, int(row)));
-        const bool failed = m_failed.contains(key);
+        const bool failed = !m_failed.isEmpty() && m_failed.contains(TextEngine::keyForFont(*font));
         m_notDownloaded[row] = font->isNotDownloadedFromServer();
         m_heights[row] = m_config.previewCellHeight(font->lineHeightForPointSize(1), system,
                                                     font->_isBroken() || failed,
@@ -113,7 +112,7 @@ void PreviewTableModel::setServerPreviewQueue(ServerPreviewQueue *queue)
         connect(queue, &ServerPreviewQueue::imageArrived, this, [this](int row, const QImage &image) {
             const FontPtr font = fontAtRow(row);
             if (!image.isNull() || !font) {
-                setServerPicture(font, image);
+                setServerPicture(font, image, row);
                 return;
             }
             // An empty answer leaves an explanatory line instead of a picture.
@@ -202,7 +201,7 @@ void PreviewTableModel::configurationChanged()
     emit layoutChanged();
 }
 
-void PreviewTableModel::setServerPicture(const FontPtr &font, const QImage &picture)
+void PreviewTableModel::setServerPicture(const FontPtr &font, const QImage &picture, int askedRow)
 {
     if (!font)
         return;
@@ -214,7 +213,7 @@ void PreviewTableModel::setServerPicture(const FontPtr &font, const QImage &pict
     m_images.remove(key);
     if (m_inFlight.contains(key))
         m_outdatedInFlight.insert(key);
-    const int row = rowOfKey(key);
+    const int row = rowOfKey(key, askedRow);
     if (row >= 0)
         emit dataChanged(index(row), index(row));
 }
@@ -349,9 +348,9 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
             result.ratio = ratio;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, key, result, failed]() {
+                [self, key, row, result, failed]() {
                     if (self)
-                        self->finished(key, result, failed);
+                        self->finished(key, row, result, failed);
                 },
                 Qt::QueuedConnection);
         }, ++sequence);
@@ -359,12 +358,13 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
     return cached != m_images.constEnd() ? cached->image : QImage();
 }
 
-void PreviewTableModel::finished(const TextEngine::FaceKey &key, const Cached &result, bool faceFailed)
+void PreviewTableModel::finished(const TextEngine::FaceKey &key, int drawnRow, const Cached &result,
+                                 bool faceFailed)
 {
     m_inFlight.remove(key);
     if (m_outdatedInFlight.remove(key)) {
         // Drawn from what the row was before: the next paint draws it as it is now.
-        const int row = rowOfKey(key);
+        const int row = rowOfKey(key, drawnRow);
         if (row >= 0)
             emit dataChanged(index(row), index(row), {Qt::DecorationRole});
         return;
@@ -372,7 +372,7 @@ void PreviewTableModel::finished(const TextEngine::FaceKey &key, const Cached &r
     if (m_images.size() >= kMaximumCachedImages && !m_images.contains(key))
         m_images.erase(m_images.begin());
     m_images.insert(key, result);
-    const int row = rowOfKey(key);
+    const int row = rowOfKey(key, drawnRow);
     if (faceFailed && !m_failed.contains(key)) {
         m_failed.insert(key);
         if (row >= 0) {
@@ -387,8 +387,20 @@ void PreviewTableModel::finished(const TextEngine::FaceKey &key, const Cached &r
     }
 }
 
-int PreviewTableModel::rowOfKey(const TextEngine::FaceKey &key) const
+int PreviewTableModel::rowOfKey(const TextEngine::FaceKey &key, int drawnRow) const
 {
+    // The row drawn is the face's row while the table is unchanged (the selection holds each
+    // face once).
+    if (drawnRow >= 0 && drawnRow < m_fonts.size() && TextEngine::keyForFont(*m_fonts.at(drawnRow)) == key)
+        return drawnRow;
+    if (!m_rowOfKeyValid) {
+        for (qsizetype row = 0; row < m_fonts.size(); ++row) {
+            const TextEngine::FaceKey rowKey = TextEngine::keyForFont(*m_fonts.at(row));
+            if (!m_rowOfKey.contains(rowKey))
+                m_rowOfKey.insert(rowKey, int(row));
+        }
+        m_rowOfKeyValid = true;
+    }
     return m_rowOfKey.value(key, -1);
 }
 

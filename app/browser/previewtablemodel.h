@@ -50,7 +50,8 @@ public:
     // The settings changed: heights again, images re-rendered when next painted.
     void configurationChanged();
     // A font server's picture of a face that is not downloaded (null to forget it).
-    void setServerPicture(const FontPtr &font, const QImage &picture);
+    // `row`: the row that asked for the picture, -1 when not known.
+    void setServerPicture(const FontPtr &font, const QImage &picture, int row = -1);
     QImage serverPicture(const FontPtr &font) const;
 
     // Renders the row synchronously (exports, tests); the same drawing as the table's.
@@ -98,15 +99,20 @@ private:
     };
     void recomputeHeights();
     void restartServerPreviews();
-    void finished(const TextEngine::FaceKey &key, const Cached &result, bool faceFailed);
-    int rowOfKey(const TextEngine::FaceKey &key) const;
+    void finished(const TextEngine::FaceKey &key, int drawnRow, const Cached &result, bool faceFailed);
+    // The first row of the face; `drawnRow`, the row it was drawn for, when that row still
+    // shows it.
+    int rowOfKey(const TextEngine::FaceKey &key, int drawnRow) const;
 
     PreviewCellConfig &m_config;
     QList<FontPtr> m_fonts;
     QList<double> m_heights;
     // Per row, taken with the heights: painting looks at no file.
     QList<bool> m_notDownloaded;
-    QHash<TextEngine::FaceKey, int> m_rowOfKey; // the first row of each face
+    // The first row of each face, made when a drawing comes back for a row that no longer
+    // shows its face: a selection of a whole library is shown without a key per row.
+    mutable QHash<TextEngine::FaceKey, int> m_rowOfKey;
+    mutable bool m_rowOfKeyValid = false;
     QHash<TextEngine::FaceKey, Cached> m_images;
     QSet<TextEngine::FaceKey> m_inFlight;
     // Renders begun before the row's server answer or download: their result is drawn again.

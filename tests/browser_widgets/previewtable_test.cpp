@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
@@ -125,6 +126,40 @@ TEST(PreviewTable, DrawsEachFaceBelowItsBand)
     // The face whose file is gone shows "Not Available" dimmed, in a broken face's row height.
     const QRect goneRow = view.visualRect(model.index(2));
     EXPECT_EQ(goneRow.height(), int(config.previewCellHeight(0, TextEngine::systemFace()->metrics(1).lineHeight(), true, false)));
+}
+
+// A drawing that comes back is announced for the row that shows its face now: the table
+// may have been given other faces, or the same in another order, while it was drawn.
+TEST(PreviewTable, ADrawingReachesTheRowOfItsFace)
+{
+    SKIP_WITHOUT_FILE(kDejaVu.toStdString(), "fonts-dejavu-core");
+    PreviewFixture fixture;
+    makeFonts(fixture);
+    const FontPtr sans = fixture.fonts.at(0), serif = fixture.fonts.at(1);
+    struct Case {
+        const char *name;
+        QList<FontPtr> meanwhile; // empty: unchanged
+        QList<int> announced;
+    };
+    const Case cases[] = {
+        {"unchanged", {}, {0}},
+        {"reordered", {serif, sans}, {1}},
+        {"the face left", {serif}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewTableModel model;
+        model.setupDataForFonts({sans, serif});
+        QSignalSpy rendered(&model, &PreviewTableModel::rowRendered);
+        EXPECT_TRUE(model.renderedRow(0, 300, 1.0).isNull()); // drawn off the paint path
+        if (!c.meanwhile.isEmpty())
+            model.setupDataForFonts(c.meanwhile);
+        model.waitForRenders();
+        QList<int> announced;
+        for (const QList<QVariant> &signal : std::as_const(rendered))
+            announced.append(signal.value(0).toInt());
+        EXPECT_EQ(announced, c.announced);
+    }
 }
 
 TEST(PreviewTable, SettingsChangeTheRows)
