@@ -35,7 +35,8 @@ struct UniqueList {
     QList<Ptr> items;
     quint32 generation = 0;
 
-    void add(const Ptr &item)
+    template <typename Item>
+    void add(Item &&item)
     {
         if (!item)
             return;
@@ -43,17 +44,7 @@ struct UniqueList {
         if (mark == generation)
             return;
         mark = generation;
-        items.append(item);
-    }
-    void add(Ptr &&item)
-    {
-        if (!item)
-            return;
-        quint32 &mark = selectionMark(*item);
-        if (mark == generation)
-            return;
-        mark = generation;
-        items.append(std::move(item));
+        items.append(std::forward<Item>(item));
     }
 };
 

@@ -196,6 +196,30 @@ QString selectedColumns(const QString &table, const QHash<QString, QString> &rep
     return selected.join(u',');
 }
 
+// Adds `count` copies of the imported rows under new ids, paths and PostScript names. The
+// family names of the copied files and faces are the expressions given (of `copy`, the row
+// copied, and `copies.k`, the copy's number); empty: the copied row's own.
+bool addCopies(int count, const QString &fileFamily, const QString &faceFamily)
+{
+    DBController &db = DBController::sharedController();
+    QHash<QString, QString> files{{"containerID", "copy.containerID + 100 * copies.k"},
+                                  {"path", "copy.path || '.' || copies.k"}};
+    QHash<QString, QString> faces{{"containerID", "copy.containerID + 100 * copies.k"},
+                                  {"psName", "copy.psName || '-' || copies.k"}};
+    if (!fileFamily.isEmpty())
+        files.insert("familyName", fileFamily);
+    if (!faceFamily.isEmpty())
+        faces.insert("familyName", faceFamily);
+    return db.executeSqlQuery(QStringLiteral("CREATE TEMP TABLE copies(k INTEGER PRIMARY KEY);"))
+           && db.executeSqlQuery(QStringLiteral("WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 "
+                                                "FROM s WHERE k < %1) INSERT INTO copies SELECT k FROM s;")
+                                     .arg(count))
+           && db.executeSqlQuery(QStringLiteral("INSERT INTO containers SELECT %1 FROM containers AS copy, copies;")
+                                     .arg(selectedColumns(QStringLiteral("containers"), files)))
+           && db.executeSqlQuery(QStringLiteral("INSERT INTO fonts SELECT %1 FROM fonts AS copy, copies;")
+                                     .arg(selectedColumns(QStringLiteral("fonts"), faces)));
+}
+
 } // namespace
 
 // A source of tens of thousands of files, as a loaded library has them: its rows are in the
@@ -210,24 +234,10 @@ TEST(LibraryControllerSearchTest, FamiliesOfALargeSource)
     // 1,400 copies of the imported rows under new ids, paths and PostScript names. A copied
     // face's family is its own name with one of 40 suffixes, its own name, or none: then its
     // file's, a name of its own (one of 5 suffixes) or none for every seventh file.
-    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("CREATE TEMP TABLE copies(k INTEGER PRIMARY KEY);")));
-    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral(
-        "WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < 1400) "
-        "INSERT INTO copies SELECT k FROM s;")));
-    ASSERT_TRUE(db.executeSqlQuery(
-        QStringLiteral("INSERT INTO containers SELECT %1 FROM containers AS copy, copies;")
-            .arg(selectedColumns(QStringLiteral("containers"),
-                                 {{"containerID", "copy.containerID + 100 * copies.k"},
-                                  {"path", "copy.path || '.' || copies.k"},
-                                  {"familyName", "CASE copies.k % 7 WHEN 0 THEN '' "
-                                                 "ELSE copy.familyName || ' file ' || (copies.k % 5) END"}}))));
-    ASSERT_TRUE(db.executeSqlQuery(
-        QStringLiteral("INSERT INTO fonts SELECT %1 FROM fonts AS copy, copies;")
-            .arg(selectedColumns(QStringLiteral("fonts"),
-                                 {{"containerID", "copy.containerID + 100 * copies.k"},
-                                  {"psName", "copy.psName || '-' || copies.k"},
-                                  {"familyName", "CASE copies.k % 3 WHEN 0 THEN copy.familyName || ' ' || "
-                                                 "(copies.k % 40) WHEN 1 THEN '' ELSE copy.familyName END"}}))));
+    ASSERT_TRUE(addCopies(1400,
+                          "CASE copies.k % 7 WHEN 0 THEN '' ELSE copy.familyName || ' file ' || (copies.k % 5) END",
+                          "CASE copies.k % 3 WHEN 0 THEN copy.familyName || ' ' || (copies.k % 40) "
+                          "WHEN 1 THEN '' ELSE copy.familyName END"));
     FontController engine;
     db._loadAllFontsFromDB(&engine);
     const FontContainerList containers = engine.allContainers();
@@ -336,25 +346,12 @@ TEST(LibraryControllerSearchTest, ManyFamiliesInTheOrderOfTheirNames)
 {
     BrowserTestLibrary lib;
     DBController &db = DBController::sharedController();
-    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("CREATE TEMP TABLE copies(k INTEGER PRIMARY KEY);")));
-    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral(
-        "WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < 2000) "
-        "INSERT INTO copies SELECT k FROM s;")));
-    ASSERT_TRUE(db.executeSqlQuery(
-        QStringLiteral("INSERT INTO containers SELECT %1 FROM containers AS copy, copies;")
-            .arg(selectedColumns(QStringLiteral("containers"),
-                                 {{"containerID", "copy.containerID + 100 * copies.k"},
-                                  {"path", "copy.path || '.' || copies.k"}}))));
-    ASSERT_TRUE(db.executeSqlQuery(
-        QStringLiteral("INSERT INTO fonts SELECT %1 FROM fonts AS copy, copies;")
-            .arg(selectedColumns(QStringLiteral("fonts"),
-                                 {{"containerID", "copy.containerID + 100 * copies.k"},
-                                  {"psName", "copy.psName || '-' || copies.k"},
-                                  {"familyName", "CASE copies.k % 4 "
-                                                 "WHEN 0 THEN 'Aurelia Extended Display ' || copies.k || ' ' || copy.psName "
-                                                 "WHEN 1 THEN 'aurelia extended display ' || (copies.k * 10) || ' ' || lower(copy.psName) "
-                                                 "WHEN 2 THEN copy.psName || ' ' || copies.k "
-                                                 "ELSE copy.familyName END"}}))));
+    ASSERT_TRUE(addCopies(2000, QString(),
+                          "CASE copies.k % 4 "
+                          "WHEN 0 THEN 'Aurelia Extended Display ' || copies.k || ' ' || copy.psName "
+                          "WHEN 1 THEN 'aurelia extended display ' || (copies.k * 10) || ' ' || lower(copy.psName) "
+                          "WHEN 2 THEN copy.psName || ' ' || copies.k "
+                          "ELSE copy.familyName END"));
     FontController engine;
     db._loadAllFontsFromDB(&engine);
     LibraryController list;
