@@ -451,11 +451,9 @@ SortEntry sortEntryForTitle(FontBaseContainer &row, qsizetype position, LibraryC
             row.fourcharStringRep2(), &row, quint32(position)};
 }
 
-// Puts the entries in the rows' order; `ordered`: they are in the order of their integers and
-// positions already.
+// Puts the entries in the rows' order.
 template <typename Entry>
-void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode, bool sortDescending,
-                  bool ordered)
+void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode, bool sortDescending)
 {
     // First the integers alone; then only runs of equal keys need the texts and titles.
     const bool descending = sortDescending && mode != LibraryController::SortText;
@@ -468,16 +466,15 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
     };
     // The position breaks every tie as the stable sort would, so the sort needs no buffer
     // of half the entries.
-    if (!ordered)
-        std::sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
-            if (a.rank != b.rank)
-                return descending ? a.rank > b.rank : a.rank < b.rank;
-            if (a.rep != b.rep)
-                return a.rep < b.rep;
-            if (a.rep2 != b.rep2)
-                return a.rep2 < b.rep2;
-            return a.position < b.position;
-        });
+    std::sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
+        if (a.rank != b.rank)
+            return descending ? a.rank > b.rank : a.rank < b.rank;
+        if (a.rep != b.rep)
+            return a.rep < b.rep;
+        if (a.rep2 != b.rep2)
+            return a.rep2 < b.rep2;
+        return a.position < b.position;
+    });
     // Runs that tie on the integers go by title, never reversed. Each run is sorted on its
     // own: a large list's runs are spread over a few threads.
     using Iterator = typename std::vector<Entry>::iterator;
@@ -525,12 +522,11 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
         std::reverse(entries.begin(), entries.end());
 }
 
-// Puts `rows` in the order of their entries, one per row; `ordered`: the entries are in the
-// order of their integers and positions already.
+// Puts `rows` in the order of their entries, one per row.
 void sortRows(QList<FontBaseContainerPtr> &rows, std::vector<SortEntry> &entries,
-              LibraryController::SortMode mode, bool sortDescending, bool ordered = false)
+              LibraryController::SortMode mode, bool sortDescending)
 {
-    orderEntries(entries, mode, sortDescending, ordered);
+    orderEntries(entries, mode, sortDescending);
     QList<FontBaseContainerPtr> sorted;
     sorted.reserve(rows.size());
     for (const SortEntry &entry : entries)
@@ -1348,7 +1344,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                         namesPacked.store(family + 1, std::memory_order_release);
                 }
                 namesPacked.store(found.size(), std::memory_order_release);
-                orderEntries(nameEntries, mode, descending, false);
+                orderEntries(nameEntries, mode, descending);
             });
         } else {
             entries.reserve(found.size());

@@ -179,9 +179,8 @@ void LibraryController::collectSelection(QVariantList *remembered)
         const Font *lastFace = nullptr;
         // The rows and faces lie all over the heap, and a face's use count is written through
         // a locked instruction that waits for its line: those a few indexes on are asked for
-        // early.
-        // Each step asks for what the one before brought in: the row, its list of faces, then
-        // the face.
+        // early, each step for what the one before brought in (the row, its list of faces,
+        // then the face).
         constexpr qsizetype kAhead = 8;
         const qsizetype end = bounds[part + 1];
         for (qsizetype i = bounds[part]; i < end; ++i) {
@@ -310,16 +309,12 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
     outlineViewSelectionDidChange();
 }
 
-#include <chrono>
-static double tnow2(){ return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 void LibraryController::outlineViewSelectionDidChange()
 {
     // The remembered selection is read in the same pass over the rows as the selected faces.
     const bool remember = m_source && !m_ignoreNextSelectionChange;
     QVariantList remembered;
-    const double D0 = tnow2();
     collectSelection(remember ? &remembered : nullptr);
-    if (getenv("TT")) fprintf(stderr, "collect %.1f\n", tnow2()-D0);
     m_countsStale = true;
     if (remember) {
         QVariantList before = std::exchange(m_selectedLibraryObjects, std::move(remembered));

@@ -297,7 +297,7 @@ private:
     quint32 m_aatFeatures = 0;
     int _labelColorID = 0;
     CompactText _path; // the face's own file: only the outline files of a suitcase have one
-    CompactText _uniqueName; // shown only in the inspector, reports and uploads
+    CompactText _uniqueName; // shown only in the inspector, reports, print and uploads
     bool _hasValidLeading = false;
     bool m_isBroken = false;
     std::atomic<bool> _isEnabled{true}; // read from every thread
