@@ -1,8 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <thread>
 #include <vector>
+
+// The number of parts a large piece of work is split into: one per core, at most `most`.
+inline std::size_t partsForCores(std::size_t most)
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most);
+}
 
 // Runs `work(part)` for parts 1 to `parts` - 1 on threads of their own and part 0 on the
 // calling thread, and returns once every part is done. The parts share nothing the work

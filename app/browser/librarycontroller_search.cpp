@@ -466,7 +466,7 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
     };
     // The position breaks every tie as the stable sort would, so the sort needs no buffer
     // of half the entries.
-    std::sort(entries.begin(), entries.end(), [descending](const Entry &a, const Entry &b) {
+    const auto entryLess = [descending](const Entry &a, const Entry &b) {
         if (a.rank != b.rank)
             return descending ? a.rank > b.rank : a.rank < b.rank;
         if (a.rep != b.rep)
@@ -474,7 +474,17 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
         if (a.rep2 != b.rep2)
             return a.rep2 < b.rep2;
         return a.position < b.position;
-    });
+    };
+    // A large list is sorted in four quarters side by side, then merged in pairs.
+    constexpr size_t kEntriesSortedInParts = 20000;
+    if (entries.size() >= kEntriesSortedInParts && std::thread::hardware_concurrency() > 1) {
+        const auto at = [&](size_t quarter) { return entries.begin() + std::ptrdiff_t(entries.size() * quarter / 4); };
+        runInParts(4, [&](size_t quarter) { std::sort(at(quarter), at(quarter + 1), entryLess); });
+        runInParts(2, [&](size_t half) { std::inplace_merge(at(2 * half), at(2 * half + 1), at(2 * half + 2), entryLess); });
+        std::inplace_merge(at(0), at(2), at(4), entryLess);
+    } else {
+        std::sort(entries.begin(), entries.end(), entryLess);
+    }
     // Runs that tie on the integers go by title, never reversed. Each run is sorted on its
     // own: a large list's runs are spread over a few threads.
     using Iterator = typename std::vector<Entry>::iterator;
@@ -502,7 +512,7 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
     };
     constexpr size_t kRunEntriesSpread = 20000;
     const size_t parts = inRuns >= kRunEntriesSpread && runs.size() > 1
-                             ? std::min<size_t>({4, runs.size(), std::max(1u, std::thread::hardware_concurrency())})
+                             ? std::min(runs.size(), partsForCores(8))
                              : 1;
     if (parts == 1) {
         sortRuns(0, runs.size());
@@ -558,7 +568,7 @@ void LibraryController::sort()
     // Readying a row for the comparison of texts writes only that row: a large list's rows
     // are readied in parts side by side.
     const int parts = mode == SortText && count >= kRowsReadiedInParts
-                          ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
+                          ? int(partsForCores(4))
                           : 1;
     runInParts(size_t(parts), [&](size_t part) {
         prepare(count * qsizetype(part) / parts, count * qsizetype(part + 1) / parts);
@@ -1152,8 +1162,21 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         // own), and numbered in order afterwards. Gathering only reads the faces and their
         // files; the rules of a smart set are left to this thread.
         const qsizetype containerCount = m_backup.size();
+        const SortMode mode = sortModeForSelector(m_sortSelector);
+        const QString identifier = sortIdentifier(mode, m_sortSelector);
+        // A new family row's value in the name column is its title: no lookup and no copy.
+        const bool byTitle = identifier == QLatin1String("main");
+        const QString noFamilyName = localizedString("No Family Name");
+        // A large list sorted by name packs the sort keys of each family's name where the
+        // name is met first, while its text is at hand.
+        const bool namesPacked =
+            mode == SortText && byTitle && !countInFamilyTitle && containerCount >= kRowsReadiedInParts;
+        struct RunStart {
+            std::array<quint64, 2> keys;
+            bool nameless;
+        };
         const size_t gatherParts = !rules && containerCount >= kRowsReadiedInParts
-                                       ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4)
+                                       ? partsForCores(8)
                                        : 1;
         const auto partBegin = [&](size_t part) { return qsizetype(size_t(containerCount) * part / gatherParts); };
         // Scratch of many megabytes, written right away: huge pages fault far less often.
@@ -1162,6 +1185,9 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         for (size_t part = 0; part < gatherParts; ++part)
             memberParts[part].reserve(size_t(partBegin(part + 1) - partBegin(part)) * 3);
         std::vector<BuiltCounts> partCounts(gatherParts);
+        std::vector<std::vector<RunStart>> runStartParts(namesPacked ? gatherParts : 0);
+        for (size_t part = 0; part < runStartParts.size(); ++part)
+            runStartParts[part].reserve(size_t(partBegin(part + 1) - partBegin(part)) * 3);
         FamilyTable families;
         families.reserve(size_t(m_backup.size()) * 3);
         // The containers and faces lie all over the heap: those a few containers on are
@@ -1178,6 +1204,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         const auto gather = [&](size_t part) {
             Members &members = memberParts[part];
             BuiltCounts &counts = partCounts[part];
+            std::vector<RunStart> *runStarts = namesPacked ? &runStartParts[part] : nullptr;
             const QString *lastFamily = nullptr;
             for (qsizetype position = partBegin(part); position < partBegin(part + 1); ++position) {
                 if (const FontContainer *container = later(position + 4 * kAhead)) {
@@ -1225,8 +1252,12 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     // Faces without a family name share a row of their own.
                     const QString &family = own.isEmpty() ? container->family() : own;
                     const bool startsRun = !lastFamily || (&family != lastFamily && family != *lastFamily);
-                    if (startsRun)
+                    if (startsRun) {
                         lastFamily = &family;
+                        if (runStarts)
+                            runStarts->push_back({FontBaseContainer::packedKeys(family.isEmpty() ? noFamilyName : family),
+                                                  family.isEmpty()});
+                    }
                     const bool isBroken = face->_isBroken();
                     members.push_back({&face, startsRun ? &family : nullptr,
                                        startsRun ? FamilyTable::tagOf(family) : 0, -1,
@@ -1261,14 +1292,29 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         }
         constexpr size_t kSlotsAhead = 8;
         qint32 index = -1;
-        for (Members &members : memberParts) {
+        // Each family's keys and whether it is the row without a name, from its first run.
+        std::vector<RunStart> familyNames;
+        size_t runCount = 0;
+        for (const std::vector<RunStart> &runStarts : runStartParts)
+            runCount += runStarts.size();
+        familyNames.reserve(runCount);
+        for (size_t part = 0; part < gatherParts; ++part) {
+            Members &members = memberParts[part];
+            size_t run = 0;
             // A part starts a run of its own even where the part before ended in its family.
             for (size_t m = 0; m < members.size(); ++m) {
                 if (m + kSlotsAhead < members.size() && members[m + kSlotsAhead].name)
                     families.prefetch(members[m + kSlotsAhead].tag);
                 Member &member = members[m];
-                if (member.name)
+                if (member.name) {
+                    const size_t known = families.families().size();
                     index = qint32(families.indexOf(*member.name, member.tag));
+                    if (namesPacked) {
+                        if (size_t(index) == known)
+                            familyNames.push_back(runStartParts[part][run]);
+                        ++run;
+                    }
+                }
                 families.addFace(index, member.format, member.isNimbrel);
                 member.family = index;
             }
@@ -1301,103 +1347,92 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 }
             }
         }
-        m_rows.reserve(qsizetype(found.size()));
-        // The rows' sort keys are taken as each row is made, while it is at hand.
-        const SortMode mode = sortModeForSelector(m_sortSelector);
-        const QString identifier = sortIdentifier(mode, m_sortSelector);
-        // A new family row's value in the name column is its title: no lookup and no copy.
-        const bool byTitle = identifier == QLatin1String("main");
-        const QString noFamilyName = localizedString("No Family Name");
         // Sorted by name, a large list's order comes from its families' names alone: they are
-        // packed and put in order on a thread of its own (the runs that tie on a few more)
-        // while the rows are made here. A row made after its name was packed takes its keys
-        // at once, while it is at hand; the others after the order is known.
-        const bool keysFromNames =
-            mode == SortText && byTitle && !countInFamilyTitle && qsizetype(found.size()) >= kRowsReadiedInParts;
+        // put in order on a thread of its own (the runs that tie on a few more) while the rows
+        // are made, and each row takes its keys while it is at hand.
+        const bool keysFromNames = namesPacked && qsizetype(found.size()) >= kRowsReadiedInParts;
         std::vector<SortEntry> entries;
         std::vector<FamilyNameRow> nameRows;
         std::vector<SortEntryOf<FamilyNameRow>> nameEntries;
-        std::vector<std::array<quint64, 2>> packedNames;
-        std::atomic<size_t> namesPacked{0};
-        std::vector<qsizetype> keyedLater;
         std::thread ordering;
         if (keysFromNames) {
             nameRows.resize(found.size());
             nameEntries.resize(found.size());
-            packedNames.resize(found.size());
             ordering = std::thread([&, descending = m_sortDescending] {
-                // Packed as the row packs its title, without a copy: the names' use counts are
-                // written by the rows being made meanwhile. Each name's text is asked for a few
-                // families after its string.
-                constexpr size_t kPublished = 256;
-                constexpr size_t kNamesAhead = 8;
+                // The names themselves are read only where runs tie on the keys: their use
+                // counts are written by the rows being made meanwhile.
                 for (size_t family = 0; family < found.size(); ++family) {
-                    if (family + 2 * kNamesAhead < found.size())
-                        __builtin_prefetch(found[family + 2 * kNamesAhead].name);
-                    if (family + kNamesAhead < found.size())
-                        prefetchText(*found[family + kNamesAhead].name);
-                    nameRows[family] = {found[family].name->isEmpty() ? &noFamilyName : found[family].name};
-                    packedNames[family] = FontBaseContainer::packedKeys(*nameRows[family].name);
-                    nameEntries[family] = {0, packedNames[family][0], packedNames[family][1],
-                                           &nameRows[family], quint32(family)};
-                    if ((family + 1) % kPublished == 0)
-                        namesPacked.store(family + 1, std::memory_order_release);
+                    const RunStart &named = familyNames[family];
+                    nameRows[family] = {named.nameless ? &noFamilyName : found[family].name};
+                    nameEntries[family] = {0, named.keys[0], named.keys[1], &nameRows[family], quint32(family)};
                 }
-                namesPacked.store(found.size(), std::memory_order_release);
                 orderEntries(nameEntries, mode, descending);
             });
         } else {
             entries.reserve(found.size());
         }
-        // Each face's use count and each name's are written through a locked instruction,
-        // which waits for its line: those of the faces a few on are asked for early.
-        // The faces' full names are compared where a family has several faces.
-        constexpr size_t kFacesAhead = 8;
-        size_t slotsAsked = 0, facesAsked = 0, namesAsked = 0;
-        bool anyNameless = false;
-        for (size_t family = 0; family < found.size(); ++family) {
-            const qsizetype begin = start[family];
-            const qsizetype end = start[family + 1];
-            for (; slotsAsked < std::min(size_t(end) + 3 * kFacesAhead, ordered.size()); ++slotsAsked)
-                __builtin_prefetch(ordered[slotsAsked]);
-            for (; facesAsked < std::min(size_t(end) + 2 * kFacesAhead, ordered.size()); ++facesAsked) {
-                const Font *face = ordered[facesAsked]->get();
-                // The counts of a face made by std::make_shared lie just before it.
-                __builtin_prefetch(reinterpret_cast<const char *>(face) - 8, 1);
-                __builtin_prefetch(&face->fullName());
+        // The rows are made in parts side by side, each from a run of families: a family's
+        // faces and names are written by its part alone. Each face's use count and each
+        // name's are written through a locked instruction, which waits for its line: those
+        // of the faces a few on are asked for early. The faces' full names are compared
+        // where a family has several faces.
+        const size_t rowParts =
+            qsizetype(found.size()) >= kRowsReadiedInParts ? partsForCores(8) : 1;
+        const auto familyBegin = [&](size_t part) { return found.size() * part / rowParts; };
+        QList<FontBaseContainerPtr> made(qsizetype(found.size()));
+        FontBaseContainerPtr *const madeRows = made.data();
+        std::vector<char> namelessIn(rowParts, 0);
+        const auto makeRows = [&](size_t part) {
+            constexpr size_t kFacesAhead = 8;
+            const size_t last = familyBegin(part + 1);
+            size_t slotsAsked = size_t(start[familyBegin(part)]);
+            size_t facesAsked = slotsAsked, namesAsked = slotsAsked;
+            const size_t facesEnd = size_t(start[last]);
+            for (size_t family = familyBegin(part); family < last; ++family) {
+                const qsizetype begin = start[family];
+                const qsizetype end = start[family + 1];
+                for (; slotsAsked < std::min(size_t(end) + 3 * kFacesAhead, facesEnd); ++slotsAsked)
+                    __builtin_prefetch(ordered[slotsAsked]);
+                for (; facesAsked < std::min(size_t(end) + 2 * kFacesAhead, facesEnd); ++facesAsked) {
+                    const Font *face = ordered[facesAsked]->get();
+                    // The counts of a face made by std::make_shared lie just before it.
+                    __builtin_prefetch(reinterpret_cast<const char *>(face) - 8, 1);
+                    __builtin_prefetch(&face->fullName());
+                }
+                for (; namesAsked < std::min(size_t(end) + kFacesAhead, facesEnd); ++namesAsked)
+                    __builtin_prefetch((*ordered[namesAsked])->fullName().constData());
+                if (family + 2 * kFacesAhead < last)
+                    __builtin_prefetch(found[family + 2 * kFacesAhead].name);
+                if (family + kFacesAhead < last)
+                    prefetchText(*found[family + kFacesAhead].name);
+                FontList faces;
+                faces.reserve(end - begin);
+                for (qsizetype i = begin; i < end; ++i)
+                    faces.append(*ordered[size_t(i)]);
+                sortLargeFamily(faces);
+                const bool nameless = keysFromNames ? familyNames[family].nameless : found[family].name->isEmpty();
+                if (nameless)
+                    namelessIn[part] = 1;
+                const QString &name = nameless ? noFamilyName : *found[family].name;
+                FontBaseContainerPtr row = FontBaseContainer::groupingRowWithFonts(
+                    std::move(faces), BaseContainerTypeFamily,
+                    countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
+                    found[family].format, found[family].isNimbrel, anyBroken[family], switchable[family]);
+                row->_setEveryFaceSwitchable(everySwitchable[family]);
+                if (keysFromNames)
+                    row->_setTitleComparisonKeys(familyNames[family].keys[0], familyNames[family].keys[1]);
+                madeRows[family] = std::move(row);
             }
-            for (; namesAsked < std::min(size_t(end) + kFacesAhead, ordered.size()); ++namesAsked)
-                __builtin_prefetch((*ordered[namesAsked])->fullName().constData());
-            if (family + 2 * kFacesAhead < found.size())
-                __builtin_prefetch(found[family + 2 * kFacesAhead].name);
-            if (family + kFacesAhead < found.size())
-                prefetchText(*found[family + kFacesAhead].name);
-            FontList faces;
-            faces.reserve(end - begin);
-            for (qsizetype i = begin; i < end; ++i)
-                faces.append(*ordered[size_t(i)]);
-            sortLargeFamily(faces);
-            anyNameless = anyNameless || found[family].name->isEmpty();
-            const QString &name = found[family].name->isEmpty() ? noFamilyName : *found[family].name;
-            m_rows.append(FontBaseContainer::groupingRowWithFonts(
-                std::move(faces), BaseContainerTypeFamily,
-                countInFamilyTitle ? QStringLiteral("%1 (%2)").arg(name, QString::number(found[family].size)) : name,
-                found[family].format, found[family].isNimbrel, anyBroken[family], switchable[family]));
-            m_rows.back()->_setEveryFaceSwitchable(everySwitchable[family]);
-            if (keysFromNames) {
-                if (family < namesPacked.load(std::memory_order_acquire))
-                    m_rows.back()->_setTitleComparisonKeys(packedNames[family][0], packedNames[family][1]);
-                else
-                    keyedLater.push_back(qsizetype(family));
-            } else
-                entries.push_back(byTitle ? sortEntryForTitle(*m_rows.back(), m_rows.size() - 1, mode)
-                                          : sortEntryForRow(*m_rows.back(), m_rows.size() - 1, mode, identifier));
-        }
+        };
+        runInParts(rowParts, makeRows);
+        m_rows = std::move(made);
+        const bool anyNameless = std::find(namelessIn.cbegin(), namelessIn.cend(), 1) != namelessIn.cend();
+        if (!keysFromNames)
+            for (qsizetype position = 0; position < m_rows.size(); ++position)
+                entries.push_back(byTitle ? sortEntryForTitle(*m_rows.at(position), position, mode)
+                                          : sortEntryForRow(*m_rows.at(position), position, mode, identifier));
         if (keysFromNames) {
             ordering.join();
-            for (const qsizetype family : keyedLater)
-                m_rows.at(family)->_setTitleComparisonKeys(packedNames[size_t(family)][0],
-                                                          packedNames[size_t(family)][1]);
             QList<FontBaseContainerPtr> sorted;
             sorted.reserve(m_rows.size());
             for (const auto &entry : nameEntries)
