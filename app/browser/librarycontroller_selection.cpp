@@ -127,7 +127,7 @@ void LibraryController::collectSelection(QVariantList *remembered)
     // Parts start where a row and its faces do, so that a part knows whether the row of a
     // face is selected; each face lies in one part, and its mark is written by that part alone.
     const size_t parts =
-        count >= kSelectionGatheredInParts ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+        count >= kSelectionGatheredInParts ? partsForCores(8) : 1;
     std::vector<qsizetype> bounds{0};
     for (size_t part = 1; part < parts; ++part) {
         qsizetype bound = std::max(bounds.back(), qsizetype(size_t(count) * part / parts));
@@ -272,8 +272,9 @@ void LibraryController::collectSelection(QVariantList *remembered)
             remembered->reserve(objects);
         for (GatheredPart &part : gathered) {
             m_selectedFonts.append(std::move(part.fonts.items));
-            for (const FontContainerPtr &container : std::as_const(part.containers))
-                containers.add(container);
+            // Moved, not copied: no use count is written twice.
+            for (FontContainerPtr &container : part.containers)
+                containers.add(std::move(container));
             if (remembered)
                 remembered->append(std::move(part.remembered));
         }
@@ -578,47 +579,73 @@ void LibraryController::loadSelectionState()
         }
     }
     if (walk) {
-        // The rows and their faces lie all over the heap: those a few rows on are asked for
-        // early.
-        constexpr int kRowsAhead = 4;
-        for (int top = 0; top < m_rows.size(); ++top) {
-            if (top + 2 * kRowsAhead < m_rows.size())
-                __builtin_prefetch(m_rows.at(top + 2 * kRowsAhead).get());
-            if (top + kRowsAhead < m_rows.size())
-                for (const FontPtr &face : m_rows.at(top + kRowsAhead)->fonts())
-                    __builtin_prefetch(face.get());
-            const FontBaseContainer &row = *m_rows.at(top);
-            const bool grouping = row.type() == FontObjectTypeGroupingRow;
-            if ((!topSelected.empty() && topSelected[size_t(top)])
-                || (!grouping && selectionMark(static_cast<const FontContainer &>(row)) == generation))
-                rows.append(indexForPosition({top, -1}));
-            if (!rowShowsChildren(row))
-                continue;
-            const FontList &faces = childFaces(row);
-            bool expanded = false;
-            // Faces of one file mostly sit side by side: their container is locked once.
-            const Font *before = nullptr;
-            bool containerMarked = false;
-            for (int child = 0; child < faces.size(); ++child) {
-                const Font &face = *faces.at(child);
-                bool selected = selectionMark(face) == generation;
-                if (!selected && grouping && containersMarked) {
-                    if (!before || !face.sharesContainerWith(*before)) {
-                        const FontContainerPtr container = face.container();
-                        containerMarked = container && selectionMark(*container) == generation;
-                        before = &face;
-                    }
-                    selected = containerMarked;
-                }
-                if (!selected)
+        // A large list is walked in parts side by side, each over a run of rows into lists of
+        // its own (sized here: a thread's first allocation would give it a malloc arena of its
+        // own); the walk only reads the rows, faces and marks.
+        const qsizetype topCount = m_rows.size();
+        const size_t parts = topCount >= kSelectionGatheredInParts && remembered.size() >= kSelectionGatheredInParts
+                                 ? partsForCores(8)
+                                 : 1;
+        const auto partBegin = [&](size_t part) { return int(size_t(topCount) * part / parts); };
+        std::vector<QModelIndexList> partRows(parts - 1);
+        std::vector<std::vector<const FontBaseContainer *>> partExpanded(parts);
+        const qsizetype perPart = (topCount + qsizetype(m_numberOfFonts)) / qsizetype(parts);
+        for (QModelIndexList &list : partRows)
+            list.reserve(perPart);
+        for (auto &list : partExpanded)
+            list.reserve(size_t(topCount) / parts + 1);
+        const auto walkRows = [&](size_t part) {
+            QModelIndexList &found = part == 0 ? rows : partRows[part - 1];
+            std::vector<const FontBaseContainer *> &opened = partExpanded[part];
+            const int last = partBegin(part + 1);
+            // The rows and their faces lie all over the heap: those a few rows on are asked
+            // for early.
+            constexpr int kRowsAhead = 4;
+            for (int top = partBegin(part); top < last; ++top) {
+                if (top + 2 * kRowsAhead < last)
+                    __builtin_prefetch(m_rows.at(top + 2 * kRowsAhead).get());
+                if (top + kRowsAhead < last)
+                    for (const FontPtr &face : m_rows.at(top + kRowsAhead)->fonts())
+                        __builtin_prefetch(face.get());
+                const FontBaseContainer &row = *m_rows.at(top);
+                const bool grouping = row.type() == FontObjectTypeGroupingRow;
+                if ((!topSelected.empty() && topSelected[size_t(top)])
+                    || (!grouping && selectionMark(static_cast<const FontContainer &>(row)) == generation))
+                    found.append(indexForPosition({top, -1}));
+                if (!rowShowsChildren(row))
                     continue;
-                if (!expanded) {
-                    m_expanded.insert(&row);
-                    expanded = true;
+                const FontList &faces = childFaces(row);
+                bool expanded = false;
+                // Faces of one file mostly sit side by side: their container is locked once.
+                const Font *before = nullptr;
+                bool containerMarked = false;
+                for (int child = 0; child < faces.size(); ++child) {
+                    const Font &face = *faces.at(child);
+                    bool selected = selectionMark(face) == generation;
+                    if (!selected && grouping && containersMarked) {
+                        if (!before || !face.sharesContainerWith(*before)) {
+                            const FontContainerPtr container = face.container();
+                            containerMarked = container && selectionMark(*container) == generation;
+                            before = &face;
+                        }
+                        selected = containerMarked;
+                    }
+                    if (!selected)
+                        continue;
+                    if (!expanded) {
+                        opened.push_back(&row);
+                        expanded = true;
+                    }
+                    found.append(indexForPosition({top, child}));
                 }
-                rows.append(indexForPosition({top, child}));
             }
-        }
+        };
+        runInParts(parts, walkRows);
+        for (QModelIndexList &list : partRows)
+            rows.append(std::move(list));
+        for (const auto &list : partExpanded)
+            for (const FontBaseContainer *row : list)
+                m_expanded.insert(row);
     }
     applySelection(std::move(rows));
 }
