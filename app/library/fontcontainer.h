@@ -131,6 +131,13 @@ public:
     void _setIsActivePermanently(bool value) { _isActivePermanently = value; }
     bool _isBrokenValue() const { return _isBroken; }
     bool isInSystemFolder() const { return _isInSystemFolder; }
+    // Asks early for the flags a menu's check of the selection reads: whether the file is
+    // active, in a system folder or on a server.
+    void prefetchActivityFlags() const
+    {
+        __builtin_prefetch(&_isActive);
+        __builtin_prefetch(&_isOnServer);
+    }
     bool isSerializedByVL() const { return false; }
     bool infoIsFromServerAndNotFromImport() const { return _infoIsFromServerAndNotFromImport; }
     bool hasSupportedLanguageInfoAndOpentypeFeatures() const

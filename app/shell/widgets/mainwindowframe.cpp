@@ -1043,7 +1043,13 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetActivates = true;
         state.targetSelects = true;
         state.targetExpandsItems = true;
-        for (const FontContainerPtr &container : containers) {
+        // The files of a large selection lie all over the heap: those a few on are asked
+        // for early.
+        constexpr qsizetype kAhead = 8;
+        for (qsizetype i = 0; i < containers.size(); ++i) {
+            if (i + kAhead < containers.size())
+                containers.at(i + kAhead)->prefetchActivityFlags();
+            const FontContainerPtr &container = containers.at(i);
             // The system's own folders stay active: there is nothing to deactivate there.
             if (container->isActive())
                 state.canDeactivateFonts = state.canDeactivateFonts || !container->isInSystemFolder();
