@@ -137,24 +137,26 @@ protected:
     // The faces' common text for the identifier, "-" when they differ.
     QString commonTextValue(const QString &identifier) const;
 
+    // What laying out the list reads of every row comes first, beside the object's start:
+    // one cache line per row.
     quint64 _count = 0;
     quint64 _nonBrokenCount = 0;
+    int _format = 0;
+    int _baseContainerType = BaseContainerTypeWindowsFamily;
+    // Known when the row was made from local faces: the list lays out every row by asking it.
+    Switchable _switchable = Switchable::AskTheFaces;
+    bool _everyFaceSwitchable = false;
+    bool _isNimbrel = false;
+    bool _computesStaticValuesOnDemand = false;
+    bool _hasCompareString = false;
     FontList _fonts;
     FontList _nonBrokenFonts;
-    int _format = 0;
-    bool _isNimbrel = false;
     QString _title;
     QString _currentCompareString;
-    bool _hasCompareString = false;
     quint64 _fourcharStringRep = 0;
     quint64 _fourcharStringRep2 = 0;
     // Static values, filled in as they are asked for.
     mutable QHash<QString, QString> _sortableValues;
-    bool _computesStaticValuesOnDemand = false;
-    // Known when the row was made from local faces: the list lays out every row by asking it.
-    Switchable _switchable = Switchable::AskTheFaces;
-    bool _everyFaceSwitchable = false;
-    int _baseContainerType = BaseContainerTypeWindowsFamily;
 };
 
 template <typename Ptr>
