@@ -308,11 +308,9 @@ TEST(ServerConnection, ConnectingFailsWithItsReason)
     EXPECT_FALSE(none.readData());
     EXPECT_FALSE(none.writeDataWithLength(reinterpret_cast<const unsigned char *>("x"), 1));
 
-    unsigned short closedPort;
-    {
-        FontServerPeer gone([](const FontServerPeer::Request &) { return std::vector<Op>{}; });
-        closedPort = gone.port();
-    }
+    const RefusedPort nobody;
+    const unsigned short closedPort = nobody.port();
+    ASSERT_NE(closedPort, 0);
     const Ipv4Address address = loopback(closedPort);
     VLSocketConnection refused(&address, false, quick());
     EXPECT_FALSE(refused.isConnected());
@@ -383,11 +381,9 @@ TEST(ServerConnection, AServerSessionSendsThroughItsAddress)
     EXPECT_NE(requests[0].xml.find("<OSType>Linux</OSType>"), std::string::npos);
     EXPECT_NE(requests[0].xml.find("<computerSerial>"), std::string::npos);
 
-    unsigned short closedPort;
-    {
-        FontServerPeer gone([](const FontServerPeer::Request &) { return std::vector<Op>{}; });
-        closedPort = gone.port();
-    }
+    const RefusedPort nobody;
+    const unsigned short closedPort = nobody.port();
+    ASSERT_NE(closedPort, 0);
     session.setAddress(std::make_unique<Ipv4Address>(loopback(closedPort)));
     EXPECT_FALSE(session.sendRequest(request));
     EXPECT_EQ(session.lastError(), "The Server is not reachable");

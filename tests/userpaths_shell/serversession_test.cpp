@@ -47,11 +47,9 @@ TEST(UserPathsServer, ConnectLogInThroughTheSheetsAndLogOutFromTheServerMenu)
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
-    unsigned short closedPort;
-    {
-        FontServerPeer gone(accounts.script());
-        closedPort = gone.port();
-    }
+    const RefusedPort nobody;
+    const unsigned short closedPort = nobody.port();
+    ASSERT_NE(closedPort, 0);
 
     runApplication([&](ApplicationDelegate &delegate) {
         MainWindowFrame *frame = delegate.mainWindow();
