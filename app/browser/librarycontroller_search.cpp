@@ -475,13 +475,28 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
             return a.rep2 < b.rep2;
         return a.position < b.position;
     };
-    // A large list is sorted in four quarters side by side, then merged in pairs.
+    // A large list is cut in four parts at the quartiles of a sample and the parts are sorted
+    // side by side: no merge, and no buffer (a helper's allocation would give it a malloc
+    // arena of its own). Every key is unique by its position, so the parts are disjoint.
     constexpr size_t kEntriesSortedInParts = 20000;
     if (entries.size() >= kEntriesSortedInParts && std::thread::hardware_concurrency() > 1) {
-        const auto at = [&](size_t quarter) { return entries.begin() + std::ptrdiff_t(entries.size() * quarter / 4); };
-        runInParts(4, [&](size_t quarter) { std::sort(at(quarter), at(quarter + 1), entryLess); });
-        runInParts(2, [&](size_t half) { std::inplace_merge(at(2 * half), at(2 * half + 1), at(2 * half + 2), entryLess); });
-        std::inplace_merge(at(0), at(2), at(4), entryLess);
+        constexpr size_t kSample = 64;
+        std::array<Entry, kSample> sample;
+        for (size_t i = 0; i < kSample; ++i)
+            sample[i] = entries[entries.size() * i / kSample];
+        std::sort(sample.begin(), sample.end(), entryLess);
+        const auto below = [&](size_t quarter) {
+            return [&entryLess, &pivot = sample[kSample * quarter / 4]](const Entry &entry) {
+                return entryLess(entry, pivot);
+            };
+        };
+        using Iterator = typename std::vector<Entry>::iterator;
+        std::array<Iterator, 5> cuts{entries.begin(), {}, {}, {}, entries.end()};
+        cuts[2] = std::partition(cuts[0], cuts[4], below(2));
+        runInParts(2, [&](size_t half) {
+            cuts[1 + 2 * half] = std::partition(cuts[2 * half], cuts[2 * half + 2], below(1 + 2 * half));
+        });
+        runInParts(4, [&](size_t part) { std::sort(cuts[part], cuts[part + 1], entryLess); });
     } else {
         std::sort(entries.begin(), entries.end(), entryLess);
     }
