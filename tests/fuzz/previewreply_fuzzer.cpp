@@ -3,6 +3,7 @@
 // chunks of the size the first byte chooses. A completed picture is decoded as the preview
 // table would.
 #include "fuzztarget.h"
+#include "../peers/loopbacksocket.h"
 #include "server/connection/vlsocketconnection.h"
 #include "server/session/vlserverpreviews.h"
 
@@ -39,18 +40,13 @@ class Listener
 public:
     Listener()
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0
-            || ::listen(m_socket, 16) != 0
-            || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        unsigned short port = 0;
+        m_socket = boundLoopbackSocket(port, false);
+        if (m_socket < 0 || ::listen(m_socket, 16) != 0)
             std::abort();
         in_addr loopback{};
         loopback.s_addr = htonl(INADDR_LOOPBACK);
-        m_address = std::make_unique<Ipv4Address>(loopback, ntohs(address.sin_port));
+        m_address = std::make_unique<Ipv4Address>(loopback, port);
     }
     const SocketAddress *address() const { return m_address.get(); }
     // Takes the peer side of the connection just opened, so the queue never fills.

@@ -7,6 +7,8 @@
 // Extend it by adding Op kinds or helpers for new reply shapes; keep it independent of the
 // client's own code so that it checks the client rather than mirrors it.
 
+#include "../loopbacksocket.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,17 +38,7 @@
 class RefusedPort
 {
 public:
-    RefusedPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-            && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
+    RefusedPort() { m_socket = boundLoopbackSocket(m_port, false); }
     ~RefusedPort()
     {
         if (m_socket >= 0)
@@ -179,18 +171,8 @@ public:
 
     explicit FontServerPeer(Script script) : m_script(std::move(script))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0; // a free port
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        m_listener = boundLoopbackSocket(m_port, true);
         ::listen(m_listener, 16);
-        socklen_t size = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size);
-        m_port = ntohs(address.sin_port);
         ::pipe(m_stopPipe);
         m_thread = std::thread([this] { serve(); });
     }
