@@ -8,9 +8,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QTimer>
 #include <QThread>
 #include <QVariantMap>
 
@@ -46,7 +50,11 @@ void makeCopy(const QString &folder, const QString &version, const QString &buil
                   {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.velmora.Typarium")},
                   {QStringLiteral("TPXUpdatePublicKey"), QString::fromLatin1(publicKey.toBase64())},
                   {QStringLiteral("TPXUpdateFeedURL"), feed.toString()}}));
-    writeFile(folder + QStringLiteral("/typarium"), "#!/bin/sh\necho " + version.toUtf8() + "\n", 0755);
+    // Started by the updater, it leaves its version where the test asks.
+    writeFile(folder + QStringLiteral("/typarium"),
+              "#!/bin/sh\necho " + version.toUtf8()
+                  + "\nif [ -n \"$STARTED_MARKER\" ]; then echo " + version.toUtf8() + " > \"$STARTED_MARKER\"; fi\n",
+              0755);
 }
 
 QString runCopy(const QString &program)
@@ -84,6 +92,18 @@ QStringList entries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Every file of a copy with its bytes: to prove it was left as it was.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files[file.fileName().mid(folder.size())] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+    }
+    return files;
+}
+
 class UpdaterTest : public ::testing::Test
 {
 protected:
@@ -95,11 +115,11 @@ protected:
                  server.feedURL());
     }
 
-    // The feed offers a build; its archive is signed by `signer` (the product's key unless
-    // given) after `damage` changed it.
+    // The feed offers a build; its archive (of `archiveBuild`, the offered one unless given)
+    // is signed by `signer` (the product's key unless given) after `damage` changed it.
     void offer(const QString &build, const QString &appName = QStringLiteral("Typarium"),
                const SigningKey *signer = nullptr,
-               const std::function<void(QByteArray &)> &damage = {})
+               const std::function<void(QByteArray &)> &damage = {}, const QString &archiveBuild = {})
     {
         server.setFile(QStringLiteral("version.plist"),
                        UserDefaults::xmlDataFromPropertyList(QVariantMap{
@@ -108,8 +128,8 @@ protected:
                        UserDefaults::xmlDataFromPropertyList(QVariantMap{{QStringLiteral("appName"), appName}}));
         const QString staging = home() + QStringLiteral("/staging");
         QDir(staging).removeRecursively();
-        makeCopy(staging + QLatin1Char('/') + QStringLiteral("Typarium"), QStringLiteral("2.0"), build,
-                 key.publicKey(), server.feedURL());
+        makeCopy(staging + QLatin1Char('/') + QStringLiteral("Typarium"), QStringLiteral("2.0"),
+                 archiveBuild.isEmpty() ? build : archiveBuild, key.publicKey(), server.feedURL());
         QByteArray archive = tarGz(staging, QStringLiteral("Typarium"));
         if (damage)
             damage(archive);
@@ -222,6 +242,33 @@ TEST_F(UpdaterTest, FailuresLeaveTheInstalledCopyWorking)
     }
 }
 
+// A genuine, signed archive of another build than the feed announces (an older one served
+// again, or any other) is refused after unpacking; the announced build itself is installed.
+TEST_F(UpdaterTest, OnlyTheAnnouncedNewerBuildIsInstalled)
+{
+    const auto before = contents(installedPath);
+    struct Case { const char *archiveBuild; const char *told; };
+    const Case refused[] = {
+        {"90", "holds build 90, which is not newer than the installed build 100.10"},
+        {"100.10", "holds build 100.10, which is not newer than the installed build 100.10"},
+        {"150", "holds build 150, not build 200 that the update feed announced"},
+    };
+    for (const Case &c : refused) {
+        offer(QStringLiteral("200"), QStringLiteral("Typarium"), nullptr, {}, QLatin1String(c.archiveBuild));
+        EXPECT_EQ(update(), Outcome::WrongBuild) << c.archiveBuild;
+        EXPECT_TRUE(run->errorString().contains(QLatin1String(c.told))) << run->errorString().toStdString();
+        EXPECT_EQ(run->launchPath(), installedPath + QStringLiteral("/typarium"));
+        EXPECT_EQ(contents(installedPath), before) << c.archiveBuild;
+        EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")}) << c.archiveBuild;
+    }
+
+    offer(QStringLiteral("200"));
+    ASSERT_EQ(update(), Outcome::Installed) << run->errorString().toStdString();
+    EXPECT_EQ(Updater::InstalledCopy::read(installedPath).build, QStringLiteral("200"));
+    EXPECT_EQ(runCopy(run->launchPath()), QStringLiteral("2.0"));
+    EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
+}
+
 } // namespace
 
 namespace {
@@ -298,6 +345,100 @@ TEST(UpdaterProgram, WithoutAnUpdateItStartsTheCopyAgain)
     EXPECT_TRUE(waitUntilExists(marker));
     EXPECT_EQ(entries(Paths::homeDirectory() + QStringLiteral("/Applications")),
               QStringList{QStringLiteral("Typarium")});
+}
+
+} // namespace
+
+namespace {
+
+// The updater as the application starts it, against the update server: a genuine older
+// build served for the announced one is refused with its reason and the copy, as it was, is
+// started again; the announced build is installed and the new copy started.
+TEST(UpdaterProgram, AReplayedOlderBuildIsRefusedAndTheAnnouncedOneInstalled)
+{
+    SigningKey key;
+    UpdateServer server;
+    const QString apps = home() + QStringLiteral("/Applications");
+    const QString copy = apps + QStringLiteral("/Typarium");
+    const QString certificate = home() + QStringLiteral("/server.pem");
+    const QString marker = home() + QStringLiteral("/started");
+    writeFile(certificate, server.certificate().toPem());
+    makeCopy(copy, QStringLiteral("1.0"), QStringLiteral("100.10"), key.publicKey(), server.feedURL());
+
+    const auto serve = [&](const QString &archiveBuild) {
+        server.setFile(QStringLiteral("version.plist"),
+                       UserDefaults::xmlDataFromPropertyList(QVariantMap{
+                           {QStringLiteral("build"), QStringLiteral("200")},
+                           {QStringLiteral("version"), QStringLiteral("2.0")}}));
+        server.setFile(QStringLiteral("200.plist"), UserDefaults::xmlDataFromPropertyList(QVariantMap{
+                                                        {QStringLiteral("appName"), QStringLiteral("Typarium")}}));
+        const QString staging = home() + QStringLiteral("/staging");
+        QDir(staging).removeRecursively();
+        makeCopy(staging + QStringLiteral("/Typarium"), QStringLiteral("2.0"), archiveBuild, key.publicKey(),
+                 server.feedURL());
+        const QByteArray archive = tarGz(staging, QStringLiteral("Typarium"));
+        server.setFile(QStringLiteral("200.tar.gz"), archive);
+        server.setFile(QStringLiteral("200.tar.gz.sig"), key.sign(archive));
+    };
+    // Runs the updater from inside the copy while the server answers it.
+    struct Ran { int status = -1; QString errors; };
+    const auto runUpdater = [&] {
+        QFile::remove(marker);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("TYPARIUM_UPDATER_TEST_CERTIFICATE"), certificate);
+        environment.insert(QStringLiteral("STARTED_MARKER"), marker);
+        process.setProcessEnvironment(environment);
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        process.start(copy + QStringLiteral("/typarium-updater"), {});
+        if (process.waitForStarted(10000))
+            loop.exec();
+        Ran ran;
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return ran;
+        }
+        ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        ran.errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return ran;
+    };
+    // The copy is started detached and writes its version: read once the line is whole.
+    const auto startedVersion = [&] {
+        const QDeadlineTimer deadline(30000);
+        for (;;) {
+            QFile file(marker);
+            const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            if (text.endsWith('\n'))
+                return QString::fromUtf8(text).trimmed();
+            if (deadline.hasExpired())
+                return QStringLiteral("not started");
+            QThread::msleep(50);
+        }
+    };
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TYPARIUM_UPDATER_TESTING), copy + QStringLiteral("/typarium-updater")));
+    const auto before = contents(copy);
+    serve(QStringLiteral("90"));
+    const Ran refused = runUpdater();
+    EXPECT_EQ(refused.status, 1) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("refused and nothing was installed")))
+        << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("holds build 90"))) << refused.errors.toStdString();
+    EXPECT_EQ(startedVersion(), QStringLiteral("1.0"));
+    EXPECT_EQ(contents(copy), before);
+    EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
+
+    serve(QStringLiteral("200"));
+    const Ran installed = runUpdater();
+    EXPECT_EQ(installed.status, 0) << installed.errors.toStdString();
+    EXPECT_EQ(startedVersion(), QStringLiteral("2.0"));
+    EXPECT_EQ(Updater::InstalledCopy::read(copy).build, QStringLiteral("200"));
+    EXPECT_EQ(entries(apps), QStringList{QStringLiteral("Typarium")});
 }
 
 } // namespace

@@ -13,8 +13,11 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSslCertificate>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -59,6 +62,8 @@ QString failureMessage(Updater::Outcome outcome, const QString &error)
         return QObject::tr("The update was not installed: its signature is not valid.");
     case Updater::Outcome::UnpackFailed:
         return QObject::tr("The update could not be installed: %1").arg(error);
+    case Updater::Outcome::WrongBuild:
+        return QObject::tr("The update was refused and nothing was installed: %1.").arg(error);
     case Updater::Outcome::NotWritable:
         return QObject::tr("The update could not be installed: the folder of Typarium cannot be changed.");
     case Updater::Outcome::MoveFailed:
@@ -89,7 +94,14 @@ int main(int argc, char **argv)
     window.setInstalledVersion(QObject::tr("%1 (Build %2)").arg(copy.version, copy.build));
     window.setStatus(QObject::tr("Waiting for Typarium to quit"));
 
-    Updater::UpdateRun run(copy, Updater::userAgent(QStringLiteral(TYPARIUM_VERSION), QString()), {});
+    Updater::UpdateRun::Options options;
+#ifdef TYPARIUM_UPDATER_TESTING
+    // The test build also trusts the loopback update server; the installed updater has no
+    // such switch.
+    if (const QString file = qEnvironmentVariable("TYPARIUM_UPDATER_TEST_CERTIFICATE"); !file.isEmpty())
+        options.extraCertificates = QSslCertificate::fromPath(file);
+#endif
+    Updater::UpdateRun run(copy, Updater::userAgent(QStringLiteral(TYPARIUM_VERSION), QString()), options);
     QObject::connect(&run, &Updater::UpdateRun::statusChanged, &window, [&](const QString &text) {
         window.setStatus(text);
         window.setInstalling(run.isInstalling());
@@ -114,11 +126,22 @@ int main(int argc, char **argv)
             run.cancel();
     };
 
+    // A failure is also said on standard error; run unattended (as the application's own
+    // automation does), it is not waited on.
+    const bool automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
+    const auto tellFailure = [&](const QString &message) {
+        std::fprintf(stderr, "typarium-updater: %s\n", message.toLocal8Bit().constData());
+        if (automation)
+            window.setStatus(message);
+        else
+            window.showFailure(message);
+    };
+
     int status = 0;
     QTimer::singleShot(0, &window, [&] {
         window.show();
         if (!waitForApplicationToQuit()) {
-            window.showFailure(QObject::tr("Typarium is still running. Quit it and try again."));
+            tellFailure(QObject::tr("Typarium is still running. Quit it and try again."));
             application.exit(1);
             return;
         }
@@ -126,7 +149,7 @@ int main(int argc, char **argv)
         window.setStatus(QObject::tr("Completing Update"));
         if (const QString message = failureMessage(outcome, run.errorString()); !message.isEmpty()) {
             status = 1;
-            window.showFailure(message);
+            tellFailure(message);
         }
         window.cancelButton()->setEnabled(false);
         const QString preferences = Paths::preferencesFilePath(copy.identifier.isEmpty()

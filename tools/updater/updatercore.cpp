@@ -279,6 +279,17 @@ Outcome UpdateRun::run()
         m_error = tr("the archive holds no copy of the application");
         return Outcome::UnpackFailed;
     }
+    // A genuine archive of an older build is still signed: only its own build tells it apart.
+    if (compareBuilds(arrived.build, m_installed.build) <= 0) {
+        m_error = tr("the downloaded archive holds build %1, which is not newer than the installed build %2")
+                      .arg(arrived.build, m_installed.build);
+        return Outcome::WrongBuild;
+    }
+    if (compareBuilds(arrived.build, m_newBuild) != 0) {
+        m_error = tr("the downloaded archive holds build %1, not build %2 that the update feed announced")
+                      .arg(arrived.build, m_newBuild);
+        return Outcome::WrongBuild;
+    }
 
     // The old copy steps aside, the new one moves in; on failure the old one comes back.
     const QString target = parent + QLatin1Char('/') + appName;

@@ -71,6 +71,9 @@ enum class Outcome {
     DownloadFailed,
     BadSignature,
     UnpackFailed,
+    // The signed archive holds another build than the feed announced, or one not newer than
+    // the installed copy (an older genuine archive served again).
+    WrongBuild,
     NotWritable,
     MoveFailed,      // the old copy is back in place
     Cancelled,
