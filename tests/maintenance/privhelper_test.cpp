@@ -121,6 +121,54 @@ TEST_F(PrivilegedHelper, CleaningBacksUpUnownedFontsAsTheUserAndTouchesNothingEl
     EXPECT_TRUE(report.contains("to \"System\"\n- truetype/dejavu/Unowned.ttf\n"));
 }
 
+// Folders of another unprivileged user hold fonts readable by all: one closed (0700), one
+// that may be searched but not listed (0711). The caller could neither read nor find them, so
+// they stay where they are and nothing of them reaches the caller's backup; the font of the
+// open folder beside them is backed up as ever.
+TEST_F(PrivilegedHelper, FontsTheCallerCouldNotReadStayAndNeverReachTheBackup)
+{
+    const uid_t stranger = nobody.pw_uid == 4242 ? 4243 : 4242;
+    const QString fonts = QStringLiteral("root/usr/local/share/fonts/");
+    tree.write(fonts + "closed/Hidden.ttf", "hidden");
+    tree.write(fonts + "closed/inner/Deeper.ttf", "deeper");
+    tree.link(tree.path("outside/secret.ttf"), fonts + "closed/Link.ttf");
+    tree.write(fonts + "unlisted/Known.ttf", "known");
+    tree.write(fonts + "open/Open.ttf", "open");
+    for (const auto &[folder, mode] : {std::pair{"closed", 0700}, std::pair{"unlisted", 0711},
+                                       std::pair{"open", 0755}}) {
+        const QString path = tree.path(fonts + folder);
+        ASSERT_EQ(QProcess::execute("chown", {"-hR", QString::number(stranger), path}), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    }
+    for (const char *file : {"closed/Hidden.ttf", "closed/inner/Deeper.ttf", "unlisted/Known.ttf"})
+        ASSERT_TRUE(QFileInfo(tree.path(fonts + file)).permissions() & QFile::ReadOther) << file;
+    tree.giveHomeTo(nobody.pw_uid, nobody.pw_gid);
+
+    const HelperResult result = runHelper({"101"}, env());
+    ASSERT_EQ(result.status, 5) << result.errors.constData();
+    for (const char *left : {"closed/Hidden.ttf", "closed/inner/Deeper.ttf", "closed/Link.ttf",
+                             "unlisted/Known.ttf"})
+        EXPECT_TRUE(result.errors.contains("not readable by nobody, left: "
+                                           + (tree.root() + "/usr/local/share/fonts/" + left).toUtf8()))
+            << left << "\n" << result.errors.constData();
+    EXPECT_EQ(tree.read(fonts + "closed/Hidden.ttf"), "hidden");
+    EXPECT_EQ(tree.read(fonts + "closed/inner/Deeper.ttf"), "deeper");
+    EXPECT_TRUE(QFileInfo(tree.path(fonts + "closed/Link.ttf")).isSymLink());
+    EXPECT_EQ(tree.read(fonts + "unlisted/Known.ttf"), "known");
+    EXPECT_FALSE(QFileInfo::exists(tree.path(fonts + "open/Open.ttf")));
+
+    const QString backup = QString::fromUtf8(result.output.trimmed());
+    ASSERT_TRUE(backup.startsWith(tree.home() + "/Desktop/FontsRemovedFromSystem ")) << backup.toStdString();
+    const auto backedUp = snapshot(backup);
+    EXPECT_EQ(backedUp.value(backup + "/All Users/open/Open.ttf"), "open");
+    for (auto it = backedUp.begin(); it != backedUp.end(); ++it) {
+        EXPECT_FALSE(it.key().contains("closed") || it.key().contains("unlisted")) << it.key().toStdString();
+        EXPECT_FALSE(it.value() == "hidden" || it.value() == "deeper" || it.value() == "known")
+            << it.key().toStdString();
+        EXPECT_EQ(ownerOf(it.key()), nobody.pw_uid) << it.key().toStdString();
+    }
+}
+
 TEST_F(PrivilegedHelper, SwappedInLinksAreNotFollowed)
 {
     // The desktop and the local font folder are links to folders elsewhere: the backup goes

@@ -156,6 +156,8 @@ struct Source
     std::string destination; // folder name in the backup
     bool onlyUnowned = false;
     Fd fd;
+    // The same folder as the invoking user reaches it: what is copied is read through it.
+    Fd userFd;
     std::vector<Entry> entries;
 };
 
@@ -193,13 +195,18 @@ Fd makeBackupFolder(const Config &config, const safefs::User &user, const std::s
 int cleanSystemFontFolders(const Config &config, const safefs::User &user)
 {
     Source sources[2];
-    sources[0] = {config.systemFontFolder, "System", true, Fd(), {}};
-    sources[1] = {config.localFontFolder, "All Users", false, Fd(), {}};
+    sources[0] = {config.systemFontFolder, "System", true, Fd(), Fd(), {}};
+    sources[1] = {config.localFontFolder, "All Users", false, Fd(), Fd(), {}};
     std::unordered_set<std::string> owned;
     const bool ownershipKnown = packageOwnedFontPaths(config, &owned);
     if (!ownershipKnown)
         std::fprintf(stderr, "typarium-privhelper: the package database cannot be read; "
                              "the system font folder is left alone\n");
+    // Everything in the home folder happens as the user, so it belongs to the user and no
+    // link the user planted there can point root anywhere.
+    safefs::UserSwitch identity(user);
+    auto becomeUser = [&] { return identity.toUser(); };
+    auto becomeRoot = [&] { return identity.toRoot(); };
     size_t total = 0;
     // Entries that stay although they are to go: the command then says so in its status.
     size_t left = 0;
@@ -212,30 +219,45 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
                 complain("cannot open", source.folder);
             continue;
         }
+        std::vector<Entry> candidates;
         for (Entry &entry : safefs::walkFiles(source.fd.get(), isGeneratedName)) {
             const std::string logical = config.logicalSystemFontFolder + "/" + entry.relativePath;
             if (source.onlyUnowned && owned.count(logical))
                 continue;
-            // Root reads what it backs up: a file others may not read stays, so that its
-            // bytes never reach the user's copy.
+            // A file others may not read stays, so that its bytes never reach a copy that
+            // others may read.
             if (!entry.isLink && !(entry.mode & S_IROTH)) {
                 std::fprintf(stderr, "typarium-privhelper: not readable by all, left: %s/%s\n",
                              source.folder.c_str(), entry.relativePath.c_str());
                 ++left;
                 continue;
             }
-            source.entries.push_back(std::move(entry));
+            candidates.push_back(std::move(entry));
+        }
+        // Nor does anything the user could not have found and read, as a file readable by all
+        // in a folder closed to the user: the user opens each folder and file, the kernel checks.
+        if (!becomeUser())
+            return NotPermitted;
+        source.userFd = safefs::openReachableDirectoryNoFollow(source.folder);
+        std::vector<bool> readable;
+        for (const Entry &entry : candidates)
+            readable.push_back(source.userFd.valid() && safefs::canReadEntry(source.userFd.get(), entry));
+        if (!becomeRoot())
+            return NotPermitted;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (readable[i]) {
+                source.entries.push_back(std::move(candidates[i]));
+                continue;
+            }
+            std::fprintf(stderr, "typarium-privhelper: not readable by %s, left: %s/%s\n",
+                         user.name.c_str(), source.folder.c_str(), candidates[i].relativePath.c_str());
+            ++left;
         }
         total += source.entries.size();
     }
     if (total == 0)
         return left == 0 ? Ok : RemoveFailed;
 
-    // Everything in the home folder happens as the user, so it belongs to the user and no
-    // link the user planted there can point root anywhere.
-    safefs::UserSwitch identity(user);
-    auto becomeUser = [&] { return identity.toUser(); };
-    auto becomeRoot = [&] { return identity.toRoot(); };
     const std::string date = timeText("%Y-%m-%d");
     std::string backupPath;
     if (!becomeUser())
@@ -261,7 +283,7 @@ int cleanSystemFontFolders(const Config &config, const safefs::User &user)
             if (!becomeRoot())
                 return NotPermitted;
             if (!target.valid()
-                || !safefs::copyEntryAt(source.fd.get(), entry, target.get(), name, becomeUser,
+                || !safefs::copyEntryAt(source.userFd.get(), entry, target.get(), name, becomeUser,
                                         becomeRoot)) {
                 complain("cannot back up", source.folder + "/" + entry.relativePath);
                 return BackupFailed;

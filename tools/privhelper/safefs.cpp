@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,6 +21,8 @@ namespace {
 // Deep enough for any font folder; stops a planted chain of folders from exhausting us.
 constexpr int kMaxDepth = 32;
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A folder only looked up through: search permission is all it needs.
+constexpr int kSearchFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::vector<std::string> components(const std::string &path)
 {
@@ -105,6 +108,23 @@ bool reopenEntry(int rootFd, const Entry &entry, Fd *folder, std::string *name)
     return true;
 }
 
+// The entry's file, opened for reading, when it is still the one that was listed.
+Fd openListedFile(int rootFd, const Entry &entry)
+{
+    Fd folder;
+    std::string name;
+    if (!reopenEntry(rootFd, entry, &folder, &name))
+        return Fd();
+    Fd file(openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!file.valid() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)
+        || st.st_dev != entry.device || st.st_ino != entry.inode) {
+        errno = errno ? errno : ESTALE;
+        return Fd();
+    }
+    return file;
+}
+
 } // namespace
 
 // Opens each component in turn without following links, making missing ones when asked.
@@ -143,6 +163,29 @@ Fd openDirectoryNoFollow(const std::string &absolutePath)
     if (!root.valid())
         return Fd();
     return openDirectoryAt(root.get(), absolutePath);
+}
+
+Fd openReachableDirectoryNoFollow(const std::string &absolutePath)
+{
+    const std::vector<std::string> parts = components(absolutePath);
+    if (absolutePath.empty() || absolutePath[0] != '/'
+        || std::find(parts.begin(), parts.end(), "..") != parts.end()) {
+        errno = EINVAL;
+        return Fd();
+    }
+    Fd current(open("/", parts.empty() ? kDirFlags : kSearchFlags));
+    for (size_t i = 0; i < parts.size() && current.valid(); ++i)
+        current = Fd(openat(current.get(), parts[i].c_str(), i + 1 < parts.size() ? kSearchFlags : kDirFlags));
+    return current;
+}
+
+bool canReadEntry(int rootFd, const Entry &entry)
+{
+    if (!entry.isLink)
+        return openListedFile(rootFd, entry).valid();
+    Fd folder;
+    std::string name;
+    return reopenEntry(rootFd, entry, &folder, &name);
 }
 
 bool listDirectory(int dirFd, std::vector<std::string> *names)
@@ -217,34 +260,25 @@ bool unlinkEntry(int rootFd, const Entry &entry)
 bool copyEntryAt(int sourceRoot, const Entry &entry, int destinationFd, const std::string &name,
                  const std::function<bool()> &becomeUser, const std::function<bool()> &becomeRoot)
 {
-    Fd folder;
-    std::string sourceName;
-    if (!reopenEntry(sourceRoot, entry, &folder, &sourceName))
-        return false;
-    if (entry.isLink) {
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length =
-            readlinkat(folder.get(), sourceName.c_str(), target.data(), target.size());
-        if (length < 0 || size_t(length) >= target.size())
-            return false;
-        target.resize(size_t(length));
-        if (!becomeUser())
-            return false;
-        const bool made = symlinkat(target.c_str(), destinationFd, name.c_str()) == 0;
-        return becomeRoot() && made;
-    }
-    Fd source(openat(folder.get(), sourceName.c_str(),
-                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (!source.valid() || fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode)
-        || st.st_dev != entry.device || st.st_ino != entry.inode) {
-        errno = errno ? errno : ESTALE;
-        return false;
-    }
+    // Read as the user as well: only what the user could read reaches the copy.
     if (!becomeUser())
         return false;
     bool ok = false;
-    {
+    if (entry.isLink) {
+        Fd folder;
+        std::string sourceName;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length =
+            reopenEntry(sourceRoot, entry, &folder, &sourceName)
+                ? readlinkat(folder.get(), sourceName.c_str(), target.data(), target.size())
+                : -1;
+        if (length >= 0 && size_t(length) < target.size()) {
+            target.resize(size_t(length));
+            ok = symlinkat(target.c_str(), destinationFd, name.c_str()) == 0;
+        }
+        return becomeRoot() && ok;
+    }
+    if (Fd source = openListedFile(sourceRoot, entry); source.valid()) {
         Fd target(openat(destinationFd, name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (target.valid()) {

@@ -38,6 +38,10 @@ bool listDirectory(int dirFd, std::vector<std::string> *names);
 Fd openDirectoryNoFollow(const std::string &absolutePath);
 // Opens a relative folder path ("a/b/c") below a folder, no links followed.
 Fd openDirectoryAt(int dirFd, const std::string &relativePath);
+// Opens an absolute folder path from "/" without following a link, looking up through the
+// folders above it (O_PATH) and opening the last for reading. Run as the invoking user, the
+// kernel checks that the user could reach every folder on the way and list the last one.
+Fd openReachableDirectoryNoFollow(const std::string &absolutePath);
 
 // One entry of a folder tree, as seen without following links.
 struct Entry
@@ -60,9 +64,14 @@ void splitPath(const std::string &relativePath, std::string *folder, std::string
 // Removes the entry when it is still the one that was listed. Errors set errno.
 bool unlinkEntry(int rootFd, const Entry &entry);
 
+// Whoever runs it can open every folder from `rootFd` down to the entry and, for a file, read
+// it; the entry must still be the one that was listed.
+bool canReadEntry(int rootFd, const Entry &entry);
+
 // Copies an entry (a file's bytes or a link's target) from below `sourceRoot` to
-// `name` in `destinationFd`, created new. The source is opened before the switch to
-// the invoking user (see UserSwitch) and written as that user.
+// `name` in `destinationFd`, created new. Read and written as the invoking user (see
+// UserSwitch): with a `sourceRoot` the user opened (openReachableDirectoryNoFollow), nothing reaches
+// the copy that the user could not read.
 bool copyEntryAt(int sourceRoot, const Entry &entry, int destinationFd, const std::string &name,
                  const std::function<bool()> &becomeUser, const std::function<bool()> &becomeRoot);
 
