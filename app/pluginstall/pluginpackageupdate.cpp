@@ -190,9 +190,25 @@ PluginPackageUpdate::Outcome PluginPackageUpdate::install(const Offer &offer, co
         return Outcome::UnpackFailed;
     }
     const QString arrived = unpacked + QStringLiteral("/PlugIns.bundle");
-    if (!ExternalPlugInsController(arrived).isValid() || PluginPackage::revision(arrived) != offer.revision) {
+    if (!ExternalPlugInsController(arrived).isValid()) {
         m_error = tr("The download holds no plug-ins package of revision %1.").arg(offer.revision);
         return Outcome::UnpackFailed;
+    }
+    // An older package is signed all the same: only its own revision tells it apart.
+    const int arrivedRevision = PluginPackage::revision(arrived);
+    if (arrivedRevision <= m_revision) {
+        m_error = tr("The download holds the plug-ins of revision %1, which is not newer than the "
+                     "revision %2 in use.")
+                      .arg(arrivedRevision)
+                      .arg(m_revision);
+        return Outcome::WrongRevision;
+    }
+    if (arrivedRevision != offer.revision) {
+        m_error = tr("The download holds the plug-ins of revision %1, not revision %2 that the update "
+                     "server offered.")
+                      .arg(arrivedRevision)
+                      .arg(offer.revision);
+        return Outcome::WrongRevision;
     }
 
     // The previous copy steps aside and comes back when the new one cannot move in.

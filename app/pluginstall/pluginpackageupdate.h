@@ -29,7 +29,8 @@ public:
         NoKey,           // the package in use carries no key to check a download with
         DownloadFailed,
         BadSignature,
-        UnpackFailed,    // damaged, or holds no package of the offered revision
+        UnpackFailed,    // damaged, or holds no plug-ins package
+        WrongRevision,   // a signed package of another revision than offered, or not newer
         NotWritable,     // the user's folder cannot take the package
         Cancelled,       // the user stopped the download
     };

@@ -253,6 +253,13 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
     makePackage(staging.filePath(QStringLiteral("PlugIns.bundle")), 3, key.publicKey(), QStringLiteral("9.9.9"));
     const QByteArray archive = tarOf(staging.path(), QStringLiteral("PlugIns.bundle"));
     ASSERT_GT(archive.size(), 1000);
+    // Genuine packages of other revisions: an older one, signed as it was when it was new, and
+    // one the feed does not offer.
+    QTemporaryDir otherStaging;
+    makePackage(otherStaging.filePath(QStringLiteral("1/PlugIns.bundle")), 1, key.publicKey(), QStringLiteral("0.9.0"));
+    makePackage(otherStaging.filePath(QStringLiteral("4/PlugIns.bundle")), 4, key.publicKey(), QStringLiteral("9.9.10"));
+    const QByteArray olderArchive = tarOf(otherStaging.filePath(QStringLiteral("1")), QStringLiteral("PlugIns.bundle"));
+    const QByteArray otherArchive = tarOf(otherStaging.filePath(QStringLiteral("4")), QStringLiteral("PlugIns.bundle"));
     server.setFile(QStringLiteral("plugins-4/appcast-small.xml"),
                    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Plug-ins</title>"
                    "<item><title>9.9.9</title><enclosure url=\"packages/plugins-3.tar.gz\" version=\"3\" "
@@ -273,8 +280,8 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
         QPushButton *check = view->checkForUpdatesButton();
         ASSERT_TRUE(check->isEnabled());
 
-        // Refused before anything of it is unpacked, or found damaged while unpacking: the
-        // user's copy stays as it was and nothing is left beside it.
+        // Refused before anything of it is unpacked, or found damaged or of another revision
+        // once unpacked: the user's copy stays as it was and nothing is left beside it.
         const struct
         {
             const char *name;
@@ -285,6 +292,10 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
             {"signed by another key", archive, SigningKey().sign(archive), "signature is not valid"},
             {"altered after signing", archive + "x", key.sign(archive), "signature is not valid"},
             {"truncated", archive.left(archive.size() / 2), key.sign(archive.left(archive.size() / 2)), "damaged"},
+            {"an older package served for the offered one", olderArchive, key.sign(olderArchive),
+             "holds the plug-ins of revision 1, which is not newer than the revision 2 in use"},
+            {"another revision than the offered one", otherArchive, key.sign(otherArchive),
+             "holds the plug-ins of revision 4, not revision 3 that the update server offered"},
         };
         for (const auto &failure : failures) {
             SCOPED_TRACE(failure.name);
