@@ -1,5 +1,6 @@
 #include "additions/fileadditions.h"
 
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "fontfile/resourcefork.h"
@@ -112,14 +113,16 @@ void copyExtendedAttributes(int from, int to)
 
 bool copyFile(const QString &source, const QString &target, QString *error)
 {
-    const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
-    const int in = open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    // Only a regular file's bytes can be copied: a FIFO would wait, a device never end.
+    fontfile::RegularFile opened(QFile::encodeName(source).toStdString());
+    if (!opened.isOpen()) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(source, errnoText(errno));
+            *error = QStringLiteral("%1: %2").arg(
+                source, refusalReason(opened.refusal(), opened.errorNumber()));
         return false;
     }
+    const int in = opened.release();
     struct stat st;
     fstat(in, &st);
     const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -206,15 +209,61 @@ bool copyTree(const QString &source, const QString &target, QString *error)
 
 } // namespace
 
+// --- Opening outside files ---
+
+bool openRegularFile(QFile &file, const QString &path, QString *reason)
+{
+    fontfile::RegularFile opened(QFile::encodeName(path).toStdString());
+    if (!opened.isOpen()) {
+        if (reason)
+            *reason = refusalReason(opened.refusal(), opened.errorNumber());
+        return false;
+    }
+    file.setFileName(path);
+    const int fd = opened.release();
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString refusalReason(fontfile::FileRefusal refusal, int errorNumber)
+{
+    using fontfile::FileRefusal;
+    switch (refusal) {
+    case FileRefusal::None:
+        return QString();
+    case FileRefusal::CannotOpen:
+        return fillPlaceholders(localizedString("It cannot be opened: %@."),
+                                {errnoText(errorNumber ? errorNumber : EIO)});
+    case FileRefusal::Directory:
+        return localizedString("It is a folder, not a file.");
+    case FileRefusal::NamedPipe:
+        return localizedString("It is a named pipe (FIFO), not a regular file.");
+    case FileRefusal::Socket:
+        return localizedString("It is a socket, not a regular file.");
+    case FileRefusal::Device:
+        return localizedString("It is a device, not a regular file.");
+    case FileRefusal::SymbolicLink:
+        return localizedString("It is a symbolic link, which is not followed here.");
+    case FileRefusal::OtherKind:
+        break;
+    }
+    return localizedString("It is not a regular file.");
+}
+
 // --- Comparing and listing ---
 
 bool compareFile(const QString &path, const QString &otherPath)
 {
     if (path == otherPath)
         return true;
-    QFile first(path);
-    QFile second(otherPath);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+    QFile first;
+    QFile second;
+    if (!openRegularFile(first, path) || !openRegularFile(second, otherPath))
         return false;
     struct stat a, b;
     qint64 chunk = kDefaultChunk;
