@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -111,6 +112,74 @@ void copyExtendedAttributes(int from, int to)
     }
 }
 
+// Copies what one read-write loop reads from `in` to `out` from the current positions, up
+// to `end` or the end of the file; the position reached, or -1 on failure.
+off_t copyUpTo(int in, int out, off_t from, off_t end, QByteArray &buffer, int *failure)
+{
+    off_t position = from;
+    while (position < end) {
+        const ssize_t got = read(in, buffer.data(), size_t(qMin<off_t>(buffer.size(), end - position)));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            *failure = errno;
+            return -1;
+        }
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t w = write(out, buffer.constData() + written, size_t(got - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                *failure = errno;
+                return -1;
+            }
+            written += w;
+        }
+        position += got;
+    }
+    return position;
+}
+
+// The bytes of `in` into the empty `out`. Only the data of a sparse file is copied and its
+// holes stay holes: a file of 4 GB that holds a few KB costs neither time nor room.
+bool copyData(int in, int out, int *failure)
+{
+    QByteArray buffer(1 << 16, '\0');
+    constexpr off_t kToTheEnd = std::numeric_limits<off_t>::max();
+    off_t position = 0;
+    for (;;) {
+        off_t data = lseek(in, position, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole up to the end
+        off_t hole = data < 0 ? kToTheEnd : lseek(in, data, SEEK_HOLE);
+        if (data < 0)
+            data = position; // no holes on this file system: everything is data
+        if (hole < 0)
+            hole = kToTheEnd;
+        if (lseek(in, data, SEEK_SET) < 0 || lseek(out, data, SEEK_SET) < 0) {
+            *failure = errno;
+            return false;
+        }
+        const off_t reached = copyUpTo(in, out, data, hole, buffer, failure);
+        if (reached < 0)
+            return false;
+        // Done at the end of the file; short of the hole when it shrank meanwhile.
+        if (hole == kToTheEnd || reached < hole)
+            break;
+        position = hole;
+    }
+    // A file that ends in a hole gets its size here.
+    const off_t size = lseek(in, 0, SEEK_END);
+    if (size < 0 || ftruncate(out, size) != 0) {
+        *failure = errno;
+        return false;
+    }
+    return true;
+}
+
 bool copyFile(const QString &source, const QString &target, QString *error)
 {
     const QByteArray to = QFile::encodeName(target);
@@ -133,35 +202,8 @@ bool copyFile(const QString &source, const QString &target, QString *error)
         close(in);
         return false;
     }
-    bool ok = true;
     int failure = 0;
-    QByteArray buffer(1 << 16, '\0');
-    for (;;) {
-        const ssize_t got = read(in, buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            failure = errno;
-            break;
-        }
-        ssize_t written = 0;
-        while (written < got) {
-            const ssize_t w = write(out, buffer.constData() + written, got - written);
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                failure = errno;
-                break;
-            }
-            written += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = copyData(in, out, &failure);
     if (ok) {
         copyExtendedAttributes(in, out);
         fchmod(out, st.st_mode & 07777);

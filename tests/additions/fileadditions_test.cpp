@@ -228,6 +228,31 @@ TEST(FileAdditions, CopyKeepsExtendedAttributesAndRefusesToOverwrite)
     EXPECT_TRUE(QFile::exists(source));
 }
 
+// A sparse file is copied with its holes: its data where it was, its size, and little room
+// taken, however large it claims to be.
+TEST(FileAdditions, CopyKeepsTheHolesOfASparseFile)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("sparse.ttf"), target = dir.filePath("copy.ttf");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("head");
+    ASSERT_TRUE(file.seek(qint64(2) << 30));
+    file.write("middle");
+    ASSERT_TRUE(file.resize(qint64(4) << 30));
+    file.close();
+    ASSERT_TRUE(copyItemAtPath(source, target));
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.size(), qint64(4) << 30);
+    EXPECT_EQ(copy.read(4), "head");
+    ASSERT_TRUE(copy.seek((qint64(2) << 30) - 2));
+    EXPECT_EQ(copy.read(10), QByteArray("\0\0middle\0\0", 10));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_LT(qint64(st.st_blocks) * 512, qint64(16) << 20);
+}
+
 TEST(FindingFontFiles, FlatListByExtensionTypeCodeAndMetadata)
 {
     QTemporaryDir dir;
