@@ -45,6 +45,40 @@ const char *const kNoFontsAtAll =
     "The selected files or folders did not contain any Mac OS X compatible fonts or you do "
     "not have permission to read them.";
 
+// What tables claimed beyond what such a table can hold, and what became of them.
+QString oversizedTablesText(const std::vector<PureContainer::OversizedTable> &tables)
+{
+    QStringList parts;
+    for (const PureContainer::OversizedTable &table : tables) {
+        const char tag[5] = {char(table.tag >> 24), char(table.tag >> 16), char(table.tag >> 8),
+                             char(table.tag), 0};
+        parts.append(fillPlaceholders(
+            localizedString(table.cut ? "Its \u201C%@\u201D table claims %@, more than such a "
+                                        "table can hold; only what such a table can use was read."
+                                      : "Its \u201C%@\u201D table claims %@, more than such a "
+                                        "table can hold; it was left out."),
+            {QString::fromLatin1(tag).trimmed(), sizeStringForBytes(table.claimedLength)}));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// Why a file gave no font, in the user's words.
+QString unreadableReason(const PureFontController::ReadNotes &notes)
+{
+    if (notes.refusal != fontfile::FileRefusal::None)
+        return FileManager::refusalReason(notes.refusal, notes.errorNumber);
+    if (!notes.oversizedTables.empty())
+        return oversizedTablesText(notes.oversizedTables);
+    return localizedString("It is not a font file, or the font is damaged.");
+}
+
+// Metadata files of the selection that could not be read: in the report with the others.
+void reportPassedOver(const FileManager::PassedOverFiles &passedOver, FontImportReportInfo &info)
+{
+    for (const FileManager::PassedOverFile &file : passedOver)
+        info.addUnreadable(file.path, file.reason);
+}
+
 // The main window when nobody else receives the progress.
 class DefaultMainWindowTarget final : public ImportUpdateTarget
 {
@@ -238,14 +272,14 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
     }
 
     const std::string encodedPath = QFile::encodeName(path).toStdString();
+    PureFontController::ReadNotes notes;
     const std::unique_ptr<PureContainer> pure = PureFontController::sharedController()
-        .pureContainerForPath(encodedPath, formatFilter);
+        .pureContainerForPath(encodedPath, formatFilter, &notes);
     if (!pure) {
-        // The report names the files that are no readable fonts; those the format filter
-        // left out are not among them.
-        if (importReportInfo
-            && !(formatFilter && PureFontController::sharedController().pureContainerForPath(encodedPath, nullptr)))
-            importReportInfo->addUnreadable(path);
+        // The report names the files that are no readable fonts, and why; those the format
+        // filter left out are not among them.
+        if (importReportInfo && !notes.filteredOut)
+            importReportInfo->addUnreadable(path, unreadableReason(notes));
         return {};
     }
     const FontContainerPtr container = FontContainer::containerWithPureContainer(*pure, false, false);
@@ -265,8 +299,11 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
     else
         writeSearchMetadataFile(*container);
     _addContainerToGlobalVariables(container);
-    if (importReportInfo)
+    if (importReportInfo) {
         importReportInfo->addToImportedRegularly(*container);
+        if (!notes.oversizedTables.empty())
+            importReportInfo->addDamaged(path, oversizedTablesText(notes.oversizedTables));
+    }
     return container;
 }
 
@@ -392,7 +429,8 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     const std::shared_ptr<FontSet> receivingSet = newSet ? newSet : asSet(target);
 
     EngineBridge::onMainThread([&] { run.target->startImportingSomeFonts(); });
-    const QStringList files = FileManager::fullFontPathsInFolders(args.folders);
+    FileManager::PassedOverFiles passedOver;
+    const QStringList files = FileManager::fullFontPathsInFolders(args.folders, &passedOver);
     if (files.isEmpty()) {
         EngineBridge::informationalAlertPanelFromThread(
             localizedString(kNoFontsTitle),
@@ -411,6 +449,7 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     _clearLastImported();
     db.executeSqlQuery(QStringLiteral("DELETE FROM lastImported;"));
     run.info = std::make_shared<FontImportReportInfo>();
+    reportPassedOver(passedOver, *run.info);
     EngineBridge::onMainThread([&] { mainWindow->setFontImportReportInfo(run.info); });
     if (collectionImport || defaults.boolForKey(QStringLiteral("activateWhileImporting")))
         run.activation.emplace(defaults.integerForKey(QStringLiteral("activationStyle")) == 0);
@@ -510,8 +549,10 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
         && MigrationTool::sharedController().isMigratableFile(args.folders.first()))
         structure = MigrationTool::sharedController().folderStructureWithFontPathsForFilesInMigratableFile(
             args.folders.first(), &numberOfFiles);
+    FileManager::PassedOverFiles passedOver;
     if (structure.isEmpty())
-        structure = FileManager::folderStructureWithFontPathsForFiles(args.folders, &numberOfFiles);
+        structure = FileManager::folderStructureWithFontPathsForFiles(args.folders, &numberOfFiles,
+                                                                      &passedOver);
     if (structure.isEmpty()) {
         const QString text = localizedString(kNoFontsWithFilter);
         EngineBridge::postDesktopNotice(localizedString("Import Finished"), text);
@@ -528,6 +569,7 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     _clearLastImported();
     db.executeSqlQuery(QStringLiteral("DELETE FROM lastImported;"));
     run.info = std::make_shared<FontImportReportInfo>();
+    reportPassedOver(passedOver, *run.info);
     EngineBridge::onMainThread([&] { mainWindow->setFontImportReportInfo(run.info); });
     if (defaults.boolForKey(QStringLiteral("activateWhileImporting")))
         run.activation.emplace(defaults.integerForKey(QStringLiteral("activationStyle")) == 0);

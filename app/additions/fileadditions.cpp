@@ -1,5 +1,6 @@
 #include "additions/fileadditions.h"
 
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "fontfile/resourcefork.h"
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -110,16 +112,86 @@ void copyExtendedAttributes(int from, int to)
     }
 }
 
-bool copyFile(const QString &source, const QString &target, QString *error)
+// Copies what one read-write loop reads from `in` to `out` from the current positions, up
+// to `end` or the end of the file; the position reached, or -1 on failure.
+off_t copyUpTo(int in, int out, off_t from, off_t end, QByteArray &buffer, int *failure)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    const int in = open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(source, errnoText(errno));
+    off_t position = from;
+    while (position < end) {
+        const ssize_t got = read(in, buffer.data(), size_t(qMin<off_t>(buffer.size(), end - position)));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            *failure = errno;
+            return -1;
+        }
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t w = write(out, buffer.constData() + written, size_t(got - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                *failure = errno;
+                return -1;
+            }
+            written += w;
+        }
+        position += got;
+    }
+    return position;
+}
+
+// The bytes of `in` into the empty `out`. Only the data of a sparse file is copied and its
+// holes stay holes: a file of 4 GB that holds a few KB costs neither time nor room.
+bool copyData(int in, int out, int *failure)
+{
+    QByteArray buffer(1 << 16, '\0');
+    constexpr off_t kToTheEnd = std::numeric_limits<off_t>::max();
+    off_t position = 0;
+    for (;;) {
+        off_t data = lseek(in, position, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole up to the end
+        off_t hole = data < 0 ? kToTheEnd : lseek(in, data, SEEK_HOLE);
+        if (data < 0)
+            data = position; // no holes on this file system: everything is data
+        if (hole < 0)
+            hole = kToTheEnd;
+        if (lseek(in, data, SEEK_SET) < 0 || lseek(out, data, SEEK_SET) < 0) {
+            *failure = errno;
+            return false;
+        }
+        const off_t reached = copyUpTo(in, out, data, hole, buffer, failure);
+        if (reached < 0)
+            return false;
+        // Done at the end of the file; short of the hole when it shrank meanwhile.
+        if (hole == kToTheEnd || reached < hole)
+            break;
+        position = hole;
+    }
+    // A file that ends in a hole gets its size here.
+    const off_t size = lseek(in, 0, SEEK_END);
+    if (size < 0 || ftruncate(out, size) != 0) {
+        *failure = errno;
         return false;
     }
+    return true;
+}
+
+bool copyFile(const QString &source, const QString &target, QString *error)
+{
+    const QByteArray to = QFile::encodeName(target);
+    // Only a regular file's bytes can be copied: a FIFO would wait, a device never end.
+    fontfile::RegularFile opened(QFile::encodeName(source).toStdString());
+    if (!opened.isOpen()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(
+                source, refusalReason(opened.refusal(), opened.errorNumber()));
+        return false;
+    }
+    const int in = opened.release();
     struct stat st;
     fstat(in, &st);
     const int out = open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -130,35 +202,8 @@ bool copyFile(const QString &source, const QString &target, QString *error)
         close(in);
         return false;
     }
-    bool ok = true;
     int failure = 0;
-    QByteArray buffer(1 << 16, '\0');
-    for (;;) {
-        const ssize_t got = read(in, buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            failure = errno;
-            break;
-        }
-        ssize_t written = 0;
-        while (written < got) {
-            const ssize_t w = write(out, buffer.constData() + written, got - written);
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                failure = errno;
-                break;
-            }
-            written += w;
-        }
-        if (!ok)
-            break;
-    }
+    bool ok = copyData(in, out, &failure);
     if (ok) {
         copyExtendedAttributes(in, out);
         fchmod(out, st.st_mode & 07777);
@@ -206,15 +251,61 @@ bool copyTree(const QString &source, const QString &target, QString *error)
 
 } // namespace
 
+// --- Opening outside files ---
+
+bool openRegularFile(QFile &file, const QString &path, QString *reason)
+{
+    fontfile::RegularFile opened(QFile::encodeName(path).toStdString());
+    if (!opened.isOpen()) {
+        if (reason)
+            *reason = refusalReason(opened.refusal(), opened.errorNumber());
+        return false;
+    }
+    file.setFileName(path);
+    const int fd = opened.release();
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString refusalReason(fontfile::FileRefusal refusal, int errorNumber)
+{
+    using fontfile::FileRefusal;
+    switch (refusal) {
+    case FileRefusal::None:
+        return QString();
+    case FileRefusal::CannotOpen:
+        return fillPlaceholders(localizedString("It cannot be opened: %@."),
+                                {errnoText(errorNumber ? errorNumber : EIO)});
+    case FileRefusal::Directory:
+        return localizedString("It is a folder, not a file.");
+    case FileRefusal::NamedPipe:
+        return localizedString("It is a named pipe (FIFO), not a regular file.");
+    case FileRefusal::Socket:
+        return localizedString("It is a socket, not a regular file.");
+    case FileRefusal::Device:
+        return localizedString("It is a device, not a regular file.");
+    case FileRefusal::SymbolicLink:
+        return localizedString("It is a symbolic link, which is not followed here.");
+    case FileRefusal::OtherKind:
+        break;
+    }
+    return localizedString("It is not a regular file.");
+}
+
 // --- Comparing and listing ---
 
 bool compareFile(const QString &path, const QString &otherPath)
 {
     if (path == otherPath)
         return true;
-    QFile first(path);
-    QFile second(otherPath);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+    QFile first;
+    QFile second;
+    if (!openRegularFile(first, path) || !openRegularFile(second, otherPath))
         return false;
     struct stat a, b;
     qint64 chunk = kDefaultChunk;

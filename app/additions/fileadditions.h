@@ -1,8 +1,13 @@
 #pragma once
 
+#include "fontfile/regularfile.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+class QFile;
 
 // File-system operations used throughout the application: comparing files, unique names,
 // removing emptied folders, display names, and finding font files in a selection.
@@ -12,6 +17,15 @@
 // and custom folder icons do not exist, and no application registry answers for classic
 // creator codes.
 namespace FileManager {
+
+// --- Opening outside files ---
+
+// Opens an outside file (a font, a companion of one, a file chosen for import) for reading,
+// only when it is a regular file: a FIFO, device or socket is refused without waiting on it
+// (fontfile::RegularFile). False, with the reason in the user's words, when it is refused.
+bool openRegularFile(QFile &file, const QString &path, QString *reason = nullptr);
+// Why a file was not opened, in the user's words ("It is a named pipe (FIFO), ...").
+QString refusalReason(fontfile::FileRefusal refusal, int errorNumber);
 
 // --- Comparing and listing ---
 
@@ -105,20 +119,35 @@ bool removeItemAtPath(const QString &path, QString *error = nullptr);
 
 // --- Finding font files ---
 
+// A file of a selection that stood for a font file but could not be looked at (a metadata
+// file that is a FIFO), with the reason in the user's words.
+struct PassedOverFile
+{
+    QString path;
+    QString reason;
+};
+using PassedOverFiles = QList<PassedOverFile>;
+
 // Lower-cased extensions that make a file a font file.
 const QStringList &fontFileExtensions();
 // Appends the path, or the font file a "tpxfont" metadata file names, when it is a font file.
 void __addPossibleFontPath(const QString &path, QStringList &array,
-                           const QStringList &validExtensions);
-// Every font file in or below the given files and folders.
-QStringList fullFontPathsInFolders(const QStringList &paths);
+                           const QStringList &validExtensions,
+                           PassedOverFiles *passedOver = nullptr);
+
+// Every font file in or below the given files and folders; those passed over are appended
+// to `passedOver` when given.
+QStringList fullFontPathsInFolders(const QStringList &paths,
+                                   PassedOverFiles *passedOver = nullptr);
 // The tree of the selection: {"TITLE", "CONTENT", "SUB_ITEMS"}; an empty map when no font
 // file was found. `numberOfFilesToImport` grows by the number of font files in the tree.
 QVariantMap folderStructureWithFontPathsForFiles(const QStringList &paths,
-                                                 int *numberOfFilesToImport);
+                                                 int *numberOfFilesToImport,
+                                                 PassedOverFiles *passedOver = nullptr);
 QVariantMap _folderStructureWithFontPathsForDirectoryURL(const QString &folder,
                                                          int *numberOfFilesToImport,
-                                                         const QStringList &validExtensions);
+                                                         const QStringList &validExtensions,
+                                                         PassedOverFiles *passedOver = nullptr);
 // The font file that a Mac PostScript outline file or a metadata file stands for; empty
 // when none.
 QString resolveFontpathIfLWFNOrTpxfont(const QString &path);

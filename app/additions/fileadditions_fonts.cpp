@@ -24,6 +24,8 @@ const QString kMetadataExtension = QStringLiteral("tpxfont");
 const QString kMetadataPathKey = QStringLiteral("com_velmora_Typarium_PATH");
 // Metadata files pointing at metadata files are followed at most this deep.
 constexpr int kMaxMetadataChain = 16;
+// A metadata file is a small property list; what lies beyond this is not read.
+constexpr qint64 kMaxMetadataFileSize = 1 << 20;
 
 bool isFontFileType(quint32 type)
 {
@@ -36,17 +38,20 @@ bool isSidecar(const QString &path)
     return ResourceForkSource::isSidecarFile(QFile::encodeName(path).toStdString());
 }
 
-QString metadataTarget(const QString &path)
+// The font file a metadata file names; empty, with the reason when one is asked for, when
+// the metadata file cannot be read.
+QString metadataTarget(const QString &path, QString *reason = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path, reason))
         return {};
-    const QVariant plist = UserDefaults::propertyListFromData(file.read(1 << 20));
+    const QVariant plist = UserDefaults::propertyListFromData(file.read(kMaxMetadataFileSize));
     return plist.toMap().value(kMetadataPathKey).toString();
 }
 
 void addPossibleFontPath(const QString &path, QStringList &array,
-                         const QStringList &validExtensions, QSet<QString> &followed)
+                         const QStringList &validExtensions, QSet<QString> &followed,
+                         PassedOverFiles *passedOver)
 {
     if (path.isEmpty() || isSidecar(path))
         return;
@@ -60,9 +65,12 @@ void addPossibleFontPath(const QString &path, QStringList &array,
         if (followed.contains(path) || followed.size() >= kMaxMetadataChain)
             return;
         followed.insert(path);
-        const QString target = metadataTarget(path);
+        QString reason;
+        const QString target = metadataTarget(path, &reason);
+        if (!reason.isEmpty() && passedOver)
+            passedOver->append({path, reason});
         if (!target.isEmpty() && QFileInfo::exists(target))
-            addPossibleFontPath(target, array, validExtensions, followed);
+            addPossibleFontPath(target, array, validExtensions, followed, passedOver);
         return;
     }
     if (QFileInfo(path).isFile() && isFontFileType(fileTypeForPath(path)))
@@ -79,13 +87,13 @@ const QStringList &fontFileExtensions()
 }
 
 void __addPossibleFontPath(const QString &path, QStringList &array,
-                           const QStringList &validExtensions)
+                           const QStringList &validExtensions, PassedOverFiles *passedOver)
 {
     QSet<QString> followed;
-    addPossibleFontPath(path, array, validExtensions, followed);
+    addPossibleFontPath(path, array, validExtensions, followed, passedOver);
 }
 
-QStringList fullFontPathsInFolders(const QStringList &paths)
+QStringList fullFontPathsInFolders(const QStringList &paths, PassedOverFiles *passedOver)
 {
     QStringList result;
     const QStringList &extensions = fontFileExtensions();
@@ -94,21 +102,22 @@ QStringList fullFontPathsInFolders(const QStringList &paths)
         if (!info.exists())
             continue;
         if (!info.isDir()) {
-            __addPossibleFontPath(path, result, extensions);
+            __addPossibleFontPath(path, result, extensions, passedOver);
             continue;
         }
         QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System
                             | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
-            __addPossibleFontPath(it.next(), result, extensions);
+            __addPossibleFontPath(it.next(), result, extensions, passedOver);
     }
     return result;
 }
 
 QVariantMap _folderStructureWithFontPathsForDirectoryURL(const QString &folder,
                                                          int *numberOfFilesToImport,
-                                                         const QStringList &validExtensions)
+                                                         const QStringList &validExtensions,
+                                                         PassedOverFiles *passedOver)
 {
     QVariantList subItems;
     QStringList content;
@@ -117,11 +126,11 @@ QVariantMap _folderStructureWithFontPathsForDirectoryURL(const QString &folder,
     for (const QFileInfo &child : children) {
         if (child.isDir() && !child.isSymLink()) {
             const QVariantMap node = _folderStructureWithFontPathsForDirectoryURL(
-                child.filePath(), numberOfFilesToImport, validExtensions);
+                child.filePath(), numberOfFilesToImport, validExtensions, passedOver);
             if (!node.isEmpty())
                 subItems.append(node);
         } else {
-            __addPossibleFontPath(child.filePath(), content, validExtensions);
+            __addPossibleFontPath(child.filePath(), content, validExtensions, passedOver);
         }
     }
     if (subItems.isEmpty() && content.isEmpty())
@@ -135,7 +144,8 @@ QVariantMap _folderStructureWithFontPathsForDirectoryURL(const QString &folder,
 }
 
 QVariantMap folderStructureWithFontPathsForFiles(const QStringList &paths,
-                                                 int *numberOfFilesToImport)
+                                                 int *numberOfFilesToImport,
+                                                 PassedOverFiles *passedOver)
 {
     const QStringList &extensions = fontFileExtensions();
     QVariantList subItems;
@@ -146,11 +156,11 @@ QVariantMap folderStructureWithFontPathsForFiles(const QStringList &paths,
             continue;
         if (info.isDir()) {
             const QVariantMap node = _folderStructureWithFontPathsForDirectoryURL(
-                path, numberOfFilesToImport, extensions);
+                path, numberOfFilesToImport, extensions, passedOver);
             if (!node.isEmpty())
                 subItems.append(node);
         } else {
-            __addPossibleFontPath(path, content, extensions);
+            __addPossibleFontPath(path, content, extensions, passedOver);
         }
     }
     if (subItems.isEmpty() && content.isEmpty())
@@ -189,11 +199,8 @@ QString resolveFontpathIfLWFNOrTpxfont(const QString &path)
 
 bool isZipFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
     return file.read(4) == QByteArray("PK\x03\x04", 4);
 }

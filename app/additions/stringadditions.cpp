@@ -1,5 +1,6 @@
 #include "additions/stringadditions.h"
 
+#include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "platform/paths.h"
 #include "additions/userdefaults.h"
@@ -593,8 +594,8 @@ bool getFileRef(const QString &path, FileRef *ref)
 
 quint32 fileTypeForPath(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!FileManager::openRegularFile(file, path))
         return 0;
     const QByteArray head = file.read(4);
     if (head.size() < 2)

@@ -4,6 +4,7 @@
 #include "documents/pdffonts.h"
 #include "documents/textdocuments.h"
 #include "documents/xmpfonts.h"
+#include "fontfile/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,31 +47,24 @@ class DocumentFile
 {
 public:
     DocumentFile(const QString &path, qint64 cap)
+        : m_file(QFile::encodeName(path).toStdString())
     {
-        m_fd = ::open(QFile::encodeName(path).constData(),
-                      O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (m_fd < 0) {
-            m_error = tr("The document cannot be read: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        if (m_file.refusal() == fontfile::FileRefusal::CannotOpen) {
+            m_error = tr("The document cannot be read: %1")
+                          .arg(QString::fromLocal8Bit(strerror(m_file.errorNumber())));
             return;
         }
-        struct stat status = {};
-        if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (!m_file.isOpen()) {
             m_error = tr("The document is not a regular file.");
             return;
         }
-        m_size = status.st_size;
+        m_size = qint64(m_file.size());
         if (m_size > cap) {
             m_error = tr("The document is larger than %1 MB.").arg(cap >> 20);
             return;
         }
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         if (sizeTakenHook())
             sizeTakenHook()(path);
-    }
-    ~DocumentFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
     DocumentFile(const DocumentFile &) = delete;
     DocumentFile &operator=(const DocumentFile &) = delete;
@@ -79,7 +73,7 @@ public:
     const QString &error() const { return m_error; }
     qint64 size() const { return m_size; }
     // Hands the descriptor over to the caller.
-    int release() { return std::exchange(m_fd, -1); }
+    int release() { return m_file.release(); }
 
     // The bytes, copied rather than mapped, so that a file cut short while it is read cannot
     // fault; one cut short is refused rather than examined in part, and one that grows is read
@@ -93,7 +87,8 @@ public:
                 m_error = tr("The scan was cancelled.");
                 return std::nullopt;
             }
-            const ssize_t n = ::read(m_fd, data.data() + done, size_t(qMin(m_size - done, qint64(4) << 20)));
+            const ssize_t n = ::read(m_file.descriptor(), data.data() + done,
+                                     size_t(qMin(m_size - done, qint64(4) << 20)));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -110,7 +105,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    fontfile::RegularFile m_file;
     qint64 m_size = 0;
     QString m_error;
 };

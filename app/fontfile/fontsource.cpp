@@ -1,10 +1,6 @@
 #include "fontfile/fontsource.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fontfile {
 
@@ -32,43 +28,9 @@ bool FontSource::readBytes(uint64_t offset, uint64_t length, TableBuffer &out) c
     return readRange(*this, offset, length, out);
 }
 
-FontFile::FontFile(const std::string &path)
-{
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        return;
-    struct stat info {};
-    // Only regular files: a FIFO or device would block or never end.
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
-    }
-    m_size = uint64_t(info.st_size);
-}
-
-FontFile::~FontFile()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 bool FontFile::readAt(uint64_t offset, void *out, size_t length) const
 {
-    if (m_fd < 0 || !rangeFits(offset, length, m_size))
-        return false;
-    auto *target = static_cast<uint8_t *>(out);
-    while (length > 0) {
-        const ssize_t got = ::pread(m_fd, target, length, off_t(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false; // the file shrank or cannot be read
-        target += got;
-        offset += uint64_t(got);
-        length -= size_t(got);
-    }
-    return true;
+    return rangeFits(offset, length, size()) && m_file.readAt(offset, out, length);
 }
 
 bool MemorySource::readAt(uint64_t offset, void *out, size_t length) const

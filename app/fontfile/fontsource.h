@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fontfile/bytereader.h"
+#include "fontfile/regularfile.h"
 
 namespace fontfile {
 
@@ -27,22 +28,22 @@ public:
     bool readBytes(uint64_t offset, uint64_t length, TableBuffer &out) const;
 };
 
-// A font file opened for reading; closed by the destructor.
+// A font file opened for reading (only a regular file: see RegularFile); closed by the
+// destructor.
 class FontFile final : public FontSource
 {
 public:
-    explicit FontFile(const std::string &path);
-    ~FontFile() override;
-    FontFile(const FontFile &) = delete;
-    FontFile &operator=(const FontFile &) = delete;
+    explicit FontFile(const std::string &path) : m_file(path) {}
 
-    bool isOpen() const { return m_fd >= 0; }
-    uint64_t size() const override { return m_size; }
+    bool isOpen() const { return m_file.isOpen(); }
+    // Why it is not open.
+    FileRefusal refusal() const { return m_file.refusal(); }
+    int errorNumber() const { return m_file.errorNumber(); }
+    uint64_t size() const override { return m_file.size(); }
     bool readAt(uint64_t offset, void *out, size_t length) const override;
 
 private:
-    int m_fd = -1;
-    uint64_t m_size = 0;
+    RegularFile m_file;
 };
 
 // Bytes in memory that the caller keeps alive while they are read.

@@ -1,6 +1,9 @@
 #include "fontfile/formatbytes.h"
 
+#include "fontfile/regularfile.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,8 +12,14 @@
 namespace formatbytes {
 
 File::File(const std::string &path)
-    : m_file(std::fopen(path.c_str(), "rb"))
 {
+    fontfile::RegularFile file(path);
+    if (!file.isOpen())
+        return;
+    const int fd = file.release();
+    m_file = fdopen(fd, "rb");
+    if (!m_file)
+        ::close(fd);
 }
 
 File::~File()

@@ -74,7 +74,7 @@ inline void putBE32(std::vector<uint8_t> &v, size_t at, uint32_t x)
     v[at + 3] = uint8_t(x);
 }
 
-// An open file closed on scope exit.
+// An open file closed on scope exit; only a regular file is opened (see RegularFile).
 class File
 {
 public:

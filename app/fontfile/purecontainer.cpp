@@ -174,6 +174,13 @@ void PureContainer::setIsBroken()
         _currentPureFont->setIsBroken();
 }
 
+void PureContainer::noteOversizedTable(uint32_t tag, uint64_t claimedLength, bool cut)
+{
+    const OversizedTable note{tag, claimedLength, cut};
+    if (std::find(_oversizedTables.begin(), _oversizedTables.end(), note) == _oversizedTables.end())
+        _oversizedTables.push_back(note);
+}
+
 void PureContainer::setContainerAscender(int16_t value)
 {
     if (value)

@@ -53,6 +53,18 @@ public:
     void setSfntScalerType(uint32_t type) { _sfntScalerType = type; }
     void setPredefinedFormat(int32_t format) { _predefinedFormat = format; }
 
+    // A table whose directory entry claims more than such a table can hold: the reader cut
+    // it to its bound or left it out. Noted once per table, whatever the number of faces.
+    struct OversizedTable
+    {
+        uint32_t tag = 0;
+        uint64_t claimedLength = 0;
+        bool cut = false; // read up to its bound; else left out
+        bool operator==(const OversizedTable &) const = default;
+    };
+    void noteOversizedTable(uint32_t tag, uint64_t claimedLength, bool cut);
+    const std::vector<OversizedTable> &oversizedTables() const { return _oversizedTables; }
+
     // Reading. Texts answer the empty text when missing.
     const std::string &path() const { return _path; }
     std::string copyright() const { return text(_copyright); }
@@ -130,4 +142,5 @@ private:
     int16_t _containerAscender = 0;
     int16_t _containerDescender = 0;
     FontList _fonts;
+    std::vector<OversizedTable> _oversizedTables;
 };

@@ -78,10 +78,23 @@ PureFontController &PureFontController::sharedController()
 }
 
 std::unique_ptr<PureContainer> PureFontController::pureContainerForPath(
-    const std::string &path, const FontFormatFilter *filter) const
+    const std::string &path, const FontFormatFilter *filter, ReadNotes *notes) const
 {
     auto container = PureContainer::pureContainerWithPath(path);
     const std::string extension = lowerCaseExtension(path);
+    {
+        FontFile file(path);
+        if (!file.isOpen()) {
+            if (notes) {
+                notes->refusal = file.refusal();
+                notes->errorNumber = file.errorNumber();
+            }
+            return nullptr;
+        }
+        if (!isType1Extension(extension) && extension != "svg"
+            && readDataFork(file, extension, *container))
+            return finishedContainer(std::move(container), filter, notes);
+    } // closed before the other readers open the file and its companions
     if (isType1Extension(extension)) {
         if (!_parsePfb(path, *container))
             return nullptr;
@@ -89,17 +102,9 @@ std::unique_ptr<PureContainer> PureFontController::pureContainerForPath(
         if (!_parseSvg(path, *container))
             return nullptr;
     } else {
-        bool dataFork = false;
-        {
-            FontFile file(path);
-            if (!file.isOpen())
-                return nullptr;
-            dataFork = readDataFork(file, extension, *container);
-        } // closed before the resource fork is read
-        if (!dataFork)
-            _getResorceForkInfoFromPath(path, *container);
+        _getResorceForkInfoFromPath(path, *container);
     }
-    return finishedContainer(std::move(container), filter);
+    return finishedContainer(std::move(container), filter, notes);
 }
 
 std::unique_ptr<PureContainer> PureFontController::pureContainerForData(
@@ -138,13 +143,18 @@ bool PureFontController::readDataFork(const FontSource &source, const std::strin
 }
 
 std::unique_ptr<PureContainer> PureFontController::finishedContainer(
-    std::unique_ptr<PureContainer> container, const FontFormatFilter *filter)
+    std::unique_ptr<PureContainer> container, const FontFormatFilter *filter, ReadNotes *notes)
 {
     container->finish();
+    if (notes)
+        notes->oversizedTables = container->oversizedTables();
     if (container->count() == 0)
         return nullptr;
-    if (filter && filter->filterOutFormat(container->format()))
+    if (filter && filter->filterOutFormat(container->format())) {
+        if (notes)
+            notes->filteredOut = true;
         return nullptr;
+    }
     return container;
 }
 
@@ -246,9 +256,16 @@ void PureFontController::applyTable(const FontSource *file, uint32_t tableTag, u
         return;
     if (!session.firstInFace(tableTag, offset, tableSize))
         return;
-    const uint32_t readLength =
-        policy.kind == SfntTablePolicy::Prefix ? policy.minimumSize : tableSize;
+    uint32_t readLength = policy.kind == SfntTablePolicy::Prefix ? policy.minimumSize : tableSize;
     const bool compressed = compressedSize != 0 && !tableData;
+    if (policy.maximumSize != 0 && tableSize > policy.maximumSize) {
+        // A compressed table is not inflated part way: it is left out like the others.
+        const bool cut = policy.excess == SfntTablePolicy::Cut && !compressed;
+        container.noteOversizedTable(tableTag, tableSize, cut);
+        if (!cut)
+            return;
+        readLength = policy.maximumSize;
+    }
 
     // Kept tables: one buffer per file, shared by every face that points at it.
     if (policy.keptByFace && !compressed) {

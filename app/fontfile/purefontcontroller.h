@@ -24,10 +24,25 @@ class PureFontController
 public:
     static PureFontController &sharedController();
 
+    // What a reading met that the caller may want to tell: why nothing was read, or what of
+    // the file was left out.
+    struct ReadNotes
+    {
+        // Not None when the file was not opened (not a regular file, missing, no permission).
+        fontfile::FileRefusal refusal = fontfile::FileRefusal::None;
+        int errorNumber = 0;
+        // It was read, but its format is one the filter skips.
+        bool filteredOut = false;
+        // Tables that claimed more than such a table can hold (cut or left out).
+        std::vector<PureContainer::OversizedTable> oversizedTables;
+    };
+
     // Reads the file at the path; null when it yields no face with a PostScript name or the
-    // filter skips its format.
+    // filter skips its format. Only a regular file is read: a FIFO or device is refused
+    // without waiting on it.
     std::unique_ptr<PureContainer> pureContainerForPath(
-        const std::string &path, const FontFormatFilter *filter = nullptr) const;
+        const std::string &path, const FontFormatFilter *filter = nullptr,
+        ReadNotes *notes = nullptr) const;
     // The same for a file's bytes in memory; the path gives the extension and the names.
     // Formats that need companion files (resource forks, PFM files) are not read from memory.
     std::unique_ptr<PureContainer> pureContainerForData(
@@ -110,7 +125,8 @@ private:
     bool readDataFork(const fontfile::FontSource &source, const std::string &extension,
                       PureContainer &container) const;
     static std::unique_ptr<PureContainer> finishedContainer(
-        std::unique_ptr<PureContainer> container, const FontFormatFilter *filter);
+        std::unique_ptr<PureContainer> container, const FontFormatFilter *filter,
+        ReadNotes *notes = nullptr);
 };
 
 namespace fontfile {

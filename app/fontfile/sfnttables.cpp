@@ -54,6 +54,7 @@ void readBloc(ByteReader table, PureFont &font)
 SfntTablePolicy policyForTable(uint32_t tag)
 {
     using K = SfntTablePolicy::Kind;
+    using E = SfntTablePolicy::Excess;
     switch (tag) {
     case fourCC("BASE"):
     case fourCC("DSIG"):
@@ -61,16 +62,23 @@ SfntTablePolicy policyForTable(uint32_t tag)
     case fourCC("mort"):
     case fourCC("morx"):
         return {K::FlagOnly, 0, false};
+    // Only the feature list of a layout table is read from a file (see layoutFeatureMasks);
+    // one held in memory is looked at where it lies.
     case fourCC("GPOS"):
     case fourCC("GSUB"):
-    case fourCC("feat"):
-    case fourCC("name"):
         return {K::Whole, 0, false};
-    case fourCC("CFF "):
-    case fourCC("cmap"):
+    case fourCC("feat"):
+        return {K::Whole, 0, false, kMaxFeatTableSize, E::Cut};
+    case fourCC("name"):
+        return {K::Whole, 0, false, kMaxNameTableSize, E::Cut};
     case fourCC("loca"):
+        return {K::Whole, 0, true, kMaxLocaTableSize, E::Cut};
+    case fourCC("CFF "):
+        return {K::Whole, 0, true, kMaxCffTableSize, E::Drop};
+    case fourCC("cmap"):
+        return {K::Whole, 0, true, kMaxCmapTableSize, E::Drop};
     case fourCC("bloc"):
-        return {K::Whole, 0, true};
+        return {K::Whole, 0, true, kMaxBlocTableSize, E::Drop};
     case fourCC("OS/2"):
         return {K::Prefix, kOS2MinimumSize, false};
     case fourCC("head"):

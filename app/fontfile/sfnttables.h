@@ -21,10 +21,34 @@ struct SfntTablePolicy
         Whole,      // the whole table is read
         Prefix,     // only the first minimumSize bytes are read; shorter tables are skipped
     };
+    // What becomes of a table whose directory claims more than maximumSize.
+    enum Excess {
+        Cut,  // its first maximumSize bytes are read: nothing beyond them can be addressed
+        Drop, // it is left out as damaged
+    };
     Kind kind = Ignored;
     uint32_t minimumSize = 0;
     bool keptByFace = false; // the face keeps the raw bytes for the glyph analysis
+    uint32_t maximumSize = 0; // 0: no bound of its own (only prefixes or flags are read)
+    Excess excess = Drop;
 };
+
+// The most bytes of a table that are read. A directory entry may claim any length up to
+// 4 GB, and a sparse file makes such a claim cheap to send; the bounds are what a real table
+// can need, not what the file holds.
+// name: 6 + 12 x 65,535 bytes of records, 2 + 4 x 65,535 of language tags, and the strings
+// at 16-bit offsets from a 16-bit storage offset: nothing past 1 MiB can be reached.
+constexpr uint32_t kMaxNameTableSize = 1u << 20;
+// loca: one offset per glyph and one more, at most 65,536 long offsets (and some padding).
+constexpr uint32_t kMaxLocaTableSize = 4 * 65536 + 4;
+// feat: 65,535 feature records of 12 bytes and their setting lists; real ones are a few KB.
+constexpr uint32_t kMaxFeatTableSize = 1u << 20;
+// cmap: the largest real ones hold a format 12 subtable of one group per code point (13 MB).
+constexpr uint32_t kMaxCmapTableSize = 16u << 20;
+// CFF: the CJK families' CFF tables are about 20 MB (one shared by the faces of a collection).
+constexpr uint32_t kMaxCffTableSize = 64u << 20;
+// bloc: the strike index of a bitmap font, a few MB for CJK bitmap fonts.
+constexpr uint32_t kMaxBlocTableSize = 16u << 20;
 
 SfntTablePolicy policyForTable(uint32_t tag);
 // Sets the container flag a tag stands for ('CFF ', layout and AAT tables).

@@ -1,6 +1,7 @@
 #include "fontfile/type1.h"
 
 #include "fontfile/formatbytes.h"
+#include "fontfile/regularfile.h"
 #include "fontfile/textutil.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 using namespace formatbytes;
@@ -464,9 +465,11 @@ std::optional<int> pfmAscent(const std::string &pfmPath)
 
 std::optional<AfmInfo> readAfm(const std::string &afmPath)
 {
-    if (fileSize(afmPath) > kMaxFontDataSize)
+    const fontfile::RegularFile file(afmPath);
+    std::vector<uint8_t> bytes;
+    if (!file.readAll(bytes, kMaxFontDataSize))
         return std::nullopt;
-    std::ifstream in(afmPath, std::ios::binary);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     if (!in || !std::getline(in, line) || line.rfind("StartFontMetrics", 0) != 0)
         return std::nullopt;

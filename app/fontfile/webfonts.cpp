@@ -2,11 +2,13 @@
 #include "fontfile/webfonts.h"
 
 #include "fontfile/formatbytes.h"
+#include "fontfile/regularfile.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 using namespace formatbytes;
@@ -302,11 +304,14 @@ int intAttribute(xmlNode *node, const char *name)
 
 std::optional<SvgFontInfo> parseSvgFont(const std::string &path)
 {
-    if (fileSize(path) > kMaxFontDataSize)
+    // Read here, not by libxml2 from the path, so that only a regular file is read.
+    std::vector<uint8_t> bytes;
+    if (!fontfile::RegularFile(path).readAll(bytes, kMaxFontDataSize) || bytes.size() > INT_MAX)
         return std::nullopt;
     // No network, no external DTD, no entity substitution.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDoc *doc = xmlReadFile(path.c_str(), nullptr, options);
+    xmlDoc *doc = xmlReadMemory(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()),
+                                path.c_str(), nullptr, options);
     if (!doc)
         return std::nullopt;
     std::optional<SvgFontInfo> result;

@@ -7,6 +7,7 @@
 #include "library/charactercoveragefontinfo.h"
 #include "library/facecharacters.h"
 #include "additions/characterlisting.h"
+#include "additions/fileadditions.h"
 #include "library/featuretable.h"
 #include "library/fontcontainer.h"
 #include "library/fontlanguagecontroller.h"
@@ -317,8 +318,8 @@ QByteArray Font::fontDataForWebPreview() const
     case kFormatTrueTypePC:
     case kFormatTrueTypeAAT:
     case kFormatWOFF: {
-        QFile whole(facePath);
-        if (!whole.open(QIODevice::ReadOnly))
+        QFile whole;
+        if (!FileManager::openRegularFile(whole, facePath))
             return QByteArray();
         // A collection of PostScript-outline faces is OpenType PostScript too: its own face.
         if (whole.peek(4) == "ttcf")

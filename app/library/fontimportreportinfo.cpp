@@ -61,6 +61,24 @@ void FontImportReportInfo::addToSkipped(const FontContainer &container)
     _skippedFontCount += container.count();
 }
 
+void FontImportReportInfo::addUnreadable(const QString &path, const QString &reason)
+{
+    _unreadableFiles.append(path);
+    _unreadableReasons.append(reason);
+}
+
+QString FontImportReportInfo::reasonForUnreadable(const QString &path) const
+{
+    const qsizetype at = _unreadableFiles.indexOf(path);
+    return at < 0 ? QString() : _unreadableReasons.value(at);
+}
+
+void FontImportReportInfo::addDamaged(const QString &path, const QString &what)
+{
+    _damagedFiles.append(path);
+    _damagedParts.append(what);
+}
+
 void FontImportReportInfo::buildReport()
 {
     QString html;
@@ -110,8 +128,21 @@ void FontImportReportInfo::buildReport()
     if (!_unreadableFiles.isEmpty()) {
         piece(QStringLiteral("\n"), false);
         piece(count("%u files could not be read:\n", quint64(_unreadableFiles.size())), true);
-        for (const QString &file : _unreadableFiles)
-            piece(QStringLiteral("\t%1\n").arg(file), false);
+        for (qsizetype i = 0; i < _unreadableFiles.size(); ++i) {
+            const QString &reason = _unreadableReasons.at(i);
+            piece(reason.isEmpty() ? QStringLiteral("\t%1\n").arg(_unreadableFiles.at(i))
+                                   : QStringLiteral("\t%1: %2\n").arg(_unreadableFiles.at(i), reason),
+                  false);
+        }
+    }
+    if (!_damagedFiles.isEmpty()) {
+        piece(QStringLiteral("\n"), false);
+        piece(count("%u files were imported without their damaged parts:\n",
+                    quint64(_damagedFiles.size())),
+              true);
+        for (qsizetype i = 0; i < _damagedFiles.size(); ++i)
+            piece(QStringLiteral("\t%1: %2\n").arg(_damagedFiles.at(i), _damagedParts.at(i)),
+                  false);
     }
     _attributedString = html;
     _plainString = plain;

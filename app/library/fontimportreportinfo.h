@@ -22,9 +22,15 @@ public:
     void addToUsedAlreadyImported(const FontContainer &container);
     void addToSkipped(const FontContainer &container);
     quint64 skipped() const { return _skippedFontCount; }
-    // A file the import could not read as a font (damaged, or not a font at all).
-    void addUnreadable(const QString &path) { _unreadableFiles.append(path); }
+    // A file the import could not read as a font (damaged, not a font at all, or not a
+    // regular file), with the reason in the user's words when one is known.
+    void addUnreadable(const QString &path, const QString &reason = QString());
     const QStringList &unreadableFiles() const { return _unreadableFiles; }
+    // The reason given for an unreadable file; empty when none was.
+    QString reasonForUnreadable(const QString &path) const;
+    // An imported file of which damaged parts were left out, and what they were.
+    void addDamaged(const QString &path, const QString &what);
+    const QStringList &damagedFiles() const { return _damagedFiles; }
 
     // The report as text with its bold ranges (HTML, as the report view shows it).
     QString attributedTextReport();
@@ -48,6 +54,9 @@ private:
     quint64 _alreadyImportedFontCount = 0;
     quint64 _skippedFontCount = 0;
     QStringList _unreadableFiles;
+    QStringList _unreadableReasons; // beside _unreadableFiles
+    QStringList _damagedFiles;
+    QStringList _damagedParts; // beside _damagedFiles
     QString _attributedString;
     QString _plainString;
     bool _serverUpload = false;

@@ -95,8 +95,8 @@ QList<QList<T>> equalRuns(const QList<T> &bucket, Same same)
 
 QByteArray digestOfFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!FileManager::openRegularFile(file, path))
         return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))

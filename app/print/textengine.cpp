@@ -1,4 +1,5 @@
 #include "print/textengine.h"
+#include "additions/fileadditions.h"
 
 #include "fontfile/fontformatfilter.h"
 #include "fontfile/webfonts.h"
@@ -200,12 +201,9 @@ FacePtr Face::loadFile(const QString &path, int index, QString *error)
             *error = QStringLiteral("The face index is negative.");
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QFile file;
+    if (!FileManager::openRegularFile(file, path, error))
         return {};
-    }
     auto mapped = std::make_shared<MappedFile>();
     mapped->size = file.size();
     // Every file of sfnt data is mapped: a face reads only the tables it uses (of a collection,
@@ -608,9 +606,9 @@ FacePtr sharedFaceOfSfntFile(const Font &font, int placeInContainer)
         return {};
     }
     const QString path = font.path();
-    QFile file(path);
+    QFile file;
     char tag[4] = {};
-    if (!file.open(QIODevice::ReadOnly) || file.read(tag, 4) != 4)
+    if (!FileManager::openRegularFile(file, path) || file.read(tag, 4) != 4)
         return {};
     const QByteArray magic(tag, 4);
     if (magic == "wOFF" || magic == "wOF2")

@@ -129,8 +129,8 @@ bool writeZipArchive(const QString &folder, const QString &zipPath, const std::a
             archive_entry_set_size(entry, 0);
             ok = archive_write_header(zip, entry) == ARCHIVE_OK;
         } else {
-            QFile file(path);
-            ok = file.open(QIODevice::ReadOnly);
+            QFile file;
+            ok = FileManager::openRegularFile(file, path);
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_perm(entry, 0644);
             archive_entry_set_size(entry, file.size());

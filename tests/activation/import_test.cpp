@@ -11,6 +11,9 @@
 #include "library/font.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -316,6 +319,53 @@ TEST(FontImport, TheReportNamesUnreadableFilesButNotFilteredOnes)
     EXPECT_EQ(report.unreadableFiles(), QStringList{broken});
     const QString text = report.plainTextReport();
     EXPECT_TRUE(text.contains(QStringLiteral("1 files could not be read:\n\t") + broken)) << text.toStdString();
+}
+
+// A FIFO named as a font is not imported and the report says what it is; a font whose
+// directory makes a table claim the rest of a 4 GB sparse file is imported without what
+// lies beyond that table's bound, and the report says which table and what became of it.
+TEST(FontImport, TheReportSaysWhatAFileIsAndWhatWasLeftOutOfADamagedOne)
+{
+    ImportTestLibrary library;
+    QTemporaryDir source;
+    const QString fifo = source.filePath(QStringLiteral("fifo.ttf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList sparse;
+    for (const char *tag : {"name", "cmap"}) {
+        const QString path = source.filePath(QStringLiteral("%1/TypariumTest-Regular.ttf").arg(QLatin1String(tag)));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(fixturePath("TypariumTest-Regular.ttf"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        const int tables = qFromBigEndian<quint16>(bytes.constData() + 4);
+        for (int i = 0; i < tables; ++i) {
+            char *entry = bytes.data() + 12 + 16 * i;
+            if (QByteArray(entry, 4) == tag)
+                qToBigEndian<quint32>(quint32((4ull << 30) - qFromBigEndian<quint32>(entry + 8) - 16), entry + 12);
+        }
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        ASSERT_TRUE(out.resize(qint64(4) << 30)); // sparse
+        sparse.append(path);
+    }
+
+    FontImportReportInfo report;
+    EXPECT_FALSE(engine().containerForFontAtPath(fifo, nullptr, QString(), false, nullptr, &report));
+    for (const QString &path : sparse)
+        EXPECT_TRUE(engine().containerForFontAtPath(path, nullptr, QString(), true, nullptr, &report))
+            << path.toStdString();
+    EXPECT_EQ(report.unreadableFiles(), QStringList{fifo});
+    EXPECT_EQ(report.damagedFiles(), sparse);
+    const QString text = report.plainTextReport();
+    for (const QString &line :
+         {fifo + QStringLiteral(": It is a named pipe (FIFO), not a regular file."),
+          QStringLiteral("2 files were imported without their damaged parts:"),
+          sparse[0] + QStringLiteral(": Its \u201Cname\u201D table claims 4.3 GB, more than such a table "
+                                     "can hold; only what such a table can use was read."),
+          sparse[1] + QStringLiteral(": Its \u201Ccmap\u201D table claims 4.3 GB, more than such a table "
+                                     "can hold; it was left out.")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
 }
 
 // A collection of PostScript-outline faces is imported as OpenType PostScript, as its kind

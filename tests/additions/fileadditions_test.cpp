@@ -7,7 +7,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace FileManager;
 
@@ -45,6 +52,27 @@ QStringList names(const QStringList &paths)
         out << QFileInfo(p).fileName();
     out.sort();
     return out;
+}
+
+void makeFifo(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+// Runs the steps on a thread of their own; when they have not ended in time the test fails,
+// and the FIFOs are opened for writing and closed, which lets a reader blocked on one go on.
+void endsInTime(const std::function<void()> &steps, const QStringList &fifos)
+{
+    auto done = std::async(std::launch::async, steps);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return done.get();
+    ADD_FAILURE() << "waits on a FIFO";
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        for (const QString &fifo : fifos)
+            if (const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+    done.get();
 }
 
 } // namespace
@@ -200,6 +228,31 @@ TEST(FileAdditions, CopyKeepsExtendedAttributesAndRefusesToOverwrite)
     EXPECT_TRUE(QFile::exists(source));
 }
 
+// A sparse file is copied with its holes: its data where it was, its size, and little room
+// taken, however large it claims to be.
+TEST(FileAdditions, CopyKeepsTheHolesOfASparseFile)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("sparse.ttf"), target = dir.filePath("copy.ttf");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("head");
+    ASSERT_TRUE(file.seek(qint64(2) << 30));
+    file.write("middle");
+    ASSERT_TRUE(file.resize(qint64(4) << 30));
+    file.close();
+    ASSERT_TRUE(copyItemAtPath(source, target));
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.size(), qint64(4) << 30);
+    EXPECT_EQ(copy.read(4), "head");
+    ASSERT_TRUE(copy.seek((qint64(2) << 30) - 2));
+    EXPECT_EQ(copy.read(10), QByteArray("\0\0middle\0\0", 10));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_LT(qint64(st.st_blocks) * 512, qint64(16) << 20);
+}
+
 TEST(FindingFontFiles, FlatListByExtensionTypeCodeAndMetadata)
 {
     QTemporaryDir dir;
@@ -294,4 +347,38 @@ TEST(FindingFontFiles, ZipTestAndFolderListing)
     EXPECT_TRUE(ok);
     filesInFolder(dir.filePath("missing"), &ok);
     EXPECT_FALSE(ok);
+}
+
+// FIFOs in a selection: one named as a font is listed (the reader then refuses it), one
+// named as a metadata file is passed over with its reason, and none is waited on: not by the
+// listing, the type test, the zip test, the comparison or the copy.
+TEST(FindingFontFiles, FifosInASelectionAreNeverWaitedOn)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Selection");
+    copyFixture("TypariumTest-Regular.ttf", folder + "/good.ttf");
+    const QStringList fifos = {folder + "/fifo.ttf", folder + "/fifo.tpxfont", folder + "/pipe",
+                               dir.filePath("far/fifo.otf")};
+    for (const QString &fifo : fifos)
+        makeFifo(fifo);
+    writeMetadata(folder + "/points-at-fifo.tpxfont", dir.filePath("far/fifo.otf"));
+
+    endsInTime(
+        [&] {
+            PassedOverFiles passedOver;
+            const QStringList found = fullFontPathsInFolders({folder}, &passedOver);
+            EXPECT_EQ(names(found), QStringList({"fifo.otf", "fifo.ttf", "good.ttf"}));
+            ASSERT_EQ(passedOver.size(), 1);
+            EXPECT_EQ(passedOver[0].path, folder + "/fifo.tpxfont");
+            EXPECT_EQ(passedOver[0].reason,
+                      QStringLiteral("It is a named pipe (FIFO), not a regular file."));
+            EXPECT_EQ(fileTypeForPath(folder + "/pipe"), 0u);
+            EXPECT_FALSE(isZipFile(folder + "/pipe"));
+            EXPECT_FALSE(compareFile(folder + "/good.ttf", folder + "/fifo.ttf"));
+            QString error;
+            EXPECT_FALSE(copyItemAtPath(folder + "/fifo.ttf", dir.filePath("copy.ttf"), &error));
+            EXPECT_TRUE(error.contains(QStringLiteral("named pipe"))) << error.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy.ttf")));
+        },
+        fifos);
 }

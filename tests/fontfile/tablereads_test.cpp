@@ -103,8 +103,12 @@ TEST(SharedTables, PathAndMemoryAgreeOnEveryCorpusFile)
     size_t withFeatures = 0;
     for (const auto &path : files) {
         SCOPED_TRACE(path);
-        const auto fromPath = PureFontController::sharedController().pureContainerForPath(path);
+        PureFontController::ReadNotes notes;
+        const auto fromPath =
+            PureFontController::sharedController().pureContainerForPath(path, nullptr, &notes);
         const auto fromMemory = readData(readFile(path), path);
+        // Real fonts stay within the bound of every table.
+        EXPECT_TRUE(notes.oversizedTables.empty());
         ASSERT_EQ(bool(fromPath), bool(fromMemory));
         if (!fromPath)
             continue;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sqlite3.h>
 
@@ -161,6 +162,32 @@ TEST(Application, FirstStartShowsTheLibraryAndASecondStartHandsOverItsFile)
     first.signal(SIGTERM);
     EXPECT_EQ(first.waitForExit(), 0) << first.errors().toStdString();
     EXPECT_TRUE(first.saw(QStringLiteral("quit")));
+}
+
+// A folder handed over on the command line that holds FIFOs named as fonts and as metadata
+// files, and a link to a FIFO, beside two good fonts: the import reads to its end, both fonts
+// are in the library, and a SIGTERM then ends Typarium as ever.
+TEST(Application, AnImportAmongFifosEndsAndSIGTERMStillQuits)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    const QString folder = QDir::homePath() + QStringLiteral("/Pipes");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/a")) && QDir().mkpath(folder + QStringLiteral("/b")));
+    for (const char *fifo : {"/a/fifo.ttf", "/a/fifo.tpxfont", "/b/pipe", "/b/fifo.otf"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QLatin1String(fifo)).constData(), 0600), 0) << fifo;
+    ASSERT_TRUE(QFile::link(QStringLiteral("pipe"), folder + QStringLiteral("/b/link-to-fifo.woff")));
+    const QString first = folder + QStringLiteral("/a/TypariumSans-Bold.otf");
+    const QString second = folder + QStringLiteral("/b/TypariumTest-Regular.ttf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf")), first));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")), second));
+
+    Typarium app({folder});
+    ASSERT_TRUE(app.waitForMarker(QStringLiteral("ready"))) << app.errors().toStdString();
+    EXPECT_TRUE(turnEventLoopUntil([&] { return libraryHoldsPath(first) && libraryHoldsPath(second); },
+                                   60000));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
+    EXPECT_TRUE(app.saw(QStringLiteral("quit")));
 }
 
 TEST(Application, AQuitDuringStartUpWaitsForItAndThenEnds)

@@ -53,6 +53,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -533,6 +534,72 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
         EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Sans")));
         sheet->close();
     });
+}
+
+// Chosen for import beside a font: a FIFO named as a font, a link to a FIFO, a FIFO named as
+// a search metadata file and a metadata file naming a FIFO elsewhere. The import ends, takes
+// the font, reports each of the others with what it is, and Typarium then quits as usual.
+TEST(UserPathsShell, AnImportAmongFifosEndsAndTheReportSaysWhatTheyAre)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Pipes");
+    const QString far = QDir::homePath() + QStringLiteral("/Far");
+    copyInto(folder, "TypariumTest-Regular.ttf");
+    QDir().mkpath(far);
+    for (const QString &fifo : {folder + QStringLiteral("/fifo.ttf"), folder + QStringLiteral("/pipe"),
+                                folder + QStringLiteral("/fifo.tpxfont"), far + QStringLiteral("/fifo.otf")})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << fifo.toStdString();
+    ASSERT_TRUE(QFile::link(QStringLiteral("pipe"), folder + QStringLiteral("/link-to-fifo.woff")));
+    QFile metadata(folder + QStringLiteral("/points-at-fifo.tpxfont"));
+    ASSERT_TRUE(metadata.open(QIODevice::WriteOnly));
+    metadata.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>com_velmora_Typarium_PATH</key><string>"
+                   + QFile::encodeName(far + QStringLiteral("/fifo.otf"))
+                   + "</string></dict></plist>\n");
+    metadata.close();
+
+    const int status = runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        bool answered = false;
+        QTimer::singleShot(0, frame, [&] {
+            QFileDialog *panel = nullptr;
+            const auto closeOnFailure = qScopeGuard([&] {
+                if (!answered && panel)
+                    panel->reject();
+            });
+            ASSERT_TRUE(waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
+            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
+                if (box->text() == QLatin1String("Show the import report") && !box->isChecked())
+                    QTest::mouseClick(box, Qt::LeftButton);
+            chooseInPanel(panel, folder,
+                          QStringLiteral("\"TypariumTest-Regular.ttf\" \"fifo.ttf\" \"link-to-fifo.woff\" "
+                                         "\"fifo.tpxfont\" \"points-at-fifo.tpxfont\""));
+            answered = true;
+        });
+        activate(frame);
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        waitForImports();
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("ImportReportSheet") && window->isVisible())
+                    sheet = window;
+            return sheet != nullptr;
+        }));
+        auto *text = sheet->findChild<QTextBrowser *>();
+        ASSERT_TRUE(text);
+        const QString report = text->toPlainText();
+        EXPECT_TRUE(report.contains(QStringLiteral("1 fonts were imported regularly"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("4 files could not be read"))) << report.toStdString();
+        const QString fifo = QStringLiteral(": It is a named pipe (FIFO), not a regular file.");
+        for (const QString &path : {folder + QStringLiteral("/fifo.ttf"), folder + QStringLiteral("/link-to-fifo.woff"),
+                                    folder + QStringLiteral("/fifo.tpxfont"), far + QStringLiteral("/fifo.otf")})
+            EXPECT_TRUE(report.contains(path + fifo)) << path.toStdString() << "\n" << report.toStdString();
+        EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Test")));
+        sheet->close();
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // A preference switched in the preferences window shows at once in the main window.
