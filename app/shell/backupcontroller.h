@@ -33,6 +33,11 @@ public:
         QString error;  // why not
     };
 
+    // A backup of the largest library the windows are built for (150,000 fonts, each in a
+    // folder of its own, some of several files) lists fewer members than this; an archive
+    // that lists more is refused before anything of it is unpacked.
+    static constexpr int kMaxBackupMembers = 400000;
+
     enum BackupKind {
         NoBackup,
         FullBackup,          // a zip archive with the fonts (".tpxbackup")

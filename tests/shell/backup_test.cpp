@@ -220,9 +220,9 @@ zout.close()
     EXPECT_EQ(digestOf(database), before);
 }
 
-// The last step, the restored library taking the place of the open one, fails (another
-// program holds the library file): the library is unchanged, still open, and every later
-// edit is stored; nothing of the restore is left behind and the message says so.
+// Another program holds the library file, so the restore can neither read the library's
+// own tables nor take its place: the library is unchanged, still open, and every later edit
+// is stored; nothing of the restore is left behind and the message says so.
 TEST_F(Backup, ARestoreWhoseLastStepFailsKeepsTheLibraryOpenAndEveryLaterEdit)
 {
     SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
