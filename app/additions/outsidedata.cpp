@@ -365,7 +365,7 @@ QList<OutsideDatabase::OurTable> OutsideDatabase::tablesOf(sqlite3 *ours, const 
     return tables;
 }
 
-qint64 OutsideDatabase::copyTable(const OurTable &table, SqlError *error)
+qint64 OutsideDatabase::copyTable(const OurTable &table, SqlError *error, Columns kept)
 {
     if (!Sql::execute(m_db, table.create, error))
         return -1;
@@ -379,9 +379,16 @@ qint64 OutsideDatabase::copyTable(const OurTable &table, SqlError *error)
                         &ours, error))
             return -1;
         QStringList named;
-        for (const QStringList &row : std::as_const(ours))
-            if (row.size() > 1 && theirs.contains(row.at(1).toLower()))
+        for (const QStringList &row : std::as_const(ours)) {
+            if (row.size() < 2)
+                continue;
+            if (theirs.contains(row.at(1).toLower()))
                 named.append(quoted(row.at(1)));
+            else if (kept == Columns::Shared)
+                // The table is still empty; a key column cannot go and stays.
+                Sql::execute(m_db, QStringLiteral("ALTER TABLE main.%1 DROP COLUMN %2;")
+                                       .arg(quoted(table.name), quoted(row.at(1))));
+        }
         if (!named.isEmpty()) {
             const QString columns = named.join(QStringLiteral(", "));
             if (!Sql::execute(m_db,
@@ -398,12 +405,12 @@ qint64 OutsideDatabase::copyTable(const OurTable &table, SqlError *error)
     return copied;
 }
 
-bool OutsideDatabase::copyTables(const QList<OurTable> &tables, SqlError *error)
+bool OutsideDatabase::copyTables(const QList<OurTable> &tables, SqlError *error, Columns columns)
 {
     SqlError failure;
     bool ok = Sql::execute(m_db, QStringLiteral("BEGIN TRANSACTION;"), &failure);
     for (const OurTable &table : tables)
-        ok = ok && (!hasTable(table.name) || copyTable(table, &failure) >= 0);
+        ok = ok && (!hasTable(table.name) || copyTable(table, &failure, columns) >= 0);
     ok = ok && Sql::execute(m_db, QStringLiteral("COMMIT TRANSACTION;"), &failure);
     if (!ok && !sqlite3_get_autocommit(m_db))
         Sql::execute(m_db, QStringLiteral("ROLLBACK TRANSACTION;"));

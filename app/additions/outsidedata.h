@@ -90,13 +90,18 @@ public:
     // integrity_check).
     QString check(bool quick) const;
 
+    // Which of our columns the copy of a table keeps: all of them, or only those the outside
+    // table has too (a library of an earlier release then gets the others as it is brought
+    // up to date, as its own file would have).
+    enum class Columns { Ours, Shared };
+
     // Our table in the main database, made from our statement and filled with the outside
     // table's rows by the columns both have, in one statement. An outside table that is no
     // plain table leaves ours empty. Answers the rows copied, or -1 with the error.
-    qint64 copyTable(const OurTable &table, SqlError *error);
+    qint64 copyTable(const OurTable &table, SqlError *error, Columns columns = Columns::Ours);
     // Each of the tables that the outside file holds as a plain table, made and filled in one
     // transaction; the others are left out.
-    bool copyTables(const QList<OurTable> &tables, SqlError *error);
+    bool copyTables(const QList<OurTable> &tables, SqlError *error, Columns columns = Columns::Ours);
 
     // Whether the last statement ended because `stop` was set.
     bool wasStopped() const;

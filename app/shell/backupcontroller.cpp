@@ -29,6 +29,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -193,9 +194,9 @@ QString checkMemberList(const QList<ZipMember> &members, qint64 available, qint6
 
 // The library to restore: our own tables (those of the open library, with their indexes),
 // filled with the backup's rows by the columns both have. Nothing of the backup's schema is
-// taken or run: no trigger, view or table of its own. Tables the backup does not hold are
-// left out, for the start-up to add as it does for a library of an earlier release. Empty
-// when done; else why not.
+// taken or run: no trigger, view or table of its own. Tables and columns the backup does not
+// hold are left out, for the start-up to add as it does for a library of an earlier release.
+// Empty when done; else why not.
 QString buildRestoredLibrary(const QString &backupDatabase, const QString &target,
                              const std::atomic_bool &stop)
 {
@@ -239,7 +240,7 @@ QString buildRestoredLibrary(const QString &backupDatabase, const QString &targe
         return localizedString("its library database is of an unknown kind");
 
     SqlError error;
-    if (backup->copyTables(ours, &error))
+    if (backup->copyTables(ours, &error, OutsideDatabase::Columns::Shared))
         return QString();
     if (stopped())
         return localizedString("it was stopped");
@@ -562,9 +563,16 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
     const bool rewritten = runOnDatabase(incoming, [&](sqlite3 *db) {
         SqlRows gone;
         SqlRows kept;
+        SqlRows columns;
+        Sql::query(db, QStringLiteral("PRAGMA table_info(containers);"), {}, &columns);
+        // Libraries before the streaming service have no such column.
+        const bool streaming = std::any_of(columns.cbegin(), columns.cend(), [](const QStringList &c) {
+            return c.value(1).compare(QLatin1String("isNimbrel"), Qt::CaseInsensitive) == 0;
+        });
         if (!Sql::query(db,
-                        QStringLiteral("SELECT containerID FROM containers WHERE isNimbrel = 1 "
-                                       "OR SUBSTR(path, 1, 12) <> 'CLIENT_PATH/' OR path IS NULL;"),
+                        QStringLiteral("SELECT containerID FROM containers WHERE %1"
+                                       "SUBSTR(path, 1, 12) <> 'CLIENT_PATH/' OR path IS NULL;")
+                            .arg(streaming ? QStringLiteral("isNimbrel = 1 OR ") : QString()),
                         {}, &gone)
             || !Sql::query(db,
                            QStringLiteral("SELECT containerID, SUBSTR(path, 12) FROM containers "

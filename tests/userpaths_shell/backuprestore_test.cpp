@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -206,7 +207,7 @@ QStringList filesBelow(const QString &folder)
 // Backups that carry views where our tables are, paths that lead out of the chosen folder,
 // oversized preferences or more members than any real backup has, and configurations whose
 // databases carry views or a trigger: each is refused with its reason, quickly, the window
-// answering all along, and the library stays as it was.
+// answering all along, and the library stays as it was. A long unpacking stops at Cancel.
 TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibraryStaysAsItWas)
 {
     const QString backups = makeBackups();
@@ -218,6 +219,15 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
         for (int i = 0; entries.size() <= BackupController::kMaxBackupMembers; ++i)
             entries.append({QStringLiteral("A/%1/%2").arg(i / 1000).arg(i), QByteArray(), {}});
         writeZip(many, entries, false);
+    }
+    // Fewer, so that it is unpacked, for long enough to be cancelled.
+    const QString slow = backups + QStringLiteral("/slow.tpxbackup");
+    {
+        QList<ZipEntry> entries{{QStringLiteral("FontDatabase.db"), QByteArray("x"), {}},
+                                {QStringLiteral("com.velmora.Typarium.plist"), QByteArray("x"), {}}};
+        for (int i = 0; i < 100000; ++i)
+            entries.append({QStringLiteral("A/%1/%2").arg(i / 1000).arg(i), QByteArray(), {}});
+        writeZip(slow, entries, false);
     }
     const QString destination = home() + QStringLiteral("/Restored");
     QDir().mkpath(destination);
@@ -277,6 +287,21 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
             EXPECT_TRUE(QDir(destination).isEmpty());
             EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
         }
+
+        // Cancel in the progress sheet while the archive unpacks: the restore stops at once.
+        const qsizetype asked = prompt.askedAlerts().size();
+        loadBackup(slow, destination);
+        auto *status = RunningApp::waitForWidget<QDialog>("BackupStatus");
+        ASSERT_TRUE(status);
+        auto *buttons = status->findChild<QDialogButtonBox *>();
+        ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Cancel));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return prompt.askedAlerts().size() > asked && !BackupController::sharedController().isRunning();
+        }, 20000));
+        EXPECT_EQ(prompt.askedAlerts().back().message, QStringLiteral("The restore was stopped."));
+        EXPECT_TRUE(QDir(destination).isEmpty());
+        EXPECT_EQ(libraryFile().paths.size(), start.paths.size());
         EXPECT_TRUE(DBController::sharedController().isOpen());
     });
     // Nothing was left behind: no work folder, no file outside the chosen folder.
