@@ -424,21 +424,24 @@ bool listZipMembers(const QString &archivePath, int maxMembers, QList<ZipMember>
     qint64 directoryEnd = size - tailSize + endAt; // where the list must end
     const qint64 locatorAt = endAt - kEnd64LocatorSize;
     const bool hasLocator = locatorAt >= 0 && end.get(locatorAt, 4) == kEnd64Locator;
-    if (directorySize == 0xffffffff || directoryOffset == 0xffffffff
-        || (count == 0xffff && hasLocator)) {
+    if (hasLocator) {
+        // The zip64 end record, which the list then ends at, holds what did not fit.
         QByteArray record;
-        if (!hasLocator)
-            return fail(damaged);
         const quint64 recordAt = end.get(locatorAt + 8, 8);
         if (recordAt > quint64(size) || !readAt(file, qint64(recordAt), kEnd64RecordSize, &record))
             return fail(damaged);
         const LittleEndian end64(record);
         if (end64.get(0, 4) != kEnd64Record)
             return fail(damaged);
-        count = end64.get(32, 8);
-        directorySize = end64.get(40, 8);
-        directoryOffset = end64.get(48, 8);
+        if (count == 0xffff)
+            count = end64.get(32, 8);
+        if (directorySize == 0xffffffff)
+            directorySize = end64.get(40, 8);
+        if (directoryOffset == 0xffffffff)
+            directoryOffset = end64.get(48, 8);
         directoryEnd = qint64(recordAt);
+    } else if (directorySize == 0xffffffff || directoryOffset == 0xffffffff) {
+        return fail(damaged);
     }
     // The count alone refuses a list that is too long; it is not trusted further (some
     // writers cut it to 16 bits), the list is read to its end.
@@ -447,12 +450,16 @@ bool listZipMembers(const QString &archivePath, int maxMembers, QList<ZipMember>
         return fail(tooMany);
     if (directorySize > quint64(kLongestCentralDirectory) || qint64(directorySize) > directoryEnd)
         return fail(damaged);
-    // Data put before the archive (a self-extractor) moves the list; it ends at the end record.
-    qint64 directoryAt = qint64(directoryOffset);
-    if (directoryAt + qint64(directorySize) != directoryEnd)
-        directoryAt = directoryEnd - qint64(directorySize);
+    // Data put before the archive (a self-extractor) moves the list: then it is taken where
+    // it ends, at the end record.
     QByteArray directory;
-    if (!readAt(file, directoryAt, qint64(directorySize), &directory))
+    const auto listAt = [&](qint64 at) {
+        return readAt(file, at, qint64(directorySize), &directory)
+               && (directory.isEmpty()
+                   || (directory.size() >= 4 && LittleEndian(directory).get(0, 4) == kCentralRecord));
+    };
+    if ((directoryOffset > quint64(directoryEnd) || !listAt(qint64(directoryOffset)))
+        && !listAt(directoryEnd - qint64(directorySize)))
         return fail(damaged);
     const LittleEndian list(directory);
     qint64 at = 0;

@@ -215,3 +215,67 @@ TEST(ZipMembers, TheListComesFromTheDirectoryAndItsCountIsCapped)
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+namespace {
+
+// Little-endian fields, as the zip structures hold them.
+template<typename T> void put(QByteArray &bytes, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bytes.append(char((quint64(value) >> (8 * i)) & 0xff));
+}
+
+// One stored member whose zip64 fields declare `declared` bytes, followed by a zip64 end
+// record and its locator, then the classic end record (as large archives are written).
+QByteArray zip64Declaring(quint64 declared)
+{
+    const QByteArray name = "Fonts/declared.ttf";
+    const QByteArray data(16, 'd');
+    QByteArray zip;
+    put<quint32>(zip, 0x04034b50);
+    put<quint16>(zip, 45); put<quint16>(zip, 0); put<quint16>(zip, 0); put<quint16>(zip, 0); put<quint16>(zip, 0);
+    put<quint32>(zip, 0); put<quint32>(zip, 0xffffffff); put<quint32>(zip, 0xffffffff);
+    put<quint16>(zip, quint16(name.size())); put<quint16>(zip, 20);
+    zip += name;
+    put<quint16>(zip, 1); put<quint16>(zip, 16); put<quint64>(zip, declared); put<quint64>(zip, declared);
+    zip += data;
+    const qsizetype directoryAt = zip.size();
+    put<quint32>(zip, 0x02014b50);
+    put<quint16>(zip, 45); put<quint16>(zip, 45); put<quint16>(zip, 0); put<quint16>(zip, 0);
+    put<quint16>(zip, 0); put<quint16>(zip, 0); put<quint32>(zip, 0);
+    put<quint32>(zip, 0xffffffff); put<quint32>(zip, 0xffffffff);
+    put<quint16>(zip, quint16(name.size())); put<quint16>(zip, 28); put<quint16>(zip, 0);
+    put<quint16>(zip, 0); put<quint16>(zip, 0); put<quint32>(zip, 0100644u << 16); put<quint32>(zip, 0);
+    zip += name;
+    put<quint16>(zip, 1); put<quint16>(zip, 24); put<quint64>(zip, declared); put<quint64>(zip, declared);
+    put<quint64>(zip, 0);
+    const qsizetype directorySize = zip.size() - directoryAt;
+    const qsizetype recordAt = zip.size();
+    put<quint32>(zip, 0x06064b50); put<quint64>(zip, 44); put<quint16>(zip, 45); put<quint16>(zip, 45);
+    put<quint32>(zip, 0); put<quint32>(zip, 0); put<quint64>(zip, 1); put<quint64>(zip, 1);
+    put<quint64>(zip, directorySize); put<quint64>(zip, directoryAt);
+    put<quint32>(zip, 0x07064b50); put<quint32>(zip, 0); put<quint64>(zip, recordAt); put<quint32>(zip, 1);
+    put<quint32>(zip, 0x06054b50); put<quint16>(zip, 0); put<quint16>(zip, 0); put<quint16>(zip, 1);
+    put<quint16>(zip, 1); put<quint32>(zip, quint32(directorySize)); put<quint32>(zip, quint32(directoryAt));
+    put<quint16>(zip, 0);
+    return zip;
+}
+
+} // namespace
+
+// What a large member declares is read from its zip64 field: 10 GB declared in a file of a
+// few hundred bytes is 10 GB to the checks that come before unpacking.
+TEST(ZipMembers, Zip64SizesAreReadWhereTheyAre)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("declared.zip"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(zip64Declaring(10ULL * 1024 * 1024 * 1024));
+    file.close();
+    QList<ZipMember> members;
+    QString error;
+    ASSERT_TRUE(listZipMembers(file.fileName(), 10, &members, &error)) << error.toStdString();
+    ASSERT_EQ(members.size(), 1);
+    EXPECT_EQ(members[0].name, "Fonts/declared.ttf");
+    EXPECT_EQ(members[0].size, 10LL * 1024 * 1024 * 1024);
+}
