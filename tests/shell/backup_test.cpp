@@ -113,8 +113,12 @@ TEST_F(Backup, FullBackupRestoresFontsRowsAndPreferencesIntoTheChosenFolder)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     }
     QStringList restoredFiles;
-    for (QDirIterator it(restored.path, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    for (QDirIterator it(restored.path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
         restoredFiles << it.next();
+    // Only the fonts: the backup's database and preferences went no further than the work folder.
+    for (const QString &file : restoredFiles)
+        EXPECT_TRUE(file.endsWith(".ttf") || file.endsWith(".ttc") || file.contains("TypariumSans-Bold."))
+            << file.toStdString();
     for (const char *name : {"TypariumTest-Regular.ttf", "TypariumPair.ttc", "TypariumSans-Bold.pfb",
                              "TypariumSans-Bold.pfm", "TypariumSans-Bold.afm"}) {
         const auto match = std::find_if(restoredFiles.begin(), restoredFiles.end(),
