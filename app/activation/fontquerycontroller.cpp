@@ -4,6 +4,7 @@
 #include "activation/eventfont.h"
 #include "activation/fontcontroller.h"
 #include "activation/hostactivation.h"
+#include "additions/outsidedata.h"
 #include "additions/sqlitedb.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"
@@ -192,15 +193,10 @@ void FontQueryController::addRulesFromDatabaseAndSave(const QString &databasePat
     if (databasePath.isEmpty()) {
         DBController::sharedController().queryRows(query, &rows);
     } else {
-        sqlite3 *raw = nullptr;
-        if (sqlite3_open_v2(databasePath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
-                            nullptr) == SQLITE_OK) {
-            SQLiteDB other(raw);
-            other.queryRows(query, &rows);
-            other.close();
-        } else if (raw) {
-            sqlite3_close(raw);
-        }
+        // Another library's file: read as data, its triggers and views never run.
+        QString why;
+        if (const auto other = OutsideDatabase::open(databasePath, {}, &why))
+            Sql::query(other->raw(), query, {}, &rows);
     }
     {
         std::lock_guard guard(m_ignoreListLock);

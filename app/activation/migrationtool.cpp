@@ -1,6 +1,7 @@
 #include "activation/migrationtool.h"
 
 #include "additions/localization.h"
+#include "additions/outsidedata.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -16,18 +16,16 @@
 
 namespace {
 
-// The other program's database, opened so that nothing can change it: read-only and
-// immutable (no journal or lock files are made beside it).
-sqlite3 *openReadOnly(const QString &path)
+// The other program's database, opened as data: read-only and immutable (no journal or lock
+// files are made beside it), its triggers and views never run.
+std::unique_ptr<OutsideDatabase> openReadOnly(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return nullptr;
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
+    QString why;
+    std::unique_ptr<OutsideDatabase> db = OutsideDatabase::open(path, {}, &why);
+    if (!db)
+        qWarning("The library \"%s\" is not read: %s", qPrintable(path), qPrintable(why));
     return db;
 }
 
@@ -149,9 +147,10 @@ QVariantMap MigrationTool::folderStructureWithFontPathsForFilesInMigratableFile(
 
 QVariantMap MigrationTool::suitcaseStructure(const QString &vault, int *count) const
 {
-    sqlite3 *db = openReadOnly(vault + QStringLiteral("/SuitcaseFusion.db"));
-    if (!db)
+    const std::unique_ptr<OutsideDatabase> database = openReadOnly(vault + QStringLiteral("/SuitcaseFusion.db"));
+    if (!database)
         return {};
+    sqlite3 *db = database->raw();
     QHash<QString, QVariantMap> sets;
     QHash<QString, QString> parentOf;
     QStringList order;
@@ -182,7 +181,6 @@ QVariantMap MigrationTool::suitcaseStructure(const QString &vault, int *count) c
     forEachRow(db, "SELECT FontFace_id, FontSet_id FROM FontFaceSet;", 2, [&](sqlite3_stmt *row) {
         facesOfSet[QString::number(sqlite3_column_int64(row, 1))].append(sqlite3_column_int64(row, 0));
     });
-    sqlite3_close(db);
 
     QSet<QString> all;
     for (const QString &id : std::as_const(order)) {
@@ -222,9 +220,10 @@ QVariantMap MigrationTool::suitcaseStructure(const QString &vault, int *count) c
 
 QVariantMap MigrationTool::fontAgentStructure(const QString &database, int *count) const
 {
-    sqlite3 *db = openReadOnly(database);
-    if (!db)
+    const std::unique_ptr<OutsideDatabase> opened = openReadOnly(database);
+    if (!opened)
         return {};
+    sqlite3 *db = opened->raw();
     QHash<QString, QVariantMap> sets;
     QStringList order;
     forEachRow(db,
@@ -260,7 +259,6 @@ QVariantMap MigrationTool::fontAgentStructure(const QString &database, int *coun
     QHash<QString, QString> parentOf;
     forEachRow(db, "SELECT childid, parentID FROM rel WHERE childtype = 2 AND parentType = 2;", 2,
                [&](sqlite3_stmt *row) { parentOf.insert(text(row, 0), text(row, 1)); });
-    sqlite3_close(db);
 
     QSet<QString> all;
     for (const QString &id : std::as_const(order)) {

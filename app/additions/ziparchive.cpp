@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -210,6 +211,11 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
             reason = QString::fromLocal8Bit(archive_error_string(reader));
             break;
         }
+        if (limits.stop && *limits.stop) {
+            ok = false;
+            reason = localizedString("it was stopped");
+            break;
+        }
         if (++budget.entries > limits.maxEntries) {
             ok = false;
             reason = localizedString("it holds too many files");
@@ -299,6 +305,11 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
                 ok = false;
                 break;
             }
+            if (limits.stop && *limits.stop) {
+                ok = false;
+                reason = localizedString("it was stopped");
+                break;
+            }
             if (::write(file.get(), buffer.constData(), size_t(read)) != read) {
                 cannotWrite(relative);
                 break;
@@ -336,4 +347,161 @@ bool unpackTarGzArchive(const QString &archivePath, const QString &folder, Unpac
                         const UnpackLimits &limits, QString *error)
 {
     return unpackArchive(archivePath, folder, budget, limits, error, Format::TarGz);
+}
+
+namespace {
+
+// Little-endian fields of the zip structures, read only where the bytes are there.
+class LittleEndian
+{
+public:
+    explicit LittleEndian(const QByteArray &bytes) : m_bytes(bytes) {}
+    bool has(qint64 at, qint64 count) const { return at >= 0 && count >= 0 && at + count <= m_bytes.size(); }
+    quint64 get(qint64 at, int width) const
+    {
+        quint64 value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = value << 8 | quint8(m_bytes.at(at + i));
+        return value;
+    }
+    QByteArray slice(qint64 at, qint64 count) const { return m_bytes.mid(at, count); }
+
+private:
+    const QByteArray &m_bytes;
+};
+
+constexpr quint32 kEndRecord = 0x06054b50;
+constexpr quint32 kEnd64Record = 0x06064b50;
+constexpr quint32 kEnd64Locator = 0x07064b50;
+constexpr quint32 kCentralRecord = 0x02014b50;
+constexpr qint64 kEndRecordSize = 22;
+constexpr qint64 kEnd64LocatorSize = 20;
+constexpr qint64 kEnd64RecordSize = 56;
+constexpr qint64 kCentralRecordSize = 46;
+constexpr qint64 kLongestComment = 0xffff;
+// No list of members this long is read: far beyond any archive we are given.
+constexpr qint64 kLongestCentralDirectory = 256LL * 1024 * 1024;
+
+bool readAt(QFile &file, qint64 at, qint64 count, QByteArray *bytes)
+{
+    if (at < 0 || count < 0 || !file.seek(at))
+        return false;
+    *bytes = file.read(count);
+    return bytes->size() == count;
+}
+
+} // namespace
+
+bool listZipMembers(const QString &archivePath, int maxMembers, QList<ZipMember> *members,
+                    QString *error)
+{
+    members->clear();
+    const auto fail = [&](const QString &reason) { return refuse(error, archivePath, reason); };
+    const QString noArchive = localizedString("it is no zip archive");
+    const QString damaged = localizedString("its list of files is damaged");
+    QFile file(archivePath);
+    if (!QFileInfo(archivePath).isFile() || !file.open(QIODevice::ReadOnly))
+        return fail(noArchive);
+    const qint64 size = file.size();
+    // The end record is the last thing in the file, followed only by its comment.
+    const qint64 tailSize = qMin(size, kEndRecordSize + kLongestComment + kEnd64LocatorSize);
+    QByteArray tail;
+    if (size < kEndRecordSize || !readAt(file, size - tailSize, tailSize, &tail))
+        return fail(noArchive);
+    const LittleEndian end(tail);
+    qint64 endAt = -1;
+    for (qint64 at = tail.size() - kEndRecordSize; at >= 0; --at) {
+        if (end.get(at, 4) == kEndRecord && at + kEndRecordSize + qint64(end.get(at + 20, 2)) <= tail.size()) {
+            endAt = at;
+            break;
+        }
+    }
+    if (endAt < 0)
+        return fail(noArchive);
+    quint64 count = end.get(endAt + 10, 2);
+    quint64 directorySize = end.get(endAt + 12, 4);
+    quint64 directoryOffset = end.get(endAt + 16, 4);
+    qint64 directoryEnd = size - tailSize + endAt; // where the list must end
+    const qint64 locatorAt = endAt - kEnd64LocatorSize;
+    const bool hasLocator = locatorAt >= 0 && end.get(locatorAt, 4) == kEnd64Locator;
+    if (hasLocator) {
+        // The zip64 end record, which the list then ends at, holds what did not fit.
+        QByteArray record;
+        const quint64 recordAt = end.get(locatorAt + 8, 8);
+        if (recordAt > quint64(size) || !readAt(file, qint64(recordAt), kEnd64RecordSize, &record))
+            return fail(damaged);
+        const LittleEndian end64(record);
+        if (end64.get(0, 4) != kEnd64Record)
+            return fail(damaged);
+        if (count == 0xffff)
+            count = end64.get(32, 8);
+        if (directorySize == 0xffffffff)
+            directorySize = end64.get(40, 8);
+        if (directoryOffset == 0xffffffff)
+            directoryOffset = end64.get(48, 8);
+        directoryEnd = qint64(recordAt);
+    } else if (directorySize == 0xffffffff || directoryOffset == 0xffffffff) {
+        return fail(damaged);
+    }
+    // The count alone refuses a list that is too long; it is not trusted further (some
+    // writers cut it to 16 bits), the list is read to its end.
+    const QString tooMany = localizedString("it holds too many files");
+    if (count > quint64(maxMembers))
+        return fail(tooMany);
+    if (directorySize > quint64(kLongestCentralDirectory) || qint64(directorySize) > directoryEnd)
+        return fail(damaged);
+    // Data put before the archive (a self-extractor) moves the list: then it is taken where
+    // it ends, at the end record.
+    QByteArray directory;
+    const auto listAt = [&](qint64 at) {
+        return readAt(file, at, qint64(directorySize), &directory)
+               && (directory.isEmpty()
+                   || (directory.size() >= 4 && LittleEndian(directory).get(0, 4) == kCentralRecord));
+    };
+    if ((directoryOffset > quint64(directoryEnd) || !listAt(qint64(directoryOffset)))
+        && !listAt(directoryEnd - qint64(directorySize)))
+        return fail(damaged);
+    const LittleEndian list(directory);
+    qint64 at = 0;
+    members->reserve(qsizetype(count));
+    while (at < directory.size()) {
+        if (!list.has(at, kCentralRecordSize) || list.get(at, 4) != kCentralRecord)
+            return fail(damaged);
+        if (members->size() >= maxMembers)
+            return fail(tooMany);
+        const qint64 nameLength = qint64(list.get(at + 28, 2));
+        const qint64 extraLength = qint64(list.get(at + 30, 2));
+        const qint64 commentLength = qint64(list.get(at + 32, 2));
+        const qint64 nameAt = at + kCentralRecordSize;
+        if (!list.has(nameAt, nameLength + extraLength + commentLength))
+            return fail(damaged);
+        ZipMember member;
+        member.name = QString::fromUtf8(list.slice(nameAt, nameLength));
+        member.isFolder = member.name.endsWith(QLatin1Char('/'));
+        quint64 unpacked = list.get(at + 24, 4);
+        if (unpacked == 0xffffffff) {
+            // The zip64 field holds the sizes that did not fit, uncompressed first.
+            bool found = false;
+            for (qint64 field = nameAt + nameLength; field + 4 <= nameAt + nameLength + extraLength;) {
+                const quint64 id = list.get(field, 2);
+                const qint64 length = qint64(list.get(field + 2, 2));
+                if (!list.has(field + 4, length) || field + 4 + length > nameAt + nameLength + extraLength)
+                    break;
+                if (id == 0x0001 && length >= 8) {
+                    unpacked = list.get(field + 4, 8);
+                    found = true;
+                    break;
+                }
+                field += 4 + length;
+            }
+            if (!found)
+                return fail(damaged);
+        }
+        if (unpacked > quint64(std::numeric_limits<qint64>::max() / 2))
+            return fail(damaged);
+        member.size = qint64(unpacked);
+        members->append(member);
+        at = nameAt + nameLength + extraLength + commentLength;
+    }
+    return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <atomic>
 
 // Unpacking zip archives from outside (store downloads, backups) without trusting them:
 // entries that are absolute or climb out, hard links, devices and links leading out (followed
@@ -22,6 +25,8 @@ struct UnpackLimits
     QString tooLargeReason;
     // Files the archive marks executable stay executable (programs of an update).
     bool keepExecutableBits = false;
+    // The user's Cancel: tested before every entry and every piece of its data.
+    const std::atomic_bool *stop = nullptr;
 };
 
 // What the archives of one run have used so far (nested archives share it).
@@ -40,3 +45,17 @@ bool unpackZipArchive(const QString &archivePath, const QString &folder, UnpackB
 // The same for a gzip-compressed tar archive.
 bool unpackTarGzArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
                         const UnpackLimits &limits, QString *error);
+
+// One member as the central directory of a zip archive lists it.
+struct ZipMember
+{
+    QString name;      // as stored, "/" between folders, a trailing "/" for a folder
+    qint64 size = 0;   // uncompressed, as declared
+    bool isFolder = false;
+};
+
+// The members of a zip archive, read from its central directory without unpacking anything.
+// The count comes first (from the end record), so an archive listing more than `maxMembers`
+// is refused before any of its list is read.
+bool listZipMembers(const QString &archivePath, int maxMembers, QList<ZipMember> *members,
+                    QString *error);

@@ -195,12 +195,15 @@ public:
         const QList<std::shared_ptr<FontContainer>> &containers);
 
     // Merges the sets, smart sets and application sets of another library database file (a
-    // backup's copy) into this one. The file itself is never written: the merge works on a
-    // private copy. New serials come from `unusedSerialID` when given.
+    // backup's copy) into this one. The file is read as data and never written: the merge
+    // works on its rows, copied into tables of ours in a private file. New serials come from
+    // `unusedSerialID` when given.
     void _addSourceItemsToDatabaseFromDatabase(const QString &path, bool importApplicationSets,
                                                bool importSmartGroups, bool importSets,
                                                FontController *engine = nullptr,
                                                const std::function<quint64()> &unusedSerialID = {});
+    // The tables a merge reads from the other database (the rules of font requests too).
+    static QStringList mergedSetTables();
     // The same merge from a file already attached as "backup", inside the caller's
     // transaction. False at the first failing statement; nothing is committed or rolled back.
     bool _mergeSourceItemsFromAttachedDatabase(bool importApplicationSets, bool importSmartGroups,

@@ -3,6 +3,7 @@
 #include "library/dbcontroller.h"
 
 #include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "additions/outsidedata.h"
 #include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
 
@@ -38,13 +39,26 @@ void DBController::_addSourceItemsToDatabaseFromDatabase(
 {
     if (!isOpen())
         return;
-    // Serials are renumbered in the attached file: work on a private copy, so the user's
-    // backup stays as it was.
+    // Serials are renumbered in the attached file: it is a private one of ours, holding the
+    // other file's rows, so the user's backup stays as it was and none of its code runs.
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("backup.db"));
-    if (!folder.isValid() || !QFile::copy(path, copy))
+    if (!folder.isValid())
         return;
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QString why;
+        const auto other = OutsideDatabase::attach(copy, path, QStringLiteral("other"), {}, &why);
+        QList<OutsideDatabase::OurTable> ours;
+        {
+            auto guard = lock();
+            ours = OutsideDatabase::tablesOf(m_db, mergedSetTables());
+        }
+        if (!other || !other->codeObjects().isEmpty() || !other->copyTables(ours, nullptr)) {
+            qWarning("Sets not merged from %s: %s", qPrintable(path),
+                     qPrintable(other ? QStringLiteral("it holds program code or cannot be read") : why));
+            return;
+        }
+    }
 
     commitTransaction();
     if (!executeSqlQuery(QStringLiteral("ATTACH DATABASE '%1' AS backup").arg(sqlString(copy))))
@@ -54,6 +68,13 @@ void DBController::_addSourceItemsToDatabaseFromDatabase(
                                           engine, unusedSerialID);
     commitTransaction();
     executeSqlQuery(QStringLiteral("DETACH DATABASE backup"));
+}
+
+QStringList DBController::mergedSetTables()
+{
+    return {QStringLiteral("sourceItems"), QStringLiteral("setContainers"),
+            QStringLiteral("smartGroupRules"), QStringLiteral("applicationSetPaths"),
+            QStringLiteral("containers"), QStringLiteral("fontRequestRules")};
 }
 
 bool DBController::_mergeSourceItemsFromAttachedDatabase(

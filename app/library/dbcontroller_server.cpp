@@ -1,5 +1,7 @@
 // The cache database of every font server, beside the library database.
 #include "library/dbcontroller.h"
+
+#include "additions/outsidedata.h"
 #include "library/dbschema.h"
 
 #include "additions/sqlitedb.h"
@@ -192,6 +194,9 @@ std::shared_ptr<SQLiteDB> DBController::openServerDatabaseWithIdentifier(const Q
     } else {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 1000);
+        // A cache may have been copied in from elsewhere: whatever triggers or views it
+        // carries never run.
+        OutsideDatabase::guardConnection(db);
         if (firstInteger(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table';")) == 0)
             createServerTables(db);
         else

@@ -1,7 +1,9 @@
 #include "sets/configurationimport.h"
 
 #include "activation/fontquerycontroller.h" // reaches up: library objects call the engine directly
+#include "additions/characterlisting.h"
 #include "additions/localization.h"
+#include "additions/outsidedata.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
@@ -13,9 +15,10 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <mutex>
+#include <QMetaObject>
 
-#include <sqlite3.h>
+#include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -27,7 +30,8 @@ const char *const kInstallationKeys[] = {
     "oldDatabaseFormatUpgraded",
 };
 
-// Tables the merge reads from the configuration's database.
+// Tables the merge reads from the configuration's database; the rules are taken when it has
+// them.
 const char *const kRequiredTables[] = {"sourceItems",     "setContainers", "smartGroupRules",
                                        "applicationSetPaths", "containers"};
 
@@ -44,6 +48,55 @@ QString readError(const QString &detail)
     return localizedString("The configuration's database could not be read (%1).").arg(detail);
 }
 
+QString stoppedText()
+{
+    return localizedString("The import was stopped; nothing was changed.");
+}
+
+// The configuration's database, checked and attached as data to `scratch` (a database of
+// ours; empty: one in memory). Null with the reason when it cannot be imported.
+std::unique_ptr<OutsideDatabase> openConfiguration(const QString &path, const QString &scratch,
+                                                   const std::atomic_bool *stop, QString *error)
+{
+    if (!QFileInfo::exists(path)) {
+        *error = localizedString("The configuration holds no database.");
+        return nullptr;
+    }
+    OutsideDatabase::Limits limits;
+    limits.maxFileBytes = ConfigurationImport::kMaxDatabaseBytes;
+    limits.stop = stop;
+    QString why;
+    std::unique_ptr<OutsideDatabase> config =
+        OutsideDatabase::attach(scratch, path, QStringLiteral("configuration"), limits, &why);
+    if (!config) {
+        *error = readError(why);
+        return nullptr;
+    }
+    const QString verdict = config->check(true);
+    if (config->wasStopped()) {
+        *error = stoppedText();
+        return nullptr;
+    }
+    if (verdict != QLatin1String("ok")) {
+        *error = readError(verdict);
+        return nullptr;
+    }
+    // A configuration we wrote holds tables only; code in one was put there by someone else.
+    if (!config->codeObjects().isEmpty()) {
+        *error = localizedString("The configuration's database holds program code (%1), which "
+                                 "is never run. It was not imported.")
+                     .arg(config->codeObjects().mid(0, 3).join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    for (const char *table : kRequiredTables) {
+        if (!config->hasTable(QLatin1String(table))) {
+            *error = readError(localizedString("no table \"%1\"").arg(QLatin1String(table)));
+            return nullptr;
+        }
+    }
+    return config;
+}
+
 } // namespace
 
 QString ConfigurationImport::databasePath(const QString &folder)
@@ -56,38 +109,11 @@ QString ConfigurationImport::preferencesPath(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("com.velmora.Typarium.plist"));
 }
 
-QString ConfigurationImport::checkDatabase(const QString &path)
+QString ConfigurationImport::checkDatabase(const QString &path, const std::atomic_bool *stop)
 {
-    if (!QFileInfo(path).isFile())
-        return localizedString("The configuration holds no database.");
-    sqlite3 *raw = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-                                       SQLITE_OPEN_READONLY, nullptr);
-    const auto fail = [&](const QString &detail) {
-        sqlite3_close(raw);
-        return readError(detail);
-    };
-    if (opened != SQLITE_OK)
-        return fail(QString::fromUtf8(sqlite3_errstr(opened)));
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(raw, "PRAGMA quick_check;", -1, &statement, nullptr) != SQLITE_OK)
-        return fail(QString::fromUtf8(sqlite3_errmsg(raw)));
-    const int stepped = sqlite3_step(statement);
-    const QString verdict = stepped == SQLITE_ROW
-                                ? QString::fromUtf8(reinterpret_cast<const char *>(
-                                      sqlite3_column_text(statement, 0)))
-                                : QString::fromUtf8(sqlite3_errmsg(raw));
-    sqlite3_finalize(statement);
-    if (verdict != QLatin1String("ok"))
-        return fail(verdict);
-    for (const char *table : kRequiredTables) {
-        if (sqlite3_table_column_metadata(raw, "main", table, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr)
-            != SQLITE_OK)
-            return fail(localizedString("no table \"%1\"").arg(QLatin1String(table)));
-    }
-    sqlite3_close(raw);
-    return QString();
+    QString error;
+    openConfiguration(path, QString(), stop, &error);
+    return error;
 }
 
 QVariantMap ConfigurationImport::importablePreferences(const QVariantMap &incoming)
@@ -116,7 +142,8 @@ QVariantMap ConfigurationImport::preferencesForNextStart(const QVariantMap &curr
 
 ConfigurationImport::Result ConfigurationImport::run(
     const QString &folder, const Options &options, DBController &db, FontController *engine,
-    const QString &pendingPreferencesPath, const std::function<quint64()> &unusedSerialID)
+    const QString &pendingPreferencesPath, const std::function<quint64()> &unusedSerialID,
+    const std::atomic_bool *stop)
 {
     Result result;
     if (!options.canContinue()) {
@@ -127,30 +154,48 @@ ConfigurationImport::Result ConfigurationImport::run(
     // Everything is read and checked before anything changes.
     QVariantMap incoming;
     if (options.preferences) {
-        QFile file(preferencesPath(folder));
-        const QVariant list = file.open(QIODevice::ReadOnly)
-                                  ? UserDefaults::propertyListFromData(file.readAll())
-                                  : QVariant();
+        QByteArray data;
+        QString why;
+        const QVariant list =
+            OutsideFile::read(preferencesPath(folder), kMaxPreferencesBytes, &data, &why)
+                ? UserDefaults::propertyListFromData(data)
+                : QVariant();
         if (list.typeId() != QMetaType::QVariantMap) {
-            result.error = localizedString("The configuration's preferences could not be read.");
+            result.error = why.isEmpty()
+                               ? localizedString("The configuration's preferences could not be read.")
+                               : localizedString("The configuration's preferences could not be read (%1).")
+                                     .arg(why);
             return result;
         }
         incoming = list.toMap();
     }
+    // The rows the merge takes, copied as data into tables of ours (made from the library's
+    // own statements) in a file of our own: only that file is attached to the library.
     QTemporaryDir work;
     const QString copy = work.filePath(QStringLiteral("FontDatabase.db"));
     if (options.touchesDatabase()) {
-        // Serials are renumbered in the attached file: the user's folder stays as it was.
-        if (!work.isValid() || !QFile::copy(databasePath(folder), copy)) {
-            result.error = QFileInfo::exists(databasePath(folder))
-                               ? localizedString("The configuration's database could not be copied.")
-                               : localizedString("The configuration holds no database.");
+        if (!work.isValid()) {
+            result.error = localizedString("The configuration's database could not be copied.");
             return result;
         }
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        result.error = checkDatabase(copy);
-        if (!result.error.isEmpty())
+        QList<OutsideDatabase::OurTable> ours;
+        {
+            auto lock = db.lock();
+            ours = OutsideDatabase::tablesOf(db.rawDB(), DBController::mergedSetTables());
+        }
+        const std::unique_ptr<OutsideDatabase> config =
+            openConfiguration(databasePath(folder), copy, stop, &result.error);
+        if (!config)
             return result;
+        SqlError error;
+        if (!config->copyTables(ours, &error)) {
+            result.error = config->wasStopped() ? stoppedText() : readError(error.message);
+            return result;
+        }
+    }
+    if (stop && *stop) {
+        result.error = stoppedText();
+        return result;
     }
 
     // Held to the end: no other writer starts a transaction between the check and the
@@ -250,4 +295,49 @@ ConfigurationImport::Result ConfigurationImport::run(
     if (taken.contains(QStringLiteral("openAtLogin")))
         result.openAtLogin = taken.value(QStringLiteral("openAtLogin")).toBool();
     return result;
+}
+
+ConfigurationImportJob::ConfigurationImportJob(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<ConfigurationImport::Result>();
+}
+
+ConfigurationImportJob::~ConfigurationImportJob()
+{
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool ConfigurationImportJob::start(const QString &folder, const ConfigurationImport::Options &options,
+                                   DBController &db, FontController *engine,
+                                   const QString &pendingPreferencesPath,
+                                   const std::function<quint64()> &unusedSerialID)
+{
+    if (m_running)
+        return false;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_stop = false;
+    m_running = true;
+    try {
+        m_worker = std::thread([=, this, &db] {
+            const ConfigurationImport::Result result = ConfigurationImport().run(
+                folder, options, db, engine, pendingPreferencesPath, unusedSerialID, &m_stop);
+            QMetaObject::invokeMethod(this, [this, result] { deliver(result); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
+        ConfigurationImport::Result result;
+        result.error = localizedString("The import could not be started; nothing was changed.");
+        QMetaObject::invokeMethod(this, [this, result] { deliver(result); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void ConfigurationImportJob::deliver(const ConfigurationImport::Result &result)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running = false;
+    emit finished(result);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 class DBController;
 class FontController;
@@ -12,10 +15,18 @@ class FontController;
 // Importing parts of a configuration backup (a ".tpxconfig" folder with "FontDatabase.db" and
 // "com.velmora.Typarium.plist") into the running library. The database changes happen in one
 // transaction: a damaged or unreadable configuration changes nothing. Preferences wait for
-// the next start, as those of a restored backup do.
+// the next start, as those of a restored backup do. The configuration's database is read as
+// data only (it is never written, its triggers and views never run, one that carries them is
+// refused): its rows are copied by the columns we name into tables of our own, and only those
+// are merged into the library.
 class ConfigurationImport
 {
 public:
+    // Far beyond the preferences and library of any real installation; a backup's files are
+    // held to the same limits.
+    static constexpr qint64 kMaxPreferencesBytes = 16LL * 1024 * 1024;
+    static constexpr qint64 kMaxDatabaseBytes = 2LL * 1024 * 1024 * 1024;
+
     struct Options
     {
         bool fontRequests = false;
@@ -50,7 +61,7 @@ public:
     static QString preferencesPath(const QString &folder);
 
     // Why the folder's database cannot be imported; empty when it can.
-    static QString checkDatabase(const QString &path);
+    static QString checkDatabase(const QString &path, const std::atomic_bool *stop = nullptr);
     // The configuration's preferences that may be taken: only keys this application knows,
     // without the locations and markers of this installation.
     static QVariantMap importablePreferences(const QVariantMap &incoming);
@@ -60,7 +71,41 @@ public:
                                                const QVariantMap &incoming);
 
     // `pendingPreferencesPath` is where the preferences for the next start are written.
+    // `stop` ends the reading of the configuration; once the library is changed, the import
+    // runs to its end. For a worker: it never touches a window.
     Result run(const QString &folder, const Options &options, DBController &db,
                FontController *engine, const QString &pendingPreferencesPath,
+               const std::function<quint64()> &unusedSerialID = {},
+               const std::atomic_bool *stop = nullptr);
+};
+Q_DECLARE_METATYPE(ConfigurationImport::Result)
+
+// One configuration import on a worker thread; `finished` comes on the thread the job
+// belongs to (the main thread), after the worker has ended. A job that goes away stops its
+// import and waits for it.
+class ConfigurationImportJob : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConfigurationImportJob(QObject *parent = nullptr);
+    ~ConfigurationImportJob() override;
+
+    // False when an import runs already; a worker that cannot be started ends the job at once
+    // with a result that says so.
+    bool start(const QString &folder, const ConfigurationImport::Options &options,
+               DBController &db, FontController *engine, const QString &pendingPreferencesPath,
                const std::function<quint64()> &unusedSerialID = {});
+    void cancel() { m_stop = true; }
+    bool isRunning() const { return m_running; }
+    bool wasCancelled() const { return m_stop; }
+
+signals:
+    void finished(const ConfigurationImport::Result &result);
+
+private:
+    void deliver(const ConfigurationImport::Result &result);
+
+    std::atomic_bool m_stop{false};
+    std::atomic_bool m_running{false};
+    std::thread m_worker;
 };

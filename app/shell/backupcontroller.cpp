@@ -4,8 +4,11 @@
 #include "additions/dateadditions.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
+#include "additions/outsidedata.h"
+#include "additions/stringadditions.h"
 #include "additions/ziparchive.h"
 #include "additions/characterlisting.h"
+#include "sets/configurationimport.h"
 #include "sets/containerexport.h"
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
@@ -20,10 +23,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -140,37 +147,104 @@ bool deleteContainers(sqlite3 *db, const QList<qint64> &ids)
     return true;
 }
 
-QString singleText(sqlite3 *db, const char *sql)
+QString sizeLimitReason(const char *format, qint64 limit)
 {
-    sqlite3_stmt *statement = nullptr;
-    QString text;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-        text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    return text;
+    return fillPlaceholders(localizedString(format), {sizeStringForBytes(quint64(limit))});
 }
 
-// A library database of a generation this program knows, undamaged; else why not.
-QString checkLibraryDatabase(const QString &path)
+// Why the archive's list of members is no backup's; empty when it may be one. Nothing is
+// unpacked before this holds: the list is read from the archive's directory, and what it
+// declares (the names, the sizes, the total) bounds what the unpacking may make.
+QString checkMemberList(const QList<ZipMember> &members, qint64 available, qint64 *declared)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return localizedString("its library database cannot be opened");
+    QSet<QString> files;
+    bool database = false;
+    bool preferences = false;
+    qint64 total = 0;
+    for (const ZipMember &member : members) {
+        const QString clean = QDir::cleanPath(member.name);
+        if (member.name.startsWith(u'/') || member.name.contains(u'\\') || clean == QLatin1String("..")
+            || clean.startsWith(QLatin1String("../")))
+            return fillPlaceholders(localizedString("the entry \"%@\" lies outside its folder"), {member.name});
+        if (!member.isFolder && files.contains(clean))
+            return fillPlaceholders(localizedString("it holds \"%@\" twice"), {clean});
+        files.insert(clean);
+        total += member.size;
+        if (member.isFolder)
+            continue;
+        if (clean == QLatin1String(kDatabaseEntry)) {
+            database = true;
+            if (member.size > ConfigurationImport::kMaxDatabaseBytes)
+                return sizeLimitReason("its library database is larger than %@",
+                                       ConfigurationImport::kMaxDatabaseBytes);
+        } else if (clean == QLatin1String(kPreferencesEntry)) {
+            preferences = true;
+            if (member.size > ConfigurationImport::kMaxPreferencesBytes)
+                return sizeLimitReason("its preferences are larger than %@",
+                                       ConfigurationImport::kMaxPreferencesBytes);
+        }
     }
-    QString reason;
-    const QString integrity = singleText(db, "PRAGMA integrity_check;");
-    const QString generation = singleText(db, "SELECT featuresGeneration FROM versionInfo LIMIT 1;");
-    bool numeric = false;
-    const int value = generation.toInt(&numeric);
+    if (!database || !preferences)
+        return localizedString("it is no backup of Typarium");
+    if (total > available)
+        return localizedString("it unpacks to more data than the destination can hold");
+    *declared = total;
+    return QString();
+}
+
+// The library to restore: our own tables (those of the open library, with their indexes),
+// filled with the backup's rows by the columns both have. Nothing of the backup's schema is
+// taken or run: no trigger, view or table of its own. Tables and columns the backup does not
+// hold are left out, for the start-up to add as it does for a library of an earlier release.
+// Empty when done; else why not.
+QString buildRestoredLibrary(const QString &backupDatabase, const QString &target,
+                             const std::atomic_bool &stop)
+{
+    QList<OutsideDatabase::OurTable> ours;
+    {
+        DBController &library = DBController::sharedController();
+        auto lock = library.lock();
+        if (!library.rawDB())
+            return localizedString("the library database is not open");
+        SqlError error;
+        ours = OutsideDatabase::tablesOf(library.rawDB(), {}, &error);
+        if (error.isError())
+            return fillPlaceholders(localizedString("your library cannot be read now (%@); it is "
+                                                    "unchanged and stays in use"),
+                                    {error.message});
+    }
+    OutsideDatabase::Limits limits;
+    limits.maxFileBytes = ConfigurationImport::kMaxDatabaseBytes;
+    limits.stop = &stop;
+    QString why;
+    const std::unique_ptr<OutsideDatabase> backup =
+        OutsideDatabase::attach(target, backupDatabase, QStringLiteral("backup"), limits, &why);
+    if (!backup)
+        return fillPlaceholders(localizedString("its library database cannot be opened (%@)"), {why});
+    const auto stopped = [&] { return stop || backup->wasStopped(); };
+    const QString integrity = backup->check(false);
+    if (stopped())
+        return localizedString("it was stopped");
     if (integrity != QLatin1String("ok"))
-        reason = localizedString("its library database is damaged");
-    else if (!numeric || value < 0 || value > DBSchema::kFeaturesGeneration
-             || singleText(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'containers';") != QLatin1String("1"))
-        reason = localizedString("its library database is of an unknown kind");
-    sqlite3_close(db);
-    return reason;
+        return localizedString("its library database is damaged");
+    SqlRows rows;
+    const bool versioned = backup->hasTable(QStringLiteral("versionInfo"))
+                           && Sql::query(backup->raw(),
+                                         QStringLiteral("SELECT featuresGeneration FROM "
+                                                        "backup.versionInfo LIMIT 1;"),
+                                         {}, &rows);
+    bool numeric = false;
+    const int generation = rows.value(0).value(0).toInt(&numeric);
+    if (!versioned || !numeric || generation < 0 || generation > DBSchema::kFeaturesGeneration
+        || !backup->hasTable(QStringLiteral("containers")))
+        return localizedString("its library database is of an unknown kind");
+
+    SqlError error;
+    if (backup->copyTables(ours, &error, OutsideDatabase::Columns::Shared))
+        return QString();
+    if (stopped())
+        return localizedString("it was stopped");
+    return fillPlaceholders(localizedString("its library database cannot be read (%@)"), {error.message});
 }
 
 // The restored database's containers: id to path.
@@ -429,61 +503,103 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
         return result;
     }
     const QString staging = work.path() + QStringLiteral("/contents");
-    UnpackLimits limits;
-    const qint64 available = QStorageInfo(parent).bytesAvailable();
-    limits.maxUnpackedBytes = available > 0 ? available : limits.maxUnpackedBytes;
-    limits.maxEntries = 4000000;
-    limits.allowLinksInside = false;
-    limits.tooLargeReason = localizedString("it unpacks to more data than the destination can hold");
-    UnpackBudget budget;
-    if (!unpackZipArchive(backupFile, staging, budget, limits, &result.error))
+    const auto refused = [&](const QString &reason) {
+        result.error = stop ? localizedString("The restore was stopped.")
+                            : fillPlaceholders(localizedString("The backup \"%@\" was not restored: %@"),
+                                               {QFileInfo(backupFile).fileName(), reason});
         return result;
-    if (stop) {
-        result.error = localizedString("The restore was stopped.");
+    };
+    // The list of members first: an archive that cannot be a backup, or would not fit, is
+    // refused before anything is unpacked.
+    QList<ZipMember> members;
+    if (!listZipMembers(backupFile, kMaxBackupMembers, &members, &result.error))
+        return result;
+    const qint64 available = QStorageInfo(parent).bytesAvailable();
+    qint64 declared = 0;
+    const QString listReason = checkMemberList(
+        members, available > 0 ? available : std::numeric_limits<qint64>::max(), &declared);
+    if (!listReason.isEmpty())
+        return refused(listReason);
+    UnpackLimits limits;
+    // No more than the list declares: an archive whose entries say otherwise is refused.
+    limits.maxUnpackedBytes = declared;
+    limits.maxEntries = int(members.size());
+    limits.allowLinksInside = false;
+    limits.tooLargeReason = localizedString("it unpacks to more data than it declares");
+    limits.stop = &stop;
+    UnpackBudget budget;
+    if (!unpackZipArchive(backupFile, staging, budget, limits, &result.error)) {
+        if (stop)
+            result.error = localizedString("The restore was stopped.");
         return result;
     }
+    if (stop)
+        return refused(QString());
     const QString database = staging + u'/' + QLatin1String(kDatabaseEntry);
     const QString preferences = staging + u'/' + QLatin1String(kPreferencesEntry);
-    QString reason;
     QVariantMap prefs;
-    if (!QFileInfo(database).isFile() || !QFileInfo(preferences).isFile()) {
-        reason = localizedString("it is no backup of Typarium");
-    } else {
-        reason = checkLibraryDatabase(database);
-        QFile file(preferences);
-        if (reason.isEmpty() && file.open(QIODevice::ReadOnly)) {
-            const QVariant value = UserDefaults::propertyListFromData(file.read(64 * 1024 * 1024));
-            if (value.typeId() != QMetaType::QVariantMap)
-                reason = localizedString("its preferences cannot be read");
-            prefs = value.toMap();
-        }
+    {
+        QByteArray data;
+        QString why;
+        if (!OutsideFile::read(preferences, ConfigurationImport::kMaxPreferencesBytes, &data, &why))
+            return refused(fillPlaceholders(localizedString("its preferences cannot be read (%@)"), {why}));
+        const QVariant value = UserDefaults::propertyListFromData(data);
+        if (value.typeId() != QMetaType::QVariantMap)
+            return refused(localizedString("its preferences cannot be read"));
+        prefs = value.toMap();
     }
-    if (!reason.isEmpty()) {
-        result.error = fillPlaceholders(localizedString("The backup \"%@\" was not restored: %@"),
-                                        {QFileInfo(backupFile).fileName(), reason});
-        return result;
-    }
+    // The backup's database is read as data into a library of our own making, beside the
+    // staging folder; the backup's file itself goes no further.
+    const QString incoming = work.path() + QStringLiteral("/incoming.db");
+    const QString libraryReason = buildRestoredLibrary(database, incoming, stop);
+    QFile::remove(database);
+    if (!libraryReason.isEmpty())
+        return refused(libraryReason);
 
-    // The restored library points at the destination; what it does not hold goes.
-    const bool rewritten = runOnDatabase(database, [&](sqlite3 *db) {
-        QList<qint64> ids;
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT containerID FROM containers WHERE isNimbrel = 1 "
-                               "OR SUBSTR(path, 1, 12) <> 'CLIENT_PATH/' OR path IS NULL;",
-                               -1, &statement, nullptr) != SQLITE_OK)
+    // The restored library points at the destination; what it does not hold goes. A path
+    // that would lead out of the destination ("CLIENT_PATH/../..") is no backup's.
+    QString outside;
+    const QString inside = destination.endsWith(u'/') ? destination : destination + u'/';
+    const bool rewritten = runOnDatabase(incoming, [&](sqlite3 *db) {
+        SqlRows gone;
+        SqlRows kept;
+        SqlRows columns;
+        Sql::query(db, QStringLiteral("PRAGMA table_info(containers);"), {}, &columns);
+        // Libraries before the streaming service have no such column.
+        const bool streaming = std::any_of(columns.cbegin(), columns.cend(), [](const QStringList &c) {
+            return c.value(1).compare(QLatin1String("isNimbrel"), Qt::CaseInsensitive) == 0;
+        });
+        if (!Sql::query(db,
+                        QStringLiteral("SELECT containerID FROM containers WHERE %1"
+                                       "SUBSTR(path, 1, 12) <> 'CLIENT_PATH/' OR path IS NULL;")
+                            .arg(streaming ? QStringLiteral("isNimbrel = 1 OR ") : QString()),
+                        {}, &gone)
+            || !Sql::query(db,
+                           QStringLiteral("SELECT containerID, SUBSTR(path, 12) FROM containers "
+                                          "WHERE SUBSTR(path, 1, 12) = 'CLIENT_PATH/';"),
+                           {}, &kept))
             return false;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            if (sqlite3_column_type(statement, 0) != SQLITE_NULL)
-                ids.append(sqlite3_column_int64(statement, 0));
+        QList<qint64> ids;
+        for (const QStringList &row : std::as_const(gone))
+            if (!row.value(0).isNull())
+                ids.append(row.value(0).toLongLong());
+        if (!deleteContainers(db, ids))
+            return false;
+        for (const QStringList &row : std::as_const(kept)) {
+            const QString path = QDir::cleanPath(destination + row.value(1));
+            if (!path.startsWith(inside)) {
+                outside = row.value(1);
+                return false;
+            }
+            if (!execBound(db, "UPDATE containers SET path = ? WHERE containerID = ?;",
+                           {path, row.value(0).toLongLong()}))
+                return false;
         }
-        sqlite3_finalize(statement);
-        return deleteContainers(db, ids)
-               && execBound(db,
-                            "UPDATE containers SET path = ? || SUBSTR(path, 12) "
-                            "WHERE SUBSTR(path, 1, 12) = 'CLIENT_PATH/';",
-                            {destination});
+        return true;
     }, &result.error);
+    if (!outside.isEmpty())
+        return refused(fillPlaceholders(localizedString("its library names the file \"%@\" outside the backup"),
+                                        {outside.mid(1)}));
     if (!rewritten)
         return result;
 
@@ -505,12 +621,6 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
     // The fonts into place, then the restored library replaces the open one's contents in
     // one step. It succeeds whole or fails whole, and the library stays open until then, so
     // a failure leaves the library as it was and in use.
-    const QString incoming = work.path() + QStringLiteral("/incoming.db");
-    if (!QFile::rename(database, incoming)) {
-        QFile::remove(Paths::pendingPreferencesFilePath());
-        result.error = localizedString("The restored library could not be prepared.");
-        return result;
-    }
     const QHash<qint64, QString> restoredPaths = containerPaths(incoming);
     const bool emptyFolderChosen = QFileInfo(destination).isDir();
     if (emptyFolderChosen)

@@ -11,8 +11,10 @@
 // install, and restoring it. A configuration backup is a folder with the library database
 // and the preferences; a full backup a zip archive of the same plus every font file, with
 // the fonts' paths made relative to the archive ("CLIENT_PATH/..."). A restore checks the
-// whole archive before it changes anything and then replaces the open library's contents in
-// one step; when that fails, the library is unchanged and stays open.
+// whole archive before it changes anything (its list of members before anything is unpacked)
+// and then replaces the open library's contents in one step; when that fails, the library is
+// unchanged and stays open. The backup's database is read as data: its rows go into tables
+// of our own, and nothing of its schema comes along or runs.
 class BackupController : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,11 @@ public:
         QString path;   // the product
         QString error;  // why not
     };
+
+    // A backup of the largest library the windows are built for (150,000 fonts, each in a
+    // folder of its own, some of several files) lists fewer members than this; an archive
+    // that lists more is refused before anything of it is unpacked.
+    static constexpr int kMaxBackupMembers = 400000;
 
     enum BackupKind {
         NoBackup,

@@ -12,7 +12,8 @@
 namespace {
 
 // In the child: the first row written into the watched table reports, through the pipe,
-// that the batch is under way (its transaction open, its first change made).
+// that the batch is under way (its transaction open, its first change made), and the child
+// then waits there to be killed.
 int g_startedFd = -1;
 const char *g_watchedTable = nullptr;
 
@@ -25,6 +26,8 @@ void reportFirstChange(void *, int, const char *, const char *table, sqlite3_int
         _exit(2);
     close(g_startedFd);
     g_startedFd = -1;
+    for (;;)
+        pause();
 }
 
 int watchEveryConnection(sqlite3 *db, char **, const sqlite3_api_routines *)
@@ -94,9 +97,6 @@ TEST(ServerDatabaseKillSafety, KilledBulkInsertKeepsTheOldRows)
         container[0] = "7";
         container[2] = "/old/path.otf";
         ASSERT_TRUE(server->insertServerContainersAndFonts({{container, {QStringList(20)}}}).ok);
-        // A trigger that makes every insert of a container slow enough to interrupt.
-        server->executeSqlQuery("CREATE TABLE slow (x); CREATE TRIGGER slowdown AFTER INSERT ON containers "
-                                "BEGIN " + kLongInsert.toUtf8().replace("INSERT INTO t (v)", "INSERT INTO slow (x)") + " END;");
     }
     const QString serverPath = DBController::serverDatabasePath("killsafety");
     killMidway("containers", [&] {

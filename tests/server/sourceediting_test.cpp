@@ -198,10 +198,10 @@ TEST_F(ServerSourceEditing, AReloadWritesEveryRowOfTheReplyOrNone)
     EXPECT_EQ(cached(items), (QStringList{"10|121|Brand||0", "11|120|Headlines||10"}));
     EXPECT_EQ(cached(contents), (QStringList{"11|7", "11|8"}));
 
-    // A row the database refuses midway leaves the cache as it was.
+    // A row the database refuses midway leaves the cache as it was. (A cache's triggers never
+    // run: the refusal is a unique index that the second of 5 and 9 breaks.)
     DBController::sharedController().openServerDatabaseWithIdentifier(QStringLiteral("DB-edit"))->executeSqlQuery(
-        QStringLiteral("CREATE TRIGGER refuseNine BEFORE INSERT ON setContainers WHEN NEW.containerID = 9 "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        QStringLiteral("CREATE UNIQUE INDEX refuseNine ON setContainers(serialID) WHERE containerID IN (5, 9);"));
     answers[306] = withFonts("5937");
     EXPECT_TRUE(sets->_reloadSources(true).fromServer);
     EXPECT_EQ(cached(items), (QStringList{"10|121|Brand||0", "11|120|Headlines||10"}));

@@ -113,8 +113,12 @@ TEST_F(Backup, FullBackupRestoresFontsRowsAndPreferencesIntoTheChosenFolder)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     }
     QStringList restoredFiles;
-    for (QDirIterator it(restored.path, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    for (QDirIterator it(restored.path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
         restoredFiles << it.next();
+    // Only the fonts: the backup's database and preferences went no further than the work folder.
+    for (const QString &file : restoredFiles)
+        EXPECT_TRUE(file.endsWith(".ttf") || file.endsWith(".ttc") || file.contains("TypariumSans-Bold."))
+            << file.toStdString();
     for (const char *name : {"TypariumTest-Regular.ttf", "TypariumPair.ttc", "TypariumSans-Bold.pfb",
                              "TypariumSans-Bold.pfm", "TypariumSans-Bold.afm"}) {
         const auto match = std::find_if(restoredFiles.begin(), restoredFiles.end(),
@@ -220,9 +224,9 @@ zout.close()
     EXPECT_EQ(digestOf(database), before);
 }
 
-// The last step, the restored library taking the place of the open one, fails (another
-// program holds the library file): the library is unchanged, still open, and every later
-// edit is stored; nothing of the restore is left behind and the message says so.
+// Another program holds the library file, so the restore can neither read the library's
+// own tables nor take its place: the library is unchanged, still open, and every later edit
+// is stored; nothing of the restore is left behind and the message says so.
 TEST_F(Backup, ARestoreWhoseLastStepFailsKeepsTheLibraryOpenAndEveryLaterEdit)
 {
     SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
@@ -288,6 +292,80 @@ TEST_F(Backup, ARestoredActiveFontIsOneEntryActiveFromItsRestoredFile)
     ASSERT_EQ(others.size(), 1);
     EXPECT_EQ(manager.scopeForFile(others[0]), FontManagerScope::None);
     EXPECT_EQ(sqliteLines(database, "SELECT COUNT(*) FROM containers;"), QStringList{"2"});
+}
+
+// A backup of an earlier release (here: before the streaming service, the containers'
+// bookmarks and custom licence fields) restores: its rows come over by the columns it has, and the next start
+// brings the library up to date as it does any library of that release.
+TEST_F(Backup, ABackupOfAnEarlierReleaseRestoresAndIsBroughtUpToDate)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    const FontContainerPtr font = importFile(copyFixture("TypariumTest-Regular.ttf", fonts));
+    ASSERT_TRUE(font);
+    BackupController::Options options;
+    options.destinationFolder = out;
+    options.configBackup = options.fullBackup = true;
+    const BackupController::Result made = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    const QString older = out + "/older.tpxbackup";
+    python(R"(
+import sys, zipfile, sqlite3, tempfile
+src, dst = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w') as zout:
+    for info in zin.infolist():
+        data = zin.read(info.filename)
+        if info.filename == 'FontDatabase.db':
+            path = tempfile.mktemp()
+            open(path, 'wb').write(data)
+            db = sqlite3.connect(path)
+            for column in ['isNimbrel', 'bookmarkData'] + ['licenseCustom%d' % i for i in range(1, 6)]:
+                db.execute('ALTER TABLE containers DROP COLUMN ' + column)
+            db.execute('UPDATE versionInfo SET featuresGeneration = 35')
+            db.commit()
+            db.close()
+            data = open(path, 'rb').read()
+        zout.writestr(info, data)
+)",
+           {made.path, older});
+    const BackupController::Result restored =
+        backups.restoreBackupNow(older, Paths::homeDirectory() + "/Restored", stop);
+    ASSERT_TRUE(restored.ok) << restored.error.toStdString();
+    const QString database = DBController::sharedController().databasePath();
+    EXPECT_EQ(sqliteLines(database, "SELECT featuresGeneration FROM versionInfo;"), QStringList{"35"});
+    EXPECT_FALSE(sqliteLines(database, "PRAGMA table_info(containers);").join(' ').contains("|bookmarkData|"));
+    EXPECT_EQ(sqliteLines(database, "SELECT COUNT(*) FROM containers WHERE path LIKE '%/TypariumTest-Regular.ttf';"),
+              QStringList{"1"});
+
+    DBController::resetShared();
+    DBController &library = DBController::sharedController();
+    const DBController::FirstStartResult opened = library.checkIfIsFirstStart();
+    EXPECT_EQ(opened.road, DBController::FirstStartResult::Migrated) << opened.alertMessage.toStdString();
+    EXPECT_EQ(sqliteLines(database, "SELECT featuresGeneration FROM versionInfo;"),
+              QStringList{QString::number(DBSchema::kFeaturesGeneration)});
+    EXPECT_TRUE(sqliteLines(database, "PRAGMA table_info(containers);").join(' ').contains("|bookmarkData|"));
+    EXPECT_EQ(sqliteLines(database, "SELECT COUNT(*) FROM containers WHERE path LIKE '%/TypariumTest-Regular.ttf';"),
+              QStringList{"1"});
+}
+
+// Cancel before the archive is unpacked: the restore ends at its next step, changing nothing.
+TEST_F(Backup, AStoppedRestoreChangesNothing)
+{
+    importFile(copyFixture("TypariumTest-Regular.ttf", fonts));
+    BackupController::Options options;
+    options.destinationFolder = out;
+    options.configBackup = options.fullBackup = true;
+    const BackupController::Result made = backups.createBackupNow(options, stop);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    const QString database = DBController::sharedController().databasePath();
+    const QByteArray before = digestOf(database);
+    const std::atomic_bool stopped{true};
+    const QString chosen = Paths::homeDirectory() + "/Restore Here";
+    const BackupController::Result result = backups.restoreBackupNow(made.path, chosen, stopped);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "The restore was stopped.");
+    EXPECT_EQ(digestOf(database), before);
+    EXPECT_FALSE(QFile::exists(chosen));
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
 }
 
 TEST(BackupKinds, LoadBackupTakesArchivesAndConfigurationFolders)

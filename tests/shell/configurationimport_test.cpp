@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString copyFixture(const char *name, const QString &folder)
@@ -179,41 +181,94 @@ TEST_F(ConfigurationImportTest, AddingKeepsTheLibrarysOwnSets)
     EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
 }
 
-TEST_F(ConfigurationImportTest, DamagedConfigurationChangesNothing)
+// Damaged or hostile configurations are refused before anything changes, each with its
+// reason, and quickly: nothing of the file runs, and sizes and formats are checked before a
+// byte of it is read.
+TEST_F(ConfigurationImportTest, DamagedOrHostileConfigurationChangesNothing)
 {
     SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
     const QString database = ConfigurationImport::databasePath(config);
+    const QString preferences = ConfigurationImport::preferencesPath(config);
     const QString saved = database + ".saved";
+    const QString savedPreferences = preferences + ".saved";
     ASSERT_TRUE(QFile::copy(database, saved));
-    const auto damage = [&](const char *how) {
-        QFile::remove(database);
+    ASSERT_TRUE(QFile::copy(preferences, savedPreferences));
+    const QString endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                            "WHERE x < 10000000000) SELECT count(*) FROM c";
+    const auto damage = [&](const QString &kind) {
+        for (const QString &path : {database, preferences})
+            QFile::remove(path);
         QFile::copy(saved, database);
+        QFile::copy(savedPreferences, preferences);
         QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
-        const QString kind = QLatin1String(how);
         if (kind == "missing") {
             QFile::remove(database);
         } else if (kind == "garbage") {
             QFile file(database);
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
             file.write(QByteArray(8192, 'x'));
-        } else {
-            // Readable, but the merge fails half-way: the deletes before it must not stay.
-            const QString sql = kind == "no table" ? "DROP TABLE setContainers;"
-                                                   : "ALTER TABLE sourceItems ADD COLUMN extra;";
-            sqliteLines(database, sql);
+        } else if (kind == "4 GB database" || kind == "3 GB preferences") {
+            QFile file(kind == "4 GB database" ? database : preferences);
+            file.open(QIODevice::ReadWrite);
+            file.resize((kind == "4 GB database" ? 4LL : 3LL) * 1024 * 1024 * 1024);
+        } else if (kind == "FIFO database") {
+            QFile::remove(database);
+            ::mkfifo(QFile::encodeName(database).constData(), 0600);
+        } else if (kind == "no table") {
+            sqliteLines(database, "DROP TABLE setContainers;");
+        } else if (kind == "view") {
+            sqliteLines(database, "ALTER TABLE sourceItems RENAME TO sourceItems_real;"
+                                  "CREATE VIEW sourceItems AS SELECT * FROM sourceItems_real, (" + endless + ");");
+        } else if (kind == "trigger") {
+            // The merge renumbers the serials that collide with the library's.
+            sqliteLines(database, "CREATE TRIGGER hostile AFTER UPDATE ON sourceItems BEGIN SELECT (" + endless + "); END;");
         }
     };
     const QStringList before = sets();
-    for (const char *how : {"missing", "garbage", "no table", "extra column"}) {
+    for (const char *how : {"missing", "garbage", "4 GB database", "3 GB preferences", "FIFO database",
+                            "no table", "view", "trigger"}) {
         SCOPED_TRACE(how);
-        damage(how);
+        damage(QLatin1String(how));
         const ConfigurationImport::Result result = run(everything(true));
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.error.isEmpty());
         EXPECT_EQ(sets(), before);
         EXPECT_EQ(rows("SELECT COUNT(*) FROM setContainers;"), QStringList{"2"});
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view');"),
+                  QStringList{"0"});
         EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
     }
+    damage("none");
+    EXPECT_TRUE(run(everything(true)).ok);
+}
+
+// Columns of their own (a newer release's, say) are left out; the rows still come over.
+TEST_F(ConfigurationImportTest, ColumnsTheLibraryDoesNotKnowAreLeftOut)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    sqliteLines(ConfigurationImport::databasePath(config),
+                "ALTER TABLE sourceItems ADD COLUMN extra; UPDATE sourceItems SET extra = 'theirs';");
+    ConfigurationImport::Options options;
+    options.sets = true;
+    const ConfigurationImport::Result result = run(options);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_TRUE(sets().contains("Serif"));
+    EXPECT_TRUE(rows("PRAGMA table_info(sourceItems);").join(' ').indexOf("extra") < 0);
+}
+
+// Cancel while the configuration is read: nothing changes and the result says so.
+TEST_F(ConfigurationImportTest, AStoppedImportChangesNothing)
+{
+    SKIP_WITHOUT_PROGRAM("sqlite3", "sqlite3");
+    const QStringList before = sets();
+    const std::atomic_bool stop{true};
+    const ConfigurationImport::Result result =
+        ConfigurationImport().run(config, everything(true), db, &FontController::sharedController(),
+                                  Paths::pendingPreferencesFilePath(), {}, &stop);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains("stopped")) << result.error.toStdString();
+    EXPECT_EQ(sets(), before);
+    EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
 }
 
 // A long run of another writer (the first import) is under way: the import neither commits

@@ -1,6 +1,7 @@
 #include "../activation/scriptedprompt.h"
 #include "../library/modeltestutil.h"
 #include "testenv.h"
+#include "waituntil.h"
 #include "widgetrenders.h"
 
 #include "platform/paths.h"
@@ -60,6 +61,8 @@ TEST(ConfigurationImportSheet, AConfigurationWithoutDatabaseStaysOpenWithAnAlert
     ConfigurationImportSheet sheet(folder);
     sheet.show();
     QTest::keyClick(sheet.continueButton(), Qt::Key_Space);
+    // The import runs on a worker; the sheet answers meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return !sheet.isImporting(); }));
     ASSERT_EQ(prompt.alerts.size(), 1);
     EXPECT_FALSE(sheet.result().ok);
     EXPECT_TRUE(sheet.isVisible());
@@ -68,4 +71,28 @@ TEST(ConfigurationImportSheet, AConfigurationWithoutDatabaseStaysOpenWithAnAlert
     // Escape cancels.
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// Escape while the import runs stops it; the sheet closes once the worker has ended, with no
+// alert (a stopped import changed nothing, one that ended first is kept).
+TEST(ConfigurationImportSheet, EscapeWhileImportingStopsItAndClosesTheSheet)
+{
+    createdSharedLibrary();
+    ScriptedPrompt prompt;
+    BackupController::Options options;
+    options.destinationFolder = Paths::homeDirectory();
+    options.configBackup = true;
+    const std::atomic_bool stop{false};
+    const BackupController::Result made = BackupController::sharedController().createBackupNow(options, stop);
+    ASSERT_TRUE(made.ok) << made.error.toStdString();
+    ConfigurationImportSheet sheet(made.path);
+    sheet.show();
+    QTest::keyClick(sheet.continueButton(), Qt::Key_Space);
+    EXPECT_TRUE(sheet.isImporting());
+    EXPECT_FALSE(sheet.continueButton()->isEnabled());
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !sheet.isVisible(); }));
+    EXPECT_FALSE(sheet.isImporting());
+    EXPECT_TRUE(prompt.alerts.isEmpty());
+    BackupController::resetShared();
 }

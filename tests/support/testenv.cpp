@@ -162,8 +162,7 @@ class Listener : public testing::EmptyTestEventListener
 
     void OnTestEnd(const testing::TestInfo &) override
     {
-        for (auto it = resets().rbegin(); it != resets().rend(); ++it)
-            (*it)();
+        resetAsAtRestart();
         m_home.reset();
         for (const auto &saved : m_saved) {
             if (saved.had)
@@ -191,6 +190,12 @@ void install()
 void addReset(std::function<void()> reset)
 {
     resets().push_back(std::move(reset));
+}
+
+void resetAsAtRestart()
+{
+    for (auto it = resets().rbegin(); it != resets().rend(); ++it)
+        (*it)();
 }
 
 } // namespace TestIsolation

@@ -74,4 +74,7 @@ namespace TestIsolation {
 void install();
 // Runs after every test case, before its HOME goes; the last registered runs first.
 void addReset(std::function<void()> reset);
+// What the program registered reset now, the HOME and environment kept: as a restart of the
+// program finds them (a test of the application restarting itself).
+void resetAsAtRestart();
 }

@@ -4,13 +4,20 @@
 #include "testenv.h"
 
 #include "platform/fontconfigwarmup.h"
+#include "shell/errorreports.h"
 #include "shell/widgets/tpxapplication.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // A restored backup has the application start again once it has quit: in a test, that
+    // start is this program with the helper's option, and it has nothing to do.
+    if (argc > 1 && std::strcmp(argv[1], Relauncher::kOption) == 0)
+        return 0;
     testing::InitGoogleTest(&argc, argv);
     ScopedTestHome home;
     TestIsolation::install();

@@ -17,12 +17,16 @@ struct ZipEntry
     QByteArray linkTarget; // a symbolic link when set
 };
 
-// Writes a zip archive with deflated entries.
-inline void writeZip(const QString &path, const QList<ZipEntry> &entries)
+// Writes a zip archive with deflated entries (stored ones when `deflate` is false: quicker
+// for archives of many empty members).
+inline void writeZip(const QString &path, const QList<ZipEntry> &entries, bool deflate = true)
 {
     struct archive *writer = archive_write_new();
     archive_write_set_format_zip(writer);
-    archive_write_zip_set_compression_deflate(writer);
+    if (deflate)
+        archive_write_zip_set_compression_deflate(writer);
+    else
+        archive_write_zip_set_compression_store(writer);
     ASSERT_EQ(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const ZipEntry &item : entries) {
         struct archive_entry *entry = archive_entry_new();

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -63,6 +64,13 @@ ConfigurationImportSheet::ConfigurationImportSheet(const QString &folder, QWidge
     m_warning->setWordWrap(true);
     m_warning->setForegroundRole(QPalette::PlaceholderText);
 
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    m_job = new ConfigurationImportJob(this);
+    connect(m_job, &ConfigurationImportJob::finished, this, &ConfigurationImportSheet::importFinished);
+
     auto *buttons = new QDialogButtonBox(this);
     m_continue = buttons->addButton(localizedString("Import"), QDialogButtonBox::AcceptRole);
     m_continue->setDefault(true);
@@ -75,6 +83,7 @@ ConfigurationImportSheet::ConfigurationImportSheet(const QString &folder, QWidge
     layout->addWidget(contents);
     layout->addWidget(mode);
     layout->addWidget(m_warning);
+    layout->addWidget(m_progress);
     layout->addStretch();
     layout->addWidget(buttons);
     setMinimumWidth(460);
@@ -109,16 +118,52 @@ void ConfigurationImportSheet::selectionChanged()
 void ConfigurationImportSheet::import()
 {
     const ConfigurationImport::Options chosen = options();
-    if (!chosen.canContinue())
+    if (!chosen.canContinue() || m_job->isRunning())
         return;
-    m_result = ConfigurationImport().run(
-        m_folder, chosen, DBController::sharedController(), &FontController::sharedController(),
-        Paths::pendingPreferencesFilePath(),
-        [] { return SetSerialController::sharedController().unusedSerialID(); });
+    setWorking(true);
+    m_job->start(m_folder, chosen, DBController::sharedController(),
+                 &FontController::sharedController(), Paths::pendingPreferencesFilePath(),
+                 [] { return SetSerialController::sharedController().unusedSerialID(); });
+}
+
+void ConfigurationImportSheet::importFinished(const ConfigurationImport::Result &result)
+{
+    m_result = result;
+    setWorking(false);
+    if (m_closeWhenDone) {
+        // Stopped by the user: a configuration read only in part changed nothing.
+        if (m_result.ok)
+            accept();
+        else
+            QDialog::reject();
+        return;
+    }
     if (!m_result.ok) {
         Prompt::current().alert(localizedString("Warning"), m_result.error,
                                 {localizedString("OK")}, Prompt::Style::Critical);
         return;
     }
     accept();
+}
+
+void ConfigurationImportSheet::reject()
+{
+    if (m_job->isRunning()) {
+        m_closeWhenDone = true;
+        m_job->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ConfigurationImportSheet::setWorking(bool working)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_fontRequests, m_preferences, m_sets, m_smartSets, m_applicationSets, m_add, m_replace})
+        control->setEnabled(!working);
+    m_progress->setVisible(working);
+    if (working)
+        m_continue->setEnabled(false);
+    else
+        selectionChanged();
 }

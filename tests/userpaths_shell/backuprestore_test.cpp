@@ -1,0 +1,361 @@
+// Backups and configurations from outside, loaded as a user loads them (File > Load Backup,
+// the archive chosen in its panel, then the folder for the fonts; a configuration folder
+// entered in the same panel) in the running application. Their databases are read as data:
+// nothing they carry runs, the library's schema stays our own, no path leads out of the
+// chosen folder, and the window keeps answering while they are read.
+#include "../activation/scriptedprompt.h"
+#include "runningapp.h"
+#include "testenv.h"
+#include "zipwriter.h"
+
+#include "library/dbcontroller.h"
+#include "platform/paths.h"
+#include "sets/widgets/configurationimportsheet.h"
+#include "shell/backupcontroller.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace {
+
+using RunningApp::runApplication;
+using RunningApp::waitUntil;
+
+MainWindowFrame *mainWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("MainWindow"))
+            return qobject_cast<MainWindowFrame *>(window);
+    return nullptr;
+}
+
+QString home()
+{
+    return QDir::homePath();
+}
+
+// The library file as another program sees it.
+struct LibraryFile
+{
+    qint64 size = 0;
+    QStringList schema;   // "type name" of every object, sorted
+    QStringList paths;    // the containers' paths, sorted
+    QStringList sets;     // the titles of sets and smart sets, sorted
+};
+
+QStringList column(sqlite3 *db, const char *sql)
+{
+    QStringList values;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            values.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+    values.sort();
+    return values;
+}
+
+LibraryFile libraryFile()
+{
+    const QString path = DBController::sharedController().databasePath();
+    LibraryFile file;
+    file.size = QFileInfo(path).size();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        file.schema = column(db, "SELECT type || ' ' || name FROM sqlite_master;");
+        file.paths = column(db, "SELECT path FROM containers;");
+        file.sets = column(db, "SELECT title FROM sourceItems WHERE type IN (6, 7, 8);");
+    }
+    sqlite3_close(db);
+    return file;
+}
+
+QStringList codeIn(const LibraryFile &file)
+{
+    QStringList code;
+    for (const QString &object : file.schema)
+        if (object.startsWith(QLatin1String("trigger ")) || object.startsWith(QLatin1String("view ")))
+            code.append(object);
+    return code;
+}
+
+// The event loop's longest pause while `work` runs and until `done` holds: how long the window
+// could not answer.
+qint64 longestPause(const std::function<void()> &work, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    beat.start(10);
+    work();
+    EXPECT_TRUE(waitUntil(done, 20000));
+    longest = std::max(longest, clock.elapsed() - last);
+    return longest;
+}
+
+// Answers the next file panel with `answer`, from the event loop the panel turns; the panel's
+// own exec returns once this has.
+void answerPanel(const std::function<bool(QFileDialog *)> &isIt, const std::function<void(QFileDialog *)> &answer)
+{
+    QTimer::singleShot(0, qApp, [=] {
+        QFileDialog *panel = nullptr;
+        if (waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) && isIt(panel); }))
+            answer(panel);
+    });
+}
+
+// File > Load Backup with the file chosen in its panel and, for an archive, `destination` as
+// the folder of the fonts.
+void loadBackup(const QString &file, const QString &destination)
+{
+    MainWindowFrame *frame = mainWindow();
+    ASSERT_TRUE(frame);
+    QAction *load = frame->actionNamed(QStringLiteral("loadBackup:"));
+    ASSERT_TRUE(load);
+    // As the menu does when it opens.
+    frame->validateAll();
+    ASSERT_TRUE(load->isEnabled());
+    const auto titled = [](const char *title) {
+        return [title](QFileDialog *panel) { return panel->windowTitle() == QLatin1String(title); };
+    };
+    answerPanel(titled("Load Backup"), [=](QFileDialog *panel) {
+        if (QFileInfo(file).isDir()) {
+            // A configuration folder is chosen by entering it.
+            panel->setDirectory(file);
+            emit panel->directoryEntered(file);
+            return;
+        }
+        panel->setDirectory(QFileInfo(file).path());
+        panel->selectFile(QFileInfo(file).fileName());
+        // Then the next panel asks where the fonts go.
+        answerPanel(titled("Font File Destination"), [=](QFileDialog *folder) {
+            folder->setDirectory(destination);
+            static_cast<QDialog *>(folder)->accept();
+        });
+        static_cast<QDialog *>(panel)->accept();
+    });
+    load->trigger();
+}
+
+// A good backup the application wrote (File > Save Backup with the fonts), of a library of
+// two fonts and a set, and the hostile ones made from it.
+QString makeBackups()
+{
+    const QString fonts = home() + QStringLiteral("/Fonts");
+    QDir().mkpath(fonts);
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        QFile::copy(QString::fromStdString(TestPaths::fixture(name)), fonts + u'/' + QLatin1String(name));
+    const QString backups = home() + QStringLiteral("/Backups");
+    QDir().mkpath(backups);
+    runApplication({fonts}, [&](ApplicationDelegate &) {
+        EXPECT_TRUE(waitUntil([] { return !FontController::sharedController().isWorking(); }));
+        QTest::qWait(50);
+        ASSERT_TRUE(DBController::sharedController().executeSqlQuery(
+            QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (777, 7, 'Mine');")));
+        BackupController::Options options;
+        options.destinationFolder = backups;
+        options.configBackup = options.fullBackup = true;
+        const std::atomic_bool stop{false};
+        const BackupController::Result made = BackupController::sharedController().createBackupNow(options, stop);
+        ASSERT_TRUE(made.ok) << made.error.toStdString();
+        ASSERT_TRUE(QFile::rename(made.path, backups + QStringLiteral("/good.tpxbackup")));
+    });
+    QProcess generator;
+    generator.start(QStringLiteral("/usr/bin/python3"),
+                    {QString::fromStdString(TestPaths::sourceFixture("hostile_backups.py")),
+                     backups + QStringLiteral("/good.tpxbackup"), backups});
+    EXPECT_TRUE(generator.waitForFinished(60000));
+    EXPECT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    return backups;
+}
+
+// Every file below the folder, relative to it.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// Backups that carry views where our tables are, paths that lead out of the chosen folder,
+// oversized preferences or more members than any real backup has, and configurations whose
+// databases carry views or a trigger: each is refused with its reason, quickly, the window
+// answering all along, and the library stays as it was. A long unpacking stops at Cancel.
+TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibraryStaysAsItWas)
+{
+    const QString backups = makeBackups();
+    // More members than a real backup has, all empty: refused by the archive's list alone.
+    const QString many = backups + QStringLiteral("/many.tpxbackup");
+    {
+        QList<ZipEntry> entries{{QStringLiteral("FontDatabase.db"), QByteArray("x"), {}},
+                                {QStringLiteral("com.velmora.Typarium.plist"), QByteArray("x"), {}}};
+        for (int i = 0; entries.size() <= BackupController::kMaxBackupMembers; ++i)
+            entries.append({QStringLiteral("A/%1/%2").arg(i / 1000).arg(i), QByteArray(), {}});
+        writeZip(many, entries, false);
+    }
+    // Fewer, so that it is unpacked, for long enough to be cancelled.
+    const QString slow = backups + QStringLiteral("/slow.tpxbackup");
+    {
+        QList<ZipEntry> entries{{QStringLiteral("FontDatabase.db"), QByteArray("x"), {}},
+                                {QStringLiteral("com.velmora.Typarium.plist"), QByteArray("x"), {}}};
+        for (int i = 0; i < 100000; ++i)
+            entries.append({QStringLiteral("A/%1/%2").arg(i / 1000).arg(i), QByteArray(), {}});
+        writeZip(slow, entries, false);
+    }
+    const QString destination = home() + QStringLiteral("/Restored");
+    QDir().mkpath(destination);
+    const QStringList before = filesBelow(home());
+
+    runApplication([&](ApplicationDelegate &) {
+        const LibraryFile start = libraryFile();
+        ASSERT_FALSE(start.paths.isEmpty());
+        ASSERT_TRUE(codeIn(start).isEmpty());
+        ScriptedPrompt prompt;
+        const struct
+        {
+            const char *file;
+            const char *reason;
+        } cases[] = {
+            {"view-containers.tpxbackup", "unknown kind"},
+            {"outside-paths.tpxbackup", "outside the backup"},
+            {"prefs-huge.tpxbackup", "preferences are larger than"},
+            {"many.tpxbackup", "too many files"},
+            {"config-view.tpxconfig", "program code"},
+            {"config-trigger.tpxconfig", "program code"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.file);
+            const QString path = backups + u'/' + QLatin1String(c.file);
+            const qsizetype asked = prompt.askedAlerts().size();
+            ConfigurationImportSheet *sheet = nullptr;
+            const qint64 pause = longestPause(
+                [&] {
+                    loadBackup(path, destination);
+                    if (path.endsWith(QLatin1String(".tpxconfig"))) {
+                        // The sheet asks what to take; everything is taken.
+                        sheet = RunningApp::waitForWidget<ConfigurationImportSheet>("Import");
+                        ASSERT_TRUE(sheet);
+                        for (auto *box : {sheet->fontRequestsBox(), sheet->setsBox(), sheet->smartSetsBox(),
+                                          sheet->applicationSetsBox()})
+                            box->setChecked(true);
+                        QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
+                    }
+                },
+                [&] {
+                    return prompt.askedAlerts().size() > asked && !BackupController::sharedController().isRunning()
+                           && !(sheet && sheet->isImporting());
+                });
+            ASSERT_GT(prompt.askedAlerts().size(), asked);
+            const QString message = prompt.askedAlerts().back().message;
+            EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
+            EXPECT_LT(pause, 2000) << "the window did not answer for " << pause << " ms";
+            if (sheet) {
+                EXPECT_TRUE(sheet->isVisible());
+                sheet->reject();
+            }
+            const LibraryFile now = libraryFile();
+            EXPECT_EQ(now.schema, start.schema);
+            EXPECT_EQ(now.paths, start.paths);
+            EXPECT_EQ(now.sets, start.sets);
+            EXPECT_TRUE(QDir(destination).isEmpty());
+            EXPECT_FALSE(QFile::exists(Paths::pendingPreferencesFilePath()));
+        }
+
+        // Cancel in the progress sheet while the archive unpacks: the restore stops at once.
+        const qsizetype asked = prompt.askedAlerts().size();
+        loadBackup(slow, destination);
+        auto *status = RunningApp::waitForWidget<QDialog>("BackupStatus");
+        ASSERT_TRUE(status);
+        auto *buttons = status->findChild<QDialogButtonBox *>();
+        ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Cancel));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return prompt.askedAlerts().size() > asked && !BackupController::sharedController().isRunning();
+        }, 20000));
+        EXPECT_EQ(prompt.askedAlerts().back().message, QStringLiteral("The restore was stopped."));
+        EXPECT_TRUE(QDir(destination).isEmpty());
+        EXPECT_EQ(libraryFile().paths.size(), start.paths.size());
+        EXPECT_TRUE(DBController::sharedController().isOpen());
+    });
+    // Nothing was left behind: no work folder, no file outside the chosen folder.
+    QStringList after = filesBelow(home());
+    after.removeIf([](const QString &file) { return file.startsWith(QLatin1String(".")); });
+    QStringList expected = before;
+    expected.removeIf([](const QString &file) { return file.startsWith(QLatin1String(".")); });
+    EXPECT_EQ(after, expected);
+}
+
+// A backup whose database carries triggers is restored as data only: the library's schema
+// is our own afterwards (no trigger, no table of theirs), the trigger that would have filled
+// it never ran, and every font points into the chosen folder. A good backup still restores.
+TEST(UserPathsBackups, BackupsCarryingTriggersRestoreAsDataOnlyAndAGoodOneStillRestores)
+{
+    const QString backups = makeBackups();
+    for (const char *name : {"trigger-loop.tpxbackup", "trigger-grow.tpxbackup", "good.tpxbackup"}) {
+        SCOPED_TRACE(name);
+        const QString destination = home() + QStringLiteral("/Restored ") + QLatin1String(name);
+        QDir().mkpath(destination);
+        QString message;
+        runApplication([&](ApplicationDelegate &delegate) {
+            ScriptedPrompt prompt;
+            const qint64 pause = longestPause([&] { loadBackup(backups + u'/' + QLatin1String(name), destination); },
+                                              [&] {
+                                                  return !prompt.askedAlerts().isEmpty()
+                                                         && !BackupController::sharedController().isRunning();
+                                              });
+            ASSERT_FALSE(prompt.askedAlerts().isEmpty());
+            message = prompt.askedAlerts().back().message;
+            EXPECT_LT(pause, 2000) << "the window did not answer for " << pause << " ms";
+            // The restart it asks for ends this run.
+            EXPECT_TRUE(waitUntil([&] { return delegate.isQuitting(); }));
+        });
+        EXPECT_TRUE(message.contains(QLatin1String("restart"))) << message.toStdString();
+        // The program starts again, as a new process would.
+        TestIsolation::resetAsAtRestart();
+        runApplication([&](ApplicationDelegate &) {
+            const LibraryFile file = libraryFile();
+            EXPECT_EQ(codeIn(file), QStringList());
+            EXPECT_FALSE(file.schema.contains(QStringLiteral("table filler")));
+            EXPECT_LT(file.size, 20LL * 1024 * 1024);
+            // The fonts of the backup, in the chosen folder; the system's own fonts come
+            // from the system, as before.
+            int restored = 0;
+            for (const QString &path : file.paths) {
+                if (!path.startsWith(home() + u'/'))
+                    continue;
+                EXPECT_TRUE(path.startsWith(destination + u'/')) << path.toStdString();
+                EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+                ++restored;
+            }
+            EXPECT_EQ(restored, 2);
+            EXPECT_TRUE(file.sets.contains(QStringLiteral("Mine")));
+        });
+    }
+}
