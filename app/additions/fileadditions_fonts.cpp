@@ -111,6 +111,8 @@ QStringList fullFontPathsInFolders(const QStringList &paths, PassedOverFiles *pa
         while (it.hasNext())
             __addPossibleFontPath(it.next(), result, extensions, passedOver);
     }
+    // A file chosen beside its own folder, or named twice, is imported once.
+    result.removeDuplicates();
     return result;
 }
 

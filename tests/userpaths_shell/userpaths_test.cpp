@@ -592,6 +592,8 @@ TEST(UserPathsShell, AnImportAmongFifosEndsAndTheReportSaysWhatTheyAre)
         const QString report = text->toPlainText();
         EXPECT_TRUE(report.contains(QStringLiteral("1 fonts were imported regularly"))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("4 files could not be read"))) << report.toStdString();
+        // Names typed into the panel are imported once, not counted again as already imported.
+        EXPECT_TRUE(report.contains(QStringLiteral("0 fonts were already imported"))) << report.toStdString();
         const QString fifo = QStringLiteral(": It is a named pipe (FIFO), not a regular file.");
         for (const QString &path : {folder + QStringLiteral("/fifo.ttf"), folder + QStringLiteral("/link-to-fifo.woff"),
                                     folder + QStringLiteral("/fifo.tpxfont"), far + QStringLiteral("/fifo.otf")})
