@@ -391,10 +391,10 @@ void writePluginReplies(const std::string &fixtures)
                                                   {"TypariumMark-Regular.ttf", Font::TT},
                                                   {"TypariumSans-Bold.pfb", Font::T1}};
     std::vector<FontContainerPtr> containers;
-    for (const auto &[name, type] : files) {
-        const FontContainerPtr container = importFile(QString::fromStdString(fixtures + "/" + name));
+    for (const auto &file : files) {
+        const FontContainerPtr container = importFile(QString::fromStdString(fixtures + "/" + file.first));
         if (!container) {
-            std::fprintf(stderr, "cannot import %s\n", name);
+            std::fprintf(stderr, "cannot import %s\n", file.first);
             std::exit(1);
         }
         containers.push_back(container);
