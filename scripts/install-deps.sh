@@ -4,8 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  cmake g++ ninja-build ccache pkg-config clang
+  # toolchain; the sanitizers' and libFuzzer's runtimes of the fuzz build, which clang only
+  # recommends
+  cmake g++ ninja-build ccache pkg-config clang libclang-rt-dev
   # a faster linker than ld.bfd for the many test programs (used when installed)
   lld
   # tests and benchmarks

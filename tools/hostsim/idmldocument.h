@@ -38,15 +38,19 @@ private:
     int m_changes = 0;
 };
 
-// The font list of an IDML package alone: every font its font resources name.
+// The font list of an IDML package alone: every font its font resources name. The fonts of a
+// family (named by the enclosing element, often) share its name, held once in `families`.
 struct IdmlFont
 {
-    std::string family, style, psName, status, fontType;
+    size_t family = 0; // in IdmlFontList::families
+    std::string style, psName, status, fontType;
 };
 struct IdmlFontList
 {
+    std::vector<std::string> families;
     std::vector<IdmlFont> fonts;
     std::vector<std::string> compositeFonts;
+    const std::string &familyOf(const IdmlFont &font) const { return families[font.family]; }
 };
 // False with the reason in `error` for a package that cannot be read.
 bool readIdmlFonts(const QString &path, IdmlFontList &fonts, QString *error);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -409,18 +410,21 @@ bool VLXMLParser::parseXML(const char *bytes, size_t length, bool log)
         } else {
             stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));
             stream.avail_in = unsigned(std::min<size_t>(length, 0xFFFFFFFFu));
-            std::vector<char> out(256 * 1024);
+            // Each piece goes to the XML reader before the next is inflated: a small buffer,
+            // left unfilled, costs a short reply nothing.
+            constexpr size_t kPiece = 64 * 1024;
+            const std::unique_ptr<char[]> out(new char[kPiece]);
             int result = Z_OK;
             while (result == Z_OK) {
-                stream.next_out = reinterpret_cast<Bytef *>(out.data());
-                stream.avail_out = unsigned(out.size());
+                stream.next_out = reinterpret_cast<Bytef *>(out.get());
+                stream.avail_out = unsigned(kPiece);
                 result = inflate(&stream, Z_SYNC_FLUSH);
-                const size_t produced = out.size() - stream.avail_out;
+                const size_t produced = kPiece - stream.avail_out;
                 if (result != Z_OK && result != Z_STREAM_END) {
                     builder.fail("the reply is not a valid compressed message");
                     break;
                 }
-                if (produced && !feed(out.data(), produced, false))
+                if (produced && !feed(out.get(), produced, false))
                     break;
                 if (result == Z_OK && stream.avail_in == 0 && produced == 0) {
                     builder.fail("the compressed reply is truncated");
