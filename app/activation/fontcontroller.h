@@ -214,8 +214,9 @@ public:
     void _loadLastImportedPaths();
     FontContainerPtr reloadContainer(const FontContainerPtr &container);
 
-    // Starts an import thread; an empty list does nothing.
-    void loadFontsForPaths(const QStringList &paths, const std::shared_ptr<SourceItem> &fontSet,
+    // Starts an import thread; an empty list does nothing. False when nothing was started
+    // (no paths, or no thread: the user was told).
+    bool loadFontsForPaths(const QStringList &paths, const std::shared_ptr<SourceItem> &fontSet,
                            ImportUpdateTarget *updateTarget, const FontFormatFilter *formatFilter,
                            bool createSetForEachFolder = false);
     void stopLoadingThread() { _loadingThreadShouldStop = true; }
@@ -230,8 +231,8 @@ public:
     bool breakBecauseFileInSuitcaseFileVaultAndUserCanceled(QString *destination);
     bool breakBecauseFileInFontAgentDirectoryAndUserCanceled(QString *destination);
 
-    // Removal from the library (the files stay).
-    void removeContainers(const FontContainerList &containers, bool removeSystemFonts = false,
+    // Removal from the library (the files stay). False when nothing was started.
+    bool removeContainers(const FontContainerList &containers, bool removeSystemFonts = false,
                           ImportUpdateTarget *sender = nullptr);
     void _removeContainersThread(const FontContainerList &containers, bool removeSystemFonts,
                                  ImportUpdateTarget *sender);
@@ -366,7 +367,9 @@ private:
         const QVariantMap &node, const std::shared_ptr<SourceItem> &parent, ImportRun &run);
     void finishImportRun(ImportRun &run);
     bool askCopyOrProceed(const QString &message, QString *destination);
-    void startWorker(std::function<void()> work);
+    // Runs `work` on a worker of its own; false when the system gave no thread for it, which
+    // the user is told under `failureTitle`.
+    bool startWorker(std::function<void()> work, const QString &failureTitle);
     // `read` is the file already parsed, or null to parse it here.
     FontContainerPtr addFileInPlaceAsActive(const QString &path, PureContainer *read = nullptr);
 

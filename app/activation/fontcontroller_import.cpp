@@ -17,6 +17,7 @@
 #include "library/fontimportreportinfo.h"
 #include "library/managedfontfolder.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
@@ -217,13 +218,17 @@ std::shared_ptr<SpecialSet> FontController::sourceListRoot() const
     return _sourceListRoot;
 }
 
-void FontController::startWorker(std::function<void()> work)
+bool FontController::startWorker(std::function<void()> work, const QString &failureTitle)
 {
     ++_runningWorkers;
-    std::thread([this, work = std::move(work)] {
-        work();
-        --_runningWorkers;
-    }).detach();
+    if (Threads::startDetached([this, work = std::move(work)] {
+            work();
+            --_runningWorkers;
+        }))
+        return true;
+    --_runningWorkers;
+    Prompt::alertCannotStartWork(failureTitle);
+    return false;
 }
 
 // --- One file ---
@@ -351,13 +356,13 @@ FontContainerPtr FontController::reloadContainer(const FontContainerPtr &contain
 
 // --- Starting ---
 
-void FontController::loadFontsForPaths(const QStringList &paths, const SourceItemPtr &fontSet,
+bool FontController::loadFontsForPaths(const QStringList &paths, const SourceItemPtr &fontSet,
                                        ImportUpdateTarget *updateTarget,
                                        const FontFormatFilter *formatFilter,
                                        bool createSetForEachFolder)
 {
     if (paths.isEmpty())
-        return;
+        return false;
     ImportArguments args;
     args.folders = paths;
     args.updateTarget = updateTarget ? updateTarget : mainWindowController();
@@ -367,12 +372,14 @@ void FontController::loadFontsForPaths(const QStringList &paths, const SourceIte
     _loadingThreadShouldStop = false;
     const int type = fontSet ? fontSet->type() : 0;
     const bool structured = createSetForEachFolder && (type == 8 || type == 13);
-    startWorker([this, args, structured] {
-        if (structured)
-            _importSubFolderStructuredFonts(args);
-        else
-            _importFontsInThreadWithArgs(args);
-    });
+    return startWorker(
+        [this, args, structured] {
+            if (structured)
+                _importSubFolderStructuredFonts(args);
+            else
+                _importFontsInThreadWithArgs(args);
+        },
+        localizedString("The fonts could not be imported."));
 }
 
 FontContainerPtr FontController::importOneFileIntoBatch(const QString &path, ImportRun &run)

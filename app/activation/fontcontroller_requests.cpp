@@ -13,14 +13,17 @@
 #include "activation/busystate.h"
 #include "additions/desktopnotificationcontroller.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -136,15 +139,13 @@ ActivationObjectList filteredObjects(const ActivationObjectList &objects, bool a
 } // namespace
 
 // One thread of the highest priority runs every activation, deactivation and move between
-// activation sets, in the order they were asked for: two of them never interleave.
+// activation sets, in the order they were asked for: two of them never interleave. While the
+// system gives no thread for it (asked again at every job), the caller runs the job itself,
+// one job at a time all the same: the jobs run on any thread, the main one included.
 class FontController::ActivationQueue
 {
 public:
-    ActivationQueue()
-    {
-        m_thread = QThread::create([this] { run(); });
-        m_thread->start(QThread::HighestPriority);
-    }
+    ActivationQueue() : m_thread(QThread::create([this] { run(); })) {}
     ~ActivationQueue()
     {
         {
@@ -157,15 +158,33 @@ public:
     }
     void post(std::function<void()> job)
     {
-        {
-            std::lock_guard guard(m_lock);
-            m_jobs.push_back(std::move(job));
+        if (threadStarted()) {
+            {
+                std::lock_guard guard(m_lock);
+                m_jobs.push_back(std::move(job));
+            }
+            m_wake.notify_one();
+            return;
         }
-        m_wake.notify_one();
+        std::lock_guard guard(m_inlineLock);
+        const std::thread::id before = m_inlineRunner.exchange(std::this_thread::get_id());
+        job();
+        m_inlineRunner = before;
     }
-    bool isCurrentThread() const { return QThread::currentThread() == m_thread; }
+    bool isCurrentThread() const
+    {
+        return QThread::currentThread() == m_thread || m_inlineRunner.load() == std::this_thread::get_id();
+    }
 
 private:
+    bool threadStarted()
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_started)
+            m_started = Threads::start(*m_thread, QThread::HighestPriority);
+        return m_started;
+    }
+
     void run()
     {
         for (;;) {
@@ -182,11 +201,15 @@ private:
         }
     }
 
-    QThread *m_thread = nullptr;
+    QThread *const m_thread;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     bool m_stop = false;
+    bool m_started = false;
+    // A job run by its caller may ask for more, which runs at once as on the thread.
+    std::recursive_mutex m_inlineLock;
+    std::atomic<std::thread::id> m_inlineRunner{};
 };
 
 FontController::~FontController()

@@ -2,10 +2,14 @@
 
 #include "additions/localization.h"
 #include "library/fontcontainer.h"
+#include "platform/threadstart.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 Prompt headlessPrompt;
@@ -65,4 +69,26 @@ Prompt &Prompt::current()
 void Prompt::setCurrent(Prompt *prompt)
 {
     installedPrompt.store(prompt);
+}
+
+QString Prompt::cannotStartWorkMessage()
+{
+    const int error = Threads::lastStartError();
+    return localizedString("The system did not let Typarium start this work (%@). Quit other "
+                           "programs or allow Typarium more memory, then try again.")
+        .replace(QLatin1String("%@"), QString::fromLocal8Bit(std::strerror(error ? error : EAGAIN)));
+}
+
+void Prompt::alertCannotStartWork(const QString &title)
+{
+    const QString message = cannotStartWorkMessage();
+    const auto ask = [title, message] {
+        current().alert(title, message, {localizedString("OK")}, Style::Critical);
+    };
+    QCoreApplication *app = QCoreApplication::instance();
+    // Queued on the main thread too: the caller goes on undoing what it began first.
+    if (app)
+        QMetaObject::invokeMethod(app, ask, Qt::QueuedConnection);
+    else
+        ask();
 }

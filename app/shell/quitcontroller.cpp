@@ -5,6 +5,7 @@
 #include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/fontmanager.h"
+#include "platform/threadstart.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 
@@ -78,7 +79,8 @@ QuitController::Answer QuitController::applicationShouldTerminate()
         return QuitNow;
     if (startProgressSheet)
         startProgressSheet(localizedString("Deactivating active session fonts..."));
-    m_worker = std::thread([this, tillQuit] {
+    // Without a thread they are deactivated here: the application ends anyway.
+    Threads::startOrRunHere(m_worker, [this, tillQuit] {
         FontController::_deactivateContainersWithoutModifyingDatabase(tillQuit, true);
         QMetaObject::invokeMethod(this, [this] {
             if (stopProgressSheet)

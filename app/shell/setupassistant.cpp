@@ -7,6 +7,7 @@
 #include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "pluginstall/pluginpackage.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
@@ -412,10 +413,20 @@ void SetupAssistantImportPage::analyzeFolders()
     emit buttonsChanged();
     waitForWorker();
     m_workerActive = true;
-    m_worker = std::thread([this] {
-        importFontsInThread();
-        m_workerActive = false;
-    });
+    if (Threads::start(m_worker, [this] {
+            importFontsInThread();
+            m_workerActive = false;
+        }))
+        return;
+    // Nothing was imported: the page is as before, and the import can be asked for again.
+    m_workerActive = false;
+    m_inProgress = false;
+    if (assistant)
+        assistant->setCanQuitAssistant(true);
+    emit progressChanged();
+    emit rowsChanged();
+    emit buttonsChanged();
+    Prompt::alertCannotStartWork(localizedString("The fonts could not be imported."));
 }
 
 QList<SetupAssistantImportPage::Job> SetupAssistantImportPage::analyze(int *total)

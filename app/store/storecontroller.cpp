@@ -10,10 +10,10 @@
 #include "additions/userdefaults.h"
 #include "store/storerequest.h"
 #include "store/storesession.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QThreadPool>
 
 namespace {
 
@@ -300,7 +300,7 @@ void StoreController::showFamilies(const QVariantList &families, bool browserLis
     const double vatFactor = StoreSession::sharedSession().vatFactor();
     const QPointer<StoreController> self(this);
     // Tens of thousands of families take long to build and sort: not on the thread that paints.
-    QThreadPool::globalInstance()->start([self, families, parameters, vatFactor, generation, browserList, shown] {
+    std::function<void()> build = [self, families, parameters, vatFactor, generation, browserList, shown] {
         std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(families, vatFactor);
         root->sortFamilyWeightsWithParameters(parameters);
         // The rows it shows with its families open, too.
@@ -321,7 +321,10 @@ void StoreController::showFamilies(const QVariantList &families, bool browserLis
                 self->endRequest();
             },
             Qt::QueuedConnection);
-    });
+    };
+    // Without a thread the list is built here, only more slowly.
+    if (!Threads::WorkerPool::shared().start(std::move(build)))
+        build();
 }
 
 void StoreController::startSearchForFontWithPostScriptName(const QString &name)

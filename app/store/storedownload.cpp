@@ -9,6 +9,7 @@
 #include "additions/workspaceadditions.h"
 #include "library/prompt.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "server/connection/vlservercontroller.h"
 #include "store/storeconnection.h"
 #include "store/storerequest.h"
@@ -255,7 +256,13 @@ void StoreDownloadObject::onFontData(bool ok, const QString &error)
         }, Qt::QueuedConnection);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    if (!Threads::start(*worker)) {
+        // The archive stays where it is; the download can be tried again.
+        delete worker;
+        m_unpacking = false;
+        m_done = false;
+        fail(Prompt::cannotStartWorkMessage(), true);
+    }
 }
 
 void StoreDownloadObject::unpacked(const QString &folder, int imported, bool importRan, const QString &error)

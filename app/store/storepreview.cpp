@@ -5,11 +5,11 @@
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
 #include "store/storeconnection.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -249,7 +249,7 @@ void StorePreviewImageLoader::load(const QString &key, const QString &url)
                 // Decoding a large picture stays off the thread that paints.
                 QPointer<StorePreviewImageLoader> self(this);
                 const QByteArray data = result.data;
-                QThreadPool::globalInstance()->start([self, key, data, cancelled] {
+                std::function<void()> decode = [self, key, data, cancelled] {
                     const QImage image = QImage::fromData(data);
                     if (cancelled->load())
                         return;
@@ -260,6 +260,9 @@ void StorePreviewImageLoader::load(const QString &key, const QString &url)
                                 emit self->imageReady(key, image);
                         },
                         Qt::QueuedConnection);
-                });
+                };
+                // Without a thread it is decoded here after all.
+                if (!Threads::WorkerPool::shared().start(std::move(decode)))
+                    decode();
             });
 }

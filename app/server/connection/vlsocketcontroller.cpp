@@ -1,6 +1,7 @@
 #include "server/connection/vlsocketcontroller.h"
 
 #include "additions/localization.h"
+#include "platform/threadstart.h"
 #include "server/connection/vlcallerwait.h"
 #include "server/connection/vlserveralertcontroller.h"
 #include "server/shared/vlframing.h"
@@ -482,11 +483,13 @@ void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &
         }
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    m_probes.push_back({std::thread([this, timer, done] {
-                            _heartbeatPing(timer);
-                            done->store(true);
-                        }),
-                        done});
+    // Without a thread this beat goes unchecked; the next one tries again.
+    std::thread probe;
+    if (Threads::start(probe, [this, timer, done] {
+            _heartbeatPing(timer);
+            done->store(true);
+        }))
+        m_probes.push_back({std::move(probe), done});
 }
 
 void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer)

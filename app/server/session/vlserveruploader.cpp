@@ -339,6 +339,8 @@ bool VLServerUploader::uploadContainer(const FontContainerPtr &container,
 #include "server/session/vlservercontainerloader.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversourcecontroller.h"
+#include "library/prompt.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -368,7 +370,8 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
     cancel = false;
     const QString identifier = session.databaseIdentifier();
     FontImportReportInfo *report = result.report.get();
-    std::thread worker([&] {
+    std::thread worker;
+    const bool started = Threads::start(worker, [&] {
         const VLServerUploader::Progress shown = [&](qint64 done, qint64 total) {
             if (progress)
                 QMetaObject::invokeMethod(&guard, [progress, done, total] { progress(done, total); },
@@ -379,6 +382,12 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
                             : uploader.uploadContainers(containers, shown, cancel);
         finished = true;
     });
+    if (!started) {
+        // Nothing was sent.
+        cancel = false;
+        result.error = Prompt::cannotStartWorkMessage();
+        return result;
+    }
     while (!finished)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker.join();

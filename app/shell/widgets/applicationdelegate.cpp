@@ -63,6 +63,7 @@
 #include "shell/widgets/storeview.h"
 #include "shell/widgets/tpxapplication.h"
 #include "shell/widgets/widgetprompt.h"
+#include "platform/threadstart.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -131,7 +132,8 @@ int ApplicationDelegate::run(const Options &options)
     }
     // Only the instance that keeps running reads it: the library's first-start check and the
     // feature analysis after the load wait for it.
-    m_languages = std::jthread([] { FontLanguageController::sharedController(); });
+    // Without a thread it is read here, before the library opens.
+    Threads::startOrRunHere(m_languages, [] { FontLanguageController::sharedController(); });
 
     ErrorReports::install();
     // Preferences a restore left for this start take the place of the old ones first.
@@ -212,7 +214,16 @@ void ApplicationDelegate::startNormalStartup()
     connect(m_loader.get(), &StartupLoader::finished, this, &ApplicationDelegate::finishStartup);
     StartupLoader::Options loaderOptions;
     loaderOptions.optimizeDatabase = m_options.optimizeDatabase;
-    m_loader->start(loaderOptions, [this] { loadControllers(); });
+    if (!m_loader->start(loaderOptions, [this] { loadControllers(); })) {
+        // Nothing was loaded: the user hears why, and the application ends as it began.
+        marker(QStringLiteral("loading did not start"));
+        prepareFirstWindow();
+        Prompt::current().alert(localizedString("Typarium cannot load your font library."),
+                                Prompt::cannotStartWorkMessage(), {localizedString("Quit")},
+                                Prompt::Style::Critical);
+        QMetaObject::invokeMethod(&m_app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        return;
+    }
 
     prepareFirstWindow();
     m_splash = std::make_unique<SplashWindow>();
