@@ -105,13 +105,16 @@ TEST(SessionBus, AnOversizeCallLeavesTheEndpointAnswering)
     }
 }
 
-// A program asks for missing fonts every millisecond without waiting for the answers: while
-// it asks, the application's own timers fire and another program's request is answered.
+// A program asks for missing fonts ten times a millisecond without waiting for the answers:
+// while it asks, the application's own timers fire and another program's request is answered.
 TEST(SessionBus, AFloodOfFontRequestsLeavesTheApplicationTurning)
 {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     // The flood ends by itself, so that an application it swamps fails the test in the end.
     constexpr int kFloodMs = 3000;
+    // Ten requests a millisecond: the rate at which two bus round trips a request on the main
+    // thread fall behind for seconds.
+    constexpr int kPauseUs = 100;
     std::atomic<bool> flooding = true;
     std::atomic<int> sent = 0;
     std::unique_ptr<QThread> flood(QThread::create([&] {
@@ -122,7 +125,7 @@ TEST(SessionBus, AFloodOfFontRequestsLeavesTheApplicationTurning)
             flooder.bus().asyncCall(callOf(QStringLiteral("RequestFonts"),
                                            {QStringLiteral("Missing-%1").arg(n), QStringLiteral("Missing")}));
             ++sent;
-            QThread::usleep(1000);
+            QThread::usleep(kPauseUs);
         }
         flooding = false;
     }));
