@@ -87,7 +87,9 @@ protected:
         EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
         return QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    static std::string joined(const QStringList &lines) { return lines.join(QLatin1Char('\n')).toStdString();
+    static std::string joined(const QStringList &lines)
+    {
+        return lines.join(QLatin1Char('\n')).toStdString();
     }
 
     PrivateBus bus;
