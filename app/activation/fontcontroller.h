@@ -315,8 +315,11 @@ public:
                                           bool *handleNextWarningsSameWay);
     // --- Host requests and application launches (fontcontroller_hostrequests.cpp,
     // fontcontroller_applaunch.cpp) ---
-    // The reply text of a host request; null when the request has none.
-    QString handleRequestFromPlugin(const QString &request);
+    // The reply text of a host request; null when the request has none. The host's process
+    // is the caller's as the bus gives it (0: unknown) when there is one, otherwise the
+    // request's own.
+    QString handleRequestFromPlugin(const QString &request,
+                                    std::optional<qint64> callerPid = std::nullopt);
     // The main window brings itself forward and selects the faces a show request names;
     // true when it did. Until the main window installs it, show requests are not handled.
     static void setShowFontsHandler(std::function<bool(const FontList &)> handler);

@@ -438,9 +438,14 @@ QString FontController::_containerIdForFont(const Font &font)
     return QString::number(id);
 }
 
-QString FontController::handleRequestFromPlugin(const QString &text)
+QString FontController::handleRequestFromPlugin(const QString &text,
+                                                std::optional<qint64> callerPid)
 {
     HostRequest request = readRequest(text);
+    // Any program may write any process id into its text: the font requests it records are
+    // filed under the program that really asked.
+    if (callerPid)
+        request.targetPid = *callerPid > 0 ? QString::number(*callerPid) : QString();
     if (request.targetApp.size() == 4 && request.targetClass.size() == 4)
         AppleEventsController::sharedController().addTarget(request.targetApp,
                                                             request.targetClass);

@@ -39,6 +39,12 @@ QString clientScript()
     return QString::fromStdString(TestPaths::testSource("host/hostclient.py"));
 }
 
+// The program file of the client processes that send the requests.
+QString clientProgram()
+{
+    return QFileInfo(QString::fromStdString(TestPaths::python())).canonicalFilePath();
+}
+
 QString fixture(const char *name)
 {
     return QString::fromStdString(TestPaths::fixture(name));
@@ -286,7 +292,7 @@ TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
 TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
 {
     HostProgram host(bus.address(), QStringLiteral("8BIM"));
-    // The host is this test program, found by its process id.
+    // The text names this test program; the host is the client that asks, as the bus tells.
     const QString header =
         QStringLiteral("<cmd>%1</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n"
                        "<targetPID>%2</targetPID>\n")
@@ -310,13 +316,12 @@ TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
     EXPECT_EQ(containerRow(sans), QStringLiteral("1|1"));
     EXPECT_EQ(containerRow(test), QStringLiteral("1|1"));
     EXPECT_EQ(FontController::sharedController().containersActivatedPermanently().size(), 2);
-    // The request is kept in the plug-in request set of this program, in the database too.
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // The request is kept in the plug-in request set of the client, in the database too.
     const QString db = DBController::sharedController().databasePath();
     EXPECT_EQ(sqliteLines(db, QStringLiteral("SELECT s.type || '|' || p.path FROM sourceItems s "
                                              "JOIN applicationSetPaths p USING (serialID) "
                                              "WHERE s.type IN (51, 52);")),
-              QStringList{QStringLiteral("52|") + self});
+              QStringList{QStringLiteral("52|") + clientProgram()});
     QStringList ids{id(sans), id(test)};
     std::sort(ids.begin(), ids.end(),
               [](const QString &x, const QString &y) { return x.toULongLong() < y.toULongLong(); });
@@ -376,8 +381,11 @@ TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
               FontContainerList{sans});
     ASSERT_TRUE(waitForEngine());
     EXPECT_EQ(containerRow(sans), QStringLiteral("0|1"));
+    // Filed under the client that asked, not under the process its text names.
+    EXPECT_EQ(HostActivation::recordedRequestContainers(clientProgram(), true),
+              FontContainerList{sans});
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    EXPECT_EQ(HostActivation::recordedRequestContainers(self, true), FontContainerList{sans});
+    EXPECT_TRUE(HostActivation::recordedRequestContainers(self, true).isEmpty());
     // fontconfig in another process sees the font.
     QProcess fcList;
     fcList.start(QStringLiteral("fc-list"),
