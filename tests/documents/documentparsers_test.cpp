@@ -393,10 +393,11 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
          "deeper than 100 levels"},
         {"a page tree in an object stream", pdfInObjectStream(deepPageTree(1)), {"Quenby-Bold"},
          nullptr},
-        {"an object stream that unpacks past its cap", pdfInObjectStream(deepPageTree(1), 80 << 20),
-         {}, "larger than 64 MB"},
+        {"an object stream that unpacks past its cap", pdfInObjectStream(deepPageTree(1), 2 << 20),
+         {}, "object stream of the PDF document unpacks to more than 1 MB"},
         {"a cross-reference stream that unpacks past its cap",
-         pdfInObjectStream(deepPageTree(1), 0, 80 << 20), {}, "larger than 64 MB"},
+         pdfInObjectStream(deepPageTree(1), 0, 9 << 20), {},
+         "cross-references of the PDF document unpack to more than 8 MB"},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
