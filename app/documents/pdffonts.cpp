@@ -36,6 +36,14 @@ QString tr(const char *text)
     return QCoreApplication::translate("DocumentFonts", text);
 }
 
+constexpr qint64 kNanoseconds = 1'000'000'000;
+
+qint64 &timeBudget()
+{
+    static qint64 nanoseconds = kMaxPdfSeconds * kNanoseconds;
+    return nanoseconds;
+}
+
 // Why the reading of a document ended before its end.
 enum class Limit {
     None,
@@ -58,13 +66,15 @@ QString limitMessage(Limit limit)
     case Limit::Cancelled:
         return tr("The scan was cancelled.");
     case Limit::Time:
-        return tr("The PDF document takes more than %1 seconds to examine.").arg(kMaxPdfSeconds);
+        return tr("The PDF document takes more than %1 seconds to examine.")
+            .arg(QString::number(double(timeBudget()) / kNanoseconds, 'g', 3));
     case Limit::Pages:
         return tr("The PDF document has more than %1 pages.").arg(kMaxPdfPages);
     case Limit::Objects:
         return tr("The PDF document has more than %1 objects.").arg(kMaxPdfObjects);
     case Limit::ObjectSize:
-        return tr("An object of the PDF document is larger than %1 MB.").arg(kMaxPdfObjectBytes >> 20);
+        return tr("An object of the PDF document is larger than %1 MB.")
+            .arg(kMaxPdfObjectBytes >> 20);
     case Limit::XrefStreamSize:
         return tr("The compressed cross-references of the PDF document unpack to more than %1 MB.")
             .arg(kMaxPdfXrefStreamBytes >> 20);
@@ -87,7 +97,10 @@ QString limitMessage(Limit limit)
 class Budget
 {
 public:
-    explicit Budget(const std::atomic<bool> *stop) : m_stop(stop), m_deadline(threadTime() + kMaxPdfSeconds * kNanoseconds) {}
+    explicit Budget(const std::atomic<bool> *stop)
+        : m_stop(stop), m_deadline(threadTime() + timeBudget())
+    {
+    }
 
     Limit limit() const { return m_limit; }
     void exceed(Limit limit)
@@ -108,8 +121,6 @@ public:
     }
 
 private:
-    static constexpr qint64 kNanoseconds = 1'000'000'000;
-
     // The reading runs on one thread from start to end.
     static qint64 threadTime()
     {
@@ -138,7 +149,10 @@ public:
 class ScanSource : public InputSource
 {
 public:
-    ScanSource(qpdf_offset_t size, Budget &budget) : m_size(std::max<qpdf_offset_t>(size, 0)), m_budget(budget) {}
+    ScanSource(qpdf_offset_t size, Budget &budget)
+        : m_size(std::max<qpdf_offset_t>(size, 0)), m_budget(budget)
+    {
+    }
 
     qpdf_offset_t size() const { return m_size; }
     Budget &budget() { return m_budget; }
@@ -216,7 +230,7 @@ private:
 
     void spend(size_t length)
     {
-        if (m_budget.limit() != Limit::None || ((++m_reads & 15) == 0 && m_budget.over()))
+        if (m_budget.limit() != Limit::None || ((m_reads++ & 15) == 0 && m_budget.over()))
             throw BudgetSpent();
         if (m_inObject && length <= kParserPiece) {
             m_objectBytes += qint64(length);
@@ -239,7 +253,10 @@ private:
 class MemorySource : public ScanSource
 {
 public:
-    MemorySource(QByteArrayView data, Budget &budget) : ScanSource(data.size(), budget), m_data(data) {}
+    MemorySource(QByteArrayView data, Budget &budget)
+        : ScanSource(data.size(), budget), m_data(data)
+    {
+    }
 
 protected:
     const char *bytesAt(qpdf_offset_t offset, qpdf_offset_t *available) override
@@ -445,7 +462,8 @@ private:
             }
             const qint64 first = numberAfter(text.substr(i), "");
             const size_t space = text.find_first_of(" \t", i);
-            const qint64 count = space == std::string::npos ? -1 : numberAfter(text.substr(space), "");
+            const qint64 count = space == std::string::npos ? -1
+                                                            : numberAfter(text.substr(space), "");
             const size_t eol = text.find_first_of("\r\n", space == std::string::npos ? i : space);
             if (first < 0 || count < 0 || eol == std::string::npos)
                 return Limit::None;
@@ -469,7 +487,8 @@ private:
         const size_t objAt = head.find("obj");
         const size_t open = head.find("<<", objAt == std::string::npos ? 0 : objAt);
         const size_t streamAt = head.find("stream", open == std::string::npos ? 0 : open);
-        if (objAt == std::string::npos || open == std::string::npos || streamAt == std::string::npos)
+        if (objAt == std::string::npos || open == std::string::npos
+            || streamAt == std::string::npos)
             return Limit::None;
         const size_t close = head.rfind(">>", streamAt);
         if (close == std::string::npos || close < open)
@@ -481,7 +500,8 @@ private:
         }
         QPDFObjectHandle dictionary;
         try {
-            dictionary = QPDFObjectHandle::parse(m_scratch.get(), head.substr(open, close + 2 - open),
+            dictionary = QPDFObjectHandle::parse(m_scratch.get(),
+                                                 head.substr(open, close + 2 - open),
                                                  "cross-reference stream");
         } catch (const std::exception &) {
             return Limit::None; // qpdf finds the same fault
@@ -514,11 +534,12 @@ private:
         // The raw bytes straight from the document, handed to qpdf's decoders in pieces.
         auto raw = [this, dataStart, length](Pipeline *pipeline) {
             for (qpdf_offset_t done = 0; done < length;) {
-                const size_t wanted = size_t(std::min<qpdf_offset_t>(64 * 1024, length - done));
+                const size_t wanted = size_t(std::min<qpdf_offset_t>(64 << 10, length - done));
                 const std::string bytes = readAt(m_in, dataStart + done, wanted);
                 if (bytes.empty())
                     break;
-                pipeline->write(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+                pipeline->write(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                bytes.size());
                 done += qpdf_offset_t(bytes.size());
             }
             pipeline->finish();
@@ -834,6 +855,12 @@ ParseResult examine(ScanSource &in, const std::function<void(QPDF &)> &open)
 }
 
 } // namespace
+
+void setPdfTimeBudgetForTesting(std::chrono::milliseconds budget)
+{
+    timeBudget() = budget.count() > 0 ? qint64(budget.count()) * 1'000'000
+                                      : kMaxPdfSeconds * kNanoseconds;
+}
 
 ParseResult fontsInPdf(QByteArrayView data)
 {

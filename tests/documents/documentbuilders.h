@@ -63,12 +63,18 @@ inline QByteArray deflated(const QByteArray &data, bool raw)
     return compressed(data, raw ? -15 : 15);
 }
 
+// How pdfInObjectStream packs: each object stream padded inside with padding spaces, the
+// cross-reference stream with xrefPadding zero bytes, and all of them compressed layers times.
+struct Packing
+{
+    qsizetype padding = 0;
+    qsizetype xrefPadding = 0;
+    int layers = 1;
+};
+
 // A PDF (1.5) whose objects, numbered from 1 with the catalog first, sit in compressed object
-// streams of 100 objects each, as real writers pack them; the first stream is padded inside with
-// padding spaces. A cross-reference stream, padded with xrefPadding zero bytes and compressed
-// xrefLayers times over, finds them.
-inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype padding = 0,
-                                    qsizetype xrefPadding = 0, int xrefLayers = 1)
+// streams of 100 objects each, as real writers pack them; a cross-reference stream finds them.
+inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, const Packing &packing = {})
 {
     constexpr qsizetype kPerStream = 100;
     const int firstStream = int(objects.size()) + 1;
@@ -85,11 +91,16 @@ inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype 
             header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
             body += objects[i] + ' ';
         }
-        const QByteArray packed = deflated(header + body + QByteArray(s ? 0 : padding, ' '), false);
+        QByteArray packed = header + body + QByteArray(packing.padding, ' ');
+        QByteArray filters;
+        for (int layer = 0; layer < packing.layers; ++layer) {
+            packed = deflated(packed, false);
+            filters += "/FlateDecode ";
+        }
         streamOffsets.append(out.size());
         out += QByteArray::number(firstStream + s) + " 0 obj\n<< /Type /ObjStm /N "
                + QByteArray::number(count) + " /First " + QByteArray::number(header.size())
-               + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size())
+               + " /Filter [" + filters + "] /Length " + QByteArray::number(packed.size())
                + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
     }
     const qsizetype xrefOffset = out.size();
@@ -108,9 +119,9 @@ inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype 
     for (const qsizetype offset : streamOffsets)
         rows += row(1, offset, 0);
     rows += row(1, xrefOffset, 0);
-    QByteArray xref = rows + QByteArray(xrefPadding, '\0');
+    QByteArray xref = rows + QByteArray(packing.xrefPadding, '\0');
     QByteArray filters;
-    for (int layer = 0; layer < xrefLayers; ++layer) {
+    for (int layer = 0; layer < packing.layers; ++layer) {
         xref = deflated(xref, false);
         filters += "/FlateDecode ";
     }
