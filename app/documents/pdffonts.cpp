@@ -228,9 +228,12 @@ private:
     // The larger reads of qpdf are stream data, which is measured as it is unpacked.
     static constexpr size_t kParserPiece = 4096;
 
+    // The clock is looked at every few small reads, and before each piece of stream data: an
+    // object stream is unpacked and parsed right after it is read, in one go.
     void spend(size_t length)
     {
-        if (m_budget.limit() != Limit::None || ((m_reads++ & 15) == 0 && m_budget.over()))
+        const bool look = (m_reads++ & 15) == 0 || length > kParserPiece;
+        if (m_budget.limit() != Limit::None || (look && m_budget.over()))
             throw BudgetSpent();
         if (m_inObject && length <= kParserPiece) {
             m_objectBytes += qint64(length);
