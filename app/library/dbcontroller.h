@@ -222,6 +222,7 @@ private:
     DBController();
     bool open();
     bool openConnection();
+    void dropForeignSchemaObjects();
     // Family and style of the stored faces from their files' typographic names.
     void _readTypographicNames();
     // Collections of PostScript-outline faces stored as TrueType collections get the
