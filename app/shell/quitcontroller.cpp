@@ -5,6 +5,7 @@
 #include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/fontmanager.h"
+#include "server/session/vlserversessions.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 
@@ -13,6 +14,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QEventLoop>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -73,13 +75,26 @@ QuitController::Answer QuitController::applicationShouldTerminate()
     if (saveSourceListState)
         saveSourceListState();
 
+    // The servers are logged out (a silent one does not hold the quit up) and their fonts go
+    // with the ones activated until quit.
+    const FontContainerList server = VLServerSessions::shared().containersToDeactivateBecauseQuit();
     const FontContainerList tillQuit = FontController::sharedController().containersActivatedTillQuit();
-    if (tillQuit.isEmpty())
+    if (tillQuit.isEmpty() && server.isEmpty())
         return QuitNow;
     if (startProgressSheet)
-        startProgressSheet(localizedString("Deactivating active session fonts..."));
-    m_worker = std::thread([this, tillQuit] {
-        FontController::_deactivateContainersWithoutModifyingDatabase(tillQuit, true);
+        startProgressSheet(localizedString(!server.isEmpty() && !tillQuit.isEmpty()
+                                               ? "Deactivating Server fonts and active session fonts..."
+                                           : server.isEmpty() ? "Deactivating active session fonts..."
+                                                              : "Deactivating Server fonts..."));
+    FontContainerList all = tillQuit;
+    QSet<const FontContainer *> listed;
+    for (const FontContainerPtr &container : tillQuit)
+        listed.insert(container.get());
+    for (const FontContainerPtr &container : server)
+        if (!listed.contains(container.get()))
+            all.append(container);
+    m_worker = std::thread([this, all] {
+        FontController::_deactivateContainersWithoutModifyingDatabase(all, true);
         QMetaObject::invokeMethod(this, [this] {
             if (stopProgressSheet)
                 stopProgressSheet();

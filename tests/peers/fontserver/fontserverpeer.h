@@ -611,6 +611,8 @@ public:
         std::vector<long> containerIds;
         std::vector<Source> children;
         std::string comment;
+        bool forceDownload = false; // users must download its fonts
+        bool forceActivate = false; // ... and activate them
     };
     std::vector<Source> sources;
     struct SmartSource
@@ -649,13 +651,67 @@ public:
     std::vector<std::string> reportedDeleted;
     // The container list is refused with this error (0: answered).
     std::atomic<int> failContainersWithError{0};
+    // The containers changed since the client last saw them: listed whole again even when the
+    // client names them as known.
+    std::set<long> changedContainers;
+    // A hostile list: request 410 is answered with this many entries (0: the real list).
+    std::atomic<long> hugeContainerList{0};
+    // Requests of these codes are read and never answered (a server gone silent).
+    std::set<int> silentCodes;
+    // Request 503: the container ids deleted on the client's behalf.
+    std::vector<long> deletedByClient;
+
+    // The ids the client names as known in a container list request (records with only
+    // "containerId").
+    static std::vector<long> namedContainers(const std::string &requestXml)
+    {
+        std::vector<long> ids;
+        static const std::regex id("<container><containerId>([0-9]+)</containerId></container>");
+        for (auto it = std::sregex_iterator(requestXml.begin(), requestXml.end(), id); it != std::sregex_iterator(); ++it)
+            ids.push_back(std::stol((*it)[1]));
+        return ids;
+    }
+
+    // A container with its file record and faces, as a real server describes it.
+    static std::string containerXml(const Container &container)
+    {
+        const std::string id = std::to_string(container.id);
+        std::string body = "<container><containerId>" + id + "</containerId><formatType>"
+                           + std::to_string(container.formatType) + "</formatType><files><file><containerId>" + id
+                           + "</containerId><fileName>" + container.fileName + "</fileName><fileSize>"
+                           + std::to_string(container.bytes.size()) + "</fileSize><md5Hash>"
+                           + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files>";
+        if (!container.faces.empty()) {
+            body += "<fontInfos>";
+            for (const Container::Face &face : container.faces)
+                body += "<fontInfo><containerId>" + id + "</containerId><psName>" + face.psName + "</psName><familyName>"
+                        + face.familyName + "</familyName><style>" + face.style + "</style><fullName>" + face.fullName
+                        + "</fullName><fileName>" + container.fileName + "</fileName></fontInfo>";
+            body += "</fontInfos>";
+        }
+        return body + "</container>";
+    }
+
+    bool inSomeSet(long id) const
+    {
+        std::function<bool(const std::vector<Source> &)> walk = [&](const std::vector<Source> &list) {
+            for (const Source &source : list)
+                if (std::find(source.containerIds.begin(), source.containerIds.end(), id) != source.containerIds.end()
+                    || walk(source.children))
+                    return true;
+            return false;
+        };
+        return walk(sources);
+    }
 
     static std::string xml(const Source &source)
     {
         std::string out = "<source><sourceId>" + std::to_string(source.id) + "</sourceId><title>" + source.title
                           + "</title><comment>" + source.comment + "</comment><type>"
                           + std::to_string(source.type) + "</type><readOrWriteType>"
-                          + std::to_string(source.readOrWriteType) + "</readOrWriteType>";
+                          + std::to_string(source.readOrWriteType) + "</readOrWriteType><forceDownload>"
+                          + (source.forceDownload ? "1" : "0") + "</forceDownload><forceActivate>"
+                          + (source.forceActivate ? "1" : "0") + "</forceActivate>";
         if (!source.containerIds.empty()) {
             out += "<containers>";
             for (long id : source.containerIds)
@@ -696,7 +752,10 @@ public:
         return {Op::send(accounts.reply(1, body + "</smartSources>"))};
     }
 
-    // Request 410: every container the user may see, with its file records.
+    // Requests 410 (every container the user may see), 403 (those in sets) and 402 (those in
+    // none) for older servers, and 750 (the named ones). The containers the client names as
+    // known come back apart, in a nested data record with only their id, unless they changed;
+    // named ones the server no longer has come back "deleted".
     std::vector<FontServerPeer::Op> containerList(const FontServerAccounts &accounts,
                                                   const FontServerPeer::Request &request) const
     {
@@ -705,26 +764,65 @@ public:
             return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
         if (failContainersWithError)
             return {Op::send(accounts.reply(0, {}, failContainersWithError, "The fonts cannot be listed right now."))};
-        std::string body = "<containers>";
-        for (const Container &container : containers) {
-            const std::string id = std::to_string(container.id);
-            body += "<container><containerId>" + id + "</containerId><formatType>"
-                    + std::to_string(container.formatType) + "</formatType><files><file><containerId>" + id
-                    + "</containerId><fileName>" + container.fileName + "</fileName><fileSize>"
-                    + std::to_string(container.bytes.size()) + "</fileSize><md5Hash>"
-                    + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files>";
-            if (!container.faces.empty()) {
-                body += "<fontInfos>";
-                for (const Container::Face &face : container.faces)
-                    body += "<fontInfo><containerId>" + id + "</containerId><psName>" + face.psName
-                            + "</psName><familyName>" + face.familyName + "</familyName><style>" + face.style
-                            + "</style><fullName>" + face.fullName + "</fullName><fileName>" + container.fileName
-                            + "</fileName></fontInfo>";
-                body += "</fontInfos>";
-            }
-            body += "</container>";
+        if (hugeContainerList > 0 && request.code == 410) {
+            std::string body = "<containers>";
+            body.reserve(size_t(hugeContainerList) * 52 + 64);
+            for (long i = 1; i <= hugeContainerList; ++i)
+                body += "<container><containerId>" + std::to_string(i) + "</containerId></container>";
+            body += "</containers>";
+            std::string framed = accounts.reply(1, body);
+            framed.resize(framed.size() - FontServerPeer::separator().size());
+            return {Op::send(FontServerPeer::deflated(framed, 1) + FontServerPeer::separator())};
         }
-        return {Op::send(accounts.reply(1, body + "</containers>"))};
+        const std::vector<long> named = namedContainers(request.xml);
+        const auto isNamed = [&](long id) { return std::find(named.begin(), named.end(), id) != named.end(); };
+        std::string body = "<containers>", unchanged;
+        for (const Container &container : containers) {
+            if (request.code == 750 && !isNamed(container.id))
+                continue;
+            if (request.code == 403 && !inSomeSet(container.id))
+                continue;
+            if (request.code == 402 && inSomeSet(container.id))
+                continue;
+            if (request.code != 750 && isNamed(container.id) && !changedContainers.count(container.id)) {
+                unchanged += "<container><containerId>" + std::to_string(container.id) + "</containerId></container>";
+                continue;
+            }
+            body += containerXml(container);
+        }
+        for (long id : named)
+            if (std::none_of(containers.begin(), containers.end(), [id](const Container &c) { return c.id == id; }))
+                body += "<container><containerId>" + std::to_string(id) + "</containerId><deleted>1</deleted></container>";
+        body += "</containers>";
+        if (!unchanged.empty())
+            body += "<data><containers>" + unchanged + "</containers></data>";
+        return {Op::send(accounts.reply(1, body))};
+    }
+
+    // Request 503: the named containers leave the server and its sets.
+    std::vector<FontServerPeer::Op> deleteContainers(const FontServerAccounts &accounts,
+                                                     const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (const auto refused = refuse.find(request.code); refused != refuse.end())
+            return {Op::send(accounts.reply(0, {}, refused->second, "You may not delete these fonts."))};
+        for (long id : namedContainers(request.xml)) {
+            deletedByClient.push_back(id);
+            containers.erase(std::remove_if(containers.begin(), containers.end(),
+                                            [id](const Container &c) { return c.id == id; }),
+                             containers.end());
+            std::function<void(std::vector<Source> &)> strip = [&](std::vector<Source> &list) {
+                for (Source &source : list) {
+                    auto &ids = source.containerIds;
+                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    strip(source.children);
+                }
+            };
+            strip(sources);
+        }
+        return {Op::send(accounts.reply(1, {}))};
     }
 
     // Request 701: the bytes of the file the request names.
@@ -1010,6 +1108,8 @@ public:
     FontServerPeer::Script script(const FontServerAccounts &accounts)
     {
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            if (silentCodes.count(request.code))
+                return {FontServerPeer::Op::hang()};
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
             case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502: case 504:
@@ -1032,7 +1132,8 @@ public:
                 return {FontServerPeer::Op::send(accounts.reply(1, {}))};
             }
             case 306: return setList(accounts, request);
-            case 410: return containerList(accounts, request);
+            case 402: case 403: case 410: case 750: return containerList(accounts, request);
+            case 503: return deleteContainers(accounts, request);
             case 701: return fileDownload(accounts, request);
             default: return {};
             }
