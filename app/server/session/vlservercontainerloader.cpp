@@ -153,6 +153,14 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
     VLServerContainerController &table = server->containerController();
     std::shared_ptr<VLXMLParser> reply;
     QList<std::shared_ptr<VLContainer>> records;
+    // The records a reply lists apart, in its nested data record.
+    QList<std::shared_ptr<VLContainer>> apart;
+    const auto takeApart = [&apart](const VLXMLParser &from) {
+        if (const std::shared_ptr<VLData> &nested = from.data()->data())
+            for (const auto &record : nested->containers())
+                if (record)
+                    apart.append(record);
+    };
     bool listedAll = false;
     if (run.selectedOnly) {
         // The chosen ones only, leaving out those that may not come here anyway.
@@ -161,8 +169,10 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
             if (container && !container->isNotDownloadedFromServerAndCanNotDownload())
                 addContainerRecord(request, container->containerID());
         reply = m_socketController.sendRequest(request);
-        if (reply && reply->statusCode() == 1)
+        if (reply && reply->statusCode() == 1) {
             records = containerRecords(*reply);
+            takeApart(*reply);
+        }
     } else {
         // The containers known here are named, so that the server answers what changed.
         const bool oneRequest = !m_listsWithOneRequest || m_listsWithOneRequest();
@@ -181,9 +191,11 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
         reply = m_socketController.sendRequest(request);
         if (reply && reply->statusCode() == 1) {
             records = containerRecords(*reply);
+            takeApart(*reply);
             if (!oneRequest) {
                 const std::shared_ptr<VLXMLParser> more = m_socketController.sendRequest(unused);
                 if (more && more->statusCode() == 1) {
+                    takeApart(*more);
                     QSet<qint64> present;
                     for (const auto &record : std::as_const(records))
                         present.insert(record->int64ForKey("containerId"));
@@ -249,9 +261,9 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
     }
     // The containers the server lists apart (those known here that did not change) are taken
     // as they are; none of them is fetched.
-    if (const std::shared_ptr<VLData> &nested = reply->data()->data()) {
-        for (const auto &record : nested->containers()) {
-            if (!record || !VLServerLightContainerController::isUsableContainer(*record))
+    {
+        for (const auto &record : std::as_const(apart)) {
+            if (!VLServerLightContainerController::isUsableContainer(*record))
                 continue;
             const quint64 id = quint64(record->int64ForKey("containerId"));
             if (id == 0)

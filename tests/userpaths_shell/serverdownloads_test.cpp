@@ -1,0 +1,383 @@
+// Fonts of a font server brought to this computer as a user asks for them: the server is asked
+// first (which fonts the user may have, which changed), the files come after, and what was
+// asked to be active is active for other programs; the messages the user needs come with it.
+#include "serverpaths.h"
+#include "testenv.h"
+
+#include "../peers/fontserver/fontserverpeer.h"
+
+#include "additions/userdefaults.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunningApp::columnOf;
+using RunningApp::fontconfigFaces;
+using RunningApp::runApplication;
+using RunningApp::waitForEngine;
+using RunningApp::waitForWidget;
+using RunningApp::waitUntil;
+
+using Container = FontServerSets::Container;
+
+// The server's copy of a test font, described with its one face as a real server lists it.
+Container serverFont(long id, const char *file, const char *psName, const char *family, const char *style)
+{
+    return Container{id, file, fixtureBytes(file), 3,
+                     {{psName, family, style, std::string(family) + " " + style}}};
+}
+
+std::vector<int> codesFrom(const FontServerPeer &peer, size_t first)
+{
+    std::vector<int> codes;
+    const auto requests = peer.requests();
+    for (size_t i = first; i < requests.size(); ++i)
+        codes.push_back(requests[i].code);
+    return codes;
+}
+
+// The codes of these kinds among the requests from `first` on, in their order.
+std::vector<int> codesOf(const FontServerPeer &peer, size_t first, std::initializer_list<int> kinds)
+{
+    std::vector<int> out;
+    for (int code : codesFrom(peer, first))
+        if (std::find(kinds.begin(), kinds.end(), code) != kinds.end())
+            out.push_back(code);
+    return out;
+}
+
+std::string joined(const std::vector<int> &codes)
+{
+    std::string out;
+    for (int code : codes)
+        out += (out.empty() ? "" : " ") + std::to_string(code);
+    return out;
+}
+
+// The font list's row of that face name, in the column of the identifier.
+QModelIndex faceRow(QTreeView *list, const QString &name, const QString &identifier = QStringLiteral("main"))
+{
+    QAbstractItemModel *model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, columnOf(list, QStringLiteral("main")));
+        if (index.data().toString().startsWith(name))
+            return index.siblingAtColumn(columnOf(list, identifier));
+    }
+    return {};
+}
+
+QModelIndex childTitled(QTreeView *view, const QModelIndex &parent, const QString &title)
+{
+    for (int row = 0; row < view->model()->rowCount(parent); ++row)
+        if (view->model()->index(row, 0, parent).data().toString() == title)
+            return view->model()->index(row, 0, parent);
+    return {};
+}
+
+// The main window active with this view focused, as after the user's click into it (a sheet
+// that came and went takes the activation with it).
+void focusIn(MainWindowFrame *frame, QWidget *view)
+{
+    frame->raise();
+    frame->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->setFocus();
+}
+
+void trigger(MainWindowFrame *frame, const char *command)
+{
+    frame->validateAll();
+    QAction *action = frame->actionNamed(QLatin1String(command));
+    ASSERT_TRUE(action) << command;
+    EXPECT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+}
+
+bool downloaded(VLServerSession *session, quint64 id)
+{
+    const FontContainerPtr container = session->controller()->containerController().containerWithID(id);
+    return container && !container->isNotDownloadedFromServer();
+}
+
+TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedAsTheUserChose)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-downloads";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602, 603, 604, 605}, {}}};
+    sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold"),
+                       serverFont(602, "TypariumTest-Regular.ttf", "TypariumTest-Regular", "Typarium Test", "Regular"),
+                       serverFont(603, "TypariumWide-Bold.ttf", "TypariumWide-Bold", "Typarium Wide", "Bold"),
+                       serverFont(604, "TypariumInfo-Regular.ttf", "TypariumInfo-Regular", "Typarium Info", "Regular"),
+                       serverFont(605, "TypariumWide-ExtraBold.ttf", "TypariumWide-ExtraBold", "Typarium Wide ExtraBold",
+                                  "Regular")};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(sources && list);
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-downloads"));
+        ASSERT_TRUE(session && session->controller());
+        // At login nothing is known here yet: the list names no font, and no file comes.
+        EXPECT_TRUE(FontServerSets::namedContainers(lastRequestOf(peer, 410)).empty());
+        EXPECT_EQ(requestsOf(peer, 701), 0);
+
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 5; }));
+
+        // The check box of a font that is not here: the server is asked for it, its file comes
+        // and another program sees the face.
+        size_t mark = peer.requests().size();
+        const QModelIndex box = faceRow(list, QStringLiteral("Typarium Sans"), QStringLiteral("status"));
+        ASSERT_TRUE(box.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box).center());
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        EXPECT_EQ(joined(codesOf(peer, mark, {410, 750, 701})), "750 701");
+        EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{601});
+
+        // Font > Activate by its keys, with the list focused.
+        mark = peer.requests().size();
+        focusIn(frame, list);
+        click(list, faceRow(list, QStringLiteral("Typarium Test")));
+        list->setFocus();
+        frame->validateAll();
+        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("activateSelection:"))->shortcut());
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumTest-Regular")); }));
+        EXPECT_EQ(joined(codesOf(peer, mark, {410, 750, 701})), "750 701");
+
+        // The information window of a font that is not here: its check box fetches and activates it.
+        mark = peer.requests().size();
+        focusIn(frame, list);
+        click(list, faceRow(list, QStringLiteral("Typarium Wide")));
+        list->setFocus();
+        trigger(frame, "fontGetInfo:");
+        QWidget *info = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("InfoWindow") && window->isVisible())
+                    info = window;
+            return info != nullptr;
+        }));
+        QCheckBox *status = nullptr;
+        for (QCheckBox *candidate : info->findChildren<QCheckBox *>())
+            if (candidate->text() == QStringLiteral("Activated") && candidate->isEnabled() && !candidate->isChecked())
+                status = candidate;
+        ASSERT_TRUE(status) << "the information window offers to activate the font";
+        QTest::mouseClick(status, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumWide-Bold")); }));
+        EXPECT_EQ(joined(codesOf(peer, mark, {410, 750, 701})), "750 701");
+        info->close();
+
+        // The preview of a font that is not here: Activate from its context menu.
+        auto *preview = frame->findChild<QAbstractItemView *>(QStringLiteral("previewTable"));
+        ASSERT_TRUE(preview);
+        if (!preview->isVisible())
+            trigger(frame, "togglePreview:");
+        ASSERT_TRUE(waitUntil([&] { return preview->isVisible(); }));
+        mark = peer.requests().size();
+        focusIn(frame, list);
+        click(list, faceRow(list, QStringLiteral("Typarium Wide ExtraBold")));
+        ASSERT_TRUE(waitUntil([&] { return preview->model()->rowCount() == 1; }));
+        preview->setFocus();
+        preview->setCurrentIndex(preview->model()->index(0, 0));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QApplication::sendEvent(preview->viewport(), &menuKey);
+        QAction *activate = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *menu = qobject_cast<QMenu *>(window); menu && menu->isVisible())
+                    for (QAction *entry : menu->actions())
+                        if (entry->text() == QStringLiteral("Activate"))
+                            activate = entry;
+            return activate != nullptr;
+        }));
+        EXPECT_TRUE(activate->isEnabled());
+        activate->trigger();
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumWide-ExtraBold")); }));
+        EXPECT_EQ(joined(codesOf(peer, mark, {410, 750, 701})), "750 701");
+
+        // Download All Fonts with the server's "Fonts" item selected: the one font still on the
+        // server is asked for, comes, and is not activated.
+        focusIn(frame, sources);
+        const QModelIndex server = rowTitled(sources, QStringLiteral("Studio Server"));
+        sources->expand(server);
+        click(sources, childTitled(sources, server, QStringLiteral("Fonts")));
+        ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->type() == 112; }));
+        mark = peer.requests().size();
+        trigger(frame, "server_downloadAllFonts:");
+        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 604); }));
+        EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
+        EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{604});
+        waitForEngine();
+        EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumInfo-Regular")));
+        frame->validateAll();
+        EXPECT_FALSE(frame->actionNamed(QStringLiteral("server_downloadAllFonts:"))->isEnabled());
+
+        // Server > Reload Sets: the list first, naming the five fonts here, so that the server
+        // answers only what changed; then the sets. Nothing is fetched again.
+        mark = peer.requests().size();
+        trigger(frame, "server_reloadSources:");
+        EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306");
+        std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 410));
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, (std::vector<long>{601, 602, 603, 604, 605}));
+        EXPECT_EQ(session->controller()->containerController().containers().size(), 5);
+        for (const quint64 id : {601u, 602u, 603u, 604u, 605u})
+            EXPECT_TRUE(downloaded(session, id)) << id;
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 5; }));
+        EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// A server older than 1.8 build 8623 lists the fonts with 403 and 402; more fonts than the
+// preferences allow are asked about first; the progress counts them; a lost connection and
+// fonts the server deleted are told.
+TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeletedFonts)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-older";
+    accounts.version = "1.8.0";
+    accounts.build = "8600";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {701, 702, 703}, {}}};
+    // 704 is in no set: the older server names it in its list of unused fonts.
+    sets.containers = {serverFont(701, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold"),
+                       serverFont(702, "TypariumTest-Regular.ttf", "TypariumTest-Regular", "Typarium Test", "Regular"),
+                       serverFont(703, "TypariumInfo-Regular.ttf", "TypariumInfo-Regular", "Typarium Info", "Regular"),
+                       serverFont(704, "TypariumWide-Bold.ttf", "TypariumWide-Bold", "Typarium Wide", "Bold")};
+    std::atomic<bool> breakTransfer{false};
+    const FontServerPeer::Script setScript = sets.script(accounts);
+    accounts.others = [&](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+        if (request.code != 701)
+            return setScript(request);
+        if (breakTransfer && FontServerPeer::requestedFileName(request.xml) == "TypariumInfo-Regular.ttf")
+            return {FontServerPeer::Op::close()};
+        // Slow enough for the progress to be seen.
+        std::vector<FontServerPeer::Op> ops{FontServerPeer::Op::sleep(200)};
+        for (const FontServerPeer::Op &op : setScript(request))
+            ops.push_back(op);
+        return ops;
+    };
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("warnBeforeDownloadingServerFontsEnabled"));
+    UserDefaults::standardUserDefaults().setInteger(3, QStringLiteral("warnBeforeDownloadingServerFontsNumber"));
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-older"));
+        ASSERT_TRUE(session && session->controller());
+        EXPECT_EQ(joined(codesOf(peer, 0, {402, 403, 410, 306})), "403 402 306");
+        EXPECT_EQ(session->controller()->containerController().containers().size(), 4);
+
+        focusIn(frame, sources);
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 3; }));
+
+        // Three fonts reach the threshold: the user is asked and declines; nothing is asked of
+        // the server.
+        size_t mark = peer.requests().size();
+        prompt.answer = 1;
+        trigger(frame, "server_downloadAllFonts:");
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Do you really want to download 3 fonts from the server?"));
+        EXPECT_TRUE(codesOf(peer, mark, {750, 701}).empty());
+
+        // Agreed, the progress counts the fonts; the connection breaks at the third: the user
+        // is told, and the two that came are kept.
+        prompt.answer = 0;
+        prompt.asked.clear();
+        breakTransfer = true;
+        QStringList progress;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *sheet = window->findChild<QDialog *>(QStringLiteral("serverDownloadSheet")))
+                    if (sheet->isVisible())
+                        for (QLabel *label : sheet->findChildren<QLabel *>())
+                            if (!label->text().isEmpty() && !progress.contains(label->text()))
+                                progress.append(label->text());
+        });
+        watch.start(20);
+        mark = peer.requests().size();
+        trigger(frame, "server_downloadAllFonts:");
+        watch.stop();
+        EXPECT_EQ(joined(codesOf(peer, mark, {402, 403, 410, 750, 701})), "750 701 701 701");
+        EXPECT_TRUE(progress.contains(QStringLiteral("Downloading..."))) << progress.join(u',').toStdString();
+        EXPECT_TRUE(progress.contains(QStringLiteral("0 / 3")) || progress.contains(QStringLiteral("1 / 3")))
+            << progress.join(u',').toStdString();
+        ASSERT_EQ(prompt.asked.size(), 2) << prompt.asked.join(u'\n').toStdString();
+        EXPECT_EQ(prompt.asked.at(1), QStringLiteral("Error: A connection error occurred during data transfer. Please "
+                                                     "check your network connection and try again."));
+        EXPECT_TRUE(downloaded(session, 701));
+        EXPECT_TRUE(downloaded(session, 702));
+        EXPECT_FALSE(downloaded(session, 703));
+        breakTransfer = false;
+
+        // The server deleted one of the fonts here: Reload Sets names it, the server says it is
+        // gone, and the user is told once.
+        sets.containers.erase(sets.containers.begin());
+        for (auto &source : sets.sources)
+            source.containerIds.erase(source.containerIds.begin());
+        prompt.asked.clear();
+        mark = peer.requests().size();
+        trigger(frame, "server_reloadSources:");
+        EXPECT_EQ(joined(codesOf(peer, mark, {306, 402, 403, 410})), "403 402 306");
+        const std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 403));
+        EXPECT_NE(std::find(named.begin(), named.end(), 701), named.end());
+        EXPECT_EQ(prompt.asked, QStringList{QStringLiteral(
+                                    "Warning: One or more fonts have been deleted from the server and cannot be downloaded")});
+        EXPECT_FALSE(session->controller()->containerController().containerWithID(701));
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
+        EXPECT_FALSE(faceRow(list, QStringLiteral("Typarium Sans")).isValid());
+        // The font outside the sets stays known from the list of unused fonts.
+        EXPECT_TRUE(session->controller()->containerController().containerWithID(704));
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+} // namespace
