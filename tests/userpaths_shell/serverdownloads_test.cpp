@@ -380,4 +380,71 @@ TEST(UserPathsServerDownloads, OlderServersLargeDownloadsLostTransfersAndDeleted
     });
 }
 
+// A server that sends a container list of two million entries: the client refuses it with a
+// message, at login and later, and keeps the session and its sets as they were; the login
+// that met it warns of nothing else. A normal list afterwards is taken as ever.
+TEST(UserPathsServerDownloads, AListTooLongIsRefusedAndTheSessionAndSetsStay)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-hostile";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601}, {}}};
+    sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold")};
+    sets.hugeContainerList = 2'000'000;
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        // Logged in without saving the password: a lost connection would empty its field.
+        ServerSessionWindow *window = connectAndLogIn(frame, peer.port(), QStringLiteral("ada"),
+                                                      QStringLiteral("s3cret"), false);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-hostile"));
+        ASSERT_TRUE(session && session->controller());
+        const QString refusal = QStringLiteral("Server Error:: The server sent a list of more than 250,000 entries. "
+                                               "Typarium did not take it: the fonts and sets stay as they were.");
+        // One clear message, no warning about the password and no Change Password.
+        ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); }));
+        QTest::qWait(100);
+        EXPECT_EQ(prompt.asked, QStringList{refusal});
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (ChangePasswordSheet *sheet : top->findChildren<ChangePasswordSheet *>())
+                EXPECT_FALSE(sheet->isVisible()) << "Change Password opened";
+        EXPECT_TRUE(session->isLoggedIn());
+        EXPECT_EQ(window->statusField()->text(), QStringLiteral("Connected and Logged In"));
+        EXPECT_EQ(session->loginFields().password, QStringLiteral("s3cret"));
+        EXPECT_EQ(requestsOf(peer, 2), 1);
+
+        // Refused again at Reload Sets: the set and the session stay, nobody logs in again.
+        prompt.asked.clear();
+        const size_t mark = peer.requests().size();
+        trigger(frame, "server_reloadSources:");
+        EXPECT_EQ(prompt.asked, QStringList{refusal});
+        EXPECT_TRUE(session->isLoggedIn());
+        EXPECT_TRUE(rowTitled(sources, QStringLiteral("Display")).isValid());
+        EXPECT_TRUE(codesOf(peer, mark, {2, 306}).empty()) << joined(codesFrom(peer, mark));
+        EXPECT_EQ(window->statusField()->text(), QStringLiteral("Connected and Logged In"));
+
+        // A normal list comes back as before.
+        sets.hugeContainerList = 0;
+        prompt.asked.clear();
+        const size_t again = peer.requests().size();
+        trigger(frame, "server_reloadSources:");
+        EXPECT_EQ(joined(codesOf(peer, again, {2, 306, 410})), "410 306");
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+        ASSERT_TRUE(session->controller()->containerController().containerWithID(601));
+        EXPECT_EQ(session->controller()->containerController().containers().size(), 1);
+        EXPECT_TRUE(rowTitled(sources, QStringLiteral("Display")).isValid());
+        Prompt::setCurrent(nullptr);
+    });
+}
+
 } // namespace

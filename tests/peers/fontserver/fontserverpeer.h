@@ -692,6 +692,42 @@ public:
         return body + "</container>";
     }
 
+    // A reply of status 1 listing `count` containers, deflated as it is made (never held whole).
+    static std::string hugeListReply(const FontServerAccounts &accounts, long count)
+    {
+        std::string framed = accounts.reply(1, "@@");
+        framed.resize(framed.size() - FontServerPeer::separator().size());
+        const size_t at = framed.find("@@");
+        z_stream stream{};
+        deflateInit(&stream, 1);
+        std::string out;
+        char buffer[1 << 16];
+        const auto feed = [&](const std::string &text, bool last) {
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+            stream.avail_in = uInt(text.size());
+            for (;;) {
+                stream.next_out = reinterpret_cast<Bytef *>(buffer);
+                stream.avail_out = sizeof buffer;
+                const int result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+                out.append(buffer, sizeof buffer - stream.avail_out);
+                if (last ? result == Z_STREAM_END || result < 0 : stream.avail_out != 0)
+                    break;
+            }
+        };
+        feed(framed.substr(0, at) + "<containers>", false);
+        std::string chunk;
+        for (long i = 1; i <= count; ++i) {
+            chunk += "<container><containerId>" + std::to_string(i) + "</containerId></container>";
+            if (chunk.size() > (1 << 20)) {
+                feed(chunk, false);
+                chunk.clear();
+            }
+        }
+        feed(chunk + "</containers>" + framed.substr(at + 2), true);
+        deflateEnd(&stream);
+        return out + FontServerPeer::separator();
+    }
+
     bool inSomeSet(long id) const
     {
         std::function<bool(const std::vector<Source> &)> walk = [&](const std::vector<Source> &list) {
@@ -764,16 +800,8 @@ public:
             return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
         if (failContainersWithError)
             return {Op::send(accounts.reply(0, {}, failContainersWithError, "The fonts cannot be listed right now."))};
-        if (hugeContainerList > 0 && request.code == 410) {
-            std::string body = "<containers>";
-            body.reserve(size_t(hugeContainerList) * 52 + 64);
-            for (long i = 1; i <= hugeContainerList; ++i)
-                body += "<container><containerId>" + std::to_string(i) + "</containerId></container>";
-            body += "</containers>";
-            std::string framed = accounts.reply(1, body);
-            framed.resize(framed.size() - FontServerPeer::separator().size());
-            return {Op::send(FontServerPeer::deflated(framed, 1) + FontServerPeer::separator())};
-        }
+        if (hugeContainerList > 0 && request.code == 410)
+            return {Op::send(hugeListReply(accounts, hugeContainerList))};
         const std::vector<long> named = namedContainers(request.xml);
         const auto isNamed = [&](long id) { return std::find(named.begin(), named.end(), id) != named.end(); };
         std::string body = "<containers>", unchanged;
