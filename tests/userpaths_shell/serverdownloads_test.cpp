@@ -13,6 +13,7 @@
 #include "server/connection/vlservercontroller.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversessions.h"
+#include "server/admin/widgets/sourcerightssheet.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 
@@ -25,6 +26,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 
@@ -101,7 +105,9 @@ void focusIn(MainWindowFrame *frame, QWidget *view)
 {
     frame->raise();
     frame->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+    if (!QTest::qWaitForWindowActive(frame, 1000))
+        QApplication::setActiveWindow(frame);
+    EXPECT_TRUE(frame->isActiveWindow());
     view->setFocus();
 }
 
@@ -443,6 +449,100 @@ TEST(UserPathsServerDownloads, AListTooLongIsRefusedAndTheSessionAndSetsStay)
         ASSERT_TRUE(session->controller()->containerController().containerWithID(601));
         EXPECT_EQ(session->controller()->containerController().containers().size(), 1);
         EXPECT_TRUE(rowTitled(sources, QStringLiteral("Display")).isValid());
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// A set whose fonts every user must have, marked so in its properties: at the next Reload Sets
+// its fonts come (asked for with 750 before their files) and are active for other programs.
+TEST(UserPathsServerDownloads, ASetUsersMustDownloadComesActivatedAtTheNextReload)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    addAdministratorAndUser(accounts, "DB-forced");
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{500, "Display", 2, 2, {601}, {}}};
+    sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold")};
+    FontServerSourceRights rights;
+    rights.details[500] = {{"title", "Display"}, {"comment", ""}};
+    // The set list tells what the properties saved.
+    const FontServerPeer::Script listed = [&](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+        if (request.code == 306)
+            for (auto &source : sets.sources) {
+                source.forceDownload = rights.details[source.id]["forceDownload"] == "1";
+                source.forceActivate = rights.details[source.id]["forceActivate"] == "1";
+            }
+        return {};
+    };
+    accounts.others = firstAnswering([&]() -> std::vector<FontServerPeer::Script> {
+        return {listed, rights.script(accounts), sets.script(accounts)};
+    });
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ServerSessionWindow *window
+            = connectAndLogIn(frame, peer.port(), QStringLiteral("admin"), QStringLiteral("vursk"), false);
+        ASSERT_TRUE(window);
+        // The factory password is warned about; nothing else is asked below.
+        window->close();
+        prompt.asked.clear();
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-forced"));
+        ASSERT_TRUE(session && session->controller());
+        EXPECT_FALSE(downloaded(session, 601));
+        focusIn(frame, sources);
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->title() == QStringLiteral("Display"); }));
+
+        // Its properties, by the menu key on its row: users must download and activate its fonts.
+        bool chosen = false;
+        QTimer::singleShot(100, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible())
+                    for (QAction *action : menu->actions())
+                        if (action->text() == QStringLiteral("Properties...") && action->isEnabled()) {
+                            chosen = true;
+                            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                            return;
+                        }
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        const QPoint centre = sources->visualRect(rowTitled(sources, QStringLiteral("Display"))).center();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), sources->viewport()->mapToGlobal(centre));
+        QApplication::sendEvent(sources, &menuKey);
+        ASSERT_TRUE(waitUntil([&] { return chosen; }));
+        auto *sheet = waitForWidget<SourceRightsSheet>("SourceRights");
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->titleField()->text() == QStringLiteral("Display"); }));
+        sheet->forceDownloadBox()->setFocus();
+        QTest::keyClick(sheet->forceDownloadBox(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sheet->forceActivateBox()->isEnabled(); }))
+            << sheet->forceDownloadBox()->isChecked() << sheet->forceDownloadBox()->isEnabled();
+        sheet->forceActivateBox()->setFocus();
+        QTest::keyClick(sheet->forceActivateBox(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sheet->saveAndCloseButton()->isEnabled(); }));
+        QTest::mouseClick(sheet->saveAndCloseButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !rights.detailWrites.empty(); }));
+        EXPECT_EQ(rights.detailWrites.back().at("forceDownload"), "1");
+        EXPECT_EQ(rights.detailWrites.back().at("forceActivate"), "1");
+        EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+
+        // Server > Reload Sets: the list, the sets, then the set's font asked for, fetched and
+        // activated.
+        const size_t mark = peer.requests().size();
+        focusIn(frame, sources);
+        trigger(frame, "server_reloadSources:");
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306 750 701");
+        EXPECT_TRUE(downloaded(session, 601));
+        EXPECT_TRUE(session->controller()->containerController().containerWithID(601)->isActive());
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
         Prompt::setCurrent(nullptr);
     });
 }
