@@ -599,8 +599,13 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     };
     VLServerSessions::shared().setHooks(hooks);
 
-    // A server selected in the source list shows who is logged in and what the server allows.
-    if (InformationPane *pane = frame.informationPane())
+    // A server selected in the source list shows who is logged in and what the server allows
+    // (no font list comes with it to tell the pane).
+    if (InformationPane *pane = frame.informationPane()) {
+        QObject::connect(list, &SourcesController::infoForSourceItemRequested, pane, [pane](const SourceItemPtr &item) {
+            if (item && item->type() == 101 && !pane->isHidden())
+                pane->showInfoForSourceItem(item);
+        });
         pane->setServerRowsProvider([](const SourceItem &server) {
             QList<InformationRow> rows;
             VLServerSession *session = VLServerSessions::shared().sessionForItem(&server);
@@ -618,7 +623,9 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             add("Offline Usage", session->offlineUsageDescription());
             add("User Font Folder", lockdownLocalFontFolderDescription(restrictions.lockdownLocalFontFolder));
             add("Software Updates", disableClientUpdatesDescription(restrictions.disableClientUpdates));
-            if (session->isLoggedIn()) {
+            // The state as last settled (a refresh under way passes through logged out).
+            const VLServerController *connection = session->controller();
+            if (connection && connection->isLoggedIn()) {
                 const auto yesNo = [](bool value) { return localizedString(value ? "Yes" : "No"); };
                 add("Download Fonts on Login", yesNo(restrictions.enableFontDownloadOnLogin));
                 add("Automatically Download Fonts", yesNo(restrictions.enableFontAutoDownload));
@@ -627,6 +634,7 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             }
             return rows;
         });
+    }
 
     frame.setHandler(QStringLiteral("server_manuallyConnect:"), [window] {
         if (!window)
