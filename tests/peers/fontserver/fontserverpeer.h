@@ -165,6 +165,7 @@ public:
         std::string raw;  // as received, separator included
         std::string xml;  // the document, inflated when it came compressed
         bool compressed = false;
+        size_t connection = 0; // the connection it came on, counted from 0 in accept order
     };
 
     using Script = std::function<std::vector<Op>(const Request &)>;
@@ -309,6 +310,7 @@ private:
                 const std::string payload = pending.substr(0, end);
                 pending.erase(0, end + 15);
                 request.compressed = payload.compare(0, 5, "<?xml") != 0;
+                request.connection = index;
                 request.xml = request.compressed ? inflated(payload) : payload;
                 std::smatch match;
                 if (std::regex_search(request.xml, match, std::regex("<requestId>(-?[0-9]+)</requestId>")))
