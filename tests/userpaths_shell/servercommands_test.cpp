@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -220,7 +221,16 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
     sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
                        {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf")}};
     sets.refuse[503] = 40;
-    accounts.others = sets.script(accounts);
+    std::atomic<bool> slowDeletion{false};
+    const FontServerPeer::Script setScript = sets.script(accounts);
+    accounts.others = [&](const FontServerPeer::Request &request) {
+        std::vector<FontServerPeer::Op> ops;
+        if (request.code == 503 && slowDeletion)
+            ops.push_back(FontServerPeer::Op::sleep(300));
+        for (const FontServerPeer::Op &op : setScript(request))
+            ops.push_back(op);
+        return ops;
+    };
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
 
@@ -269,11 +279,24 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
         waitForEngine();
         EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
 
-        // Agreed: out of the list, the server's fonts and other programs' sight.
+        // Agreed: out of the list, the server's fonts and other programs' sight. While the
+        // server works the window says so.
         sets.refuse.erase(503);
         prompt.asked.clear();
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QDialog *sheet = frame->attachedSheet())
+                for (QLabel *label : sheet->findChildren<QLabel *>())
+                    if (!label->text().isEmpty() && !shown.contains(label->text()))
+                        shown.append(label->text());
+        });
+        watch.start(10);
+        slowDeletion = true;
         ASSERT_TRUE(chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server")));
         ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 503) == 2; }));
+        watch.stop();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Removing fonts from the server..."))) << shown.join(u',').toStdString();
         EXPECT_EQ(sets.deletedByClient, std::vector<long>{601});
         EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
         EXPECT_FALSE(session->controller()->containerController().containerWithID(601));

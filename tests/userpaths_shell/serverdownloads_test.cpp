@@ -134,13 +134,15 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
     accounts.databaseIdentifier = "DB-downloads";
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
-    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602, 603, 604, 605}, {}}};
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602, 603, 604, 605, 606}, {}}};
     sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold"),
                        serverFont(602, "TypariumTest-Regular.ttf", "TypariumTest-Regular", "Typarium Test", "Regular"),
                        serverFont(603, "TypariumWide-Bold.ttf", "TypariumWide-Bold", "Typarium Wide", "Bold"),
                        serverFont(604, "TypariumInfo-Regular.ttf", "TypariumInfo-Regular", "Typarium Info", "Regular"),
                        serverFont(605, "TypariumWide-ExtraBold.ttf", "TypariumWide-ExtraBold", "Typarium Wide ExtraBold",
-                                  "Regular")};
+                                  "Regular"),
+                       serverFont(606, "TypariumWide-LightItalic.ttf", "TypariumWide-LightItalic", "Typarium Wide Light",
+                                  "Italic")};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -161,7 +163,7 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
 
         frame->activateWindow();
         click(sources, rowTitled(sources, QStringLiteral("Display")));
-        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 5; }));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 6; }));
 
         // The check box of a font that is not here: the server is asked for it, its file comes
         // and another program sees the face.
@@ -234,6 +236,16 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumWide-ExtraBold")); }));
         EXPECT_EQ(joined(codesOf(peer, mark, {410, 750, 701})), "750 701");
 
+        // Download Selected Fonts (the toolbar's Download): the selected font comes, not activated.
+        mark = peer.requests().size();
+        focusIn(frame, list);
+        click(list, faceRow(list, QStringLiteral("Typarium Wide Light")));
+        list->setFocus();
+        trigger(frame, "server_downloadSelectedFonts:");
+        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 606); }));
+        EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "750 701 306");
+        EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{606});
+
         // Download All Fonts with the server's "Fonts" item selected: the one font still on the
         // server is asked for, comes, and is not activated.
         focusIn(frame, sources);
@@ -248,22 +260,23 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{604});
         waitForEngine();
         EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumInfo-Regular")));
+        EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumWide-LightItalic")));
         frame->validateAll();
         EXPECT_FALSE(frame->actionNamed(QStringLiteral("server_downloadAllFonts:"))->isEnabled());
 
-        // Server > Reload Sets: the list first, naming the five fonts here, so that the server
+        // Server > Reload Sets: the list first, naming the six fonts here, so that the server
         // answers only what changed; then the sets. Nothing is fetched again.
         mark = peer.requests().size();
         trigger(frame, "server_reloadSources:");
         EXPECT_EQ(joined(codesOf(peer, mark, {306, 410, 750, 701})), "410 306");
         std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 410));
         std::sort(named.begin(), named.end());
-        EXPECT_EQ(named, (std::vector<long>{601, 602, 603, 604, 605}));
-        EXPECT_EQ(session->controller()->containerController().containers().size(), 5);
-        for (const quint64 id : {601u, 602u, 603u, 604u, 605u})
+        EXPECT_EQ(named, (std::vector<long>{601, 602, 603, 604, 605, 606}));
+        EXPECT_EQ(session->controller()->containerController().containers().size(), 6);
+        for (const quint64 id : {601u, 602u, 603u, 604u, 605u, 606u})
             EXPECT_TRUE(downloaded(session, id)) << id;
         click(sources, rowTitled(sources, QStringLiteral("Display")));
-        EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 5; }));
+        EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 6; }));
         EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
         EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
         Prompt::setCurrent(nullptr);
