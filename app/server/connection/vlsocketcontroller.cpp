@@ -355,6 +355,9 @@ std::shared_ptr<VLXMLParser> refusal(int requestCode, const std::string &reason)
     if (reason.find("list") != std::string::npos)
         why = localizedString("The server sent a list of more than %1 entries.")
                   .arg(QLocale().toString(qulonglong(limits.maxListItems)));
+    else if (reason.find("records") != std::string::npos)
+        why = localizedString("The server sent a reply of more than %1 records.")
+                  .arg(QLocale().toString(qulonglong(limits.maxItems)));
     else
         why = localizedString("The server sent a reply of more than %1 MB.")
                   .arg(QLocale().toString(qulonglong(limits.maxMessageBytes / (1024 * 1024))));

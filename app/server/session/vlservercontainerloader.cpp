@@ -114,6 +114,12 @@ QList<std::shared_ptr<VLContainer>> containerRecords(const VLXMLParser &reply)
     return records;
 }
 
+// The faces a container brings, as its record counts them (one when the server names none).
+qint64 facesOf(VLContainer &record)
+{
+    return qMax<qint64>(1, qint64(record.fontInfos().size()));
+}
+
 void addContainerRecord(VLXMLCreator &request, quint64 id)
 {
     request.data()->addNewContainer()->setStringForKey(std::to_string(id), "containerId");
@@ -244,7 +250,7 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
             }
             if (run.downloadFiles && (chosen.isEmpty() || chosen.contains(id))) {
                 toDownload.append(record);
-                fontCount += qint64(record->fontInfos().size());
+                fontCount += facesOf(*record);
             }
             if (const FontContainerPtr known = table.containerWithID(id))
                 enter(known);
@@ -261,24 +267,22 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
     }
     // The containers the server lists apart (those known here that did not change) are taken
     // as they are; none of them is fetched.
-    {
-        for (const auto &record : std::as_const(apart)) {
-            if (!VLServerLightContainerController::isUsableContainer(*record))
-                continue;
-            const quint64 id = quint64(record->int64ForKey("containerId"));
-            if (id == 0)
-                continue;
-            if (!record->files().empty()) {
-                const int format = VLServerLightContainerController::_updateContainerFileName(record);
-                if (filesAreValid(record)) {
-                    if (const FontContainerPtr made = containerWithValidFiles(record))
-                        toStore.append(made);
-                } else {
-                    emptyContainer(record, format);
-                }
-            } else if (const FontContainerPtr known = table.containerWithID(id)) {
-                enter(known);
+    for (const auto &record : std::as_const(apart)) {
+        if (!VLServerLightContainerController::isUsableContainer(*record))
+            continue;
+        const quint64 id = quint64(record->int64ForKey("containerId"));
+        if (id == 0)
+            continue;
+        if (!record->files().empty()) {
+            const int format = VLServerLightContainerController::_updateContainerFileName(record);
+            if (filesAreValid(record)) {
+                if (const FontContainerPtr made = containerWithValidFiles(record))
+                    toStore.append(made);
+            } else {
+                emptyContainer(record, format);
             }
+        } else if (const FontContainerPtr known = table.containerWithID(id)) {
+            enter(known);
         }
     }
     if (!deleted.isEmpty()) {
@@ -317,7 +321,7 @@ VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadR
                                             {localizedString("OK")}, Prompt::Style::Informational);
                 break;
             }
-            done += qint64(record->fontInfos().size());
+            done += facesOf(*record);
             if (progress)
                 progress->updateFontFileDownloadProgress(done);
         }

@@ -207,9 +207,14 @@ struct VLReplyBuilder
                 break;
             case Mode::List:
                 frame.mode = Mode::Ignored;
-                if (++parent->items > parser.m_limits.maxListItems || ++listItems > parser.m_limits.maxItems) {
+                if (++parent->items > parser.m_limits.maxListItems) {
                     parser.m_exceededLimits = true;
                     fail("a list of the reply is too long");
+                    return;
+                }
+                if (++listItems > parser.m_limits.maxItems) {
+                    parser.m_exceededLimits = true;
+                    fail("the reply holds too many records");
                     return;
                 }
                 if (parent->target) {
