@@ -211,7 +211,28 @@ void SourcesController::indexTree() const
 
 void SourcesController::reloadData()
 {
+    // Inside a server's change the closing reset shows the tree anew.
+    if (m_serverItemsChanging > 0) {
+        m_treeIndexed = false;
+        m_parents.clear();
+        return;
+    }
     beginResetModel();
+    m_treeIndexed = false;
+    m_parents.clear();
+    endResetModel();
+}
+
+void SourcesController::beginServerItemsChange()
+{
+    if (m_serverItemsChanging++ == 0)
+        beginResetModel();
+}
+
+void SourcesController::endServerItemsChange()
+{
+    if (m_serverItemsChanging <= 0 || --m_serverItemsChanging > 0)
+        return;
     m_treeIndexed = false;
     m_parents.clear();
     endResetModel();

@@ -193,18 +193,10 @@ const QList<MenuCommand> &menuCommands()
 
 bool commandWaitsForClient(const QString &action)
 {
-    // The rest of the Server menu waits for its client. The session's own commands (connecting,
-    // logging in and out, the password, the server's sets, the administration), signing in to
-    // the store, its window (search and browsing), the favourites, the cart, the order history
-    // and the downloads window are served.
+    // The store's menu waits for its client, apart from the commands served already: signing
+    // in, its window (search and browsing), the favourites, the cart, the order history and
+    // the downloads window.
     static const QSet<QString> served = {
-        QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
-        QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
-        QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
-        QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
-        QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
-        QStringLiteral("server_administration:"), QStringLiteral("server_settings:"),
-        QStringLiteral("server_licenses:"), QStringLiteral("server_modifyLicenseInformation:"),
         QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
         QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
         QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
@@ -214,9 +206,7 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("storeOrderHistoryDownloadSelection:")};
     if (served.contains(action))
         return false;
-    if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
-        return true;
-    return false;
+    return action.startsWith(QLatin1String("store"));
 }
 
 const MenuCommand *menuCommandWithTag(int tag)

@@ -420,9 +420,9 @@ TEST(UserPathsShell, HostPluginRequestsAreFiledInTheSourceListAndShown)
     });
 }
 
-// Every command of the menus has its handler, unless it waits for the store or server
-// clients (and is then disabled); with the source list focused its selected item is the
-// selection the commands act on.
+// Every command of the menus has its handler, unless it waits for the store's client (and is
+// then disabled); with the source list focused its selected item is the selection the commands
+// act on.
 TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");

@@ -1,6 +1,7 @@
 #include "inspect/widgets/inspectwindows.h"
 
 #include "browser/librarycontroller.h"
+#include "browser/serverfontaccess.h"
 #include "browser/sourcelistoperations.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/inforowcustomisation.h"
@@ -36,6 +37,13 @@ InspectWindows::InspectWindows(CommandWindow &frame, LibraryController &library,
         services.addToTemporarySet = [sources](const FontContainerList &containers) {
             SourceListOperations(*sources).addContainersToTemporarySet(containers);
         };
+    // Server fonts not here yet come through their servers.
+    services.activateNotDownloaded = [](const FontList &fonts) {
+        return ServerFontAccess::activateFaces(fonts).isEmpty();
+    };
+    services.autodownload = [](const FontContainerPtr &container) {
+        ServerFontAccess::shared().autodownloadContainer(container);
+    };
     // A first window opens beside the main window, on its screen.
     InfoWindowManager::WindowFactory make = InfoWindow::factory(defaults, services);
     m_infoWindows = std::make_unique<InfoWindowManager>(

@@ -232,6 +232,12 @@ void VLServerRegistry::registerServer(const QString &databaseIdentifier, const V
         server.infos = infos;
 }
 
+void VLServerRegistry::unregisterServer(const QString &databaseIdentifier)
+{
+    std::lock_guard guard(m_lock);
+    m_servers.remove(databaseIdentifier);
+}
+
 bool VLServerRegistry::isRegistered(const QString &databaseIdentifier) const
 {
     std::lock_guard guard(m_lock);

@@ -1027,9 +1027,16 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
                 state.serverCanManageLicenses = rights.canManageLicenses;
             }
             state.selectedHasWritePermissions = selected->hasWritePermissions();
-            for (const FontContainerPtr &container : selected->containers())
+            // Download All Fonts: some font of the server is not here yet.
+            for (const FontContainerPtr &container : server->containers())
                 if (container && container->isNotDownloadedFromServer()) {
                     state.serverItemHasNotDownloaded = true;
+                    break;
+                }
+            for (const FontContainerPtr &container : m_library->selectedContainers())
+                if (container && container->isNotDownloadedFromServer()
+                    && !container->isNotDownloadedFromServerAndCanNotDownload()) {
+                    state.selectionHasNotDownloaded = true;
                     break;
                 }
         }
