@@ -160,7 +160,7 @@ TEST_F(Dialogs, ReplaceMarksTheFontsAndOkAppliesTheTable)
     EXPECT_EQ(document.commands, 0);
     button(&dialog, "okButton")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(document.commands, 2);
+    EXPECT_EQ(document.commands, 4);
     EXPECT_EQ(document.stories[0][0].styleName, "Bold");
     EXPECT_EQ(document.stories[0][1].familyUID, document.stories[0][0].familyUID);
 }

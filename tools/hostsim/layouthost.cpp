@@ -279,6 +279,8 @@ int runLayoutHost(int argc, char **argv)
         opened->rebuildUsedFonts();
         std::cout << "host font changes: " << session->m_fonts->changesSeen() << std::endl;
         std::cout << "commands: " << opened->commandsRun() << std::endl;
+        for (const std::string &line : opened->commandLog())
+            std::cout << "command: " << line << std::endl;
         for (const std::string &line : opened->describeRuns())
             std::cout << "run: " << line << std::endl;
         std::cout << "missing:";
