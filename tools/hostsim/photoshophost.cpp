@@ -1,7 +1,8 @@
 // typarium-hostsim --host photoshop: plays Photoshop for the Photoshop plug-in.
 //
 //   typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]
-//                    [--script FILE] [--automation] [--about] [--legacy] FILE.psd...
+//                    [--script FILE] [--automation] [--about] [--legacy] [--no-notifications]
+//                    FILE.psd...
 //
 // For each file the host asks the plug-in whether it reads it (the filter-file call), then
 // opens it itself: its text layers become the host's documents, one style range per font.
@@ -9,6 +10,7 @@
 // dialogs. At the end the host prints the fonts it still lacks and every text range.
 // --legacy plays an older host for the legacy plug-in: it starts the plug-in, opens each
 // file and calls the plug-in back for it; its dialog manager answers from the script.
+// --no-notifications plays a host whose action system tells no one of opened documents.
 #include "host/photoshophost.h"
 #include "legacy/legacydialogs.h"
 #include "legacy/legacyplugin.h"
@@ -119,6 +121,8 @@ public:
     std::string locale() const override { return "en_US"; }
     Host::HostError addNotification(const std::string &event, void (*callback)(void *), void *data) override
     {
+        if (!offersNotifications)
+            return Host::kParameterError;
         notifications.push_back({event, callback, data});
         return Host::kNoError;
     }
@@ -204,19 +208,20 @@ public:
         void *data;
     };
     std::vector<Notification> notifications;
+    bool offersNotifications = true;
     std::vector<std::string> script;
     std::string replaceAnswer;
     Legacy::LegacyEntry legacyEntry = nullptr;
     Legacy::LegacyRecord *legacyRecord = nullptr;
 
     // Opens the file with the host's own reader: each text layer, one range per font.
-    void open(const std::string &path)
+    bool open(const std::string &path)
     {
         TPX::Photoshop::PSDParser reader(path);
         Document document{path, {}};
         if (!reader.parse()) {
             std::cout << "host cannot open " << path << std::endl;
-            return;
+            return false;
         }
         for (const auto &text : reader.textLayers) {
             Host::LayerDescriptor layer;
@@ -235,6 +240,7 @@ public:
             document.layers.push_back(layer);
         }
         documents.push_back(document);
+        return true;
     }
 
     void printState()
@@ -289,10 +295,9 @@ int runLegacy(PhotoshopHost &host, const std::string &module, const std::vector<
     record.host = &host;
     host.legacyRecord = &record;
     std::cout << "startup: " << host.legacyEntry("Startup", &record) << std::endl;
-    for (const std::string &file : files) {
-        host.open(file);
-        host.documentOpened();
-    }
+    for (const std::string &file : files)
+        if (host.open(file))
+            host.documentOpened();
     std::cout << "shutdown: " << host.legacyEntry("Shutdown", &record) << std::endl;
     host.legacyEntry("Unload", &record);
     host.printState();
@@ -302,7 +307,7 @@ int runLegacy(PhotoshopHost &host, const std::string &module, const std::vector<
 int usage()
 {
     std::cerr << "usage: typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]"
-                 " [--script FILE] [--automation] [--about] [--legacy] FILE.psd...\n";
+                 " [--script FILE] [--automation] [--about] [--legacy] [--no-notifications] FILE.psd...\n";
     return 2;
 }
 
@@ -339,6 +344,8 @@ int runPhotoshopHost(int argc, char **argv)
             about = true;
         } else if (argument == "--legacy") {
             legacy = true;
+        } else if (argument == "--no-notifications") {
+            host.offersNotifications = false;
         } else if (argument == "--launch") {
             while (++i < argc && std::strcmp(argv[i], "--") != 0)
                 host.launch.push_back(argv[i]);
@@ -381,9 +388,9 @@ int runPhotoshopHost(int argc, char **argv)
         int16_t result = 0;
         format(Host::kSelectorFilterFile, &record, 0, &result);
         std::cout << "filter result: " << result << std::endl;
-        // The plug-in does not read the file: the host opens it itself.
-        if (result == Host::kFormatCannotOpen)
-            host.open(file);
+        // The plug-in does not read the file: the host opens it itself and tells who asked.
+        if (result == Host::kFormatCannotOpen && host.open(file))
+            host.documentOpened();
     }
     record.filePath = nullptr;
     if (automation) {
