@@ -1,6 +1,7 @@
 // typarium-hostsim --host photoshop: plays Photoshop for the Photoshop plug-in.
 //
-//   typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]
+//   typarium-hostsim --host photoshop [--plugin MODULE | --installed] [--host-version NAME]
+//                    [--launch PROGRAM [ARGUMENT...] --]
 //                    [--script FILE] [--automation] [--about] [--legacy] [--no-notifications]
 //                    FILE.psd...
 //
@@ -11,7 +12,10 @@
 // --legacy plays an older host for the legacy plug-in: it starts the plug-in, opens each
 // file and calls the plug-in back for it; its dialog manager answers from the script.
 // --no-notifications plays a host whose action system tells no one of opened documents.
+// --installed loads the plug-in installed in the host version's plug-in folder (see
+// hostversions.h) instead of the build's.
 #include "host/photoshophost.h"
+#include "hostversions.h"
 #include "legacy/legacydialogs.h"
 #include "legacy/legacyplugin.h"
 #include "psdparser.h"
@@ -306,7 +310,8 @@ int runLegacy(PhotoshopHost &host, const std::string &module, const std::vector<
 
 int usage()
 {
-    std::cerr << "usage: typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]"
+    std::cerr << "usage: typarium-hostsim --host photoshop [--plugin MODULE | --installed] [--host-version NAME]"
+                 " [--launch PROGRAM [ARGUMENT...] --]"
                  " [--script FILE] [--automation] [--about] [--legacy] [--no-notifications] FILE.psd...\n";
     return 2;
 }
@@ -315,7 +320,9 @@ int usage()
 
 int runPhotoshopHost(int argc, char **argv)
 {
-    std::string module = TYPARIUM_PHOTOSHOP_PLUGIN;
+    std::string module;
+    std::string versionName;
+    bool installed = false;
     std::string script;
     bool hasScript = false;
     bool automation = false;
@@ -328,6 +335,10 @@ int runPhotoshopHost(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (argument == "--plugin" && hasValue) {
             module = argv[++i];
+        } else if (argument == "--installed") {
+            installed = true;
+        } else if (argument == "--host-version" && hasValue) {
+            versionName = argv[++i];
         } else if (argument == "--script" && hasValue) {
             std::ifstream file(argv[++i]);
             if (!file) {
@@ -355,13 +366,29 @@ int runPhotoshopHost(int argc, char **argv)
             return usage();
         }
     }
-    if (files.empty() && !about)
+    if ((files.empty() && !about) || (installed && !module.empty()))
         return usage();
+    const HostSim::HostVersion *version = HostSim::chooseHost("photoshop", versionName, legacy);
+    if (!version)
+        return usage();
+    legacy = version->legacy;
+    HostSim::becomeHost(*version);
+    std::cout << "host: " << version->name << std::endl;
+    if (installed) {
+        const std::vector<std::string> plugins = HostSim::installedPlugins(*version);
+        if (plugins.empty()) {
+            std::cerr << "typarium-hostsim: no plug-in is installed in " << HostSim::pluginsFolder(*version) << "\n";
+            return 1;
+        }
+        module = plugins.front();
+    } else if (module.empty()) {
+        module = legacy ? TYPARIUM_PHOTOSHOP_LEGACY_PLUGIN : TYPARIUM_PHOTOSHOP_PLUGIN;
+    }
     if (legacy) {
         std::istringstream lines(script);
         for (std::string line; std::getline(lines, line);)
             host.script.push_back(line);
-        return runLegacy(host, module == TYPARIUM_PHOTOSHOP_PLUGIN ? TYPARIUM_PHOTOSHOP_LEGACY_PLUGIN : module, files);
+        return runLegacy(host, module, files);
     }
 
     void *library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
