@@ -40,6 +40,10 @@ void DialogAnswers::step()
         box->done(QMessageBox::Ok);
         return;
     }
+    if (window != m_lastWindow) {
+        m_lastWindow = window;
+        m_host->report(("window: " + window->objectName()).toStdString());
+    }
     if (QDateTime::currentMSecsSinceEpoch() < m_waitUntil)
         return;
     if (m_answers.isEmpty()) {
