@@ -20,7 +20,8 @@ fi
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTYPARIUM_BUILD_TESTS=OFF
 fi
-cmake --build "$BUILD_DIR" -j "$JOBS" --target typarium
+# The application and the host plug-ins package it installs from (plugins/PlugIns.bundle).
+cmake --build "$BUILD_DIR" -j "$JOBS" --target typarium typarium_pluginpackage
 
 # Paths are made absolute here; the running Typarium may have another working folder.
 files=()
