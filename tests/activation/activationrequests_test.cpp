@@ -213,10 +213,26 @@ TEST_F(ActivationRequests, DuplicatePostScriptNameQuestionAnsweredEachWay)
     ASSERT_TRUE(first->isActive());
     const auto questions = [&] { return int(prompt.askedAlerts().size()); };
 
-    // From the import (no double warning) the duplicate is left out without a question.
-    EXPECT_TRUE(engine.activateContainersFromSystemRequest({second}, true, false, false, true, false));
+    // From the import (no double warning) the duplicate is left out without a question, but
+    // not without a word: the engine answers which font and why, and the user is told.
+    EXPECT_TRUE(engine.lastActivationNotActivated().isEmpty());
+    const FontContainerPtr test = importFile(copyToHome("TypariumSans-Bold.otf"));
+    EXPECT_TRUE(engine.activateContainersFromSystemRequest({second, test}, true, false, false,
+                                                           true, false));
     EXPECT_FALSE(second->isActive());
+    EXPECT_TRUE(test->isActive());
     EXPECT_EQ(questions(), 0);
+    const auto skipped = engine.lastActivationNotActivated();
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_EQ(skipped.first().name, second->fullName());
+    EXPECT_TRUE(skipped.first().reason.contains("same PostScript name"));
+    EXPECT_TRUE(skipped.first().reason.contains(first->path()));
+    const QStringList notices = noticesAfter(3); // the first activation's, and these two
+    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const QString &n) {
+        return n.startsWith("A Font Was Not Activated|") && n.contains(second->fullName())
+               && n.contains(first->path());
+    })) << notices.join('\n').toStdString();
+    engine.deactivateContainers({test}, true);
 
     // "Skip".
     prompt.answer({0});
