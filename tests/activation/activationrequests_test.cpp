@@ -9,6 +9,7 @@
 #include "testenv.h"
 
 #include "additions/notificationcenter.h"
+#include "platform/notifications.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 
@@ -51,6 +52,8 @@ protected:
         ASSERT_FALSE(bus.address().isEmpty());
         server = std::make_unique<FakeNotificationServer>(bus.address());
         ASSERT_TRUE(server->registered);
+        // Notices go to this test's bus, not to the one of an earlier test.
+        DesktopNotices::resetShared();
         createdSharedLibrary();
     }
 
@@ -227,11 +230,14 @@ TEST_F(ActivationRequests, DuplicatePostScriptNameQuestionAnsweredEachWay)
     EXPECT_EQ(skipped.first().name, second->fullName());
     EXPECT_TRUE(skipped.first().reason.contains("same PostScript name"));
     EXPECT_TRUE(skipped.first().reason.contains(first->path()));
-    const QStringList notices = noticesAfter(3); // the first activation's, and these two
-    EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const QString &n) {
-        return n.startsWith("A Font Was Not Activated|") && n.contains(second->fullName())
-               && n.contains(first->path());
-    })) << notices.join('\n').toStdString();
+    const auto told = [&] {
+        return std::any_of(server->notices.begin(), server->notices.end(), [&](const auto &n) {
+            return n.summary == "A Font Was Not Activated" && n.body.contains(second->fullName())
+                   && n.body.contains(first->path());
+        });
+    };
+    EXPECT_TRUE(turnEventLoopUntil(told));
+    m_awaitedNotices = server->notices.size();
     engine.deactivateContainers({test}, true);
 
     // "Skip".

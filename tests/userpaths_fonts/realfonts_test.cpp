@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -205,9 +206,10 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
             << report.toStdString();
         sheet->close();
 
-        // The face named only by Windows records has its family, in the list and in the row
-        // other programs read; the cut file is broken.
-        EXPECT_TRUE(rowShowing(frame->fontView(), QStringLiteral("Typarium Windows")).isValid());
+        // The face named only by Windows records has its family in its own row, which the
+        // plug-ins' requests by family name look up; the cut file is broken.
+        EXPECT_EQ(DBController::sharedController()
+                      .fontsWithFamilyName(QStringLiteral("Typarium Windows")).size(), 1);
         EXPECT_EQ(sqlite(QStringLiteral("SELECT familyName FROM fonts WHERE psName = "
                                         "'TypariumWindows-Bold';")),
                   QStringLiteral("Typarium Windows"));
