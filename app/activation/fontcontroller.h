@@ -168,6 +168,7 @@ public:
     // --- Registration and activation sets (fontcontroller_activation.cpp) ---
     // Registers files in one scope; the paths of files that failed join failedPaths.
     QString samePsNameReason(const ActivationObject &object) const;
+    QString refusalReason(const ActivationObject &object) const;
     void reportNotActivated(const QList<NotActivated> &notActivated);
     void _activateURLs(const QStringList &paths, FontManagerScope scope,
                        QSet<QString> &failedPaths);

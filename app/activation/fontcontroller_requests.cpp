@@ -15,6 +15,7 @@
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <condition_variable>
@@ -475,6 +476,8 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
         if (changed) {
             activated.append(object);
             total += countOf(object);
+        } else if (stateOf(object) == ContainerActivityStateInactive) {
+            notActivated.append({fullNameOf(object), refusalReason(object)});
         }
     }
 
@@ -538,6 +541,20 @@ QString FontController::samePsNameReason(const ActivationObject &object) const
     }
     return localizedString("A font with the same PostScript name is active (%@).")
         .replace(QLatin1String("%@"), others.join(QStringLiteral(", ")));
+}
+
+QString FontController::refusalReason(const ActivationObject &object) const
+{
+    const FontContainerPtr container = containerOf(object);
+    if (!container)
+        return localizedString("The font cannot be activated.");
+    if (!QFileInfo::exists(container->path()))
+        return localizedString("The font file is missing.");
+    if (container->formatType() == kFormatPostScriptWin)
+        return localizedString("Windows PostScript fonts are not activated by Typarium.");
+    if (container->isWebFont())
+        return localizedString("Web fonts cannot be activated for other programs.");
+    return localizedString("The font cannot be activated.");
 }
 
 void FontController::reportNotActivated(const QList<NotActivated> &notActivated)
