@@ -140,6 +140,8 @@ def sfnt_face(font):
 # Faces with more pairs than this (class kerning of millions of pairs) are compared by their
 # count only: listing every pair would take minutes in Python.
 LISTED_PAIRS = 1000000
+# The most pairs the analysis keeps: a face with more is marked capped, and compared so.
+KEPT_PAIRS = 1 << 23
 
 
 class Kerning:
@@ -352,6 +354,8 @@ def detail_lines(chars, variants, kerning, family):
 
 def pairs_digest(kerning):
     count = kerning.count()
+    if count > KEPT_PAIRS:
+        return "capped\t-"
     if count > LISTED_PAIRS:
         return "%d\t-" % count
     pairs = kerning.pairs()

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -36,6 +37,7 @@ struct OurFace
     std::string family;
     std::vector<std::string> chars, variants, pairs;
     size_t pairCount = 0;
+    bool capped = false; // more pairs than the analysis keeps
 };
 
 OurFace analyse(const std::string &path)
@@ -56,6 +58,7 @@ OurFace analyse(const std::string &path)
             face.variants.push_back(buffer);
         }
         face.pairCount = info->kerningPairs() ? info->kerningPairs()->size() : 0;
+        face.capped = info->kerningPairs() && info->kerningPairs()->isCapped();
         if (info->kerningPairs() && face.pairCount <= kListedPairs) {
             for (const auto &pair : info->kerningPairs()->pairs()) {
                 std::snprintf(buffer, sizeof buffer, "%08x:%d", pair.key, pair.value);
@@ -75,9 +78,9 @@ std::vector<std::string> withNewlines(std::vector<std::string> lines)
 
 std::string ourLine(const std::string &path, const OurFace &face)
 {
-    const std::string pairs = face.pairCount > kListedPairs
-                                  ? std::to_string(face.pairCount) + "\t-"
-                                  : digest(withNewlines(face.pairs));
+    const std::string pairs = face.capped                      ? std::string("capped\t-")
+                              : face.pairCount > kListedPairs ? std::to_string(face.pairCount) + "\t-"
+                                                              : digest(withNewlines(face.pairs));
     return "FACE\t" + path + "\t" + face.family + "\t" + digest(withNewlines(face.chars))
            + "\t" + digest(withNewlines(face.variants)) + "\t" + pairs;
 }
@@ -159,8 +162,15 @@ TEST(GlyphCorpus, AgreesWithFontTools)
     for (const auto &file : packaged)
         EXPECT_TRUE(std::binary_search(files.begin(), files.end(), file))
             << file << " is outside the corpus " << TestPaths::fontCorpus();
-    const FontToolsRun run = runFontTools(
-        "fonttools_glyphs.py", {writeFileList(home.root() + "/glyphfiles.txt", files)});
+    // fontTools works in its own processes while ours runs here: the test takes the longer of
+    // the two, not their sum.
+    const std::string list = writeFileList(home.root() + "/glyphfiles.txt", files);
+    auto fontTools = std::async(std::launch::async,
+                                [&list] { return runFontTools("fonttools_glyphs.py", {list}); });
+    std::map<std::string, std::string> ours;
+    for (const auto &path : files)
+        ours[path] = ourLine(path, analyse(path));
+    const FontToolsRun run = fontTools.get();
     std::map<std::string, std::string> expected;
     for (const auto &line : run.lines) {
         if (line.rfind("FACE\t", 0) == 0)
@@ -172,9 +182,10 @@ TEST(GlyphCorpus, AgreesWithFontTools)
     ASSERT_GT(expected.size(), 10u);
     for (const auto &[path, line] : expected) {
         SCOPED_TRACE(path);
-        const OurFace face = analyse(path);
-        const std::string ours = ourLine(path, face);
-        EXPECT_EQ(ours, line) << (ours == line ? "" : firstDifference(path, face));
+        const std::string &our = ours[path];
+        // Pair by pair only where fontTools lists them.
+        const bool listed = line.size() < 2 || line.compare(line.size() - 2, 2, "\t-") != 0;
+        EXPECT_EQ(our, line) << (our == line || !listed ? "" : firstDifference(path, analyse(path)));
     }
     std::printf("compared %zu files\n", expected.size());
 }
