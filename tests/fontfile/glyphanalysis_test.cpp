@@ -125,6 +125,28 @@ TEST(GlyphAnalysis, Type1GlyphNamesAndEncodings)
     EXPECT_EQ(glyphOf(*custom, 0x416), glyphOf(*standard, 0x416));
 }
 
+// A format 4 subtable whose glyph index array reaches past 32 KB: its later segments have
+// offsets of 0x8000 and more, which are offsets all the same.
+TEST(GlyphAnalysis, LargeFormat4SubtablesReadEverySegment)
+{
+    const auto info = analyseFile(TestPaths::fixture("GlyphBigCmap-Regular.ttf"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->validCharacters().size(), 16600u + 16u + 1u);
+    for (uint32_t c = 0xA000; c < 0xA010; ++c)
+        EXPECT_NE(glyphOf(*info, c), 0) << std::hex << c;
+    EXPECT_NE(glyphOf(*info, 0x4E00 + 16599), 0);
+}
+
+// A Type 1 program's kerning lies in the AFM file beside it, by glyph name.
+TEST(GlyphAnalysis, Type1KerningFromTheAfmFile)
+{
+    const auto info = analyseFile(TestPaths::fixture("GlyphStandard-Regular.pfb"));
+    ASSERT_TRUE(info && info->kerningPairs());
+    EXPECT_EQ(info->kerningPairs()->size(), 2u);
+    EXPECT_EQ(info->kerningPairs()->valueFor(glyphOf(*info, 'A'), glyphOf(*info, 'V')), -80);
+    EXPECT_EQ(info->kerningPairs()->valueFor(glyphOf(*info, 'T'), glyphOf(*info, 'o')), -128);
+}
+
 TEST(GlyphAnalysis, KerningPrecedence)
 {
     const auto info = analyseFile(TestPaths::fixture("GlyphKern-Regular.ttf"));
