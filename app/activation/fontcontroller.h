@@ -70,6 +70,12 @@ enum ActivationSetType : int {
 class FontController
 {
 public:
+    // A font an activation request left inactive, and why, in the user's words.
+    struct NotActivated
+    {
+        QString name;
+        QString reason;
+    };
     static FontController &sharedController();
     // Drops the shared one; the next call makes a fresh one (each test case starts anew).
     static void resetShared();
@@ -161,6 +167,9 @@ public:
 
     // --- Registration and activation sets (fontcontroller_activation.cpp) ---
     // Registers files in one scope; the paths of files that failed join failedPaths.
+    QString samePsNameReason(const ActivationObject &object) const;
+    QString refusalReason(const ActivationObject &object) const;
+    void reportNotActivated(const QList<NotActivated> &notActivated);
     void _activateURLs(const QStringList &paths, FontManagerScope scope,
                        QSet<QString> &failedPaths);
     // Finishes an activation after the model steps: registers the semi-activated containers,
@@ -285,6 +294,9 @@ public:
                             const QVariantMap &pluginInfo, bool countWarning, bool doubleWarning,
                             bool busyState, bool fromSystemRequest, bool fromApplicationSet,
                             int activationSetType);
+    // What the last finished activation request left inactive of what it asked for: fonts
+    // whose PostScript name an active font has, files other programs cannot use.
+    QList<NotActivated> lastActivationNotActivated() const;
     bool activateContainers(const ActivationObjectList &objects);
     bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone);
     bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone,
@@ -437,6 +449,10 @@ public:
     std::recursive_mutex _activationLock;
     // State of the import and reconciliation; created here, owned by those operations.
     std::mutex _activationAlertLock;
+    mutable std::mutex _notActivatedLock;
+    QList<NotActivated> _lastNotActivated;
+    // Why fontconfig refused files of the running request, by path (activation worker only).
+    QHash<QString, QString> _registrationFailures;
     std::mutex _importAlertLock;
     std::atomic<bool> _loadingThreadShouldStop{false};
     bool _setActivationFlagState = true;

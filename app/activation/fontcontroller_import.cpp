@@ -15,6 +15,7 @@
 #include "library/fontcontainer.h"
 #include "library/filebookmark.h"
 #include "library/fontimportreportinfo.h"
+#include "library/fontlanguagecontroller.h"
 #include "library/managedfontfolder.h"
 #include "platform/paths.h"
 #include "platform/threadstart.h"
@@ -308,6 +309,10 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
         importReportInfo->addToImportedRegularly(*container);
         if (!notes.oversizedTables.empty())
             importReportInfo->addDamaged(path, oversizedTablesText(notes.oversizedTables));
+        if (pure->isBroken() && pure->format() != kFormatPostScriptMac)
+            importReportInfo->addDamaged(
+                path, localizedString("The file ends before the tables it lists: it was cut "
+                                      "short, and the font is broken."));
     }
     return container;
 }
@@ -528,6 +533,16 @@ void FontController::finishImportRun(ImportRun &run)
     EngineBridge::onMainThread([] { EngineBridge::numberOfFontsChanged(); });
     DBController::sharedController().commitTransaction();
     setCrashedWhileLoadingFonts(false);
+    // The languages of the new faces, after the import and beside it, as the start does for
+    // faces that lack them: the import itself reads each file once. A quit before it ends
+    // leaves their rows to the next start.
+    if (!run.imported.isEmpty()) {
+        const FontContainerList imported = run.imported;
+        startWorker([imported] {
+            FontLanguageController::sharedController()
+                .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
+        });
+    }
 }
 
 // --- One set per folder ---

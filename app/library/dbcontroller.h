@@ -228,6 +228,7 @@ private:
     // Collections of PostScript-outline faces stored as TrueType collections get the
     // OpenType PostScript format (the load finds them among the rows it reads).
     void _storeCFFCollectionFormat(const QList<qint64> &containerIDs);
+    void _mendFamilyNames(const FontList &fonts, const FontContainerList &containers);
     void reportFailure(const SqlError &error);
     QStringList unattendedDefaults();
 
