@@ -2,6 +2,7 @@
 // and the delegate main() makes), in the test's private HOME, with real fonts and documents,
 // driven by input events on the windows it shows.
 #include "runningapp.h"
+#include "shellpaths.h"
 #include "testenv.h"
 
 #include "activation/appleeventscontroller.h"
@@ -59,108 +60,7 @@ namespace {
 
 using RunningApp::runApplication;
 using RunningApp::waitUntil;
-
-QString fixture(const char *name)
-{
-    return QString::fromStdString(TestPaths::fixture(name));
-}
-
-QString copyInto(const QString &folder, const char *name)
-{
-    QDir().mkpath(folder);
-    const QString target = folder + QLatin1Char('/') + QLatin1String(name);
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
-    return target;
-}
-
-MainWindowFrame *mainWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("MainWindow"))
-            return qobject_cast<MainWindowFrame *>(window);
-    return nullptr;
-}
-
-template<typename T> T *findIn(QWidget *window, const char *name)
-{
-    return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
-}
-
-QWidget *topLevelNamed(const char *name)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String(name))
-            return window;
-    return nullptr;
-}
-
-// The first row of a view that shows exactly `text` in a column, else the first whose text
-// contains it ("Fonts" is not "System Fonts").
-QModelIndex rowShowing(QAbstractItemView *view, const QString &text)
-{
-    QAbstractItemModel *model = view->model();
-    const auto search = [&](bool exact) {
-        std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                for (int column = 0; column < model->columnCount(parent); ++column) {
-                    const QModelIndex index = model->index(row, column, parent);
-                    const QString shown = index.data().toString();
-                    if (exact ? shown == text : shown.contains(text))
-                        return index;
-                }
-                if (const QModelIndex below = walk(model->index(row, 0, parent)); below.isValid())
-                    return below;
-            }
-            return QModelIndex();
-        };
-        return walk(QModelIndex());
-    };
-    const QModelIndex exact = search(true);
-    return exact.isValid() ? exact : search(false);
-}
-
-// Brings the window forward as a click on it would, so that its keys reach it.
-void activate(QWidget *window)
-{
-    window->raise();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-// Chooses in a file panel: the folder as a click in its side bar would, then the names typed
-// into its name field and Return, once the panel's completion list (which loads the folder in
-// the background) has shown and been dismissed.
-void chooseInPanel(QFileDialog *panel, const QString &folder, const QString &names)
-{
-    panel->setDirectory(folder);
-    auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
-    ASSERT_TRUE(name);
-    name->clear();
-    QTest::keyClicks(name, names);
-    QTest::qWait(300);
-    if (QWidget *popup = QApplication::activePopupWidget())
-        QTest::keyClick(popup, Qt::Key_Escape);
-    QTest::keyClick(name, Qt::Key_Return);
-    QTest::qWait(100);
-}
-
-void click(QAbstractItemView *view, const QModelIndex &index)
-{
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
-bool libraryShows(MainWindowFrame *frame, const QString &text)
-{
-    return rowShowing(frame->fontView(), text).isValid();
-}
-
-void waitForImports()
-{
-    EXPECT_TRUE(waitUntil([] { return !FontController::sharedController().isWorking(); }));
-    QTest::qWait(50);
-}
+using namespace ShellPaths;
 
 // A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
 QString writePdf(const QString &path, const QString &fontFile)

@@ -88,6 +88,8 @@ ApplicationDelegate::~ApplicationDelegate()
     if (m_loader)
         m_loader->join();
     m_activationAlert.reset();
+    if (m_databaseDelegate)
+        DBController::sharedController().setDelegate(nullptr);
     Prompt::setCurrent(nullptr);
 }
 
@@ -173,6 +175,10 @@ int ApplicationDelegate::run(const Options &options)
     }
 
     AppController::sharedController()._setIsStartingUp(true);
+    // A failed write of the library reaches the user (a full disk) and stops the import that
+    // caused it.
+    m_databaseDelegate = std::make_unique<ShellDatabaseDelegate>();
+    DBController::sharedController().setDelegate(m_databaseDelegate.get());
     // A new library's character names wait until the window is up.
     DBController::sharedController().setDefersCharacterNames(true);
     const DBController::FirstStartResult opened = DBController::sharedController().checkIfIsFirstStart();

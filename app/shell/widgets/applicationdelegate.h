@@ -26,6 +26,7 @@ class MainWindowFrame;
 class QuitController;
 class ShellCommands;
 class SetupAssistantWindow;
+class ShellDatabaseDelegate;
 class SourcesController;
 class SplashWindow;
 class TPXApplication;
@@ -96,6 +97,7 @@ private:
     TPXApplication &m_app;
     Options m_options;
     std::unique_ptr<WidgetPrompt> m_prompt;
+    std::unique_ptr<ShellDatabaseDelegate> m_databaseDelegate;
     std::unique_ptr<ApplicationInstance> m_instance;
     // Reads the language list (writes its database at a first start) beside the start.
     std::jthread m_languages;
