@@ -9,9 +9,14 @@
 
 #include "library/dbcontroller.h"
 #include "library/prompt.h"
+#include "library/fontcontainer.h"
+#include "shell/appcontroller.h"
 #include "shell/documentopener.h"
+#include "shell/widgets/busystatusicon.h"
 #include "shell/widgets/applicationdelegate.h"
 
+#include <QAction>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,5 +101,42 @@ TEST(UserPathsShell, AFullDiskDuringAnImportIsToldOnceAndTheImportIsNotAnnounced
         EXPECT_FALSE(FontController::sharedController().isWorking());
         ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("PRAGMA max_page_count = 1073741823;")));
         EXPECT_TRUE(mainWindow()->isVisible());
+    });
+}
+
+// While fonts are activated or deactivated an icon shows in the desktop's panel; it goes
+// when the work is done.
+TEST(UserPathsShell, ThePanelIconShowsWhileFontsAreSwitchedOnOrOff)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
+    runApplication({font}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(delegate.busyStatusIcon());
+        QSystemTrayIcon *icon = delegate.busyStatusIcon()->icon();
+        QList<bool> shown; // what the panel showed at each change
+        QObject::connect(&AppController::sharedController(), &AppController::statusItemChanged, icon,
+                         [&](bool) { shown << icon->isVisible(); });
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }));
+        activate(frame);
+        click(list, rowShowing(list, QStringLiteral("Typarium Wide")));
+        list->setFocus();
+        const FontContainerPtr container = FontController::sharedController().containerForPath(font);
+        ASSERT_TRUE(container);
+        for (int round = 0; round < 2; ++round) {
+            const bool wasActive = container->isActive();
+            frame->validateAll();
+            QAction *command = frame->actionNamed(wasActive ? QStringLiteral("deactivateSelection:")
+                                                            : QStringLiteral("activateSelection:"));
+            ASSERT_TRUE(command->isEnabled());
+            QTest::keySequence(frame, command->shortcut());
+            ASSERT_TRUE(waitUntil([&] { return container->isActive() != wasActive; }));
+            ASSERT_TRUE(waitUntil([&] { return !FontController::sharedController().isActivatingOrDeactivatingFonts(); }));
+            EXPECT_TRUE(waitUntil([&] { return !icon->isVisible(); }));
+        }
+        EXPECT_EQ(shown, (QList<bool>{true, false, true, false}));
+        EXPECT_FALSE(icon->toolTip().isEmpty());
     });
 }

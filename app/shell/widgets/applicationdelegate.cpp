@@ -54,6 +54,7 @@
 #include "additions/userdefaults.h"
 #include "shell/setupassistant.h"
 #include "shell/widgets/applicationwindows.h"
+#include "shell/widgets/busystatusicon.h"
 #include "shell/widgets/viewcommands.h"
 #include "shell/widgets/debugmenu.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -308,6 +309,7 @@ void ApplicationDelegate::loadControllers()
         }
     });
     m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
+    m_busyIcon = std::make_unique<BusyStatusIcon>(AppController::sharedController());
     m_mainWindow->restoreSourceSelection();
     ShellCommands::Context shell;
     shell.mainWindow = m_mainWindow.get();

@@ -12,6 +12,7 @@
 
 class ActivationAlertPrompt;
 class ApplicationInstance;
+class BusyStatusIcon;
 class CommandWindow;
 class ConflictController;
 class ConflictsView;
@@ -65,6 +66,7 @@ public:
     MainWindowFrame *mainWindow() const { return m_mainWindow.get(); }
     SourcesController *sources() const { return m_sources.get(); }
     SplashWindow *splashWindow() const { return m_splash.get(); }
+    BusyStatusIcon *busyStatusIcon() const { return m_busyIcon.get(); }
     DocumentOpener *documentOpener() const { return m_opener.get(); }
 
     // Every way of quitting comes here: the menu, the window's close button, signals, logind.
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<PrintWindow> m_printWindow; // made on first use, closed before the main window
     std::unique_ptr<ShellCommands> m_shellCommands;
     std::unique_ptr<ActivationAlertPrompt> m_activationAlert;
+    std::unique_ptr<BusyStatusIcon> m_busyIcon;
     QPointer<ConflictsView> m_conflictsView;
     std::unique_ptr<OtherFontManagers> m_otherManagers;
     LaunchWatcher *m_launchWatcher = nullptr;
