@@ -12,10 +12,20 @@
 #include "library/fontcontainer.h"
 #include "shell/appcontroller.h"
 #include "shell/documentopener.h"
+#include "additions/userdefaults.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "browser/widgets/listoperationsglue.h"
+#include "sets/fontset.h"
+#include "sets/specialset.h"
 #include "shell/widgets/busystatusicon.h"
 #include "shell/widgets/applicationdelegate.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -138,5 +148,100 @@ TEST(UserPathsShell, ThePanelIconShowsWhileFontsAreSwitchedOnOrOff)
         }
         EXPECT_EQ(shown, (QList<bool>{true, false, true, false}));
         EXPECT_FALSE(icon->toolTip().isEmpty());
+    });
+}
+
+namespace {
+
+// Lets the drag's data go over the source-list row, as a drag of the font list does.
+bool dropOnSourceRow(QTreeView *view, QMimeData *data, const QString &title)
+{
+    const QModelIndex target = rowShowing(view, title);
+    if (!data || !target.isValid())
+        return false;
+    view->scrollTo(target);
+    const QPoint at = view->visualRect(target).center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(at, actions, data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+FontSet::Ptr collectionTitled(ApplicationDelegate &delegate, const QString &title)
+{
+    for (const SourceItemPtr &item : delegate.sources()->collectionsSet()->subSets())
+        if (item->title() == title)
+            return std::dynamic_pointer_cast<FontSet>(item);
+    return nullptr;
+}
+
+} // namespace
+
+// A collection made with File > New Collection, named in place and given fonts by a drag,
+// keeps its members across a restart, less the one removed from it.
+TEST(UserPathsShell, ACollectionKeepsItsMembersAcrossARestart)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Fonts");
+    const QString sans = copyInto(folder, "TypariumSans-Bold.otf");
+    const QString wide = copyInto(folder, "TypariumWide-Bold.ttf");
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showCollections"));
+    runApplication({sans, wide}, [&](ApplicationDelegate &delegate) {
+        RecordingPrompt prompt;
+        Prompt::setCurrent(&prompt);
+        const auto restore = qScopeGuard([] { Prompt::setCurrent(nullptr); });
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        activate(frame);
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }));
+
+        frame->validateAll();
+        QAction *newCollection = frame->actionNamed(QStringLiteral("addNewCollection:"));
+        ASSERT_TRUE(newCollection->isEnabled());
+        newCollection->trigger();
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Headlines"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return collectionTitled(delegate, QStringLiteral("Headlines")) != nullptr; }));
+
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->scrollTo(rowShowing(list, QStringLiteral("Typarium Wide")));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualRect(rowShowing(list, QStringLiteral("Typarium Wide"))).center());
+        ASSERT_EQ(delegate.mainWindow()->libraryController()->selectedContainers().size(), 2);
+        std::unique_ptr<QMimeData> data(frame->listOperations()->fontDragData());
+        ASSERT_TRUE(dropOnSourceRow(sources, data.get(), QStringLiteral("Headlines")));
+        const FontSet::Ptr headlines = collectionTitled(delegate, QStringLiteral("Headlines"));
+        ASSERT_TRUE(waitUntil([&] { return headlines->numberOfContainers() == 2; }));
+
+        // One leaves it again: selected in the collection, then Edit > Remove.
+        click(sources, rowShowing(sources, QStringLiteral("Headlines")));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("remove:"))->trigger();
+        EXPECT_TRUE(waitUntil([&] { return headlines->numberOfContainers() == 1; }));
+    });
+    runApplication({}, [&](ApplicationDelegate &delegate) {
+        const FontSet::Ptr headlines = collectionTitled(delegate, QStringLiteral("Headlines"));
+        ASSERT_TRUE(headlines);
+        ASSERT_EQ(headlines->containers().size(), 1);
+        EXPECT_EQ(headlines->containers().first()->path(), wide);
+        QTreeView *sources = findIn<QTreeView>(mainWindow(), "sourceList");
+        click(sources, rowShowing(sources, QStringLiteral("Headlines")));
+        EXPECT_TRUE(waitUntil([&] { return libraryShows(mainWindow(), QStringLiteral("Typarium Wide")); }));
+        EXPECT_FALSE(libraryShows(mainWindow(), QStringLiteral("Typarium Sans")));
     });
 }
