@@ -8,6 +8,7 @@
 #include "maintenance/conflictcontroller.h"
 #include "activation/nimbrelcontroller.h"
 #include "browser/widgets/batcheditsheet.h"
+#include "browser/widgets/previewtableview.h"
 #include "maintenance/otherfontmanagers.h"
 #include "maintenance/widgets/activationalertdialog.h"
 #include "maintenance/widgets/conflictsview.h"
@@ -365,6 +366,15 @@ void ApplicationDelegate::loadControllers()
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
                                        m_sources.get());
+    // A double click on a preview row asks for the detailed preview of that face alone (its
+    // summary with Alt held): information windows open on the tab last chosen, so the row
+    // chooses it as a click on that tab would.
+    connect(m_mainWindow->previewTable(), &PreviewTableView::detailedPreviewRequested, inspect,
+            [inspect](const FontPtr &font, bool summary) {
+                const QString tab = summary ? QStringLiteral("summary") : QStringLiteral("detailedPreview");
+                UserDefaults::standardUserDefaults().setString(tab, InfoWindowManager::selectedTabKey());
+                inspect->infoWindows().getInfosForFonts({font}, tab, true, 0);
+            });
     connect(&FontRequestWindow::sharedWindow(), &FontRequestWindow::infoWindowRequested, inspect,
             [inspect](const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt) {
                 inspect->infoWindows().getInfosForFonts(fonts, tab, inNewWindow, startingAt);
