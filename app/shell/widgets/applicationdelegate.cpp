@@ -198,6 +198,10 @@ int ApplicationDelegate::run(const Options &options)
         m_assistant = std::make_unique<SetupAssistantWindow>();
         connect(&m_assistant->assistant(), &SetupAssistant::finished, this,
                 [this] { startNormalStartup(); });
+        // Leaving it goes through the quit, which asks first.
+        m_assistant->assistant().terminate = [this] { requestQuit(); };
+        m_quit->canQuitAssistant = [this] { return m_assistant->assistant().canQuitAssistant(); };
+        m_quit->discardAssistantLibrary = [this] { m_assistant->assistant().discardLibraryAndQuit(); };
         connect(&m_assistant->assistant(), &SetupAssistant::quitRequested, this,
                 [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         m_assistant->startAssistant();
@@ -546,10 +550,16 @@ void ApplicationDelegate::requestQuit()
 {
     if (m_quitting)
         return;
-    // During the setup the library is only half made: it is thrown away, as Cancel would.
+    // During the setup the library is only half made: it is thrown away once the user agrees;
+    // the session's end stops the import and asks nothing.
     if (m_assistant && AppController::sharedController().setupIsRunning()) {
-        m_quitting = true;
-        m_assistant->assistant().quitNow();
+        if (m_quit->willShutDown()) {
+            m_quitting = true;
+            m_assistant->assistant().quitNow();
+            return;
+        }
+        if (m_quit->applicationShouldTerminate() != QuitController::Cancel)
+            m_quitting = true;
         return;
     }
     if (AppController::sharedController().isStartingUp() || (m_loader && m_loader->isRunning())) {
