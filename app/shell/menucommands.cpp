@@ -98,7 +98,7 @@ const Row kRows[] = {
     {306, M::Tools, "Import Activated Fonts Not in Library", "", "refreshFonts:"},
     {308, M::Tools, "Relocate Moved Fonts...", "", "relocateMovedFonts:"},
     {302, M::Tools, "Clean Organized Fonts Folder...", "", "cleanManageFolder:"},
-    {303, M::Tools, "Restore Fonts after Clean Install...", "", "retoreFontsAfterCleanInstall:"},
+    {303, M::Tools, "Clean System Font Folders...", "", "retoreFontsAfterCleanInstall:"},
     {301, M::Tools, "Optimize Database", "", "optimizeDatabase:", true},
     {307, M::Tools, "Reindex Search Metadata", "", "reindexForSpotlight:"},
     {304, M::Tools, "Remove Font Caches...", "", "removeFontCaches:", true},
