@@ -541,8 +541,9 @@ void ApplicationDelegate::openRequested(const QStringList &paths, const QStringL
         m_opener->openFiles(paths);
     } else if (addresses.isEmpty() && m_mainWindow
                && !AppController::sharedController().isStartingUp()) {
-        // A start without arguments reopens the main window (or the mini window).
-        m_mainWindow->showWindowIfClosed();
+        // A start without arguments brings the main window (or the mini window) back, also
+        // from behind another window of ours.
+        m_mainWindow->bringForward();
     }
 }
 

@@ -68,6 +68,8 @@ public:
     SplashWindow *splashWindow() const { return m_splash.get(); }
     BusyStatusIcon *busyStatusIcon() const { return m_busyIcon.get(); }
     DocumentOpener *documentOpener() const { return m_opener.get(); }
+    // The object a second start of Typarium hands its arguments to.
+    ApplicationInstance *applicationInstance() const { return m_instance.get(); }
 
     // Every way of quitting comes here: the menu, the window's close button, signals, logind.
     void requestQuit();
