@@ -10,6 +10,8 @@
 #include "library/prompt.h"
 #include "library/fontcontainer.h"
 #include "maintenance/maintenancecontroller.h"
+#include "maintenance/privilegedcommands.h"
+#include "server/connection/vlfontfolderkeeper.h"
 #include "platform/keyboardlayout.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"
@@ -346,6 +348,36 @@ TEST(UserPathsShell, TheMainWindowComesBackFromAnyWindowAndFromASecondStart)
         EXPECT_TRUE(waitUntil([&] { return frame->isVisible(); }));
         downloads->close();
     });
+}
+
+// The run script of the README builds the programs that Typarium starts, where it looks for
+// them beside itself: the privileged helper, the keeper of a locked font folder, the updater,
+// the host plug-ins package and its installer.
+TEST(UserPathsShell, TheRunScriptBuildsTheProgramsTypariumStartsWhereItLooksForThem)
+{
+    QFile script(QStringLiteral(TYPARIUM_TESTS_SOURCE_DIR "/../scripts/run.sh"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll()).replace(QStringLiteral("\\\n"), QStringLiteral(" "));
+    const qsizetype from = text.indexOf(QStringLiteral("--target "));
+    ASSERT_GE(from, 0);
+    QStringList targets = text.mid(from + 9, text.indexOf(QLatin1Char('\n'), from) - from - 9)
+                              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    targets.sort();
+    EXPECT_EQ(targets, (QStringList{QStringLiteral("plugsmith"), QStringLiteral("typarium"),
+                                    QStringLiteral("typarium-privhelper"), QStringLiteral("typarium-updater"),
+                                    QStringLiteral("typarium-vaultkeep"), QStringLiteral("typarium_pluginpackage")}));
+
+    // Built in this tree as the script builds them, beside the application.
+    const QString app = QStringLiteral(TYPARIUM_APP_BUILD_DIR);
+    for (const QString &program : {QStringLiteral("/../libexec/typarium/typarium-privhelper"),
+                                   QStringLiteral("/../libexec/typarium/typarium-vaultkeep"),
+                                   QStringLiteral("/typarium-updater"), QStringLiteral("/plugsmith")})
+        EXPECT_TRUE(QFileInfo(app + program).isExecutable()) << program.toStdString();
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("/plugins/PlugIns.bundle/Contents/Resources/VersionInfo.plist")).isFile());
+    // Where the application looks: the same folders, from its own.
+    EXPECT_TRUE(AuthController::helperPath().endsWith(QStringLiteral("/libexec/typarium/typarium-privhelper")));
+    EXPECT_TRUE(QFileInfo(AuthController::helperPath()).isExecutable()) << AuthController::helperPath().toStdString();
+    EXPECT_TRUE(QFileInfo(VLFontFolderKeeper::programPath()).isExecutable());
 }
 
 #include "menu_roads_test.moc"
