@@ -219,6 +219,11 @@ bool commandWaitsForClient(const QString &action)
     return false;
 }
 
+bool signalWaitsForClient(const QString &signature)
+{
+    return signature == QLatin1String("didClickOnLink(QModelIndex)");
+}
+
 const MenuCommand *menuCommandWithTag(int tag)
 {
     if (tag == 0)
@@ -346,7 +351,9 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 103: case 105: case 130: return enabled(selection103);
     case 104: return enabled(s.targetReveals && s.canRevealFiles);
     case 106: case 107: case 110: case 120: return enabled(selection106);
-    case 108: return enabled(s.targetIsFontList ? !serverItem : s.canRemoveFonts);
+    // The font list removes from the shown source only where the source takes it: in the whole
+    // library ("Fonts") a removal from the source would do nothing.
+    case 108: return enabled(s.targetIsFontList ? !serverItem && s.canRemoveFonts : s.canRemoveFonts);
     case 109: return enabled(s.canRemoveFontsFromLibrary);
     case 125:
         if (s.keyWindowIsCharacterToolbox)

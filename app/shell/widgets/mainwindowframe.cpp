@@ -57,6 +57,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitterHandle>
@@ -550,9 +551,17 @@ void MainWindowFrame::buildViews()
         m_library->setSelectedRows(SelectionOrder::selectedRows(*m_fontView->selectionModel()));
         if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
             m_listGlue->highlightMatchingSets();
-        refreshPreviewFonts();
+        // Moving through the list with the arrow keys, the preview follows once the moves rest.
+        if (m_fontView->canPreviewSelection())
+            refreshPreviewFonts();
+        else
+            m_previewFontsStale = true;
         showInfoForFonts(m_library->selectedFonts());
         validateAll();
+    });
+    connect(m_fontView, &LibraryOutlineView::previewDelayElapsed, this, [this] {
+        if (m_previewFontsStale)
+            refreshPreviewFonts();
     });
     // A new source fills the list afresh (no selection signal comes with that): the preview
     // shows what is selected in it now, not the last source's fonts.
@@ -1123,6 +1132,10 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.someFontsAreSelected = !m_library->selectedFonts().isEmpty() || !containers.isEmpty();
         // Only files of the library itself can leave it.
         state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
+        // Sets, folders, collections, the parts of application sets and the request sets give
+        // up fonts; the library's own list and the others keep them.
+        static const QSet<int> takesRemoval{7, 8, 21, 32, 33, 51, 52};
+        state.canRemoveFonts = !containers.isEmpty() && takesRemoval.contains(state.selectedType);
     } else if (commandTarget() == m_sourceView) {
         // The selected item stands for a selection of its fonts.
         state.targetExpandsItems = true;
