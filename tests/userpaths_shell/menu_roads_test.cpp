@@ -216,6 +216,13 @@ TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
         QTest::mouseClick(shift, Qt::LeftButton);
         EXPECT_EQ(key->text(), KeyboardViewer::label(layout, q, KeyboardLayoutController::Shift));
         EXPECT_NE(key->text(), plain);
+        // Each key shows its character as typed, "&" too, which a button would take for the
+        // mark of its shortcut letter.
+        for (uint16_t code = 10; code <= 21; ++code) {
+            const QString shown = viewer->keyButton(code)->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+            EXPECT_EQ(shown, KeyboardViewer::label(layout, code, KeyboardLayoutController::Shift)) << code;
+            EXPECT_FALSE(shown.contains(QLatin1Char('&')) && !viewer->keyButton(code)->text().contains(QStringLiteral("&&")));
+        }
         QTest::mouseClick(key, Qt::LeftButton);
         EXPECT_EQ(QApplication::clipboard()->text(), key->text());
         QTest::mouseClick(shift, Qt::LeftButton);

@@ -208,6 +208,8 @@ ClassificationPanel::ClassificationPanel(QWidget *parent) : QWidget(parent, Qt::
     warningLayout->addWidget(icon);
     warningLayout->addWidget(new QLabel(localizedString("Select fonts in the font list to classify them.")), 1);
     m_outlines = new ClassificationOutlines;
+    // The panel's own margins frame the outlines.
+    m_outlines->layout()->setContentsMargins(0, 0, 0, 0);
     m_updateAll = new QPushButton(localizedString("Auto-Classify All"));
     m_updateAll->setToolTip(localizedString("Fetch the usages, themes and categories of the fonts from the Velmora store"));
     m_updateAll->setEnabled(false);

@@ -118,7 +118,8 @@ void KeyboardViewerWindow::relabel()
             continue;
         const auto code = uint16_t(button->property("keyCode").toUInt());
         const QString text = KeyboardViewer::label(m_layout, code, flags);
-        button->setText(text);
+        // A button reads "&" as the mark of its shortcut letter.
+        button->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setEnabled(!text.isEmpty());
         button->setAccessibleName(text.isEmpty() ? localizedString("No character")
                                                  : localizedString("Key %1").arg(text));
