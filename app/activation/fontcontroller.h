@@ -268,7 +268,14 @@ public:
     bool hasFontsThatAreActivatedButNotImported() const;
     QStringList pathsOfNonImportedActiveFonts() const;
     void _importFontsThatAreActivatedButNotImported();
-    void checkContainersForInvalidPaths(const std::function<void()> &done = {});
+    // Every library file outside the system folders that is gone from its path gets the path
+    // it was moved to, where one is found. Answers how many were found and how many not.
+    struct Relocation
+    {
+        int relocated = 0;
+        int missing = 0;
+    };
+    Relocation checkContainersForInvalidPaths(const std::function<void()> &done = {});
 
     // Store downloads.
     QString importZipedFontFromStore(const QString &archivePath, QString *error = nullptr);

@@ -67,6 +67,7 @@ void SourcesController::buildTree()
     m_root->addSpecialSet(m_library);
 
     m_collections = special("System Collections", 20);
+    m_collections->_loadCollections();
     m_lastImported = special("Last Imported", 40);
     m_conflicts = special("Conflicts", 3);
     m_nimbrel = SpecialSet::specialSetWithTitle(NimbrelController::sourceItemTitle(), 70);

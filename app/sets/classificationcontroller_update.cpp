@@ -246,6 +246,7 @@ void ClassificationController::connectionFinished()
         closeProgress();
         return;
     }
+    emit classificationReplyArrived();
     const QByteArray raw = m_received;
     const QVariantMap reply = UserDefaults::propertyListFromData(raw).toMap();
     QString batch;

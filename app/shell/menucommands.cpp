@@ -98,7 +98,7 @@ const Row kRows[] = {
     {306, M::Tools, "Import Activated Fonts Not in Library", "", "refreshFonts:"},
     {308, M::Tools, "Relocate Moved Fonts...", "", "relocateMovedFonts:"},
     {302, M::Tools, "Clean Organized Fonts Folder...", "", "cleanManageFolder:"},
-    {303, M::Tools, "Restore Fonts after Clean Install...", "", "retoreFontsAfterCleanInstall:"},
+    {303, M::Tools, "Clean System Font Folders...", "", "retoreFontsAfterCleanInstall:"},
     {301, M::Tools, "Optimize Database", "", "optimizeDatabase:", true},
     {307, M::Tools, "Reindex Search Metadata", "", "reindexForSpotlight:"},
     {304, M::Tools, "Remove Font Caches...", "", "removeFontCaches:", true},
@@ -207,6 +207,11 @@ bool commandWaitsForClient(const QString &action)
     if (served.contains(action))
         return false;
     return action.startsWith(QLatin1String("store"));
+}
+
+bool signalWaitsForClient(const QString &signature)
+{
+    return signature == QLatin1String("didClickOnLink(QModelIndex)");
 }
 
 const MenuCommand *menuCommandWithTag(int tag)
@@ -336,7 +341,9 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 103: case 105: case 130: return enabled(selection103);
     case 104: return enabled(s.targetReveals && s.canRevealFiles);
     case 106: case 107: case 110: case 120: return enabled(selection106);
-    case 108: return enabled(s.targetIsFontList ? !serverItem : s.canRemoveFonts);
+    // The font list removes from the shown source only where the source takes it: in the whole
+    // library ("Fonts") a removal from the source would do nothing.
+    case 108: return enabled(s.targetIsFontList ? !serverItem && s.canRemoveFonts : s.canRemoveFonts);
     case 109: return enabled(s.canRemoveFontsFromLibrary);
     case 125:
         if (s.keyWindowIsCharacterToolbox)

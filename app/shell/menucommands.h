@@ -31,6 +31,9 @@ const QList<MenuCommand> &menuCommands();
 // The commands that stay without a handler, and so disabled, until the clients they work
 // through are part of the application. Every other command has one.
 bool commandWaitsForClient(const QString &action);
+// The same for what the windows send on the user's click: the store link of the font list's
+// rows waits for the store client. The signal is named by its signature, "didClickOnLink(QModelIndex)".
+bool signalWaitsForClient(const QString &signature);
 // The command with that tag, or null.
 const MenuCommand *menuCommandWithTag(int tag);
 QString titleOfMenu(MenuId menu);
@@ -84,7 +87,7 @@ struct MenuState
     bool targetReveals = false;
     bool canRevealFiles = false;
     bool targetIsFontList = false;
-    bool canRemoveFonts = false;
+    bool canRemoveFonts = false;       // the font list: its source takes a removal of the selection
     bool canRemoveFontsFromLibrary = false;
     bool keyWindowIsCharacterToolbox = false;
     bool toolboxHasSelectedFonts = false;

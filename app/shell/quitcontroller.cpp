@@ -53,8 +53,21 @@ QuitController::Answer QuitController::applicationShouldTerminate()
     Prompt &prompt = Prompt::current();
     AppController &app = AppController::sharedController();
     if (app.setupIsRunning()) {
-        prompt.beep();
-        return Cancel;
+        if (!canQuitAssistant || !canQuitAssistant()) {
+            prompt.beep();
+            return Cancel;
+        }
+        // The session's end asks nothing.
+        if (!m_willShutDown
+            && prompt.alert(localizedString("Are you sure you want to quit the Setup Assistant?"),
+                            localizedString("You will have to run the Setup Assistant again from the "
+                                            "beginning if you quit now."),
+                            {localizedString("Quit"), localizedString("Don't Quit")}, Prompt::Style::Critical)
+                   != 0)
+            return Cancel;
+        if (discardAssistantLibrary)
+            discardAssistantLibrary();
+        return QuitNow;
     }
     if (DBController::sharedController()._databaseIsUpdating()) {
         prompt.beep();

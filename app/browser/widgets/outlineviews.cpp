@@ -904,7 +904,7 @@ void ExtendedOutlineView::startRenaming(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    emit renameRequested(index);
+    emit renamingStarted(index);
     scrollTo(index);
     edit(index.siblingAtColumn(0));
 }
