@@ -148,6 +148,18 @@ bool isSecure(Kind kind)
     }
 }
 
+bool carriesSecret(const Form &form)
+{
+    switch (form.kind) {
+    case Kind::SignIn:
+    case Kind::RegisterAccount:
+    case Kind::PayByCard:
+        return true;
+    default:
+        return shapeOf(form.kind).fragment || !CoreController::sharedController().storeSignInKey().isEmpty();
+    }
+}
+
 } // namespace StoreRequest
 
 namespace StoreReply {
