@@ -843,6 +843,8 @@ QWidget *StoreWindow::buildPreview()
     m_tileArea->setWidget(m_tileList);
     m_tileArea->setAccessibleName(localizedString("Preview tiles"));
     m_tileArea->setFrameShape(QFrame::NoFrame);
+    // The pictures are rendered for the area's width, known once the area is laid out.
+    m_tileArea->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1004,5 +1006,13 @@ void StoreWindow::rebuildTiles()
 void StoreWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_controller.setPreviewAreaWidth(m_tileArea->viewport()->width());
+    if (m_tileArea->isVisible())
+        m_controller.setPreviewAreaWidth(m_tileArea->width());
+}
+
+bool StoreWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tileArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        m_controller.setPreviewAreaWidth(m_tileArea->width());
+    return QWidget::eventFilter(watched, event);
 }
