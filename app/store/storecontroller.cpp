@@ -5,6 +5,8 @@
 #include "store/storeconnection.h"
 #include "store/storecartcontroller.h"
 #include "store/storefavoritescontroller.h"
+#include "store/storeorderhistorycontroller.h"
+#include "store/storesignincontroller.h"
 #include "additions/corecontroller.h"
 #include "store/storelinks.h"
 #include "additions/userdefaults.h"
@@ -102,6 +104,72 @@ void StoreController::showMoreInformation(bool show)
         return;
     switchToViews(m_top, m_middle, show ? AboutWebView : Preview);
     updateCurrentState();
+}
+
+void StoreController::sourceItemSelected(SourceItem item, bool storeChose)
+{
+    if (item == SourceItem::Store && !storeChose) {
+        // Choosing the store item ends what the window was waiting for.
+        if (m_connection)
+            m_connection->cancel();
+    }
+    const bool firstVisit = item == SourceItem::Store && m_firstVisit && !storeChose;
+    if (item == SourceItem::Store && !storeChose)
+        m_firstVisit = false;
+    if (firstVisit)
+        switchToView(IdlePage);
+    const quint64 generation = ++m_probeGeneration;
+    StoreSession::sharedSession().checkServerIsReachable(
+        this, [this, item, storeChose, firstVisit, generation](StoreSession::Reachability answer) {
+            if (generation != m_probeGeneration)
+                return;
+            if (answer != StoreSession::Reachability::Reachable) {
+                // The user was told; the store item shows nothing until the store answers.
+                m_firstVisit = true;
+                if (item != SourceItem::Store)
+                    emit storeItemWantedAfterFailure();
+                return;
+            }
+            switch (item) {
+            case SourceItem::Store:
+                if (firstVisit && !storeChose)
+                    loadWebsiteAndSignIn(true);
+                return;
+            case SourceItem::Favourites:
+                StoreFavoritesController::sharedController().loadFavorites();
+                return;
+            case SourceItem::Cart:
+                StoreCartController::sharedController().loadCart();
+                return;
+            case SourceItem::OrderHistory:
+                StoreOrderHistoryController::sharedController().loadOrderHistory();
+                return;
+            }
+        });
+}
+
+void StoreController::loadWebsiteAndSignIn(bool signIn)
+{
+    setRootItem(nullptr, false);
+    StoreSignInController &signInController = StoreSignInController::sharedController();
+    if (!signIn || signInController.signedIn()) {
+        loadWebsite();
+        return;
+    }
+    emit statusMessage(localizedString("Connecting..."));
+    StoreSignInController::Delegate delegate;
+    delegate.context = this;
+    // Signed in or not, the start page follows; a failed sign-in has told the user.
+    delegate.silentSignInDone = [this] {
+        emit StoreSignInController::sharedController().signedInNotice();
+        loadWebsite();
+    };
+    delegate.silentSignInInvalid = [this] { loadWebsite(); };
+    delegate.silentSignInError = [this] {
+        if (!requestRunning())
+            emit statusMessage(QString());
+    };
+    signInController.silentlySignInAndNotify(delegate);
 }
 
 void StoreController::loadWebsite()
@@ -257,9 +325,13 @@ bool StoreController::sendRequestWithCode(int linkCode, const QString &identifie
 
 void StoreController::requestDidReceiveData(int linkCode, const StoreConnection::Result &result)
 {
-    // A failed request has already told the user; the list stays.
-    if (!result.ok)
+    // A store that fails to answer (an error page, silence, a reply without end) is reported;
+    // the list stays.
+    if (!result.ok) {
+        qWarning().noquote() << "Store request failed:" << result.error;
+        StoreSession::requestError();
         return;
+    }
     const auto reply = StoreReply::parse(result.data);
     if (!reply) {
         StoreSession::requestError();
@@ -305,12 +377,14 @@ void StoreController::showFamilies(const QVariantList &families, bool browserLis
         root->sortFamilyWeightsWithParameters(parameters);
         // The rows it shows with its families open, too.
         auto outline = std::make_shared<StoreResultModel::Outline>(StoreResultModel::outlineFor(root));
+        const int refused = root->refusedCount();
         QMetaObject::invokeMethod(
             qApp,
-            [self, root, outline, parameters, generation, browserList, shown] {
+            [self, root, outline, parameters, generation, browserList, shown, refused] {
                 if (!self)
                     return;
                 --self->m_building;
+                StoreItems::reportRefusedItems(refused);
                 // A newer list, or a sort change while this one was built, wins.
                 if (generation == self->m_listGeneration[browserList]) {
                     self->setRootItem(root, browserList, parameters == self->m_sort.parameters(),
@@ -637,6 +711,8 @@ void StoreController::receivedBrowseContent(const QPersistentModelIndex &entry, 
     if (!reply) {
         // The entry stays without children, so clicking it again retries.
         qWarning().noquote() << "Browser Error:" << (result.error.isEmpty() ? QStringLiteral("no reply") : result.error);
+        if (!result.ok)
+            StoreSession::requestError();
         return;
     }
     StoreSession::sharedSession().processStatus(statusOf(*reply));
@@ -649,6 +725,8 @@ void StoreController::receivedBrowseFamilies(const StoreConnection::Result &resu
     const auto reply = result.ok ? StoreReply::parse(result.data) : std::nullopt;
     if (!reply) {
         qWarning().noquote() << "Browser Error:" << (result.error.isEmpty() ? QStringLiteral("no reply") : result.error);
+        if (!result.ok)
+            StoreSession::requestError();
         return;
     }
     StoreSession::sharedSession().processStatus(statusOf(*reply));

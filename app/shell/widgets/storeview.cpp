@@ -1,6 +1,9 @@
 #include "shell/widgets/storeview.h"
 
 #include "browser/sourcescontroller.h"
+#include "browser/minicontroller.h"
+#include "browser/widgets/fontrowcell.h"
+#include "server/connection/vlservercontroller.h"
 #include "shell/appcontroller.h"
 #include "shell/menucommands.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -21,7 +24,13 @@
 void installStoreView(MainWindowFrame &window, SourcesController &sources)
 {
     StoreController &controller = StoreController::sharedController();
-    window.setContentProvider(MainContentViewKind::Store, [&window]() -> QWidget * {
+    // The store's area shows the shopping cart and the order history while their items are
+    // selected, the store window otherwise.
+    window.setContentProvider(MainContentViewKind::Store, [&window, &sources]() -> QWidget * {
+        if (sources.cartSelected())
+            return StoreCommands::makeCartWindow(&window);
+        if (sources.orderHistorySelected())
+            return StoreCommands::makeOrderHistoryWindow(&window);
         const bool made = StoreCommands::storeWindow() != nullptr;
         StoreWindow *store = StoreCommands::makeStoreWindow();
         if (!made)
@@ -37,6 +46,8 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
     {
         bool storeWasSelected = false;
         bool storeChoosing = false;
+        // The store item the source list showed last (-1: none).
+        int lastItem = -1;
         StoreInterfaceState state;
     };
     auto kept = std::make_shared<Kept>();
@@ -48,6 +59,26 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
         else if (!kept->storeWasSelected && store && !kept->storeChoosing && kept->state.valid)
             controller.setInterfaceState(kept->state);
         kept->storeWasSelected = store;
+        // Each store item asks the store first whether it answers, then loads.
+        using Item = StoreController::SourceItem;
+        int item = -1;
+        if (store)
+            item = int(Item::Store);
+        else if (sources.cartSelected())
+            item = int(Item::Cart);
+        else if (sources.orderHistorySelected())
+            item = int(Item::OrderHistory);
+        else if (sources.favoritesSelected())
+            item = int(Item::Favourites);
+        const int previous = std::exchange(kept->lastItem, item);
+        if (item >= 0 && item != previous)
+            controller.sourceItemSelected(Item(item), kept->storeChoosing);
+    });
+    // The store did not answer a store item: the store item is shown, and nothing loads.
+    QObject::connect(&controller, &StoreController::storeItemWantedAfterFailure, &window, [kept, &sources] {
+        kept->storeChoosing = true;
+        sources.selectStoreItem();
+        kept->storeChoosing = false;
     });
     // Searches started elsewhere (a link, a document's missing font) show the store.
     QObject::connect(&controller, &StoreController::storeItemWanted, &window, [&window, &sources, kept] {
@@ -71,10 +102,6 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
     // Favourites: the list shows in the result list while the Favorites item is selected.
     StoreFavoritesController &favorites = StoreFavoritesController::sharedController();
     favorites.setFavoritesShown([&sources] { return sources.favoritesSelected(); });
-    QObject::connect(&sources, &SourcesController::selectionChanged, &favorites, [&sources, &favorites] {
-        if (sources.favoritesSelected())
-            favorites.loadFavorites();
-    });
     QObject::connect(&favorites, &StoreFavoritesController::progressText, &controller,
                      [&controller](const QString &text) {
                          emit controller.statusMessage(text);
@@ -86,6 +113,24 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
                      [&window] { window.validateAll(); });
     QObject::connect(&favorites, &StoreFavoritesController::operationFinished, &window,
                      [&window] { window.validateAll(); });
+    // The cart and the order history are source items: showing them selects them.
+    window.setHandler(QStringLiteral("storeCartShow:"), [&sources] {
+        sources.setShowStoreItem(true);
+        sources.selectCart();
+    });
+    window.setHandler(QStringLiteral("storeOrderHistoryShow:"), [&sources] {
+        sources.setShowStoreItem(true);
+        sources.selectOrderHistory();
+    });
+    StoreCartController &cart = StoreCartController::sharedController();
+    // A payment that ends in the order history shows it.
+    QObject::connect(&cart, &StoreCartController::showOrderHistory, &window, [&sources] {
+        sources.setShowStoreItem(true);
+        sources.selectOrderHistory();
+    });
+    QObject::connect(&cart, &StoreCartController::signInCancelled, &window, [&sources] { sources.selectStoreItem(); });
+    QObject::connect(&StoreOrderHistoryController::sharedController(), &StoreOrderHistoryController::signInCancelled,
+                     &window, [&sources] { sources.selectStoreItem(); });
     window.setHandler(QStringLiteral("storeFavoritesShow:"), [&sources] {
         sources.setShowStoreItem(true);
         sources.setShowStoreFavoritesItem(true);
@@ -131,6 +176,12 @@ void installStoreView(MainWindowFrame &window, SourcesController &sources)
     });
     QObject::connect(&controller, &StoreController::previewChanged, &window, [&window] { window.validateAll(); });
     StoreFontInfoWindow::install(&window);
+    // The store link of a library row shows while no font server hides the store and the mini
+    // window is closed (both known in memory: the rows ask while they paint).
+    ExtendedCell::setStoreAvailability([] {
+        const MiniController *mini = MiniController::sharedController();
+        return ServerListener::sharedController()._showFontStore() && !(mini && mini->isVisibleOrMiniaturized());
+    });
     window.setHandler(QStringLiteral("storeGoSearch:"), [&controller] { controller.goSearch(); });
     window.setHandler(QStringLiteral("storeGoBrowse:"), [&controller] { controller.goBrowse(); });
     window.setHandler(QStringLiteral("storeGoHome:"), [&controller] { controller.goHome(); });

@@ -104,7 +104,7 @@ QLabel *errorMarkLabel(const QString &name, QWidget *parent)
 // --- The cart window ---
 
 StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_controller(controller)
+    : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("StoreShoppingCart"));
     setWindowTitle(localizedString("Shopping Cart"));
@@ -154,12 +154,6 @@ StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *paren
     layout->addWidget(m_list, 1);
     layout->addWidget(m_total);
     layout->addLayout(buttons);
-    resize(680, 420);
-
-    auto *close = new QAction(this);
-    close->setShortcut(QKeySequence::Close);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
     auto *remove = new QAction(this);
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
@@ -186,7 +180,8 @@ StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *paren
     });
     connect(m_checkOut, &QPushButton::clicked, this, [this] { m_controller.checkOut(); });
     connect(&controller, &StoreCartController::checkOutReady, this, [this] {
-        if (!isVisible())
+        // An order of the history is paid again over the order history.
+        if (!isVisible() || m_controller.historyRepaymentActive())
             return;
         if (!m_sheet)
             m_sheet = new StoreCheckOutSheet(m_controller, this);
@@ -433,7 +428,7 @@ void StoreCheckOutSheet::reject()
 void StoreCheckOutSheet::loadContents()
 {
     m_loading = true;
-    fillItems(m_items, m_controller.lines(), m_controller.currency());
+    fillItems(m_items, m_controller.checkOutLines(), m_controller.currency());
     m_totals[0]->setText(totalsText(m_controller));
     m_totals[1]->setText(totalsText(m_controller));
     m_billing->setText(m_controller.billingAddress());
