@@ -194,9 +194,7 @@ const QList<MenuCommand> &menuCommands()
 bool commandWaitsForClient(const QString &action)
 {
     // The rest of the Server menu waits for its client. The session's own commands (connecting,
-    // logging in and out, the password, the server's sets, the administration), signing in to
-    // the store, its window (search and browsing), the favourites, the cart, the order history
-    // and the downloads window are served.
+    // logging in and out, the password, the server's sets, the administration) are served.
     static const QSet<QString> served = {
         QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
         QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
@@ -204,19 +202,8 @@ bool commandWaitsForClient(const QString &action)
         QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
         QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
         QStringLiteral("server_administration:"), QStringLiteral("server_settings:"),
-        QStringLiteral("server_licenses:"), QStringLiteral("server_modifyLicenseInformation:"),
-        QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
-        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
-        QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
-        QStringLiteral("storeFavoritesRemoveSelection:"), QStringLiteral("storeGoHome:"),
-        QStringLiteral("storeCartShow:"), QStringLiteral("storeCartCheckOut:"),
-        QStringLiteral("storeCartAddSelection:"), QStringLiteral("storeCartRemoveSelection:"),
-        QStringLiteral("storeOrderHistoryDownloadSelection:")};
-    if (served.contains(action))
-        return false;
-    if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
-        return true;
-    return false;
+        QStringLiteral("server_licenses:"), QStringLiteral("server_modifyLicenseInformation:")};
+    return action.startsWith(QLatin1String("server_")) && !served.contains(action);
 }
 
 const MenuCommand *menuCommandWithTag(int tag)

@@ -28,8 +28,8 @@ struct MenuCommand
 
 // Every command of the menus, in menu order. Titles are the untranslated texts.
 const QList<MenuCommand> &menuCommands();
-// The commands that stay without a handler, and so disabled, until the clients they work
-// through are part of the application. Every other command has one.
+// The font-server commands that stay without a handler, and so disabled, until the server's
+// client is part of the application. Every other command has one.
 bool commandWaitsForClient(const QString &action);
 // The command with that tag, or null.
 const MenuCommand *menuCommandWithTag(int tag);

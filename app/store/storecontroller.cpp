@@ -144,6 +144,8 @@ void StoreController::sourceItemSelected(SourceItem item, bool storeChose)
             case SourceItem::OrderHistory:
                 StoreOrderHistoryController::sharedController().loadOrderHistory();
                 return;
+            case SourceItem::None:
+                return;
             }
         });
 }

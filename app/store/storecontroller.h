@@ -61,7 +61,7 @@ public:
     void showMoreInformation(bool show);
 
     // --- Store items of the source list ---
-    enum class SourceItem { Store, Favourites, Cart, OrderHistory };
+    enum class SourceItem { Store, Favourites, Cart, OrderHistory, None };
     // The source list chose a store item. The store is asked first whether it answers (the
     // status probe); then the item loads: the start page on the store's first visit (after a
     // silent sign-in), the favourites, the cart or the order list. `storeChose`: the store
@@ -71,6 +71,10 @@ public:
     // The next visit of the store item counts as the first (a link from start-up is waiting,
     // or a probe failed).
     void setFirstVisit(bool first) { m_firstVisit = first; }
+    // The store item the source list shows now (None for any other item): what the preview
+    // tiles offer depends on it.
+    void setShownItem(SourceItem item) { m_shownItem = item; }
+    SourceItem shownItem() const { return m_shownItem; }
     bool firstVisit() const { return m_firstVisit; }
 
     // --- Web pages ---
@@ -206,6 +210,7 @@ private:
     bool m_restoring = false;
     bool m_storeItemSelected = true;
     bool m_firstVisit = true;
+    SourceItem m_shownItem = SourceItem::Store;
     // The probe of the latest selection: an older one's answer loads nothing.
     quint64 m_probeGeneration = 0;
 

@@ -300,6 +300,9 @@ using LicenseItem = TitledTreeItem<2>;
 using StoreInfoCharacterMapItem = TitledTreeItem<3>;
 
 namespace StoreItems {
+// What a drag of store fonts carries inside the application: their material numbers,
+// separated by ",". The source list's cart and favourites take it.
+inline constexpr const char *kStoreItemsMimeType = "application/x-typarium-store-items";
 // "PS", "TT", "OT" as names; other codes unchanged.
 QString formatName(const QString &code);
 // The extended format name, or a null text for codes without one.

@@ -420,8 +420,8 @@ TEST(UserPathsShell, HostPluginRequestsAreFiledInTheSourceListAndShown)
     });
 }
 
-// Every command of the menus has its handler, unless it waits for the store or server
-// clients (and is then disabled); with the source list focused its selected item is the
+// Every command of the menus has its handler, unless it waits for the server's client (and is
+// then disabled); with the source list focused its selected item is the
 // selection the commands act on.
 TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
 {

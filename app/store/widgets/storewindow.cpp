@@ -42,10 +42,6 @@
 
 namespace {
 
-constexpr int kTitleBarHeight = 18;
-// The service renders 1.5 pixels per point of the preview area.
-constexpr qreal kServiceScale = 1.5;
-
 // A colour chooser's face: a framed swatch, drawn for the screen's pixel ratio.
 QIcon swatch(const QColor &color, qreal ratio)
 {
@@ -332,55 +328,6 @@ void StoreOutlineView::keyboardSearch(const QString &search)
     const QModelIndex row = model->index(found, 0);
     setCurrentIndex(row);
     scrollTo(row, QAbstractItemView::PositionAtTop);
-}
-
-// --- Preview tiles ---
-
-StorePreviewTile::StorePreviewTile(const StorePreview::Entry &entry, QWidget *parent)
-    : QFrame(parent), m_entry(entry)
-{
-    setAccessibleName(entry.format.isEmpty() ? entry.title : QStringLiteral("%1 (%2)").arg(entry.title, entry.format));
-    m_picture = new QLabel(localizedString("Loading..."), this);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setFixedHeight(40);
-    setFixedHeight(kTitleBarHeight + 2 + 40);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, kTitleBarHeight + 1, 0, 1);
-    layout->addWidget(m_picture);
-}
-
-void StorePreviewTile::setImage(const QImage &image)
-{
-    m_loading = false;
-    if (image.isNull()) {
-        m_picture->setText(localizedString("Preview not available"));
-        return;
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(kServiceScale);
-    m_picture->setPixmap(pixmap);
-    // The tile takes the picture's height under its title bar.
-    const int height = qCeil(image.height() / kServiceScale);
-    m_picture->setFixedHeight(height);
-    setFixedHeight(kTitleBarHeight + 2 + height);
-    m_picture->setAccessibleName(accessibleName());
-}
-
-void StorePreviewTile::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    const QRect bar(0, 0, width(), kTitleBarHeight);
-    painter.fillRect(bar, QColor::fromRgbF(0.9, 0.9, 0.9));
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(0, kTitleBarHeight, width(), kTitleBarHeight);
-    painter.drawLine(0, height() - 1, width(), height() - 1);
-    QFont font = painter.font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    painter.setFont(font);
-    painter.setPen(QColor(60, 60, 60));
-    painter.drawText(bar.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(accessibleName(), Qt::ElideRight, bar.width() - 12));
 }
 
 // --- The window ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/storecontroller.h"
+#include "store/widgets/storepreviewtile.h"
 
 #include <QColumnView>
 #include <QElapsedTimer>
@@ -87,27 +88,6 @@ private:
 
     QString m_typed;
     QElapsedTimer m_lastKey;
-};
-
-// One preview tile: a grey title bar with the font's name and format over the picture the
-// store's image service rendered.
-class StorePreviewTile : public QFrame
-{
-    Q_OBJECT
-public:
-    StorePreviewTile(const StorePreview::Entry &entry, QWidget *parent = nullptr);
-    const StorePreview::Entry &entry() const { return m_entry; }
-    // A null image shows the error picture.
-    void setImage(const QImage &image);
-    bool loading() const { return m_loading; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    StorePreview::Entry m_entry;
-    QLabel *m_picture;
-    bool m_loading = true;
 };
 
 // The store in the main window's content area: navigation, the search form or the family
