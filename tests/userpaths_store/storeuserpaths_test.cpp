@@ -6,6 +6,7 @@
 #include "../peers/store/carthandlers.h"
 #include "../peers/store/favouritehandlers.h"
 #include "runningapp.h"
+#include "storepaths.h"
 #include "../activation/scriptedprompt.h"
 
 #include "activation/appleeventscontroller.h"
@@ -61,70 +62,7 @@
 
 namespace {
 
-const QString kEmail = QStringLiteral("ada@example.com");
-const QString kPassword = QStringLiteral("s3cret&key=%41");
-
-// The store's replies come from a loopback server; allow them a little longer.
-bool waitFor(const std::function<bool()> &condition)
-{
-    return RunningApp::waitUntil(condition, 15000);
-}
-
-// Starts Typarium through its own start-up code, runs `steps` once it is ready, then quits.
-void runTyparium(const std::function<void(MainWindowFrame &)> &steps)
-{
-    RunningApp::runApplication([&](ApplicationDelegate &delegate) { steps(*delegate.mainWindow()); });
-}
-
-StoreSignInSheet *signInSheet()
-{
-    for (QWidget *widget : QApplication::allWidgets())
-        if (auto *sheet = qobject_cast<StoreSignInSheet *>(widget); sheet && sheet->isVisible())
-            return sheet;
-    return nullptr;
-}
-
-// The window whose keys the test types; its focus widget gets them.
-QPointer<QWidget> &keyWindow()
-{
-    static QPointer<QWidget> window;
-    return window;
-}
-
-// Brings the window forward as a click on it would, so that its keys reach it.
-void activate(QWidget *window)
-{
-    window->raise();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    keyWindow() = window;
-}
-
-QWidget *focused()
-{
-    return keyWindow() ? keyWindow()->focusWidget() : nullptr;
-}
-
-// Types into the focused widget of the window in front, as the user does.
-void type(const QString &text)
-{
-    QTest::keyClicks(focused(), text);
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), key, modifiers);
-}
-
-// The family rows a store list shows, by name.
-QStringList familiesShown(QTreeView *list)
-{
-    QStringList names;
-    if (auto *model = qobject_cast<StoreResultModel *>(list->model()))
-        for (const QModelIndex &family : model->familyIndexes())
-            names << family.data().toString();
-    return names;
-}
+using namespace StorePaths;
 
 QVariantMap orders()
 {
