@@ -15,11 +15,15 @@
 #include "browser/sourcescontroller.h"
 #include "browser/widgets/outlineviews.h"
 #include "sets/fontset.h"
+#include "shell/preferencescontroller.h"
+#include "shell/widgets/preferenceswindow.h"
 #include "store/storecartcontroller.h"
 #include "store/storecontroller.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/widgets/storeaccountassistantwindow.h"
+#include "store/widgets/storearea.h"
 #include "store/widgets/storecartwindow.h"
 #include "store/widgets/storecommands.h"
 #include "store/widgets/storefontinfowindow.h"
@@ -29,6 +33,7 @@
 #include "store/widgets/storewindow.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -452,4 +457,109 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
         EXPECT_TRUE(pdf.read(5) == QByteArray("%PDF-"));
         EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
     });
+}
+
+// A forgotten password asked for from the sign-in sheet and from the preferences; a new account
+// begun from the preferences; and the signed-in customer's own data changed through the
+// account assistant, opened from the account line under the store.
+TEST(StoreRoads, AForgottenPasswordANewAccountAndTheCustomersOwnData)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    InMemoryKeychainStore keychain;
+    Keychain::setStore(&keychain);
+    UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
+    service.setReply(5, {{"status", StoreService::status(0)}});
+    service.setReply(2, signedInReply());
+    service.setReply(7, {{"status", StoreService::status(0)},
+                         {"countrylist", QVariantMap{{"276", "Germany"}, {"840", "United States"}}}});
+    service.setReply(6, {{"status", StoreService::status(0)},
+                         {"userinfo", QVariantMap{{"vorname", "Ada"}, {"name", "Lovelace"}, {"company", ""},
+                                                  {"adresse", QVariantMap{{"strasse1", "Main St 1"}, {"zip", "10115"},
+                                                                          {"ort", "Berlin"}, {"nationcode", "276"}}}}}});
+
+    runTyparium([&](MainWindowFrame &main) {
+        ScriptedPrompt prompt;
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeSignInOrOut:"))->trigger();
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        StoreSignInSheet *sheet = signInSheet();
+        activate(sheet);
+        type(kEmail);
+        auto *forgot = sheet->findChild<QPushButton *>(QStringLiteral("passwordButton"));
+        ASSERT_TRUE(forgot && forgot->isEnabled());
+        QTest::mouseClick(forgot, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.contains(QStringLiteral("Success")); }));
+        EXPECT_EQ(service.requestsWithCode(5).value(0).field("data[email]"), kEmail);
+        EXPECT_TRUE(waitFor([&] { return forgot->isEnabled(); }));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([] { return signInSheet() == nullptr; }));
+
+        // The preferences' Store pane asks for one too, after asking the user.
+        activate(&main);
+        main.actionNamed(QStringLiteral("showPreferences:"))->trigger();
+        auto *preferences = RunningApp::waitForWidget<PreferencesWindow>("Preferences");
+        ASSERT_TRUE(preferences);
+        preferences->paneAction(Preferences::Pane::Store)->trigger();
+        auto *email = preferences->findChild<QLineEdit *>(QStringLiteral("storeEmail"));
+        auto *lost = preferences->findChild<QPushButton *>(QStringLiteral("storeLostPasswordButton"));
+        ASSERT_TRUE(email && lost);
+        activate(preferences);
+        email->setFocus();
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("grace@example.com"));
+        ASSERT_TRUE(lost->isEnabled());
+        QTest::mouseClick(lost, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(5).size() == 2 && lost->isEnabled(); }));
+        EXPECT_EQ(service.requestsWithCode(5).value(1).field("data[email]"), QStringLiteral("grace@example.com"));
+        EXPECT_TRUE(prompt.alerts.contains(QStringLiteral("Forgot Password?")));
+        EXPECT_EQ(prompt.alerts.count(QStringLiteral("Success")), 2);
+
+        // Its sign-up link begins a registration with the store's countries.
+        auto *signUp = preferences->findChild<QPushButton *>(QStringLiteral("storeSignUpLink"));
+        ASSERT_TRUE(signUp && signUp->isVisible());
+        QTest::mouseClick(signUp, Qt::LeftButton);
+        StoreAccountAssistantWindow *assistant = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (assistant = StoreAccountAssistantWindow::shown()) && assistant->isVisible(); }));
+        EXPECT_EQ(assistant->windowTitle(), QStringLiteral("Store Account Registration Assistant"));
+        EXPECT_EQ(service.requestsWithCode(7).size(), 1);
+        EXPECT_TRUE(service.requestsWithCode(6).isEmpty());
+        prompt.answer({0});
+        assistant->close();
+        ASSERT_TRUE(waitFor([] { return !StoreAccountAssistantWindow::shown(); }));
+        preferences->close();
+
+        // Signed in from the account line, the customer changes the account's own data.
+        activate(&main);
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        StoreAccountBar *bar = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (bar = RunningApp::waitForWidget<StoreAccountBar>("storeAccountBar")); }));
+        EXPECT_EQ(bar->emailLabel()->text(), QStringLiteral("Not signed in"));
+        EXPECT_FALSE(bar->accountLink()->isVisible());
+        QTest::mouseClick(bar->signInLink(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([] { return signInSheet() != nullptr; }));
+        activate(signInSheet());
+        type(kEmail);
+        press(Qt::Key_Tab);
+        type(kPassword);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return bar->accountLink()->isVisible(); }));
+        EXPECT_EQ(bar->emailLabel()->text(), QStringLiteral("Signed in as ") + kEmail);
+        QTest::mouseClick(bar->accountLink(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return (assistant = StoreAccountAssistantWindow::shown()) && assistant->isVisible(); }));
+        EXPECT_EQ(assistant->windowTitle(), QStringLiteral("Store Account Update Assistant"));
+        EXPECT_EQ(assistant->titleLabel()->text(), QStringLiteral("Account Information"));
+        EXPECT_EQ(assistant->field(QStringLiteral("firstName"))->text(), QStringLiteral("Ada"));
+        EXPECT_EQ(service.requestsWithCode(6).value(0).field("key"), QStringLiteral("K3Y"));
+        prompt.answer({0});
+        assistant->close();
+        // Signing out from the line drops the key.
+        QTest::mouseClick(bar->signInLink(), Qt::LeftButton);
+        EXPECT_FALSE(StoreSignInController::sharedController().signedIn());
+        EXPECT_EQ(bar->emailLabel()->text(), QStringLiteral("Not signed in"));
+    });
+    Keychain::setStore(nullptr);
 }
