@@ -132,7 +132,8 @@ void StoreController::sourceItemSelected(SourceItem item, bool storeChose)
             }
             switch (item) {
             case SourceItem::Store:
-                if (firstVisit && !storeChose)
+                // Unless the customer went on meanwhile (a search, the browser).
+                if (firstVisit && !storeChose && !m_split && m_current == IdlePage)
                     loadWebsiteAndSignIn(true);
                 return;
             case SourceItem::Favourites:
@@ -155,18 +156,25 @@ void StoreController::loadWebsiteAndSignIn(bool signIn)
     setRootItem(nullptr, false);
     StoreSignInController &signInController = StoreSignInController::sharedController();
     if (!signIn || signInController.signedIn()) {
-        loadWebsite();
+        loadWebsite(true);
         return;
     }
     emit statusMessage(localizedString("Connecting..."));
     StoreSignInController::Delegate delegate;
     delegate.context = this;
-    // Signed in or not, the start page follows; a failed sign-in has told the user.
-    delegate.silentSignInDone = [this] {
-        emit StoreSignInController::sharedController().signedInNotice();
-        loadWebsite();
+    // Signed in or not, the start page follows, unless the customer went on meanwhile; a
+    // failed sign-in has told the user.
+    const auto website = [this] {
+        if (!m_split && m_current == IdlePage)
+            loadWebsite(true);
+        else if (!requestRunning())
+            emit statusMessage(QString());
     };
-    delegate.silentSignInInvalid = [this] { loadWebsite(); };
+    delegate.silentSignInDone = [website] {
+        emit StoreSignInController::sharedController().signedInNotice();
+        website();
+    };
+    delegate.silentSignInInvalid = website;
     delegate.silentSignInError = [this] {
         if (!requestRunning())
             emit statusMessage(QString());
@@ -174,7 +182,7 @@ void StoreController::loadWebsiteAndSignIn(bool signIn)
     signInController.silentlySignInAndNotify(delegate);
 }
 
-void StoreController::loadWebsite()
+void StoreController::loadWebsite(bool unlessMovedOn)
 {
     if (m_mainPageURL.isValid() && m_mainWebPage == m_mainPageURL) {
         switchToView(MainWebView);
@@ -182,10 +190,13 @@ void StoreController::loadWebsite()
         return;
     }
     const QUrl descriptor(CoreController::sharedController().storeWebsiteURL());
-    loadDescriptor(descriptor, [this](const QUrl &page) {
+    loadDescriptor(descriptor, [this, unlessMovedOn](const QUrl &page) {
         m_mainPageURL = page;
         m_mainWebPage = page;
         emit webPageWanted(MainWebView, page);
+        // The page the store shows by itself waits for a customer who went on meanwhile.
+        if (unlessMovedOn && (m_split || m_current != IdlePage))
+            return;
         switchToView(MainWebView);
         addCurrentState();
     });

@@ -80,8 +80,9 @@ public:
     // --- Web pages ---
     // Signs the customer in silently first when asked and nobody is, then `loadWebsite`.
     void loadWebsiteAndSignIn(bool signIn);
-    // Reads the web-site descriptor once, then shows its "page".
-    void loadWebsite();
+    // Reads the web-site descriptor once, then shows its "page"; `unlessMovedOn`: not when the
+    // customer chose another view meanwhile (the store's own first page).
+    void loadWebsite(bool unlessMovedOn = false);
     // The "page" of the descriptor at the address (a list item's "info") in the "more
     // information" web view, unless it shows it already.
     void directlyLoadMoreInformation(const QString &descriptorAddress);

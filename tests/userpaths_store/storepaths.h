@@ -6,7 +6,13 @@
 
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "store/storedownload.h"
+#include "store/storedownloadscontroller.h"
+#include "store/storefontinfo.h"
+#include "store/storeorderhistorycontroller.h"
 #include "store/storeresultmodel.h"
+#include "store/storesignincontroller.h"
+#include "store/widgets/storefontinfowindow.h"
 #include "store/widgets/storesigninsheet.h"
 
 #include <QAbstractItemView>
@@ -14,6 +20,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 
@@ -134,6 +141,21 @@ inline QAction *menuEntry(QMenu *menu, const QString &title)
         if (action->text() == title)
             return action;
     return nullptr;
+}
+
+// What a test leaves of the store's lasting state (the customer, the downloads, the open
+// information windows, the order list's period) goes when the returned guard does, however
+// the test ends.
+inline auto leaveTheStoreAsFound()
+{
+    return qScopeGuard([] {
+        for (StoreFontInfoWindow *info : StoreFontInfoWindow::openWindows())
+            info->close();
+        StoreDownloadsController::sharedController().downloads().removeAllItems();
+        StoreOrderHistoryController::sharedController().changePeriod(0, false);
+        if (StoreSignInController::sharedController().signedIn())
+            StoreSignInController::sharedController().signOff();
+    });
 }
 
 } // namespace StorePaths

@@ -142,6 +142,7 @@ TEST(StoreRoads, EachStoreItemAsksTheStoreFirstThenShowsWhatItHolds)
     service.setFailure(0, StoreService::Failure::BadGateway);
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         QTreeView *sources = main.sourceView();
@@ -210,6 +211,7 @@ TEST(StoreRoads, AnUnpaidOrderIsPaidAgainAndTheOrderIsOfferedForDownload)
     store.setArchive(zipBytes({{"Order 78/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}}}));
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -284,6 +286,7 @@ TEST(StoreRoads, AFontRowsStoreLinkSearchesTheStoreForItsFont)
     QFile::copy(fixturePath("TypariumSans-Bold.otf"), font);
 
     RunningApp::runApplication({font}, [&](ApplicationDelegate &delegate) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         MainWindowFrame &main = *delegate.mainWindow();
         RunningApp::waitForEngine();
@@ -336,6 +339,7 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
     QTemporaryDir exports;
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -479,6 +483,7 @@ TEST(StoreRoads, AForgottenPasswordANewAccountAndTheCustomersOwnData)
                                                                           {"ort", "Berlin"}, {"nationcode", "276"}}}}}});
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         if (StoreSignInController::sharedController().signedIn())
             StoreSignInController::sharedController().signOff();
