@@ -19,6 +19,7 @@
 #include "shell/widgets/preferenceswindow.h"
 #include "store/storecartcontroller.h"
 #include "store/storecontroller.h"
+#include "store/storeresultmodel.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
@@ -232,10 +233,17 @@ TEST(StoreRoads, AnUnpaidOrderIsPaidAgainAndTheOrderIsOfferedForDownload)
         EXPECT_EQ(service.requestsWithCode(4).last().field("data[method]"), QStringLiteral("2"));
         ASSERT_TRUE(waitFor([&] { return !StoreOrderHistoryController::sharedController().loading(); }));
 
-        // The unpaid order: its button pays it again.
+        // The unpaid order: its menu and its button pay it again.
         QTreeView *orders = history->orderList();
         orders->setFocus();
         orders->setCurrentIndex(orders->model()->index(0, 0));
+        const QPoint onOrder = orders->visualRect(orders->model()->index(0, 0)).center();
+        QContextMenuEvent onRow(QContextMenuEvent::Mouse, onOrder, orders->viewport()->mapToGlobal(onOrder));
+        QApplication::sendEvent(orders->viewport(), &onRow);
+        QMenu *menu = poppedUpMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menuTitles(menu), QStringList({"Information...", "Repeat Payment", "Download Invoice"}));
+        menu->close();
         EXPECT_EQ(history->downloadButton()->text(), QStringLiteral("&Repeat Payment"));
         ASSERT_TRUE(history->downloadButton()->isEnabled());
         QTest::mouseClick(history->downloadButton(), Qt::LeftButton);
@@ -459,6 +467,25 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
         QFile pdf(exports.filePath(QStringLiteral("Aurelia Regular.pdf")));
         ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
         EXPECT_TRUE(pdf.read(5) == QByteArray("%PDF-"));
+        // The result list's own menu, on a row that was not selected: it becomes the selection
+        // (and the tiles follow it).
+        auto *listModel = static_cast<StoreResultModel *>(results->model());
+        const QModelIndex bold = rowShowing(results, QStringLiteral("Aurelia Bold"));
+        ASSERT_TRUE(bold.isValid());
+        ASSERT_EQ(listModel->kindAt(bold), StoreResultModel::Kind::Weight);
+        results->scrollTo(bold);
+        QContextMenuEvent onRow(QContextMenuEvent::Mouse, results->visualRect(bold).center(),
+                                results->viewport()->mapToGlobal(results->visualRect(bold).center()));
+        QApplication::sendEvent(results->viewport(), &onRow);
+        menu = poppedUpMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menuTitles(menu), QStringList({"Information...", "Add to Cart", "Add to Favorites"}));
+        EXPECT_EQ(results->selectionModel()->selectedRows(), QModelIndexList{bold});
+        menuEntry(menu, QStringLiteral("Add to Favorites"))->trigger();
+        menu->close();
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(21).size() == 2; }));
+        EXPECT_EQ(service.requestsWithCode(21).last().field("data[materialnr]"), QStringLiteral("1002"));
+
         EXPECT_TRUE(prompt.alerts.isEmpty()) << prompt.alerts.join(" | ").toStdString();
     });
 }

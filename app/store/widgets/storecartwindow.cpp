@@ -3,6 +3,8 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "store/storecartcontroller.h"
+#include "store/storefavoritescontroller.h"
+#include "store/storefontinfo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -194,6 +197,32 @@ StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *paren
         updateButtons();
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &StoreCartWindow::updateButtons);
+    // The context menu: the fonts' information, out of the cart, into the favourites.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex row = m_list->indexAt(at);
+        if (!row.isValid())
+            return;
+        if (!m_list->selectionModel()->isRowSelected(row.row(), row.parent()))
+            m_list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QStringList numbers = selectedNumbers();
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(localizedString("Information..."), this, [this, numbers] {
+            QList<QVariantMap> weights;
+            if (const StoreItem *root = m_controller.rootItem())
+                for (const auto &family : root->families())
+                    for (const auto &weight : family->weights())
+                        if (numbers.contains(weight->infos().value(QStringLiteral("materialnr")).toString()))
+                            weights.append(weight->infos());
+            StoreFontInfoController::sharedController().showInfosForWeights(weights);
+        });
+        menu->addSeparator();
+        menu->addAction(localizedString("Remove from Cart"), this, [this, numbers] { m_controller.removeFromCart(numbers); });
+        menu->addAction(localizedString("Add to Favorites"), this,
+                        [numbers] { StoreFavoritesController::sharedController().addToFavorites(numbers); });
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
     reload();
 }
 

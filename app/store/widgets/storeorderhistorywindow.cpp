@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -110,6 +111,34 @@ StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &co
         m_status->setText(count == 0 ? localizedString("No Orders")
                                      : QString::number(count) + QLatin1Char(' ')
                                            + (count == 1 ? localizedString("Order") : localizedString("Orders")));
+    });
+    // The context menu: the information, then what the selected orders allow.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex row = m_list->indexAt(at);
+        if (!row.isValid())
+            return;
+        if (!m_list->selectionModel()->isRowSelected(row.row(), row.parent()))
+            m_list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(localizedString("Information..."), this, [this, rows] { m_controller.showInfo(rows); });
+        menu->addSeparator();
+        switch (m_controller.actionFor(rows)) {
+        case StoreOrderHistoryController::OrderAction::RepeatPayment:
+            menu->addAction(localizedString("Repeat Payment"), this, [this, rows] { m_controller.repeatPayment(rows); });
+            break;
+        case StoreOrderHistoryController::OrderAction::Download:
+            menu->addAction(rows.size() == 1 ? localizedString("Download Font") : localizedString("Download Fonts"),
+                            this, [this, rows] { m_controller.downloadFonts(rows); });
+            break;
+        case StoreOrderHistoryController::OrderAction::None:
+            break;
+        }
+        menu->addAction(rows.size() == 1 ? localizedString("Download Invoice") : localizedString("Download Invoices"),
+                        this, [this, rows] { m_controller.downloadInvoice(rows); });
+        menu->popup(m_list->viewport()->mapToGlobal(at));
     });
     // An unpaid order paid again: its checkout opens over the list.
     StoreCartController &cart = StoreCartController::sharedController();

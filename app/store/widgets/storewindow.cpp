@@ -9,6 +9,7 @@
 #include "store/widgets/storewebpages.h"
 #include "additions/userdefaults.h"
 #include "store/storecartcontroller.h"
+#include "store/storefavoritescontroller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -649,7 +651,56 @@ QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, [this, list] { copySelection(list); });
     list->addAction(copy);
+    // The context menu: the row clicked becomes the selection unless it is part of it.
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+        const QModelIndex row = list->indexAt(at);
+        if (!row.isValid())
+            return;
+        if (!list->selectionModel()->isRowSelected(row.row(), row.parent())) {
+            list->setCurrentIndex(row);
+            list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        list->setFocus(Qt::MouseFocusReason);
+        QMenu *menu = listMenu(list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list->viewport()->mapToGlobal(at));
+    });
     return list;
+}
+
+QMenu *StoreWindow::listMenu(QTreeView *list)
+{
+    using Item = StoreController::SourceItem;
+    auto *menu = new QMenu(list);
+    auto *model = static_cast<StoreResultModel *>(list->model());
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    menu->addAction(localizedString("Information..."), this, [model, rows] {
+        StoreFontInfoController::sharedController().showInfosForWeights(
+            StoreFontInfoController::weightsForRows(*model, rows));
+    });
+    menu->addSeparator();
+    const QStringList numbers = StoreFavoritesController::materialNumbers(*model, rows);
+    const auto toCart = [numbers] { StoreCartController::sharedController().addToCart(numbers); };
+    const auto toFavourites = [numbers] { StoreFavoritesController::sharedController().addToFavorites(numbers); };
+    switch (m_controller.shownItem()) {
+    case Item::Store:
+        menu->addAction(localizedString("Add to Cart"), this, toCart);
+        menu->addAction(localizedString("Add to Favorites"), this, toFavourites);
+        break;
+    case Item::Favourites:
+        menu->addAction(localizedString("Remove from Favorites"), this,
+                        [numbers] { StoreFavoritesController::sharedController().removeFromFavorites(numbers); });
+        menu->addAction(localizedString("Add to Cart"), this, toCart);
+        break;
+    default:
+        break;
+    }
+    // Nothing is sent while a request runs or nothing is chosen.
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator() && action != menu->actions().first())
+            action->setEnabled(!numbers.isEmpty() && m_controller.buttonsEnabled());
+    return menu;
 }
 
 QWidget *StoreWindow::buildSearchForm()

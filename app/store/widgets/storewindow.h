@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -145,6 +146,8 @@ private:
     QWidget *buildSearchForm();
     QWidget *buildPreview();
     QTreeView *buildList(StoreResultModel &model, const QString &name);
+    // The list's context menu for the store item shown: its information, the cart, the favourites.
+    QMenu *listMenu(QTreeView *list);
     void applyLayout();
     void syncSearchForm();
     void rebuildTiles();
