@@ -102,6 +102,7 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
     service.setAnswer(601, zipBytes({{"Order 77/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}}}));
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         StoreSignInController &signIn = StoreSignInController::sharedController();
         QAction *signInAction = main.actionNamed(QStringLiteral("storeSignInOrOut:"));
@@ -222,6 +223,7 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
     UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("storeAutoloadPreview"));
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -373,6 +375,7 @@ TEST(StoreUserPaths, TheResultListOpensAndClosesFamiliesByTheirTrianglesAndArrow
     StoreCatalogue::serve(service);
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -508,10 +511,12 @@ TEST(StoreUserPaths, FillTheCartAndPayByCardThenFindTheOrderInTheHistory)
     });
     store.addToCatalogue({"4711", "Sans Regular", "10.50"});
     store.addToCatalogue({"4712", "Sans Bold", "4.50"});
+    store.setArchive(zipBytes({{"Order 100/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}}}));
     const QString cardNumber = QStringLiteral("4929000000006");
     const QString code = QStringLiteral("9173");
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -585,6 +590,10 @@ TEST(StoreUserPaths, FillTheCartAndPayByCardThenFindTheOrderInTheHistory)
             return history && history->isVisible() && history->orderList()->model()->rowCount() == 1;
         }));
         EXPECT_EQ(history->orderList()->model()->index(0, 0).data().toString(), QStringLiteral("Order No. 100"));
+        // Half a second after the list, the order just bought is offered for download, and comes.
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.contains(QStringLiteral("Download Order")); }));
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(611).size() == 1; }));
+        EXPECT_EQ(service.requestsWithCode(601).value(0).field("data[orderid]"), QStringLiteral("100"));
         EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), cardNumber);
         EXPECT_TRUE(waitFor([&] { return cart->cartList()->model()->rowCount() == 0; }));
 
@@ -615,6 +624,7 @@ TEST(StoreUserPaths, RegisterAnAccountFromTheSignInSheet)
     service.setReply(1, {{"status", StoreService::status(13)}});
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         // Nobody signed in from an earlier run.
         if (StoreSignInController::sharedController().signedIn())
@@ -702,6 +712,7 @@ TEST(StoreUserPaths, ADoubleClickedResultShowsItsInformationAndBecomesAFavourite
     service.setReply(2, {{"status", StoreService::status(0)}, {"login", QVariantMap{{"key", "K3Y"}}}});
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -813,6 +824,7 @@ TEST(StoreUserPaths, StoreHomeShowsTheStoresStartPage)
     service.setPathAnswer("/typarium/home.html", {"<html><body><h1>Store</h1></body></html>", 200, {{"Content-Type", "text/html"}}});
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         activate(&main);
         main.validateAll();
         QAction *show = main.actionNamed(QStringLiteral("storeShow:"));
@@ -889,6 +901,7 @@ TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndFort
     UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         // Signed out, whatever an earlier test left.
         if (StoreSignInController::sharedController().signedIn())
@@ -1033,6 +1046,7 @@ TEST(StoreUserPaths, AnOrderedFontsInformationExplainsItsFeatures)
     UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         // Signed out, whatever an earlier test left.
         if (StoreSignInController::sharedController().signedIn())
