@@ -13,7 +13,6 @@
 #include "store/storeconnection.h"
 #include "store/storerequest.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
