@@ -281,6 +281,19 @@ public:
     QString importZipedFontFromStore(const QString &archivePath, QString *error = nullptr);
     // The number of fonts that arrived in the library.
     int importFontsFromStoreStep2(const QString &folder);
+    // Both steps on a worker of the engine, counted by isWorking() so that quitting waits for
+    // it: the archive is unpacked, then imported when `import` holds (`importing` tells the
+    // main thread first). `done` runs on the main thread with the folder (empty when the
+    // archive was refused), the number imported, whether the import ran, and the refusal.
+    struct StoreImportResult
+    {
+        QString folder;
+        int imported = 0;
+        bool importRan = false;
+        QString error;
+    };
+    void importFromStoreInBackground(const QString &archivePath, bool import, std::function<void()> importing,
+                                     std::function<void(const StoreImportResult &)> done);
 
     // Search metadata files.
     QString spotlightRepresentationPathForContainer(const FontContainer &container) const;

@@ -108,6 +108,23 @@ QString FontController::importZipedFontFromStore(const QString &archivePath, QSt
     return target;
 }
 
+void FontController::importFromStoreInBackground(const QString &archivePath, bool import,
+                                                 std::function<void()> importing,
+                                                 std::function<void(const StoreImportResult &)> done)
+{
+    startWorker([this, archivePath, import, importing = std::move(importing), done = std::move(done)] {
+        StoreImportResult result;
+        result.folder = importZipedFontFromStore(archivePath, &result.error);
+        if (!result.folder.isEmpty() && import) {
+            if (importing)
+                EngineBridge::onMainThread(importing);
+            result.importRan = true;
+            result.imported = importFontsFromStoreStep2(result.folder);
+        }
+        EngineBridge::onMainThread([done, result] { done(result); }, false);
+    });
+}
+
 int FontController::importFontsFromStoreStep2(const QString &folder)
 {
     UserDefaults &defaults = UserDefaults::standardUserDefaults();

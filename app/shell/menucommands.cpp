@@ -191,29 +191,6 @@ const QList<MenuCommand> &menuCommands()
     return commands;
 }
 
-bool commandWaitsForClient(const QString &action)
-{
-    // The store's menu waits for its client, apart from the commands served already: signing
-    // in, its window (search and browsing), the favourites, the cart, the order history and
-    // the downloads window.
-    static const QSet<QString> served = {
-        QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
-        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
-        QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
-        QStringLiteral("storeFavoritesRemoveSelection:"), QStringLiteral("storeGoHome:"),
-        QStringLiteral("storeCartShow:"), QStringLiteral("storeCartCheckOut:"),
-        QStringLiteral("storeCartAddSelection:"), QStringLiteral("storeCartRemoveSelection:"),
-        QStringLiteral("storeOrderHistoryDownloadSelection:")};
-    if (served.contains(action))
-        return false;
-    return action.startsWith(QLatin1String("store"));
-}
-
-bool signalWaitsForClient(const QString &signature)
-{
-    return signature == QLatin1String("didClickOnLink(QModelIndex)");
-}
-
 const MenuCommand *menuCommandWithTag(int tag)
 {
     if (tag == 0)

@@ -28,12 +28,6 @@ struct MenuCommand
 
 // Every command of the menus, in menu order. Titles are the untranslated texts.
 const QList<MenuCommand> &menuCommands();
-// The commands that stay without a handler, and so disabled, until the clients they work
-// through are part of the application. Every other command has one.
-bool commandWaitsForClient(const QString &action);
-// The same for what the windows send on the user's click: the store link of the font list's
-// rows waits for the store client. The signal is named by its signature, "didClickOnLink(QModelIndex)".
-bool signalWaitsForClient(const QString &signature);
 // The command with that tag, or null.
 const MenuCommand *menuCommandWithTag(int tag);
 QString titleOfMenu(MenuId menu);

@@ -328,9 +328,8 @@ TEST(UserPathsShell, HostPluginRequestsAreFiledInTheSourceListAndShown)
     });
 }
 
-// Every command of the menus has its handler, unless it waits for the store's client (and is
-// then disabled); with the source list focused its selected item is the selection the commands
-// act on.
+// Every command of the menus has its handler; with the source list focused its selected item
+// is the selection the commands act on.
 TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
@@ -343,14 +342,6 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
         for (const MenuCommand &command : menuCommands()) {
             QAction *action = frame->actionNamed(command.action);
             ASSERT_TRUE(action) << command.action.toStdString();
-            if (commandWaitsForClient(command.action)) {
-                // Only the server's and the store's commands wait for their clients.
-                EXPECT_TRUE(command.action.startsWith(QLatin1String("server_"))
-                            || command.action.startsWith(QLatin1String("store")))
-                    << command.action.toStdString();
-                EXPECT_FALSE(action->isEnabled()) << command.action.toStdString();
-                continue;
-            }
             EXPECT_TRUE(frame->hasHandler(command.action))
                 << command.action.toStdString() << " (" << command.title.toStdString() << ") has no handler";
         }
@@ -543,7 +534,7 @@ QStringList unconnectedSignals(const QList<QPointer<QObject>> &objects)
                 const QMetaMethod method = meta->method(i);
                 const QString signature = QString::fromLatin1(method.methodSignature());
                 if (method.methodType() != QMetaMethod::Signal || !asked.match(QString::fromLatin1(method.name())).hasMatch()
-                    || signalWaitsForClient(signature) || (object->*connected)(method))
+                    || (object->*connected)(method))
                     continue;
                 loose << QStringLiteral("%1::%2 (%3)").arg(QString::fromLatin1(name), signature, object->objectName());
             }

@@ -17,6 +17,7 @@
 #include "platform/workspace.h"
 #include "sets/smartgroupcontroller.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "store/storepreview.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -155,7 +156,12 @@ void installViewCommands(MainWindowFrame &frame, SourcesController &sources, Lib
         {"previewSizeIncrease10:", 10}, {"previewSizeDecrease10:", -10}};
     for (const auto &size : sizes) {
         const int step = size.step;
-        frame.setHandler(QString::fromLatin1(size.action), [window, step] {
+        frame.setHandler(QString::fromLatin1(size.action), [window, step, &sources] {
+            // While a store item shows, the store's preview is meant.
+            if (sources.validStoreSelection() && sources.selectedSet() && sources.selectedSet()->type() != 12) {
+                StorePreview::changePreviewSizeTo(StorePreview::currentPreviewSize() + step);
+                return;
+            }
             if (PreviewSettingsController *preview = window->previewSettings())
                 preview->changePreviewSizeTo(preview->previewSize() + step);
         });
