@@ -112,17 +112,25 @@ void FontController::importFromStoreInBackground(const QString &archivePath, boo
                                                  std::function<void()> importing,
                                                  std::function<void(const StoreImportResult &)> done)
 {
-    startWorker([this, archivePath, import, importing = std::move(importing), done = std::move(done)] {
-        StoreImportResult result;
-        result.folder = importZipedFontFromStore(archivePath, &result.error);
-        if (!result.folder.isEmpty() && import) {
-            if (importing)
-                EngineBridge::onMainThread(importing);
-            result.importRan = true;
-            result.imported = importFontsFromStoreStep2(result.folder);
-        }
-        EngineBridge::onMainThread([done, result] { done(result); }, false);
-    });
+    const QString failure = localizedString("The downloaded fonts could not be unpacked.");
+    if (startWorker(
+            [this, archivePath, import, importing = std::move(importing), done] {
+                StoreImportResult result;
+                result.folder = importZipedFontFromStore(archivePath, &result.error);
+                if (!result.folder.isEmpty() && import) {
+                    if (importing)
+                        EngineBridge::onMainThread(importing);
+                    result.importRan = true;
+                    result.imported = importFontsFromStoreStep2(result.folder);
+                }
+                EngineBridge::onMainThread([done, result] { done(result); }, false);
+            },
+            failure))
+        return;
+    // Without a thread the user has been told; the download ends unpacked as a failure.
+    StoreImportResult result;
+    result.error = failure;
+    done(result);
 }
 
 int FontController::importFontsFromStoreStep2(const QString &folder)
