@@ -144,6 +144,9 @@ public:
     {
         return _hasSupportedLanguageInfoAndOpentypeFeatures;
     }
+    // A stored row that claims languages its faces never got (imports of earlier releases):
+    // analysed again in this run.
+    void _forgetSupportedLanguageInfo() { _hasSupportedLanguageInfoAndOpentypeFeatures = false; }
     bool isMultifile() const { return _isMultifile; }
     bool isActivatedLocal() const { return _isActivatedLocal; }
     qint64 _embeddingRights() const { return m_embeddingRights; }
