@@ -231,7 +231,8 @@ bool FontController::startWorker(std::function<void()> work, const QString &fail
         }))
         return true;
     --_runningWorkers;
-    Prompt::alertCannotStartWork(failureTitle);
+    if (!failureTitle.isEmpty())
+        Prompt::alertCannotStartWork(failureTitle);
     return false;
 }
 
@@ -549,7 +550,7 @@ void FontController::finishImportRun(ImportRun &run)
         startWorker([imported] {
             FontLanguageController::sharedController()
                 .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
-        });
+        }, localizedString("The languages of the imported fonts could not be read."));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "library/dbcontroller.h"
 #include "library/filebookmark.h"
 #include "library/fontcontainer.h"
+#include "library/prompt.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
@@ -112,7 +113,7 @@ void FontController::importFromStoreInBackground(const QString &archivePath, boo
                                                  std::function<void()> importing,
                                                  std::function<void(const StoreImportResult &)> done)
 {
-    startWorker([this, archivePath, import, importing = std::move(importing), done = std::move(done)] {
+    const bool started = startWorker([this, archivePath, import, importing, done] {
         StoreImportResult result;
         result.folder = importZipedFontFromStore(archivePath, &result.error);
         if (!result.folder.isEmpty() && import) {
@@ -122,7 +123,13 @@ void FontController::importFromStoreInBackground(const QString &archivePath, boo
             result.imported = importFontsFromStoreStep2(result.folder);
         }
         EngineBridge::onMainThread([done, result] { done(result); }, false);
-    });
+    }, QString());
+    if (!started) {
+        // The archive stays where it is; the download can be tried again.
+        StoreImportResult result;
+        result.error = Prompt::cannotStartWorkMessage();
+        EngineBridge::onMainThread([done, result] { done(result); }, false);
+    }
 }
 
 int FontController::importFontsFromStoreStep2(const QString &folder)
