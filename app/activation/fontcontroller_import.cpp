@@ -231,7 +231,8 @@ bool FontController::startWorker(std::function<void()> work, const QString &fail
         }))
         return true;
     --_runningWorkers;
-    Prompt::alertCannotStartWork(failureTitle);
+    if (!failureTitle.isEmpty())
+        Prompt::alertCannotStartWork(failureTitle);
     return false;
 }
 
@@ -546,12 +547,10 @@ void FontController::finishImportRun(ImportRun &run)
     // leaves their rows to the next start.
     if (!run.imported.isEmpty()) {
         const FontContainerList imported = run.imported;
-        startWorker(
-            [imported] {
-                FontLanguageController::sharedController()
-                    .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
-            },
-            localizedString("The languages of the imported fonts could not be read."));
+        startWorker([imported] {
+            FontLanguageController::sharedController()
+                .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
+        }, localizedString("The languages of the imported fonts could not be read."));
     }
 }
 
