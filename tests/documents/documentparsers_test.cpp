@@ -230,6 +230,95 @@ TEST(PdfFonts, FindsEmbeddedReferencedNestedAndAnnotationFonts)
     EXPECT_EQ(names(*result), names(expected));
 }
 
+namespace {
+
+// Pages sharing one resource dictionary, reached through what object streams hold as a
+// manual's writer packs them: fonts by reference and by direct dictionary, a key spelt with an
+// escape or in lower case, a descendant's name in an object of its own, a form and an
+// appearance stream (written beside the object streams) whose resources are packed, links
+// that lead nowhere, and strings that look like references or hold brackets.
+QList<QByteArray> packedManual()
+{
+    return {
+        /* 1 */ "<< /Type /Catalog /Pages 2 0 R >>",
+        // Resources inherited from the tree's node are not met: the walk does not climb.
+        /* 2 */ "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources << /Font << /F9 << "
+                "/BaseFont /Inherited-Only >> >> >> >>",
+        /* 3 */ "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Annots [13 0 R 14 0 R 15 0 R] >>",
+        /* 4 */ "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Annots [16 0 R 14 0 R] >>",
+        /* 5 */ "<< /Font << /F1 6 0 R /F2 7 0 R >> /XObject << /Fm 8 0 R >> >>",
+        /* 6 */ "<< /Type /Font /Subtype /Type0 /BaseFont /Quenby-Bold /DescendantFonts [9 0 R] >>",
+        /* 7 */ "<< /Type /Font /Subtype /Type1 /Base#46ont /ABCDEF+Tessel-Italic >>",
+        /* 8 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 10 0 R",
+                       "BT /F3 12 Tf (a) Tj ET"),
+        /* 9 */ "<< /Type /Font /Subtype /CIDFontType2 /BaseFont 12 0 R >>",
+        /* 10 */ "<< /Font << /F3 11 0 R >> >>",
+        /* 11 */ "<< /Type /Font /Subtype /Type1 /basefont /Marlow-Italic >>",
+        /* 12 */ "/Arnold-Roman",
+        /* 13 */ "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /Border 17 0 R /A << /S /URI "
+                 "/URI (http://example.org/R 1 0 R\\) BaseFont [) >> >>",
+        /* 14 */ "<< /Type /Annot /Subtype /Link /Border[0 0 0]/H/I/C[1 0 0] /Rect [ 84.4 347.7 "
+                 "109.4 357.5 ]/A << /S /GoTo /D (HD.17582) >> >>",
+        /* 15 */ "<< /Type /Annot /Subtype /FreeText /Rect [0 0 9 9] /Contents (a\\) (b) [c) "
+                 "/NM <zz> /DR << /Font << /Helv 18 0 R >> >> /AP << /N 19 0 R >> >>",
+        /* 16 */ "<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /AP << /N 20 0 R >> % (\n"
+                 "/F 4 >>",
+        /* 17 */ "[0 0 0]",
+        /* 18 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>",
+        /* 19 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /F 21 "
+                        "0 R >> >>", "BT /F 9 Tf (b) Tj ET"),
+        /* 20 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources 22 0 R",
+                        "BT /W 9 Tf (c) Tj ET"),
+        /* 21 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Widget-Serif >>",
+        /* 22 */ "<< /Font << /W << /Type /Font /BaseFont /Widget-Sans >> >> >>",
+    };
+}
+
+} // namespace
+
+// Objects packed into object streams give the fonts that the same objects give written plainly,
+// through every way from a page to a font, and so does an object stream laid out unusually (a
+// comment before its offsets).
+TEST(PdfFonts, PackedObjectsGiveTheFontsOfPlainOnes)
+{
+    const QList<QByteArray> objects = packedManual();
+    const std::string expected = "Arnold-Roman,Helvetica-Oblique,Marlow-Italic,Quenby-Bold,"
+                                 "Tessel-Italic,Widget-Sans,Widget-Serif";
+    const struct
+    {
+        const char *what;
+        QByteArray document;
+    } cases[] = {
+        {"plain objects", pdf(objects)},
+        {"packed", pdfInObjectStream(objects)},
+        {"packed after a comment", pdfInObjectStream(objects, {.headerPrefix = "% offsets\n"})},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ParseResult> fromFile = fontInfosForFile(write(dir, "Packed.pdf",
+                                                                           c.document));
+        ASSERT_TRUE(fromFile);
+        for (const ParseResult &result : {fontsInPdf(c.document), *fromFile}) {
+            EXPECT_TRUE(result.ok()) << result.error.toStdString();
+            EXPECT_EQ(names(result), expected);
+        }
+    }
+
+    // qpdf gives up on the rest of an object stream at a number too large for it: the fonts of
+    // the objects after that one in the stream are not read, those before it are.
+    QList<QByteArray> tooLarge = objects;
+    tooLarge[5 - 1] = "<< /Font << /F1 6 0 R /F2 7 0 R /F4 23 0 R /F5 25 0 R >> /XObject << /Fm 8 "
+                      "0 R >> >>";
+    tooLarge += {/* 23 */ "<< /Type /Font /BaseFont /Before-Large >>",
+                 /* 24 */ "<< /Size 123456789012345678901234 >>",
+                 /* 25 */ "<< /Type /Font /BaseFont /After-Large >>"};
+    const ParseResult large = fontsInPdf(pdfInObjectStream(tooLarge));
+    EXPECT_TRUE(large.fonts.contains("Before-Large"));
+    EXPECT_FALSE(large.fonts.contains("After-Large"));
+    EXPECT_TRUE(fontsInPdf(pdf(tooLarge)).fonts.contains("After-Large"));
+}
+
 TEST(PdfFonts, HostileDocumentsEndWithAReasonOrTheReachableFonts)
 {
     // A reference loop among the resources.
