@@ -1196,12 +1196,64 @@ private:
         m_queue.push_back({std::move(value), depth, baseFont});
     }
 
-    void addEntries(QPDFObjectHandle &dictionary, int depth, bool keepParent)
+    void addEntries(QPDFObjectHandle &dictionary, int depth, bool keepParent,
+                    bool keepBaseFont = true)
     {
         for (const std::string &name : dictionary.getKeys()) {
-            if (keepParent || name != "/Parent")
-                add(dictionary.getKey(name), depth, isBaseFontKey(name));
+            if (!keepParent && name == "/Parent")
+                continue;
+            const bool baseFont = isBaseFontKey(name);
+            if (keepBaseFont || !baseFont)
+                add(dictionary.getKey(name), depth, baseFont);
         }
+    }
+
+    // The value under key, resolved the way the walk resolves objects.
+    QPDFObjectHandle valueOf(QPDFObjectHandle &dictionary, const char *key)
+    {
+        QPDFObjectHandle value = dictionary.getKey(key);
+        m_packed.settle(value);
+        return value;
+    }
+
+    // A composite font's own name is, as writers compose it, its descendant's name joined to
+    // the name of its encoding ("Quenby-Bold-Identity-H"), which no font has: the font the
+    // document uses is its descendant, listed under the descendant's name. Without a named
+    // descendant the encoding is taken off the composite's own name. Whether the dictionary
+    // is a composite font whose name was taken here, so that its own goes unrecorded.
+    bool addCompositeFont(QPDFObjectHandle &font)
+    {
+        if (!valueOf(font, "/Subtype").isNameAndEquals("/Type0"))
+            return false;
+        QPDFObjectHandle descendants = valueOf(font, "/DescendantFonts");
+        if (descendants.isArray() && descendants.getArrayNItems() > 0) {
+            QPDFObjectHandle descendant = descendants.getArrayItem(0);
+            m_packed.settle(descendant);
+            if (descendant.isDictionary()) {
+                QPDFObjectHandle name = valueOf(descendant, "/BaseFont");
+                if (name.isName()) {
+                    addBaseFont(name.getName(), m_fonts);
+                    return true;
+                }
+            }
+        }
+        QPDFObjectHandle name = valueOf(font, "/BaseFont");
+        if (!name.isName())
+            return false;
+        std::string own = name.getName();
+        QPDFObjectHandle encoding = valueOf(font, "/Encoding");
+        if (encoding.isStream()) {
+            QPDFObjectHandle cmap = encoding.getDict();
+            encoding = valueOf(cmap, "/CMapName");
+        }
+        if (encoding.isName()) {
+            const std::string suffix = "-" + encoding.getName().substr(1);
+            if (own.size() > suffix.size() + 1
+                && own.compare(own.size() - suffix.size(), suffix.size(), suffix) == 0)
+                own.resize(own.size() - suffix.size());
+        }
+        addBaseFont(own, m_fonts);
+        return true;
     }
 
     void examine(Pending &item)
@@ -1224,8 +1276,10 @@ private:
             }
             break;
         case ::ot_dictionary:
-            if (depth <= kMaxPdfDepth)
-                addEntries(object, depth, false);
+            if (depth <= kMaxPdfDepth) {
+                const bool named = addCompositeFont(object);
+                addEntries(object, depth, false, !named);
+            }
             break;
         case ::ot_stream:
             if (depth <= kMaxPdfDepth) {

@@ -71,7 +71,7 @@ struct Packing
     qsizetype padding = 0;
     qsizetype xrefPadding = 0;
     int layers = 1;
-    QByteArray headerPrefix;
+    QByteArray headerPrefix = {};
 };
 
 // A PDF (1.5) whose objects, numbered from 1 with the catalog first, sit in compressed object

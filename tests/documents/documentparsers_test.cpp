@@ -247,7 +247,8 @@ QList<QByteArray> packedManual()
         /* 3 */ "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Annots [13 0 R 14 0 R 15 0 R] >>",
         /* 4 */ "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Annots [16 0 R 14 0 R] >>",
         /* 5 */ "<< /Font << /F1 6 0 R /F2 7 0 R >> /XObject << /Fm 8 0 R >> >>",
-        /* 6 */ "<< /Type /Font /Subtype /Type0 /BaseFont /Quenby-Bold /DescendantFonts [9 0 R] >>",
+        /* 6 */ "<< /Type /Font /Subtype /Type0 /BaseFont /Arnold-Roman-Identity-H /Encoding "
+                "/Identity-H /DescendantFonts [9 0 R] >>",
         /* 7 */ "<< /Type /Font /Subtype /Type1 /Base#46ont /ABCDEF+Tessel-Italic >>",
         /* 8 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 10 0 R",
                        "BT /F3 12 Tf (a) Tj ET"),
@@ -282,8 +283,8 @@ QList<QByteArray> packedManual()
 TEST(PdfFonts, PackedObjectsGiveTheFontsOfPlainOnes)
 {
     const QList<QByteArray> objects = packedManual();
-    const std::string expected = "Arnold-Roman,Helvetica-Oblique,Marlow-Italic,Quenby-Bold,"
-                                 "Tessel-Italic,Widget-Sans,Widget-Serif";
+    const std::string expected = "Arnold-Roman,Helvetica-Oblique,Marlow-Italic,Tessel-Italic,"
+                                 "Widget-Sans,Widget-Serif";
     const struct
     {
         const char *what;
@@ -317,6 +318,69 @@ TEST(PdfFonts, PackedObjectsGiveTheFontsOfPlainOnes)
     EXPECT_TRUE(large.fonts.contains("Before-Large"));
     EXPECT_FALSE(large.fonts.contains("After-Large"));
     EXPECT_TRUE(fontsInPdf(pdf(tooLarge)).fonts.contains("After-Large"));
+}
+
+// A composite font is listed as the font it draws with, its descendant, under the descendant's
+// name, as a font file has it; the composite's own name joins that name to its encoding's and
+// is no font's. Written plainly and packed into object streams alike.
+TEST(PdfFonts, CompositeFontsAreListedUnderTheirDescendantsNames)
+{
+    const struct
+    {
+        const char *what;
+        int pageFonts; // the first objects, from 4 on, are the page's fonts
+        QList<QByteArray> objects;
+        const char *expected;
+    } cases[] = {
+        {"encoding joined to the name", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Quenby-Bold-Identity-H /Encoding "
+          "/Identity-H /DescendantFonts [5 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+Quenby-Bold >>"},
+         "Quenby-Bold"},
+        {"a name of its own", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Marlow /Encoding /Identity-H "
+          "/DescendantFonts [5 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Tessel-Italic >>"},
+         "Tessel-Italic"},
+        {"descendants and names by reference", 1,
+         {"<< /Type /Font /Subtype 8 0 R /BaseFont /Widget-Sans-UniJIS-UCS2-H /Encoding "
+          "/UniJIS-UCS2-H /DescendantFonts 5 0 R >>",
+          "[6 0 R]", "<< /Type /Font /Subtype /CIDFontType0 /BaseFont 7 0 R >>",
+          "/Widget-Sans", "/Type0"},
+         "Widget-Sans"},
+        {"the descendant unnamed", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Arnold-Roman-Identity-V /Encoding "
+          "/Identity-V /DescendantFonts [5 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType2 >>"},
+         "Arnold-Roman"},
+        {"no descendant, the encoding a stream", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Arnold-Roman-Identity-H /Encoding 5 0 R >>",
+          stream("/Type /CMap /CMapName /Identity-H", "")},
+         "Arnold-Roman"},
+        {"two encodings of one descendant, beside a simple font", 3,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Quenby-Bold-Identity-H /Encoding "
+          "/Identity-H /DescendantFonts [7 0 R] >>",
+          "<< /Type /Font /Subtype /Type0 /BaseFont /Quenby-Bold-Identity-V /Encoding "
+          "/Identity-V /DescendantFonts [7 0 R] >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Identity-H >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Quenby-Bold /FontDescriptor 8 0 R >>",
+          "<< /Type /FontDescriptor /FontName /Quenby-Bold >>"},
+         "Identity-H,Quenby-Bold"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QByteArray> objects = kPageTree;
+        objects += c.objects;
+        QByteArray fonts;
+        for (int i = 0; i < c.pageFonts; ++i)
+            fonts += "/F" + QByteArray::number(i) + ' ' + QByteArray::number(4 + i) + " 0 R ";
+        objects[2] = "<< /Type /Page /Parent 2 0 R /Resources << /Font << " + fonts + ">> >> >>";
+        for (const QByteArray &document : {pdf(objects), pdfInObjectStream(objects)}) {
+            const ParseResult result = fontsInPdf(document);
+            EXPECT_TRUE(result.ok()) << result.error.toStdString();
+            EXPECT_EQ(names(result), c.expected);
+        }
+    }
 }
 
 TEST(PdfFonts, HostileDocumentsEndWithAReasonOrTheReachableFonts)
