@@ -68,6 +68,7 @@ enum class Limit {
     ObjectSize,
     XrefStreamSize,
     ObjectStreamSize,
+    OverlappingObjects,
     DecodedSize,
     Unmeasured,
 };
@@ -95,6 +96,9 @@ QString limitMessage(Limit limit, qint64 allowedNanoseconds)
     case Limit::ObjectStreamSize:
         return tr("A compressed object stream of the PDF document unpacks to more than %1 MB.")
             .arg(kMaxPdfObjectStreamBytes >> 20);
+    case Limit::OverlappingObjects:
+        return tr("The objects of a compressed object stream of the PDF document lie inside one "
+                  "another.");
     case Limit::DecodedSize:
         return tr("The compressed object streams of the PDF document unpack to more than %1 MB.")
             .arg(kMaxPdfDecodedBytes >> 20);
@@ -848,9 +852,12 @@ void forEachDictionaryValueReference(const unsigned char *data, size_t at, size_
 class PackedObjects
 {
 public:
-    PackedObjects(QPDF &pdf, std::map<QPDFObjGen, QPDFXRefEntry> xref, UnpackedStreams unpacked)
-        : m_pdf(pdf), m_xref(std::move(xref)), m_unpacked(std::move(unpacked))
+    PackedObjects(QPDF &pdf, Budget &budget, std::map<QPDFObjGen, QPDFXRefEntry> xref,
+                  UnpackedStreams unpacked)
+        : m_pdf(pdf), m_budget(budget), m_xref(std::move(xref)), m_unpacked(std::move(unpacked))
     {
+        for (const auto &[number, data] : m_unpacked)
+            m_parseAllowance += 2 * qint64(data->getSize());
     }
 
     // Whether the walk can pass over the object; otherwise qpdf holds it resolved, when it lies
@@ -923,12 +930,37 @@ private:
                                                         : QPDFObjectHandle::newDictionary());
     }
 
+    // A real stream's objects lie one after the other, each read once: a stream whose objects
+    // start inside one another (each parsed anew, whole, and kept) is refused once the text
+    // read comes to twice all there is, and the time is looked at as the parses go.
     void parse(QPDFObjGen objGen, const Settled &settled)
     {
-        settled.stream->input->seek(qpdf_offset_t(settled.begin), SEEK_SET);
+        if ((++m_parses & 15) == 0 && m_budget.over())
+            throw BudgetSpent();
+        InputSource &input = *settled.stream->input;
+        input.seek(qpdf_offset_t(settled.begin), SEEK_SET);
         bool empty = false;
-        m_pdf.replaceObject(objGen, QPDFObjectHandle::parse(settled.stream->input, m_description,
-                                                            m_tokenizer, empty, nullptr, &m_pdf));
+        QPDFObjectHandle object;
+        try {
+            object = QPDFObjectHandle::parse(settled.stream->input, m_description, m_tokenizer,
+                                             empty, nullptr, &m_pdf);
+        } catch (const std::exception &) {
+            // A damaged object is none. qpdf is not asked for it: it would parse the whole
+            // stream anew.
+            object = QPDFObjectHandle::newNull();
+        }
+        charge(qint64(input.tell()) - qint64(settled.begin));
+        m_pdf.replaceObject(objGen, object);
+    }
+
+    // The text of an object read, whether parsed or looked through.
+    void charge(qint64 bytes)
+    {
+        m_parsedBytes += std::max<qint64>(0, bytes);
+        if (m_parsedBytes > m_parseAllowance) {
+            m_budget.exceed(Limit::OverlappingObjects);
+            throw BudgetSpent();
+        }
     }
 
     Settled &look(QPDFObjGen objGen)
@@ -953,6 +985,7 @@ private:
         const size_t begin = size_t(offset->second);
         const size_t end = plainContainerEnd(bytes, stream->data->getSize(), begin);
         if (end && textLeadsNowhere(bytes, begin, end)) {
+            charge(qint64(end - begin));
             settled = {Kind::Nowhere, false, stream, begin, end};
             return settled;
         }
@@ -976,11 +1009,10 @@ private:
         return slot->second.get();
     }
 
-    // An object stream read as qpdf reads one, if it is laid out plainly: the stream an object
-    // of the file itself, of type /ObjStm with whole /N and /First, unpacked without a fault; a
-    // header of /N pairs of plain numbers within range, each object starting within the data;
-    // and no number in it long enough that qpdf's parser gives up on it (which loses the
-    // objects after it).
+    // An object stream read as qpdf reads one: the stream an object of the file itself, of type
+    // /ObjStm with whole /N and /First, unpacked without a fault, and a header of /N pairs of
+    // numbers. qpdf gets none of the objects of any other out of it, so leaving it to qpdf
+    // costs no parse.
     std::unique_ptr<Stream> load(int number)
     {
         const auto self = m_xref.find(QPDFObjGen(number, 0));
@@ -1004,40 +1036,51 @@ private:
         const size_t size = stream->data->getSize();
         if (first.getIntValue() > qint64(size) || n.getIntValue() > qint64(size))
             return nullptr;
-        for (size_t i = 0, digits = 0; i < size; ++i) {
-            digits = std::isdigit(bytes[i]) ? digits + 1 : 0;
-            if (digits >= 19)
-                return nullptr;
-        }
         const qint64 start = first.getIntValue();
         size_t at = 0;
+        // A number as qpdf's tokenizer reads one, spaces and comments before it.
         auto readNumber = [&](qint64 *value) {
-            while (at < size && isPdfSpace(bytes[at]))
+            while (at < size && (isPdfSpace(bytes[at]) || bytes[at] == '%')) {
+                if (bytes[at] == '%') {
+                    while (at < size && bytes[at] != '\r' && bytes[at] != '\n')
+                        ++at;
+                } else {
+                    ++at;
+                }
+            }
+            const bool negative = at < size && bytes[at] == '-';
+            if (at < size && (bytes[at] == '-' || bytes[at] == '+'))
                 ++at;
             const size_t begin = at;
             qint64 v = 0;
             while (at < size && std::isdigit(bytes[at]) && at - begin < 11)
                 v = v * 10 + (bytes[at++] - '0');
-            if (at == begin || at >= size || !isPdfSpace(bytes[at]) || v > INT_MAX)
+            if (at == begin || at >= size || v > INT_MAX
+                || !(isPdfSpace(bytes[at]) || std::strchr("()<>[]{}/%", bytes[at])))
                 return false;
-            *value = v;
+            *value = negative ? -v : v;
             return true;
         };
         for (qint64 i = 0; i < n.getIntValue(); ++i) {
             qint64 object = 0;
             qint64 offset = 0;
-            if (!readNumber(&object) || !readNumber(&offset) || start + offset > INT_MAX
-                || start + offset >= qint64(size))
-                return nullptr;
-            stream->offsets[int(object)] = start + offset;
+            if (!readNumber(&object) || !readNumber(&offset))
+                return nullptr; // qpdf reads none of the stream's objects either
+            // An object outside the data is none, as qpdf finds it.
+            if (start + offset >= 0 && start + offset < qint64(size))
+                stream->offsets[int(object)] = start + offset;
         }
         stream->input = std::make_shared<BufferInputSource>("object stream", stream->data.get());
         return stream;
     }
 
     QPDF &m_pdf;
+    Budget &m_budget;
     const std::map<QPDFObjGen, QPDFXRefEntry> m_xref;
     const UnpackedStreams m_unpacked;
+    qint64 m_parseAllowance = 64 * 1024; // room for the tokens read past an object's end
+    qint64 m_parsedBytes = 0;
+    quint32 m_parses = 0;
     std::unordered_map<int, std::unique_ptr<Stream>> m_streams;
     std::unordered_map<quint64, Settled> m_settled;
     QPDFTokenizer m_tokenizer;
@@ -1328,7 +1371,7 @@ ParseResult examine(ScanSource &in, const std::function<void(QPDF &)> &open)
         std::map<QPDFObjGen, QPDFXRefEntry> xref = pdf.getXRefTable();
         UnpackedStreams unpacked;
         limit = checkObjectStreams(pdf, xref, in, &unpacked);
-        packed.emplace(pdf, std::move(xref), std::move(unpacked));
+        packed.emplace(pdf, in.budget(), std::move(xref), std::move(unpacked));
         if (limit == Limit::None)
             limit = pagesOf(pdf, *packed, in, &pages, &tooDeep);
     } catch (const std::exception &e) {

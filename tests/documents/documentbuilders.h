@@ -65,13 +65,16 @@ inline QByteArray deflated(const QByteArray &data, bool raw)
 
 // How pdfInObjectStream packs: each object stream padded inside with padding spaces, the
 // cross-reference stream with xrefPadding zero bytes, and all of them compressed layers times;
-// headerPrefix goes before the numbers and offsets that begin each object stream.
+// headerPrefix goes before the numbers and offsets that begin each object stream. The last
+// sharedStart objects of a stream all start where the first of them does, its text alone
+// written, as a hostile writer lays them out.
 struct Packing
 {
     qsizetype padding = 0;
     qsizetype xrefPadding = 0;
     int layers = 1;
     QByteArray headerPrefix = {};
+    qsizetype sharedStart = 0;
 };
 
 // A PDF (1.5) whose objects, numbered from 1 with the catalog first, sit in compressed object
@@ -102,9 +105,15 @@ inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, const Pack
         QByteArray body;
         const qsizetype first = s * kPerStream;
         const qsizetype count = std::min(kPerStream, packed.size() - first);
+        const qsizetype firstShared = first + count - std::min(packing.sharedStart, count);
+        qsizetype sharedOffset = 0;
         for (qsizetype i = first; i < first + count; ++i) {
-            header += QByteArray::number(packed[i] + 1) + ' ' + QByteArray::number(body.size()) + ' ';
-            body += objects[packed[i]] + ' ';
+            if (i == firstShared)
+                sharedOffset = body.size();
+            const qsizetype offset = i > firstShared ? sharedOffset : body.size();
+            header += QByteArray::number(packed[i] + 1) + ' ' + QByteArray::number(offset) + ' ';
+            if (i <= firstShared)
+                body += objects[packed[i]] + ' ';
         }
         QByteArray data = header + body + QByteArray(packing.padding, ' ');
         QByteArray filters;

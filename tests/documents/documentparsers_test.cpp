@@ -306,8 +306,7 @@ TEST(PdfFonts, PackedObjectsGiveTheFontsOfPlainOnes)
         }
     }
 
-    // qpdf gives up on the rest of an object stream at a number too large for it: the fonts of
-    // the objects after that one in the stream are not read, those before it are.
+    // A number too large for qpdf damages its own object alone, packed as written plainly.
     QList<QByteArray> tooLarge = objects;
     tooLarge[5 - 1] = "<< /Font << /F1 6 0 R /F2 7 0 R /F4 23 0 R /F5 25 0 R >> /XObject << /Fm 8 "
                       "0 R >> >>";
@@ -315,9 +314,10 @@ TEST(PdfFonts, PackedObjectsGiveTheFontsOfPlainOnes)
                  /* 24 */ "<< /Size 123456789012345678901234 >>",
                  /* 25 */ "<< /Type /Font /BaseFont /After-Large >>"};
     const ParseResult large = fontsInPdf(pdfInObjectStream(tooLarge));
-    EXPECT_TRUE(large.fonts.contains("Before-Large"));
-    EXPECT_FALSE(large.fonts.contains("After-Large"));
-    EXPECT_TRUE(fontsInPdf(pdf(tooLarge)).fonts.contains("After-Large"));
+    for (const ParseResult &result : {large, fontsInPdf(pdf(tooLarge))}) {
+        EXPECT_TRUE(result.fonts.contains("Before-Large"));
+        EXPECT_TRUE(result.fonts.contains("After-Large"));
+    }
 }
 
 // A composite font is listed as the font it draws with, its descendant, under the descendant's
@@ -515,6 +515,23 @@ QList<QByteArray> deepPageTree(int depth)
     return objects;
 }
 
+// A page whose links are 60 objects that, packed with sharedStart, all start at one array of
+// 50,000 numbers (and a reference, so that it is parsed): qpdf parses and keeps it 60 times.
+QList<QByteArray> overlappingObjects()
+{
+    QList<QByteArray> objects = deepPageTree(0);
+    QByteArray links;
+    for (int i = 0; i < 60; ++i)
+        links += QByteArray::number(5 + i) + " 0 R ";
+    objects[1] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[2] = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Annots ["
+                 + links + "] >>";
+    objects += "[4 0 R " + QByteArray("0 ").repeated(50'000) + "]";
+    for (int i = 1; i < 60; ++i)
+        objects += "null";
+    return objects;
+}
+
 } // namespace
 
 TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
@@ -552,6 +569,12 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
         {"a cross-reference stream that unpacks past its cap",
          pdfInObjectStream(deepPageTree(1), {.xrefPadding = 9 << 20}), {},
          "cross-references of the PDF document unpack to more than 8 MB"},
+        {"objects of an object stream that all start at one large array",
+         pdfInObjectStream(overlappingObjects(), {.sharedStart = 60}), {},
+         "lie inside one another"},
+        {"the same with a header qpdf reads as well",
+         pdfInObjectStream(overlappingObjects(), {.headerPrefix = "% offsets\n", .sharedStart = 60}),
+         {}, "lie inside one another"},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
