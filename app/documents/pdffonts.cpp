@@ -624,6 +624,8 @@ private:
 // the objects from there one at a time: no more than the cap of all of them together.
 using UnpackedStreams = std::unordered_map<int, std::shared_ptr<Buffer>>;
 
+bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary);
+
 Limit checkObjectStreams(QPDF &pdf, const std::map<QPDFObjGen, QPDFXRefEntry> &xref,
                          ScanSource &in, UnpackedStreams *unpacked)
 {
@@ -668,6 +670,9 @@ Limit checkObjectStreams(QPDF &pdf, const std::map<QPDFObjGen, QPDFXRefEntry> &x
         if (unpackedWhole && in.budget().limit() == Limit::None) {
             auto buffer = std::make_shared<Buffer>(bytes.size());
             std::memcpy(buffer->getBuffer(), bytes.data(), bytes.size());
+            QPDFObjectHandle dictionary = stream.getDict();
+            if (!objectsLieApart(*buffer, dictionary))
+                return Limit::OverlappingObjects;
             unpacked->emplace(number, std::move(buffer));
         }
     }
@@ -770,6 +775,101 @@ bool textLeadsNowhere(const unsigned char *data, size_t at, size_t end)
             if (k == 8)
                 return false;
         }
+    }
+    return true;
+}
+
+// The objects of an object stream's header, as (number, where its text starts in the data)
+// pairs read as qpdf reads them (spaces and comments between the numbers, a sign before one),
+// or false when qpdf gets none of them out of it (no /N pairs of numbers, /N or /First
+// missing or out of range). An object starting outside the data is left out: it is none.
+bool readObjectOffsets(const Buffer &data, QPDFObjectHandle &dictionary,
+                       std::vector<std::pair<qint64, qint64>> *objects)
+{
+    const unsigned char *bytes = data.getBuffer();
+    const size_t size = data.getSize();
+    QPDFObjectHandle n = dictionary.getKey("/N");
+    QPDFObjectHandle first = dictionary.getKey("/First");
+    if (!n.isInteger() || !first.isInteger() || n.getIntValue() < 0 || first.getIntValue() < 0
+        || first.getIntValue() > qint64(size) || n.getIntValue() > qint64(size))
+        return false;
+    const qint64 start = first.getIntValue();
+    size_t at = 0;
+    auto readNumber = [&](qint64 *value) {
+        while (at < size && (isPdfSpace(bytes[at]) || bytes[at] == '%')) {
+            if (bytes[at] == '%') {
+                while (at < size && bytes[at] != '\r' && bytes[at] != '\n')
+                    ++at;
+            } else {
+                ++at;
+            }
+        }
+        const bool negative = at < size && bytes[at] == '-';
+        if (at < size && (bytes[at] == '-' || bytes[at] == '+'))
+            ++at;
+        const size_t begin = at;
+        qint64 v = 0;
+        while (at < size && std::isdigit(bytes[at]) && at - begin < 11)
+            v = v * 10 + (bytes[at++] - '0');
+        if (at == begin || at >= size || v > INT_MAX
+            || !(isPdfSpace(bytes[at]) || std::strchr("()<>[]{}/%", bytes[at])))
+            return false;
+        *value = negative ? -v : v;
+        return true;
+    };
+    for (qint64 i = 0; i < n.getIntValue(); ++i) {
+        qint64 object = 0;
+        qint64 offset = 0;
+        if (!readNumber(&object) || !readNumber(&offset))
+            return false;
+        if (start + offset >= 0 && start + offset < qint64(size))
+            objects->emplace_back(object, start + offset);
+    }
+    return true;
+}
+
+// Whether the objects of an object stream lie one after the other, as writers lay them out,
+// and not inside one another: qpdf parses every object of a stream, whole, and keeps it, so a
+// few kilobytes of header that start many objects at one large array cost gigabytes. What the
+// objects' texts come to is measured (a dictionary or array to its end, a string to its end,
+// a container laid out other than plainly to the end of the data) against twice the data.
+bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary)
+{
+    // Counts held elsewhere would be looked up by qpdf, perhaps in a stream not measured yet.
+    if (dictionary.getKey("/N").isIndirect() || dictionary.getKey("/First").isIndirect())
+        return false;
+    std::vector<std::pair<qint64, qint64>> objects;
+    if (!readObjectOffsets(data, dictionary, &objects))
+        return true; // qpdf reads none of them
+    const unsigned char *bytes = data.getBuffer();
+    const size_t size = data.getSize();
+    const qint64 allowed = 2 * qint64(size) + 64 * 1024;
+    qint64 total = 0;
+    for (const auto &[number, offset] : objects) {
+        size_t at = size_t(offset);
+        while (at < size && isPdfSpace(bytes[at]))
+            ++at;
+        qint64 length = 16; // a number, a name, a reference
+        if (at < size && (bytes[at] == '[' || bytes[at] == '<' || bytes[at] == '(')) {
+            const size_t end = bytes[at] == '(' ? 0 : plainContainerEnd(bytes, size, at);
+            length = end ? qint64(end - at) : qint64(size - at);
+            if (bytes[at] == '(') {
+                int parens = 1;
+                size_t i = at + 1;
+                for (; i < size && parens > 0; ++i) {
+                    if (bytes[i] == '\\')
+                        ++i;
+                    else if (bytes[i] == '(')
+                        ++parens;
+                    else if (bytes[i] == ')')
+                        --parens;
+                }
+                length = qint64(i - at);
+            }
+        }
+        total += length;
+        if (total > allowed)
+            return false;
     }
     return true;
 }
@@ -1032,44 +1132,11 @@ private:
         if (unpacked == m_unpacked.end())
             return nullptr;
         stream->data = unpacked->second;
-        const auto *bytes = stream->data->getBuffer();
-        const size_t size = stream->data->getSize();
-        if (first.getIntValue() > qint64(size) || n.getIntValue() > qint64(size))
-            return nullptr;
-        const qint64 start = first.getIntValue();
-        size_t at = 0;
-        // A number as qpdf's tokenizer reads one, spaces and comments before it.
-        auto readNumber = [&](qint64 *value) {
-            while (at < size && (isPdfSpace(bytes[at]) || bytes[at] == '%')) {
-                if (bytes[at] == '%') {
-                    while (at < size && bytes[at] != '\r' && bytes[at] != '\n')
-                        ++at;
-                } else {
-                    ++at;
-                }
-            }
-            const bool negative = at < size && bytes[at] == '-';
-            if (at < size && (bytes[at] == '-' || bytes[at] == '+'))
-                ++at;
-            const size_t begin = at;
-            qint64 v = 0;
-            while (at < size && std::isdigit(bytes[at]) && at - begin < 11)
-                v = v * 10 + (bytes[at++] - '0');
-            if (at == begin || at >= size || v > INT_MAX
-                || !(isPdfSpace(bytes[at]) || std::strchr("()<>[]{}/%", bytes[at])))
-                return false;
-            *value = negative ? -v : v;
-            return true;
-        };
-        for (qint64 i = 0; i < n.getIntValue(); ++i) {
-            qint64 object = 0;
-            qint64 offset = 0;
-            if (!readNumber(&object) || !readNumber(&offset))
-                return nullptr; // qpdf reads none of the stream's objects either
-            // An object outside the data is none, as qpdf finds it.
-            if (start + offset >= 0 && start + offset < qint64(size))
-                stream->offsets[int(object)] = start + offset;
-        }
+        std::vector<std::pair<qint64, qint64>> objects;
+        if (!readObjectOffsets(*stream->data, dictionary, &objects))
+            return nullptr; // qpdf reads none of the stream's objects either
+        for (const auto &[object, offset] : objects)
+            stream->offsets[int(object)] = offset;
         stream->input = std::make_shared<BufferInputSource>("object stream", stream->data.get());
         return stream;
     }

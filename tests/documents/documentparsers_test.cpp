@@ -515,9 +515,9 @@ QList<QByteArray> deepPageTree(int depth)
     return objects;
 }
 
-// A page whose links are 60 objects that, packed with sharedStart, all start at one array of
-// 50,000 numbers (and a reference, so that it is parsed): qpdf parses and keeps it 60 times.
-QList<QByteArray> overlappingObjects()
+// A page whose links are 60 objects that, packed with sharedStart, all start at one large
+// object: qpdf parses and keeps it 60 times.
+QList<QByteArray> overlappingObjects(const QByteArray &large)
 {
     QList<QByteArray> objects = deepPageTree(0);
     QByteArray links;
@@ -526,7 +526,7 @@ QList<QByteArray> overlappingObjects()
     objects[1] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
     objects[2] = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Annots ["
                  + links + "] >>";
-    objects += "[4 0 R " + QByteArray("0 ").repeated(50'000) + "]";
+    objects += large;
     for (int i = 1; i < 60; ++i)
         objects += "null";
     return objects;
@@ -548,6 +548,8 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
                                      "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R "
                                      ">> >> " + extra + ">>",
                                      kFont});
+    // Numbers, and a reference, so that it is parsed rather than passed over.
+    const QByteArray largeArray = "[4 0 R " + QByteArray("0 ").repeated(50'000) + "]";
 
     const struct
     {
@@ -570,10 +572,18 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
          pdfInObjectStream(deepPageTree(1), {.xrefPadding = 9 << 20}), {},
          "cross-references of the PDF document unpack to more than 8 MB"},
         {"objects of an object stream that all start at one large array",
-         pdfInObjectStream(overlappingObjects(), {.sharedStart = 60}), {},
+         pdfInObjectStream(overlappingObjects(largeArray), {.sharedStart = 60}), {},
          "lie inside one another"},
         {"the same with a header qpdf reads as well",
-         pdfInObjectStream(overlappingObjects(), {.headerPrefix = "% offsets\n", .sharedStart = 60}),
+         pdfInObjectStream(overlappingObjects(largeArray),
+                           {.headerPrefix = "% offsets\n", .sharedStart = 60}),
+         {}, "lie inside one another"},
+        {"the same in an object stream not compressed",
+         pdfInObjectStream(overlappingObjects(largeArray), {.layers = 0, .sharedStart = 60}), {},
+         "lie inside one another"},
+        {"objects that all start at one long string",
+         pdfInObjectStream(overlappingObjects("(" + QByteArray(100'000, 'a') + ")"),
+                           {.sharedStart = 60}),
          {}, "lie inside one another"},
     };
     QTemporaryDir dir;
