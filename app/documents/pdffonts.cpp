@@ -832,7 +832,8 @@ bool readObjectOffsets(const Buffer &data, QPDFObjectHandle &dictionary,
 // and not inside one another: qpdf parses every object of a stream, whole, and keeps it, so a
 // few kilobytes of header that start many objects at one large array cost gigabytes. What the
 // objects' texts come to is measured (a dictionary or array to its end, a string to its end,
-// a container laid out other than plainly to the end of the data) against twice the data.
+// a container laid out other than plainly to the end of the data, a few bytes for anything
+// else) against twice the data.
 bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary)
 {
     // Counts held elsewhere would be looked up by qpdf, perhaps in a stream not measured yet.
@@ -850,7 +851,12 @@ bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary)
         while (at < size && isPdfSpace(bytes[at]))
             ++at;
         qint64 length = 16; // a number, a name, a reference
-        if (at < size && (bytes[at] == '[' || bytes[at] == '<' || bytes[at] == '(')) {
+        const bool hexString = at + 1 < size && bytes[at] == '<' && bytes[at + 1] != '<';
+        if (hexString) {
+            const void *end = std::memchr(bytes + at, '>', size - at);
+            length = end ? qint64(static_cast<const unsigned char *>(end) - bytes) - qint64(at) + 1
+                         : qint64(size - at);
+        } else if (at < size && (bytes[at] == '[' || bytes[at] == '<' || bytes[at] == '(')) {
             const size_t end = bytes[at] == '(' ? 0 : plainContainerEnd(bytes, size, at);
             length = end ? qint64(end - at) : qint64(size - at);
             if (bytes[at] == '(') {
