@@ -315,6 +315,7 @@ void DBController::reportFailure(const SqlError &error)
     const int primary = error.primaryCode();
     if (primary == SQLITE_ERROR)
         return; // an ordinary SQL error: a missing table or column
+    ++m_writeFailures;
     if (!delegate().isStartingUp())
         delegate().stopLoadingThread();
     if (primary == SQLITE_FULL)

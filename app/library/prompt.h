@@ -72,7 +72,8 @@ public:
     static QString cannotStartWorkMessage();
     static void alertCannotStartWork(const QString &title);
 
-    // The prompt in use; never null.
+    // The prompt in use; never null. Asked from a worker thread, it carries each question to
+    // the main thread and waits there for the answer, so any thread may ask.
     static Prompt &current();
     // Installs a prompt (not owned); null restores the headless one.
     static void setCurrent(Prompt *prompt);
