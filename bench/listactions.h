@@ -277,11 +277,14 @@ public:
         }
         if (w.selectedFaces() != w.faces())
             return Result::failed(QStringLiteral("not every face is selected before the command"));
-        Result result = timed([&] { input.shortcut(w.group); },
-                              [&](QWidget *p) { return paintsList(p) && w.grouped() == toGroup && isSelected(0); });
+        // The rows change, and every face shown stays selected: a row, or its faces within it.
+        Result result = timed([&] { input.shortcut(w.group); }, [&](QWidget *p) {
+            return paintsList(p) && w.grouped() == toGroup && w.selectedFaces() == w.faces();
+        });
         if (!result.ok)
-            result.failure += QStringLiteral(" (grouped: %1, first row selected: %2, rows: %3, key: %4)")
-                                  .arg(w.grouped()).arg(isSelected(0)).arg(rows()).arg(w.group.toString());
+            result.failure += QStringLiteral(" (grouped: %1, %2 of %3 faces selected, rows: %4, key: %5)")
+                                  .arg(w.grouped()).arg(w.selectedFaces()).arg(w.faces()).arg(rows())
+                                  .arg(w.group.toString());
         if (result.ok && (w.selectedFaces() != w.faces() || w.grouped() != toGroup))
             return Result::failed(QStringLiteral("after the command %1 of %2 faces are selected")
                                       .arg(w.selectedFaces()).arg(w.faces()));

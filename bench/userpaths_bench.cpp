@@ -114,7 +114,9 @@ void BM_UserGroupAllSelected(benchmark::State &state)
                     return peerTimes(state, peer().ask(QStringLiteral("group")), group)
                            && peerTimes(state, peer().ask(QStringLiteral("ungroup")), ungroup);
                 });
-    // The list as the other cases find it: nothing selected.
+    // The list as the other cases find it: not grouped, nothing selected.
+    if (grouped())
+        g_delegate->mainWindow()->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
     fontList()->clearSelection();
     ours().clock.settle();
     report(state, group);

@@ -10,12 +10,15 @@
 #include "additions/userdefaults.h"
 #include "platform/threadstart.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -594,6 +597,7 @@ void LibraryController::sort()
 
 void LibraryController::sortEntriesWithSelector(const QString &selector, bool descending)
 {
+    settleRememberedSelection();
     m_allRowsSorted.clear();
     if (!selector.isEmpty()) {
         m_sortSelector = selector;
@@ -802,6 +806,8 @@ void numberFamilies(const FontContainerList &containers, Families &families, Fam
 
 void LibraryController::search()
 {
+    // The new rows restore what the old ones leave to remember.
+    settleRememberedSelection();
     beginResetModel();
     const bool sorted = rebuildRows(preparedSearchStringSet(m_searchText));
     // Every row of a large source: its faces' families are numbered beside the sort, for
@@ -950,28 +956,43 @@ private:
 
 } // namespace
 
-const LibraryController::SearchTexts &LibraryController::searchTexts()
+// What a worker needs to fold the texts of a source's containers: its own reference to the
+// list (the rows may change meanwhile), and the texts it makes, taken by the first search.
+struct LibraryController::PendingSearchTexts {
+    FontContainerList containers;
+    QString selector;
+    SearchTexts texts;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+
+    void wait()
+    {
+        std::unique_lock hold(lock);
+        finished.wait(hold, [this] { return done; });
+    }
+};
+
+void LibraryController::foldSearchTexts(SearchTexts &texts, const FontContainerList &containers,
+                                        const QString &selector)
 {
-    SearchTexts &texts = m_searchTexts;
-    if (texts.valid && texts.selector == m_searchSelector)
-        return texts;
-    texts.selector = m_searchSelector;
+    texts.selector = selector;
     texts.units.clear();
     texts.offsets.clear();
     texts.first.clear();
-    size_t count = size_t(m_backup.size());
-    for (const FontContainerPtr &container : std::as_const(m_backup))
+    size_t count = size_t(containers.size());
+    for (const FontContainerPtr &container : containers)
         count += size_t(container->fonts().size());
     texts.offsets.reserve(count + 1);
-    texts.first.reserve(size_t(m_backup.size()) + 1);
+    texts.first.reserve(size_t(containers.size()) + 1);
     texts.units.reserve(count * 32);
     const auto fold = [&texts](QStringView text) {
         texts.offsets.push_back(quint32(texts.units.size()));
         appendFolded(texts.units, text);
     };
-    SearchedText searched(m_searchSelector);
+    SearchedText searched(selector);
     if (!searched.isStored()) {
-        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+        for (const FontContainerPtr &container : containers) {
             texts.first.push_back(qsizetype(texts.offsets.size()));
             fold(searched.of(*container));
             for (const FontPtr &face : container->fonts())
@@ -995,18 +1016,18 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
         // lists that hold those faces, and before those the containers themselves: each
         // step reads only what an earlier one asked for.
         constexpr qsizetype kFacesAhead = 8;
-        for (qsizetype position = 0; position < m_backup.size(); ++position) {
-            if (position + 4 * kFacesAhead < m_backup.size()) {
-                const FontContainer *later = m_backup.at(position + 4 * kFacesAhead).get();
+        for (qsizetype position = 0; position < containers.size(); ++position) {
+            if (position + 4 * kFacesAhead < containers.size()) {
+                const FontContainer *later = containers.at(position + 4 * kFacesAhead).get();
                 __builtin_prefetch(&later->fonts());
                 __builtin_prefetch(&later->title());
             }
-            if (position + 2 * kFacesAhead < m_backup.size())
-                __builtin_prefetch(m_backup.at(position + 2 * kFacesAhead)->fonts().constData());
-            if (position + kFacesAhead < m_backup.size())
-                for (const FontPtr &face : m_backup.at(position + kFacesAhead)->fonts())
+            if (position + 2 * kFacesAhead < containers.size())
+                __builtin_prefetch(containers.at(position + 2 * kFacesAhead)->fonts().constData());
+            if (position + kFacesAhead < containers.size())
+                for (const FontPtr &face : containers.at(position + kFacesAhead)->fonts())
                     __builtin_prefetch(&face->fullName());
-            const FontContainer &container = *m_backup.at(position);
+            const FontContainer &container = *containers.at(position);
             texts.first.push_back(qsizetype(queued));
             queue(searched.of(container));
             for (const FontPtr &face : container.fonts())
@@ -1018,6 +1039,54 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     texts.first.push_back(qsizetype(texts.offsets.size()));
     texts.offsets.push_back(quint32(texts.units.size()));
     texts.valid = true;
+}
+
+void LibraryController::prepareSearchTextsBeside()
+{
+    m_pendingTexts.reset();
+    // Only the names the files gave, which stay as they are while a worker reads them, and
+    // only where the first keystroke would wait for them.
+    if (m_searchTexts.valid || m_searchSelector != QLatin1String("fullName") || Browser::isServerSource(m_sourceType)
+        || m_backup.size() < kFamiliesNumberedBeside)
+        return;
+    auto pending = std::make_shared<PendingSearchTexts>();
+    pending->containers = m_backup;
+    pending->selector = m_searchSelector;
+    // Sized here for the faces the rows show: a thread's first allocation would give it a
+    // malloc arena of its own.
+    const size_t texts = size_t(m_backup.size()) + size_t(m_numberOfFonts);
+    pending->texts.offsets.reserve(texts + 1);
+    pending->texts.first.reserve(size_t(m_backup.size()) + 1);
+    auto work = [pending]() mutable {
+        foldSearchTexts(pending->texts, pending->containers, pending->selector);
+        {
+            std::lock_guard hold(pending->lock);
+            pending->done = true;
+            pending->finished.notify_all();
+        }
+        // Its last holder may be this thread, when the rows changed meanwhile: it is let go on
+        // the main thread, with the containers it holds.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [kept = std::move(pending)] {}, Qt::QueuedConnection);
+    };
+    if (!Threads::startDetached(std::move(work)))
+        return; // the first search folds them itself
+    m_pendingTexts = std::move(pending);
+}
+
+const LibraryController::SearchTexts &LibraryController::searchTexts()
+{
+    SearchTexts &texts = m_searchTexts;
+    if (texts.valid && texts.selector == m_searchSelector)
+        return texts;
+    // Folded beside since the rows were given: waited for, never longer than folding here.
+    if (const std::shared_ptr<PendingSearchTexts> pending = std::exchange(m_pendingTexts, {});
+        pending && pending->selector == m_searchSelector) {
+        pending->wait();
+        texts = std::move(pending->texts);
+        return texts;
+    }
+    foldSearchTexts(texts, m_backup, m_searchSelector);
     // Positions of the last matches stay valid: the texts are of the same rows.
     return texts;
 }
@@ -1136,7 +1205,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
     // Rows of families go after the repaint, a part at a time.
-    const auto releasePrevious = qScopeGuard([&previous] { DeferredRelease::release(previous); });
+    const auto releasePrevious = qScopeGuard([&previous] { DeferredRelease::releaseBeside(previous); });
     m_expanded.clear();
     m_builtCounts.reset();
     const bool withoutBroken = readHideBroken();
@@ -1493,16 +1562,25 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     return true;
             return false;
         };
-        std::vector<qsizetype> kept;
-        if (m_narrowSearch) {
-            for (const qsizetype position : m_lastMatches)
-                if (containerMatches(position))
-                    kept.push_back(position);
-        } else {
-            for (qsizetype position = 0; position < m_backup.size(); ++position)
-                if (containerMatches(position))
-                    kept.push_back(position);
-        }
+        // The candidates: the last matches for a narrowing keystroke, else every container.
+        const bool amongLast = m_narrowSearch;
+        const size_t candidates = amongLast ? m_lastMatches.size() : size_t(m_backup.size());
+        const auto candidate = [&](size_t i) { return amongLast ? m_lastMatches[i] : qsizetype(i); };
+        // A large source is looked through in parts side by side, each into a list of its own
+        // sized here (a thread's first allocation would give it a malloc arena of its own).
+        const size_t parts = candidates >= size_t(kRowsReadiedInParts) ? partsForCores(8) : 1;
+        std::vector<std::vector<qsizetype>> keptParts(parts);
+        for (size_t part = 0; part < parts; ++part)
+            keptParts[part].reserve(candidates * (part + 1) / parts - candidates * part / parts);
+        runInParts(parts, [&](size_t part) {
+            std::vector<qsizetype> &kept = keptParts[part];
+            for (size_t i = candidates * part / parts; i < candidates * (part + 1) / parts; ++i)
+                if (containerMatches(candidate(i)))
+                    kept.push_back(candidate(i));
+        });
+        std::vector<qsizetype> kept = std::move(keptParts[0]);
+        for (size_t part = 1; part < parts; ++part)
+            kept.insert(kept.end(), keptParts[part].cbegin(), keptParts[part].cend());
         m_lastMatches = std::move(kept);
         m_lastWords = words;
         m_lastSelector = m_searchSelector;
