@@ -352,6 +352,89 @@ int textOrder(const Entry &a, const Entry &b)
     return rowOrder(a, b);
 }
 
+// Sorts with `less`, which orders no two entries alike. A large range is cut in four parts at
+// the quartiles of a sample and the parts are sorted side by side: no merge, and no buffer (a
+// helper's allocation would give it a malloc arena of its own). The parts are disjoint since
+// no two entries tie.
+template <typename Iterator, typename Less>
+void sortInQuarters(Iterator first, Iterator last, const Less &less)
+{
+    using Entry = typename std::iterator_traits<Iterator>::value_type;
+    constexpr std::ptrdiff_t kSortedInParts = 20000;
+    const std::ptrdiff_t count = last - first;
+    if (count < kSortedInParts || std::thread::hardware_concurrency() <= 1) {
+        std::sort(first, last, less);
+        return;
+    }
+    constexpr std::ptrdiff_t kSample = 64;
+    std::array<Entry, kSample> sample;
+    for (std::ptrdiff_t i = 0; i < kSample; ++i)
+        sample[size_t(i)] = first[count * i / kSample];
+    std::sort(sample.begin(), sample.end(), less);
+    const auto below = [&](size_t quarter) {
+        return [&less, &pivot = sample[kSample * quarter / 4]](const Entry &entry) { return less(entry, pivot); };
+    };
+    std::array<Iterator, 5> cuts{first, {}, {}, {}, last};
+    cuts[2] = std::partition(cuts[0], cuts[4], below(2));
+    runInParts(2, [&](size_t half) {
+        cuts[1 + 2 * half] = std::partition(cuts[2 * half], cuts[2 * half + 2], below(1 + 2 * half));
+    });
+    runInParts(4, [&](size_t part) { std::sort(cuts[part], cuts[part + 1], less); });
+}
+
+// Sorts a run in the order of rowOrder(), which is the titles' compareNumerically() first:
+// the titles are keyed once (TextKeys) instead of collated in every comparison, and the rest
+// of rowOrder() and then the position (the order a stable sort keeps) decide ties. Styles and
+// kinds tie across most of a library, and its titles share little.
+template <typename Iterator>
+void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys)
+{
+    using Entry = typename std::iterator_traits<Iterator>::value_type;
+    keys.units.clear();
+    constexpr std::ptrdiff_t kAhead = 8;
+    for (auto it = run; it != end; ++it) {
+        if (end - it > 2 * kAhead)
+            __builtin_prefetch(&(it + 2 * kAhead)->row->title());
+        if (end - it > kAhead)
+            __builtin_prefetch((it + kAhead)->row->title().constData());
+        if (!keys.append(it->row->title(), *it)) {
+            std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return rowOrder(a, b) < 0; });
+            return;
+        }
+    }
+    // The four units after the prefix every title shares decide most comparisons.
+    const std::u16string_view first = keys.key(*run);
+    size_t common = first.size();
+    for (auto it = run + 1; it != end && common > 0; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        size_t same = 0;
+        while (same < common && same < key.size() && key[same] == first[same])
+            ++same;
+        common = same;
+    }
+    for (auto it = run; it != end; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        quint64 packed = 0;
+        for (size_t i = common; i < common + 4; ++i)
+            packed = (packed << 16) | (i < key.size() ? quint64(key[i]) : 0);
+        it->rank = packed;
+    }
+    sortInQuarters(run, end, [&keys](const Entry &a, const Entry &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (const int order = keys.key(a).compare(keys.key(b)))
+            return order < 0;
+        const QString &titleA = a.row->title();
+        const QString &titleB = b.row->title();
+        // compareNumerically()'s last word where the keys agree.
+        if (titleA != titleB)
+            return QString::compare(titleA, titleB, Qt::CaseSensitive) < 0;
+        if (const int order = rowOrder(a, b))
+            return order < 0;
+        return a.position < b.position;
+    });
+}
+
 // Sorts a run that ties on the integers with texts that need the full comparison.
 // `keys` is the buffer of every run of one sort, emptied here.
 template <typename Iterator>
@@ -380,7 +463,7 @@ void sortRunByText(Iterator run, Iterator end, TextKeys &keys)
                 return a.rank != b.rank ? a.rank < b.rank : a.row->compare(*b.row) < 0;
             });
         } else {
-            std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return rowOrder(a, b) < 0; });
+            sortRunByTitle(run, end, keys);
         }
         return;
     }
@@ -479,31 +562,7 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
             return a.rep2 < b.rep2;
         return a.position < b.position;
     };
-    // A large list is cut in four parts at the quartiles of a sample and the parts are sorted
-    // side by side: no merge, and no buffer (a helper's allocation would give it a malloc
-    // arena of its own). Every key is unique by its position, so the parts are disjoint.
-    constexpr size_t kEntriesSortedInParts = 20000;
-    if (entries.size() >= kEntriesSortedInParts && std::thread::hardware_concurrency() > 1) {
-        constexpr size_t kSample = 64;
-        std::array<Entry, kSample> sample;
-        for (size_t i = 0; i < kSample; ++i)
-            sample[i] = entries[entries.size() * i / kSample];
-        std::sort(sample.begin(), sample.end(), entryLess);
-        const auto below = [&](size_t quarter) {
-            return [&entryLess, &pivot = sample[kSample * quarter / 4]](const Entry &entry) {
-                return entryLess(entry, pivot);
-            };
-        };
-        using Iterator = typename std::vector<Entry>::iterator;
-        std::array<Iterator, 5> cuts{entries.begin(), {}, {}, {}, entries.end()};
-        cuts[2] = std::partition(cuts[0], cuts[4], below(2));
-        runInParts(2, [&](size_t half) {
-            cuts[1 + 2 * half] = std::partition(cuts[2 * half], cuts[2 * half + 2], below(1 + 2 * half));
-        });
-        runInParts(4, [&](size_t part) { std::sort(cuts[part], cuts[part + 1], entryLess); });
-    } else {
-        std::sort(entries.begin(), entries.end(), entryLess);
-    }
+    sortInQuarters(entries.begin(), entries.end(), entryLess);
     // Runs that tie on the integers go by title, never reversed. Each run is sorted on its
     // own: a large list's runs are spread over a few threads.
     using Iterator = typename std::vector<Entry>::iterator;
@@ -523,10 +582,12 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
         TextKeys keys;
         for (size_t i = first; i < last; ++i) {
             const auto [run, end] = runs[i];
+            // A run whose texts are at most eight characters (or none) ties on them: only
+            // rowOrder() decides there.
             if (run->rep != 0 && run->rep2 != 0)
                 sortRunByText(run, end, keys);
             else
-                std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return textOrder(a, b) < 0; });
+                sortRunByTitle(run, end, keys);
         }
     };
     constexpr size_t kRunEntriesSpread = 20000;
