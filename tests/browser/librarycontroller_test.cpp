@@ -528,7 +528,9 @@ TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
             EXPECT_EQ(faceNames(row->nonBrokenFonts()), faceNames(expected->nonBrokenFonts()));
         }
         EXPECT_GE(switchableRows, 1);
+        // The answer the rows' layout keeps follows the file's change.
         previewOnly->_setCanOnlyPreviewButNotDownload(false);
+        EXPECT_TRUE(previewOnly->canActivateOrDeactivateContainedFonts(false));
         const QStringList titles = rowTitles(list);
         EXPECT_EQ(titles.contains(QStringLiteral("DejaVu Sans (4)")), counted);
 
