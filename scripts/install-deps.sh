@@ -42,6 +42,9 @@ PACKAGES=(
   iso-codes
   # corpus fonts for the larger real-world runs
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-font-awesome fonts-noto-core
+  # the reader's corpus test: names only in Windows records, large cmap subtables, class
+  # kerning of millions of pairs, Type 1 fonts with AFM kerning
+  fonts-cantarell fonts-unfonts-core fonts-junicode
 )
 
 missing=()

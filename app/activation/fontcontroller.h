@@ -70,6 +70,12 @@ enum ActivationSetType : int {
 class FontController
 {
 public:
+    // A font an activation request left inactive, and why, in the user's words.
+    struct NotActivated
+    {
+        QString name;
+        QString reason;
+    };
     static FontController &sharedController();
     // Drops the shared one; the next call makes a fresh one (each test case starts anew).
     static void resetShared();
@@ -161,6 +167,9 @@ public:
 
     // --- Registration and activation sets (fontcontroller_activation.cpp) ---
     // Registers files in one scope; the paths of files that failed join failedPaths.
+    QString samePsNameReason(const ActivationObject &object) const;
+    QString refusalReason(const ActivationObject &object) const;
+    void reportNotActivated(const QList<NotActivated> &notActivated);
     void _activateURLs(const QStringList &paths, FontManagerScope scope,
                        QSet<QString> &failedPaths);
     // Finishes an activation after the model steps: registers the semi-activated containers,
@@ -259,12 +268,32 @@ public:
     bool hasFontsThatAreActivatedButNotImported() const;
     QStringList pathsOfNonImportedActiveFonts() const;
     void _importFontsThatAreActivatedButNotImported();
-    void checkContainersForInvalidPaths(const std::function<void()> &done = {});
+    // Every library file outside the system folders that is gone from its path gets the path
+    // it was moved to, where one is found. Answers how many were found and how many not.
+    struct Relocation
+    {
+        int relocated = 0;
+        int missing = 0;
+    };
+    Relocation checkContainersForInvalidPaths(const std::function<void()> &done = {});
 
     // Store downloads.
     QString importZipedFontFromStore(const QString &archivePath, QString *error = nullptr);
     // The number of fonts that arrived in the library.
     int importFontsFromStoreStep2(const QString &folder);
+    // Both steps on a worker of the engine, counted by isWorking() so that quitting waits for
+    // it: the archive is unpacked, then imported when `import` holds (`importing` tells the
+    // main thread first). `done` runs on the main thread with the folder (empty when the
+    // archive was refused), the number imported, whether the import ran, and the refusal.
+    struct StoreImportResult
+    {
+        QString folder;
+        int imported = 0;
+        bool importRan = false;
+        QString error;
+    };
+    void importFromStoreInBackground(const QString &archivePath, bool import, std::function<void()> importing,
+                                     std::function<void(const StoreImportResult &)> done);
 
     // Search metadata files.
     QString spotlightRepresentationPathForContainer(const FontContainer &container) const;
@@ -285,6 +314,9 @@ public:
                             const QVariantMap &pluginInfo, bool countWarning, bool doubleWarning,
                             bool busyState, bool fromSystemRequest, bool fromApplicationSet,
                             int activationSetType);
+    // What the last finished activation request left inactive of what it asked for: fonts
+    // whose PostScript name an active font has, files other programs cannot use.
+    QList<NotActivated> lastActivationNotActivated() const;
     bool activateContainers(const ActivationObjectList &objects);
     bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone);
     bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone,
@@ -371,7 +403,7 @@ private:
     void finishImportRun(ImportRun &run);
     bool askCopyOrProceed(const QString &message, QString *destination);
     // Runs `work` on a worker of its own; false when the system gave no thread for it, which
-    // the user is told under `failureTitle`.
+    // the user is told under `failureTitle` (not at all when it is empty: the caller says it).
     bool startWorker(std::function<void()> work, const QString &failureTitle);
     // `read` is the file already parsed, or null to parse it here.
     FontContainerPtr addFileInPlaceAsActive(const QString &path, PureContainer *read = nullptr);
@@ -437,6 +469,10 @@ public:
     std::recursive_mutex _activationLock;
     // State of the import and reconciliation; created here, owned by those operations.
     std::mutex _activationAlertLock;
+    mutable std::mutex _notActivatedLock;
+    QList<NotActivated> _lastNotActivated;
+    // Why fontconfig refused files of the running request, by path (activation worker only).
+    QHash<QString, QString> _registrationFailures;
     std::mutex _importAlertLock;
     std::atomic<bool> _loadingThreadShouldStop{false};
     bool _setActivationFlagState = true;

@@ -396,21 +396,27 @@ void FontController::_importFontsThatAreActivatedButNotImported()
     });
 }
 
-void FontController::checkContainersForInvalidPaths(const std::function<void()> &done)
+FontController::Relocation FontController::checkContainersForInvalidPaths(const std::function<void()> &done)
 {
+    Relocation relocation;
     DBController &db = DBController::sharedController();
     db.beginTransaction();
     for (const FontContainerPtr &container : allContainers()) {
-        if (container->isInSystemFolder())
+        if (container->isInSystemFolder() || container->isOnServer() || container->isNimbrel())
             continue;
         const QFileInfo file(container->path());
         if (file.exists() && !file.isDir())
             continue;
         const QString moved = db.pathTraversingAliasForContainer(*container);
-        if (!moved.isEmpty())
-            container->updatePathTo(moved);
+        if (moved.isEmpty()) {
+            ++relocation.missing;
+            continue;
+        }
+        container->updatePathTo(moved);
+        ++relocation.relocated;
     }
     db.commitTransaction();
     if (done)
         EngineBridge::onMainThread(done);
+    return relocation;
 }

@@ -119,11 +119,8 @@ bool FontListOperations::softRemove(Prompt &prompt)
 bool FontListOperations::hardRemove(Prompt &prompt, const std::function<void(const FontContainerList &)> &removeFromLibrary)
 {
     const int type = source()->type();
-    if (type == 112 || SourceItemTypes::isServerType(type)) {
-        // Deleting on a server belongs to the server's own controller.
-        prompt.beep();
-        return false;
-    }
+    if (type == 112 || SourceItemTypes::isServerType(type))
+        return removeFromServer(prompt);
     if (type == SourceItemTypeCollection)
         return softRemove(prompt);
     FontContainerList candidates;
@@ -143,6 +140,43 @@ bool FontListOperations::hardRemove(Prompt &prompt, const std::function<void(con
         removeFromLibrary(candidates);
     else
         FontController::sharedController().removeContainers(candidates);
+    return true;
+}
+
+bool FontListOperations::removeFromServer(Prompt &prompt)
+{
+    const SourceItemPtr from = source();
+    ServerSeam &servers = ServerSeam::current();
+    if (!from || !from->hasWritePermissions() || !servers.canDeleteFontsFromServer(*from)) {
+        prompt.beep();
+        return false;
+    }
+    const SpecialSet *server = from->_serverItem();
+    FontContainerList candidates;
+    for (const FontContainerPtr &container : m_list.selectedContainers())
+        if (container && container->isOnServer() && container->serverItem() == server
+            && !candidates.contains(container))
+            candidates.append(container);
+    if (candidates.isEmpty()) {
+        prompt.beep();
+        return false;
+    }
+    // Always asked: nothing brings the fonts back.
+    const int answer = prompt.alert(
+        localizedString("Proceed?"),
+        filled("Do you really want to remove the selected fonts from the Server \"%@\"?\n\nWarning: The server fonts "
+               "will be permanently removed from all server sets where they are contained and from the server font "
+               "library.",
+               server ? server->title() : QString()),
+        {localizedString("Cancel"), localizedString("Continue")}, Prompt::Style::Critical);
+    if (answer != 1)
+        return false;
+    if (!servers.removeFontsFromServer(candidates, from)) {
+        prompt.beep();
+        return false;
+    }
+    m_list.removeContainersFromRootItem(candidates);
+    m_list.setSelectedRows({});
     return true;
 }
 
@@ -235,19 +269,22 @@ FontListOperations::Toggle FontListOperations::toggleDirection(int rowState, boo
     return Toggle::Activate;
 }
 
-ActivationObjectList FontListOperations::activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects)
+ActivationObjectList FontListOperations::activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects,
+                                                           bool withNotDownloaded)
 {
     ActivationObjectList result;
     for (const std::shared_ptr<LibraryObject> &object : objects) {
         if (!object || !object->canActivateOrDeactivateContainedFonts())
             continue;
         if (auto face = std::dynamic_pointer_cast<Font>(object)) {
-            if (!face->isOnServer())
+            const FontContainerPtr owner = face->container();
+            const bool here = !face->isOnServer() || (owner && owner->isDownloadedFromServer());
+            if (here || withNotDownloaded)
                 result.append(ActivationObject(face));
         } else if (auto container = std::dynamic_pointer_cast<FontContainer>(object)) {
-            // Fonts still on a server are downloaded by their server, never sent here with
-            // the local ones.
-            if (!container->isOnServer() || container->isDownloadedFromServer())
+            // Fonts still on a server go to their server (see fetchNotDownloaded), never to
+            // the engine with the local ones.
+            if (!container->isOnServer() || container->isDownloadedFromServer() || withNotDownloaded)
                 result.append(ActivationObject(container));
         }
     }
@@ -280,12 +317,12 @@ ActivationObjectList FontListOperations::fetchNotDownloaded(const ActivationObje
 bool FontListOperations::activateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
-    ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
-    // Server fonts not on this computer yet (their faces unknown until then) are fetched by
-    // their server and activated once they are here; the engine takes the rest.
+    ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers(), true);
+    // Server fonts not on this computer yet (their faces may be unknown until then) are
+    // fetched by their server and activated once they are here; the engine takes the rest.
     for (const FontContainerPtr &container : m_list.selectedContainers())
         if (container && container->isOnServer() && container->isNotDownloadedFromServer()
-            && container->fonts().isEmpty())
+            && !objects.contains(ActivationObject(container)) && container->canActivateOrDeactivateContainedFonts())
             objects.append(ActivationObject(container));
     const qsizetype before = objects.size();
     objects = fetchNotDownloaded(objects);

@@ -320,7 +320,7 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
             // Fetched instead of previewed; its row grows when the file has arrived.
             if (!m_autodownloadsAsked.contains(owner.get())) {
                 m_autodownloadsAsked.insert(owner.get(), owner);
-                ServerFontAccess::shared().downloadContainers(owner->serverItem(), {owner}, false);
+                ServerFontAccess::shared().autodownloadContainer(owner);
             }
         } else if (m_serverQueue) {
             m_serverQueue->requestRows({row});

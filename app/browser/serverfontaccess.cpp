@@ -28,6 +28,11 @@ bool ServerFontAccess::downloadContainers(const SpecialSet *, const FontContaine
     return false;
 }
 
+bool ServerFontAccess::autodownloadContainer(const FontContainerPtr &)
+{
+    return false;
+}
+
 ServerFontAccess &ServerFontAccess::shared()
 {
     static ServerFontAccess fallback;

@@ -30,6 +30,9 @@ public:
     // Starts downloading the containers (activating them when they have arrived); false when
     // the server cannot download now.
     virtual bool downloadContainers(const SpecialSet *server, const FontContainerList &containers, bool activate);
+    // A font about to be shown is fetched when its server lets the user's fonts come on their
+    // own (rights canAutoDownload); false when nothing was started.
+    virtual bool autodownloadContainer(const FontContainerPtr &container);
 
     // The installed access, else the default one. Set from the main thread before use.
     static ServerFontAccess &shared();

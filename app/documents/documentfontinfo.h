@@ -52,7 +52,11 @@ constexpr qint64 kMaxPdfObjectBytes = qint64(4) << 20;       // the text of one 
 constexpr qint64 kMaxPdfXrefStreamBytes = qint64(8) << 20;   // one cross-reference stream unpacked
 constexpr qint64 kMaxPdfObjectStreamBytes = qint64(1) << 20; // one object stream unpacked
 constexpr qint64 kMaxPdfDecodedBytes = qint64(32) << 20;     // all object streams unpacked
-constexpr int kMaxPdfSeconds = 4; // processor time for the whole reading of one document
+constexpr int kMaxPdfSeconds = 4; // processor time for reading one document, before its objects
+// Processor time each object the cross-references list adds: twice what qpdf spends on one, so
+// that a manual of 1,600 pages (127,000 objects) is read on a busy machine, and a document at
+// the object cap is still given up within half a minute.
+constexpr qint64 kPdfObjectMicroseconds = 50;
 
 } // namespace DocumentFonts
 

@@ -44,6 +44,13 @@ qint64 &timeBudget()
     return nanoseconds;
 }
 
+// Set by tests: the budget is the whole time, whatever the document lists.
+bool &budgetIsFixed()
+{
+    static bool fixed = false;
+    return fixed;
+}
+
 // Why the reading of a document ended before its end.
 enum class Limit {
     None,
@@ -58,7 +65,7 @@ enum class Limit {
     Unmeasured,
 };
 
-QString limitMessage(Limit limit)
+QString limitMessage(Limit limit, qint64 allowedNanoseconds)
 {
     switch (limit) {
     case Limit::None:
@@ -67,7 +74,7 @@ QString limitMessage(Limit limit)
         return tr("The scan was cancelled.");
     case Limit::Time:
         return tr("The PDF document takes more than %1 seconds to examine.")
-            .arg(QString::number(double(timeBudget()) / kNanoseconds, 'g', 3));
+            .arg(QString::number(double(allowedNanoseconds) / kNanoseconds, 'g', 3));
     case Limit::Pages:
         return tr("The PDF document has more than %1 pages.").arg(kMaxPdfPages);
     case Limit::Objects:
@@ -98,9 +105,21 @@ class Budget
 {
 public:
     explicit Budget(const std::atomic<bool> *stop)
-        : m_stop(stop), m_deadline(threadTime() + timeBudget())
+        : m_stop(stop), m_allowed(timeBudget()), m_deadline(threadTime() + m_allowed)
     {
     }
+
+    // Real documents that list many objects take longer: qpdf spends some tens of microseconds
+    // on each, so each listed object adds to the time the reading may take.
+    void allowFor(qint64 objects)
+    {
+        if (budgetIsFixed())
+            return;
+        const qint64 more = std::clamp<qint64>(objects, 0, kMaxPdfObjects) * kPdfObjectMicroseconds * 1000;
+        m_allowed += more;
+        m_deadline += more;
+    }
+    qint64 allowed() const { return m_allowed; }
 
     Limit limit() const { return m_limit; }
     void exceed(Limit limit)
@@ -130,6 +149,7 @@ private:
     }
 
     const std::atomic<bool> *m_stop;
+    qint64 m_allowed;
     qint64 m_deadline;
     Limit m_limit = Limit::None;
 };
@@ -389,6 +409,9 @@ class CrossReferenceCheck
 {
 public:
     explicit CrossReferenceCheck(ScanSource &in) : m_in(in) {}
+
+    // The objects the cross-references list, as far as they were counted.
+    qint64 entries() const { return m_entries; }
 
     Limit run()
     {
@@ -811,14 +834,16 @@ ParseResult examine(ScanSource &in, const std::function<void(QPDF &)> &open)
 {
     ParseResult result;
     auto refused = [&](Limit limit) {
-        return ParseResult{{}, limitMessage(limit)};
+        return ParseResult{{}, limitMessage(limit, in.budget().allowed())};
     };
     Limit limit = Limit::None;
+    CrossReferenceCheck check(in);
     try {
-        limit = CrossReferenceCheck(in).run();
+        limit = check.run();
     } catch (const std::exception &) {
         limit = in.budget().limit();
     }
+    in.budget().allowFor(check.entries());
     if (limit != Limit::None)
         return refused(limit);
 
@@ -863,6 +888,7 @@ void setPdfTimeBudgetForTesting(std::chrono::milliseconds budget)
 {
     timeBudget() = budget.count() > 0 ? qint64(budget.count()) * 1'000'000
                                       : kMaxPdfSeconds * kNanoseconds;
+    budgetIsFixed() = budget.count() > 0;
 }
 
 ParseResult fontsInPdf(QByteArrayView data)

@@ -19,8 +19,9 @@ ParseResult fontsInPdf(QByteArrayView data);
 // early, with a reason.
 ParseResult fontsInPdfFile(int fd, qint64 size, const std::atomic<bool> *stop = nullptr);
 
-// The processor time one document may take, kMaxPdfSeconds unless a test shortens it (zero puts
-// it back). Not thread-safe; set it while no scan runs.
+// The processor time one document may take: kMaxPdfSeconds and a little for each object it
+// lists, unless a test sets the whole of it (zero puts it back). Not thread-safe; set it while no
+// scan runs.
 void setPdfTimeBudgetForTesting(std::chrono::milliseconds budget);
 
 } // namespace DocumentFonts

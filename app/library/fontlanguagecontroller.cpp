@@ -187,6 +187,16 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
 
 bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer()
 {
+    // Mostly every container has been analysed: only the others are copied out.
+    return updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
+        FontController::sharedController().allContainersWhere([](const FontContainer &container) {
+            return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
+        }));
+}
+
+bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
+    const FontContainerList &containers) const
+{
     std::function<void()> handler;
     {
         std::lock_guard guard(handlerLock());
@@ -201,11 +211,8 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAll
         else
             QMetaObject::invokeMethod(app, handler, Qt::BlockingQueuedConnection);
     };
-    // Mostly every container has been analysed: only the others are copied out.
     return updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
-        FontController::sharedController().allContainersWhere([](const FontContainer &container) {
-            return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
-        }),
+        containers,
         [](const QString &text) {
             return DBController::sharedController().executeSqlQueryByAddingTransaction(text);
         },

@@ -14,7 +14,71 @@
 namespace {
 Prompt headlessPrompt;
 std::atomic<Prompt *> installedPrompt{nullptr};
+
+Prompt &installed()
+{
+    Prompt *p = installedPrompt.load();
+    return p ? *p : headlessPrompt;
 }
+
+// What a worker thread gets as the prompt: every question is carried to the main thread, where
+// the installed prompt asks it (and builds its windows), and the worker waits for the answer.
+class MainThreadPrompt final : public Prompt
+{
+public:
+    int alert(const QString &title, const QString &message, const QStringList &buttons, Style style) override
+    {
+        return onMain([&] { return installed().alert(title, message, buttons, style); });
+    }
+    void beep() override
+    {
+        onMain([] {
+            installed().beep();
+            return 0;
+        });
+    }
+    // The import question's window opens from a worker without a nested event loop of the
+    // main thread, so the prompt is asked on the worker itself.
+    ImportAnswer importQuestion(const ImportQuestion &question) override
+    {
+        return installed().importQuestion(question);
+    }
+    QString chooseFolder(const QString &title, const QString &message, const QString &prompt,
+                         const QString &startFolder) override
+    {
+        return onMain([&] { return installed().chooseFolder(title, message, prompt, startFolder); });
+    }
+    void alreadyActiveQuestion(const AlreadyActiveQuestion &question, const std::function<void(int)> &answer) override
+    {
+        onMain([&] {
+            installed().alreadyActiveQuestion(question, answer);
+            return 0;
+        });
+    }
+
+private:
+    template<typename Ask> static auto onMain(Ask ask) -> decltype(ask())
+    {
+        decltype(ask()) answer{};
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            answer = ask();
+        } else {
+            QMetaObject::invokeMethod(app, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
+        }
+        return answer;
+    }
+};
+
+MainThreadPrompt mainThreadPrompt;
+
+bool onWorkerThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() != app->thread();
+}
+
+} // namespace
 
 int Prompt::alert(const QString &title, const QString &message, const QStringList &buttons,
                   Style style)
@@ -62,8 +126,10 @@ void Prompt::beep()
 
 Prompt &Prompt::current()
 {
-    Prompt *p = installedPrompt.load();
-    return p ? *p : headlessPrompt;
+    // No widget is ever built off the main thread, nor any prompt's state touched there.
+    if (onWorkerThread())
+        return mainThreadPrompt;
+    return installed();
 }
 
 void Prompt::setCurrent(Prompt *prompt)

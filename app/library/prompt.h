@@ -45,7 +45,8 @@ public:
         bool forThisImport = false;
         bool always = false;
     };
-    // Headless: the preselected choice, remembered for nothing.
+    // Headless: the preselected choice, remembered for nothing. Asked on the import's own
+    // thread: a prompt with a window opens it on the main thread itself.
     virtual ImportAnswer importQuestion(const ImportQuestion &question);
     // A folder chooser (folders only, one, may create folders); empty when closed without
     // a choice. Headless: empty.
@@ -72,7 +73,8 @@ public:
     static QString cannotStartWorkMessage();
     static void alertCannotStartWork(const QString &title);
 
-    // The prompt in use; never null.
+    // The prompt in use; never null. Asked from a worker thread, it carries each question to
+    // the main thread and waits there for the answer, so any thread may ask.
     static Prompt &current();
     // Installs a prompt (not owned); null restores the headless one.
     static void setCurrent(Prompt *prompt);

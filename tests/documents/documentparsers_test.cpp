@@ -89,7 +89,7 @@ TEST(TextDocumentParsers, FindExactlyTheNamedFonts)
                            "/Iota-Nine findfont 12 scalefont setfont\n";
     QByteArray epsCr = eps;
     epsCr.replace('\n', '\r');
-    const QStringList epsFonts = {"Beta-Two", "Delta-Four", "Epsil-Five", "Eta-Seven",
+    const QStringList epsFonts = {"Alpha-One", "Beta-Two", "Delta-Four", "Epsil-Five", "Eta-Seven",
                                   "Gamma-Three", "Iota-Nine", "Marlow-Roman", "Quenby-Bold",
                                   "Tessel-Italic", "Theta-Eight", "Zeta-Six"};
     const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
@@ -121,6 +121,20 @@ TEST(TextDocumentParsers, FindExactlyTheNamedFonts)
         {"eps comments", fontsInEps, eps, epsFonts},
         {"eps with CR line ends", fontsInEps, epsCr, epsFonts},
         {"eps (atend)", fontsInEps, "%%DocumentFonts: (atend)\n%%+ (atend)\n", {}},
+        // Lists of several names a line, as TeX's dvips writes them; names of comments are
+        // font names however short; an empty list names nothing; procedures that end in
+        // findfont are no names.
+        {"eps lists of names", fontsInEps,
+         "%!PS-Adobe-2.0 EPSF-2.0\n"
+         "%%DocumentFonts:\n"
+         "%%DocumentFonts: CMR10 CMMI10\n"
+         "%%+ CMR7 CMR8 CMSY10\n"
+         "%%DocumentNeededFonts:   \n"
+         "%%EndComments\n"
+         "/MakeTransformedFont{ findfont dup maxlength dict begin } def\n"
+         "/MFEmb{findfont} bind def\n"
+         "/Cmr5 findfont /Quenby-Bold findfont\n",
+         {"CMMI10", "CMR10", "CMR7", "CMR8", "CMSY10", "Quenby-Bold"}},
         {"eps subsets and resource arguments", fontsInEps,
          "%%DocumentNeededFonts: ABCDEF+Minion-Regular\n"
          "%%BeginResource: font GHIJKL+Quenby-Bold 28000 0\n"

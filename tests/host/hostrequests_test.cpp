@@ -148,7 +148,7 @@ TEST_F(HostRequests, FontRequestReplyWithoutAutomaticActivation)
         "<FONT>\r\n  <psname>TypariumTest-Regular</psname>\r\n<TYPE>OT_T1</TYPE>\r\n</FONT>\r\n"));
     const QString expected =
         QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
-                       "<canSearchFontsInStore>0</canSearchFontsInStore>\n"
+                       "<canSearchFontsInStore>1</canSearchFontsInStore>\n"
                        "\t<showWindow>1</showWindow>\n"
                        "\t<font>\n\t\t<type></type>\n\t\t<psName>Missing-Bold</psName>\n"
                        "\t\t<syncID>7</syncID>\n\t\t<styleName>Bold</styleName>\n"
@@ -191,7 +191,7 @@ TEST_F(HostRequests, MarkupInNamesIsEscapedBothWays)
         "<syncID>a&b</syncID>\n</font>\n"));
     const QString expected =
         QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
-                       "<canSearchFontsInStore>0</canSearchFontsInStore>\n"
+                       "<canSearchFontsInStore>1</canSearchFontsInStore>\n"
                        "\t<showWindow>1</showWindow>\n"
                        "\t<font>\n\t\t<type></type>\n\t\t<psName></psName>\n"
                        "\t\t<syncID>a&amp;b</syncID>\n\t\t<styleName></styleName>\n"
@@ -267,7 +267,7 @@ TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
               "<cmd>buyRequestReply</cmd>\n\t<handled>0</handled>\n"
               "<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
     // No store to show: nothing changes.
-    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStore")));
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().hasUserValueForKey(QStringLiteral("showStore")));
 
     EXPECT_EQ(send(QStringLiteral("<cmd>deactivationCheckRequest</cmd>\n")).toStdString(),
               "<cmd>deactivationCheckRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"

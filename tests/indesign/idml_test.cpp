@@ -58,7 +58,8 @@ TEST(Idml, DocumentModelFromThePackage)
     EXPECT_EQ(runs[0].length, 7); // UTF-16 units
 
     // A change applies to exactly its range.
-    ASSERT_TRUE(document->applyFont(0, 1, 3, document->missingFontStyles()[0].familyUID, "Regular"));
+    ASSERT_TRUE(document->applyFontFamily(0, 1, 3, document->missingFontStyles()[0].familyUID));
+    ASSERT_TRUE(document->applyFontStyle(0, 1, 3, "Regular"));
     EXPECT_EQ(document->describeRuns(),
               (std::vector<std::string>{"0 0 1 MinionPro-Bold", "0 1 3 MinionPro-Regular", "0 3 5 MinionPro-Bold",
                                         "0 5 8 ?", "1 0 7 HereSans-Regular"}));

@@ -441,10 +441,31 @@ uint32_t IdmlDocument::documentFamilyFor(const HostFont &font)
     return slot->second;
 }
 
-bool IdmlDocument::applyFont(int story, int32_t start, int32_t end, uint32_t familyUID, const std::string &styleName)
+bool IdmlDocument::applyFontFamily(int story, int32_t start, int32_t end, uint32_t familyUID)
 {
-    if (story < 0 || story >= int(m_stories.size()) || start < 0 || end <= start || familyUID == 0
-        || familyUID > m_families.size())
+    if (familyUID == 0 || familyUID > m_families.size())
+        return false;
+    if (!applyAttribute(story, start, end, [&](TextRun &run) { run.familyUID = familyUID; }))
+        return false;
+    m_commandLog.push_back("family " + std::to_string(story) + " " + std::to_string(start) + " "
+                           + std::to_string(end) + " " + m_families[familyUID - 1].name);
+    return true;
+}
+
+bool IdmlDocument::applyFontStyle(int story, int32_t start, int32_t end, const std::string &styleName)
+{
+    if (styleName.empty())
+        return false;
+    if (!applyAttribute(story, start, end, [&](TextRun &run) { run.styleName = styleName; }))
+        return false;
+    m_commandLog.push_back("style " + std::to_string(story) + " " + std::to_string(start) + " "
+                           + std::to_string(end) + " " + styleName);
+    return true;
+}
+
+template<typename Change> bool IdmlDocument::applyAttribute(int story, int32_t start, int32_t end, Change change)
+{
+    if (story < 0 || story >= int(m_stories.size()) || start < 0 || end <= start)
         return false;
     // Split the runs at start and end, then set the font of those between.
     std::vector<TextRun> &runs = m_stories[std::size_t(story)];
@@ -460,10 +481,8 @@ bool IdmlDocument::applyFont(int story, int32_t start, int32_t end, uint32_t fam
                 continue;
             TextRun part = run;
             part.length = int32_t(cuts[piece + 1] - cuts[piece]);
-            if (piece == 1) {
-                part.familyUID = familyUID;
-                part.styleName = styleName;
-            }
+            if (piece == 1)
+                change(part);
             result.push_back(part);
         }
     }

@@ -130,6 +130,7 @@ VLServerUploader::Outcome VLServerUploader::uploadContainers(const FontContainer
     if (progress)
         progress(0, total);
     const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+    outcome.connection = connection;
     if (!connection) {
         outcome.stopped = true;
         outcome.error = localizedString("The server cannot be reached.");
@@ -169,6 +170,7 @@ VLServerUploader::Outcome VLServerUploader::uploadPaths(const QStringList &paths
     if (progress)
         progress(0, total);
     const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+    outcome.connection = connection;
     if (!connection) {
         outcome.stopped = true;
         outcome.error = localizedString("The server cannot be reached.");
@@ -402,6 +404,12 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
         return result;
     }
     VLServerSourceController &sets = session.sourceController();
+    // The set is filled on the run's own connection.
+    VLSocketController &socket = session.socketController();
+    const std::shared_ptr<VLSocketConnection> connection = outcome.connection;
+    const VLServerSourceController::Sender onRunConnection = [&socket, connection](const VLXMLCreator &request) {
+        return socket.sendRequest(request, connection && connection->isConnected() ? connection : nullptr);
+    };
     if (request.templateSet) {
         // The local set or folder is made again on the server, under the folder chosen.
         const SourceItem *parent = request.newSetParent.get();
@@ -417,10 +425,13 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
         else if (request.set)
             result.setId = request.set->_serverSourceWrapper().sourceId;
         if (result.setId != 0)
-            sets.addContainerIds(result.setId, outcome.localToServer.values());
+            sets.addContainerIds(result.setId, outcome.localToServer.values(), onRunConnection);
     }
-    session.containerLoader().refreshContainers(false);
-    session.reloadSources();
+    // The new fonts appear, the cache takes them and the sets are shown again.
+    VLDownloadRun list;
+    list.selectSourceID = result.setId;
+    if (!session.downloadContainers(list).answered)
+        session.reloadSources();
     result.completed = true;
     return result;
 }

@@ -58,6 +58,7 @@ struct VLReplyBuilder
     // first's frame may still write into it (or into the list items it owns): every single record
     // made stays alive for the parse.
     std::vector<VLMapObjectPtr> made;
+    size_t listItems = 0;
 
     template <class Record> VLMapObject *keep(std::shared_ptr<Record> record)
     {
@@ -207,8 +208,14 @@ struct VLReplyBuilder
                 break;
             case Mode::List:
                 frame.mode = Mode::Ignored;
-                if (++parent->items > VLLimits::kMaxListItems) {
+                if (++parent->items > parser.m_limits.maxListItems) {
+                    parser.m_exceededLimits = true;
                     fail("a list of the reply is too long");
+                    return;
+                }
+                if (++listItems > parser.m_limits.maxItems) {
+                    parser.m_exceededLimits = true;
+                    fail("the reply holds too many records");
                     return;
                 }
                 if (parent->target) {
@@ -347,6 +354,7 @@ bool VLXMLParser::parseXML(const char *bytes, int length, bool log)
 bool VLXMLParser::parseXML(const char *bytes, size_t length, bool log)
 {
     m_lastError.clear();
+    m_exceededLimits = false;
     if (!bytes || length == 0) {
         m_lastError = "the reply is empty";
         return false;
@@ -386,7 +394,8 @@ bool VLXMLParser::parseXML(const char *bytes, size_t length, bool log)
     size_t total = 0;
     auto feed = [&](const char *chunk, size_t size, bool last) {
         total += size;
-        if (total > VLLimits::kMaxMessageBytes) {
+        if (total > m_limits.maxMessageBytes) {
+            m_exceededLimits = true;
             builder.fail("the reply is larger than allowed");
             return false;
         }
