@@ -477,7 +477,11 @@ void SourcesController::reloadSetsFromDatabase(bool applicationSets)
         collect(m_applicationRoot);
     for (const SourceItem *item : std::as_const(old))
         m_expanded.remove(item);
-    if (old.contains(m_selected.get()))
+    // The selected set is selected again in its new item, so that the next click compares
+    // with it (with nothing selected, a click would select the whole library instead).
+    const quint64 selectedSerial = old.contains(m_selected.get()) ? m_selected->serialID() : 0;
+    const bool selectionGoes = old.contains(m_selected.get());
+    if (selectionGoes)
         m_selected.reset();
     if (old.contains(m_savedSelectedSet.get()))
         m_savedSelectedSet.reset();
@@ -490,7 +494,23 @@ void SourcesController::reloadSetsFromDatabase(bool applicationSets)
     expandSavedFolders(m_applicationRoot);
     m_treeIndexed = false;
     m_parents.clear();
+    if (selectionGoes) {
+        std::function<SourceItemPtr(const SourceItemPtr &)> find = [&](const SourceItemPtr &parent) {
+            for (const SourceItemPtr &child : parent->subSets()) {
+                if (selectedSerial != 0 && child->serialID() == selectedSerial)
+                    return child;
+                if (SourceItemPtr below = find(child))
+                    return below;
+            }
+            return SourceItemPtr();
+        };
+        m_selected = find(m_sets);
+        if (!m_selected && applicationSets)
+            m_selected = find(m_applicationRoot);
+    }
     endResetModel();
+    if (selectionGoes && !m_selected)
+        selectFirstSelectableItem();
 }
 
 // --- Expanded state ---
