@@ -66,7 +66,8 @@ void SourcesController::buildTree()
     m_library->addSpecialSet(m_fonts);
     m_root->addSpecialSet(m_library);
 
-    m_collections = special("System Collections", 20);
+    // Collections of the library's own, kept with it (there is no system-wide kind on Linux).
+    m_collections = special("Collections", 20);
     m_lastImported = special("Last Imported", 40);
     m_conflicts = special("Conflicts", 3);
     m_nimbrel = SpecialSet::specialSetWithTitle(NimbrelController::sourceItemTitle(), 70);
@@ -131,8 +132,12 @@ void SourcesController::buildTree()
 
     for (const auto &item : {m_library, m_advanced, m_store})
         m_root->addPossibleItem(item);
-    for (const auto &item : {m_system, m_collections, m_lastImported, m_nimbrel, m_conflicts})
+    for (const auto &item : {m_system, m_collections, m_lastImported, m_conflicts})
         m_library->addPossibleItem(item);
+    // The streaming service's item is offered only where the service is there.
+    NimbrelController &nimbrel = NimbrelController::sharedController();
+    if (nimbrel.isInstalled() || pref("showNimbrel"))
+        m_library->addPossibleItem(m_nimbrel);
     m_store->addPossibleItem(m_storeFavorites);
     for (const auto &item : {m_applicationRoot, m_fontRequests, m_activeFonts})
         m_advanced->addPossibleItem(item);
@@ -157,8 +162,8 @@ void SourcesController::updateInfoArea()
 
 void SourcesController::addStandardApplicationSets()
 {
-    addStandardApplicationSet(QStringLiteral("Quark XPress"), QStringLiteral("XPress"), QString());
-    addStandardApplicationSet(QStringLiteral("Apple Pages"), QStringLiteral("Pages"), QStringLiteral("pages"));
+    addStandardApplicationSet(QStringLiteral("Scribus"), QStringLiteral("Scribus"), QStringLiteral("sla"));
+    addStandardApplicationSet(QStringLiteral("LibreOffice Writer"), QStringLiteral("Writer"), QStringLiteral("odt"));
     addStandardApplicationSet(QStringLiteral("Adobe InDesign"), QStringLiteral("InDesign"), QStringLiteral("indd"));
     addStandardApplicationSet(QStringLiteral("Adobe Illustrator"), QStringLiteral("Illustrator"), QStringLiteral("ai"));
     m_root->_sortRootItem();
