@@ -252,15 +252,12 @@ ActivationObjectList FontListOperations::activationObjects(const QList<std::shar
     for (const std::shared_ptr<LibraryObject> &object : objects) {
         if (!object || !object->canActivateOrDeactivateContainedFonts())
             continue;
-        if (auto face = std::dynamic_pointer_cast<Font>(object)) {
-            if (!face->isOnServer())
-                result.append(ActivationObject(face));
-        } else if (auto container = std::dynamic_pointer_cast<FontContainer>(object)) {
-            // Fonts still on a server are downloaded by their server, never sent here with
-            // the local ones.
-            if (!container->isOnServer() || container->isDownloadedFromServer())
-                result.append(ActivationObject(container));
-        }
+        // Server fonts not downloaded yet stay in: activating fetches them first (see
+        // fetchNotDownloaded), deactivating passes them over.
+        if (auto face = std::dynamic_pointer_cast<Font>(object))
+            result.append(ActivationObject(face));
+        else if (auto container = std::dynamic_pointer_cast<FontContainer>(object))
+            result.append(ActivationObject(container));
     }
     return result;
 }
@@ -308,10 +305,23 @@ bool FontListOperations::activateSelected()
     return started;
 }
 
+ActivationObjectList FontListOperations::withoutNotDownloaded(const ActivationObjectList &objects)
+{
+    ActivationObjectList here;
+    for (const ActivationObject &object : objects) {
+        const FontContainerPtr owner
+            = object.container ? object.container : object.font ? object.font->container() : nullptr;
+        if (!owner || !owner->isOnServer() || !owner->isNotDownloadedFromServer())
+            here.append(object);
+    }
+    return here;
+}
+
 void FontListOperations::deactivateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
-    const ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
+    // Nothing of a font not on this computer yet is active.
+    const ActivationObjectList objects = withoutNotDownloaded(activationObjects(m_list.selectedFontsOrContainers()));
     if (objects.isEmpty())
         return;
     showFontActionStatus(objects, 1);

@@ -38,8 +38,10 @@ public:
     enum class Toggle { Activate, Deactivate };
     // A click on a row's check box: its state decides, Alt turning a mixed row off.
     static Toggle toggleDirection(int rowState, bool altHeld);
-    // The objects the engine may be asked about; server fonts are left to their server.
+    // The objects that can be switched, server fonts not downloaded yet among them.
     static ActivationObjectList activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
+    // The objects without server fonts not downloaded yet.
+    static ActivationObjectList withoutNotDownloaded(const ActivationObjectList &objects);
     // Hands the objects of server fonts not downloaded yet to their servers, which fetch and
     // then activate them; answers the others.
     ActivationObjectList fetchNotDownloaded(const ActivationObjectList &objects);

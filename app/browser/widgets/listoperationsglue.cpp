@@ -386,6 +386,8 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
         // Server fonts not here yet are fetched by their servers first.
         if (action == QLatin1String("activateSelectedFonts"))
             activation = m_fontOps.fetchNotDownloaded(activation);
+        else
+            activation = FontListOperations::withoutNotDownloaded(activation);
         if (activation.isEmpty())
             return;
         if (action == QLatin1String("activateSelectedFonts"))

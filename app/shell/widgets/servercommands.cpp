@@ -1,3 +1,4 @@
+#include "additions/notificationcenter.h"
 #include "shell/widgets/servercommands.h"
 
 #include "additions/localization.h"
@@ -378,7 +379,20 @@ public:
             FontController::sharedController().activateContainers(fetched, true);
         if (m_list)
             m_list->refreshLibraryOutline();
+        // Views that hold the empty containers (the preview) take the downloaded ones.
+        NotificationCenter::defaultCenter().postNotification(downloadedNotification());
         return true;
+    }
+
+    FontContainerPtr downloadedContainer(const FontContainer *container) const override
+    {
+        if (!container || !container->isOnServer())
+            return nullptr;
+        VLServerSession *session = liveSession(container->serverItem());
+        VLServerController *controller = session ? session->controller() : nullptr;
+        const FontContainerPtr now
+            = controller ? controller->containerController().containerWithID(container->containerID()) : nullptr;
+        return now && !now->isNotDownloadedFromServer() ? now : nullptr;
     }
 
 private:
