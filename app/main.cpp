@@ -1,5 +1,6 @@
 // The process entry of Typarium.
 #include "platform/fontconfigwarmup.h"
+#include "platform/threadstart.h"
 #include "shell/errorreports.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/tpxapplication.h"
@@ -18,9 +19,12 @@ int main(int argc, char **argv)
         return Relauncher::runHelper(std::atoll(argv[2]),
                                      QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
 
+    // Before the first thread: the display's GL context alone starts a thread or two a core.
+    Threads::fitMallocArenasToAddressLimit();
     WebPreviewLoader::prepareProcess();
     TPXApplication app(argc, argv);
     app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
+    Threads::keepQtPoolThreadsUnderAddressLimit();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Organize, preview and activate your fonts."));

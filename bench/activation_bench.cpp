@@ -5,8 +5,13 @@
 // at once). Type 1 fonts with their metrics registered from one folder beside spread over
 // many. Then fc-list over everything with faces disabled through the application.
 //
+// The library engine activates a library of the same files in one call, beside fc-cache -f
+// of a folder of them.
+//
 // Options (before Google Benchmark's): --files=N (default 1000), --disabled=N,M (default
 // 1000,10000).
+#include "../tests/library/modeltestutil.h"
+#include "additions/userdefaults.h"
 #include "platform/activationfolder.h"
 #include "platform/fontmanager.h"
 
@@ -87,10 +92,11 @@ void waitUntilListed(const QString &folder, int count, bool subfolders)
 {
     QElapsedTimer timer;
     timer.start();
-    while (listedFilesIn(folder, subfolders) != count) {
+    int listed = 0;
+    while ((listed = listedFilesIn(folder, subfolders)) != count) {
         if (timer.elapsed() > 60000) {
-            std::fprintf(stderr, "fc-list never showed %d files in %s\n", count,
-                         qPrintable(folder));
+            std::fprintf(stderr, "fc-list never showed %d files in %s (it shows %d)\n", count,
+                         qPrintable(folder), listed);
             return;
         }
     }
@@ -213,6 +219,90 @@ BENCHMARK(BM_ByHandCpFcCacheFcList)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// The library engine activating every file of a library in one call and deactivating half
+// of them (its model steps, the activation folder, the database rows), until fc-list shows
+// the change; beside it fontconfig's own rescan of a folder of the same files (fc-cache -f
+// without its sleep), and of the folder with half of them removed.
+struct EngineTiming {
+    double activate = 0, deactivate = 0, fcCacheAll = 0, fcCacheHalf = 0;
+    int notActivated = 0;
+    int active = 0;
+};
+EngineTiming g_engine;
+FontContainerList g_library;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_EngineActivation(benchmark::State &state)
+{
+    FontController &engine = FontController::sharedController();
+    const QString folder = FontManager::sharedManager().persistentFolder();
+    ActivationObjectList all, half;
+    for (const FontContainerPtr &container : std::as_const(g_library)) {
+        all.append(container);
+        if (half.size() < g_library.size() / 2)
+            half.append(container);
+    }
+    const QStringList shim{QStringLiteral("LD_PRELOAD=") + QStringLiteral(TYPARIUM_NOSLEEP_SHIM)};
+    const QString peer = env("XDG_DATA_HOME") + QStringLiteral("/fonts/EnginePeer");
+    QDir().mkpath(peer);
+    std::vector<double> activations, deactivations, fcAll, fcHalf;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        engine.activateContainers(all, true, QVariantMap(), false, true, false, false, false,
+                                  ActivationSetPermanent);
+        const int notActivated = int(engine.lastActivationNotActivated().size());
+        const auto activeCount = [] {
+            return int(std::count_if(g_library.cbegin(), g_library.cend(),
+                                     [](const FontContainerPtr &c) { return c->isActive(); }));
+        };
+        g_engine.active = activeCount();
+        waitUntilListed(folder, g_engine.active, true);
+        const double activate = seconds(timer);
+        timer.restart();
+        engine.deactivateContainers(half, true, false);
+        waitUntilListed(folder, activeCount(), true);
+        const double deactivate = seconds(timer);
+        state.SetIterationTime(activate + deactivate);
+        state.PauseTiming();
+        engine.deactivateContainers(all, true, false);
+        waitUntilListed(folder, 0, true);
+
+        // The peer: the same files in a folder fontconfig rescans.
+        run(QStringLiteral("cp"), QStringList{QStringLiteral("-t"), peer} + g_files);
+        timer.restart();
+        run(QStringLiteral("fc-cache"), {QStringLiteral("-f"), peer}, nullptr, shim);
+        fcAll.push_back(seconds(timer));
+        QStringList removed;
+        for (int i = 0; i < g_files.size() / 2; ++i)
+            removed << peer + QLatin1Char('/') + QFileInfo(g_files.at(i)).fileName();
+        run(QStringLiteral("rm"), QStringList{QStringLiteral("-f")} + removed);
+        timer.restart();
+        run(QStringLiteral("fc-cache"), {QStringLiteral("-f"), peer}, nullptr, shim);
+        fcHalf.push_back(seconds(timer));
+        run(QStringLiteral("rm"), {QStringLiteral("-rf"), peer});
+        QDir().mkpath(peer);
+        run(QStringLiteral("fc-cache"), {peer});
+        state.ResumeTiming();
+        activations.push_back(activate);
+        deactivations.push_back(deactivate);
+        g_engine.notActivated = notActivated;
+        state.counters["activate_s"] = activate;
+        state.counters["deactivate_s"] = deactivate;
+        state.counters["not_activated"] = notActivated;
+    }
+    g_engine.activate = median(activations);
+    g_engine.deactivate = median(deactivations);
+    g_engine.fcCacheAll = median(fcAll);
+    g_engine.fcCacheHalf = median(fcHalf);
+}
+BENCHMARK(BM_EngineActivation)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Type 1 fonts with their metrics: all in one folder, or ten to a folder. Finding the
 // metrics beside each font must not list the whole folder once per font.
@@ -370,6 +460,20 @@ int main(int argc, char **argv)
     // Both ways start from valid caches of every other font folder.
     run(QStringLiteral("fc-cache"), {});
     FontManager::sharedManager();
+    {
+        // A library of the files, activated as the user does: one question's answer for all
+        // (files of the corpus repeat, and so do their PostScript names).
+        createdSharedLibrary();
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        defaults.setBool(true, QStringLiteral("hideActivationWarning"));
+        defaults.setInteger(2, QStringLiteral("hideActivationWarningOption"));
+        DBController &db = DBController::sharedController();
+        db.beginTransaction();
+        for (const QString &file : std::as_const(g_files))
+            if (const FontContainerPtr container = importFile(file))
+                g_library.append(container);
+        db.commitTransaction();
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_byHand[0].activate() > 0 && g_manager.activate > 0) {
@@ -387,6 +491,16 @@ int main(int argc, char **argv)
         std::printf("  font manager: activate %.3f, deactivate %.3f\n", g_manager.activate,
                     g_manager.deactivate);
     }
+    if (g_engine.activate > 0 && g_engine.fcCacheAll > 0)
+        std::printf("\nlibrary engine, %lld containers in one call (medians of 3; %d active, %d "
+                    "not activated):\n  activate %.3f s, fc-cache -f of the same files without its "
+                    "sleep %.3f s: %.2f x (goal <= 1)\n  deactivate half %.3f s, fc-cache -f "
+                    "of the folder less half %.3f s: %.2f x\n",
+                    (long long)g_library.size(), g_engine.active, g_engine.notActivated,
+                    g_engine.activate,
+                    g_engine.fcCacheAll, g_engine.activate / g_engine.fcCacheAll,
+                    g_engine.deactivate, g_engine.fcCacheHalf,
+                    g_engine.deactivate / g_engine.fcCacheHalf);
     if (!g_disabledCounts.isEmpty())
         reportDisabled();
     FontManager::sharedManager().endSession();

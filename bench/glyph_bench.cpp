@@ -29,7 +29,11 @@ std::vector<Face> benchFaces()
     std::vector<Face> faces;
     const std::pair<const char *, const char *> candidates[] = {
         {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"NotoSansCJK", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"}};
+        {"NotoSansCJK", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+        // The most class-kerning pairs of the corpus (4.8 million): what the kerning cap
+        // costs in memory.
+        {"JunicodeExpandedBoldItalic",
+         "/usr/share/fonts/opentype/junicode/JunicodeTwoBeta-ExpandedBoldItalic.otf"}};
     for (const auto &[label, path] : candidates) {
         if (!std::filesystem::exists(path)) {
             std::printf("%s: %s absent, skipped\n", label, path);
@@ -60,11 +64,13 @@ void printPeakMemory(const Face &face)
     if (child == 0) {
         const long before = maxRssKiB();
         const auto info = FontFileFunctions::sharedFunctions().infoWrapperForFont(face.face, true);
-        std::printf("%s: %zu characters, %zu glyph variants, %zu kerning pairs; peak memory "
-                    "%ld KiB (%ld KiB before the analysis)\n",
+        const KerningPairs *pairs = info ? info->kerningPairs() : nullptr;
+        std::printf("%s: %zu characters, %zu glyph variants, %zu kerning pairs%s (%zu KiB "
+                    "kept); peak memory %ld KiB (%ld KiB before the analysis)\n",
                     face.label.c_str(), info ? info->validCharacters().size() : 0,
-                    info ? info->glyphVariants().size() : 0,
-                    info && info->kerningPairs() ? info->kerningPairs()->size() : 0,
+                    info ? info->glyphVariants().size() : 0, pairs ? pairs->size() : 0,
+                    pairs && pairs->isCapped() ? ", capped" : "",
+                    pairs ? pairs->pairs().capacity() * sizeof(KerningPairs::Pair) / 1024 : 0,
                     maxRssKiB(), before);
         std::fflush(stdout);
         _exit(0);

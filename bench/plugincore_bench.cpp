@@ -1,7 +1,9 @@
 // A host's font request for a document of 500 fonts: built, carried over a private session
 // bus to the application's endpoint, answered as the application answers and merged into
-// the document's records; beside the same request's round trip with an empty reply, in the
-// same run. The ratio is what reading and merging the answer adds to the bus itself.
+// the document's records; beside, in the same run, the bare bus call that carries the same
+// request and reply (libdbus alone, the reply's bytes read and nothing done with them), and
+// the same request's round trip with an empty reply. The first ratio is what the plug-in core
+// costs over the bus call it makes; the second what reading and merging adds to the bus.
 #include "tpxevents.h"
 #include "tpxnotifyhandler.h"
 
@@ -16,9 +18,12 @@
 
 #include <dbus/dbus.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,7 +31,7 @@
 namespace {
 
 constexpr int kFonts = 500;
-constexpr int kRounds = 30;
+constexpr int kRounds = 60;
 
 // The text the application's request handler answers with.
 class Answer
@@ -113,24 +118,75 @@ TPX::TPXFontRequestEvent documentRequest()
     return event;
 }
 
-// Median milliseconds of one request, built, sent and read anew each round.
-double medianMs(Answer &answer, const QString &text, bool *merged)
+double elapsedMs(std::chrono::steady_clock::time_point start)
 {
-    answer.set(text);
-    std::vector<double> times;
-    for (int round = 0; round < kRounds + 3; ++round) {
-        TPX::TPXFontRequestEvent event = documentRequest();
-        const auto start = std::chrono::steady_clock::now();
-        event.build();
-        event.send();
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (round >= 3)
-            times.push_back(ms);
-        *merged = event.hasValidReply && event.fontList.back()->font.count == 1;
-    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// One request, built, sent and read anew; whether its answer reached the records.
+double requestMs(Answer &answer, const QString &text, bool *merged)
+{
+    answer.set(text);
+    TPX::TPXFontRequestEvent event = documentRequest();
+    const auto start = std::chrono::steady_clock::now();
+    event.build();
+    event.send();
+    const double ms = elapsedMs(start);
+    *merged = event.hasValidReply && event.fontList.back()->font.count == 1;
+    return ms;
+}
+
+// The bare bus call with the request's text: the method the plug-in core calls, its reply's
+// bytes read as they come (from the reply file where descriptors pass), nothing else.
+double bareCallMs(Answer &answer, const QString &text, const std::string &body, bool inFile, size_t *received)
+{
+    answer.set(text);
+    static std::vector<char> buffer(1 << 20);
+    DBusConnection *bus = TPX::Bus::connection();
+    const auto start = std::chrono::steady_clock::now();
+    DBusMessage *call = dbus_message_new_method_call(TPX::Bus::kService, TPX::Bus::kPath, TPX::Bus::kInterface,
+                                                     inFile ? "HandleEventFd" : "HandleEvent");
+    const char *cls = "VTPX", *id = "****", *value = body.c_str();
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &cls, DBUS_TYPE_STRING, &id, DBUS_TYPE_STRING, &value,
+                             DBUS_TYPE_INVALID);
+    DBusMessage *reply = dbus_connection_send_with_reply_and_block(bus, call, 60000, nullptr);
+    size_t bytes = 0;
+    if (reply && inFile) {
+        int fd = -1;
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_UNIX_FD, &fd, DBUS_TYPE_INVALID)) {
+            for (ssize_t n; (n = ::pread(fd, buffer.data(), buffer.size(), off_t(bytes))) > 0;)
+                bytes += size_t(n);
+            ::close(fd);
+        }
+    } else if (reply) {
+        const char *replyText = nullptr;
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &replyText, DBUS_TYPE_INVALID) && replyText)
+            bytes = std::strlen(replyText);
+    }
+    if (reply)
+        dbus_message_unref(reply);
+    dbus_message_unref(call);
+    const double ms = elapsedMs(start);
+    *received = bytes;
+    return ms;
+}
+
+// The same request's round trip through the plug-in core's transport: sent, answered, its
+// reply taken from the reply file, checked and cleaned; not parsed.
+double coreRoundTripMs(Answer &answer, const QString &text, const std::string &body, size_t *received)
+{
+    answer.set(text);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string reply = TPX::NotifiyHandlerFactory::getNotifyHandler(false)->SendToTpx(body);
+    const double ms = elapsedMs(start);
+    *received = reply.size();
+    return ms;
 }
 
 // Median milliseconds of reading and merging the reply alone, as the transport hands it on.
@@ -202,20 +258,45 @@ int main(int argc, char **argv)
 
     bool mergedFull = false, mergedEmpty = true;
     const QString full = fullReply();
-    medianMs(answer, emptyReply(), &mergedEmpty); // warms the connection
-    const double emptyMs = medianMs(answer, emptyReply(), &mergedEmpty);
-    const double fullMs = medianMs(answer, full, &mergedFull);
     const bool inFile = dbus_connection_can_send_type(TPX::Bus::connection(), DBUS_TYPE_UNIX_FD);
+    TPX::TPXFontRequestEvent request = documentRequest();
+    const std::string body = request.build();
+    size_t bareBytes = 0, coreBytes = 0;
+    // Interleaved, each measure's turn moving on every round, so that whatever else the
+    // machine does weighs on all of them alike.
+    std::vector<double> empty, answered, bare, core;
+    for (int round = 0; round < kRounds + 3; ++round) {
+        double times[4] = {};
+        for (int turn = 0; turn < 4; ++turn) {
+            switch ((turn + round) % 4) {
+            case 0: times[0] = requestMs(answer, emptyReply(), &mergedEmpty); break;
+            case 1: times[1] = requestMs(answer, full, &mergedFull); break;
+            case 2: times[2] = bareCallMs(answer, full, body, inFile, &bareBytes); break;
+            case 3: times[3] = coreRoundTripMs(answer, full, body, &coreBytes); break;
+            }
+        }
+        if (round < 3) // the connection warms up
+            continue;
+        empty.push_back(times[0]);
+        answered.push_back(times[1]);
+        bare.push_back(times[2]);
+        core.push_back(times[3]);
+    }
+    const double emptyMs = median(empty), fullMs = median(answered), bareMs = median(bare), coreMs = median(core);
     std::printf("bench_plugincore: font request of %d fonts, median of %d rounds\n", kFonts, kRounds);
     std::printf("  answered and merged: %.3f ms (reply %lld bytes, merged: %s)\n", fullMs,
                 static_cast<long long>(full.toUtf8().size()), mergedFull ? "yes" : "NO");
     std::printf("    of which cleaning the reply: %.3f ms, reading and merging it: %.3f ms\n",
                 cleaningMs(full), readingMs(full));
+    std::printf("  its round trip through the plug-in core: %.3f ms (%zu reply bytes, cleaned)\n", coreMs, coreBytes);
+    std::printf("  the bare bus call with the same request and reply: %.3f ms (%zu reply bytes read)\n", bareMs,
+                bareBytes);
+    std::printf("  ratio of the core's round trip to the bare bus call: %.2f (goal at most 1.2)\n", coreMs / bareMs);
     std::printf("  empty reply (bus round trip): %.3f ms\n", emptyMs);
     std::printf("  reply message on the bus: %lld bytes full, %lld bytes empty (reply text %s)\n",
                 replyMessageBytes(full, inFile), replyMessageBytes(emptyReply(), inFile),
                 inFile ? "in a sealed memory file" : "in the message");
-    std::printf("  ratio: %.2f (goal at most 3)\n", fullMs / emptyMs);
+    std::printf("  ratio to the empty reply: %.2f (goal at most 3)\n", fullMs / emptyMs);
     std::printf("  per font: %.2f us answered and merged, %.2f us beyond the round trip\n",
                 fullMs * 1000.0 / kFonts, (fullMs - emptyMs) * 1000.0 / kFonts);
 

@@ -2,10 +2,12 @@
 // and turned into the library's containers, against libxml2 reading plus zlib inflating the
 // same bytes alone, in the same run. Prints MB/s of the inflated reply, peak memory and the
 // ratios (targets: at most 3x the peer's time, peak memory at most 4x the inflated reply).
+// Then a hostile list of two million entries, refused under a container list's limits.
 #include "peertime.h"
 #include "privatehome.h"
 
 #include "library/fontcontainer.h"
+#include "server/connection/vlsocketcontroller.h"
 #include "server/shared/vlxmlparser.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,8 @@
 
 #include <libxml/parser.h>
 #include <zlib.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +68,7 @@ std::string deflate1(const std::string &bytes)
 template<class Work>
 long peakKiB(Work work)
 {
+    malloc_trim(0); // what earlier runs freed does not count as resident
     std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
     const long before = procStatusKiB("VmRSS:");
     work();
@@ -139,5 +144,28 @@ int main(int argc, char **argv)
                     oursPeak * 1024.0 / double(xml.size()));
     }
     std::printf("time x: ours / peer (target <= 3); mem x: our peak / inflated reply (target <= 4)\n");
-    return 0;
+
+    // A hostile container list of two million bare entries, read under the limits the client
+    // gives a container list request (refused at the limit) and under the general ones (taken
+    // whole): the peak memory of each and how long the refusal takes.
+    std::string hostile = "<?xml version=\"1.0\"?>\n<response><status><code>1</code></status><data><containers>";
+    for (int c = 1; c <= 2'000'000; ++c)
+        hostile += "<container><containerId>" + std::to_string(c) + "</containerId></container>";
+    hostile += "</containers></data></response>";
+    const std::string packed = deflate1(hostile);
+    const auto read = [&packed](const VLXMLParser::Limits &limits) {
+        VLXMLParser reply;
+        reply.setLimits(limits);
+        return reply.parseXML(packed.data(), packed.size(), false);
+    };
+    const VLXMLParser::Limits listLimits = VLSocketController::replyLimitsForRequest(410);
+    bool refused = false;
+    const double refusal = bestSeconds(3, [&] { refused = !read(listLimits); });
+    const long limitedPeak = peakKiB([&] { read(listLimits); });
+    const long wholePeak = peakKiB([&] { read(VLXMLParser::Limits()); });
+    std::printf("2,000,000 listed containers (%.1f MB): %s in %.0f ms, peak %.1f MB; "
+                "without the list's limits taken whole, peak %.1f MB\n",
+                double(hostile.size()) / 1e6, refused ? "refused" : "TAKEN (wrong)", refusal * 1000.0,
+                limitedPeak / 1024.0, wholePeak / 1024.0);
+    return refused ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "platform/fontconfigwarmup.h"
 
+#include "platform/threadstart.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -36,15 +38,20 @@ void start()
         s.started = true;
         s.running = true;
     }
-    // Detached: a quit during the scan need not wait for it.
-    std::thread([&s] {
+    // Detached: a quit during the scan need not wait for it. Without a thread fontconfig
+    // reads its caches when it is first asked, and nobody waits here.
+    const bool started = Threads::startDetached([&s] {
         FcInit();
         {
             std::lock_guard guard(s.lock);
             s.running = false;
         }
         s.ended.notify_all();
-    }).detach();
+    });
+    if (!started) {
+        std::lock_guard guard(s.lock);
+        s.running = false;
+    }
 }
 
 void wait()

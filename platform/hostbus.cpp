@@ -1,17 +1,26 @@
 #include "platform/hostbus.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QDBusArgument>
+#include <QDBusPendingCallWatcher>
 #include <QLoggingCategory>
+#include <QVariantMap>
+
+#include <dbus/dbus.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/mman.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcHostBus, "typarium.hostbus")
 
 namespace {
+
+// The bus answers at once; a bus that does not answer leaves the caller unknown.
+constexpr int kCredentialsTimeoutMs = 10000;
+
+QString notOfThisUser() { return QStringLiteral("Not a caller of this user"); }
 
 // Writes the whole text, seals the file against writing, growing and shrinking (the reader
 // relies on its size and bytes staying as they are) and rewinds it.
@@ -28,6 +37,19 @@ bool writeSealed(int fd, const QByteArray &text)
     }
     return ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) == 0
            && ::lseek(fd, 0, SEEK_SET) == 0;
+}
+
+// libdbus stops reading a connection while the messages it has read and not yet freed pass a
+// size (63 MiB by default), and reads on once they are freed. A call to an object of the main
+// thread is freed there, and Qt refuses to switch the reading back on from any thread but the
+// bus's own: one large call, even to a method nobody serves, would leave the connection
+// unread for good while it still owns the name. Every call is refused or answered as soon as
+// it is seen, so the size is not needed as a brake. (The largest message stays libdbus's
+// own: a message over it ends the whole connection.)
+void keepReading(const QDBusConnection &bus)
+{
+    if (auto *connection = static_cast<DBusConnection *>(bus.internalPointer()))
+        dbus_connection_set_max_received_size(connection, std::numeric_limits<long>::max());
 }
 
 } // namespace
@@ -57,6 +79,19 @@ HostBus::~HostBus()
     }
 }
 
+void HostBus::setRequestHandler(RequestHandler handler)
+{
+    if (!handler) {
+        m_requestHandler = nullptr;
+        return;
+    }
+    m_requestHandler = [handler = std::move(handler)](const QString &eventClass,
+                                                      const QString &eventId, const QString &text,
+                                                      std::optional<qint64>) {
+        return handler(eventClass, eventId, text);
+    };
+}
+
 bool HostBus::start()
 {
     if (m_serving)
@@ -65,6 +100,7 @@ bool HostBus::start()
         qCWarning(lcHostBus) << "No session bus; hosts cannot reach the application";
         return false;
     }
+    keepReading(m_bus);
     if (!m_bus.registerObject(objectPath(), this,
                               QDBusConnection::ExportAllSlots
                                   | QDBusConnection::ExportAllSignals)) {
@@ -80,95 +116,237 @@ bool HostBus::start()
     return true;
 }
 
-bool HostBus::callerIsAllowed()
+std::optional<HostBus::Refusal> HostBus::refusalOf(const QString &eventClass,
+                                                   const QString &eventId, const QString &text)
 {
-    if (!calledFromDBus())
-        return true;
-    QDBusConnectionInterface *bus = connection().interface();
-    if (!bus)
-        return false;
-    const QDBusReply<uint> uid = bus->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == uint(::getuid()))
-        return true;
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Not a caller of this user"));
-    return false;
+    if (eventClass != QLatin1String("VTPX")
+        || (eventId != QLatin1String("****") && eventId != QLatin1String("miss")))
+        return Refusal{QDBusError::InvalidArgs, QStringLiteral("Unknown event")};
+    if (text.size() > kMaximumRequestBytes)
+        return Refusal{QDBusError::LimitsExceeded, QStringLiteral("Request too large")};
+    return std::nullopt;
 }
 
-bool HostBus::requestIsAllowed(const QString &eventClass, const QString &eventId,
-                               const QString &text)
+bool HostBus::isOfThisUser(const Caller *caller)
 {
-    if (!callerIsAllowed())
-        return false;
-    if (text.size() > kMaximumRequestBytes) {
-        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Request too large"));
-        return false;
+    return caller && caller->uid == uint(::getuid());
+}
+
+void HostBus::withCaller(const QDBusMessage &call, CallerContinuation then)
+{
+    const QString sender = call.service();
+    const auto waiting = m_waiting.find(sender);
+    if (waiting != m_waiting.end()) {
+        if (waiting->size() >= kMaximumWaitingCalls) {
+            m_bus.send(call.createErrorReply(QDBusError::LimitsExceeded,
+                                             QStringLiteral("Too many requests at once")));
+            return;
+        }
+        waiting->append(std::move(then));
+        return;
     }
-    if (eventClass != QLatin1String("VTPX")
-        || (eventId != QLatin1String("****") && eventId != QLatin1String("miss"))) {
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown event"));
-        return false;
+    const auto known = m_callers.constFind(sender);
+    if (known != m_callers.cend()) {
+        const Caller caller = *known;
+        then(&caller);
+        return;
     }
-    return true;
+    if (m_waiting.size() >= kMaximumCallersAsked) {
+        m_bus.send(call.createErrorReply(QDBusError::LimitsExceeded,
+                                         QStringLiteral("Too many callers at once")));
+        return;
+    }
+    m_waiting.insert(sender, {std::move(then)});
+    askCredentials(sender);
+}
+
+void HostBus::askCredentials(const QString &sender)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionCredentials"));
+    ask << sender;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, kCredentialsTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, sender, watcher] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        std::optional<Caller> caller;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const QVariantMap credentials = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+            const QVariant uid = credentials.value(QStringLiteral("UnixUserID"));
+            if (uid.isValid())
+                caller = Caller{uid.toUInt(),
+                                credentials.value(QStringLiteral("ProcessID")).toLongLong()};
+        } else {
+            qCWarning(lcHostBus) << "No credentials of" << sender << reply.errorMessage();
+        }
+        answerWaiting(sender, caller);
+    });
+}
+
+void HostBus::answerWaiting(const QString &sender, std::optional<Caller> caller)
+{
+    if (caller)
+        remember(sender, *caller);
+    // A handler may turn the event loop: calls that come meanwhile join the queue, in order.
+    for (;;) {
+        const auto waiting = m_waiting.find(sender);
+        if (waiting == m_waiting.end() || waiting->isEmpty())
+            break;
+        const CallerContinuation next = waiting->takeFirst();
+        next(caller ? &*caller : nullptr);
+    }
+    m_waiting.remove(sender);
+}
+
+void HostBus::remember(const QString &sender, const Caller &caller)
+{
+    if (!m_callers.contains(sender))
+        m_callerOrder.enqueue(sender);
+    m_callers.insert(sender, caller);
+    while (m_callerOrder.size() > kRememberedCallers)
+        m_callers.remove(m_callerOrder.dequeue());
+}
+
+std::shared_ptr<std::atomic<int>> HostBus::fontRequestsOf(qint64 pid)
+{
+    std::shared_ptr<std::atomic<int>> &open = m_fontRequests[pid];
+    if (!open)
+        open = std::make_shared<std::atomic<int>>(0);
+    const std::shared_ptr<std::atomic<int>> result = open;
+    if (m_fontRequests.size() > kRememberedCallers)
+        m_fontRequests.removeIf([&](const auto &entry) {
+            return entry.value() != result && entry.value()->load() == 0;
+        });
+    return result;
+}
+
+void HostBus::serve(const QDBusMessage &call, const QString &eventClass, const QString &eventId,
+                    const QString &text, bool inFile)
+{
+    withCaller(call, [this, call, eventClass, eventId, text, inFile](const Caller *caller) {
+        if (!isOfThisUser(caller)) {
+            m_bus.send(call.createErrorReply(QDBusError::AccessDenied, notOfThisUser()));
+            return;
+        }
+        if (!inFile) {
+            const QString reply = m_requestHandler
+                                      ? m_requestHandler(eventClass, eventId, text, caller->pid)
+                                      : QString();
+            m_bus.send(call.createReply(reply));
+            return;
+        }
+        QDBusUnixFileDescriptor file;
+        if (const auto refused = answerInFile(eventClass, eventId, text, caller->pid, &file))
+            m_bus.send(call.createErrorReply(refused->type, refused->message));
+        else
+            m_bus.send(call.createReply(QVariant::fromValue(file)));
+    });
 }
 
 QString HostBus::HandleEvent(const QString &eventClass, const QString &eventId,
                              const QString &text)
 {
-    if (!requestIsAllowed(eventClass, eventId, text) || !m_requestHandler)
+    const std::optional<Refusal> refused = refusalOf(eventClass, eventId, text);
+    if (!calledFromDBus())
+        return refused || !m_requestHandler
+                   ? QString()
+                   : m_requestHandler(eventClass, eventId, text, std::nullopt);
+    if (refused) {
+        sendErrorReply(refused->type, refused->message);
         return QString();
-    return m_requestHandler(eventClass, eventId, text);
+    }
+    setDelayedReply(true);
+    serve(message(), eventClass, eventId, text, false);
+    return QString();
+}
+
+std::optional<HostBus::Refusal> HostBus::answerInFile(const QString &eventClass,
+                                                      const QString &eventId, const QString &text,
+                                                      std::optional<qint64> callerPid,
+                                                      QDBusUnixFileDescriptor *file)
+{
+    // Made before the request is handled: a request that cannot be answered is not acted on.
+    const int fd = ::memfd_create("typarium-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) {
+        qCWarning(lcHostBus) << "No memory file for a reply:" << qt_error_string(errno);
+        return Refusal{QDBusError::NoMemory, QStringLiteral("No memory file for the reply")};
+    }
+    QDBusUnixFileDescriptor reply;
+    reply.giveFileDescriptor(fd);
+    const QByteArray text8 =
+        m_requestHandler ? m_requestHandler(eventClass, eventId, text, callerPid).toUtf8()
+                         : QByteArray();
+    if (text8.size() > kMaximumReplyBytes)
+        return Refusal{QDBusError::LimitsExceeded, QStringLiteral("Reply too large")};
+    if (!writeSealed(fd, text8)) {
+        qCWarning(lcHostBus) << "Cannot write a reply:" << qt_error_string(errno);
+        return Refusal{QDBusError::Failed, QStringLiteral("Cannot write the reply")};
+    }
+    *file = reply;
+    return std::nullopt;
 }
 
 QDBusUnixFileDescriptor HostBus::HandleEventFd(const QString &eventClass, const QString &eventId,
                                                const QString &text)
 {
-    if (!requestIsAllowed(eventClass, eventId, text))
-        return QDBusUnixFileDescriptor();
-    // Made before the request is handled: a request that cannot be answered is not acted on.
-    const int fd = ::memfd_create("typarium-reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) {
-        qCWarning(lcHostBus) << "No memory file for a reply:" << qt_error_string(errno);
-        sendErrorReply(QDBusError::NoMemory, QStringLiteral("No memory file for the reply"));
+    const std::optional<Refusal> refused = refusalOf(eventClass, eventId, text);
+    if (!calledFromDBus()) {
+        QDBusUnixFileDescriptor file;
+        if (!refused)
+            answerInFile(eventClass, eventId, text, std::nullopt, &file);
+        return file;
+    }
+    if (refused) {
+        sendErrorReply(refused->type, refused->message);
         return QDBusUnixFileDescriptor();
     }
-    QDBusUnixFileDescriptor reply;
-    reply.giveFileDescriptor(fd);
-    const QByteArray text8 =
-        m_requestHandler ? m_requestHandler(eventClass, eventId, text).toUtf8() : QByteArray();
-    if (text8.size() > kMaximumReplyBytes) {
-        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Reply too large"));
-        return QDBusUnixFileDescriptor();
-    }
-    if (!writeSealed(fd, text8)) {
-        qCWarning(lcHostBus) << "Cannot write a reply:" << qt_error_string(errno);
-        sendErrorReply(QDBusError::Failed, QStringLiteral("Cannot write the reply"));
-        return QDBusUnixFileDescriptor();
-    }
-    return reply;
+    setDelayedReply(true);
+    serve(message(), eventClass, eventId, text, true);
+    return QDBusUnixFileDescriptor();
 }
 
 void HostBus::RequestFonts(const QString &fontName, const QString &familyName)
 {
-    if (!callerIsAllowed())
-        return;
     if (fontName.size() > kMaximumFontNameLength || familyName.size() > kMaximumFontNameLength) {
-        sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Name too long"));
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::LimitsExceeded, QStringLiteral("Name too long"));
         return;
     }
-    qint64 pid = 0;
-    if (calledFromDBus() && connection().interface()) {
-        const QDBusReply<uint> reply = connection().interface()->servicePid(message().service());
-        if (reply.isValid())
-            pid = reply.value();
-    }
-    if (!m_fontRequestHandler)
+    if (!calledFromDBus()) {
+        if (m_fontRequestHandler)
+            m_fontRequestHandler(fontName, familyName, 0, [] {});
         return;
-    std::function<void()> done = [] {};
-    if (calledFromDBus()) {
-        setDelayedReply(true);
-        done = [bus = connection(), call = message()]() mutable { bus.send(call.createReply()); };
     }
-    m_fontRequestHandler(fontName, familyName, pid, std::move(done));
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    withCaller(call, [this, call, fontName, familyName](const Caller *caller) {
+        if (!isOfThisUser(caller)) {
+            m_bus.send(call.createErrorReply(QDBusError::AccessDenied, notOfThisUser()));
+            return;
+        }
+        if (!m_fontRequestHandler) {
+            m_bus.send(call.createReply());
+            return;
+        }
+        // A program that asks faster than its requests are answered is told so at once,
+        // rather than queueing work and answers without end.
+        const std::shared_ptr<std::atomic<int>> open = fontRequestsOf(caller->pid);
+        if (open->fetch_add(1) >= kMaximumFontRequestsPerCaller) {
+            open->fetch_sub(1);
+            m_bus.send(call.createErrorReply(QDBusError::LimitsExceeded,
+                                             QStringLiteral("Too many font requests")));
+            return;
+        }
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        m_fontRequestHandler(fontName, familyName, caller->pid,
+                             [bus = m_bus, call, open, answered]() mutable {
+                                 if (answered->exchange(true))
+                                     return;
+                                 bus.send(call.createReply());
+                                 open->fetch_sub(1);
+                             });
+    });
 }
 
 bool HostBus::sendNotice(quint32 signature, quint32 eventClass, quint32 eventId)

@@ -2,14 +2,24 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // The application's endpoint on the user's session bus (interface in
 // resources/dbus/com.velmora.Typarium.xml): host requests in, notices and signals out.
+//
+// The endpoint never waits for the bus inside a call: the caller's user and process are asked
+// of the bus without waiting, once per caller, and the call is answered when they are known.
 class HostBus : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -20,6 +30,14 @@ public:
     static constexpr qsizetype kMaximumFontNameLength = 1024;
     // The most a bus message carries; a reply handed over as a file is held to it as well.
     static constexpr qsizetype kMaximumReplyBytes = 128 * 1024 * 1024;
+    // Font requests of one process that may wait for their answer at once; more are refused.
+    static constexpr int kMaximumFontRequestsPerCaller = 16;
+    // Calls of one caller that may wait while its credentials are asked; more are refused.
+    static constexpr int kMaximumWaitingCalls = 32;
+    // Callers whose credentials may be asked at once.
+    static constexpr int kMaximumCallersAsked = 64;
+    // Callers whose credentials are remembered (the bus never gives a unique name twice).
+    static constexpr int kRememberedCallers = 256;
 
     static QString serviceName() { return QStringLiteral("com.velmora.Typarium"); }
     static QString objectPath() { return QStringLiteral("/com/velmora/Typarium"); }
@@ -33,6 +51,11 @@ public:
     // Answers the reply text (null: no reply) of a request.
     using RequestHandler = std::function<QString(const QString &eventClass,
                                                  const QString &eventId, const QString &text)>;
+    // As RequestHandler, with the caller's process id as the bus gives it (0 when it gives
+    // none); none for a request made inside this process.
+    using HostRequestHandler =
+        std::function<QString(const QString &eventClass, const QString &eventId,
+                              const QString &text, std::optional<qint64> callerPid)>;
     // A program (process id, 0 when unknown) misses a font. The caller's answer leaves when
     // the handler calls `done` (from any thread, once), so the work may go elsewhere.
     using FontRequestHandler =
@@ -48,7 +71,11 @@ public:
     bool isServing() const { return m_serving; }
     QDBusConnection connection() const { return m_bus; }
 
-    void setRequestHandler(RequestHandler handler) { m_requestHandler = std::move(handler); }
+    void setRequestHandler(RequestHandler handler);
+    void setHostRequestHandler(HostRequestHandler handler)
+    {
+        m_requestHandler = std::move(handler);
+    }
     void setFontRequestHandler(FontRequestHandler handler)
     {
         m_fontRequestHandler = std::move(handler);
@@ -72,13 +99,44 @@ signals:
     void FontActivationStateChanged();
 
 private:
-    // Only callers of this user reach the handlers.
-    bool callerIsAllowed();
-    // Whether a request may reach the request handler; the refusal is sent otherwise.
-    bool requestIsAllowed(const QString &eventClass, const QString &eventId, const QString &text);
+    struct Caller
+    {
+        uint uid = 0;
+        qint64 pid = 0;
+    };
+    using CallerContinuation = std::function<void(const Caller *caller)>;
+
+    struct Refusal
+    {
+        QDBusError::ErrorType type;
+        QString message;
+    };
+    // Why a request may not reach the request handler, whoever asks.
+    static std::optional<Refusal> refusalOf(const QString &eventClass, const QString &eventId,
+                                            const QString &text);
+    static bool isOfThisUser(const Caller *caller);
+
+    // Answers a request that came over the bus, in the message or in a file.
+    void serve(const QDBusMessage &call, const QString &eventClass, const QString &eventId,
+               const QString &text, bool inFile);
+    // The handler's reply in a sealed memory file; the refusal when there is none.
+    std::optional<Refusal> answerInFile(const QString &eventClass, const QString &eventId,
+                                        const QString &text, std::optional<qint64> callerPid,
+                                        QDBusUnixFileDescriptor *file);
+    // Runs `then` with the caller's credentials: at once when they are known, otherwise when
+    // the bus has told them (null when it could not); the calls of one caller keep their order.
+    void withCaller(const QDBusMessage &call, CallerContinuation then);
+    void askCredentials(const QString &sender);
+    void answerWaiting(const QString &sender, std::optional<Caller> caller);
+    void remember(const QString &sender, const Caller &caller);
+    std::shared_ptr<std::atomic<int>> fontRequestsOf(qint64 pid);
 
     QDBusConnection m_bus;
     bool m_serving = false;
-    RequestHandler m_requestHandler;
+    HostRequestHandler m_requestHandler;
     FontRequestHandler m_fontRequestHandler;
+    QHash<QString, Caller> m_callers;
+    QQueue<QString> m_callerOrder;
+    QHash<QString, QList<CallerContinuation>> m_waiting;
+    QHash<qint64, std::shared_ptr<std::atomic<int>>> m_fontRequests;
 };

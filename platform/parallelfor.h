@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/threadstart.h"
+
 #include <QThread>
 #include <QtGlobal>
 
@@ -9,7 +11,8 @@
 #include <vector>
 
 // Runs `work(i)` for every i in [0, count) on up to `threads` threads, this one included.
-// Each index is taken exactly once; the call returns when every one is done.
+// Each index is taken exactly once; the call returns when every one is done. Threads the
+// system refuses only make it slower: the ones that started take their share.
 template <typename Work>
 void forEachOnThreads(qsizetype count, const Work &work, int threads = QThread::idealThreadCount())
 {
@@ -20,8 +23,13 @@ void forEachOnThreads(qsizetype count, const Work &work, int threads = QThread::
             work(i);
     };
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(run);
+    workers.reserve(size_t(std::max(0, threads - 1)));
+    for (int t = 1; t < threads; ++t) {
+        std::thread worker;
+        if (!Threads::start(worker, run))
+            break;
+        workers.push_back(std::move(worker));
+    }
     run();
     for (std::thread &worker : workers)
         worker.join();

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -11,8 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -299,6 +303,49 @@ void showItemsInFileManager(const QStringList &paths, const QDBusConnection &bus
                              QDesktopServices::openUrl(folder);
                          watcher->deleteLater();
                      });
+}
+
+void openWebPage(const QUrl &url, QObject *context, std::function<void(const QString &reason)> failed)
+{
+    const QPointer<QObject> receiver(context);
+    const auto fail = [receiver, failed](const QString &reason) {
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, [failed, reason] { failed(reason); }, Qt::QueuedConnection);
+    };
+    if (!url.isValid()) {
+        fail(QCoreApplication::translate("Workspace", "The address is not valid."));
+        return;
+    }
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        fail(QCoreApplication::translate("Workspace", "No program for opening web pages (xdg-open) is installed."));
+        return;
+    }
+    // No parent: a browser that xdg-open runs in the foreground outlives a quit of ours.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        fail(QCoreApplication::translate("Workspace", "The program for opening web pages could not be started."));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && code == 0)
+            return;
+        // xdg-open's own exit statuses.
+        if (status == QProcess::NormalExit && code == 3)
+            fail(QCoreApplication::translate("Workspace", "No web browser is set up on this computer."));
+        else if (status == QProcess::NormalExit && code == 4)
+            fail(QCoreApplication::translate("Workspace", "The web browser could not open the page."));
+        else
+            fail(QCoreApplication::translate("Workspace", "The program for opening web pages reported an error."));
+    });
+    process->start();
 }
 
 } // namespace Workspace

@@ -3,6 +3,9 @@
 #include <QDBusConnection>
 #include <QList>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 #include <QStringList>
 
 // The desktop around the application: running programs from /proc, programs the user can
@@ -51,5 +54,10 @@ QString activeApplicationPath();
 // when no file manager answers, opens the folder of the first item instead. Returns at once.
 void showItemsInFileManager(const QStringList &paths,
                             const QDBusConnection &bus = QDBusConnection::sessionBus());
+
+// Opens a web address in the desktop's browser (xdg-open) and returns at once. When no
+// program can open it (xdg-open missing, no browser set up, the browser refused),
+// `failed` is called with the reason on the thread of `context`, unless `context` is gone.
+void openWebPage(const QUrl &url, QObject *context, std::function<void(const QString &reason)> failed);
 
 } // namespace Workspace

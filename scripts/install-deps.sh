@@ -4,8 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  cmake g++ ninja-build ccache pkg-config clang
+  # toolchain; the sanitizers' and libFuzzer's runtimes of the fuzz build, which clang only
+  # recommends
+  cmake g++ ninja-build ccache pkg-config clang libclang-rt-dev
   # a faster linker than ld.bfd for the many test programs (used when installed)
   lld
   # tests and benchmarks
@@ -38,6 +39,9 @@ PACKAGES=(
   iso-codes
   # corpus fonts for the larger real-world runs
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 fonts-font-awesome fonts-noto-core
+  # the reader's corpus test: names only in Windows records, large cmap subtables, class
+  # kerning of millions of pairs, Type 1 fonts with AFM kerning
+  fonts-cantarell fonts-unfonts-core fonts-junicode
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Typarium (Release) and starts it with your own library,
-# opening the files and folders given.
+# Installs what is missing, builds Typarium (Release) with the programs beside it and starts it
+# with your own library, opening the files and folders given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +20,11 @@ fi
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTYPARIUM_BUILD_TESTS=OFF
 fi
-cmake --build "$BUILD_DIR" -j "$JOBS" --target typarium
+# The application and the programs beside it: the privileged helper of the Tools menu, the
+# keeper of a locked font folder, the host plug-ins package with its command-line installer,
+# and the updater of a copy in your own folders.
+cmake --build "$BUILD_DIR" -j "$JOBS" --target typarium typarium-privhelper typarium-vaultkeep \
+  plugsmith typarium_pluginpackage typarium-updater
 
 # Paths are made absolute here; the running Typarium may have another working folder.
 files=()

@@ -26,15 +26,16 @@ bool AppleEventsController::startOnBus(const QDBusConnection &bus)
     if (m_bus && m_bus->isServing())
         return true;
     m_bus = std::make_unique<HostBus>(bus);
-    m_bus->setRequestHandler([this](const QString &eventClass, const QString &eventId,
-                                    const QString &text) {
-        return handleAppleEvent(eventClass, eventId, text);
+    m_bus->setHostRequestHandler([this](const QString &eventClass, const QString &eventId,
+                                        const QString &text, std::optional<qint64> callerPid) {
+        return handleAppleEvent(eventClass, eventId, text, callerPid);
     });
     return m_bus->start();
 }
 
 QString AppleEventsController::handleAppleEvent(const QString &eventClass,
-                                                const QString &eventId, const QString &text)
+                                                const QString &eventId, const QString &text,
+                                                std::optional<qint64> callerPid)
 {
     Q_UNUSED(eventClass);
     Q_UNUSED(eventId);
@@ -42,7 +43,7 @@ QString AppleEventsController::handleAppleEvent(const QString &eventClass,
         QStringLiteral("logPlugInCommunication"));
     if (log)
         qInfo().noquote() << QStringLiteral("\nRequest from Plug-In: \n\n%1\n\n").arg(text);
-    const QString reply = FontController::sharedController().handleRequestFromPlugin(text);
+    const QString reply = FontController::sharedController().handleRequestFromPlugin(text, callerPid);
     if (log)
         qInfo().noquote() << QStringLiteral("\nReply from TPX: \n\n%1\n\n").arg(reply);
     return reply;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 class HostBus;
@@ -26,9 +27,12 @@ public:
     bool startOnBus(const QDBusConnection &bus = QDBusConnection::sessionBus());
     HostBus *bus() const { return m_bus.get(); }
 
-    // One request: the reply text, null when there is none.
+    // One request: the reply text, null when there is none. A request over the bus names its
+    // host by the caller's process id as the bus gives it (0: unknown); one made inside the
+    // application (none) by the process id in its text.
     QString handleAppleEvent(const QString &eventClass, const QString &eventId,
-                             const QString &text);
+                             const QString &text,
+                             std::optional<qint64> callerPid = std::nullopt);
     void addTarget(const QString &signature, const QString &eventClass);
     std::set<quint64> targets() const;
 

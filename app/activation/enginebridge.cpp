@@ -23,8 +23,7 @@ void onMainThread(const std::function<void()> &work, bool wait)
                               wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
-// The prompt interface answers on the thread it is asked from; the shell's panels take the
-// question to the main thread and wait there.
+// The prompt carries a question from a worker to the main thread and waits there for it.
 int criticalAlertPanelFromThread(const QString &title, const QString &message,
                                  const QStringList &buttons)
 {

@@ -70,6 +70,12 @@ enum ActivationSetType : int {
 class FontController
 {
 public:
+    // A font an activation request left inactive, and why, in the user's words.
+    struct NotActivated
+    {
+        QString name;
+        QString reason;
+    };
     static FontController &sharedController();
     // Drops the shared one; the next call makes a fresh one (each test case starts anew).
     static void resetShared();
@@ -161,6 +167,9 @@ public:
 
     // --- Registration and activation sets (fontcontroller_activation.cpp) ---
     // Registers files in one scope; the paths of files that failed join failedPaths.
+    QString samePsNameReason(const ActivationObject &object) const;
+    QString refusalReason(const ActivationObject &object) const;
+    void reportNotActivated(const QList<NotActivated> &notActivated);
     void _activateURLs(const QStringList &paths, FontManagerScope scope,
                        QSet<QString> &failedPaths);
     // Finishes an activation after the model steps: registers the semi-activated containers,
@@ -214,8 +223,9 @@ public:
     void _loadLastImportedPaths();
     FontContainerPtr reloadContainer(const FontContainerPtr &container);
 
-    // Starts an import thread; an empty list does nothing.
-    void loadFontsForPaths(const QStringList &paths, const std::shared_ptr<SourceItem> &fontSet,
+    // Starts an import thread; an empty list does nothing. False when nothing was started
+    // (no paths, or no thread: the user was told).
+    bool loadFontsForPaths(const QStringList &paths, const std::shared_ptr<SourceItem> &fontSet,
                            ImportUpdateTarget *updateTarget, const FontFormatFilter *formatFilter,
                            bool createSetForEachFolder = false);
     void stopLoadingThread() { _loadingThreadShouldStop = true; }
@@ -230,8 +240,8 @@ public:
     bool breakBecauseFileInSuitcaseFileVaultAndUserCanceled(QString *destination);
     bool breakBecauseFileInFontAgentDirectoryAndUserCanceled(QString *destination);
 
-    // Removal from the library (the files stay).
-    void removeContainers(const FontContainerList &containers, bool removeSystemFonts = false,
+    // Removal from the library (the files stay). False when nothing was started.
+    bool removeContainers(const FontContainerList &containers, bool removeSystemFonts = false,
                           ImportUpdateTarget *sender = nullptr);
     void _removeContainersThread(const FontContainerList &containers, bool removeSystemFonts,
                                  ImportUpdateTarget *sender);
@@ -258,12 +268,32 @@ public:
     bool hasFontsThatAreActivatedButNotImported() const;
     QStringList pathsOfNonImportedActiveFonts() const;
     void _importFontsThatAreActivatedButNotImported();
-    void checkContainersForInvalidPaths(const std::function<void()> &done = {});
+    // Every library file outside the system folders that is gone from its path gets the path
+    // it was moved to, where one is found. Answers how many were found and how many not.
+    struct Relocation
+    {
+        int relocated = 0;
+        int missing = 0;
+    };
+    Relocation checkContainersForInvalidPaths(const std::function<void()> &done = {});
 
     // Store downloads.
     QString importZipedFontFromStore(const QString &archivePath, QString *error = nullptr);
     // The number of fonts that arrived in the library.
     int importFontsFromStoreStep2(const QString &folder);
+    // Both steps on a worker of the engine, counted by isWorking() so that quitting waits for
+    // it: the archive is unpacked, then imported when `import` holds (`importing` tells the
+    // main thread first). `done` runs on the main thread with the folder (empty when the
+    // archive was refused), the number imported, whether the import ran, and the refusal.
+    struct StoreImportResult
+    {
+        QString folder;
+        int imported = 0;
+        bool importRan = false;
+        QString error;
+    };
+    void importFromStoreInBackground(const QString &archivePath, bool import, std::function<void()> importing,
+                                     std::function<void(const StoreImportResult &)> done);
 
     // Search metadata files.
     QString spotlightRepresentationPathForContainer(const FontContainer &container) const;
@@ -284,6 +314,9 @@ public:
                             const QVariantMap &pluginInfo, bool countWarning, bool doubleWarning,
                             bool busyState, bool fromSystemRequest, bool fromApplicationSet,
                             int activationSetType);
+    // What the last finished activation request left inactive of what it asked for: fonts
+    // whose PostScript name an active font has, files other programs cannot use.
+    QList<NotActivated> lastActivationNotActivated() const;
     bool activateContainers(const ActivationObjectList &objects);
     bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone);
     bool activateContainers(const ActivationObjectList &objects, bool waitUntilDone,
@@ -314,8 +347,11 @@ public:
                                           bool *handleNextWarningsSameWay);
     // --- Host requests and application launches (fontcontroller_hostrequests.cpp,
     // fontcontroller_applaunch.cpp) ---
-    // The reply text of a host request; null when the request has none.
-    QString handleRequestFromPlugin(const QString &request);
+    // The reply text of a host request; null when the request has none. The host's process
+    // is the caller's as the bus gives it (0: unknown) when there is one, otherwise the
+    // request's own.
+    QString handleRequestFromPlugin(const QString &request,
+                                    std::optional<qint64> callerPid = std::nullopt);
     // The main window brings itself forward and selects the faces a show request names;
     // true when it did. Until the main window installs it, show requests are not handled.
     static void setShowFontsHandler(std::function<bool(const FontList &)> handler);
@@ -366,7 +402,9 @@ private:
         const QVariantMap &node, const std::shared_ptr<SourceItem> &parent, ImportRun &run);
     void finishImportRun(ImportRun &run);
     bool askCopyOrProceed(const QString &message, QString *destination);
-    void startWorker(std::function<void()> work);
+    // Runs `work` on a worker of its own; false when the system gave no thread for it, which
+    // the user is told under `failureTitle` (not at all when it is empty: the caller says it).
+    bool startWorker(std::function<void()> work, const QString &failureTitle);
     // `read` is the file already parsed, or null to parse it here.
     FontContainerPtr addFileInPlaceAsActive(const QString &path, PureContainer *read = nullptr);
 
@@ -431,6 +469,10 @@ public:
     std::recursive_mutex _activationLock;
     // State of the import and reconciliation; created here, owned by those operations.
     std::mutex _activationAlertLock;
+    mutable std::mutex _notActivatedLock;
+    QList<NotActivated> _lastNotActivated;
+    // Why fontconfig refused files of the running request, by path (activation worker only).
+    QHash<QString, QString> _registrationFailures;
     std::mutex _importAlertLock;
     std::atomic<bool> _loadingThreadShouldStop{false};
     bool _setActivationFlagState = true;

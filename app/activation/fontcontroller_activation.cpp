@@ -79,9 +79,10 @@ void FontController::_activateURLs(const QStringList &paths, FontManagerScope sc
     if (FontManager::sharedManager().registerFontsForFiles(paths, scope, &errors))
         return;
     for (const FontManagerError &error : std::as_const(errors)) {
-        if (!error.path.isEmpty())
+        if (!error.path.isEmpty()) {
             failedPaths.insert(error.path);
-        else
+            _registrationFailures.insert(error.path, error.reason);
+        } else
             qWarning().noquote() << "error:" << error.reason;
     }
 }

@@ -10,6 +10,7 @@
 #include "additions/workspaceadditions.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
 #include "sets/specialset.h"
 #include "additions/userdefaults.h"
 
@@ -88,6 +89,9 @@ struct HostRequest
     QString targetApp;
     QString targetClass;
     std::optional<bool> mustMatchFontType;
+    // A font request that only asks for the fonts' states (a dialog refreshing its list after
+    // a change notice): it activates nothing, whatever the user's choice for documents.
+    bool activates = true;
     QList<EventFont> requestedFonts;
     QList<DesignatedObject> designatedObjects;
 
@@ -172,6 +176,8 @@ HostRequest readRequest(const QString &text)
             request.targetClass = value;
         } else if (tag == QLatin1String("MUSTMATCHFONTTYPE")) {
             request.mustMatchFontType = value.trimmed().toLongLong() >= 1;
+        } else if (tag == QLatin1String("ACTIVATE") && !block) {
+            request.activates = value.trimmed() != QLatin1String("0");
         } else if (tag == QLatin1String("FONT")) {
             block = EventFont::emptyEventFont();
             blockContainer.reset();
@@ -223,6 +229,21 @@ FontPtr pickFor(const EventFont &font, bool typeMatchingRequired)
     return nullptr;
 }
 
+// Activates what a host asked for, recording it among the plug-in requests of the host's
+// application; with nothing to activate the host is unblocked after half a second.
+void startRequestedActivation(const HostRequest &request, const ActivationObjectList &activationList)
+{
+    const QVariantMap pluginInfo = request.pluginInfo();
+    if (activationList.isEmpty()) {
+        QTimer::singleShot(500, qApp, [pluginInfo] { FontController::_stopBlockingPlugin(pluginInfo); });
+        return;
+    }
+    const QString path = pathOfRunningApplicationWithPid(request.targetPid, request.targetApp);
+    if (!path.isEmpty())
+        HostActivation::addFontRequestForPath(path, activationList, true);
+    FontController::sharedController().activateContainers(activationList, pluginInfo);
+}
+
 QString fontRequestReply(HostRequest &request)
 {
     FontController &engine = FontController::sharedController();
@@ -232,8 +253,10 @@ QString fontRequestReply(HostRequest &request)
                          return a.caseInsensitiveCompare(b) < 0;
                      });
     QString reply = QStringLiteral("<cmd>fontRequestReply</cmd>\n") + protocolVersionLine();
-    // No font server hides the store: the preference alone decides.
-    const bool showFontStore = defaults.boolForKey(QStringLiteral("showStore"));
+    // The same test the buy request passes: no connected server hides the store, and the user
+    // did not turn it off.
+    const bool showFontStore = ServerListener::sharedController()._showFontStore()
+                               && defaults.boolForKey(QStringLiteral("showStore"));
     reply += QStringLiteral("<canSearchFontsInStore>%1</canSearchFontsInStore>\n")
                  .arg(showFontStore ? 1 : 0);
 
@@ -250,18 +273,10 @@ QString fontRequestReply(HostRequest &request)
                 continue;
             activationList.append(ActivationObject(pick));
         }
-        const QVariantMap pluginInfo = request.pluginInfo();
-        if (!activationList.isEmpty()) {
-            const QString path =
-                pathOfRunningApplicationWithPid(request.targetPid, request.targetApp);
-            if (!path.isEmpty())
-                HostActivation::addFontRequestForPath(path, activationList, true);
-            engine.activateContainers(activationList, pluginInfo);
-        } else {
-            QTimer::singleShot(500, qApp, [pluginInfo] {
-                FontController::_stopBlockingPlugin(pluginInfo);
-            });
-        }
+        // A state refresh must not undo what the user just deactivated: only opening a
+        // document activates.
+        if (request.activates)
+            startRequestedActivation(request, activationList);
         reply += QStringLiteral("\t<showWindow>%1</showWindow>\n").arg(someFontHasNoPick ? 1 : 0);
     } else {
         reply += QStringLiteral("\t<showWindow>1</showWindow>\n");
@@ -316,6 +331,17 @@ QString activationRequestReply(const HostRequest &request)
         if (!container || container->isNotDownloadedFromServer())
             continue;
         activationList.append(object);
+    }
+    // A font named only by its PostScript name (the dialog's "Activate All" for a font whose
+    // container it was never told) is found as the font request finds it.
+    for (const EventFont &font : request.requestedFonts) {
+        const FontPtr pick = pickFor(font, request.typeMatchingRequired());
+        if (!pick || pick->isActive() || activationList.contains(ActivationObject(pick)))
+            continue;
+        const FontContainerPtr container = pick->container();
+        if (!container || container->isNotDownloadedFromServer())
+            continue;
+        activationList.append(ActivationObject(pick));
     }
     QString reply = QStringLiteral("<cmd>activationRequestReply</cmd>\n");
     if (!activationList.isEmpty()) {
@@ -438,9 +464,14 @@ QString FontController::_containerIdForFont(const Font &font)
     return QString::number(id);
 }
 
-QString FontController::handleRequestFromPlugin(const QString &text)
+QString FontController::handleRequestFromPlugin(const QString &text,
+                                                std::optional<qint64> callerPid)
 {
     HostRequest request = readRequest(text);
+    // Any program may write any process id into its text: the font requests it records are
+    // filed under the program that really asked.
+    if (callerPid)
+        request.targetPid = *callerPid > 0 ? QString::number(*callerPid) : QString();
     if (request.targetApp.size() == 4 && request.targetClass.size() == 4)
         AppleEventsController::sharedController().addTarget(request.targetApp,
                                                             request.targetClass);

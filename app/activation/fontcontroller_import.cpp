@@ -15,8 +15,10 @@
 #include "library/fontcontainer.h"
 #include "library/filebookmark.h"
 #include "library/fontimportreportinfo.h"
+#include "library/fontlanguagecontroller.h"
 #include "library/managedfontfolder.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
@@ -197,6 +199,9 @@ struct FontController::ImportRun
     FontContainerList imported;
     int sinceCommit = 0;
     quint64 faceCount = 0;
+    // The library's count of failed writes when the run began, and whether it stayed so.
+    quint64 failuresAtStart = DBController::sharedController().writeFailureCount();
+    bool rowsWritten = true;
 };
 
 ImportUpdateTarget *FontController::mainWindowController() const
@@ -217,13 +222,18 @@ std::shared_ptr<SpecialSet> FontController::sourceListRoot() const
     return _sourceListRoot;
 }
 
-void FontController::startWorker(std::function<void()> work)
+bool FontController::startWorker(std::function<void()> work, const QString &failureTitle)
 {
     ++_runningWorkers;
-    std::thread([this, work = std::move(work)] {
-        work();
-        --_runningWorkers;
-    }).detach();
+    if (Threads::startDetached([this, work = std::move(work)] {
+            work();
+            --_runningWorkers;
+        }))
+        return true;
+    --_runningWorkers;
+    if (!failureTitle.isEmpty())
+        Prompt::alertCannotStartWork(failureTitle);
+    return false;
 }
 
 // --- One file ---
@@ -303,6 +313,10 @@ FontContainerPtr FontController::containerForFontAtPath(const QString &path,
         importReportInfo->addToImportedRegularly(*container);
         if (!notes.oversizedTables.empty())
             importReportInfo->addDamaged(path, oversizedTablesText(notes.oversizedTables));
+        if (pure->isBroken() && pure->format() != kFormatPostScriptMac)
+            importReportInfo->addDamaged(
+                path, localizedString("The file ends before the tables it lists: it was cut "
+                                      "short, and the font is broken."));
     }
     return container;
 }
@@ -351,13 +365,13 @@ FontContainerPtr FontController::reloadContainer(const FontContainerPtr &contain
 
 // --- Starting ---
 
-void FontController::loadFontsForPaths(const QStringList &paths, const SourceItemPtr &fontSet,
+bool FontController::loadFontsForPaths(const QStringList &paths, const SourceItemPtr &fontSet,
                                        ImportUpdateTarget *updateTarget,
                                        const FontFormatFilter *formatFilter,
                                        bool createSetForEachFolder)
 {
     if (paths.isEmpty())
-        return;
+        return false;
     ImportArguments args;
     args.folders = paths;
     args.updateTarget = updateTarget ? updateTarget : mainWindowController();
@@ -367,12 +381,14 @@ void FontController::loadFontsForPaths(const QStringList &paths, const SourceIte
     _loadingThreadShouldStop = false;
     const int type = fontSet ? fontSet->type() : 0;
     const bool structured = createSetForEachFolder && (type == 8 || type == 13);
-    startWorker([this, args, structured] {
-        if (structured)
-            _importSubFolderStructuredFonts(args);
-        else
-            _importFontsInThreadWithArgs(args);
-    });
+    return startWorker(
+        [this, args, structured] {
+            if (structured)
+                _importSubFolderStructuredFonts(args);
+            else
+                _importFontsInThreadWithArgs(args);
+        },
+        localizedString("The fonts could not be imported."));
 }
 
 FontContainerPtr FontController::importOneFileIntoBatch(const QString &path, ImportRun &run)
@@ -464,10 +480,11 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
     if (run.activation)
         run.activation->registerPrepared(*this);
 
+    // Told once the rows are committed, and only when every one of them was written: fonts
+    // whose rows a full disk refused live until the quit, and the disk-full alert says so.
+    const bool announce = run.faceCount != 0 && !run.target->isSetupAssistantPage();
+    const QString finished = importedText(run.faceCount, startedAt);
     if (run.faceCount != 0) {
-        if (!run.target->isSetupAssistantPage())
-            EngineBridge::postDesktopNotice(localizedString("Import Finished"),
-                                            importedText(run.faceCount, startedAt));
         SourceItemPtr selected = newSet ? SourceItemPtr(newSet) : target;
         if (targetType == 20) {
             const auto collection = FontSet::collectionWithTitle(
@@ -505,6 +522,8 @@ void FontController::_importFontsInThreadWithArgs(const ImportArguments &args)
         EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
     }
     finishImportRun(run);
+    if (announce && run.rowsWritten)
+        EngineBridge::postDesktopNotice(localizedString("Import Finished"), finished);
 }
 
 void FontController::writePendingMetadata(ImportRun &run)
@@ -519,8 +538,20 @@ void FontController::finishImportRun(ImportRun &run)
 {
     writePendingMetadata(run);
     EngineBridge::onMainThread([] { EngineBridge::numberOfFontsChanged(); });
-    DBController::sharedController().commitTransaction();
+    DBController &db = DBController::sharedController();
+    db.commitTransaction();
+    run.rowsWritten = db.writeFailureCount() == run.failuresAtStart;
     setCrashedWhileLoadingFonts(false);
+    // The languages of the new faces, after the import and beside it, as the start does for
+    // faces that lack them: the import itself reads each file once. A quit before it ends
+    // leaves their rows to the next start.
+    if (!run.imported.isEmpty()) {
+        const FontContainerList imported = run.imported;
+        startWorker([imported] {
+            FontLanguageController::sharedController()
+                .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
+        }, localizedString("The languages of the imported fonts could not be read."));
+    }
 }
 
 // --- One set per folder ---
@@ -586,9 +617,9 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     if (run.activation)
         run.activation->registerPrepared(*this);
 
+    const bool announce = !_loadingThreadShouldStop;
+    const QString finished = importedText(run.faceCount, startedAt);
     if (!_loadingThreadShouldStop) {
-        const QString text = importedText(run.faceCount, startedAt);
-        EngineBridge::postDesktopNotice(localizedString("Import Finished"), text);
         if (run.faceCount == 0) {
             if (run.info->skipped() != 0)
                 EngineBridge::informationalAlertPanelFromThread(
@@ -612,6 +643,8 @@ void FontController::_importSubFolderStructuredFonts(const ImportArguments &args
     EngineBridge::onMainThread([mainWindow] { mainWindow->refreshFontList(); });
     EngineBridge::onMainThread([mainWindow] { mainWindow->importCancel(); }, false);
     finishImportRun(run);
+    if (announce && run.rowsWritten)
+        EngineBridge::postDesktopNotice(localizedString("Import Finished"), finished);
 }
 
 SourceItemPtr FontController::_importFinderStructureForFiles(const QVariantMap &node,

@@ -38,11 +38,11 @@ QList<SourceItemPtr> itemsHoldingContainers(const std::shared_ptr<SpecialSet> &r
 
 } // namespace
 
-void FontController::removeContainers(const FontContainerList &containers, bool removeSystemFonts,
+bool FontController::removeContainers(const FontContainerList &containers, bool removeSystemFonts,
                                       ImportUpdateTarget *sender)
 {
     if (containers.isEmpty())
-        return;
+        return false;
     quint64 total = 0;
     for (const FontContainerPtr &container : containers)
         total += container->count();
@@ -54,10 +54,15 @@ void FontController::removeContainers(const FontContainerList &containers, bool 
     bool shown = false;
     EngineBridge::onMainThread([&] { shown = mainWindow->startSomeActionAsSheetWithMessage(message); });
     if (!shown)
-        return;
-    startWorker([this, containers, removeSystemFonts, sender] {
-        _removeContainersThread(containers, removeSystemFonts, sender);
-    });
+        return false;
+    if (startWorker(
+            [this, containers, removeSystemFonts, sender] {
+                _removeContainersThread(containers, removeSystemFonts, sender);
+            },
+            localizedString("The fonts could not be removed.")))
+        return true;
+    EngineBridge::onMainThread([mainWindow] { mainWindow->stopSomeSheetAction(); });
+    return false;
 }
 
 void FontController::_removeContainersThread(const FontContainerList &containers,

@@ -13,14 +13,18 @@
 #include "activation/busystate.h"
 #include "additions/desktopnotificationcontroller.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -136,15 +140,13 @@ ActivationObjectList filteredObjects(const ActivationObjectList &objects, bool a
 } // namespace
 
 // One thread of the highest priority runs every activation, deactivation and move between
-// activation sets, in the order they were asked for: two of them never interleave.
+// activation sets, in the order they were asked for: two of them never interleave. While the
+// system gives no thread for it (asked again at every job), the caller runs the job itself,
+// one job at a time all the same: the jobs run on any thread, the main one included.
 class FontController::ActivationQueue
 {
 public:
-    ActivationQueue()
-    {
-        m_thread = QThread::create([this] { run(); });
-        m_thread->start(QThread::HighestPriority);
-    }
+    ActivationQueue() : m_thread(QThread::create([this] { run(); })) {}
     ~ActivationQueue()
     {
         {
@@ -157,15 +159,33 @@ public:
     }
     void post(std::function<void()> job)
     {
-        {
-            std::lock_guard guard(m_lock);
-            m_jobs.push_back(std::move(job));
+        if (threadStarted()) {
+            {
+                std::lock_guard guard(m_lock);
+                m_jobs.push_back(std::move(job));
+            }
+            m_wake.notify_one();
+            return;
         }
-        m_wake.notify_one();
+        std::lock_guard guard(m_inlineLock);
+        const std::thread::id before = m_inlineRunner.exchange(std::this_thread::get_id());
+        job();
+        m_inlineRunner = before;
     }
-    bool isCurrentThread() const { return QThread::currentThread() == m_thread; }
+    bool isCurrentThread() const
+    {
+        return QThread::currentThread() == m_thread || m_inlineRunner.load() == std::this_thread::get_id();
+    }
 
 private:
+    bool threadStarted()
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_started)
+            m_started = Threads::start(*m_thread, QThread::HighestPriority);
+        return m_started;
+    }
+
     void run()
     {
         for (;;) {
@@ -182,11 +202,15 @@ private:
         }
     }
 
-    QThread *m_thread = nullptr;
+    QThread *const m_thread;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     bool m_stop = false;
+    bool m_started = false;
+    // A job run by its caller may ask for more, which runs at once as on the thread.
+    std::recursive_mutex m_inlineLock;
+    std::atomic<std::thread::id> m_inlineRunner{};
 };
 
 FontController::~FontController()
@@ -443,6 +467,7 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
     FontPtrSet changedFonts;
     FontDescriptorList toEnable, toDisable;
     ActivationObjectList activated;
+    QList<NotActivated> notActivated;
     qint64 total = 0;
     // Held from the model steps through the database write; the duplicate-name question is
     // answered on the main thread, which never takes this lock.
@@ -460,8 +485,10 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
         const bool duplicate = object.container ? containerContainsActivePsName(*object.container)
                                                 : containerContainsActivePsName(*object.font);
         if (duplicate) {
-            if (!request.doubleWarning || !_activateContainerAfterQueryUser(object, &sameWay))
+            if (!request.doubleWarning || !_activateContainerAfterQueryUser(object, &sameWay)) {
+                notActivated.append({fullNameOf(object), samePsNameReason(object)});
                 continue;
+            }
         }
         const bool changed =
             object.container
@@ -472,13 +499,29 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
         if (changed) {
             activated.append(object);
             total += countOf(object);
+        } else if (stateOf(object) == ContainerActivityStateInactive) {
+            notActivated.append({fullNameOf(object), refusalReason(object)});
         }
     }
 
     if (!activated.isEmpty()) {
+        _registrationFailures.clear();
         _activateSemiactivatedContainers(semiActivated, changedFonts, toEnable, toDisable,
                                          request.fromPlugin, request.fromSystemRequest,
                                          request.fromApplicationSet, request.activationSetType);
+        // Files fontconfig refused stay inactive: they are not counted as activated.
+        for (qsizetype i = activated.size() - 1; i >= 0 && !_registrationFailures.isEmpty(); --i) {
+            const FontContainerPtr container = containerOf(activated.at(i));
+            const auto failure =
+                container ? _registrationFailures.constFind(container->path())
+                          : _registrationFailures.constEnd();
+            if (failure == _registrationFailures.constEnd())
+                continue;
+            notActivated.append({fullNameOf(activated.at(i)), *failure});
+            total -= countOf(activated.at(i));
+            activated.removeAt(i);
+        }
+        _registrationFailures.clear();
         activationGuard.unlock();
         DesktopNotificationController &notices = DesktopNotificationController::sharedController();
         if (total == 1)
@@ -486,7 +529,7 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
                 localizedString("Font Activated"),
                 localizedString("Activated %@").replace(QLatin1String("%@"),
                                                         fullNameOf(activated.first())));
-        else
+        else if (total > 1)
             notices.postNotificationWithTitle(localizedString("Fonts Activated"),
                                               withNumber(localizedString("Activated %d Fonts"),
                                                          total));
@@ -500,10 +543,65 @@ void FontController::_activateContainersThread(const ActivationRequest &request)
         activationGuard.unlock();
         _stopBlockingPlugin(request.pluginInfo);
     }
+    reportNotActivated(notActivated);
     if (request.switchedBusyStateOn)
         onMainThreadAndWait([] { ActivationBusyState::report(false); });
     workerEnded();
     request.finishLock->unlock();
+}
+
+QString FontController::samePsNameReason(const ActivationObject &object) const
+{
+    const FontContainerPtr own = containerOf(object);
+    QStringList others;
+    for (const QString &psName : psNamesOf(object)) {
+        for (const FontPtr &font : fontsWithPsName(psName)) {
+            const FontContainerPtr container = font->container();
+            if (container && container != own && isActiveWorkingFace(*font)
+                && !others.contains(container->path()))
+                others.append(container->path());
+        }
+    }
+    return localizedString("A font with the same PostScript name is active (%@).")
+        .replace(QLatin1String("%@"), others.join(QStringLiteral(", ")));
+}
+
+QString FontController::refusalReason(const ActivationObject &object) const
+{
+    const FontContainerPtr container = containerOf(object);
+    if (!container)
+        return localizedString("The font cannot be activated.");
+    if (!QFileInfo::exists(container->path()))
+        return localizedString("The font file is missing.");
+    if (container->formatType() == kFormatPostScriptWin)
+        return localizedString("Windows PostScript fonts are not activated by Typarium.");
+    if (container->isWebFont())
+        return localizedString("Web fonts cannot be activated for other programs.");
+    return localizedString("The font cannot be activated.");
+}
+
+void FontController::reportNotActivated(const QList<NotActivated> &notActivated)
+{
+    {
+        std::lock_guard guard(_notActivatedLock);
+        _lastNotActivated = notActivated;
+    }
+    if (notActivated.isEmpty())
+        return;
+    QStringList lines;
+    for (const NotActivated &font : notActivated)
+        lines << QStringLiteral("%1: %2").arg(font.name, font.reason);
+    DesktopNotificationController::sharedController().postNotificationWithTitle(
+        notActivated.size() == 1 ? localizedString("A Font Was Not Activated")
+                                 : withNumber(localizedString("%d Fonts Were Not Activated"),
+                                              notActivated.size()),
+        lines.join(QLatin1Char('\n')));
+}
+
+QList<FontController::NotActivated> FontController::lastActivationNotActivated() const
+{
+    std::lock_guard guard(_notActivatedLock);
+    return _lastNotActivated;
 }
 
 bool FontController::_activateContainerAfterQueryUser(const ActivationObject &object,

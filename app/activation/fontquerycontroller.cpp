@@ -236,7 +236,7 @@ void FontQueryController::handleFontRequest(const QString &fontName, const QStri
             done();
         return;
     }
-    m_requestThread.start([this, fontName, familyName, pid, done = std::move(done)] {
+    const bool started = m_requestThread.start([this, fontName, familyName, pid, done] {
         // Reading /proc and the desktop entries is slow: here, once per request.
         const QString path = Workspace::programPathOfProcess(pid);
         QString appName = QFileInfo(path).fileName();
@@ -258,6 +258,12 @@ void FontQueryController::handleFontRequest(const QString &fontName, const QStri
         if (done)
             done();
     });
+    // Unanswered, as when nothing was found: the program that asked is not kept waiting.
+    if (!started) {
+        qWarning().noquote() << "font request of process" << pid << "not handled: no thread";
+        if (done)
+            done();
+    }
 }
 
 bool FontQueryController::waitForRequests(int milliseconds)

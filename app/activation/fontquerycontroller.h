@@ -1,11 +1,11 @@
 #pragma once
 
 #include "additions/easylock.h"
+#include "platform/threadstart.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QVariantMap>
 
 #include <functional>
@@ -80,5 +80,5 @@ private:
     QStringList _ignoreOnce;
     static constexpr int kMaximumWaitingRequests = 8;
     // The request threads, off the main thread.
-    QThreadPool m_requestThread;
+    Threads::WorkerPool m_requestThread;
 };

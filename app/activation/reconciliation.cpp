@@ -11,6 +11,7 @@
 #include "platform/fontmanager.h"
 #include "platform/parallelfor.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "sets/smartgroupcontroller.h"
 #include "additions/userdefaults.h"
 
@@ -54,6 +55,9 @@ std::unique_ptr<PureContainer> readFile(const QString &path)
     return PureFontController::sharedController().pureContainerForPath(
         QFile::encodeName(path).toStdString());
 }
+
+// A scan the system gave no thread for is tried again after this long.
+constexpr int kRetryWithoutThreadMs = 5000;
 
 } // namespace
 
@@ -127,7 +131,7 @@ private:
         const quint64 changesAtScan = FontController::activationChangeCount();
         const QSet<QString> known = m_known;
         QPointer<FontFolderWatcher> self(this);
-        std::thread([self, known, changesAtScan] {
+        const bool started = Threads::startDetached([self, known, changesAtScan] {
             const QStringList now = FontManager::sharedManager().availableFontFiles();
             QSet<QString> current(now.cbegin(), now.cend());
             QStringList added, removed;
@@ -145,7 +149,12 @@ private:
                         self->scanned(current, added, removed, changesAtScan);
                 },
                 Qt::QueuedConnection);
-        }).detach();
+        });
+        if (!started) {
+            // Looked for again a little later: no change is lost, it is only seen late.
+            m_scanning = false;
+            QTimer::singleShot(kRetryWithoutThreadMs, this, [this] { m_timer.start(); });
+        }
     }
 
     void scanned(const QSet<QString> &current, const QStringList &added,
@@ -387,21 +396,27 @@ void FontController::_importFontsThatAreActivatedButNotImported()
     });
 }
 
-void FontController::checkContainersForInvalidPaths(const std::function<void()> &done)
+FontController::Relocation FontController::checkContainersForInvalidPaths(const std::function<void()> &done)
 {
+    Relocation relocation;
     DBController &db = DBController::sharedController();
     db.beginTransaction();
     for (const FontContainerPtr &container : allContainers()) {
-        if (container->isInSystemFolder())
+        if (container->isInSystemFolder() || container->isOnServer() || container->isNimbrel())
             continue;
         const QFileInfo file(container->path());
         if (file.exists() && !file.isDir())
             continue;
         const QString moved = db.pathTraversingAliasForContainer(*container);
-        if (!moved.isEmpty())
-            container->updatePathTo(moved);
+        if (moved.isEmpty()) {
+            ++relocation.missing;
+            continue;
+        }
+        container->updatePathTo(moved);
+        ++relocation.relocated;
     }
     db.commitTransaction();
     if (done)
         EngineBridge::onMainThread(done);
+    return relocation;
 }

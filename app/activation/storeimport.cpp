@@ -10,6 +10,7 @@
 #include "library/dbcontroller.h"
 #include "library/filebookmark.h"
 #include "library/fontcontainer.h"
+#include "library/prompt.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
@@ -106,6 +107,29 @@ QString FontController::importZipedFontFromStore(const QString &archivePath, QSt
         return {};
     }
     return target;
+}
+
+void FontController::importFromStoreInBackground(const QString &archivePath, bool import,
+                                                 std::function<void()> importing,
+                                                 std::function<void(const StoreImportResult &)> done)
+{
+    const bool started = startWorker([this, archivePath, import, importing, done] {
+        StoreImportResult result;
+        result.folder = importZipedFontFromStore(archivePath, &result.error);
+        if (!result.folder.isEmpty() && import) {
+            if (importing)
+                EngineBridge::onMainThread(importing);
+            result.importRan = true;
+            result.imported = importFontsFromStoreStep2(result.folder);
+        }
+        EngineBridge::onMainThread([done, result] { done(result); }, false);
+    }, QString());
+    if (!started) {
+        // The archive stays where it is; the download can be tried again.
+        StoreImportResult result;
+        result.error = Prompt::cannotStartWorkMessage();
+        EngineBridge::onMainThread([done, result] { done(result); }, false);
+    }
 }
 
 int FontController::importFontsFromStoreStep2(const QString &folder)

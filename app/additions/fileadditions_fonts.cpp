@@ -4,6 +4,7 @@
 #include "fontfile/resourcefork.h"
 #include "additions/userdefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -49,6 +50,23 @@ QString metadataTarget(const QString &path, QString *reason = nullptr)
     return plist.toMap().value(kMetadataPathKey).toString();
 }
 
+// Font formats that are known but not read, and why.
+const QStringList &unreadFontExtensions()
+{
+    static const QStringList extensions{"woff2", "pcf", "bdf", "fon", "fnt", "pfr", "otb"};
+    return extensions;
+}
+
+QString unreadFontReason(const QString &extension)
+{
+    if (extension == QLatin1String("woff2"))
+        return QCoreApplication::translate(
+            "FileManager", "WOFF2 web fonts are not read; import the font's TrueType or "
+                           "OpenType file instead.");
+    return QCoreApplication::translate(
+        "FileManager", "Bitmap fonts of this kind (%1) are not read.").arg(extension.toUpper());
+}
+
 void addPossibleFontPath(const QString &path, QStringList &array,
                          const QStringList &validExtensions, QSet<QString> &followed,
                          PassedOverFiles *passedOver)
@@ -73,8 +91,14 @@ void addPossibleFontPath(const QString &path, QStringList &array,
             addPossibleFontPath(target, array, validExtensions, followed, passedOver);
         return;
     }
-    if (QFileInfo(path).isFile() && isFontFileType(fileTypeForPath(path)))
+    if (QFileInfo(path).isFile() && isFontFileType(fileTypeForPath(path))) {
         array.append(path);
+        return;
+    }
+    // Fonts of formats that are not read are named in the import's report, not dropped
+    // without a word.
+    if (passedOver && unreadFontExtensions().contains(extension) && QFileInfo(path).isFile())
+        passedOver->append({path, unreadFontReason(extension)});
 }
 
 } // namespace
@@ -111,6 +135,8 @@ QStringList fullFontPathsInFolders(const QStringList &paths, PassedOverFiles *pa
         while (it.hasNext())
             __addPossibleFontPath(it.next(), result, extensions, passedOver);
     }
+    // A file chosen beside its own folder, or named twice, is imported once.
+    result.removeDuplicates();
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "additions/securedownload.h"
 
+#include "additions/redirectrule.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -51,8 +53,8 @@ bool Fetcher::fetch(const QUrl &url, QByteArray *data, qint64 limit, bool report
         return false;
     }
     QNetworkAccessManager network;
-    network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkRequest request(url);
+    RedirectRule::prepare(request);
     if (!m_userAgent.isEmpty())
         request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -65,6 +67,10 @@ bool Fetcher::fetch(const QUrl &url, QByteArray *data, qint64 limit, bool report
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded; charset=windows-1250"));
     QNetworkReply *reply = post ? network.post(request, *post) : network.get(request);
+    // A report's body goes to no other server than the one asked.
+    QString refused;
+    RedirectRule::guard(reply, post != nullptr,
+                        [&refused, post](const QUrl &target) { refused = RedirectRule::refusalText(target, post != nullptr); });
     m_reply = reply;
     QEventLoop loop;
     connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
@@ -81,8 +87,9 @@ bool Fetcher::fetch(const QUrl &url, QByteArray *data, qint64 limit, bool report
     if (ok)
         *data = reply->readAll();
     else
-        m_error = reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                            : tr("The server answered with status %1.").arg(status);
+        m_error = !refused.isEmpty()                          ? refused
+                  : reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                             : tr("The server answered with status %1.").arg(status);
     reply->deleteLater();
     if (ok && data->size() > limit) {
         m_error = tr("The download is too large.");

@@ -152,10 +152,66 @@ bool discardEntry(archive *reader, archive_entry *entry, QByteArray &buffer, qin
 
 enum class Format { Zip, TarGz };
 
+QString tooLargeReason(const UnpackLimits &limits)
+{
+    return limits.tooLargeReason.isEmpty() ? localizedString("it unpacks to far more data than it holds")
+                                           : limits.tooLargeReason;
+}
+
+// What the archive says it holds, from its central directory, before anything is written: its
+// entries' declared sizes, their number and their expansion over the archive's own size. A
+// bomb is refused here rather than after it filled the disk. Archives without a readable
+// directory fall through to the checks made while unpacking.
+bool declaredSizesFit(const QString &archivePath, const UnpackBudget &budget, const UnpackLimits &limits,
+                      QString *reason)
+{
+    struct archive *reader = archive_read_new();
+    archive_read_support_format_zip_seekable(reader);
+    const QByteArray encoded = QFile::encodeName(archivePath);
+    if (archive_read_open_filename(reader, encoded.constData(), 64 * 1024) != ARCHIVE_OK) {
+        archive_read_free(reader);
+        return true;
+    }
+    qint64 declared = 0;
+    int entries = 0;
+    bool fits = true;
+    struct archive_entry *entry = nullptr;
+    while (fits && archive_read_next_header(reader, &entry) == ARCHIVE_OK) {
+        if (++entries + budget.entries > limits.maxEntries) {
+            *reason = localizedString("it holds too many files");
+            fits = false;
+            break;
+        }
+        if (archive_entry_size_is_set(entry)) {
+            const qint64 size = archive_entry_size(entry);
+            // Sizes beyond any disk are refused before they can overflow the sum.
+            if (size < 0 || size > limits.maxUnpackedBytes) {
+                declared = limits.maxUnpackedBytes + 1;
+            } else {
+                declared += size;
+            }
+        }
+        const qint64 total = budget.unpackedBytes + declared;
+        if (total > limits.maxUnpackedBytes
+            || (total > limits.ratioCheckFrom
+                && total > limits.maxExpansionRatio * qMax<qint64>(1, budget.archiveBytes))) {
+            *reason = tooLargeReason(limits);
+            fits = false;
+        }
+    }
+    archive_read_free(reader);
+    return fits;
+}
+
 bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudget &budget,
                    const UnpackLimits &limits, QString *error, Format format)
 {
     budget.archiveBytes += QFileInfo(archivePath).size();
+    if (format == Format::Zip) {
+        QString reason;
+        if (!declaredSizesFit(archivePath, budget, limits, &reason))
+            return refuse(error, archivePath, reason);
+    }
     const QString parentPath = QFileInfo(folder).absolutePath();
     if (!QDir().mkpath(parentPath)
         || ::mkdir(QFile::encodeName(folder).constData(), 0755) != 0)
@@ -187,7 +243,7 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
             || (budget.unpackedBytes > limits.ratioCheckFrom
                 && budget.unpackedBytes > limits.maxExpansionRatio * qMax<qint64>(1, budget.archiveBytes))
             || (limits.maxMilliseconds > 0 && clock.elapsed() > limits.maxMilliseconds)) {
-            reason = limits.tooLargeReason;
+            reason = tooLargeReason(limits);
             return true;
         }
         return false;
@@ -275,6 +331,13 @@ bool unpackArchive(const QString &archivePath, const QString &folder, UnpackBudg
         if (type != AE_IFREG) {
             ok = false;
             reason = fillPlaceholders(localizedString("the entry \"%@\" is no file"), {relative});
+            break;
+        }
+        // An entry that says it is larger than what is left is refused before it is begun.
+        if (archive_entry_size_is_set(entry)
+            && archive_entry_size(entry) > limits.maxUnpackedBytes - budget.unpackedBytes) {
+            ok = false;
+            reason = tooLargeReason(limits);
             break;
         }
         const Descriptor parent = parentFolder(root.get(), parts, true);

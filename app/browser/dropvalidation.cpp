@@ -1,5 +1,9 @@
 #include "browser/dropvalidation.h"
 
+#include "store/storecartcontroller.h"
+#include "store/storefavoritescontroller.h"
+#include "store/storeitems.h"
+
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "activation/fontcontroller.h"
@@ -398,7 +402,9 @@ Operation handleViewDrop(SourcesController &sources, SourceListOperations &opera
     if (!drop.data)
         return Operation::None;
     Request request;
-    if (drop.data->hasFormat(QString::fromLatin1(ListDrags::kFontsMimeType)))
+    if (drop.data->hasFormat(QString::fromLatin1(StoreItems::kStoreItemsMimeType)))
+        request.kind = Kind::Store;
+    else if (drop.data->hasFormat(QString::fromLatin1(ListDrags::kFontsMimeType)))
         request.kind = Kind::Fonts;
     else if (drop.data->hasFormat(QString::fromLatin1(ListDrags::kSourceItemMimeType)))
         request.kind = Kind::SourceItem;
@@ -429,8 +435,18 @@ Operation handleViewDrop(SourcesController &sources, SourceListOperations &opera
     case Kind::Files:
         done = acceptFiles(prompt, request, decision, ListDrags::droppedPaths(drop.data));
         break;
-    case Kind::Store:
+    case Kind::Store: {
+        // Store fonts dropped on the cart or the favourites go there, by their material numbers.
+        const QStringList numbers = QString::fromUtf8(drop.data->data(QString::fromLatin1(StoreItems::kStoreItemsMimeType)))
+                                        .split(u',', Qt::SkipEmptyParts);
+        const int t = decision.target ? decision.target->type() : 0;
+        if (!numbers.isEmpty() && t == 9)
+            StoreCartController::sharedController().addToCart(numbers);
+        else if (!numbers.isEmpty() && t == 11)
+            StoreFavoritesController::sharedController().addToFavorites(numbers);
+        done = !numbers.isEmpty();
         break;
+    }
     }
     return done ? decision.operation : Operation::None;
 }

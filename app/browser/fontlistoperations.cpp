@@ -130,11 +130,8 @@ bool FontListOperations::softRemove(Prompt &prompt)
 bool FontListOperations::hardRemove(Prompt &prompt, const std::function<void(const FontContainerList &)> &removeFromLibrary)
 {
     const int type = source()->type();
-    if (type == 112 || SourceItemTypes::isServerType(type)) {
-        // Deleting on a server belongs to the server's own controller.
-        prompt.beep();
-        return false;
-    }
+    if (type == 112 || SourceItemTypes::isServerType(type))
+        return removeFromServer(prompt);
     if (type == SourceItemTypeCollection)
         return softRemove(prompt);
     FontContainerList candidates;
@@ -154,6 +151,43 @@ bool FontListOperations::hardRemove(Prompt &prompt, const std::function<void(con
         removeFromLibrary(candidates);
     else
         FontController::sharedController().removeContainers(candidates);
+    return true;
+}
+
+bool FontListOperations::removeFromServer(Prompt &prompt)
+{
+    const SourceItemPtr from = source();
+    ServerSeam &servers = ServerSeam::current();
+    if (!from || !from->hasWritePermissions() || !servers.canDeleteFontsFromServer(*from)) {
+        prompt.beep();
+        return false;
+    }
+    const SpecialSet *server = from->_serverItem();
+    FontContainerList candidates;
+    for (const FontContainerPtr &container : m_list.selectedContainers())
+        if (container && container->isOnServer() && container->serverItem() == server
+            && !candidates.contains(container))
+            candidates.append(container);
+    if (candidates.isEmpty()) {
+        prompt.beep();
+        return false;
+    }
+    // Always asked: nothing brings the fonts back.
+    const int answer = prompt.alert(
+        localizedString("Proceed?"),
+        filled("Do you really want to remove the selected fonts from the Server \"%@\"?\n\nWarning: The server fonts "
+               "will be permanently removed from all server sets where they are contained and from the server font "
+               "library.",
+               server ? server->title() : QString()),
+        {localizedString("Cancel"), localizedString("Continue")}, Prompt::Style::Critical);
+    if (answer != 1)
+        return false;
+    if (!servers.removeFontsFromServer(candidates, from)) {
+        prompt.beep();
+        return false;
+    }
+    m_list.removeContainersFromRootItem(candidates);
+    m_list.setSelectedRows({});
     return true;
 }
 
@@ -246,18 +280,24 @@ FontListOperations::Toggle FontListOperations::toggleDirection(int rowState, boo
     return Toggle::Activate;
 }
 
-ActivationObjectList FontListOperations::activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects)
+ActivationObjectList FontListOperations::activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects,
+                                                           bool withNotDownloaded)
 {
     ActivationObjectList result;
     for (const std::shared_ptr<LibraryObject> &object : objects) {
         if (!object || !object->canActivateOrDeactivateContainedFonts())
             continue;
-        // Server fonts not downloaded yet stay in: activating fetches them first (see
-        // fetchNotDownloaded), deactivating passes them over.
-        if (auto face = std::dynamic_pointer_cast<Font>(object))
-            result.append(ActivationObject(face));
-        else if (auto container = std::dynamic_pointer_cast<FontContainer>(object))
-            result.append(ActivationObject(container));
+        if (auto face = std::dynamic_pointer_cast<Font>(object)) {
+            const FontContainerPtr owner = face->container();
+            const bool here = !face->isOnServer() || (owner && owner->isDownloadedFromServer());
+            if (here || withNotDownloaded)
+                result.append(ActivationObject(face));
+        } else if (auto container = std::dynamic_pointer_cast<FontContainer>(object)) {
+            // Fonts still on a server go to their server (see fetchNotDownloaded), never to
+            // the engine with the local ones.
+            if (!container->isOnServer() || container->isDownloadedFromServer() || withNotDownloaded)
+                result.append(ActivationObject(container));
+        }
     }
     return result;
 }
@@ -288,12 +328,12 @@ ActivationObjectList FontListOperations::fetchNotDownloaded(const ActivationObje
 bool FontListOperations::activateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
-    ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
-    // Server fonts not on this computer yet (their faces unknown until then) are fetched by
-    // their server and activated once they are here; the engine takes the rest.
+    ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers(), true);
+    // Server fonts not on this computer yet (their faces may be unknown until then) are
+    // fetched by their server and activated once they are here; the engine takes the rest.
     for (const FontContainerPtr &container : m_list.selectedContainers())
         if (container && container->isOnServer() && container->isNotDownloadedFromServer()
-            && container->fonts().isEmpty())
+            && !objects.contains(ActivationObject(container)) && container->canActivateOrDeactivateContainedFonts())
             objects.append(ActivationObject(container));
     const qsizetype before = objects.size();
     objects = fetchNotDownloaded(objects);
@@ -305,23 +345,10 @@ bool FontListOperations::activateSelected()
     return started;
 }
 
-ActivationObjectList FontListOperations::withoutNotDownloaded(const ActivationObjectList &objects)
-{
-    ActivationObjectList here;
-    for (const ActivationObject &object : objects) {
-        const FontContainerPtr owner
-            = object.container ? object.container : object.font ? object.font->container() : nullptr;
-        if (!owner || !owner->isOnServer() || !owner->isNotDownloadedFromServer())
-            here.append(object);
-    }
-    return here;
-}
-
 void FontListOperations::deactivateSelected()
 {
     m_list.refreshSelectedFontsAndContainers();
-    // Nothing of a font not on this computer yet is active.
-    const ActivationObjectList objects = withoutNotDownloaded(activationObjects(m_list.selectedFontsOrContainers()));
+    const ActivationObjectList objects = activationObjects(m_list.selectedFontsOrContainers());
     if (objects.isEmpty())
         return;
     showFontActionStatus(objects, 1);

@@ -38,10 +38,10 @@ public:
     enum class Toggle { Activate, Deactivate };
     // A click on a row's check box: its state decides, Alt turning a mixed row off.
     static Toggle toggleDirection(int rowState, bool altHeld);
-    // The objects that can be switched, server fonts not downloaded yet among them.
-    static ActivationObjectList activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects);
-    // The objects without server fonts not downloaded yet.
-    static ActivationObjectList withoutNotDownloaded(const ActivationObjectList &objects);
+    // The objects the engine may be asked about; server fonts not here yet are left out
+    // unless asked for (an activation hands them to their server).
+    static ActivationObjectList activationObjects(const QList<std::shared_ptr<LibraryObject>> &objects,
+                                                  bool withNotDownloaded = false);
     // Hands the objects of server fonts not downloaded yet to their servers, which fetch and
     // then activate them; answers the others.
     ActivationObjectList fetchNotDownloaded(const ActivationObjectList &objects);
@@ -63,6 +63,8 @@ public:
 
 private:
     SourceItemPtr source() const;
+    // The hard removal in a server's source: the fonts are deleted on the server.
+    bool removeFromServer(Prompt &prompt);
     void showFontActionStatus(const ActivationObjectList &objects, int type);
     void removeStatusView();
 

@@ -154,6 +154,11 @@ public:
     // clicks), a beep with no selected face, else the information window for the selected
     // faces, on "summary" with the Option key held and on "detailedPreview" without.
     void didDoubleClickOnColumn(int column, bool optionKeyHeld);
+    // The store link of the row was clicked: the store is searched for its font, by the
+    // PostScript name of a single face, else by the family name.
+    void didClickOnLink(const QModelIndex &index);
+    // What that search asks for: the name, and whether it is a PostScript name.
+    static std::pair<QString, bool> storeSearchForRow(const FontBaseContainerPtr &row, const FontPtr &face);
 
     // --- Remembered selection ---
     void loadSelectionState();

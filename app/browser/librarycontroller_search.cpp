@@ -8,6 +8,7 @@
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QScopeGuard>
 
@@ -808,21 +809,25 @@ void LibraryController::search()
     FaceFamilies numbered;
     FamilyNumbering scratch;
     std::thread numbering;
-    if (!sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside) {
+    const bool numberedToo =
+        !sorted && m_rowsAreAll && !m_faceFamilies.valid && m_backup.size() >= kFamiliesNumberedBeside;
+    if (numberedToo) {
         // Sized here (the numbers for files of about three faces): a thread's first allocation
         // would give it a malloc arena of its own.
         numbered.numbers.reserve(size_t(m_backup.size()) * 3);
         numbered.first.reserve(size_t(m_backup.size()) + 1);
         scratch.reserve(size_t(m_backup.size()));
-        numbering = std::thread([this, &numbered, &scratch] {
+        // Without a thread they are numbered here, before the sort.
+        Threads::startOrRunHere(numbering, [this, &numbered, &scratch] {
             numberFamilies(m_backup, numbered, scratch);
             scratch.release();
         });
     }
     if (!sorted)
         sort();
-    if (numbering.joinable()) {
-        numbering.join();
+    if (numberedToo) {
+        if (numbering.joinable())
+            numbering.join();
         numbered.valid = true;
         m_faceFamilies = std::move(numbered);
     }
@@ -1376,7 +1381,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         if (keysFromNames) {
             nameRows.resize(found.size());
             nameEntries.resize(found.size());
-            ordering = std::thread([&, descending = m_sortDescending] {
+            // Without a thread they are put in order here, before the rows are made.
+            Threads::startOrRunHere(ordering, [&, descending = m_sortDescending] {
                 // The names themselves are read only where runs tie on the keys: their use
                 // counts are written by the rows being made meanwhile.
                 for (size_t family = 0; family < found.size(); ++family) {
@@ -1450,7 +1456,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                 entries.push_back(byTitle ? sortEntryForTitle(*m_rows.at(position), position, mode)
                                           : sortEntryForRow(*m_rows.at(position), position, mode, identifier));
         if (keysFromNames) {
-            ordering.join();
+            if (ordering.joinable())
+                ordering.join();
             QList<FontBaseContainerPtr> sorted;
             sorted.reserve(m_rows.size());
             for (const auto &entry : nameEntries)

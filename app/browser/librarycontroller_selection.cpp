@@ -4,6 +4,9 @@
 #include "additions/deferredrelease.h"
 #include "additions/parallelparts.h"
 #include "additions/userdefaults.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
+#include "store/storecontroller.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -423,6 +426,37 @@ void LibraryController::didDoubleClickOnColumn(int column, bool optionKeyHeld)
     emit infoWindowRequested(m_selectedFonts,
                              optionKeyHeld ? QStringLiteral("summary") : QStringLiteral("detailedPreview"),
                              true, 0);
+}
+
+std::pair<QString, bool> LibraryController::storeSearchForRow(const FontBaseContainerPtr &row, const FontPtr &face)
+{
+    // A grouping row of one face stands for that face, as does a file of one face.
+    FontPtr single = face;
+    if (!single && row && row->count() == 1)
+        single = row->firstFont();
+    if (single && !single->psName().isEmpty())
+        return {single->psName(), true};
+    if (!row)
+        return {};
+    if (row->type() == FontObjectTypeContainer) {
+        const auto container = std::static_pointer_cast<FontContainer>(row);
+        return {container->family().isEmpty() ? container->title() : container->family(), false};
+    }
+    // A family row whose faces belong to several families searches by its title.
+    const QString family = row->sortableValueForColumnIdentifier(QStringLiteral("family"));
+    return {family.isEmpty() || family == QLatin1String("-") ? row->title() : family, false};
+}
+
+void LibraryController::didClickOnLink(const QModelIndex &index)
+{
+    const auto [name, postScript] = storeSearchForRow(rowAt(index), faceAt(index));
+    if (name.isEmpty())
+        return;
+    StoreController &store = StoreController::sharedController();
+    if (postScript)
+        store.startSearchForFontWithPostScriptName(name);
+    else
+        store.startSearchForFontWithFamilyName(name);
 }
 
 void LibraryController::applySelection(QModelIndexList rows)

@@ -171,6 +171,53 @@ QByteArray gifData(const QImage &source)
     return ok ? out : QByteArray();
 }
 
+QByteArray encodeImage(const QImage &source, int format)
+{
+    if (source.isNull() || extensionForFormat(format).isEmpty())
+        return {};
+    if (format == FormatPDF) {
+        const QSizeF size = QSizeF(source.size()) / source.devicePixelRatio();
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(size, QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.drawImage(QRectF(QPointF(0, 0), size), source);
+        painter.end();
+        return data;
+    }
+    if (format == FormatGIF)
+        return gifData(source);
+    QImage image = source;
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    const char *kind = format == FormatTIFF ? "tiff" : format == FormatJPEG ? "jpeg" : "png";
+    QImageWriter writer(&buffer, kind);
+    if (format == FormatJPEG) {
+        writer.setQuality(100);
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    if (!writer.write(image))
+        return {};
+    return data;
+}
+
+QString writeImage(const QImage &image, const QString &folder, const QString &name, int format, QString *error)
+{
+    const QString path = uniquePathInFolder(folder, name, extensionForFormat(format));
+    const QByteArray data = encodeImage(image, format);
+    if (path.isEmpty() || data.isEmpty() || !writeAtomically(path, data)) {
+        if (error)
+            *error = localizedString("The image could not be written into \"%1\".").arg(folder);
+        return {};
+    }
+    return path;
+}
+
 QByteArray encodePictures(const QList<Picture> &pictures, const PreviewCellConfig::Snapshot &settings,
                           int format)
 {
@@ -197,20 +244,7 @@ QByteArray encodePictures(const QList<Picture> &pictures, const PreviewCellConfi
     painter.setRenderHint(QPainter::Antialiasing);
     drawPictures(painter, pictures, settings);
     painter.end();
-    if (format == FormatGIF)
-        return gifData(image);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    const char *kind = format == FormatTIFF ? "tiff" : format == FormatJPEG ? "jpeg" : "png";
-    QImageWriter writer(&buffer, kind);
-    if (format == FormatJPEG) {
-        writer.setQuality(100);
-        image = image.convertToFormat(QImage::Format_RGB32);
-    }
-    if (!writer.write(image))
-        return {};
-    return data;
+    return encodeImage(image, format);
 }
 
 QString safeFileName(const QString &name)
@@ -341,25 +375,51 @@ void removeStaleDragFolders(const QString &parent)
 
 } // namespace
 
-DragExport exportForDrag(const QList<std::shared_ptr<Font>> &fonts, const QList<double> &rowHeights,
-                         int format, bool stacked, const PreviewCellConfig::Snapshot &settings,
-                         const QString &parent)
+namespace {
+
+// A folder of its own per drag, readable by this user only (QTemporaryDir makes it 0700); empty
+// with the reason when none can be made.
+QString newDragFolder(const QString &parent, QString *error)
 {
-    DragExport result;
     QString base = parent;
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty() || !QFileInfo(base).isDir())
         base = QDir::tempPath();
     removeStaleDragFolders(base);
-    // A folder of its own per drag, readable by this user only (QTemporaryDir makes it 0700).
     QTemporaryDir folder(QDir(base).filePath(QLatin1String(kDragFolderPrefix) + QStringLiteral("XXXXXX")));
     if (!folder.isValid()) {
-        result.error = folder.errorString();
-        return result;
+        *error = folder.errorString();
+        return {};
     }
     folder.setAutoRemove(false);
-    result.folder = folder.path();
+    return folder.path();
+}
+
+} // namespace
+
+DragExport exportImageForDrag(const QImage &image, const QString &name, int format, const QString &parent)
+{
+    DragExport result;
+    result.folder = newDragFolder(parent, &result.error);
+    if (result.folder.isEmpty())
+        return result;
+    const QString path = writeImage(image, result.folder, name, format, &result.error);
+    if (path.isEmpty())
+        QDir(result.folder).removeRecursively();
+    else
+        result.files.append(path);
+    return result;
+}
+
+DragExport exportForDrag(const QList<std::shared_ptr<Font>> &fonts, const QList<double> &rowHeights,
+                         int format, bool stacked, const PreviewCellConfig::Snapshot &settings,
+                         const QString &parent)
+{
+    DragExport result;
+    result.folder = newDragFolder(parent, &result.error);
+    if (result.folder.isEmpty())
+        return result;
     const std::atomic_bool stop{false};
     ExportResult written;
     if (stacked) {

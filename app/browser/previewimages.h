@@ -47,6 +47,12 @@ QByteArray encodePictures(const QList<Picture> &pictures, const PreviewCellConfi
                           int format);
 // GIF data of an image (giflib, a 256-colour palette); empty on failure.
 QByteArray gifData(const QImage &image);
+// Any image encoded in the format (PDF at its size in points); empty on failure.
+QByteArray encodeImage(const QImage &image, int format);
+// The image written atomically as the first free "name.ext" of the folder; its path, or empty
+// with the reason.
+QString writeImage(const QImage &image, const QString &folder, const QString &name, int format,
+                   QString *error = nullptr);
 
 // A file name from a face's name that stays inside any folder: leading dots removed, "/",
 // "\" and control characters replaced, at most 200 bytes; "Preview" when nothing is left.
@@ -94,5 +100,7 @@ struct DragExport
 DragExport exportForDrag(const QList<std::shared_ptr<Font>> &fonts, const QList<double> &rowHeights,
                          int format, bool stacked, const PreviewCellConfig::Snapshot &settings,
                          const QString &parent = {});
+// One image (a store preview) staged the same way.
+DragExport exportImageForDrag(const QImage &image, const QString &name, int format, const QString &parent = {});
 
 } // namespace PreviewImages

@@ -346,7 +346,7 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
             // Fetched instead of previewed; its row grows when the file has arrived.
             if (!m_autodownloadsAsked.contains(owner.get())) {
                 m_autodownloadsAsked.insert(owner.get(), owner);
-                ServerFontAccess::shared().downloadContainers(owner->serverItem(), {owner}, false);
+                ServerFontAccess::shared().autodownloadContainer(owner);
             }
         } else if (m_serverQueue) {
             m_serverQueue->requestRows({row});
@@ -366,7 +366,7 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
         std::weak_ptr<int> alive = m_alive;
         // Rows asked later are the ones on screen now: they go first.
         static int sequence = 0;
-        m_pool.start([=]() {
+        const bool started = m_pool.start([=]() {
             if (alive.expired())
                 return;
             bool failed = false;
@@ -383,6 +383,9 @@ QImage PreviewTableModel::renderedRow(int row, int width, qreal ratio)
                 },
                 Qt::QueuedConnection);
         }, ++sequence);
+        // Without a thread the row stays as it is; its next paint asks again.
+        if (!started)
+            m_inFlight.remove(key);
     }
     return cached != m_images.constEnd() ? cached->image : QImage();
 }

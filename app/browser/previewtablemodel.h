@@ -5,13 +5,13 @@
 #include "library/librarytypes.h"
 #include "print/previewblock.h"
 #include "print/textengine.h"
+#include "platform/threadstart.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QSet>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -126,6 +126,6 @@ private:
     QHash<const FontContainer *, std::shared_ptr<FontContainer>> m_autodownloadsAsked;
     int m_sourceType = 0;
     ServerPreviewQueue *m_serverQueue = nullptr;
-    QThreadPool m_pool;
+    Threads::WorkerPool m_pool;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -39,6 +39,11 @@ const QString &ServerFontAccess::downloadedNotification()
     return name;
 }
 
+bool ServerFontAccess::autodownloadContainer(const FontContainerPtr &)
+{
+    return false;
+}
+
 ServerFontAccess &ServerFontAccess::shared()
 {
     static ServerFontAccess fallback;

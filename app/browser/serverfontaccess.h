@@ -36,6 +36,9 @@ public:
     virtual FontContainerPtr downloadedContainer(const FontContainer *container) const;
     // Posted (no object) once containers were downloaded.
     static const QString &downloadedNotification();
+    // A font about to be shown is fetched when its server lets the user's fonts come on their
+    // own (rights canAutoDownload); false when nothing was started.
+    virtual bool autodownloadContainer(const FontContainerPtr &container);
 
     // The installed access, else the default one. Set from the main thread before use.
     static ServerFontAccess &shared();

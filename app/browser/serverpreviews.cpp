@@ -1,5 +1,7 @@
 #include "browser/serverpreviews.h"
 
+#include "platform/threadstart.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -11,8 +13,13 @@
 ServerPreviewQueue::ServerPreviewQueue(Fetch fetch, int timeoutMs, QObject *parent)
     : QObject(parent), m_fetch(std::move(fetch)), m_timeoutMs(timeoutMs)
 {
-    for (int i = 0; i < kWorkers; ++i)
-        m_threads.emplace_back([this] { work(); });
+    m_threads.reserve(kWorkers);
+    for (int i = 0; i < kWorkers; ++i) {
+        std::thread thread;
+        if (!Threads::start(thread, [this] { work(); }))
+            break;
+        m_threads.push_back(std::move(thread));
+    }
 }
 
 ServerPreviewQueue::~ServerPreviewQueue()
@@ -56,6 +63,11 @@ void ServerPreviewQueue::requestRows(const QList<int> &rows)
         for (const int row : rows) {
             if (row < 0 || size_t(row) >= m_entries.size() || m_entries[size_t(row)].state != State::Pending)
                 continue;
+            // With no thread to fetch it the row shows no server picture, as if it had none.
+            if (m_threads.empty()) {
+                m_entries[size_t(row)].state = State::Done;
+                continue;
+            }
             m_entries[size_t(row)].state = State::Queued;
             m_queue.append(row);
             added = true;

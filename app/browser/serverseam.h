@@ -136,6 +136,14 @@ public:
         return false;
     }
 
+    // Deletes the fonts on the server of the source (for a user with the right), takes them
+    // out of use here once the server agreed and out of the server's sets; false when refused.
+    virtual bool removeFontsFromServer(const FontContainerList &fonts, const SourceItemPtr &source)
+    {
+        (void)fonts;
+        (void)source;
+        return false;
+    }
     // Takes the fonts out of the server set on its server.
     virtual bool removeFontsFromServerSet(const FontContainerList &fonts, const SourceItemPtr &set)
     {

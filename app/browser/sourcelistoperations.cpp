@@ -1,6 +1,7 @@
 #include "browser/sourcelistoperations.h"
 
 #include "browser/serverseam.h"
+#include "platform/fontcollections.h"
 
 #include "activation/fontcontroller.h"
 #include "additions/localization.h"
@@ -390,6 +391,9 @@ bool SourceListOperations::deleteSelection(Prompt &prompt)
             m_sources.collectionsSet()->removeFontSet(set.get());
             DBController::sharedController().executeSqlQuery(
                 QStringLiteral("DELETE FROM sourceItems WHERE type = 21 AND title = ?;"), {title});
+            if (!FontCollections::shared().removeCollection(title))
+                qWarning("The collection \"%s\" could not be removed from \"%s\"", qPrintable(title),
+                         qPrintable(FontCollections::shared().path()));
             return true;
         });
         return true;

@@ -68,6 +68,7 @@ void SourcesController::buildTree()
 
     // Collections of the library's own, kept with it (there is no system-wide kind on Linux).
     m_collections = special("Collections", 20);
+    m_collections->_loadCollections();
     m_lastImported = special("Last Imported", 40);
     m_conflicts = special("Conflicts", 3);
     m_nimbrel = SpecialSet::specialSetWithTitle(NimbrelController::sourceItemTitle(), 70);
@@ -216,7 +217,28 @@ void SourcesController::indexTree() const
 
 void SourcesController::reloadData()
 {
+    // Inside a server's change the closing reset shows the tree anew.
+    if (m_serverItemsChanging > 0) {
+        m_treeIndexed = false;
+        m_parents.clear();
+        return;
+    }
     beginResetModel();
+    m_treeIndexed = false;
+    m_parents.clear();
+    endResetModel();
+}
+
+void SourcesController::beginServerItemsChange()
+{
+    if (m_serverItemsChanging++ == 0)
+        beginResetModel();
+}
+
+void SourcesController::endServerItemsChange()
+{
+    if (m_serverItemsChanging <= 0 || --m_serverItemsChanging > 0)
+        return;
     m_treeIndexed = false;
     m_parents.clear();
     endResetModel();

@@ -43,6 +43,10 @@ public:
     QModelIndex indexForItem(const SourceItem *item) const;
     SourceItemPtr itemAt(const QModelIndex &index) const;
     void reloadData();
+    // Around a change of a server's items made by its client: the views are told before the
+    // tree changes and after (calls may nest; the outermost pair counts).
+    void beginServerItemsChange();
+    void endServerItemsChange();
 
     // --- Fixed items ---
     SpecialSet::Ptr rootItem() const { return m_root; }
@@ -211,6 +215,7 @@ private:
 
     // Item to its parent and row, rebuilt with every reload.
     mutable bool m_treeIndexed = false;
+    int m_serverItemsChanging = 0;
     mutable QHash<const SourceItem *, QPair<const SourceItem *, int>> m_parents;
 
     // Server containers activated for applications, by path; the engine empties them from

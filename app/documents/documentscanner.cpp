@@ -1,6 +1,9 @@
 #include "documents/documentscanner.h"
 
 #include "documents/documentfonts.h"
+#include "additions/localization.h"
+#include "library/prompt.h"
+#include "platform/threadstart.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -30,7 +33,11 @@ bool DocumentScanner::start(const QStringList &paths)
     joinWorker(); // the last worker has handed over its end already
     m_running = true;
     m_stop = false;
-    m_worker = std::thread([this, paths] { run(paths); });
+    if (!Threads::start(m_worker, [this, paths] { run(paths); })) {
+        m_running = false;
+        Prompt::alertCannotStartWork(localizedString("The documents could not be scanned."));
+        return false;
+    }
     return true;
 }
 

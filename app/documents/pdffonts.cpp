@@ -6,184 +6,184 @@
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 
-#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
-#include <memory>
-
-
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace DocumentFonts {
 
 namespace {
 
-struct Pending
-{
-    std::string key;
-    QPDFObjectHandle object;
-    int depth;
-};
-
-bool isBaseFontKey(const std::string &key)
-{
-    static constexpr std::string_view wanted = "/basefont";
-    if (key.size() != wanted.size())
-        return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        const char c = key[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != wanted[i])
-            return false;
-    }
-    return true;
-}
-
-void addBaseFont(const std::string &pdfName, FontInfos &fonts)
-{
-    // A subset's tag ("ABCDEF+") is not part of the font's name.
-    QString name = QString::fromUtf8(pdfName.data() + 1, qsizetype(pdfName.size()) - 1);
-    const qsizetype plus = name.indexOf(u'+');
-    if (plus >= 0)
-        name = name.mid(plus + 1);
-    if (name.size() >= 3 && (fonts.size() < kMaxFontNames || fonts.contains(name)))
-        fonts.insert(name, FontInfo{{kPostScriptName, name}});
-}
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("DocumentFonts", text);
 }
 
-bool stopped(const std::atomic<bool> *stop)
+constexpr qint64 kNanoseconds = 1'000'000'000;
+
+qint64 &timeBudget()
 {
-    return stop && stop->load(std::memory_order_relaxed);
+    static qint64 nanoseconds = kMaxPdfSeconds * kNanoseconds;
+    return nanoseconds;
 }
 
-// Counts what a stream decodes to and gives up past the cap, keeping nothing.
-class CountingPipeline : public Pipeline
+// Set by tests: the budget is the whole time, whatever the document lists.
+bool &budgetIsFixed()
 {
-public:
-    explicit CountingPipeline(qint64 cap) : Pipeline("count", nullptr), m_cap(cap) {}
-    void write(unsigned char const *, size_t length) override
-    {
-        m_count += qint64(length);
-        if (m_count > m_cap) {
-            m_exceeded = true;
-            throw std::length_error("decoded stream over its cap");
-        }
-    }
-    void finish() override {}
-    qint64 count() const { return m_count; }
-    bool exceeded() const { return m_exceeded; }
+    static bool fixed = false;
+    return fixed;
+}
 
-private:
-    qint64 m_cap;
-    qint64 m_count = 0;
-    bool m_exceeded = false;
+// Why the reading of a document ended before its end.
+enum class Limit {
+    None,
+    Cancelled,
+    Time,
+    Pages,
+    Objects,
+    ObjectSize,
+    XrefStreamSize,
+    ObjectStreamSize,
+    DecodedSize,
+    Unmeasured,
 };
 
-// qpdf decodes an object stream whole the first time one of its objects is resolved: each is
-// measured first, in pieces, against the caps. Empty when all fit, else the reason.
-QString checkObjectStreams(QPDF &pdf, const std::atomic<bool> *stop)
+QString limitMessage(Limit limit, qint64 allowedNanoseconds)
 {
-    std::set<int> streams;
-    for (const auto &[objGen, entry] : pdf.getXRefTable()) {
-        if (entry.getType() == 2)
-            streams.insert(entry.getObjStreamNumber());
-    }
-    qint64 total = 0;
-    for (const int number : streams) {
-        if (stopped(stop))
-            return tr("The scan was cancelled.");
-        QPDFObjectHandle stream;
-        try {
-            stream = pdf.getObjectByID(number, 0);
-        } catch (const std::exception &) {
-            continue; // qpdf reports it when an object inside is asked for
-        }
-        if (!stream.isStream())
-            continue;
-        CountingPipeline counter(qMin(kMaxPdfStreamBytes, kMaxPdfDecodedBytes - total));
-        try {
-            stream.pipeStreamData(&counter, 0, qpdf_dl_specialized, true);
-        } catch (const std::exception &) {
-        }
-        if (counter.exceeded()) {
-            return counter.count() > kMaxPdfStreamBytes
-                       ? tr("A compressed part of the PDF document is larger than %1 MB.")
-                             .arg(kMaxPdfStreamBytes >> 20)
-                       : tr("The compressed parts of the PDF document are larger than %1 MB.")
-                             .arg(kMaxPdfDecodedBytes >> 20);
-        }
-        total += counter.count();
+    switch (limit) {
+    case Limit::None:
+        break;
+    case Limit::Cancelled:
+        return tr("The scan was cancelled.");
+    case Limit::Time:
+        return tr("The PDF document takes more than %1 seconds to examine.")
+            .arg(QString::number(double(allowedNanoseconds) / kNanoseconds, 'g', 3));
+    case Limit::Pages:
+        return tr("The PDF document has more than %1 pages.").arg(kMaxPdfPages);
+    case Limit::Objects:
+        return tr("The PDF document has more than %1 objects.").arg(kMaxPdfObjects);
+    case Limit::ObjectSize:
+        return tr("An object of the PDF document is larger than %1 MB.")
+            .arg(kMaxPdfObjectBytes >> 20);
+    case Limit::XrefStreamSize:
+        return tr("The compressed cross-references of the PDF document unpack to more than %1 MB.")
+            .arg(kMaxPdfXrefStreamBytes >> 20);
+    case Limit::ObjectStreamSize:
+        return tr("A compressed object stream of the PDF document unpacks to more than %1 MB.")
+            .arg(kMaxPdfObjectStreamBytes >> 20);
+    case Limit::DecodedSize:
+        return tr("The compressed object streams of the PDF document unpack to more than %1 MB.")
+            .arg(kMaxPdfDecodedBytes >> 20);
+    case Limit::Unmeasured:
+        return tr("The cross-references of the PDF document are compressed in a way that cannot be "
+                  "measured.");
     }
     return {};
 }
 
-// The pages in the order of the page tree, walked without recursion: a node met again (a
-// repeated or looping "/Kids" entry) is passed over, and so is anything deeper than a real
-// tree goes. qpdf's own page list copies repeated pages and recurses per level.
-std::vector<QPDFObjectHandle> pagesOf(QPDF &pdf, bool *tooDeep)
-{
-    std::vector<QPDFObjectHandle> pages;
-    std::set<QPDFObjGen> seen;
-    std::vector<std::pair<QPDFObjectHandle, int>> stack;
-    stack.emplace_back(pdf.getRoot().getKey("/Pages"), 0);
-    qint64 examined = 0;
-    while (!stack.empty() && ++examined <= kMaxPdfObjects) {
-        auto [node, depth] = std::move(stack.back());
-        stack.pop_back();
-        try {
-            if (!node.isDictionary())
-                continue;
-            if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-                continue;
-            QPDFObjectHandle kids = node.getKey("/Kids");
-            const bool isPage = node.getKey("/Type").isNameAndEquals("/Page");
-            if (isPage || !kids.isArray()) {
-                pages.push_back(node);
-                continue;
-            }
-            if (depth >= kMaxPdfDepth) {
-                *tooDeep = true;
-                continue;
-            }
-            const std::vector<QPDFObjectHandle> children = kids.getArrayAsVector();
-            for (auto child = children.rbegin(); child != children.rend(); ++child)
-                stack.emplace_back(*child, depth + 1);
-        } catch (const std::exception &) {
-            // A damaged node keeps the rest of the tree.
-        }
-    }
-    return pages;
-}
-
-// A PDF file read in blocks with pread: qpdf seeks before every small read (each entry of a
-// cross-reference table, for one), which would cost a system call each through stdio. A file
-// cut short while it is read ends early where it ends, and says so.
-class FileSource : public InputSource
+// What reading one document may take: processor time (which other programs on the machine
+// blur less than the clock), and the user's patience. The first limit met is kept; from then on
+// every read of the document fails, so that qpdf gives up wherever it is.
+class Budget
 {
 public:
-    FileSource(int fd, qpdf_offset_t size) : m_fd(fd), m_size(std::max<qpdf_offset_t>(size, 0)) {}
-    ~FileSource() override { ::close(m_fd); }
+    explicit Budget(const std::atomic<bool> *stop)
+        : m_stop(stop), m_allowed(timeBudget()), m_deadline(threadTime() + m_allowed)
+    {
+    }
 
-    bool shrunk() const { return m_shrunk; }
+    // Real documents that list many objects take longer: qpdf spends some tens of microseconds
+    // on each, so each listed object adds to the time the reading may take.
+    void allowFor(qint64 objects)
+    {
+        if (budgetIsFixed())
+            return;
+        const qint64 more = std::clamp<qint64>(objects, 0, kMaxPdfObjects) * kPdfObjectMicroseconds * 1000;
+        m_allowed += more;
+        m_deadline += more;
+    }
+    qint64 allowed() const { return m_allowed; }
+
+    Limit limit() const { return m_limit; }
+    void exceed(Limit limit)
+    {
+        if (m_limit == Limit::None)
+            m_limit = limit;
+    }
+    // Whether the reading must end: a limit met, a cancel, the time spent.
+    bool over()
+    {
+        if (m_limit == Limit::None) {
+            if (m_stop && m_stop->load(std::memory_order_relaxed))
+                m_limit = Limit::Cancelled;
+            else if (threadTime() > m_deadline)
+                m_limit = Limit::Time;
+        }
+        return m_limit != Limit::None;
+    }
+
+private:
+    // The reading runs on one thread from start to end.
+    static qint64 threadTime()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * kNanoseconds + now.tv_nsec;
+    }
+
+    const std::atomic<bool> *m_stop;
+    qint64 m_allowed;
+    qint64 m_deadline;
+    Limit m_limit = Limit::None;
+};
+
+// Thrown by a read once the budget is spent. qpdf may take it for a damaged object and go on;
+// every later read fails the same way, and the walk looks at the budget after each step.
+class BudgetSpent : public std::runtime_error
+{
+public:
+    BudgetSpent() : std::runtime_error("the document is too large to examine") {}
+};
+
+// The document as qpdf reads it, with the budget looked at as it goes. qpdf's parser takes the
+// text in small pieces (stream data it reads in one piece), so the text read while one object
+// is resolved is measured against the cap of one object. A damaged file that qpdf scans line
+// by line to recover its objects is no object: each line starts the count again.
+class ScanSource : public InputSource
+{
+public:
+    ScanSource(qpdf_offset_t size, Budget &budget)
+        : m_size(std::max<qpdf_offset_t>(size, 0)), m_budget(budget)
+    {
+    }
+
+    qpdf_offset_t size() const { return m_size; }
+    Budget &budget() { return m_budget; }
+
+    // From here to endObject, what is read is the text of one object.
+    void beginObject()
+    {
+        m_objectBytes = 0;
+        m_inObject = true;
+    }
+    void endObject() { m_inObject = false; }
 
     std::string const &getName() const override { return m_name; }
     qpdf_offset_t tell() override { return m_offset; }
@@ -203,15 +203,16 @@ public:
     }
     size_t read(char *buffer, size_t length) override
     {
+        spend(length);
         last_offset = m_offset;
         size_t done = 0;
         while (done < length) {
-            const Block *block = blockAt(m_offset);
-            if (!block)
+            qpdf_offset_t available = 0;
+            const char *bytes = bytesAt(m_offset, &available);
+            if (!bytes)
                 break;
-            const qpdf_offset_t from = m_offset - block->start;
-            const size_t n = std::min(length - done, size_t(block->length - from));
-            std::memcpy(buffer + done, block->bytes.data() + from, n);
+            const size_t n = std::min(length - done, size_t(available));
+            std::memcpy(buffer + done, bytes, n);
             done += n;
             m_offset += qpdf_offset_t(n);
         }
@@ -219,36 +220,106 @@ public:
     }
     qpdf_offset_t findAndSkipNextEOL() override
     {
+        spend(0);
+        m_objectBytes = 0;
         qpdf_offset_t eol = -1;
-        while (const Block *block = blockAt(m_offset)) {
-            const char c = block->bytes[size_t(m_offset - block->start)];
-            if (c == '\r' || c == '\n') {
-                if (eol < 0)
-                    eol = m_offset;
-            } else if (eol >= 0) {
-                return eol;
+        qpdf_offset_t available = 0;
+        while (const char *bytes = bytesAt(m_offset, &available)) {
+            for (qpdf_offset_t i = 0; i < available; ++i, ++m_offset) {
+                const char c = bytes[i];
+                if (c == '\r' || c == '\n') {
+                    if (eol < 0)
+                        eol = m_offset;
+                } else if (eol >= 0) {
+                    return eol;
+                }
             }
-            ++m_offset;
         }
         return eol < 0 ? m_offset : eol;
     }
 
-private:
-    static constexpr qpdf_offset_t kBlockSize = 64 * 1024;
-    struct Block
-    {
-        qpdf_offset_t start = -1;
-        qpdf_offset_t length = 0;
-        std::array<char, kBlockSize> bytes;
-    };
+protected:
+    // The bytes at offset and how many follow in one piece, or null past the end.
+    virtual const char *bytesAt(qpdf_offset_t offset, qpdf_offset_t *available) = 0;
 
-    // The block that holds offset, or nothing past the end of the file.
-    const Block *blockAt(qpdf_offset_t offset)
+    qpdf_offset_t m_size;
+
+private:
+    // The larger reads of qpdf are stream data, which is measured as it is unpacked.
+    static constexpr size_t kParserPiece = 4096;
+
+    // The clock is looked at every few small reads, and before each piece of stream data: an
+    // object stream is unpacked and parsed right after it is read, in one go.
+    void spend(size_t length)
+    {
+        const bool look = (m_reads++ & 15) == 0 || length > kParserPiece;
+        if (m_budget.limit() != Limit::None || (look && m_budget.over()))
+            throw BudgetSpent();
+        if (m_inObject && length <= kParserPiece) {
+            m_objectBytes += qint64(length);
+            if (m_objectBytes > kMaxPdfObjectBytes) {
+                m_budget.exceed(Limit::ObjectSize);
+                throw BudgetSpent();
+            }
+        }
+    }
+
+    Budget &m_budget;
+    std::string m_name = "document";
+    qpdf_offset_t m_offset = 0;
+    quint32 m_reads = 0;
+    qint64 m_objectBytes = 0;
+    bool m_inObject = false;
+};
+
+// A document in memory.
+class MemorySource : public ScanSource
+{
+public:
+    MemorySource(QByteArrayView data, Budget &budget)
+        : ScanSource(data.size(), budget), m_data(data)
+    {
+    }
+
+protected:
+    const char *bytesAt(qpdf_offset_t offset, qpdf_offset_t *available) override
+    {
+        if (offset < 0 || offset >= m_size)
+            return nullptr;
+        *available = m_size - offset;
+        return m_data.data() + offset;
+    }
+
+private:
+    QByteArrayView m_data;
+};
+
+// A PDF file read in blocks with pread: qpdf seeks before every small read (each entry of a
+// cross-reference table, for one), which would cost a system call each through stdio. The
+// blocks kept hold all of a document of up to 32 MB, which the walk visits in no order. A file
+// cut short while it is read ends early where it ends, and says so.
+class FileSource : public ScanSource
+{
+public:
+    FileSource(int fd, qpdf_offset_t size, Budget &budget)
+        : ScanSource(size, budget), m_fd(fd),
+          m_blocks(size_t(std::clamp<qpdf_offset_t>(m_size / kBlockSize + 1, 1, kBlocksKept)))
+    {
+    }
+    ~FileSource() override { ::close(m_fd); }
+
+    bool shrunk() const { return m_shrunk; }
+
+protected:
+    const char *bytesAt(qpdf_offset_t offset, qpdf_offset_t *available) override
     {
         if (offset < 0 || offset >= m_size)
             return nullptr;
         const qpdf_offset_t start = offset - offset % kBlockSize;
-        Block &block = m_blocks[size_t(start / kBlockSize) % m_blocks.size()];
+        std::unique_ptr<Block> &slot = m_blocks[size_t(start / kBlockSize) % m_blocks.size()];
+        if (!slot)
+            slot = std::make_unique<Block>();
+        Block &block = *slot;
         if (block.start != start) {
             const ssize_t n = ::pread(m_fd, block.bytes.data(), block.bytes.size(), start);
             block.start = start;
@@ -259,15 +330,23 @@ private:
             m_shrunk = true;
             return nullptr;
         }
-        return &block;
+        *available = block.start + block.length - offset;
+        return block.bytes.data() + (offset - block.start);
     }
 
+private:
+    static constexpr qpdf_offset_t kBlockSize = 64 * 1024;
+    static constexpr qpdf_offset_t kBlocksKept = 512;
+    struct Block
+    {
+        qpdf_offset_t start = -1;
+        qpdf_offset_t length = 0;
+        std::array<char, kBlockSize> bytes;
+    };
+
     int m_fd;
-    qpdf_offset_t m_size = 0;
-    qpdf_offset_t m_offset = 0;
     bool m_shrunk = false;
-    std::string m_name = "document";
-    std::array<Block, 16> m_blocks;
+    std::vector<std::unique_ptr<Block>> m_blocks;
 };
 
 std::string readAt(InputSource &in, qpdf_offset_t offset, size_t length)
@@ -293,176 +372,530 @@ qint64 numberAfter(const std::string &dictionary, const char *key)
     return value;
 }
 
-// How many bytes the zlib data from offset unpacks to, counting no further than cap.
-qint64 inflatedSize(InputSource &in, qpdf_offset_t offset, qint64 cap)
+// Counts what a stream unpacks to and gives up past the cap, keeping nothing. Every layer of
+// its filters streams into the next, so the cap bounds all of them.
+class CountingPipeline : public Pipeline
 {
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 32) != Z_OK)
-        return 0;
-    std::vector<char> input(64 * 1024);
-    std::vector<char> output(256 * 1024);
-    qint64 total = 0;
-    qint64 consumed = 0;
-    int status = Z_OK;
-    while (status == Z_OK && total <= cap && consumed <= kMaxPdfBytes) {
-        const std::string chunk = readAt(in, offset + consumed, input.size());
-        if (chunk.empty())
-            break;
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.data()));
-        stream.avail_in = uInt(chunk.size());
-        while (stream.avail_in > 0 && status == Z_OK && total <= cap) {
-            stream.next_out = reinterpret_cast<Bytef *>(output.data());
-            stream.avail_out = uInt(output.size());
-            status = inflate(&stream, Z_NO_FLUSH);
-            total += qint64(output.size() - stream.avail_out);
-            if (status == Z_BUF_ERROR)
-                status = Z_OK; // wants more input
+public:
+    explicit CountingPipeline(qint64 cap) : Pipeline("count", nullptr), m_cap(cap) {}
+    void write(unsigned char const *, size_t length) override
+    {
+        m_count += qint64(length);
+        if (m_count > m_cap) {
+            m_exceeded = true;
+            throw std::length_error("decoded stream over its cap");
         }
-        consumed += qint64(chunk.size() - stream.avail_in);
-        if (stream.avail_in == chunk.size())
-            break; // no progress
     }
-    inflateEnd(&stream);
-    return total;
+    void finish() override {}
+    qint64 count() const { return m_count; }
+    bool exceeded() const { return m_exceeded; }
+
+private:
+    qint64 m_cap;
+    qint64 m_count = 0;
+    bool m_exceeded = false;
+};
+
+// An object's identity, as the visited sets keep it.
+quint64 key(QPDFObjGen objGen)
+{
+    return (quint64(quint32(objGen.getObj())) << 32) | quint32(objGen.getGen());
 }
 
-// qpdf unpacks the cross-reference streams whole as it opens a document, before anything of it
-// can be asked: those found from "startxref" and their "/Prev" chain are measured first.
-QString checkXrefStreams(InputSource &in)
+// The cross-reference sections from "startxref" along "/Prev" and "/XRefStm", measured before
+// qpdf opens the document: it reads them all at once, each entry into memory and each stream
+// unpacked whole, before anything of the document can be asked.
+class CrossReferenceCheck
 {
-    in.seek(0, SEEK_END);
-    const qpdf_offset_t size = in.tell();
-    const qpdf_offset_t tailStart = std::max<qpdf_offset_t>(0, size - 4096);
-    const std::string tail = readAt(in, tailStart, size_t(size - tailStart));
-    const size_t keyword = tail.rfind("startxref");
-    if (keyword == std::string::npos)
-        return {};
-    std::vector<qint64> pending = {numberAfter(tail.substr(keyword), "startxref")};
-    std::set<qint64> seen;
-    while (!pending.empty() && seen.size() < 64) {
-        const qint64 offset = pending.back();
-        pending.pop_back();
-        if (offset < 0 || offset >= size || !seen.insert(offset).second)
-            continue;
-        const std::string head = readAt(in, offset, 8192);
-        const size_t streamAt = head.find("stream");
+public:
+    explicit CrossReferenceCheck(ScanSource &in) : m_in(in) {}
+
+    // The objects the cross-references list, as far as they were counted.
+    qint64 entries() const { return m_entries; }
+
+    Limit run()
+    {
+        const qpdf_offset_t size = m_in.size();
+        const qpdf_offset_t tailStart = std::max<qpdf_offset_t>(0, size - 4096);
+        const std::string tail = readAt(m_in, tailStart, size_t(size - tailStart));
+        const size_t keyword = tail.rfind("startxref");
+        if (keyword == std::string::npos)
+            return Limit::None; // recovered by qpdf, within the time of the budget
+        std::vector<qint64> pending = {numberAfter(tail.substr(keyword), "startxref")};
+        std::set<qint64> seen;
+        while (!pending.empty() && seen.size() < 1000) {
+            const qint64 offset = pending.back();
+            pending.pop_back();
+            if (offset < 0 || offset >= size || !seen.insert(offset).second)
+                continue;
+            const std::string head = readAt(m_in, offset, kHeadBytes);
+            const Limit limit = head.compare(0, 4, "xref") == 0 ? table(offset, pending)
+                                                                : stream(offset, head, pending);
+            if (limit != Limit::None)
+                return limit;
+            if (m_entries > kMaxPdfObjects)
+                return Limit::Objects;
+        }
+        return Limit::None;
+    }
+
+private:
+    static constexpr size_t kHeadBytes = 64 * 1024;
+    static constexpr qpdf_offset_t kEntryBytes = 20;
+
+    static bool namesIndirectly(QPDFObjectHandle &value)
+    {
+        if (value.isIndirect())
+            return true;
+        if (value.isArray()) {
+            for (int i = 0; i < value.getArrayNItems(); ++i) {
+                if (value.getArrayItem(i).isIndirect())
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    static bool isEntry(const std::string &text)
+    {
+        if (text.size() < 18)
+            return false;
+        for (size_t i = 0; i < 17; ++i) {
+            if (i == 10 || i == 16 ? text[i] != ' ' : !std::isdigit(uchar(text[i])))
+                return false;
+        }
+        return text[17] == 'n' || text[17] == 'f';
+    }
+
+    // A classic table: the counts of its subsections are added up, their entries passed over.
+    // Only a table laid out as it should be is counted; qpdf reads, or recovers, any other its
+    // own way.
+    Limit table(qpdf_offset_t offset, std::vector<qint64> &pending)
+    {
+        qpdf_offset_t at = offset + 4;
+        qint64 entries = 0;
+        for (int subsections = 0; subsections < 100'000; ++subsections) {
+            const std::string text = readAt(m_in, at, 256);
+            size_t i = 0;
+            while (i < text.size() && std::isspace(uchar(text[i])))
+                ++i;
+            if (text.compare(i, 7, "trailer") == 0) {
+                const std::string trailer = readAt(m_in, at + qpdf_offset_t(i), 4096);
+                pending.push_back(numberAfter(trailer, "/Prev"));
+                pending.push_back(numberAfter(trailer, "/XRefStm"));
+                m_entries += entries;
+                return Limit::None;
+            }
+            const qint64 first = numberAfter(text.substr(i), "");
+            const size_t space = text.find_first_of(" \t", i);
+            const qint64 count = space == std::string::npos ? -1
+                                                            : numberAfter(text.substr(space), "");
+            const size_t eol = text.find_first_of("\r\n", space == std::string::npos ? i : space);
+            if (first < 0 || count < 0 || eol == std::string::npos)
+                return Limit::None;
+            size_t entry = eol;
+            while (entry < text.size() && (text[entry] == '\r' || text[entry] == '\n'))
+                ++entry;
+            if (count > 0 && !isEntry(text.substr(entry)))
+                return Limit::None;
+            at += qpdf_offset_t(entry) + count * kEntryBytes;
+            if (at > m_in.size())
+                return Limit::None;
+            entries += count;
+        }
+        return Limit::None;
+    }
+
+    // A cross-reference stream: its rows unpacked through all its filters, bounded, and the
+    // entries its dictionary declares.
+    Limit stream(qpdf_offset_t offset, const std::string &head, std::vector<qint64> &pending)
+    {
         const size_t objAt = head.find("obj");
-        if (objAt == std::string::npos || streamAt == std::string::npos || streamAt < objAt)
-            continue;
-        const std::string dictionary = head.substr(objAt, streamAt - objAt);
-        if (dictionary.find("/XRef") == std::string::npos)
-            continue;
-        pending.push_back(numberAfter(dictionary, "/Prev"));
-        if (dictionary.find("/FlateDecode") == std::string::npos)
-            continue;
+        const size_t open = head.find("<<", objAt == std::string::npos ? 0 : objAt);
+        const size_t streamAt = head.find("stream", open == std::string::npos ? 0 : open);
+        if (objAt == std::string::npos || open == std::string::npos
+            || streamAt == std::string::npos)
+            return Limit::None;
+        const size_t close = head.rfind(">>", streamAt);
+        if (close == std::string::npos || close < open)
+            return Limit::None;
+        if (!m_scratch) {
+            m_scratch = std::make_unique<QPDF>();
+            m_scratch->setSuppressWarnings(true);
+            m_scratch->emptyPDF();
+        }
+        QPDFObjectHandle dictionary;
+        try {
+            dictionary = QPDFObjectHandle::parse(m_scratch.get(),
+                                                 head.substr(open, close + 2 - open),
+                                                 "cross-reference stream");
+        } catch (const std::exception &) {
+            return Limit::None; // qpdf finds the same fault
+        }
+        if (!dictionary.isDictionary() || !dictionary.getKey("/Type").isNameAndEquals("/XRef"))
+            return Limit::None;
+        for (const char *key : {"/Prev", "/XRefStm"}) {
+            QPDFObjectHandle next = dictionary.getKey(key);
+            if (next.isInteger())
+                pending.push_back(next.getIntValue());
+        }
+
         size_t data = streamAt + 6;
         if (data < head.size() && head[data] == '\r')
             ++data;
         if (data < head.size() && head[data] == '\n')
             ++data;
-        if (inflatedSize(in, offset + qpdf_offset_t(data), kMaxPdfStreamBytes) > kMaxPdfStreamBytes)
-            return tr("A compressed part of the PDF document is larger than %1 MB.")
-                .arg(kMaxPdfStreamBytes >> 20);
+        // Filters named through other objects would be looked up among the sections read
+        // before; what they unpack to cannot be known here.
+        QPDFObjectHandle filters = dictionary.getKey("/Filter");
+        QPDFObjectHandle parameters = dictionary.getKey("/DecodeParms");
+        if (namesIndirectly(filters) || namesIndirectly(parameters))
+            return Limit::Unmeasured;
+        const qpdf_offset_t dataStart = offset + qpdf_offset_t(data);
+        QPDFObjectHandle declaredLength = dictionary.getKey("/Length");
+        qpdf_offset_t length = m_in.size() - dataStart;
+        if (declaredLength.isInteger() && declaredLength.getIntValue() >= 0)
+            length = std::min<qpdf_offset_t>(length, declaredLength.getIntValue());
+        QPDFObjectHandle rows = m_scratch->newStream();
+        // The raw bytes straight from the document, handed to qpdf's decoders in pieces.
+        auto raw = [this, dataStart, length](Pipeline *pipeline) {
+            for (qpdf_offset_t done = 0; done < length;) {
+                const size_t wanted = size_t(std::min<qpdf_offset_t>(64 << 10, length - done));
+                const std::string bytes = readAt(m_in, dataStart + done, wanted);
+                if (bytes.empty())
+                    break;
+                pipeline->write(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                bytes.size());
+                done += qpdf_offset_t(bytes.size());
+            }
+            pipeline->finish();
+        };
+        rows.replaceStreamData(std::function<void(Pipeline *)>(raw), filters, parameters);
+        CountingPipeline counter(kMaxPdfXrefStreamBytes);
+        try {
+            rows.pipeStreamData(&counter, 0, qpdf_dl_specialized, true);
+        } catch (const std::exception &) {
+        }
+        if (counter.exceeded())
+            return Limit::XrefStreamSize;
+        if (m_in.budget().limit() != Limit::None)
+            return m_in.budget().limit();
+
+        QPDFObjectHandle index = dictionary.getKey("/Index");
+        QPDFObjectHandle declaredSize = dictionary.getKey("/Size");
+        if (index.isArray()) {
+            for (int i = 1; i < index.getArrayNItems(); i += 2) {
+                QPDFObjectHandle count = index.getArrayItem(i);
+                if (count.isInteger() && count.getIntValue() > 0)
+                    m_entries += std::min<qint64>(count.getIntValue(), kMaxPdfObjects + 1);
+            }
+        } else if (declaredSize.isInteger() && declaredSize.getIntValue() > 0) {
+            m_entries += std::min<qint64>(declaredSize.getIntValue(), kMaxPdfObjects + 1);
+        }
+        return Limit::None;
     }
-    return {};
+
+    ScanSource &m_in;
+    std::unique_ptr<QPDF> m_scratch; // decodes the rows, and holds what their dictionaries name
+    qint64 m_entries = 0;
+};
+
+// qpdf unpacks an object stream whole, and parses all of it, the first time one of its objects
+// is resolved: each is measured first, in pieces, against the caps, and so is the count of
+// objects the cross-references list (those qpdf found itself in a damaged file among them).
+Limit checkObjectStreams(QPDF &pdf, ScanSource &in)
+{
+    std::set<int> streams;
+    qint64 objects = 0;
+    for (const auto &[objGen, entry] : pdf.getXRefTable()) {
+        ++objects;
+        if (entry.getType() == 2)
+            streams.insert(entry.getObjStreamNumber());
+    }
+    if (objects > kMaxPdfObjects)
+        return Limit::Objects;
+    qint64 total = 0;
+    for (const int number : streams) {
+        if (in.budget().over())
+            return in.budget().limit();
+        in.beginObject();
+        QPDFObjectHandle stream;
+        try {
+            stream = pdf.getObjectByID(number, 0);
+            if (!stream.isStream())
+                continue;
+        } catch (const std::exception &) {
+            continue; // qpdf reports it when an object inside is asked for
+        }
+        in.endObject();
+        CountingPipeline counter(qMin(kMaxPdfObjectStreamBytes, kMaxPdfDecodedBytes - total));
+        try {
+            stream.pipeStreamData(&counter, 0, qpdf_dl_specialized, true);
+        } catch (const std::exception &) {
+        }
+        if (counter.exceeded())
+            return counter.count() > kMaxPdfObjectStreamBytes ? Limit::ObjectStreamSize
+                                                              : Limit::DecodedSize;
+        total += counter.count();
+    }
+    in.endObject();
+    return in.budget().limit();
 }
 
-// Opens the document with qpdf and walks it.
-ParseResult examine(const std::function<void(QPDF &)> &open, const std::atomic<bool> *stop)
+// The pages in the order of the page tree, walked without recursion: a node met again (a
+// repeated or looping "/Kids" entry) is passed over, and so is anything deeper than a real
+// tree goes. qpdf's own page list copies repeated pages and recurses per level.
+Limit pagesOf(QPDF &pdf, ScanSource &in, std::vector<QPDFObjectHandle> *pages, bool *tooDeep)
+{
+    std::unordered_set<quint64> seen;
+    std::vector<std::pair<QPDFObjectHandle, int>> stack;
+    stack.emplace_back(pdf.getRoot().getKey("/Pages"), 0);
+    qint64 examined = 0;
+    while (!stack.empty()) {
+        if (++examined > kMaxPdfObjects)
+            return Limit::Objects;
+        if (in.budget().over())
+            return in.budget().limit();
+        auto [node, depth] = std::move(stack.back());
+        stack.pop_back();
+        in.beginObject();
+        try {
+            if (node.isIndirect() && !seen.insert(key(node.getObjGen())).second)
+                continue;
+            if (!node.isDictionary())
+                continue;
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            const bool isPage = node.getKey("/Type").isNameAndEquals("/Page");
+            if (isPage || !kids.isArray()) {
+                pages->push_back(node);
+                if (qsizetype(pages->size()) > kMaxPdfPages)
+                    return Limit::Pages;
+                continue;
+            }
+            if (depth >= kMaxPdfDepth) {
+                *tooDeep = true;
+                continue;
+            }
+            const int count = kids.getArrayNItems();
+            if (count > kMaxPdfPages)
+                return Limit::Pages;
+            for (int i = count - 1; i >= 0; --i)
+                stack.emplace_back(kids.getArrayItem(i), depth + 1);
+        } catch (const std::exception &) {
+            // A damaged node keeps the rest of the tree.
+        }
+    }
+    in.endObject();
+    return in.budget().limit();
+}
+
+void addBaseFont(const std::string &pdfName, FontInfos &fonts)
+{
+    // A subset's tag ("ABCDEF+") is not part of the font's name.
+    QString name = QString::fromUtf8(pdfName.data() + 1, qsizetype(pdfName.size()) - 1);
+    const qsizetype plus = name.indexOf(u'+');
+    if (plus >= 0)
+        name = name.mid(plus + 1);
+    if (name.size() >= 3 && (fonts.size() < kMaxFontNames || fonts.contains(name)))
+        fonts.insert(name, FontInfo{{kPostScriptName, name}});
+}
+
+bool isBaseFontKey(const std::string &key)
+{
+    static constexpr std::string_view wanted = "/basefont";
+    if (key.size() != wanted.size())
+        return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != wanted[i])
+            return false;
+    }
+    return true;
+}
+
+// Every "BaseFont" name reachable from the pages. Breadth first with one visited set for the
+// whole document: each object is examined once, at its least depth, so links between pages
+// ("/P", "/Dest") cost nothing and loops end. Direct values that hold nothing further are
+// looked at where they are found; references and containers wait their turn.
+class FontWalk
+{
+public:
+    FontWalk(ScanSource &in, FontInfos &fonts) : m_in(in), m_fonts(fonts) {}
+
+    // A page: its entries are walked, the page itself is not met again.
+    void addPage(QPDFObjectHandle &page)
+    {
+        if (page.isIndirect() && !m_visited.insert(key(page.getObjGen())).second)
+            return;
+        if (page.isDictionary())
+            addEntries(page, 1, false);
+    }
+
+    Limit run()
+    {
+        qint64 steps = 0;
+        while (!m_queue.empty()) {
+            if ((++steps & 255) == 0 && m_in.budget().over())
+                break;
+            if (qint64(m_visited.size()) > kMaxPdfObjects)
+                return Limit::Objects;
+            Pending item = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_in.beginObject();
+            try {
+                examine(item);
+            } catch (const std::exception &) {
+                // An object that cannot be resolved holds no font; go on with the rest.
+            }
+            m_in.endObject();
+            if (m_in.budget().limit() != Limit::None)
+                break;
+        }
+        return m_in.budget().limit();
+    }
+
+private:
+    struct Pending
+    {
+        QPDFObjectHandle object;
+        int depth;
+        bool baseFont; // found under a "BaseFont" key
+    };
+
+    void add(QPDFObjectHandle value, int depth, bool baseFont)
+    {
+        if (value.isIndirect()) {
+            if (!m_visited.insert(key(value.getObjGen())).second)
+                return;
+        } else {
+            switch (value.getTypeCode()) {
+            case ::ot_name:
+                if (baseFont)
+                    addBaseFont(value.getName(), m_fonts);
+                return;
+            case ::ot_array:
+            case ::ot_dictionary:
+                break;
+            default:
+                return;
+            }
+        }
+        m_queue.push_back({std::move(value), depth, baseFont});
+    }
+
+    void addEntries(QPDFObjectHandle &dictionary, int depth, bool keepParent)
+    {
+        for (const std::string &name : dictionary.getKeys()) {
+            if (keepParent || name != "/Parent")
+                add(dictionary.getKey(name), depth, isBaseFontKey(name));
+        }
+    }
+
+    void examine(Pending &item)
+    {
+        QPDFObjectHandle &object = item.object;
+        const int depth = item.depth + 1;
+        switch (object.getTypeCode()) {
+        case ::ot_name:
+            if (item.baseFont)
+                addBaseFont(object.getName(), m_fonts);
+            break;
+        case ::ot_array:
+            if (depth <= kMaxPdfDepth) {
+                const int count = object.getArrayNItems();
+                for (int i = 0; i < count; ++i)
+                    add(object.getArrayItem(i), depth, false);
+            }
+            break;
+        case ::ot_dictionary:
+            if (depth <= kMaxPdfDepth)
+                addEntries(object, depth, false);
+            break;
+        case ::ot_stream:
+            if (depth <= kMaxPdfDepth) {
+                QPDFObjectHandle dictionary = object.getDict();
+                addEntries(dictionary, depth, true);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    ScanSource &m_in;
+    FontInfos &m_fonts;
+    std::deque<Pending> m_queue;
+    std::unordered_set<quint64> m_visited;
+};
+
+// Measures the cross-references, opens the document with qpdf and walks it. A document past a
+// limit is refused whole: a part of its fonts would read as all of them.
+ParseResult examine(ScanSource &in, const std::function<void(QPDF &)> &open)
 {
     ParseResult result;
+    auto refused = [&](Limit limit) {
+        return ParseResult{{}, limitMessage(limit, in.budget().allowed())};
+    };
+    Limit limit = Limit::None;
+    CrossReferenceCheck check(in);
+    try {
+        limit = check.run();
+    } catch (const std::exception &) {
+        limit = in.budget().limit();
+    }
+    in.budget().allowFor(check.entries());
+    if (limit != Limit::None)
+        return refused(limit);
+
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     std::vector<QPDFObjectHandle> pages;
     bool tooDeep = false;
     try {
         open(pdf);
-        result.error = checkObjectStreams(pdf, stop);
-        if (!result.error.isEmpty())
-            return result;
-        pages = pagesOf(pdf, &tooDeep);
+        limit = checkObjectStreams(pdf, in);
+        if (limit == Limit::None)
+            limit = pagesOf(pdf, in, &pages, &tooDeep);
     } catch (const std::exception &e) {
+        if (in.budget().limit() != Limit::None)
+            return refused(in.budget().limit());
         result.error = tr("The PDF document cannot be read: %1").arg(QString::fromUtf8(e.what()));
         return result;
     }
+    if (limit != Limit::None)
+        return refused(limit);
     if (tooDeep)
         result.error = tr("The page tree of the PDF document is deeper than %1 levels.")
                            .arg(kMaxPdfDepth);
 
-    // Breadth first with one visited set for the whole document: each object is examined once,
-    // at its least depth, so links between pages ("/P", "/Dest") cost nothing and loops end.
-    std::deque<Pending> queue;
-    std::set<QPDFObjGen> visited;
-    qint64 examined = 0;
+    FontWalk walk(in, result.fonts);
     for (QPDFObjectHandle &page : pages) {
         try {
-            if (page.isIndirect() && !visited.insert(page.getObjGen()).second)
-                continue;
-            if (!page.isDictionary())
-                continue;
-            for (const std::string &key : page.getKeys()) {
-                if (key != "/Parent")
-                    queue.push_back({key, page.getKey(key), 1});
-            }
+            walk.addPage(page);
         } catch (const std::exception &) {
             // A damaged page keeps the others.
         }
     }
-    while (!queue.empty()) {
-        Pending item = std::move(queue.front());
-        queue.pop_front();
-        if (++examined > kMaxPdfObjects) {
-            result.error = tr("The PDF document has too many objects to examine.");
-            break;
-        }
-        if ((examined & 0xfff) == 0 && stopped(stop)) {
-            result.error = tr("The scan was cancelled.");
-            break;
-        }
-        try {
-            QPDFObjectHandle &object = item.object;
-            if (object.isIndirect() && !visited.insert(object.getObjGen()).second)
-                continue;
-            const int depth = item.depth + 1;
-            const bool deeper = depth <= kMaxPdfDepth;
-            if (object.isName()) {
-                if (isBaseFontKey(item.key))
-                    addBaseFont(object.getName(), result.fonts);
-            } else if (object.isArray()) {
-                if (!deeper)
-                    continue;
-                for (QPDFObjectHandle &element : object.getArrayAsVector())
-                    queue.push_back({std::string(), std::move(element), depth});
-            } else if (object.isDictionary() || object.isStream()) {
-                if (!deeper)
-                    continue;
-                QPDFObjectHandle dictionary = object.isStream() ? object.getDict() : object;
-                for (const std::string &key : dictionary.getKeys()) {
-                    if (object.isStream() || key != "/Parent")
-                        queue.push_back({key, dictionary.getKey(key), depth});
-                }
-            }
-        } catch (const std::exception &) {
-            // An object that cannot be resolved holds no font; go on with the rest.
-        }
-    }
+    limit = walk.run();
+    if (limit != Limit::None)
+        return refused(limit);
     return result;
 }
 
 } // namespace
 
+void setPdfTimeBudgetForTesting(std::chrono::milliseconds budget)
+{
+    timeBudget() = budget.count() > 0 ? qint64(budget.count()) * 1'000'000
+                                      : kMaxPdfSeconds * kNanoseconds;
+    budgetIsFixed() = budget.count() > 0;
+}
+
 ParseResult fontsInPdf(QByteArrayView data)
 {
-    Buffer bytes(reinterpret_cast<unsigned char *>(const_cast<char *>(data.data())),
-                 size_t(data.size()));
-    BufferInputSource source("document", &bytes);
-    if (QString error = checkXrefStreams(source); !error.isEmpty())
-        return {{}, error};
-    return examine(
-        [data](QPDF &pdf) {
-            pdf.processMemoryFile("document", data.data(), size_t(data.size()));
-        },
-        nullptr);
+    Budget budget(nullptr);
+    auto source = std::make_shared<MemorySource>(data, budget);
+    return examine(*source, [source](QPDF &pdf) { pdf.processInputSource(source); });
 }
 
 ParseResult fontsInPdfFile(int fd, qint64 size, const std::atomic<bool> *stop)
@@ -474,13 +907,9 @@ ParseResult fontsInPdfFile(int fd, qint64 size, const std::atomic<bool> *stop)
         ::close(fd);
         return {{}, tr("The document is not a PDF document.")};
     }
-    auto source = std::make_shared<FileSource>(fd, size);
-    QString error = checkXrefStreams(*source);
-    ParseResult result;
-    if (error.isEmpty())
-        result = examine([source](QPDF &pdf) { pdf.processInputSource(source); }, stop);
-    else
-        result.error = error;
+    Budget budget(stop);
+    auto source = std::make_shared<FileSource>(fd, size, budget);
+    ParseResult result = examine(*source, [source](QPDF &pdf) { pdf.processInputSource(source); });
     // What was read of a file cut short meanwhile does not describe the document.
     if (source->shrunk())
         return {{}, tr("The document changed while it was read.")};

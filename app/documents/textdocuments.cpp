@@ -163,12 +163,6 @@ std::optional<QByteArray> rtfFontName(QByteArrayView text, qsizetype start, qsiz
     return std::nullopt;
 }
 
-QByteArrayView lastWord(QByteArrayView line)
-{
-    const qsizetype space = line.lastIndexOf(' ');
-    return space < 0 ? line : line.sliced(space + 1);
-}
-
 // Calls f for every non-empty line (ended by CR or LF) with its leading white space removed.
 template<typename F>
 void forEachLine(QByteArrayView data, F f)
@@ -198,15 +192,21 @@ void addName(FontInfos &infos, const QString &name)
 class NameCollector
 {
 public:
+    // Names a document's heuristics find must be 5 characters long: shorter words are mostly
+    // not names. Names that comments give as font names may be as short as a font's name
+    // can be (CMR7).
+    static constexpr qsizetype kGuessedNameLength = 5;
+    static constexpr qsizetype kStatedNameLength = 2;
+
     explicit NameCollector(FontInfos &infos) : m_infos(infos) {}
-    void add(QByteArrayView raw)
+    void add(QByteArrayView raw, qsizetype minimumLength = kGuessedNameLength)
     {
         const QByteArray key = QByteArray::fromRawData(raw.data(), raw.size());
         if (m_seen.contains(key))
             return;
         if (m_seen.size() < 4 * kMaxFontNames)
             m_seen.insert(raw.toByteArray());
-        cleanFontName(raw, m_infos);
+        cleanFontName(raw, m_infos, minimumLength);
     }
     bool full() const { return m_infos.size() >= kMaxFontNames; }
 
@@ -237,9 +237,9 @@ QByteArray textBytes(QByteArrayView data)
     return text.toUtf8();
 }
 
-void cleanFontName(QByteArrayView raw, FontInfos &infos)
+void cleanFontName(QByteArrayView raw, FontInfos &infos, qsizetype minimumLength)
 {
-    if (raw.size() < 3 || infos.size() >= kMaxFontNames)
+    if (raw.isEmpty() || infos.size() >= kMaxFontNames)
         return;
     QByteArrayView name = trimmed(raw);
     // A subset's tag ("ABCDEF+") is not part of the font's name.
@@ -255,7 +255,7 @@ void cleanFontName(QByteArrayView raw, FontInfos &infos)
     QString text = utf8(name);
     if (utf8.hasError())
         text = QString::fromLatin1(name);
-    if (text.size() >= 5)
+    if (text.size() >= minimumLength)
         addName(infos, text);
 }
 
@@ -296,6 +296,7 @@ ParseResult fontsInEps(QByteArrayView data)
     const QByteArray text = textBytes(data);
     enum class List { None, Fonts, Resources } list = List::None;
 
+    constexpr qsizetype stated = NameCollector::kStatedNameLength;
     // "%%DocumentNeededResources:" lists name other resources too: only "font" entries count,
     // and all names of an entry do.
     auto addResourceFonts = [&](QByteArrayView rest) {
@@ -303,7 +304,15 @@ ParseResult fontsInEps(QByteArrayView data)
         forEachWord(rest, [&](QByteArrayView word) {
             if (std::exchange(first, false))
                 return word == "font";
-            names.add(word);
+            names.add(word, stated);
+            return !names.full();
+        });
+    };
+    // "%%DocumentFonts:" and its "%%+" lines list any number of names, or none; "(atend)"
+    // says the list follows at the end.
+    auto addListedFonts = [&](QByteArrayView rest) {
+        forEachWord(rest, [&](QByteArrayView word) {
+            names.add(word, stated);
             return !names.full();
         });
     };
@@ -316,14 +325,14 @@ ParseResult fontsInEps(QByteArrayView data)
         // "%%DocumentSuppliedFonts:", for example).
         if (list != List::None && line.startsWith("%%+")) {
             if (list == List::Fonts)
-                names.add(lastWord(trimmedRight(line)));
+                addListedFonts(line.sliced(3));
             else
                 addResourceFonts(line.sliced(3));
             return;
         }
         list = List::None;
         if (line.startsWith("%%DocumentNeededFonts:") || line.startsWith("%%DocumentFonts:")) {
-            names.add(lastWord(trimmedRight(line)));
+            addListedFonts(line.sliced(line.indexOf(':') + 1));
             list = List::Fonts;
         } else if (line.startsWith("%%DocumentNeededResources:")) {
             addResourceFonts(line.sliced(26));
@@ -335,11 +344,11 @@ ParseResult fontsInEps(QByteArrayView data)
         if (line.startsWith(subset)) {
             QByteArrayView rest = line.sliced(subset.size());
             const qsizetype space = rest.indexOf(' ');
-            names.add(space < 0 ? rest : rest.first(space));
+            names.add(space < 0 ? rest : rest.first(space), stated);
         } else if (line.startsWith(include)) {
-            names.add(firstWord(line.sliced(include.size())));
+            names.add(firstWord(line.sliced(include.size())), stated);
         } else if (line.startsWith(begin)) {
-            names.add(firstWord(line.sliced(begin.size())));
+            names.add(firstWord(line.sliced(begin.size())), stated);
         }
     });
 
@@ -357,8 +366,14 @@ ParseResult fontsInEps(QByteArrayView data)
         qsizetype start = end;
         while (start > 0 && end - start < 128 && text[start - 1] > ' ' && text[start - 1] != '/')
             --start;
-        if (start > 0 && text[start - 1] == '/' && end > start)
-            names.add(QByteArrayView(text).sliced(start, end - start));
+        // A literal name only: "/MFEmb{ ... findfont" defines a procedure, and a name ends
+        // at every PostScript delimiter.
+        const QByteArrayView name = QByteArrayView(text).sliced(start, end - start);
+        const bool hasDelimiter = std::any_of(name.begin(), name.end(), [](char c) {
+            return std::strchr("{}[]()<>%", c) != nullptr;
+        });
+        if (start > 0 && text[start - 1] == '/' && end > start && !hasDelimiter)
+            names.add(name);
     }
     noteTooManyNames(result);
     return result;

@@ -8,9 +8,10 @@
 namespace DocumentFonts {
 
 // The name cleaning of RTF, EPS and SVG: the whole name as its format ends it, trimmed, without
-// a subset's tag ("ABCDEF+") and kept when it has at least five characters; "(atend)" is no
-// name.
-void cleanFontName(QByteArrayView raw, FontInfos &infos);
+// a subset's tag ("ABCDEF+") and kept when it has at least minimumLength characters (five for
+// names a heuristic finds; a name a comment states as a font name may be shorter); "(atend)"
+// is no name.
+void cleanFontName(QByteArrayView raw, FontInfos &infos, qsizetype minimumLength = 5);
 
 ParseResult fontsInRtf(QByteArrayView data);
 ParseResult fontsInEps(QByteArrayView data);

@@ -125,7 +125,9 @@ void _GetValidCharactersFromCMAPSubtable(ByteReader cmap, uint32_t subtableOffse
             const uint16_t idDelta = table.u16(16 + 2 * segX2 + 2 * i);
             const uint64_t rangeOffsetAt = 16 + 3 * segX2 + 2 * i;
             const uint16_t idRangeOffset = table.u16(rangeOffsetAt);
-            if (idRangeOffset != 0 && (idRangeOffset >= 0x8000 || startCode > endCode))
+            // The offset is unsigned: large subtables reach their glyph index array with
+            // offsets of 0x8000 and more. Entries past the table read as 0 and give nothing.
+            if (idRangeOffset != 0 && startCode > endCode)
                 continue;
             for (uint32_t c = startCode; c <= endCode && visits < kMaxCharacterVisits;
                  ++c, ++visits) {

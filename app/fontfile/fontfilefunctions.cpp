@@ -87,6 +87,32 @@ std::optional<uint16_t> FontFileFunctions::unicodeForGlyphName(std::string_view 
     return it->unicode;
 }
 
+std::optional<uint32_t> FontFileFunctions::characterForGlyphName(std::string_view name) const
+{
+    if (const auto unicode = unicodeForGlyphName(name))
+        return *unicode;
+    const auto hexValue = [](std::string_view digits) -> std::optional<uint32_t> {
+        uint32_t value = 0;
+        for (const char c : digits) {
+            if (c >= '0' && c <= '9')
+                value = value * 16 + uint32_t(c - '0');
+            else if (c >= 'A' && c <= 'F')
+                value = value * 16 + uint32_t(c - 'A' + 10);
+            else
+                return std::nullopt;
+        }
+        return value;
+    };
+    std::optional<uint32_t> value;
+    if (name.size() == 7 && name.substr(0, 3) == "uni")
+        value = hexValue(name.substr(3));
+    else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u')
+        value = hexValue(name.substr(1));
+    if (!value || (*value >= 0xD800 && *value <= 0xDFFF) || *value > 0x10FFFF)
+        return std::nullopt;
+    return value;
+}
+
 namespace {
 
 std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
@@ -97,9 +123,10 @@ std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
     CharactersAndGlyphsInfo info(withMapAndKerning);
     info.numberOfGlyphs = numberOfGlyphs == 0 ? kGlyphCountWhenUnknown : numberOfGlyphs;
 
+    FontFileFunctions::Type1GlyphIds type1GlyphIds;
     if (input.isType1) {
-        functions.GetValidGlyphsFromPOSTIntoCharactersAndGlyphsInfo(info, input.binaryPost,
-                                                                    input.asciiPost);
+        functions.GetValidGlyphsFromPOSTIntoCharactersAndGlyphsInfo(
+            info, input.binaryPost, input.asciiPost, withMapAndKerning ? &type1GlyphIds : nullptr);
     } else {
         GlyphReaders::GetValidGlyphsFromCFF(input.cff, info);
         GlyphReaders::GetValidGlyphsFrom_loca(input.loca, input.recordLocaFormat, input.head,
@@ -118,6 +145,10 @@ std::unique_ptr<FontFileInfoWrapper> analyse(const FontFileFunctions &functions,
     if (face.formatType == kFormatPostScriptMac) {
         GlyphReaders::PostScript_GetKerningPairs(face.psName, face.containerPath, pairs,
                                                  *info.charToGlyphMap);
+    } else if (face.formatType == kFormatPostScriptWin) {
+        // Off the Mac a Type 1 face's kerning lives in the AFM file beside it.
+        GlyphReaders::AFM_GetKerningPairs(Type1::afmPathFromPath(face.path), type1GlyphIds,
+                                          pairs);
     } else {
         GlyphReaders::GPOS_GetKerningPairs(input.gpos, pairs);
         GlyphReaders::KERN_GetKerningPairs(input.kern, pairs);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,12 +51,22 @@ public:
 
     // The Unicode value the Adobe Glyph List gives a glyph name.
     std::optional<uint16_t> unicodeForGlyphName(std::string_view name) const;
+    // The character a glyph name stands for, as every reader of glyph names takes it: the
+    // Adobe Glyph List, else "uni" and four upper-case hexadecimal digits, else "u" and four
+    // to six of them (no surrogates, nothing above U+10FFFF).
+    std::optional<uint32_t> characterForGlyphName(std::string_view name) const;
     static size_t glyphNameCount();
 
+    // Glyph names of a Type 1 program and the ids the analysis gives them.
+    using Type1GlyphIds = std::map<std::string, uint32_t, std::less<>>;
     // Drawn glyphs and characters of a Type 1 program from its encrypted and clear-text parts.
+    // A glyph's character comes from its name, whatever code the encoding gives it: a font
+    // with an encoding of its own puts its glyphs at codes whose Mac OS Roman characters it
+    // does not draw. With glyphIds, the names and their ids are handed back.
     void GetValidGlyphsFromPOSTIntoCharactersAndGlyphsInfo(CharactersAndGlyphsInfo &info,
                                                            fontfile::ByteSpan binaryPost,
-                                                           fontfile::ByteSpan asciiPost) const;
+                                                           fontfile::ByteSpan asciiPost,
+                                                           Type1GlyphIds *glyphIds = nullptr) const;
 
 private:
     FontFileFunctions() = default;

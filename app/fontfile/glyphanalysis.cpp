@@ -30,10 +30,12 @@ std::optional<int16_t> KerningPairs::valueFor(uint16_t left, uint16_t right) con
 
 bool KerningCollector::store(uint16_t left, uint16_t right, int16_t value, bool replaceEarlier)
 {
-    if (full())
-        return false;
     if (value == 0)
         return true;
+    if (full()) {
+        m_capped = true;
+        return false;
+    }
     ++m_counted;
     if (left != 0 && right != 0) {
         m_entries.push_back({KerningPairs::keyFor(left, right), value, replaceEarlier});
@@ -98,6 +100,7 @@ KerningPairs KerningCollector::finish()
 {
     compact();
     KerningPairs result;
+    result.m_capped = m_capped || full();
     result.m_pairs.reserve(m_entries.size());
     for (const Entry &e : m_entries)
         result.m_pairs.push_back({e.key, e.value});

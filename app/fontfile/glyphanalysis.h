@@ -51,10 +51,13 @@ public:
     const std::vector<Pair> &pairs() const { return m_pairs; }
     size_t size() const { return m_pairs.size(); }
     bool empty() const { return m_pairs.empty(); }
+    // The face holds more pairs than the collector keeps: these are the first of them.
+    bool isCapped() const { return m_capped; }
 
 private:
     friend class KerningCollector;
     std::vector<Pair> m_pairs;
+    bool m_capped = false;
 };
 
 // Collects kerning pairs from the sources in their order. A pair met again is either
@@ -63,14 +66,18 @@ private:
 class KerningCollector
 {
 public:
-    // More raw pairs than any real face has (a large face has some hundred thousand).
-    static constexpr size_t kMaxEntries = size_t(1) << 22;
+    // Class kerning of real faces reaches millions of pairs (Junicode's faces 3.4 to 4.8
+    // million); twice that and more is left to crafted tables. At 8 bytes a pair the kept
+    // map of a face at the cap is 64 MB (bench_glyph measures it).
+    static constexpr size_t kMaxEntries = size_t(1) << 23;
 
     // Pairs with value 0 or glyph 0 are never stored. Every pair with a value counts against
     // the cap, stored or not, so that pairs of glyph 0 cannot run on unbounded. False once
     // the cap is reached.
     bool store(uint16_t left, uint16_t right, int16_t value, bool replaceEarlier);
     bool full() const { return m_counted >= kMaxEntries; }
+    // A pair was refused at the cap.
+    bool capped() const { return m_capped; }
     KerningPairs finish();
     // A damaged table is reported once per face, not once per subtable.
     void reportDamage(const char *message);
@@ -89,6 +96,7 @@ private:
     std::vector<Entry> m_entries;
     size_t m_compactAt = kCompactFrom;
     size_t m_counted = 0;
+    bool m_capped = false;
     bool m_reportedDamage = false;
 };
 

@@ -51,6 +51,11 @@ void KERN_GetKerningPairs(fontfile::ByteReader kern, KerningCollector &pairs);
 // name, through the character-to-glyph map.
 void PostScript_GetKerningPairs(const std::string &psName, const std::string &containerPath,
                                 KerningCollector &pairs, const CharToGlyphMap &charToGlyphMap);
+// The KPX pairs of an AFM file, by glyph name through the names of the face's program (in
+// thousandths of an em, as 'FOND' kerning). A pair met again keeps its first value.
+void AFM_GetKerningPairs(const std::string &afmPath,
+                         const std::map<std::string, uint32_t, std::less<>> &glyphIds,
+                         KerningCollector &pairs);
 // The same for 'FOND' data already read (one resource per entry).
 void PostScript_GetKerningPairsFromFONDs(const std::vector<std::vector<uint8_t>> &fonds,
                                          const std::string &psName,

@@ -492,6 +492,22 @@ void PostScript_GetKerningPairsFromFONDs(const std::vector<std::vector<uint8_t>>
     }
 }
 
+void AFM_GetKerningPairs(const std::string &afmPath,
+                         const std::map<std::string, uint32_t, std::less<>> &glyphIds,
+                         KerningCollector &pairs)
+{
+    if (afmPath.empty() || glyphIds.size() < 2)
+        return;
+    Type1::readAfmKerning(afmPath, [&](std::string_view left, std::string_view right, int value) {
+        const auto l = glyphIds.find(left), r = glyphIds.find(right);
+        if (l == glyphIds.end() || r == glyphIds.end() || l->second > 0xFFFF
+            || r->second > 0xFFFF)
+            return true;
+        return pairs.store(uint16_t(l->second), uint16_t(r->second),
+                           int16_t(std::clamp(value, -32768, 32767)), false);
+    });
+}
+
 void PostScript_GetKerningPairs(const std::string &psName, const std::string &containerPath,
                                 KerningCollector &pairs, const CharToGlyphMap &charToGlyphMap)
 {

@@ -65,7 +65,8 @@ PureFont &PureContainer::prepareForNewFont()
 {
     finish();
     _currentPureFont = std::make_unique<PureFont>(_path, this);
-    for (int slot : {1, 2, 3, 4, 6, kTypographicFamilySlot, kTypographicStyleSlot})
+    for (int slot : {1, 2, 3, 4, 6, kTypographicFamilySlot, kTypographicStyleSlot,
+                     kFaceWindowsFamilySlot})
         _priorityTable[size_t(slot)] = 0;
     return *_currentPureFont;
 }
@@ -110,7 +111,10 @@ bool PureContainer::valueNeededForNameID(uint16_t nameID, uint16_t platformID) c
     const int slot = slotForNameID(nameID, platformID);
     if (slot < 0)
         return false;
-    return _priorityTable[size_t(slot)] < _priorityForNameID(nameID, platformID);
+    const int16_t priority = _priorityForNameID(nameID, platformID);
+    if (slot == kWindowsFamilySlot && _priorityTable[kFaceWindowsFamilySlot] < priority)
+        return true;
+    return _priorityTable[size_t(slot)] < priority;
 }
 
 void PureContainer::setValue(const std::string &text, uint16_t nameID, uint16_t platformID)
@@ -149,7 +153,17 @@ void PureContainer::setValue(const std::string &text, uint16_t nameID, uint16_t 
     case 12: _designerURL = text; break;
     case 13: _license = text; break;
     case 14: _licenseURL = text; break;
-    case kWindowsFamilySlot: _windowsFamilyName = text; break;
+    case kWindowsFamilySlot: {
+        const int16_t priority = _priorityForNameID(nameID, platformID);
+        if (font && _priorityTable[kFaceWindowsFamilySlot] < priority) {
+            font->setWindowsFamilyName(text);
+            _priorityTable[kFaceWindowsFamilySlot] = priority;
+        }
+        if (_priorityTable[kWindowsFamilySlot] >= priority)
+            return; // a later face of the file: the container keeps the first face's
+        _windowsFamilyName = text;
+        break;
+    }
     default:
         // Face slots without a face to hold them are not recorded either.
         if (!font)

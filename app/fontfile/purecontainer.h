@@ -20,10 +20,13 @@ public:
     static constexpr uint16_t kItalicAngleNameID = 99;
     static constexpr uint16_t kAscenderNameID = 101;
     static constexpr uint16_t kDescenderNameID = 102;
-    static constexpr int kSlotCount = 18;
+    static constexpr int kSlotCount = 19;
     static constexpr int kWindowsFamilySlot = 15;
     static constexpr int kTypographicFamilySlot = 16; // name ID 16
     static constexpr int kTypographicStyleSlot = 17;  // name ID 17
+    // The face's own Windows family (name ID 1 on platform 3), reset for each face; the
+    // container's slot keeps the first face's.
+    static constexpr int kFaceWindowsFamilySlot = 18;
 
     explicit PureContainer(const std::string &path);
     static std::unique_ptr<PureContainer> pureContainerWithPath(const std::string &path);

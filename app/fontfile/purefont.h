@@ -29,6 +29,9 @@ public:
     void setStyle(const std::string &style) { _style = style; }
     void setFullName(const std::string &name) { _fullName = name; }
     void setFamilyName(const std::string &name) { _familyName = name; }
+    // The family of the face's Windows records: the family it has when no other record
+    // names one, as other programs show it.
+    void setWindowsFamilyName(const std::string &name) { _windowsFamilyName = name; }
     void setUniqueName(const std::string &name) { _uniqueName = name; }
     // The typographic family and subfamily (name IDs 16 and 17): the names users and other
     // programs group the face by; they win over the legacy four-style names when present.
@@ -36,9 +39,13 @@ public:
     void setTypographicStyle(const std::string &name) { _typographicStyle = name; }
     void setFileName(const std::string &name) { _fileName = name; }
     std::string psName() const { return _psName.value_or(std::string()); }
+    // The typographic family, else the family of the Macintosh or Unicode records, else that
+    // of the Windows records.
     std::string familyName() const
     {
-        return _typographicFamily ? *_typographicFamily : _familyName.value_or(std::string());
+        if (_typographicFamily)
+            return *_typographicFamily;
+        return _familyName ? *_familyName : _windowsFamilyName.value_or(std::string());
     }
     std::string uniqueName() const { return _uniqueName.value_or(std::string()); }
     // The full name, else the PostScript name, else the empty text.
@@ -114,6 +121,7 @@ private:
     std::optional<std::string> _fullName;
     std::optional<std::string> _familyName;
     std::optional<std::string> _typographicFamily;
+    std::optional<std::string> _windowsFamilyName;
     std::optional<std::string> _typographicStyle;
     std::optional<std::string> _uniqueName;
     std::string _fileName;

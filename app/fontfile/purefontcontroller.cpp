@@ -183,6 +183,8 @@ void PureFontController::readSfntFace(const FontSource &file, uint32_t offset,
         file.size() > directoryStart ? (file.size() - directoryStart) / kDirectoryEntrySize : 0;
     const uint64_t entries = std::min<uint64_t>(
         {numTables, available, session.remaining() / kDirectoryEntrySize});
+    if (available < numTables)
+        container.setIsBroken(); // the directory itself was cut
     const uint64_t directorySize = entries * kDirectoryEntrySize;
     session.charge(directorySize);
     std::unique_ptr<uint8_t[]> directory(new uint8_t[directorySize]); // every byte read over
@@ -197,6 +199,10 @@ void PureFontController::readSfntFace(const FontSource &file, uint32_t offset,
         const uint32_t length = reader.u32(entry + 12);
         if (isOET)
             tableOffset += offset;
+        // A table past the end of the file: the file was cut short (an interrupted download
+        // or copy). The face is kept, so that the user sees it, but marked broken.
+        if (tableOffset + length > file.size())
+            container.setIsBroken();
         if (tableOffset > UINT32_MAX)
             continue; // beyond any file the offset fields can address
         applyTable(&file, tag, uint32_t(tableOffset), nullptr, length, 0, font, container,
@@ -221,8 +227,10 @@ void PureFontController::_getDataForkInfoFromData(const uint8_t *data, uint32_t 
         const uint32_t tag = reader.u32(entry);
         const uint32_t tableOffset = reader.u32(entry + 8);
         const uint32_t length = reader.u32(entry + 12);
-        if (!reader.has(tableOffset, length))
+        if (!reader.has(tableOffset, length)) {
+            container.setIsBroken();
             continue;
+        }
         applyTable(nullptr, tag, tableOffset, data + tableOffset, length, 0, font, container,
                    session);
     }

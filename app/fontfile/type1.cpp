@@ -65,6 +65,8 @@ bool removeSuffix(std::string &text, const std::string &suffix)
     return false;
 }
 
+bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
+
 std::string cleanedValue(const std::string &raw)
 {
     std::string value;
@@ -72,7 +74,34 @@ std::string cleanedValue(const std::string &raw)
     while (i < raw.size() && (isControl(uint8_t(raw[i])) || raw[i] == '('))
         ++i;
     for (; i < raw.size(); ++i) {
-        const unsigned char c = uint8_t(raw[i]);
+        unsigned char c = uint8_t(raw[i]);
+        // A string's escapes: "\040" is a space, "\\" a backslash. The text is UTF-8 made
+        // from ISO Latin 1, so an escaped byte above 127 is that Latin 1 character.
+        if (c == '\\' && i + 1 < raw.size()) {
+            if (raw[i + 1] == '\\') {
+                value += '\\';
+                ++i;
+                continue;
+            }
+            if (isOctalDigit(raw[i + 1])) {
+                unsigned code = 0;
+                size_t digits = 0;
+                while (digits < 3 && i + 1 < raw.size() && isOctalDigit(raw[i + 1])) {
+                    code = code * 8 + unsigned(raw[++i] - '0');
+                    ++digits;
+                }
+                code &= 0xFF;
+                if (isControl(uint8_t(code)) && code != '\n' && code != '\r')
+                    continue;
+                if (code < 0x80) {
+                    value += char(code);
+                } else {
+                    value += char(0xC0 | (code >> 6));
+                    value += char(0x80 | (code & 0x3F));
+                }
+                continue;
+            }
+        }
         if (isControl(c) && c != '\n' && c != '\r')
             continue;
         value += char(c);
@@ -506,6 +535,49 @@ std::optional<AfmInfo> readAfm(const std::string &afmPath)
             info.descender = int(fontfile::integerValue(value));
     }
     return info;
+}
+
+bool readAfmKerning(const std::string &afmPath,
+                    const std::function<bool(std::string_view, std::string_view, int)> &pair)
+{
+    const fontfile::RegularFile file(afmPath);
+    std::vector<uint8_t> bytes;
+    if (!file.readAll(bytes, kMaxFontDataSize))
+        return false;
+    const std::string_view text(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    if (text.rfind("StartFontMetrics", 0) != 0)
+        return false;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("KPX", 0) != 0 || line.size() < 4 || !isBlank(line[3]))
+            continue;
+        // KPX left right value
+        std::string_view words[3];
+        size_t i = 3;
+        for (auto &word : words) {
+            while (i < line.size() && isBlank(line[i]))
+                ++i;
+            const size_t start = i;
+            while (i < line.size() && !isBlank(line[i]))
+                ++i;
+            word = line.substr(start, i - start);
+        }
+        if (words[2].empty())
+            continue;
+        const std::string value(words[2]);
+        char *valueEnd = nullptr;
+        const double number = std::strtod(value.c_str(), &valueEnd);
+        if (valueEnd == value.c_str() || !std::isfinite(number))
+            continue;
+        if (!pair(words[0], words[1], int(std::clamp(std::lround(number), -32768L, 32767L))))
+            break;
+    }
+    return true;
 }
 
 } // namespace Type1

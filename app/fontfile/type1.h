@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // PostScript Type 1 pieces that need no parse record: outline file names of Mac families,
@@ -82,5 +83,9 @@ struct AfmInfo
     std::optional<int> descender;
 };
 std::optional<AfmInfo> readAfm(const std::string &afmPath);
+// Hands each KPX pair of an AFM file (left name, right name, x value) to pair until it
+// answers false; false when the file is no AFM file.
+bool readAfmKerning(const std::string &afmPath,
+                    const std::function<bool(std::string_view, std::string_view, int)> &pair);
 
 } // namespace Type1

@@ -1,8 +1,6 @@
 // Glyphs and characters of a Type 1 program: the charstrings of the encrypted part number
-// the glyphs, the encoding of the clear-text part gives their characters.
+// the glyphs, and their names give their characters.
 #include "fontfile/fontfilefunctions.h"
-
-#include "fontfile/macroman.h"
 
 #include <cstdio>
 #include <map>
@@ -14,7 +12,7 @@ using fontfile::ByteSpan;
 
 namespace {
 
-using GlyphnameToGlyphIdMap = std::map<std::string, uint32_t, std::less<>>;
+using GlyphnameToGlyphIdMap = FontFileFunctions::Type1GlyphIds;
 
 constexpr size_t kLeadingRandomBytes = 4;
 
@@ -26,13 +24,6 @@ bool isDigit(uint8_t c)
 {
     return c >= '0' && c <= '9';
 }
-// PostScript delimiters end a name as white space does.
-bool isNameCharacter(uint8_t c)
-{
-    return !isWhite(c) && c != '/' && c != '{' && c != '}' && c != '[' && c != ']'
-           && c != '(' && c != ')' && c != '<' && c != '>' && c != '%';
-}
-
 std::vector<uint8_t> eexecDecrypted(ByteSpan data)
 {
     std::vector<uint8_t> plain(data.size());
@@ -137,71 +128,22 @@ static bool GetValidGlyphsFromBinaryPOST(CharactersAndGlyphsInfo &info, ByteSpan
 }
 
 void FontFileFunctions::GetValidGlyphsFromPOSTIntoCharactersAndGlyphsInfo(
-    CharactersAndGlyphsInfo &info, ByteSpan binaryPost, ByteSpan asciiPost) const
+    CharactersAndGlyphsInfo &info, ByteSpan binaryPost, ByteSpan, Type1GlyphIds *glyphIds) const
 {
     GlyphnameToGlyphIdMap names{{".notdef", 0}};
     GetValidGlyphsFromBinaryPOST(info, binaryPost, names);
-    if (names.size() < 2)
-        return;
-    // The clear-text part is read byte-wise: what the scanner looks for is ASCII, and every
-    // byte is a Mac OS Roman character, so the text always converts.
-    const std::string_view text(reinterpret_cast<const char *>(asciiPost.data()),
-                                asciiPost.size());
-    if (text.find("/Encoding StandardEncoding def") != std::string_view::npos) {
+    if (names.size() >= 2) {
+        // Characters from the glyph names, as FreeType, fontconfig and fontTools take them:
+        // the encoding's codes name no characters of their own (a symbol font puts its
+        // glyphs at the codes of letters). In name order, the first glyph of a character
+        // wins.
         for (const auto &[name, id] : names) {
-            if (name == ".notdef")
+            if (id == 0)
                 continue;
-            if (const auto unicode = unicodeForGlyphName(name))
-                info.recordCharacter(*unicode, id);
+            if (const auto character = characterForGlyphName(name))
+                info.recordCharacter(*character, id);
         }
-        return;
     }
-    for (size_t from = 0;;) {
-        const size_t at = text.find("dup", from);
-        if (at == std::string_view::npos || at + 5 >= text.size())
-            break;
-        from = at + 3;
-        if (!isWhite(uint8_t(text[at + 3])) || !isDigit(uint8_t(text[at + 4])))
-            continue;
-        size_t i = at + 4;
-        uint64_t code = 0;
-        while (i < text.size() && isDigit(uint8_t(text[i])))
-            code = std::min<uint64_t>(code * 10 + (text[i++] - '0'), UINT32_MAX);
-        if (code < 1)
-            continue;
-        if (i < text.size() && text[i] == '#') {
-            // A radix number (8#101); radixes other than 8 and 10 read their digits in that
-            // radix as PostScript does.
-            const uint64_t radix = code;
-            if (radix < 2 || radix > 36)
-                continue;
-            code = 0;
-            ++i;
-            while (i < text.size()) {
-                const char c = text[i];
-                const int digit = isDigit(uint8_t(c)) ? c - '0'
-                                  : (c >= 'a' && c <= 'z') ? c - 'a' + 10
-                                  : (c >= 'A' && c <= 'Z') ? c - 'A' + 10 : 99;
-                if (uint64_t(digit) >= radix)
-                    break;
-                code = std::min<uint64_t>(code * radix + uint64_t(digit), UINT32_MAX);
-                ++i;
-            }
-            if (code < 1)
-                continue;
-        }
-        while (i < text.size() && isWhite(uint8_t(text[i])))
-            ++i;
-        if (i >= text.size() || text[i] != '/')
-            continue;
-        const size_t nameStart = ++i;
-        while (i < text.size() && isNameCharacter(uint8_t(text[i])))
-            ++i;
-        const auto name = names.find(text.substr(nameStart, i - nameStart));
-        if (name == names.end())
-            continue;
-        const uint32_t unicode
-            = code < 256 ? uint32_t(fontfile::macRomanToUnicode(uint8_t(code))) : uint32_t(code);
-        info.recordCharacter(unicode, name->second);
-    }
+    if (glyphIds)
+        *glyphIds = std::move(names);
 }

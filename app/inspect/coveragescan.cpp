@@ -2,6 +2,9 @@
 
 #include "library/charactercoveragefontinfo.h"
 #include "library/font.h"
+#include "additions/localization.h"
+#include "library/prompt.h"
+#include "platform/threadstart.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -393,7 +396,13 @@ bool CoverageScanner::start(std::vector<CoverageScanFace> faces, const QString &
     waitForWorker(); // the last worker has handed over its result already
     m_cancelScan = false;
     m_scanIsRunning = true;
-    m_worker = std::thread(&CoverageScanner::scan, this, std::move(faces), text);
+    if (!Threads::start(m_worker, [this, faces = std::move(faces), text]() mutable {
+            scan(std::move(faces), text);
+        })) {
+        m_scanIsRunning = false;
+        Prompt::alertCannotStartWork(localizedString("The characters could not be checked."));
+        return false;
+    }
     return true;
 }
 

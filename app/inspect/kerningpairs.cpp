@@ -80,11 +80,23 @@ void KerningPairList::buildRows()
 
 QString KerningPairList::countText() const
 {
-    if (!m_filtered)
-        return QString::number(totalCount());
-    return QCoreApplication::translate("KerningPairList", "%1 of %2")
-        .arg(listedCount())
-        .arg(totalCount());
+    const QString text =
+        !m_filtered ? QString::number(totalCount())
+                    : QCoreApplication::translate("KerningPairList", "%1 of %2")
+                          .arg(listedCount())
+                          .arg(totalCount());
+    if (!isCapped())
+        return text;
+    // The face kerns more pairs than are kept: the count is a floor, not the face's own.
+    return QCoreApplication::translate("KerningPairList", "%1 (the face has more pairs than "
+                                                          "are shown)")
+        .arg(text);
+}
+
+bool KerningPairList::isCapped() const
+{
+    const KerningPairs *pairs = m_analysis ? m_analysis->kerningPairs() : nullptr;
+    return pairs && pairs->isCapped();
 }
 
 int KerningPairList::pairsInRow(int row) const

@@ -34,8 +34,9 @@ public:
     bool hasAnalysis() const { return bool(m_analysis); }
     size_t totalCount() const;
     size_t listedCount() const { return m_listed ? m_listed->size() : 0; }
-    // "12" without a filter, "3 of 12" with one.
+    // "12" without a filter, "3 of 12" with one; a face with more pairs than are kept says so.
     QString countText() const;
+    bool isCapped() const;
 
     int rowCount() const { return int(m_rowStarts.size()); }
     // The widest row: the column count of the right list.

@@ -206,8 +206,10 @@ bool DBController::open()
                 busy = true;
         }
         if (!busy) {
-            if (Sql::execute(m_db, dropTest, &error) && Sql::execute(m_db, createTest, &error))
+            if (Sql::execute(m_db, dropTest, &error) && Sql::execute(m_db, createTest, &error)) {
+                dropForeignSchemaObjects();
                 return true;
+            }
             if (error.primaryCode() == SQLITE_BUSY || error.primaryCode() == SQLITE_LOCKED)
                 busy = true;
         }
@@ -236,6 +238,28 @@ bool DBController::open()
                          .arg(m_openError.holdingProcesses.join(QStringLiteral(", ")));
         Prompt::current().alert(m_openError.title, shown, {tr("Quit")}, Prompt::Style::Critical);
         return false;
+    }
+}
+
+void DBController::dropForeignSchemaObjects()
+{
+    // The library's schema has no triggers and no views: one found here came with a file from
+    // outside (a backup restored whole by an earlier release) and would run with every change.
+    SqlRows rows;
+    if (!Sql::query(m_db, QStringLiteral("SELECT type, name FROM sqlite_master "
+                                         "WHERE type IN ('trigger', 'view');"),
+                    {}, &rows))
+        return;
+    for (const QStringList &row : rows) {
+        if (row.size() < 2)
+            continue;
+        QString name = row[1];
+        name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        SqlError error;
+        const QString kind = row[0] == QLatin1String("view") ? QStringLiteral("VIEW")
+                                                              : QStringLiteral("TRIGGER");
+        if (!Sql::execute(m_db, QStringLiteral("DROP %1 IF EXISTS \"%2\";").arg(kind, name), &error))
+            printFailure("SQLiteError", error);
     }
 }
 
@@ -291,6 +315,7 @@ void DBController::reportFailure(const SqlError &error)
     const int primary = error.primaryCode();
     if (primary == SQLITE_ERROR)
         return; // an ordinary SQL error: a missing table or column
+    ++m_writeFailures;
     if (!delegate().isStartingUp())
         delegate().stopLoadingThread();
     if (primary == SQLITE_FULL)

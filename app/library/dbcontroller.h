@@ -218,6 +218,10 @@ public:
 
     void setDelegate(DBControllerDelegate *delegate) { m_delegate = delegate; }
     DBControllerDelegate &delegate();
+    // Texts that failed for more than an ordinary SQL error (a full disk, a locked or damaged
+    // file) since the connection opened: work that compares it before and after knows
+    // whether all it wrote was kept.
+    quint64 writeFailureCount() const { return m_writeFailures.load(); }
 
     // Processes other than this one that hold the file open, as "name (pid)".
     static QStringList processesHoldingFile(const QString &path);
@@ -228,11 +232,13 @@ private:
     DBController();
     bool open();
     bool openConnection();
+    void dropForeignSchemaObjects();
     // Family and style of the stored faces from their files' typographic names.
     void _readTypographicNames();
     // Collections of PostScript-outline faces stored as TrueType collections get the
     // OpenType PostScript format (the load finds them among the rows it reads).
     void _storeCFFCollectionFormat(const QList<qint64> &containerIDs);
+    void _mendFamilyNames(const FontList &fonts, const FontContainerList &containers);
     void reportFailure(const SqlError &error);
     QStringList unattendedDefaults();
 
@@ -261,5 +267,6 @@ private:
     OpenError m_openError;
     QString m_unattendedPlistPath;
     DBControllerDelegate *m_delegate = nullptr;
+    std::atomic<quint64> m_writeFailures{0};
     QList<VendorMenuItem> m_vendorMenu; // guarded by m_databaseLock
 };

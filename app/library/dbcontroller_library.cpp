@@ -118,7 +118,41 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
         }
         fonts->append(Font::fontFromPlainArray(values, count, &pool));
     }) && ok;
+    _mendFamilyNames(*fonts, *containers);
     return ok;
+}
+
+void DBController::_mendFamilyNames(const FontList &fonts, const FontContainerList &containers)
+{
+    // Faces whose family was named only in the Windows records were stored without a family
+    // (the container kept it as its Windows family). They get that family, once: the rows
+    // are written back. Looked at only for the few faces without a family.
+    QList<QPair<qint64, QString>> mended;
+    for (const FontPtr &font : fonts) {
+        if (!font->_familyNameValue().isEmpty())
+            continue;
+        const quint64 id = font->containerID();
+        const auto it = std::lower_bound(containers.begin(), containers.end(), id,
+                                         [](const FontContainerPtr &c, quint64 wanted) {
+                                             return c->containerID() < wanted;
+                                         });
+        if (it == containers.end() || (*it)->containerID() != id)
+            continue;
+        const QString family = (*it)->windowsFamily();
+        if (family.isEmpty())
+            continue;
+        font->_mendFamilyName(family);
+        mended.append({qint64(font->rowID()), family});
+    }
+    if (mended.isEmpty())
+        return;
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return;
+    for (const auto &[rowID, family] : std::as_const(mended))
+        executeSqlQuery(QStringLiteral("UPDATE fonts SET familyName = ? WHERE ROWID = ?;"),
+                        {family, rowID});
+    transaction.commit();
 }
 
 void DBController::_loadAllFontsFromDB(FontController *engine)

@@ -99,6 +99,9 @@ public:
     QStringList psNames() const { return {_psName}; }
     const QString &fileName() const { return _fileName; }
     const QString &_familyNameValue() const { return _familyName; }
+    // A stored face that lost its family: earlier releases kept a family named only in the
+    // Windows records for the container alone.
+    void _mendFamilyName(const QString &family) { _familyName = family; }
     QString uniqueName() const { return _uniqueName; }
     CompactText _uniqueNameText() const { return _uniqueName; }
     const QString &style() const { return _style; }

@@ -317,7 +317,7 @@ void FontContainer::insertLibraryRow()
                        "designerURL, license, licenseURL, isInSystemFolder, isSystemFont, "
                        "vendorID, windowsFamily, embeddingRights, labelColorID, lastActivated, "
                        "addedDate, hasLanguageSupportInfo, isNimbrel) VALUES (?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 2, ?);"),
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ?);"),
         values));
     if (_containerID != 0)
         db.saveAliasForContainer(*this);

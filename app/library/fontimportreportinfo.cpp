@@ -26,11 +26,20 @@ FontImportReportInfo::FontImportReportInfo() : _startTime(nowSinceReferenceDate(
 
 void FontImportReportInfo::addFormatCounts(const FontContainer &container)
 {
-    _OpenTypeFontCount += container.OpenTypeCount();
-    _TrueTypeFontCount += container.TrueTypeCount();
+    // By outlines, as users know the files: a TrueType font with OpenType layout tables (a
+    // ".ttf" of today) is a TrueType font; OpenType fonts are those with PostScript outlines.
+    if (container.formatType() == 4) {
+        _TrueTypeFontCount += container.count();
+    } else {
+        _OpenTypeFontCount += container.OpenTypeCount();
+        _TrueTypeFontCount += container.TrueTypeCount();
+    }
     _PostScriptFontCount += container.PostScriptCount();
     _webFontCount += container.WebFontsCount();
-    _brokenFontCount += container.brokenCount();
+    // The line of missing printer files counts Mac PostScript faces; other broken files are
+    // listed with what is wrong with them.
+    if (container.formatType() == 2)
+        _brokenFontCount += container.brokenCount();
 }
 
 void FontImportReportInfo::addToImportedRegularly(const FontContainer &container)

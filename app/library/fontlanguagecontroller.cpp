@@ -10,11 +10,11 @@
 #include "library/statementbatch.h"
 
 #include "fontfile/purefont.h"
+#include "platform/parallelfor.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -167,16 +167,14 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
     const std::function<void()> &refreshSmartGroups) const
 {
     StatementBatch batch;
-    QThreadPool pool;
-    pool.setMaxThreadCount(kMaximumConcurrentOperations);
-    for (const FontContainerPtr &container : containers) {
-        if (!container || container->hasSupportedLanguageInfoAndOpentypeFeatures())
-            continue;
-        pool.start([container, &batch] {
-            container->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch);
-        });
-    }
-    pool.waitForDone();
+    FontContainerList pending;
+    for (const FontContainerPtr &container : containers)
+        if (container && !container->hasSupportedLanguageInfoAndOpentypeFeatures())
+            pending.append(container);
+    forEachOnThreads(
+        pending.size(),
+        [&](qsizetype i) { pending.at(i)->_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(&batch); },
+        kMaximumConcurrentOperations);
     const QString text = batch.text();
     if (text.isEmpty())
         return false;
@@ -188,6 +186,16 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForCon
 }
 
 bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer()
+{
+    // Mostly every container has been analysed: only the others are copied out.
+    return updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
+        FontController::sharedController().allContainersWhere([](const FontContainer &container) {
+            return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
+        }));
+}
+
+bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
+    const FontContainerList &containers) const
 {
     std::function<void()> handler;
     {
@@ -203,11 +211,8 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAll
         else
             QMetaObject::invokeMethod(app, handler, Qt::BlockingQueuedConnection);
     };
-    // Mostly every container has been analysed: only the others are copied out.
     return updateSupportedLanguageIdsAndOpentypeFeaturesForContainers(
-        FontController::sharedController().allContainersWhere([](const FontContainer &container) {
-            return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
-        }),
+        containers,
         [](const QString &text) {
             return DBController::sharedController().executeSqlQueryByAddingTransaction(text);
         },

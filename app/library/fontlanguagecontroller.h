@@ -57,6 +57,9 @@ public:
         const std::function<void()> &refreshSmartGroups = {}) const;
     // The local library: the shared engine's containers and the library database.
     bool updateSupportedLanguageIdsAndOpentypeFeaturesForAllFontsOnServer();
+    // The same for the given containers of the local library (those just imported).
+    bool updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
+        const FontContainerList &containers) const;
 
     // The smart-set refresh after a re-run (installed by the sets; none by default).
     static void setSmartGroupRefreshHandler(std::function<void()> handler);

@@ -67,7 +67,14 @@ public:
     virtual void alreadyActiveQuestion(const AlreadyActiveQuestion &question,
                                        const std::function<void(int)> &answer);
 
-    // The prompt in use; never null.
+    // Work that needs a thread of its own could not get one (Threads::start answered false):
+    // the reason in the user's words, and the alert with it under `title`, asked on the main
+    // thread without waiting for the answer, from any thread.
+    static QString cannotStartWorkMessage();
+    static void alertCannotStartWork(const QString &title);
+
+    // The prompt in use; never null. Asked from a worker thread, it carries each question to
+    // the main thread and waits there for the answer, so any thread may ask.
     static Prompt &current();
     // Installs a prompt (not owned); null restores the headless one.
     static void setCurrent(Prompt *prompt);

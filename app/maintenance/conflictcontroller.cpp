@@ -16,6 +16,7 @@
 #include "library/fontcontainer.h"
 #include "sets/specialset.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,7 +145,7 @@ bool ConflictController::startScan()
     criteria.sameVersion = sameVersion;
     const bool onlyOnePlace = onlyWarningsMultipleForActivated;
     const int kind = _viewType;
-    _worker = std::thread([this, criteria, onlyOnePlace, kind] {
+    const bool started = Threads::start(_worker, [this, criteria, onlyOnePlace, kind] {
         ConflictScan::Control control;
         control.cancel = &_threadShoulExit;
         control.step = [this] {
@@ -185,6 +186,14 @@ bool ConflictController::startScan()
             },
             Qt::QueuedConnection);
     });
+    if (!started) {
+        // The scan ends at once with nothing found; it can be started again.
+        _foundContainers.clear();
+        _foundGroups.clear();
+        finishScan();
+        Prompt::alertCannotStartWork(localizedString("The library could not be searched for conflicts."));
+        return false;
+    }
     return true;
 }
 
@@ -406,7 +415,7 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
     _removing = true;
     emit removalProgress(0, int(marked.size()));
     const std::shared_ptr<SpecialSet> root = _engine.sourceListRoot();
-    _worker = std::thread([this, marked, replaceInSets, moveToTrash, root, inUse] {
+    const bool started = Threads::start(_worker, [this, marked, replaceInSets, moveToTrash, root, inUse] {
         FontContainerList removal;
         QStringList failures;
         int done = 0;
@@ -458,6 +467,13 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
             },
             Qt::QueuedConnection);
     });
+    if (!started) {
+        // Nothing was moved or removed.
+        _removing = false;
+        emit removalFinished();
+        Prompt::alertCannotStartWork(localizedString("The conflicts could not be resolved."));
+        return false;
+    }
     return true;
 }
 

@@ -101,8 +101,15 @@ CleanController &CleanController::sharedController()
 
 CleanController::DatabaseReport CleanController::optimizeDatabase(DBController *database)
 {
-    DBController &db = databaseOr(database);
+    const DatabaseReport report = runDatabaseOptimization(databaseOr(database));
+    reportDatabaseOptimization(report, false);
+    return report;
+}
+
+CleanController::DatabaseReport CleanController::runDatabaseOptimization(DBController &db)
+{
     DatabaseReport report;
+    report.bytesBefore = QFileInfo(db.databasePath()).size();
     SqlError error;
     if (db.transactionIsRunning()) {
         report.problems << localizedString("The library is being changed; try again later.");
@@ -123,12 +130,23 @@ CleanController::DatabaseReport CleanController::optimizeDatabase(DBController *
                 report.problems << row.value(0);
         }
     }
+    report.bytesAfter = QFileInfo(db.databasePath()).size();
+    return report;
+}
+
+void CleanController::reportDatabaseOptimization(const DatabaseReport &report, bool tellSuccess)
+{
     if (!report.vacuumed || !report.intact) {
         const QString title = report.intact ? localizedString("Optimizing Database Failed")
                                             : localizedString("The Library Database Is Damaged");
         showFailure(title, listed(report.problems));
+        return;
     }
-    return report;
+    if (tellSuccess)
+        showInformation(localizedString("The library database was optimized and checked; it is intact.\n\n"
+                                        "It takes %1 now (%2 before).")
+                            .arg(sizeStringForBytes(quint64(qMax<qint64>(report.bytesAfter, 0))),
+                                 sizeStringForBytes(quint64(qMax<qint64>(report.bytesBefore, 0)))));
 }
 
 // --- Managed font folder ---
@@ -255,6 +273,55 @@ bool CleanController::removeUserFontCaches(QStringList *failures)
         }
     }
     return ok;
+}
+
+QList<CleanController::CacheFile> CleanController::confirmApplicationFontCacheRemoval()
+{
+    const QString title = localizedString("Remove Application Font Caches");
+    QList<CacheFile> files;
+    quint64 total = 0;
+    QStringList rows;
+    const QDir folder(userFontCacheFolder());
+    for (const QFileInfo &info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        files.append({info.filePath(), info.size(), false});
+        total += quint64(info.size());
+        rows << info.fileName() + QStringLiteral("  ") + sizeStringForBytes(quint64(info.size()));
+    }
+    if (files.isEmpty()) {
+        showInformation(localizedString("Your programs keep no font caches at the moment: there is nothing to remove."));
+        return {};
+    }
+    const QString message =
+        localizedString("The font caches that your programs share (%1 in all, in \"%2\") will be removed and "
+                        "built again. Programs that are running keep the fonts they know until they start again.")
+            .arg(sizeStringForBytes(total), folder.path())
+        + QStringLiteral("\n\n") + listed(rows);
+    if (Prompt::current().alert(title, message, {localizedString("Remove"), localizedString("Cancel")},
+                                Prompt::Style::Warning)
+        != 0)
+        return {};
+    return files;
+}
+
+QString CleanController::cleanApplicationFontCaches()
+{
+    QStringList failures;
+    QString problem;
+    if (!removeUserFontCaches(&failures))
+        problem = localizedString("These caches could not be removed:") + QLatin1Char('\n') + listed(failures);
+    if (!runFontCacheRebuild())
+        problem += (problem.isEmpty() ? QString() : QStringLiteral("\n\n"))
+                   + localizedString("The font caches could not be built again.");
+    return problem;
+}
+
+void CleanController::reportApplicationFontCaches(const QString &failure)
+{
+    if (!failure.isEmpty()) {
+        showFailure(localizedString("Remove Application Font Caches"), failure);
+        return;
+    }
+    showInformation(localizedString("The font caches of your programs were removed and built again."));
 }
 
 QList<CleanController::CacheFile> CleanController::fontCacheFiles(bool *cancelled)
@@ -410,16 +477,41 @@ bool CleanController::retoreFontsAfterCleanInstall(bool withCaches)
 
 bool CleanController::relocateMovedFonts()
 {
-    if (Prompt::current().alert(localizedString("Information"),
-                                localizedString("Typarium will now check if all font paths are "
-                                                "valid.\nIf invalid paths are found, Typarium "
-                                                "will try to relocate them."),
-                                {localizedString("Proceed"), localizedString("Cancel")},
-                                Prompt::Style::Informational)
-        != 0)
+    if (!confirmRelocation())
         return false;
-    FontController::sharedController().checkContainersForInvalidPaths();
+    const FontController::Relocation found = FontController::sharedController().checkContainersForInvalidPaths();
+    reportRelocation(found.relocated, found.missing);
     return true;
+}
+
+bool CleanController::confirmRelocation()
+{
+    return Prompt::current().alert(localizedString("Information"),
+                                   localizedString("Typarium will now check if all font paths are "
+                                                   "valid.\nIf invalid paths are found, Typarium "
+                                                   "will try to relocate them."),
+                                   {localizedString("Proceed"), localizedString("Cancel")},
+                                   Prompt::Style::Informational)
+           == 0;
+}
+
+void CleanController::reportRelocation(int relocated, int missing)
+{
+    QString message;
+    if (relocated == 0 && missing == 0)
+        message = localizedString("All font paths are valid.");
+    else if (relocated == 1)
+        message = localizedString("1 font was found at its new place.");
+    else if (relocated > 1)
+        message = localizedString("%1 fonts were found at their new places.").arg(relocated);
+    if (missing > 0)
+        message += (message.isEmpty() ? QString() : QStringLiteral("\n\n"))
+                   + (missing == 1 ? localizedString("1 font could not be found; it is listed under Conflicts, "
+                                                     "Missing Font Files.")
+                                   : localizedString("%1 fonts could not be found; they are listed under "
+                                                     "Conflicts, Missing Font Files.")
+                                         .arg(missing));
+    showInformation(message);
 }
 
 bool CleanController::reindexForSpotlight()

@@ -23,9 +23,15 @@ public:
         bool vacuumed = false;
         bool intact = false;
         QStringList problems; // what the integrity check found, or the error
+        qint64 bytesBefore = -1;
+        qint64 bytesAfter = -1;
     };
     // VACUUM, then SQLite's integrity check; a failure of either is shown.
     DatabaseReport optimizeDatabase(DBController *database = nullptr);
+    // The same without a word to the user, for a worker; then the report on the main thread:
+    // a failure as an alert, and with `tellSuccess` how small the file became.
+    static DatabaseReport runDatabaseOptimization(DBController &database);
+    static void reportDatabaseOptimization(const DatabaseReport &report, bool tellSuccess);
 
     // --- Managed font folder ---
     struct ManagedFolderScan
@@ -65,6 +71,14 @@ public:
     static QString userFontCacheFolder();
     // Removes the cache files of the user's folder; false when any stayed.
     static bool removeUserFontCaches(QStringList *failures = nullptr);
+    // The caches the user's programs read (fontconfig's, in the user's cache folder): listed
+    // for the user's consent first; empty when there is nothing to remove (said) or the user
+    // declined.
+    static QList<CacheFile> confirmApplicationFontCacheRemoval();
+    // Removes them and has fontconfig build them again; for a worker. The failures, empty
+    // when all went well.
+    static QString cleanApplicationFontCaches();
+    static void reportApplicationFontCaches(const QString &failure);
 
     // --- System font folders ---
     // Fonts no package owns and those of /usr/local/share/fonts move to a reported backup on
@@ -75,10 +89,13 @@ public:
     // --- Library paths and search metadata ---
     // After the user agrees: every library file that moved gets its new path.
     bool relocateMovedFonts();
+    // The question before the check, and what the check found.
+    static bool confirmRelocation();
+    static void reportRelocation(int relocated, int missing);
     // After the user agrees: every container's search metadata file is written again.
     bool reindexForSpotlight();
 
 private:
     CleanController() = default;
-    bool runFontCacheRebuild();
+    static bool runFontCacheRebuild();
 };

@@ -2,6 +2,9 @@
 
 #include "library/font.h"
 #include "library/fontcontainer.h"
+#include "additions/localization.h"
+#include "library/prompt.h"
+#include "platform/threadstart.h"
 
 #include <QMetaObject>
 
@@ -97,7 +100,7 @@ void FacePreparer::start(const FontList &fonts)
     m_done = false;
     // Signals of an earlier run still queued are dropped by their run number.
     const int run = ++m_run;
-    m_thread = std::thread([this, fonts, run] {
+    const bool started = Threads::start(m_thread, [this, fonts, run] {
         QList<PrintFacePtr> faces;
         const int total = int(fonts.size());
         for (int i = 0; i < total && !m_cancelled; ++i) {
@@ -117,4 +120,13 @@ void FacePreparer::start(const FontList &fonts)
                 emit finished(faces);
         }, Qt::QueuedConnection);
     });
+    if (!started) {
+        // The run ends at once with no faces, as a cancelled one does.
+        m_done = true;
+        QMetaObject::invokeMethod(this, [this, run] {
+            if (run == m_run)
+                emit finished({});
+        }, Qt::QueuedConnection);
+        Prompt::alertCannotStartWork(localizedString("The fonts could not be prepared for printing."));
+    }
 }

@@ -61,6 +61,8 @@ public:
 signals:
     // The update finished, failed or was cancelled.
     void classificationUpdateEnded();
+    // The reply is in and is being applied: the fetch can no longer be cancelled.
+    void classificationReplyArrived();
     void classificationProgress(qint64 received, qint64 expected);
 
 private:

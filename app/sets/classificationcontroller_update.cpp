@@ -14,6 +14,8 @@
 #include "additions/corecontroller.h"
 #include "additions/userdefaults.h"
 
+#include "additions/redirectrule.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -187,11 +189,14 @@ void ClassificationController::updateClassificationForFonts(const FontList &font
                       CoreController::sharedController().userAgent());
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
+    RedirectRule::prepare(request);
     const QByteArray body = TextEncodings::encodeCodePage(classificationRequestBody(fonts, type), 1250);
 
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     m_reply = m_network->post(request, body);
+    // The body carries the store's sign-in key when a customer is signed in.
+    RedirectRule::guard(m_reply, !CoreController::sharedController().storeSignInKey().isEmpty());
     connect(m_reply, &QNetworkReply::downloadProgress, this,
             [this](qint64 received, qint64 total) { emit classificationProgress(received, total); });
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
@@ -246,6 +251,7 @@ void ClassificationController::connectionFinished()
         closeProgress();
         return;
     }
+    emit classificationReplyArrived();
     const QByteArray raw = m_received;
     const QVariantMap reply = UserDefaults::propertyListFromData(raw).toMap();
     QString batch;

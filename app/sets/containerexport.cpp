@@ -8,6 +8,7 @@
 #include "library/managedfontfolder.h"
 #include "additions/userdefaults.h"
 #include "library/prompt.h"
+#include "platform/threadstart.h"
 #include "sets/sourceitem.h"
 #include "sets/sourceitemtype.h"
 
@@ -187,12 +188,17 @@ std::shared_ptr<ExportJob> copyContainers(const FontContainerList &containers,
         g_lastJob = job;
     }
     // The worker holds the job, so it lives until the worker ends.
-    job->m_thread = std::thread([job, containers, destination, archiveType,
-                                 name = cleanedExportName(name), replaceExistingFile,
-                                 structureSource] {
+    const bool started = Threads::start(job->m_thread, [job, containers, destination, archiveType,
+                                                      name = cleanedExportName(name), replaceExistingFile,
+                                                      structureSource] {
         job->run(containers, destination, archiveType, name, replaceExistingFile,
                  structureSource);
     });
+    // A job that could not start has ended at once with its reason, as a failed one does.
+    if (!started) {
+        job->m_failure = Prompt::cannotStartWorkMessage();
+        postNotice(localizedString("Export Failed"), job->m_failure);
+    }
     return job;
 }
 

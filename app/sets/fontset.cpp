@@ -7,6 +7,7 @@
 #include "library/prompt.h"
 #include "additions/stringadditions.h"
 #include "library/dbcontroller.h"
+#include "library/font.h"
 #include "library/fontcontainer.h"
 #include "server/connection/vlservercontroller.h"
 #include "sets/setserialcontroller.h"
@@ -14,6 +15,7 @@
 #include "sets/specialset.h"
 #include "library/sqlbatch.h"
 #include "additions/userdefaults.h"
+#include "platform/fontcollections.h"
 
 #include <QFileInfo>
 
@@ -37,6 +39,26 @@ DBController &db()
 QVariant serialValue(quint64 serial)
 {
     return QVariant(qint64(serial));
+}
+
+// A collection's members are kept as their faces' PostScript names in the user's collection
+// store, never as rows of the library: the library finds the files again at each start.
+QList<FontCollections::Face> collectionFacesOf(const FontContainerList &containers)
+{
+    QList<FontCollections::Face> faces;
+    for (const FontContainerPtr &container : containers)
+        if (container)
+            for (const FontPtr &font : container->fonts())
+                if (!font->_isBroken() && !font->psName().isEmpty())
+                    faces.append({font->psName(), font->family(), font->style()});
+    return faces;
+}
+
+void storeCollectionChange(bool written, const QString &title)
+{
+    if (!written)
+        qWarning("The collection \"%s\" could not be saved in \"%s\"", qPrintable(title),
+                 qPrintable(FontCollections::shared().path()));
 }
 
 bool hideBrokenFonts()
@@ -101,6 +123,10 @@ FontSet::Ptr FontSet::initWithTitle(const QString &title, const FontContainerLis
         batch.add(QStringLiteral("DELETE FROM sourceItems WHERE type = 21 AND title = ?;"), {title});
         batch.add(QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (0, 21, ?);"),
                   {title});
+        storeCollectionChange(FontCollections::shared().addCollection(title)
+                                  && (containers.isEmpty()
+                                      || FontCollections::shared().addFaces(title, collectionFacesOf(containers))),
+                              title);
         break;
     default: {
         auto &registry = SetSerialController::sharedController();
@@ -526,6 +552,7 @@ void FontSet::setTitle(const QString &title)
         batch.add(QStringLiteral("UPDATE sourceItems SET title = ? WHERE type = 21 AND title = ?;"),
                   {title, m_title});
         batch.run(db());
+        storeCollectionChange(FontCollections::shared().renameCollection(m_title, title), title);
         m_title = title;
         post(kTitleChanged);
         return;
@@ -776,7 +803,9 @@ void FontSet::addContainer(const FontContainerPtr &container)
             return;
         appendMember(container);
     }
-    if (!isServerItem())
+    if (m_type == 21)
+        storeCollectionChange(FontCollections::shared().addFaces(m_title, collectionFacesOf({container})), m_title);
+    else if (!isServerItem())
         db().executeSqlQuery(QStringLiteral("INSERT INTO setContainers (serialID, containerID) VALUES (?, ?);"),
                              {serialValue(m_serialID), qint64(container->containerID())});
     post(kContentDidChange);
@@ -786,6 +815,7 @@ void FontSet::addContainers(const FontContainerList &containers)
 {
     SqlBatch batch;
     bool skippedSystemFont = false;
+    FontContainerList added;
     {
         std::lock_guard guard(m_containersLock);
         for (const FontContainerPtr &container : containers) {
@@ -798,7 +828,9 @@ void FontSet::addContainers(const FontContainerList &containers)
             }
             if (m_containerIndex.count(container.get()))
                 continue;
-            if (!isServerItem())
+            if (m_type == 21)
+                added.append(container);
+            else if (!isServerItem())
                 batch.add(QStringLiteral("INSERT INTO setContainers (serialID, containerID) VALUES (?, ?);"),
                           {serialValue(m_serialID), qint64(container->containerID())});
             appendMember(container);
@@ -809,6 +841,8 @@ void FontSet::addContainers(const FontContainerList &containers)
                                 localizedString("System Fonts cannot be placed in an Activation "
                                                 "Control Set. The System Fonts will be ignored."),
                                 {localizedString("OK")});
+    if (!added.isEmpty())
+        storeCollectionChange(FontCollections::shared().addFaces(m_title, collectionFacesOf(added)), m_title);
     batch.run(db());
     post(kContentDidChange);
 }
@@ -827,7 +861,10 @@ void FontSet::removeContainer(const FontContainerPtr &container)
     }
     for (const SourceItemPtr &child : subSets())
         child->removeContainer(container);
-    if (held && !isServerItem())
+    if (held && m_type == 21)
+        storeCollectionChange(FontCollections::shared().removeFaces(m_title, collectionFacesOf({container})),
+                              m_title);
+    else if (held && !isServerItem())
         db().executeSqlQuery(QStringLiteral("DELETE FROM setContainers WHERE serialID = ? AND containerID = ?;"),
                              {serialValue(m_serialID), qint64(container->containerID())});
     post(kContentDidChange);
@@ -840,6 +877,7 @@ void FontSet::collectRemoval(const QSet<quint64> &ids, const QSet<const FontCont
         if (auto set = std::dynamic_pointer_cast<FontSet>(child))
             set->collectRemoval(ids, which, batch);
     QStringList removedIds;
+    FontContainerList removed;
     {
         std::lock_guard guard(m_containersLock);
         if (m_containerIndex.empty())
@@ -850,6 +888,7 @@ void FontSet::collectRemoval(const QSet<quint64> &ids, const QSet<const FontCont
             if (which.contains(container.get())) {
                 m_containerIndex.erase(container.get());
                 removedIds.append(QString::number(container->containerID()));
+                removed.append(container);
             } else {
                 kept.append(container);
             }
@@ -859,7 +898,9 @@ void FontSet::collectRemoval(const QSet<quint64> &ids, const QSet<const FontCont
         m_containers = kept;
     }
     Q_UNUSED(ids);
-    if (!isServerItem())
+    if (m_type == 21)
+        storeCollectionChange(FontCollections::shared().removeFaces(m_title, collectionFacesOf(removed)), m_title);
+    else if (!isServerItem())
         // The ids are the program's own numbers; one statement per set.
         batch.add(QStringLiteral("DELETE FROM setContainers WHERE serialID = ? AND containerID IN (%1);")
                       .arg(removedIds.join(QLatin1Char(','))),
@@ -909,8 +950,8 @@ void FontSet::removeContainersFromCollection(const FontContainerList &containers
             child->removeContainersFromCollection(containers);
         return;
     }
-    // The mirrored collection file is not rewritten; only the members change.
     removeContainersWithoutModifyingDB(containers);
+    storeCollectionChange(FontCollections::shared().removeFaces(m_title, collectionFacesOf(containers)), m_title);
 }
 
 void FontSet::replaceContainer(const FontContainerPtr &oldContainer,

@@ -10,11 +10,11 @@
 #include "sets/fontset.h"
 #include "sets/specialset.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <future>
@@ -170,8 +170,11 @@ bool onMainThread()
 template <typename T>
 void freeElsewhere(std::shared_ptr<T> garbage)
 {
-    // Moved, not copied: the last reference must not be left behind here.
-    QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    // Moved, not copied: the last reference must not be left behind here. Without a thread
+    // it is freed here after all.
+    std::function<void()> release = [garbage = std::move(garbage)]() mutable { garbage.reset(); };
+    if (!Threads::WorkerPool::shared().start(std::move(release)))
+        release();
 }
 
 } // namespace
@@ -540,7 +543,7 @@ void SmartGroupController::startFullRefresh(bool thenRefreshViews)
     }
     m_refreshRunning = true;
     m_changedDuringRefresh.clear();
-    m_worker = std::async(std::launch::async, [this, work, generation = m_generation] {
+    const bool started = Threads::startAsync(m_worker, [this, work, generation = m_generation] {
         QMetaObject::invokeMethod(
             this,
             [this, result = work(), generation]() mutable {
@@ -548,6 +551,9 @@ void SmartGroupController::startFullRefresh(bool thenRefreshViews)
             },
             Qt::QueuedConnection);
     });
+    // Without a thread the sets are evaluated here, as without an application.
+    if (!started)
+        applyFullRefresh(work(), m_generation);
 }
 
 void SmartGroupController::waitForWorker()

@@ -12,6 +12,8 @@
 #include "sets/setsdatabase.h"
 #include "sets/setserialcontroller.h"
 #include "additions/userdefaults.h"
+#include "library/prompt.h"
+#include "platform/fontcollections.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -782,4 +784,35 @@ SourceItemPtr SpecialSet::validateFontSourceItem(const SourceItem *item) const
             if (auto found = set->_validateFontSourceItem(item))
                 return found;
     return nullptr;
+}
+
+void SpecialSet::_loadCollections()
+{
+    if (m_type != 20)
+        return;
+    FontCollections &store = FontCollections::shared();
+    if (store.state() == FontCollections::State::Damaged) {
+        qWarning("The font collections file \"%s\" cannot be read", qPrintable(store.path()));
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"),
+            localizedString("Typarium's file of font collections is damaged and cannot be read:\n%1\n\n"
+                            "Do you want Typarium to disable it? Its collections are then no longer shown, and "
+                            "new collections start a new file.")
+                .arg(store.path()),
+            {localizedString("Disable"), localizedString("Continue")});
+        if (answer == 0 && !store.setAside())
+            qWarning("The font collections file \"%s\" could not be set aside", qPrintable(store.path()));
+        return;
+    }
+    DBController &database = DBController::sharedController();
+    for (const QString &name : store.names()) {
+        const PureSourceItemPtr pure = SetsDatabase::pureCollectionSourceItemWithName(database, name);
+        const FontSet::Ptr collection =
+            pure ? FontSet::setWithPureSourceItem(*pure) : FontSet::collectionWithTitle(name, {});
+        QList<FontDescriptor> descriptors;
+        for (const FontCollections::Face &face : store.faces(name))
+            descriptors.append({face.psName, face.family, face.style});
+        collection->setContainersFromFontDescriptors(descriptors);
+        addSubSet(collection);
+    }
 }

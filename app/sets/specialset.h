@@ -88,6 +88,9 @@ public:
 
     // --- Loading and order ---
     void _loadAllFontsetsFromDatabase();
+    // The user's collections into this group (type 20), their labels and comments from the
+    // library's rows. A damaged collection file is told of and loads nothing.
+    void _loadCollections();
     void _loadAllApplicationSetsFromDatabase();
     // Orders the fixed children by the user's order of kinds ("sourceItemOrderValues").
     void _sortRootItem();

@@ -1,5 +1,6 @@
 #include "shell/appcontroller.h"
 #include "activation/busystate.h"
+#include "activation/fontcontroller.h"
 #include "platform/sharedinstance.h"
 
 #include "additions/easylock.h"
@@ -245,4 +246,32 @@ void AppController::openFile(const QString &pasteboardText)
     if (text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://"))
         || text.startsWith(QLatin1String("www.")))
         emit webPreviewRequested(text);
+}
+
+ShellDatabaseDelegate::ShellDatabaseDelegate(QObject *parent) : QObject(parent)
+{
+    AppController::sharedController();
+}
+
+bool ShellDatabaseDelegate::isStartingUp() const
+{
+    return AppController::sharedController().isStartingUp();
+}
+
+void ShellDatabaseDelegate::stopLoadingThread()
+{
+    FontController::sharedController().stopLoadingThread();
+}
+
+void ShellDatabaseDelegate::diskIsFull()
+{
+    if (m_alertUp.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            AppController::sharedController()._runCriticalAlertPanelFromThreadWithDiskIsFullMessage();
+            m_alertUp = false;
+        },
+        Qt::QueuedConnection);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/dbcontroller.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -108,4 +110,22 @@ private:
     bool _hasStatusItem = false;
     bool _statusItemEnabled = true;
     QTimer _flashTimer;
+};
+
+// What the shell tells the library database: whether start-up runs, stopping the engine's
+// loading worker after a failed write, and the disk-full alert. The alert is asked on the
+// main thread without holding up the statement that failed (it runs under the database
+// lock); failures while one is up show no second one.
+class ShellDatabaseDelegate : public QObject, public DBControllerDelegate
+{
+    Q_OBJECT
+public:
+    explicit ShellDatabaseDelegate(QObject *parent = nullptr);
+
+    bool isStartingUp() const override;
+    void stopLoadingThread() override;
+    void diskIsFull() override;
+
+private:
+    std::atomic_bool m_alertUp{false};
 };

@@ -14,8 +14,10 @@
 #include "library/dbschema.h"
 #include "library/fontcontainer.h"
 #include "library/managedfontfolder.h"
+#include "library/prompt.h"
 #include "platform/fontmanager.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "additions/userdefaults.h"
 
 #include <QDir>
@@ -654,15 +656,25 @@ BackupController::Result BackupController::restoreBackupNow(const QString &backu
     return result;
 }
 
-void BackupController::runWorker(std::function<void()> work)
+bool BackupController::runWorker(std::function<void()> work)
 {
     waitForWorker();
     m_stop = false;
     m_running = true;
-    m_worker = std::thread([this, work = std::move(work)] {
-        work();
-        m_running = false;
-    });
+    if (Threads::start(m_worker, [this, work = std::move(work)] {
+            work();
+            m_running = false;
+        }))
+        return true;
+    m_running = false;
+    return false;
+}
+
+BackupController::Result BackupController::notStarted()
+{
+    Result result;
+    result.error = Prompt::cannotStartWorkMessage();
+    return result;
 }
 
 void BackupController::waitForWorker()
@@ -673,16 +685,18 @@ void BackupController::waitForWorker()
 
 void BackupController::createBackup(const Options &options)
 {
-    runWorker([this, options] {
-        const Result result = createBackupNow(options, m_stop);
-        emit backupFinished(result);
-    });
+    if (!runWorker([this, options] {
+            const Result result = createBackupNow(options, m_stop);
+            emit backupFinished(result);
+        }))
+        emit backupFinished(notStarted());
 }
 
 void BackupController::restoreBackup(const QString &backupFile, const QString &destinationFolder)
 {
-    runWorker([this, backupFile, destinationFolder] {
-        const Result result = restoreBackupNow(backupFile, destinationFolder, m_stop);
-        emit backupRestored(result);
-    });
+    if (!runWorker([this, backupFile, destinationFolder] {
+            const Result result = restoreBackupNow(backupFile, destinationFolder, m_stop);
+            emit backupRestored(result);
+        }))
+        emit backupRestored(notStarted());
 }

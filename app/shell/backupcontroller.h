@@ -80,7 +80,9 @@ signals:
 private:
     explicit BackupController(QObject *parent = nullptr);
     ~BackupController() override;
-    void runWorker(std::function<void()> work);
+    // False when the system gave no thread for the work: nothing was done.
+    bool runWorker(std::function<void()> work);
+    static Result notStarted();
 
     std::atomic_bool m_stop{false};
     std::atomic_bool m_running{false};

@@ -231,8 +231,7 @@ bool DocumentOpener::importFontsToNewSet(const QStringList &paths, int kind,
     default:
         return true;
     }
-    FontController::sharedController().loadFontsForPaths(list, set, nullptr, filter, perFolder);
-    return true;
+    return FontController::sharedController().loadFontsForPaths(list, set, nullptr, filter, perFolder);
 }
 
 bool DocumentOpener::_showContainerInTpx(const FontContainerPtr &container)

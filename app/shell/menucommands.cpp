@@ -98,7 +98,7 @@ const Row kRows[] = {
     {306, M::Tools, "Import Activated Fonts Not in Library", "", "refreshFonts:"},
     {308, M::Tools, "Relocate Moved Fonts...", "", "relocateMovedFonts:"},
     {302, M::Tools, "Clean Organized Fonts Folder...", "", "cleanManageFolder:"},
-    {303, M::Tools, "Restore Fonts after Clean Install...", "", "retoreFontsAfterCleanInstall:"},
+    {303, M::Tools, "Clean System Font Folders...", "", "retoreFontsAfterCleanInstall:"},
     {301, M::Tools, "Optimize Database", "", "optimizeDatabase:", true},
     {307, M::Tools, "Reindex Search Metadata", "", "reindexForSpotlight:"},
     {304, M::Tools, "Remove Font Caches...", "", "removeFontCaches:", true},
@@ -189,34 +189,6 @@ const QList<MenuCommand> &menuCommands()
 {
     static const QList<MenuCommand> commands = buildCommands();
     return commands;
-}
-
-bool commandWaitsForClient(const QString &action)
-{
-    // The rest of the Server menu waits for its client. The session's own commands (connecting,
-    // logging in and out, the password, the server's sets, the administration), signing in to
-    // the store, its window (search and browsing), the favourites, the cart, the order history
-    // and the downloads window are served.
-    static const QSet<QString> served = {
-        QStringLiteral("server_manuallyConnect:"), QStringLiteral("server_logIn:"),
-        QStringLiteral("server_logOut:"), QStringLiteral("server_changePassword:"),
-        QStringLiteral("server_reloadSources:"), QStringLiteral("server_addNewSet:"),
-        QStringLiteral("server_addNewFolder:"), QStringLiteral("server_downloadAllFonts:"),
-        QStringLiteral("server_hideServer:"), QStringLiteral("server_unhideServers:"),
-        QStringLiteral("server_administration:"), QStringLiteral("server_settings:"),
-        QStringLiteral("server_licenses:"), QStringLiteral("server_modifyLicenseInformation:"),
-        QStringLiteral("storeSignInOrOut:"), QStringLiteral("storeOrderHistoryShow:"),
-        QStringLiteral("storeShow:"), QStringLiteral("storeGoSearch:"), QStringLiteral("storeGoBrowse:"),
-        QStringLiteral("storeFavoritesShow:"), QStringLiteral("storeFavoritesAddSelection:"),
-        QStringLiteral("storeFavoritesRemoveSelection:"), QStringLiteral("storeGoHome:"),
-        QStringLiteral("storeCartShow:"), QStringLiteral("storeCartCheckOut:"),
-        QStringLiteral("storeCartAddSelection:"), QStringLiteral("storeCartRemoveSelection:"),
-        QStringLiteral("storeOrderHistoryDownloadSelection:")};
-    if (served.contains(action))
-        return false;
-    if (action.startsWith(QLatin1String("server_")) || action.startsWith(QLatin1String("store")))
-        return true;
-    return false;
 }
 
 const MenuCommand *menuCommandWithTag(int tag)
@@ -346,7 +318,9 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
     case 103: case 105: case 130: return enabled(selection103);
     case 104: return enabled(s.targetReveals && s.canRevealFiles);
     case 106: case 107: case 110: case 120: return enabled(selection106);
-    case 108: return enabled(s.targetIsFontList ? !serverItem : s.canRemoveFonts);
+    // The font list removes from the shown source only where the source takes it: in the whole
+    // library ("Fonts") a removal from the source would do nothing.
+    case 108: return enabled(s.targetIsFontList ? !serverItem && s.canRemoveFonts : s.canRemoveFonts);
     case 109: return enabled(s.canRemoveFontsFromLibrary);
     case 125:
         if (s.keyWindowIsCharacterToolbox)

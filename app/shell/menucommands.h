@@ -28,9 +28,6 @@ struct MenuCommand
 
 // Every command of the menus, in menu order. Titles are the untranslated texts.
 const QList<MenuCommand> &menuCommands();
-// The commands that stay without a handler, and so disabled, until the clients they work
-// through are part of the application. Every other command has one.
-bool commandWaitsForClient(const QString &action);
 // The command with that tag, or null.
 const MenuCommand *menuCommandWithTag(int tag);
 QString titleOfMenu(MenuId menu);
@@ -84,7 +81,7 @@ struct MenuState
     bool targetReveals = false;
     bool canRevealFiles = false;
     bool targetIsFontList = false;
-    bool canRemoveFonts = false;
+    bool canRemoveFonts = false;       // the font list: its source takes a removal of the selection
     bool canRemoveFontsFromLibrary = false;
     bool keyWindowIsCharacterToolbox = false;
     bool toolboxHasSelectedFonts = false;

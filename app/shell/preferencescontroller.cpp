@@ -187,6 +187,7 @@ QList<Setting> settingsOfPane(Pane pane)
             grouped(check("detectOtherManagementApplications", "Warn when another font manager is running"), "Warnings"),
             check("confirmQuit", "Confirm before quitting"),
             grouped(check("useNotificationService", "Show notices through the desktop's notification service"), "Notices"),
+            check("showStatusInMenuBar", "Show an icon in the panel while fonts are activated or deactivated"),
         };
     case Pane::Preview:
         return {check("showOpenTypeFeatures", "Apply OpenType features to previews")};

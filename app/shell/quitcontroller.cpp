@@ -5,6 +5,8 @@
 #include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/fontmanager.h"
+#include "platform/threadstart.h"
+#include "server/session/vlserversessions.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 
@@ -13,6 +15,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QEventLoop>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -50,8 +53,21 @@ QuitController::Answer QuitController::applicationShouldTerminate()
     Prompt &prompt = Prompt::current();
     AppController &app = AppController::sharedController();
     if (app.setupIsRunning()) {
-        prompt.beep();
-        return Cancel;
+        if (!canQuitAssistant || !canQuitAssistant()) {
+            prompt.beep();
+            return Cancel;
+        }
+        // The session's end asks nothing.
+        if (!m_willShutDown
+            && prompt.alert(localizedString("Are you sure you want to quit the Setup Assistant?"),
+                            localizedString("You will have to run the Setup Assistant again from the "
+                                            "beginning if you quit now."),
+                            {localizedString("Quit"), localizedString("Don't Quit")}, Prompt::Style::Critical)
+                   != 0)
+            return Cancel;
+        if (discardAssistantLibrary)
+            discardAssistantLibrary();
+        return QuitNow;
     }
     if (DBController::sharedController()._databaseIsUpdating()) {
         prompt.beep();
@@ -73,13 +89,27 @@ QuitController::Answer QuitController::applicationShouldTerminate()
     if (saveSourceListState)
         saveSourceListState();
 
+    // The servers are logged out (a silent one does not hold the quit up) and their fonts go
+    // with the ones activated until quit.
+    const FontContainerList server = VLServerSessions::shared().containersToDeactivateBecauseQuit();
     const FontContainerList tillQuit = FontController::sharedController().containersActivatedTillQuit();
-    if (tillQuit.isEmpty())
+    if (tillQuit.isEmpty() && server.isEmpty())
         return QuitNow;
     if (startProgressSheet)
-        startProgressSheet(localizedString("Deactivating active session fonts..."));
-    m_worker = std::thread([this, tillQuit] {
-        FontController::_deactivateContainersWithoutModifyingDatabase(tillQuit, true);
+        startProgressSheet(localizedString(!server.isEmpty() && !tillQuit.isEmpty()
+                                               ? "Deactivating Server fonts and active session fonts..."
+                                           : server.isEmpty() ? "Deactivating active session fonts..."
+                                                              : "Deactivating Server fonts..."));
+    FontContainerList all = tillQuit;
+    QSet<const FontContainer *> listed;
+    for (const FontContainerPtr &container : tillQuit)
+        listed.insert(container.get());
+    for (const FontContainerPtr &container : server)
+        if (!listed.contains(container.get()))
+            all.append(container);
+    // Without a thread they are deactivated here: the application ends anyway.
+    Threads::startOrRunHere(m_worker, [this, all] {
+        FontController::_deactivateContainersWithoutModifyingDatabase(all, true);
         QMetaObject::invokeMethod(this, [this] {
             if (stopProgressSheet)
                 stopProgressSheet();

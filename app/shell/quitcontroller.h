@@ -23,6 +23,10 @@ public:
     std::function<void()> saveSourceListState;
     std::function<void(const QString &message)> startProgressSheet;
     std::function<void()> stopProgressSheet;
+    // While the setup assistant runs: whether it may be left now (not during its import),
+    // and throwing its half-made library away once the user agreed.
+    std::function<bool()> canQuitAssistant;
+    std::function<void()> discardAssistantLibrary;
 
     // The decision. After QuitLater, quitConfirmed follows once the worker is done.
     Answer applicationShouldTerminate();

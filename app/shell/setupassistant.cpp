@@ -1,5 +1,7 @@
 #include "shell/setupassistant.h"
 
+#include "maintenance/privilegedcommands.h"
+
 #include "activation/fontcontroller.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
@@ -7,6 +9,7 @@
 #include "library/prompt.h"
 #include "library/dbcontroller.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "pluginstall/pluginpackage.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
@@ -63,6 +66,7 @@ QString SetupAssistantPage::title() const
     case Intro: return localizedString("Introduction");
     case LicenseAgreement: return localizedString("License Agreement");
     case Manage: return localizedString("Organize Font Files");
+    case Clean: return localizedString("Clean System Fonts Folders");
     case AddFonts: return localizedString("Import Fonts");
     case PlugIns: return localizedString("Plug-Ins");
     case Update: return localizedString("Updates");
@@ -190,6 +194,29 @@ bool SetupAssistantManagePage::validateInfos()
                                                     "or you do not have access permission.\n\n%1")
                                         .arg(location),
                                     {localizedString("OK")}, Prompt::Style::Critical);
+    }
+    return true;
+}
+
+// --- Cleaning the system font folders ---
+
+SetupAssistantCleanPage::SetupAssistantCleanPage(QObject *parent) : SetupAssistantPage(Clean, parent) {}
+
+bool SetupAssistantCleanPage::validateInfos()
+{
+    if (m_cleanEnabled && m_shouldClean) {
+        const HelperRun run = AuthController::runAuthenticatedWithCommand(privhelper::CleanSystemFontFolders);
+        if (!run.succeeded())
+            Prompt::current().alert(
+                localizedString("Warning"),
+                localizedString("The System Font Folders couldn't be restored due to unsufficient privileges. You "
+                                "can try to restore them again by choosing the action from the \"Tools\" menu."),
+                {localizedString("OK")}, Prompt::Style::Critical);
+    }
+    // Coming back to the page never runs it a second time.
+    if (m_cleanEnabled) {
+        m_cleanEnabled = false;
+        emit cleanEnabledChanged(false);
     }
     return true;
 }
@@ -412,10 +439,20 @@ void SetupAssistantImportPage::analyzeFolders()
     emit buttonsChanged();
     waitForWorker();
     m_workerActive = true;
-    m_worker = std::thread([this] {
-        importFontsInThread();
-        m_workerActive = false;
-    });
+    if (Threads::start(m_worker, [this] {
+            importFontsInThread();
+            m_workerActive = false;
+        }))
+        return;
+    // Nothing was imported: the page is as before, and the import can be asked for again.
+    m_workerActive = false;
+    m_inProgress = false;
+    if (assistant)
+        assistant->setCanQuitAssistant(true);
+    emit progressChanged();
+    emit rowsChanged();
+    emit buttonsChanged();
+    Prompt::alertCannotStartWork(localizedString("The fonts could not be imported."));
 }
 
 QList<SetupAssistantImportPage::Job> SetupAssistantImportPage::analyze(int *total)
@@ -583,7 +620,8 @@ void SetupAssistant::buildStandardPages(const QStringList &systemFolders)
     connect(import, &SetupAssistantImportPage::importStopped, this,
             &SetupAssistant::discardLibraryAndQuit);
     setPages({new SetupAssistantPage(SetupAssistantPage::Intro, this),
-              new SetupAssistantLicensePage(this), new SetupAssistantManagePage(this), import,
+              new SetupAssistantLicensePage(this), new SetupAssistantManagePage(this),
+              new SetupAssistantCleanPage(this), import,
               new SetupAssistantPlugInsPage(this),
               new SetupAssistantPage(SetupAssistantPage::Update, this), conclusion});
 }
@@ -644,7 +682,10 @@ void SetupAssistant::cancelButtonClicked()
     if (m_current && m_current->stopImportingFonts() == QLatin1String("return"))
         return;
     if (AppController::sharedController().setupIsRunning()) {
-        discardLibraryAndQuit();
+        if (terminate)
+            terminate();
+        else
+            discardLibraryAndQuit();
         return;
     }
     finish();

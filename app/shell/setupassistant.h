@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -22,7 +23,7 @@ class SetupAssistantPage : public QObject
 {
     Q_OBJECT
 public:
-    enum Kind { Intro, LicenseAgreement, Manage, AddFonts, PlugIns, Update, Conclusion };
+    enum Kind { Intro, LicenseAgreement, Manage, Clean, AddFonts, PlugIns, Update, Conclusion };
 
     explicit SetupAssistantPage(Kind kind, QObject *parent = nullptr);
     Kind kind() const { return m_kind; }
@@ -105,6 +106,29 @@ public:
     void setManageFonts(bool manage);
 
     bool validateInfos() override;
+};
+
+// Cleaning the system font folders: with the box on, Continue has the privileged helper move
+// the fonts that no installed package provides out of the system's folders into a folder on
+// the desktop, which the import page then offers. It runs once: the box is then disabled.
+class SetupAssistantCleanPage : public SetupAssistantPage
+{
+    Q_OBJECT
+public:
+    explicit SetupAssistantCleanPage(QObject *parent = nullptr);
+
+    bool shouldClean() const { return m_shouldClean; }
+    void setShouldClean(bool clean) { m_shouldClean = clean; }
+    bool cleanEnabled() const { return m_cleanEnabled; }
+
+    bool validateInfos() override;
+
+signals:
+    void cleanEnabledChanged(bool enabled);
+
+private:
+    bool m_shouldClean = false;
+    bool m_cleanEnabled = true;
 };
 
 // The closing page: Finish, or "Clean..." while the font caches are to be cleaned.
@@ -247,7 +271,8 @@ public:
     explicit SetupAssistant(QObject *parent = nullptr);
     ~SetupAssistant() override;
 
-    // The standard chain: introduction, licence, organisation, import, updates, conclusion.
+    // The standard chain: introduction, licence, organisation, cleaning, import, plug-ins,
+    // updates, conclusion.
     // The import page's system folders default to the engine's.
     void buildStandardPages(const QStringList &systemFolders = QStringList());
     // Links the pages in order; the first becomes the initial page.
@@ -275,6 +300,9 @@ public:
 
     bool canQuitAssistant() const { return m_canQuit; }
     void setCanQuitAssistant(bool canQuit) { m_canQuit = canQuit; }
+    // The application's quit, which asks before the half-made library is thrown away. Without
+    // one (headless), Cancel throws it away at once.
+    std::function<void()> terminate;
 
     // Ends the assistant; the normal start-up follows.
     void finish();

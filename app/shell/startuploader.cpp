@@ -6,6 +6,7 @@
 #include "library/dbcontroller.h"
 #include "library/fontlanguagecontroller.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QMetaObject>
 
@@ -151,7 +152,8 @@ public:
             m_known.insert(start);
         // The pages the loader has not touched yet come as huge pages from now on.
         adviseHuge(own, m_ownSize);
-        m_thread = std::thread([this] { run(); });
+        // Without its thread the load only faults its pages in one at a time.
+        (void)Threads::start(m_thread, [this] { run(); });
     }
     ~HeapPrefaulter()
     {
@@ -246,10 +248,10 @@ StartupLoader::~StartupLoader()
     join();
 }
 
-void StartupLoader::start(const Options &options, std::function<void()> loadControllers)
+bool StartupLoader::start(const Options &options, std::function<void()> loadControllers)
 {
     if (m_thread.joinable())
-        return;
+        return true;
     m_running = true;
     // The load allocates hundreds of megabytes on this worker's own malloc heaps. Without
     // padding glibc makes a heap usable one page at a time, an mprotect each, and every one
@@ -259,9 +261,15 @@ void StartupLoader::start(const Options &options, std::function<void()> loadCont
     // The load's large arrays come from those heaps too, in huge pages, not from mappings of
     // their own faulted in page by page.
     mallopt(M_MMAP_THRESHOLD, kLoadMmapThreshold);
-    m_thread = std::thread([this, options, load = std::move(loadControllers)] {
-        run(options, load);
-    });
+    if (Threads::start(m_thread, [this, options, load = std::move(loadControllers)] {
+            run(options, load);
+        }))
+        return true;
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+    mallopt(M_MMAP_THRESHOLD, kAfterLoadMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kAfterLoadTrimThreshold);
+    m_running = false;
+    return false;
 }
 
 void StartupLoader::join()

@@ -25,8 +25,9 @@ public:
     ~StartupLoader() override;
 
     // Starts the worker once. `loadControllers` runs on the main thread while the worker
-    // waits (the shared controllers exist before the window is chosen).
-    void start(const Options &options, std::function<void()> loadControllers);
+    // waits (the shared controllers exist before the window is chosen). False when the
+    // system gave no thread for it: nothing was loaded.
+    [[nodiscard]] bool start(const Options &options, std::function<void()> loadControllers);
     bool isRunning() const { return m_running.load(); }
     // Waits for the worker to end. Only after `finished` on the main thread, or off it.
     void join();

@@ -1,6 +1,7 @@
 #include "shell/webrequest.h"
 
 #include "additions/corecontroller.h"
+#include "additions/redirectrule.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -31,6 +32,7 @@ void start(const QUrl &url, const QByteArray *body, int timeoutMs, QObject *cont
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(timeoutMs);
+    RedirectRule::prepare(request);
     QNetworkReply *reply;
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -39,6 +41,8 @@ void start(const QUrl &url, const QByteArray *body, int timeoutMs, QObject *cont
     } else {
         reply = manager->get(request);
     }
+    // What a form carries (an address, a report) goes to no other server than the one asked.
+    RedirectRule::guard(reply, body != nullptr);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxReplyBytes)
             reply->abort();

@@ -135,7 +135,7 @@ void StoreCartController::withSignIn(std::function<void()> then, std::function<v
 void StoreCartController::loadCart()
 {
     m_toAddAfterSignIn.clear();
-    withSignIn([this] { reloadCart(); }, [] {});
+    withSignIn([this] { reloadCart(); }, [this] { emit signInCancelled(); });
 }
 
 void StoreCartController::reloadCart()
@@ -165,11 +165,13 @@ void StoreCartController::applyCartReply(const QVariantMap &reply)
                                                                   : localizedString("No Description Available.");
     m_voucherCode = reply.value(QStringLiteral("vouchercode")).toString();
     applyStatus(reply);
-    if (statusCode(reply) == 0)
+    if (statusCode(reply) == 0) {
         m_root = StoreItem::storeItemWithArray(reply.value(QStringLiteral("families")).toList(),
                                                StoreSession::sharedSession().vatFactor());
-    else
+        StoreItems::reportRefusedItems(m_root->refusedCount());
+    } else {
         m_root.reset();
+    }
     m_lines = m_root ? StoreCart::linesOf(*m_root) : QList<StoreCart::Line>();
     m_licencesArray = reply.value(QStringLiteral("licenses")).toList();
     emit voucherChanged();
@@ -315,6 +317,8 @@ StoreConnection *StoreCartController::sendStep(Kind kind, std::function<void(con
             emit progressText(QString());
             if (!result.ok)
                 StoreSession::requestError();
+            if (std::exchange(m_historyRepayment, false))
+                emit historyRepaymentEnded(true);
             return;
         }
         applyStatus(*reply);
@@ -328,9 +332,25 @@ void StoreCartController::setCheckOutBusy(bool busy)
     m_checkOutBusy = busy;
 }
 
+void StoreCartController::repayOrder(const QString &orderId, const QString &invoiceNumber,
+                                     std::unique_ptr<StoreItem> root, const QVariantList &licences)
+{
+    if (m_checkOutBusy || m_view != NoView || m_paymentActive || orderId.isEmpty() || invoiceNumber.isEmpty())
+        return;
+    m_historyRepayment = true;
+    m_historyRepaymentFailed = false;
+    m_repayLines = root ? StoreCart::linesOf(*root) : QList<StoreCart::Line>();
+    m_repayLicences = licences;
+    m_orderId = orderId;
+    m_invoiceNumber = invoiceNumber;
+    checkOut();
+    if (!m_checkOutBusy)
+        m_historyRepayment = false;
+}
+
 void StoreCartController::checkOut()
 {
-    if (m_checkOutBusy || m_view != NoView || m_lines.isEmpty())
+    if (m_checkOutBusy || m_view != NoView || checkOutLines().isEmpty())
         return;
     m_ccChecked = false;
     setCheckOutBusy(true);
@@ -356,18 +376,26 @@ void StoreCartController::finishCheckOutSteps(const QVariantMap &userInfo)
     m_card.year = today.year();
     m_terms0k = m_eulaOk = false;
     m_rePaymentActive = false;
-    m_orderId.clear();
-    m_invoiceNumber.clear();
-    m_totals = StoreCart::totals(m_lines, StoreCart::vatFactorMillionths(StoreSession::sharedSession().vatFactor()));
+    // An order of the history keeps its number; the cart's order is made at "Buy".
+    if (!m_historyRepayment) {
+        m_orderId.clear();
+        m_invoiceNumber.clear();
+    }
+    m_totals = StoreCart::totals(checkOutLines(),
+                                 StoreCart::vatFactorMillionths(StoreSession::sharedSession().vatFactor()));
     if (!m_totals.valid) {
         // A price that cannot be read is no price of 0: nothing is offered for sale.
         Prompt::current().alert(localizedString("Error"),
                                 localizedString("The shopping cart holds a font without a valid price. "
                                                 "Please reload the shopping cart and try again."),
                                 {localizedString("OK")}, Prompt::Style::Critical);
+        if (m_historyRepayment) {
+            m_historyRepayment = false;
+            emit historyRepaymentEnded(true);
+        }
         return;
     }
-    m_licenceTree = StoreCart::licenceTree(m_licencesArray, m_lines);
+    m_licenceTree = StoreCart::licenceTree(m_historyRepayment ? m_repayLicences : m_licencesArray, checkOutLines());
     m_view = m_totals.isFree() ? SummaryView : OverviewView;
     emit checkOutReady();
     switchToView(m_view);
@@ -516,7 +544,8 @@ void StoreCartController::cancelCheckOut()
 
 void StoreCartController::closeCheckOut()
 {
-    const bool reload = m_rePaymentActive;
+    const bool history = std::exchange(m_historyRepayment, false);
+    const bool reload = m_rePaymentActive && !history;
     m_view = NoView;
     m_card.clear();
     m_paying.clear();
@@ -524,6 +553,12 @@ void StoreCartController::closeCheckOut()
     m_rePaymentActive = false;
     m_ccChecked = false;
     emit checkOutClosed();
+    if (history) {
+        m_repayLines.clear();
+        m_repayLicences.clear();
+        emit historyRepaymentEnded(m_historyRepaymentFailed);
+        return;
+    }
     if (reload)
         reloadCart();
 }
@@ -543,8 +578,9 @@ void StoreCartController::initiatePayment()
     } else {
         m_paying = m_card;
     }
-    // A repeated payment pays the order the previous attempt created.
-    if (m_rePaymentActive && !m_orderId.isEmpty() && !m_invoiceNumber.isEmpty())
+    // A repeated payment pays the order the previous attempt created, an order of the history
+    // that order.
+    if ((m_rePaymentActive || m_historyRepayment) && !m_orderId.isEmpty() && !m_invoiceNumber.isEmpty())
         payByCard();
     else
         createOrder();
@@ -657,9 +693,11 @@ void StoreCartController::paymentOutcome(Outcome outcome, const QString &message
             text += u' ' + localizedString("If the payment still fails, please contact the store support: %1 %2")
                                .arg(phone, mail).trimmed();
         prompt.alert(error, text, {localizedString("OK")}, Prompt::Style::Critical);
-        // A new "Buy" starts over with a new order.
-        m_orderId.clear();
-        m_invoiceNumber.clear();
+        // A new "Buy" starts over with a new order; an order of the history stays itself.
+        if (!m_historyRepayment) {
+            m_orderId.clear();
+            m_invoiceNumber.clear();
+        }
         emit stateChanged();
         return;
     }
@@ -671,7 +709,8 @@ void StoreCartController::paymentOutcome(Outcome outcome, const QString &message
                            localizedString("Your credit card number or security code is invalid. "
                                            "Do you want to check it again?"),
                            {localizedString("Check Again"), localizedString("Cancel")}, Prompt::Style::Critical)
-            : prompt.alert(localizedString("Thank You for your Order"),
+            : prompt.alert(m_historyRepayment ? localizedString("Repayment not Successful")
+                                              : localizedString("Thank You for your Order"),
                            localizedString("Unfortunately the transaction with your credit card failed due to the "
                                            "following reason:\n\n%1\n\nDo you want to review your credit card "
                                            "information and retry the payment?")
@@ -682,20 +721,42 @@ void StoreCartController::paymentOutcome(Outcome outcome, const QString &message
             switchToView(CardView);
             return;
         }
+        if (m_historyRepayment) {
+            m_historyRepaymentFailed = true;
+            closeCheckOut();
+            return;
+        }
         closeCheckOut();
         emit showOrderHistory();
         return;
     }
-    case Outcome::NotSettled:
+    case Outcome::NotSettled: {
+        const bool history = m_historyRepayment;
         prompt.alert(error,
-                     localizedString("The payment process could not be completed. You can find a record of this "
-                                     "incomplete order in the Order History section. Incomplete items are marked "
-                                     "red. Please try to repeat the payment of this order at another time."),
+                     history ? localizedString("Your payment couldn't be verified at the moment. Please try to "
+                                               "repeat the payment of this order at another time.")
+                             : localizedString("The payment process could not be completed. You can find a record "
+                                               "of this incomplete order in the Order History section. Incomplete "
+                                               "items are marked red. Please try to repeat the payment of this "
+                                               "order at another time."),
                      {localizedString("Continue")}, Prompt::Style::Critical);
+        m_historyRepaymentFailed = true;
         closeCheckOut();
-        emit showOrderHistory();
+        if (!history)
+            emit showOrderHistory();
         return;
+    }
     case Outcome::Paid:
+        if (m_historyRepayment) {
+            prompt.alert(localizedString("Repayment Successful"),
+                         localizedString("The transaction has been successfully completed."),
+                         {localizedString("Continue")}, Prompt::Style::Informational);
+            m_historyRepaymentFailed = false;
+            m_rePaymentActive = false;
+            m_lastPaymentSuccessful = true;
+            closeCheckOut();
+            return;
+        }
         prompt.alert(localizedString("Thank you for your Order"),
                      localizedString("Your order has been successfully created. You will now be redirected to "
                                      "your order history."),

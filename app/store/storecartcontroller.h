@@ -81,6 +81,15 @@ public:
     void setTermsAccepted(bool accepted);
     void setLicencesAccepted(bool accepted);
 
+    // --- Paying an order of the order history again ---
+    // The checkout over that unpaid order's fonts and licences; the payment pays the order
+    // the store already has (no new order is made). Ends with `historyRepaymentEnded`.
+    void repayOrder(const QString &orderId, const QString &invoiceNumber, std::unique_ptr<StoreItem> root,
+                    const QVariantList &licences);
+    bool historyRepaymentActive() const { return m_historyRepayment; }
+    // The fonts the checkout sheet lists: the cart's, or the order's being paid again.
+    const QList<StoreCart::Line> &checkOutLines() const { return m_historyRepayment ? m_repayLines : m_lines; }
+
     // --- The payment ---
     bool paymentActive() const { return m_paymentActive; }
     bool repaymentActive() const { return m_rePaymentActive; }
@@ -108,6 +117,10 @@ signals:
     void checkOutClosed();
     // After an outcome that names the order history.
     void showOrderHistory();
+    // The sheet of an order-history repayment closed; `failed` when the order stays unpaid.
+    void historyRepaymentEnded(bool failed);
+    // The customer cancelled the sign-in the cart asked for: the store item is wanted.
+    void signInCancelled();
     // The voucher window: a message for an error, the applied voucher, or the removal done.
     void voucherError(const QString &message);
     void voucherRedeemed();
@@ -162,6 +175,10 @@ private:
 
     bool m_paymentActive = false;
     bool m_rePaymentActive = false;
+    bool m_historyRepayment = false;
+    bool m_historyRepaymentFailed = false;
+    QList<StoreCart::Line> m_repayLines;
+    QVariantList m_repayLicences;
     bool m_lastPaymentSuccessful = false;
     QString m_orderId;
     QString m_invoiceNumber;

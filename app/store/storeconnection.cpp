@@ -1,13 +1,16 @@
 #include "store/storeconnection.h"
 
 #include "additions/corecontroller.h"
+#include "additions/redirectrule.h"
 #include "additions/storelog.h"
 #include "additions/textencodings.h"
+#include "additions/userdefaults.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 StoreConnection::StoreConnection(QObject *parent, Options options)
     : QObject(parent), m_options(std::move(options))
@@ -37,8 +40,15 @@ StoreConnection *StoreConnection::start(const QUrl &url, const std::optional<QBy
     return connection;
 }
 
+int StoreConnection::effectiveTimeout(int nominalMs)
+{
+    const qint64 cap = UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("storeRequestTimeout"));
+    return cap > 0 && cap * 1000 < nominalMs ? int(cap * 1000) : nominalMs;
+}
+
 StoreConnection *StoreConnection::send(const StoreRequest::Form &form, QObject *parent, Options options)
 {
+    options.carriesSecret = options.carriesSecret || StoreRequest::carriesSecret(form);
     return start(addressFor(form.kind), StoreRequest::body(form), StoreRequest::logText(form), parent,
                  std::move(options));
 }
@@ -48,14 +58,16 @@ void StoreConnection::begin(const QUrl &url, const std::optional<QByteArray> &bo
     if (m_options.logRequest)
         TPXStoreLogRequest(body && !body->isEmpty() ? logText : url.toString());
     const QString key = CoreController::sharedController().storeSignInKey();
-    // The sign-in key and bought fonts travel only over a verified secure connection.
+    // Secrets and bought fonts travel only over a verified secure connection.
     const bool secure = url.scheme() == QLatin1String("https");
+    if (!key.isEmpty() && body)
+        m_options.carriesSecret = true;
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && !secure)) {
         QMetaObject::invokeMethod(this, [this] { fail(tr("The store's address is not valid.")); },
                                   Qt::QueuedConnection);
         return;
     }
-    if (!secure && !key.isEmpty()) {
+    if (!secure && (!key.isEmpty() || m_options.carriesSecret)) {
         QMetaObject::invokeMethod(this, [this] {
             fail(tr("The store's address is not secure; no request was sent."));
         }, Qt::QueuedConnection);
@@ -75,9 +87,9 @@ void StoreConnection::begin(const QUrl &url, const std::optional<QByteArray> &bo
     request.setHeader(QNetworkRequest::UserAgentHeader, CoreController::sharedController().userAgent());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(m_options.timeoutMs);
+    RedirectRule::prepare(request);
+    const int timeout = effectiveTimeout(m_options.timeoutMs);
+    request.setTransferTimeout(timeout);
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -85,8 +97,23 @@ void StoreConnection::begin(const QUrl &url, const std::optional<QByteArray> &bo
     } else {
         m_reply = m_manager->get(request);
     }
+    RedirectRule::guard(m_reply, m_options.carriesSecret, [this](const QUrl &target) {
+        m_result.redirectRefused = true;
+        m_result.error = RedirectRule::refusalText(target, m_options.carriesSecret);
+    });
     // Read as it arrives, so a large download never piles up in memory.
     m_reply->setReadBufferSize(256 * 1024);
+    if (m_options.saveToPath.isEmpty()) {
+        // A reply that trickles in keeps the transfer time-out from firing: the whole
+        // exchange has its own bound.
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, [this] {
+            m_result.timedOut = true;
+            fail(tr("The store did not answer in time."));
+        });
+        m_deadline->start(m_options.deadlineMs > 0 ? effectiveTimeout(m_options.deadlineMs) : 3 * timeout);
+    }
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &StoreConnection::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &StoreConnection::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &StoreConnection::onFinished);
@@ -117,6 +144,11 @@ void StoreConnection::onMetaData()
     qint64 expected = m_result.headers.value("x-tpx-length").toLongLong(&known);
     if (!known)
         expected = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (m_statusAccepted && !m_file
+        && m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxReplyInMemory) {
+        fail(tr("The store's reply is far larger than expected."));
+        return;
+    }
     emit responseReceived(qMax<qint64>(0, expected), m_result.headers);
 }
 
@@ -159,14 +191,20 @@ void StoreConnection::onFinished()
     if (m_done)
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
+    if (m_result.redirectRefused) {
+        fail(m_result.error);
+        return;
+    }
     if (error != QNetworkReply::InsecureRedirectError && m_result.status >= 400)
         m_statusAccepted = false;
     else if (error != QNetworkReply::NoError) {
         QString text = m_reply->errorString();
         if (error == QNetworkReply::InsecureRedirectError)
             text = tr("The store redirected a secure request to an insecure address.");
-        else if (error == QNetworkReply::OperationCanceledError)
+        else if (error == QNetworkReply::OperationCanceledError) {
             text = tr("The store did not answer in time.");
+            m_result.timedOut = true;
+        }
         fail(text);
         return;
     }
@@ -206,6 +244,8 @@ void StoreConnection::fail(const QString &error)
 void StoreConnection::complete()
 {
     m_done = true;
+    if (m_deadline)
+        m_deadline->stop();
     if (m_file)
         m_file->close();
     if (m_reply) {
@@ -220,6 +260,8 @@ void StoreConnection::complete()
 
 void StoreConnection::dropTransfer()
 {
+    if (m_deadline)
+        m_deadline->stop();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();

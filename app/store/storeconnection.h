@@ -14,13 +14,16 @@
 #include <optional>
 
 class QFile;
+class QTimer;
 class QNetworkAccessManager;
 #include <QNetworkReply>
 
 // One request to the store service and its reply. Created and started in one step on a
 // thread with an event loop; the events and the one completion arrive on that thread. A
-// request carrying the sign-in key goes only to an HTTPS address; a redirect from HTTPS to
-// plain HTTP is refused; a reply whose status is not 2xx is a failure.
+// request carrying a secret (the sign-in key, a password, card data) goes only to an HTTPS
+// address and follows no redirect to another server; a redirect from HTTPS to plain HTTP is
+// refused; a reply whose status is not 2xx is a failure. A reply read into memory must end
+// within its deadline, however slowly its bytes keep coming.
 class StoreConnection : public QObject
 {
     Q_OBJECT
@@ -34,11 +37,18 @@ public:
         QString error;             // why not, readable
         QHash<QByteArray, QByteArray> headers; // of the last response, names in lower case
         QVariant userInfo;
+        bool redirectRefused = false; // the server sent the request elsewhere; not followed
+        bool timedOut = false;
     };
 
     struct Options
     {
         int timeoutMs = 20000;     // without any transfer for this long the request fails
+        // The whole exchange of a reply read into memory ends within this (0: three times the
+        // time-out); a reply streamed into a file has none, its transfer shows its progress.
+        int deadlineMs = 0;
+        // A password, card data or the sign-in key travels in the request (send() knows).
+        bool carriesSecret = false;
         QString saveToPath;        // stream the reply body into this new file
         bool logRequest = true;
         bool logReply = true;
@@ -48,6 +58,9 @@ public:
     // A reply kept in memory larger than this is no service answer (nor would the property-list
     // reader take it); it fails.
     static constexpr qint64 kMaxReplyInMemory = 64 * 1024 * 1024;
+    // The time-out a request gets: the hidden preference "storeRequestTimeout" (seconds) caps
+    // every one of them.
+    static int effectiveTimeout(int nominalMs);
 
     // POST of a form body (`logText` goes to the request log) or, with a null body, GET.
     static StoreConnection *start(const QUrl &url, const std::optional<QByteArray> &body,
@@ -101,6 +114,7 @@ private:
 
     Options m_options;
     QNetworkAccessManager *m_manager = nullptr;
+    QTimer *m_deadline = nullptr;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QFile> m_file;
     Result m_result;

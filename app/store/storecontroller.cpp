@@ -5,15 +5,17 @@
 #include "store/storeconnection.h"
 #include "store/storecartcontroller.h"
 #include "store/storefavoritescontroller.h"
+#include "store/storeorderhistorycontroller.h"
+#include "store/storesignincontroller.h"
 #include "additions/corecontroller.h"
 #include "store/storelinks.h"
 #include "additions/userdefaults.h"
 #include "store/storerequest.h"
 #include "store/storesession.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QThreadPool>
 
 namespace {
 
@@ -104,7 +106,83 @@ void StoreController::showMoreInformation(bool show)
     updateCurrentState();
 }
 
-void StoreController::loadWebsite()
+void StoreController::sourceItemSelected(SourceItem item, bool storeChose)
+{
+    if (item == SourceItem::Store && !storeChose) {
+        // Choosing the store item ends what the window was waiting for.
+        if (m_connection)
+            m_connection->cancel();
+    }
+    const bool firstVisit = item == SourceItem::Store && m_firstVisit && !storeChose;
+    if (item == SourceItem::Store && !storeChose)
+        m_firstVisit = false;
+    if (firstVisit)
+        switchToView(IdlePage);
+    const quint64 generation = ++m_probeGeneration;
+    StoreSession::sharedSession().checkServerIsReachable(
+        this, [this, item, storeChose, firstVisit, generation](StoreSession::Reachability answer) {
+            if (generation != m_probeGeneration)
+                return;
+            if (answer != StoreSession::Reachability::Reachable) {
+                // The user was told; the store item shows nothing until the store answers.
+                m_firstVisit = true;
+                if (item != SourceItem::Store)
+                    emit storeItemWantedAfterFailure();
+                return;
+            }
+            switch (item) {
+            case SourceItem::Store:
+                // Unless the customer went on meanwhile (a search, the browser).
+                if (firstVisit && !storeChose && !m_split && m_current == IdlePage)
+                    loadWebsiteAndSignIn(true);
+                return;
+            case SourceItem::Favourites:
+                StoreFavoritesController::sharedController().loadFavorites();
+                return;
+            case SourceItem::Cart:
+                StoreCartController::sharedController().loadCart();
+                return;
+            case SourceItem::OrderHistory:
+                StoreOrderHistoryController::sharedController().loadOrderHistory();
+                return;
+            case SourceItem::None:
+                return;
+            }
+        });
+}
+
+void StoreController::loadWebsiteAndSignIn(bool signIn)
+{
+    setRootItem(nullptr, false);
+    StoreSignInController &signInController = StoreSignInController::sharedController();
+    if (!signIn || signInController.signedIn()) {
+        loadWebsite(true);
+        return;
+    }
+    emit statusMessage(localizedString("Connecting..."));
+    StoreSignInController::Delegate delegate;
+    delegate.context = this;
+    // Signed in or not, the start page follows, unless the customer went on meanwhile; a
+    // failed sign-in has told the user.
+    const auto website = [this] {
+        if (!m_split && m_current == IdlePage)
+            loadWebsite(true);
+        else if (!requestRunning())
+            emit statusMessage(QString());
+    };
+    delegate.silentSignInDone = [website] {
+        emit StoreSignInController::sharedController().signedInNotice();
+        website();
+    };
+    delegate.silentSignInInvalid = website;
+    delegate.silentSignInError = [this] {
+        if (!requestRunning())
+            emit statusMessage(QString());
+    };
+    signInController.silentlySignInAndNotify(delegate);
+}
+
+void StoreController::loadWebsite(bool unlessMovedOn)
 {
     if (m_mainPageURL.isValid() && m_mainWebPage == m_mainPageURL) {
         switchToView(MainWebView);
@@ -112,10 +190,13 @@ void StoreController::loadWebsite()
         return;
     }
     const QUrl descriptor(CoreController::sharedController().storeWebsiteURL());
-    loadDescriptor(descriptor, [this](const QUrl &page) {
+    loadDescriptor(descriptor, [this, unlessMovedOn](const QUrl &page) {
         m_mainPageURL = page;
         m_mainWebPage = page;
         emit webPageWanted(MainWebView, page);
+        // The page the store shows by itself waits for a customer who went on meanwhile.
+        if (unlessMovedOn && (m_split || m_current != IdlePage))
+            return;
         switchToView(MainWebView);
         addCurrentState();
     });
@@ -257,9 +338,13 @@ bool StoreController::sendRequestWithCode(int linkCode, const QString &identifie
 
 void StoreController::requestDidReceiveData(int linkCode, const StoreConnection::Result &result)
 {
-    // A failed request has already told the user; the list stays.
-    if (!result.ok)
+    // A store that fails to answer (an error page, silence, a reply without end) is reported;
+    // the list stays.
+    if (!result.ok) {
+        qWarning().noquote() << "Store request failed:" << result.error;
+        StoreSession::requestError();
         return;
+    }
     const auto reply = StoreReply::parse(result.data);
     if (!reply) {
         StoreSession::requestError();
@@ -300,17 +385,19 @@ void StoreController::showFamilies(const QVariantList &families, bool browserLis
     const double vatFactor = StoreSession::sharedSession().vatFactor();
     const QPointer<StoreController> self(this);
     // Tens of thousands of families take long to build and sort: not on the thread that paints.
-    QThreadPool::globalInstance()->start([self, families, parameters, vatFactor, generation, browserList, shown] {
+    std::function<void()> build = [self, families, parameters, vatFactor, generation, browserList, shown] {
         std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(families, vatFactor);
         root->sortFamilyWeightsWithParameters(parameters);
         // The rows it shows with its families open, too.
         auto outline = std::make_shared<StoreResultModel::Outline>(StoreResultModel::outlineFor(root));
+        const int refused = root->refusedCount();
         QMetaObject::invokeMethod(
             qApp,
-            [self, root, outline, parameters, generation, browserList, shown] {
+            [self, root, outline, parameters, generation, browserList, shown, refused] {
                 if (!self)
                     return;
                 --self->m_building;
+                StoreItems::reportRefusedItems(refused);
                 // A newer list, or a sort change while this one was built, wins.
                 if (generation == self->m_listGeneration[browserList]) {
                     self->setRootItem(root, browserList, parameters == self->m_sort.parameters(),
@@ -321,7 +408,10 @@ void StoreController::showFamilies(const QVariantList &families, bool browserLis
                 self->endRequest();
             },
             Qt::QueuedConnection);
-    });
+    };
+    // Without a thread the list is built here, only more slowly.
+    if (!Threads::WorkerPool::shared().start(std::move(build)))
+        build();
 }
 
 void StoreController::startSearchForFontWithPostScriptName(const QString &name)
@@ -637,6 +727,8 @@ void StoreController::receivedBrowseContent(const QPersistentModelIndex &entry, 
     if (!reply) {
         // The entry stays without children, so clicking it again retries.
         qWarning().noquote() << "Browser Error:" << (result.error.isEmpty() ? QStringLiteral("no reply") : result.error);
+        if (!result.ok)
+            StoreSession::requestError();
         return;
     }
     StoreSession::sharedSession().processStatus(statusOf(*reply));
@@ -649,6 +741,8 @@ void StoreController::receivedBrowseFamilies(const StoreConnection::Result &resu
     const auto reply = result.ok ? StoreReply::parse(result.data) : std::nullopt;
     if (!reply) {
         qWarning().noquote() << "Browser Error:" << (result.error.isEmpty() ? QStringLiteral("no reply") : result.error);
+        if (!result.ok)
+            StoreSession::requestError();
         return;
     }
     StoreSession::sharedSession().processStatus(statusOf(*reply));

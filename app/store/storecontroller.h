@@ -60,9 +60,29 @@ public:
     // Under the list: the "more information" page, or the preview.
     void showMoreInformation(bool show);
 
+    // --- Store items of the source list ---
+    enum class SourceItem { Store, Favourites, Cart, OrderHistory, None };
+    // The source list chose a store item. The store is asked first whether it answers (the
+    // status probe); then the item loads: the start page on the store's first visit (after a
+    // silent sign-in), the favourites, the cart or the order list. `storeChose`: the store
+    // itself selected its item to show something; nothing else is loaded then. A store that
+    // does not answer is reported, and `storeItemWantedAfterFailure` follows.
+    void sourceItemSelected(SourceItem item, bool storeChose);
+    // The next visit of the store item counts as the first (a link from start-up is waiting,
+    // or a probe failed).
+    void setFirstVisit(bool first) { m_firstVisit = first; }
+    // The store item the source list shows now (None for any other item): what the preview
+    // tiles offer depends on it.
+    void setShownItem(SourceItem item) { m_shownItem = item; }
+    SourceItem shownItem() const { return m_shownItem; }
+    bool firstVisit() const { return m_firstVisit; }
+
     // --- Web pages ---
-    // Reads the web-site descriptor once, then shows its "page".
-    void loadWebsite();
+    // Signs the customer in silently first when asked and nobody is, then `loadWebsite`.
+    void loadWebsiteAndSignIn(bool signIn);
+    // Reads the web-site descriptor once, then shows its "page"; `unlessMovedOn`: not when the
+    // customer chose another view meanwhile (the store's own first page).
+    void loadWebsite(bool unlessMovedOn = false);
     // The "page" of the descriptor at the address (a list item's "info") in the "more
     // information" web view, unless it shows it already.
     void directlyLoadMoreInformation(const QString &descriptorAddress);
@@ -149,6 +169,8 @@ signals:
     void focusSearchField();
     // The store item of the source list should show the store.
     void storeItemWanted();
+    // The status probe of a store item failed: the store item is selected, and nothing loads.
+    void storeItemWantedAfterFailure();
     // Rows of the result list (or of the browser's list) to select.
     void selectRows(const QModelIndexList &rows, bool browserList);
     // The families of a new root want to be shown expanded.
@@ -188,6 +210,10 @@ private:
     // A state is being shown: selection changes neither load pages nor change the history.
     bool m_restoring = false;
     bool m_storeItemSelected = true;
+    bool m_firstVisit = true;
+    SourceItem m_shownItem = SourceItem::Store;
+    // The probe of the latest selection: an older one's answer loads nothing.
+    quint64 m_probeGeneration = 0;
 
     bool m_split = false;
     ViewType m_current = IdlePage;

@@ -9,16 +9,15 @@
 #include "additions/workspaceadditions.h"
 #include "library/prompt.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "server/connection/vlservercontroller.h"
 #include "store/storeconnection.h"
 #include "store/storerequest.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -236,26 +235,17 @@ void StoreDownloadObject::onFontData(bool ok, const QString &error)
     const QString path = m_archivePath;
     const QPointer<StoreDownloadObject> self(this);
     m_unpacking = true;
-    QThread *worker = QThread::create([self, path, importAfter, forbidden] {
-        FontController &engine = FontController::sharedController();
-        QString failure;
-        const QString folder = engine.importZipedFontFromStore(path, &failure);
-        int imported = 0;
-        const bool importRuns = !folder.isEmpty() && importAfter && !forbidden;
-        if (importRuns) {
-            EngineBridge::onMainThread([self] {
-                if (self)
-                    self->setStatus(localizedString("Importing..."));
-            });
-            imported = engine.importFontsFromStoreStep2(folder);
-        }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, folder, imported, importRuns, failure] {
+    // On the engine's own worker: quitting waits for it to end.
+    FontController::sharedController().importFromStoreInBackground(
+        path, importAfter && !forbidden,
+        [self] {
             if (self)
-                self->unpacked(folder, imported, importRuns, failure);
-        }, Qt::QueuedConnection);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+                self->setStatus(localizedString("Importing..."));
+        },
+        [self](const FontController::StoreImportResult &result) {
+            if (self)
+                self->unpacked(result.folder, result.imported, result.importRan, result.error);
+        });
 }
 
 void StoreDownloadObject::unpacked(const QString &folder, int imported, bool importRan, const QString &error)

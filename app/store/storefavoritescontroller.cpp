@@ -179,8 +179,11 @@ void StoreFavoritesController::reloadFavorites()
                 connection->deleteLater();
                 m_list = nullptr;
                 emit progressText(QString());
-                if (!result.ok || result.data.isEmpty())
+                if (!result.ok || result.data.isEmpty()) {
+                    if (!result.ok)
+                        StoreSession::requestError();
                     return;
+                }
                 // The customer has gone on to another item: the list is not wanted there.
                 if (m_shown && !m_shown())
                     return;
@@ -188,9 +191,11 @@ void StoreFavoritesController::reloadFavorites()
                 const QVariantMap status = reply ? reply->value(QStringLiteral("status")).toMap() : QVariantMap();
                 StoreSession::sharedSession().processStatus(status);
                 std::shared_ptr<StoreItem> root;
-                if (reply && StoreStatus::fromDictionary(status).code == 0)
+                if (reply && StoreStatus::fromDictionary(status).code == 0) {
                     root = StoreItem::storeItemWithArray(reply->value(QStringLiteral("families")).toList(),
                                                          StoreSession::sharedSession().vatFactor());
+                    StoreItems::reportRefusedItems(root->refusedCount());
+                }
                 StoreController &store = StoreController::sharedController();
                 store.setRootItem(std::move(root), false);
                 store.switchToViews(StoreController::ResultList, StoreController::NoView, StoreController::Preview);

@@ -2,6 +2,7 @@
 
 #include "additions/deferredrelease.h"
 #include "additions/localization.h"
+#include "library/prompt.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -44,6 +45,46 @@ QString extendedFormatName(const QString &code, const QString &flavour)
 QString orderDateText(qint64 secondsSince1970)
 {
     return QDateTime::fromSecsSinceEpoch(secondsSince1970, Qt::LocalTime).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+namespace {
+
+bool digitsOnly(QStringView text)
+{
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool isValidPrice(const QString &input)
+{
+    const QStringView text = QStringView(input).trimmed();
+    const qsizetype point = text.indexOf(u'.');
+    const QStringView whole = point < 0 ? text : text.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : text.mid(point + 1);
+    return !whole.isEmpty() && whole.size() <= 9 && fraction.size() <= 2 && (point < 0 || !fraction.isEmpty())
+           && digitsOnly(whole) && digitsOnly(fraction);
+}
+
+bool isValidLicenseCount(const QString &input)
+{
+    const QStringView text = QStringView(input).trimmed();
+    return !text.isEmpty() && text.size() <= 5 && digitsOnly(text) && text.toInt() >= 1;
+}
+
+void reportRefusedItems(int count)
+{
+    if (count <= 0)
+        return;
+    Prompt::current().alert(localizedString("Fonts Left Out"),
+                            localizedString("The store gave %1 font(s) a price or licence count that cannot be "
+                                            "right (negative, not a number or far too large). They are not "
+                                            "offered; please try again later.")
+                                .arg(count),
+                            {localizedString("OK")}, Prompt::Style::Warning);
 }
 
 } // namespace StoreItems
@@ -246,9 +287,17 @@ StoreLibraryFamily::StoreLibraryFamily(QVariantMap dictionary, StoreLibraryItem 
         for (const QVariant &material : listOf(weightInfos, kMaterials)) {
             if (material.typeId() != QMetaType::QVariantMap)
                 continue;
+            QVariantMap merged = mergedWeight(weightInfos, material.toMap());
+            // A price or count that cannot be right is never shown, let alone sold.
+            const auto price = merged.constFind(kPrice);
+            const auto count = merged.constFind(QStringLiteral("licensecount"));
+            if ((price != merged.constEnd() && !StoreItems::isValidPrice(price->toString()))
+                || (count != merged.constEnd() && !StoreItems::isValidLicenseCount(count->toString()))) {
+                ++m_refused;
+                continue;
+            }
             // Moved in: the weight's own rewrites then copy nothing.
-            m_weights.push_back(std::make_unique<StoreLibraryFamilyWeight>(
-                mergedWeight(weightInfos, material.toMap()), this, vatFactor));
+            m_weights.push_back(std::make_unique<StoreLibraryFamilyWeight>(std::move(merged), this, vatFactor));
         }
     }
     QVariantList rows;
@@ -322,6 +371,17 @@ StoreItem::~StoreItem()
 {
     DeferredRelease::release(m_families);
     DeferredRelease::release(m_libraries);
+}
+
+int StoreItem::refusedCount() const
+{
+    int refused = 0;
+    for (const auto &family : m_families)
+        refused += family->refusedCount();
+    for (const auto &library : m_libraries)
+        for (const auto &family : library->families())
+            refused += family->refusedCount();
+    return refused;
 }
 
 void StoreItem::sortFamilyWeightsWithParameters(const QVariantMap &parameters)

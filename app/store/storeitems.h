@@ -82,6 +82,8 @@ public:
     // reaching into each weight).
     bool hasWeightWithPackMembers() const { return m_weightWithPackMembers; }
     StoreLibraryItem *parent() const { return m_parent; }
+    // Weights left out because their price or licence count cannot be right.
+    int refusedCount() const { return m_refused; }
     // Parameters: "sortNamesDescendingInValuePacks", "primKey", "primarySortsDesc",
     // "secondaryKey", "secondarySortsDesc".
     void sortFamilyWeightsWithParameters(const QVariantMap &parameters);
@@ -91,6 +93,7 @@ private:
     std::vector<std::unique_ptr<StoreLibraryFamilyWeight>> m_weights;
     StoreLibraryItem *m_parent;
     bool m_weightWithPackMembers = false;
+    int m_refused = 0;
 };
 
 class StoreLibraryItem
@@ -134,6 +137,8 @@ public:
     int count() const { return int(m_hasFamilies ? m_families.size() : m_libraries.size()); }
     bool isExpandable() const { return true; }
     void sortFamilyWeightsWithParameters(const QVariantMap &parameters);
+    // Weights of the reply left out because their price or licence count cannot be right.
+    int refusedCount() const;
 
 private:
     bool m_hasFamilies = true;
@@ -295,10 +300,21 @@ using LicenseItem = TitledTreeItem<2>;
 using StoreInfoCharacterMapItem = TitledTreeItem<3>;
 
 namespace StoreItems {
+// What a drag of store fonts carries inside the application: their material numbers,
+// separated by ",". The source list's cart and favourites take it.
+inline constexpr const char *kStoreItemsMimeType = "application/x-typarium-store-items";
 // "PS", "TT", "OT" as names; other codes unchanged.
 QString formatName(const QString &code);
 // The extended format name, or a null text for codes without one.
 QString extendedFormatName(const QString &code, const QString &flavour);
 // "dd.MM.yyyy" in the user's time zone.
 QString orderDateText(qint64 secondsSince1970);
+// A price as the store may give one: a decimal amount, not negative, of at most nine whole
+// digits and two decimals. Anything else (a negative or absurd amount, "nan", "inf", text)
+// cannot be right, and the item that carries it is not offered.
+bool isValidPrice(const QString &text);
+// A licence count: a whole number from 1 to 99999.
+bool isValidLicenseCount(const QString &text);
+// The user is told that `count` fonts of a reply were left out for their price or count.
+void reportRefusedItems(int count);
 } // namespace StoreItems

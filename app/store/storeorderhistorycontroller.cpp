@@ -7,6 +7,7 @@
 #include "additions/characterlisting.h"
 #include "additions/stringadditions.h"
 #include "library/prompt.h"
+#include "store/storecartcontroller.h"
 #include "store/storeconnection.h"
 #include "store/storedownloadscontroller.h"
 #include "store/storeitems.h"
@@ -15,6 +16,7 @@
 #include "store/storesignincontroller.h"
 
 #include <QColor>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -201,6 +203,18 @@ StoreOrderHistoryController::StoreOrderHistoryController()
     // Signed off: the orders are no longer the customer's to see.
     connect(&StoreSignInController::sharedController(), &StoreSignInController::signedOutNotice, this,
             [this] { m_model.setRootItem(nullptr); });
+    // An order paid again shows itself paid; one that failed stays as it was.
+    connect(&StoreCartController::sharedController(), &StoreCartController::historyRepaymentEnded, this,
+            [this](bool failed) {
+                if (!failed)
+                    reloadOrders();
+            });
+}
+
+QStringList StoreOrderHistoryController::periodTitles()
+{
+    return {localizedString("Last 30 Days"), localizedString("Last 6 Months"), localizedString("Last 12 Months"),
+            localizedString("All Orders")};
 }
 
 void StoreOrderHistoryController::loadOrderHistory()
@@ -259,8 +273,11 @@ void StoreOrderHistoryController::reloadOrders()
                 connection->deleteLater();
                 m_connection = nullptr;
                 emit progressText(QString());
-                if (!result.ok || result.data.isEmpty())
+                if (!result.ok || result.data.isEmpty()) {
+                    if (!result.ok)
+                        StoreSession::requestError();
                     return;
+                }
                 const auto reply = StoreReply::parse(result.data);
                 const QVariantMap status = reply ? reply->value(QStringLiteral("status")).toMap() : QVariantMap();
                 StoreSession::sharedSession().processStatus(status);
@@ -270,6 +287,98 @@ void StoreOrderHistoryController::reloadOrders()
                 else
                     m_model.setRootItem(nullptr);
                 emit ordersLoaded();
+                StoreCartController &cart = StoreCartController::sharedController();
+                if (cart.lastPaymentSuccessful()) {
+                    cart.setLastPaymentSuccessful(false);
+                    emit askingToDownload();
+                    QTimer::singleShot(500, this, &StoreOrderHistoryController::askToDownloadFonts);
+                }
+            });
+}
+
+void StoreOrderHistoryController::askToDownloadFonts()
+{
+    const OrderItem *last = m_model.rootItem() ? m_model.rootItem()->itemAtIndex(0) : nullptr;
+    if (!last || !StoreOrderModel::isPaid(*last) || flag(last->infos(), "shipping"))
+        return;
+    const QString id = text(last->infos(), "id");
+    const int answer = Prompt::current().alert(localizedString("Download Order"),
+                                               localizedString("Do you want to download your last order?"),
+                                               {localizedString("Download"), localizedString("Cancel")},
+                                               Prompt::Style::Informational);
+    // The list may have changed while the question was open.
+    const OrderItem *first = m_model.rootItem() ? m_model.rootItem()->itemAtIndex(0) : nullptr;
+    if (answer == 0 && !id.isEmpty() && first && text(first->infos(), "id") == id)
+        StoreDownloadsController::sharedController().downloadOrder(*first);
+}
+
+void StoreOrderHistoryController::sortOrders(const QModelIndexList &rows, QList<const OrderItem *> &paid,
+                                             QList<const OrderItem *> &unpaid) const
+{
+    for (const QModelIndex &row : rows) {
+        const OrderItem *order = m_model.orderAt(row);
+        if (!order)
+            if (const OrderItemFont *font = m_model.fontAt(row))
+                order = font->parent();
+        if (!order)
+            continue;
+        QList<const OrderItem *> &list = StoreOrderModel::isPaid(*order) ? paid : unpaid;
+        if (!list.contains(order))
+            list.append(order);
+    }
+}
+
+StoreOrderHistoryController::OrderAction StoreOrderHistoryController::actionFor(const QModelIndexList &rows) const
+{
+    QList<const OrderItem *> paid, unpaid;
+    sortOrders(rows, paid, unpaid);
+    if (!paid.isEmpty())
+        return OrderAction::Download;
+    return unpaid.size() == 1 ? OrderAction::RepeatPayment : OrderAction::None;
+}
+
+void StoreOrderHistoryController::repeatPayment(const QModelIndexList &rows)
+{
+    QList<const OrderItem *> paid, unpaid;
+    sortOrders(rows, paid, unpaid);
+    if (!paid.isEmpty() || unpaid.size() != 1 || m_repayment)
+        return;
+    const QString id = text(unpaid.first()->infos(), "id");
+    const QString invoice = text(unpaid.first()->infos(), "renr");
+    if (id.isEmpty() || invoice.isEmpty()) {
+        Prompt::current().beep();
+        return;
+    }
+    emit progressText(localizedString("Connecting..."));
+    StoreRequest::Form form;
+    form.kind = StoreRequest::Kind::RepeatPayment;
+    form.values = {id, invoice};
+    m_repayment = StoreConnection::send(form, this, StoreConnection::Options{});
+    connect(m_repayment, &StoreConnection::finished, this,
+            [this, id, invoice, connection = m_repayment.data()](const StoreConnection::Result &result) {
+                connection->deleteLater();
+                m_repayment = nullptr;
+                emit progressText(QString());
+                const auto reply = result.ok ? StoreReply::parse(result.data) : std::nullopt;
+                if (!reply) {
+                    StoreSession::requestError();
+                    return;
+                }
+                const QVariantMap status = reply->value(QStringLiteral("status")).toMap();
+                StoreSession::sharedSession().processStatus(status);
+                // Only an order the store agrees to have paid again goes to the checkout.
+                if (StoreStatus::fromDictionary(status).code != 0) {
+                    Prompt::current().alert(localizedString("Error"),
+                                            localizedString("The store cannot take the payment of this order "
+                                                            "at the moment. Please try again later."),
+                                            {localizedString("OK")}, Prompt::Style::Critical);
+                    return;
+                }
+                std::unique_ptr<StoreItem> root = StoreItem::storeItemWithArray(
+                    reply->value(QStringLiteral("families")).toList(), StoreSession::sharedSession().vatFactor());
+                StoreItems::reportRefusedItems(root->refusedCount());
+                StoreCartController::sharedController().repayOrder(id, invoice, std::move(root),
+                                                                   reply->value(QStringLiteral("licenses")).toList());
             });
 }
 

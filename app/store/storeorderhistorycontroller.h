@@ -58,7 +58,16 @@ public:
     int periodType() const { return m_periodType; }
 
     void loadOrderHistory();
+    // The periods the list offers, by the number the store is sent ("data[method]").
+    static QStringList periodTitles();
     void changePeriod(int period, bool reload);
+    // What the download button does for the selected rows: paid orders or fonts download, one
+    // unpaid order alone is paid again, anything else (several unpaid orders) nothing.
+    enum class OrderAction { Download, RepeatPayment, None };
+    OrderAction actionFor(const QModelIndexList &rows) const;
+    // Exactly one unpaid order and nothing paid: the store is asked for that order's fonts and
+    // licences (request 15) and the checkout pays it again; without its numbers a beep.
+    void repeatPayment(const QModelIndexList &rows);
     // The selected rows, in row order.
     void downloadFonts(const QModelIndexList &rows);
     void downloadInvoice(const QModelIndexList &rows);
@@ -74,13 +83,21 @@ signals:
     // The customer cancelled the sign-in the order history asked for.
     void signInCancelled();
     void ordersLoaded();
+    // The order list is waiting to ask whether the order just bought is to be downloaded.
+    void askingToDownload();
 
 private:
     StoreOrderHistoryController();
     void reloadOrders();
     void signedIn();
+    // After a settled payment: offers to download the first order of the list.
+    void askToDownloadFonts();
+    // The paid and unpaid orders of the rows (a font row stands for its order).
+    void sortOrders(const QModelIndexList &rows, QList<const OrderItem *> &paid,
+                    QList<const OrderItem *> &unpaid) const;
 
     StoreOrderModel m_model;
     QPointer<StoreConnection> m_connection;
+    QPointer<StoreConnection> m_repayment;
     int m_periodType = 0;
 };

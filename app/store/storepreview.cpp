@@ -1,19 +1,24 @@
 #include "store/storepreview.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+
 #include "additions/corecontroller.h"
 #include "additions/dataadditions.h"
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
 #include "store/storeconnection.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QSet>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace StorePreview {
 
@@ -122,6 +127,51 @@ QString Pager::infoText() const
         .arg(n);
 }
 
+namespace {
+
+QString materialNumberOf(const StoreSelectedFont &font)
+{
+    if (font.isPackMember) {
+        const auto *member = static_cast<const StoreLibraryValuePack *>(font.item);
+        if (member->parent())
+            return member->parent()->infos().value(QStringLiteral("materialnr")).toString();
+    }
+    return font.infos->value(QStringLiteral("materialnr")).toString();
+}
+
+Entry entryFor(const StoreSelectedFont &font, const QString &name, const QString &url, const QString &image)
+{
+    return {name, url, font.item, font.format(), image, materialNumberOf(font), *font.infos};
+}
+
+} // namespace
+
+QImage exportCard(const QString &title, qint64 size, const QImage &picture)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    const QString text = QStringLiteral("%1 (%2pt)").arg(title).arg(size);
+    const QFontMetricsF metrics(font);
+    const qreal ratio = qMax<qreal>(1, picture.devicePixelRatio());
+    const QSizeF pictureSize = QSizeF(picture.size()) / ratio;
+    const qreal titleHeight = std::ceil(metrics.height());
+    const QSize cardSize(int(std::ceil(std::max({200.0, pictureSize.width(), metrics.horizontalAdvance(text) + 6}))),
+                         int(std::ceil(pictureSize.height() + titleHeight + 5)));
+    QImage card(cardSize * ratio, QImage::Format_ARGB32_Premultiplied);
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::white);
+    QPainter painter(&card);
+    painter.fillRect(QRectF(0, 0, cardSize.width(), 18), QColor::fromRgbF(0.9, 0.9, 0.9));
+    painter.fillRect(QRectF(0, 0, cardSize.width(), 1), QColor(200, 200, 200));
+    painter.fillRect(QRectF(0, 18, cardSize.width(), 1), QColor(200, 200, 200));
+    painter.setFont(font);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawText(QRectF(3, 2, cardSize.width() - 3, titleHeight), Qt::AlignLeft | Qt::AlignTop, text);
+    painter.drawImage(QPointF(0, titleHeight + 5), picture);
+    painter.end();
+    return card;
+}
+
 void Pager::buildFromSelection(const std::vector<StoreSelectedFont> &fonts, bool reload, const QString &imageURL,
                                const Settings &settings, double areaWidth)
 {
@@ -145,7 +195,7 @@ void Pager::buildFromSelection(const std::vector<StoreSelectedFont> &fonts, bool
         if (!present.contains(font.item)) {
             const size_t at = std::min(position, m_entries.size());
             m_entries.insert(m_entries.begin() + qsizetype(at),
-                             {name, tileAddress(imageURL, settings, image, name, areaWidth), font.item, font.format(), image});
+                             entryFor(font, name, tileAddress(imageURL, settings, image, name, areaWidth), image));
             present.insert(font.item);
         }
         ++position;
@@ -164,8 +214,7 @@ void Pager::buildFromFamilies(const std::vector<StoreSelectedFont> &weights, con
             continue;
         names.insert(name);
         const QString image = weight.infos->value(kImage).toString();
-        m_entries.push_back({name, tileAddress(imageURL, settings, image, name, areaWidth), weight.item,
-                             weight.format(), image});
+        m_entries.push_back(entryFor(weight, name, tileAddress(imageURL, settings, image, name, areaWidth), image));
     }
     performUpdate();
 }
@@ -249,7 +298,7 @@ void StorePreviewImageLoader::load(const QString &key, const QString &url)
                 // Decoding a large picture stays off the thread that paints.
                 QPointer<StorePreviewImageLoader> self(this);
                 const QByteArray data = result.data;
-                QThreadPool::globalInstance()->start([self, key, data, cancelled] {
+                std::function<void()> decode = [self, key, data, cancelled] {
                     const QImage image = QImage::fromData(data);
                     if (cancelled->load())
                         return;
@@ -260,6 +309,9 @@ void StorePreviewImageLoader::load(const QString &key, const QString &url)
                                 emit self->imageReady(key, image);
                         },
                         Qt::QueuedConnection);
-                });
+                };
+                // Without a thread it is decoded here after all.
+                if (!Threads::WorkerPool::shared().start(std::move(decode)))
+                    decode();
             });
 }

@@ -47,7 +47,15 @@ struct Entry
     const void *item = nullptr;
     QString format;
     QString imageId;
+    // What the tile's own commands act on: the material number that goes to the cart or the
+    // favourites (a pack member's is its pack's) and the font's dictionary for its information.
+    QString materialNumber;
+    QVariantMap infos;
 };
+
+// The card an exported tile becomes: a grey title bar with "title (size pt)" over the picture,
+// at least 200 points wide.
+QImage exportCard(const QString &title, qint64 size, const QImage &picture);
 
 // The entries of the preview and the page of ten that is shown.
 class Pager

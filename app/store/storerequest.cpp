@@ -148,6 +148,18 @@ bool isSecure(Kind kind)
     }
 }
 
+bool carriesSecret(const Form &form)
+{
+    switch (form.kind) {
+    case Kind::SignIn:
+    case Kind::RegisterAccount:
+    case Kind::PayByCard:
+        return true;
+    default:
+        return shapeOf(form.kind).fragment || !CoreController::sharedController().storeSignInKey().isEmpty();
+    }
+}
+
 } // namespace StoreRequest
 
 namespace StoreReply {
@@ -217,7 +229,13 @@ StoreStatus StoreStatus::fromDictionary(const QVariantMap &status)
         s.showsVAT = !text.isEmpty();
         bool ok = false;
         const double factor = text.toDouble(&ok);
-        s.vatFactor = ok && factor >= 0 ? factor : 0.0;
+        // A factor that is no sane number ("nan", "inf", negative) adds no VAT of its own.
+        if (ok && std::isfinite(factor) && factor >= 0 && factor <= 100) {
+            s.vatFactor = factor;
+        } else {
+            s.showsVAT = false;
+            s.vatFactor = text.isEmpty() ? 0.0 : 1.0;
+        }
     }
     s.stage = status.value(QStringLiteral("stage")).toString();
     const auto count = [&](const char *key) {

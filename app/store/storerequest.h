@@ -89,6 +89,9 @@ QString logText(const Form &form);
 // Whether the request goes to the secure address: the shape says so, it carries the
 // sign-in key, or it fetches or confirms bought fonts.
 bool isSecure(Kind kind);
+// Whether the request carries a secret: a password, card data, the configured fragment or the
+// sign-in key. Such a request follows no redirect away from where it was sent.
+bool carriesSecret(const Form &form);
 
 } // namespace StoreRequest
 

@@ -413,6 +413,9 @@ QString StoreResultModel::text(const Row &row, int column) const
         case Format: return weight->isValuePack() ? QString() : value(infos, kFormat);
         case Price:
         case PriceWithVat: {
+            // A weight the store gave no price has none shown, not a price of nothing.
+            if (value(infos, kPrice).isEmpty())
+                return {};
             const double amount = value(infos, column == Price ? kPrice : QStringLiteral("priceWithVat")).toDouble();
             return QStringLiteral("%1 %2").arg(QString::number(amount, 'f', 2), m_currency);
         }

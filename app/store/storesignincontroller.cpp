@@ -129,14 +129,16 @@ void StoreSignInController::startRequest(const QString &email, const QString &pa
                 m_signingIn = false;
                 const auto reply = result.ok ? StoreReply::parse(result.data) : std::nullopt;
                 if (!reply) {
+                    // A redirect elsewhere is refused, and said so: the password went nowhere.
+                    const QString reason = result.redirectRefused ? result.error : QString();
                     if (silent) {
-                        StoreSession::requestError();
+                        signInFailure(reason);
                         QMetaObject::invokeMethod(this, [delegate] {
                             if (answers(delegate, delegate.silentSignInError))
                                 delegate.silentSignInError();
                         }, Qt::QueuedConnection);
                     } else {
-                        QMetaObject::invokeMethod(this, &StoreSignInController::signInError, Qt::QueuedConnection);
+                        QMetaObject::invokeMethod(this, [this, reason] { signInError(reason); }, Qt::QueuedConnection);
                     }
                     return;
                 }
@@ -197,10 +199,19 @@ void StoreSignInController::signInInvalid()
                             {localizedString("OK")}, Prompt::Style::Critical);
 }
 
-void StoreSignInController::signInError()
+void StoreSignInController::signInFailure(const QString &reason)
+{
+    if (reason.isEmpty())
+        StoreSession::requestError();
+    else
+        Prompt::current().alert(localizedString("Sign in failed"), reason, {localizedString("OK")},
+                                Prompt::Style::Critical);
+}
+
+void StoreSignInController::signInError(const QString &reason)
 {
     setBusy(false);
-    StoreSession::requestError();
+    signInFailure(reason);
     emit closeSheet();
 }
 

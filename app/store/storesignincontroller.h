@@ -81,7 +81,9 @@ private:
     void setBusy(bool busy);
     void signInDone();
     void signInInvalid();
-    void signInError();
+    // No usable reply: the store's unavailable message, or why the request went nowhere.
+    void signInError(const QString &reason);
+    static void signInFailure(const QString &reason);
 
     std::function<bool()> m_presentSheet;
     QPointer<StoreConnection> m_connection;

@@ -34,6 +34,7 @@
 #include "inspect/widgets/inspectwindows.h"
 #include "inspect/widgets/quickpreviewwindow.h"
 #include "inspect/widgets/slideshowwindow.h"
+#include "shell/widgets/keyboardviewerwindow.h"
 #include "fontfile/purefontcontroller.h"
 #include "library/font.h"
 #include "print/widgets/pageconfigview.h"
@@ -43,6 +44,7 @@
 #include "library/fontcontainer.h"
 #include "platform/paths.h"
 #include "sets/widgets/configurationimportsheet.h"
+#include "sets/widgets/classificationoutlines.h"
 #include "sets/widgets/setscommands.h"
 #include "sets/widgets/smartseteditor.h"
 #include "store/storedownload.h"
@@ -72,6 +74,7 @@
 #include <QCheckBox>
 #include <QAction>
 #include <QApplication>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -927,6 +930,24 @@ void saveServerAdminWindows(MainWindowFrame *main, const QString &output)
     VLServerSessions::shared().removeAll();
 }
 
+// Window > Keyboard Viewer, plain and with Shift down.
+void saveKeyboardViewer(MainWindowFrame *frame, const QString &output)
+{
+    frame->actionNamed(QStringLiteral("showKeyboardViewer:"))->trigger();
+    KeyboardViewerWindow *viewer = topLevel<KeyboardViewerWindow>();
+    if (!viewer)
+        return;
+    QApplication::processEvents();
+    save(viewer, output, QStringLiteral("keyboardviewer"));
+    if (QToolButton *shift = viewer->keyButton(50)) {
+        shift->click();
+        QApplication::processEvents();
+        save(viewer, output, QStringLiteral("keyboardviewer-shift"));
+        shift->click();
+    }
+    viewer->close();
+}
+
 void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
 {
     saveServerWindows(main, output);
@@ -934,6 +955,7 @@ void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, cons
     saveServerAdminWindows(main, output);
     saveInspectionWindows(main, output);
     saveSetsWindows(main, output);
+    saveKeyboardViewer(main, output);
     saveStoreWindows(main, output);
     saveStoreWindow(output);
     saveStoreInfoWindow(main, output);

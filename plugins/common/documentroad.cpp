@@ -75,7 +75,7 @@ public:
         if (watched.empty() || !m_requestOnNotice)
             return;
         const std::string before = answers(watched);
-        request(watched);
+        request(watched, false);
         // An answer that did not move means the application cannot do more for these fonts;
         // asking again on each notice would only keep it busy.
         if (answers(watched) == before) {
@@ -132,12 +132,14 @@ private:
             m_started = true;
         }
         m_requestOnNotice = true;
-        return request(missing) ? 0 : -1;
+        return request(missing, true) ? 0 : -1;
     }
 
-    bool request(const TPXFontList &records)
+    // Only the document's opening activates; the requests after notices ask for states.
+    bool request(const TPXFontList &records, bool activate)
     {
         TPXFontRequestEvent event;
+        event.activate = activate;
         event.fontList = records;
         event.build();
         event.send();

@@ -107,6 +107,9 @@ std::string oneLine(const std::string &value);
 namespace Korvel {
 // The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
 std::string validUtf8(const std::string &text);
+// Whether the bytes are UTF-8 throughout, as the bus checks its strings: the common case
+// of a valid text is then taken as it is.
+bool isValidUtf8(const std::string &text);
 } // namespace Korvel
 
 // The plug-ins' logging hook: writes nothing until a sink is set.
@@ -115,4 +118,6 @@ namespace Logger {
 using Sink = std::function<void(const std::string &component, const std::string &message, int level)>;
 void setSink(Sink sink);
 void log(const std::string &component, const std::string &message, int level = 0);
+// Whether a sink takes the lines: a caller may leave a costly message unmade otherwise.
+bool enabled();
 } // namespace Logger

@@ -3,7 +3,6 @@
 #include "korvel.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,58 +13,6 @@ namespace TPX::ReplyFile {
 namespace {
 
 constexpr int kRequiredSeals = F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK;
-
-// Whether the bytes are UTF-8 throughout, as the bus checks its strings; the common case of
-// a valid reply is then taken as it is.
-bool isUtf8(const std::string &text)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // Replies are mostly ASCII: eight bytes at a time while they are.
-        std::uint64_t word;
-        while (size - i >= sizeof word) {
-            std::memcpy(&word, bytes + i, sizeof word);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += sizeof word;
-        }
-        if (i == size)
-            break;
-        const unsigned char c = bytes[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0; // overlong
-            else if (c == 0xED)
-                high = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F; // beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
 
 std::string reason(const char *what)
 {
@@ -118,7 +65,7 @@ void makeBusText(std::string &text)
     const std::size_t end = text.find('\0');
     if (end != std::string::npos)
         text.resize(end);
-    if (!isUtf8(text))
+    if (!Korvel::isValidUtf8(text))
         text = Korvel::validUtf8(text);
 }
 

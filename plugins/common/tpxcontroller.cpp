@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -133,17 +134,31 @@ int TPXController::LaunchTyparium(const std::vector<std::string> &command)
     // command that failed ends the wait at once (one that handed over to a running instance
     // exits with 0).
     auto failed = std::make_shared<std::atomic<bool>>(false);
-    std::thread([pid, failed] {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            *failed = true;
-    }).detach();
+    const auto ended = [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
+    // The host may be short of threads; the exit status is then looked for while waiting,
+    // and not collected at all once the wait is over.
+    bool waiter = true;
+    try {
+        std::thread([pid, failed, ended] {
+            int status = 0;
+            if (waitpid(pid, &status, 0) == pid && ended(status))
+                *failed = true;
+        }).detach();
+    } catch (const std::system_error &) {
+        waiter = false;
+    }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(launchTimeoutMilliseconds);
+    bool reaped = false;
     while (std::chrono::steady_clock::now() < deadline) {
         FindTypariumProcess(found);
         if (found)
             return 2;
+        int status = 0;
+        if (!waiter && !reaped && waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
+            *failed = ended(status);
+        }
         if (*failed)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

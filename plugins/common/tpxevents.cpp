@@ -118,6 +118,8 @@ std::string TPXFontRequestEvent::build()
 {
     requestText = "<cmd>fontRequest</cmd>\n" + getApplicationInfo()
                   + line("protocolVersion", versionNumber);
+    if (!activate)
+        requestText += line("activate", "0");
     for (const TPXFontInfoPtr &record : fontList) {
         requestText += "<font>\n";
         requestText += line("syncID", record->font.syncID);

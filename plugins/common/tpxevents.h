@@ -50,6 +50,10 @@ public:
     // The same reading through libxml2's tree, for any reply.
     Korvel::XmlNodePtr parseResultThroughTree();
     bool showWindow = false;
+    // False for a dialog's refresh after a change notice: the application answers with the
+    // fonts' states and activates nothing (what the user just deactivated stays off). Only
+    // the request for a document being opened activates.
+    bool activate = true;
 
 private:
     void answerRecords(std::vector<TpxProtocol::Font> &&replyFonts);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -104,7 +105,7 @@ std::string replyFromText(DBusMessage *answer)
     std::string reply;
     if (dbus_message_get_args(answer, &error, DBUS_TYPE_STRING, &value, DBUS_TYPE_INVALID)) {
         if (value && *value)
-            reply = cleanReply(value);
+            reply = cleanReply(std::string(value));
     } else {
         Logger::log("TPXController-send",
                     std::string("unreadable answer: ") + (error.message ? error.message : ""));
@@ -136,7 +137,7 @@ std::string replyFromFile(DBusMessage *answer)
     }
     ReplyFile::makeBusText(text);
     if (!text.empty())
-        reply = cleanReply(text);
+        reply = cleanReply(std::move(text));
     return reply;
 }
 
@@ -239,29 +240,36 @@ std::string replace_all_copy(const std::string &text, const std::string &search,
     return Korvel::replaceAllCopy(text, search, replacement);
 }
 
-std::string cleanReply(const std::string &reply)
+std::string cleanReply(const std::string &reply) { return cleanReply(std::string(reply)); }
+
+std::string cleanReply(std::string &&reply)
 {
-    std::string_view text = reply;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    std::string result;
-    result.reserve(text.size());
+    // The lines move up over what is dropped, in the reply's own bytes: a reply of a few
+    // hundred kilobytes is not copied again.
     constexpr std::string_view closing = "</cmd>";
+    char *data = reply.data();
+    const std::size_t size = reply.size();
+    std::size_t read = reply.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t write = 0;
     for (;;) {
-        const std::string_view::size_type end = text.find('\n');
-        std::string_view piece = text.substr(0, end);
-        if (piece.size() > closing.size() && piece.substr(piece.size() - closing.size()) == closing)
-            piece.remove_suffix(closing.size());
-        result += piece;
-        if (end == std::string_view::npos)
+        const std::size_t end = reply.find('\n', read);
+        const std::size_t lineEnd = end == std::string::npos ? size : end;
+        std::size_t length = lineEnd - read;
+        if (length > closing.size() && std::string_view(data + lineEnd - closing.size(), closing.size()) == closing)
+            length -= closing.size();
+        if (write != read && length > 0)
+            std::memmove(data + write, data + read, length);
+        write += length;
+        if (end == std::string::npos)
             break;
-        text.remove_prefix(end + 1);
+        read = end + 1;
     }
+    reply.resize(write);
     // The application escapes its values; a bare "&" of an older one still parses, and
     // entities it wrote are not escaped a second time.
-    if (result.find('&') == std::string::npos)
-        return result;
-    return Korvel::escapeBareAmpersands(result);
+    if (reply.find('&') == std::string::npos)
+        return std::move(reply);
+    return Korvel::escapeBareAmpersands(reply);
 }
 
 void BasicTPXNotifyHandler::registerNotifier(ITPXChangeNotifier *notifier)
@@ -461,10 +469,13 @@ bool BusTPXNotifyHandler::pushWaiting(int milliseconds)
 
 std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
 {
-    Logger::log("TPXController-send", "starting send message. request:\n " + request);
+    // The request and the reply are long texts: they are copied into lines only for a sink.
+    if (Logger::enabled())
+        Logger::log("TPXController-send", "starting send message. request:\n " + request);
     std::string reply;
     DBusConnection *bus = Bus::connection();
-    const std::string text = Korvel::validUtf8(request);
+    std::string repaired;
+    const std::string &text = Korvel::isValidUtf8(request) ? request : (repaired = Korvel::validUtf8(request));
     // The reply comes as a sealed memory file where the bus passes descriptors: a large reply
     // then goes through the bus daemon as a few bytes instead of being copied and checked at
     // every hop. An application without that method answers in the message itself.
@@ -534,7 +545,8 @@ std::string BusTPXNotifyHandler::SendToTpx(const std::string &request)
             std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMilliseconds));
         }
     }
-    Logger::log("TPXController-send", "ending send message. with response:\n" + reply);
+    if (Logger::enabled())
+        Logger::log("TPXController-send", "ending send message. with response:\n" + reply);
     return reply;
 }
 

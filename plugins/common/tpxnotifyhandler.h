@@ -107,6 +107,7 @@ public:
 
 // The reply as the request events parse it: one `cmd` element (see the request events).
 std::string cleanReply(const std::string &reply);
+std::string cleanReply(std::string &&reply);
 std::string replace_all_copy(const std::string &text, const std::string &search,
                              const std::string &replacement);
 inline bool isStoreEnabled() { return true; }

@@ -1,6 +1,8 @@
 #include "dialoganswers.h"
 
 #include "host/illustratorhost.h"
+#include "replacedialog.h"
+#include "tpxdialog.h"
 #include "typariumdialog.h"
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace TPX::Illustrator {
 
@@ -35,6 +39,10 @@ void DialogAnswers::step()
         m_host->report(("message: " + box->windowTitle() + ": " + box->text()).toStdString());
         box->done(QMessageBox::Ok);
         return;
+    }
+    if (window != m_lastWindow) {
+        m_lastWindow = window;
+        m_host->report(("window: " + window->objectName()).toStdString());
     }
     if (QDateTime::currentMSecsSinceEpoch() < m_waitUntil)
         return;
@@ -81,10 +89,40 @@ bool DialogAnswers::answer(QWidget *window, const QString &line)
         replace->findChild<QPushButton *>(QStringLiteral("ok"))->click();
         return true;
     }
-    auto *dialog = qobject_cast<TypariumDialog *>(window);
-    if (!dialog)
+    if (auto *replace = qobject_cast<Photoshop::ReplaceDialog *>(window)) {
+        if (verb == QLatin1String("pick-cancel")) {
+            replace->btnCancel->click();
+            return true;
+        }
+        if (verb != QLatin1String("pick"))
+            return false;
+        const QList<QListWidgetItem *> found = replace->lstFonts->findItems(rest, Qt::MatchExactly);
+        if (found.isEmpty())
+            return false;
+        replace->lstFonts->setCurrentItem(found.first());
+        replace->btnOk->click();
+        return true;
+    }
+    // Both builds' missing-fonts dialogs: their lists and buttons by the same words.
+    QTreeWidget *list = nullptr;
+    std::function<QPushButton *(const QString &)> buttonNamed;
+    if (auto *legacy = qobject_cast<TypariumDialog *>(window)) {
+        list = legacy->list();
+        buttonNamed = [legacy](const QString &name) { return legacy->button(name.toLatin1().constData()); };
+    } else if (auto *shared = qobject_cast<Photoshop::TPXDialog *>(window)) {
+        list = shared->treeWidget;
+        buttonNamed = [shared](const QString &name) -> QPushButton * {
+            const std::pair<const char *, QPushButton *> buttons[] = {
+                {"ok", shared->btnOk},         {"cancel", shared->btnCancel},   {"info", shared->btnInfo},
+                {"buy", shared->btnBuy},       {"activate", shared->btnActivate}, {"replace", shared->btnReplace}};
+            for (const auto &[word, button] : buttons)
+                if (name == QLatin1String(word))
+                    return button;
+            return nullptr;
+        };
+    } else {
         return false;
-    QTreeWidget *list = dialog->list();
+    }
     if (verb == QLatin1String("select")) {
         list->clearSelection();
         for (const QString &row : rest.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -106,7 +144,7 @@ bool DialogAnswers::answer(QWidget *window, const QString &line)
         return true;
     }
     if (verb == QLatin1String("click")) {
-        QPushButton *button = dialog->button(rest.toLatin1().constData());
+        QPushButton *button = buttonNamed(rest);
         if (!button || !button->isEnabled())
             return false;
         // Clicked from the event loop: the replace dialog opens its own loop inside.

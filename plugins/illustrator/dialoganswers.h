@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 class QTimer;
@@ -15,7 +16,7 @@ class IIllustratorHost;
 //   click NAME               press ok, cancel, info, buy, activate or replace
 //   pick FONT | pick-cancel  answer the replace dialog
 //   wait MILLISECONDS        let the dialog run
-// Message boxes are closed with OK. A dialog left open with no answers left is cancelled
+// Each window is told by its object name when it comes up. Message boxes are closed with OK. A dialog left open with no answers left is cancelled
 // after a while, so that a host without a user never hangs.
 class DialogAnswers : public QObject
 {
@@ -28,6 +29,8 @@ private:
     bool answer(QWidget *window, const QString &line);
 
     IIllustratorHost *m_host;
+    // The window answered last, told when another comes up.
+    QPointer<QWidget> m_lastWindow;
     QStringList m_answers;
     QTimer *m_timer;
     qint64 m_waitUntil = 0;

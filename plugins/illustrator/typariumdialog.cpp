@@ -421,6 +421,7 @@ void TypariumDialog::OnTPXNotify(const std::string &)
 {
     TPXFontList copy = m_fontList;
     TPXFontRequestEvent event;
+    event.activate = false;
     event.fontList = copy;
     try {
         event.build();

@@ -5,7 +5,6 @@
 #include "tpxcontroller.h"
 #include "tpxlanguagemgr.h"
 #include "tpxnotifyhandler.h"
-#include "typariumdialog.h"
 #include "xmppacket.h"
 
 #include <QApplication>
@@ -27,7 +26,8 @@ constexpr uint32_t kFormatOptions = 0x200001;
 
 } // namespace
 
-TypariumPlugin::TypariumPlugin(IIllustratorHost *host) : m_host(host)
+TypariumPlugin::TypariumPlugin(IIllustratorHost *host, MissingFontsDialogRunner dialog)
+    : m_host(host), m_dialog(dialog ? dialog : &runMissingFontsDialog)
 {
     WexelFontSuite::setHost(host);
     setHostIdentity({kIlluAppName, kIlluEventName});
@@ -51,6 +51,7 @@ int32_t TypariumPlugin::startup()
         static char *argv[] = {nullptr};
         gApp = new QApplication(argc, argv);
     }
+    installDialogTranslation();
     TPXLanguageMgr::getLanguageMgr(m_host, false);
     if (const int32_t error = m_host->registerFileFormat("TypariumAutoactivation", "Typarium Autoactivation",
                                                          "ai", kFormatOptions))
@@ -146,12 +147,11 @@ void TypariumPlugin::scan(const std::string &path)
         m_fontListChanged = false;
     }
     if (request.showWindow || WexelFontSuite::getNumFontsNotInstalled(fonts) > 0) {
-        TypariumDialog dialog(fonts, m_host);
-        dialog.setModal(true);
-        const int result = dialog.exec();
-        m_host->report(result == QDialog::Accepted ? "dialog: ok" : "dialog: cancel");
-        if (result == QDialog::Accepted)
-            m_replacements = dialog.replacements();
+        ReplacementMap chosen;
+        const bool accepted = m_dialog(fonts, m_host, chosen);
+        m_host->report(accepted ? "dialog: ok" : "dialog: cancel");
+        if (accepted)
+            m_replacements = chosen;
     }
     const int missingAfterDialog = WexelFontSuite::getNumMissingFonts(fonts);
     if (missingAfterDialog != missingAfterRequest)
@@ -205,11 +205,3 @@ void TypariumPlugin::displayMessageBox(const std::string &title, const std::stri
 }
 
 } // namespace TPX::Illustrator
-
-extern "C" __attribute__((visibility("default"))) TPX::Illustrator::IIllustratorPlugin *
-TpxCreateIllustratorPlugin(TPX::Illustrator::IIllustratorHost *host, int interfaceVersion)
-{
-    if (!host || interfaceVersion != TPX::Illustrator::kInterfaceVersion)
-        return nullptr;
-    return new TPX::Illustrator::TypariumPlugin(host);
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/illustratorhost.h"
+#include "missingfontsdialogs.h"
 #include "wexelfontsuite.h"
 
 #include <mutex>
@@ -15,7 +16,8 @@ namespace TPX::Illustrator {
 class TypariumPlugin final : public IIllustratorPlugin
 {
 public:
-    explicit TypariumPlugin(IIllustratorHost *host);
+    // `dialog` is the build's missing-fonts dialog.
+    explicit TypariumPlugin(IIllustratorHost *host, MissingFontsDialogRunner dialog = &runMissingFontsDialog);
     ~TypariumPlugin() override;
 
     int32_t startup() override;
@@ -40,6 +42,7 @@ private:
     bool fontListChanged();
 
     IIllustratorHost *m_host;
+    MissingFontsDialogRunner m_dialog;
     int m_documentOpenedNotifier = 0;
     int m_fontListChangedNotifier = 0;
     bool m_fontListChanged = false;

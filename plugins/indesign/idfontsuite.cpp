@@ -170,12 +170,13 @@ int IDFontSuite::basicTpxChecks()
     return -1;
 }
 
-bool IDFontSuite::syncFontsWithTpx(TPXFontList &list)
+bool IDFontSuite::syncFontsWithTpx(TPXFontList &list, bool activate)
 {
     // Without a working application a request would only wait out its retries.
     if (basicTpxChecks() != 0)
         return false;
     TPXFontRequestEvent event;
+    event.activate = activate;
     event.fontList = list;
     event.build();
     event.send();
@@ -303,10 +304,15 @@ void IDFontSuite::replaceFonts(ID::IDocument *document, const std::map<std::stri
             const auto target = targets.find(*psName);
             if (target == targets.end() || !target->second.found)
                 continue;
-            // Family and style change together or not at all.
-            if (!document->applyFont(story, int32_t(start), int32_t(position), target->second.familyUID,
-                                     target->second.styleName))
+            // Two commands, family then style. A style that cannot follow puts the run's family
+            // back: a run never keeps a family with a style it does not have.
+            const int32_t from = int32_t(start), to = int32_t(position);
+            if (!document->applyFontFamily(story, from, to, target->second.familyUID))
                 break;
+            if (!document->applyFontStyle(story, from, to, target->second.styleName)) {
+                document->applyFontFamily(story, from, to, run.familyUID);
+                break;
+            }
         }
     }
 }

@@ -26,7 +26,8 @@ public:
     // 0 when the application runs, is recent enough and speaks protocol 2.0 or later.
     static int basicTpxChecks();
     // The font request; the answers land in the list's records. The reply's showWindow.
-    static bool syncFontsWithTpx(TPXFontList &list);
+    // `activate` only for the document being opened; refreshes ask for states.
+    static bool syncFontsWithTpx(TPXFontList &list, bool activate);
     static int getNumMissingFonts(const TPXFontList &list, bool strict);
     static int getNumFontsNotInstalled(const TPXFontList &list);
     static TPXFontList getMissingFonts(const TPXFontList &list, bool strict);

@@ -66,7 +66,7 @@ void FontChangeObserver::Update(int change)
         if (!document)
             return;
         TPXFontList list = mergeRescan(suite.fontList(), IDFontSuite::ScanDocument(document));
-        IDFontSuite::syncFontsWithTpx(list);
+        IDFontSuite::syncFontsWithTpx(list, false);
         suite.setFontList(list);
         NotifiyHandlerFactory::getNotifyHandler(false)->notifiyAll("<cmd cmd=\"fontChanged\"/>");
     } catch (const std::exception &e) {

@@ -64,7 +64,7 @@ void DocumentResponder::road(ID::IDocument *document)
     if (IDFontSuite::basicTpxChecks() != 0)
         return;
     DialogPhase phase;
-    const bool showWindow = IDFontSuite::syncFontsWithTpx(list);
+    const bool showWindow = IDFontSuite::syncFontsWithTpx(list, true);
     suite.setFontList(list);
     suite.setDocument(document);
     const int strictMissing = IDFontSuite::getNumMissingFonts(list, true);

@@ -12,6 +12,15 @@ namespace {
 
 bool loaded = false;
 
+// The replacements waiting for the host to open the document they were chosen for.
+struct PendingReplacements
+{
+    Host::IHost *host = nullptr;
+    ReplacementMap replacements;
+    bool registered = false;
+};
+PendingReplacements pending;
+
 // The notify handler runs while the dialog is open, and is ended whatever way the dialog
 // ends.
 class NotifyHandlerRun
@@ -96,8 +105,44 @@ void TypariumPlugin::filterFile(const std::string &path)
     TPXFontList fonts = fontInfosFromNames(parser.fontNames);
     m_host.report("document fonts: " + std::to_string(fonts.size()));
     StartupPlugin();
+    m_openingDocument = true;
     processFonts(fonts);
+    m_openingDocument = false;
     ShutdownPlugin();
+}
+
+bool TypariumPlugin::awaitDocumentOpened()
+{
+    // A replacement chosen for an earlier document that never opened is dropped.
+    pending.replacements.clear();
+    if (pending.registered && pending.host == &m_host)
+        return true;
+    if (pending.registered)
+        pending.host->removeNotification("Opn ");
+    pending.registered = m_host.addNotification("Opn ", &TypariumPlugin::documentOpened, nullptr) == Host::kNoError;
+    pending.host = pending.registered ? &m_host : nullptr;
+    return pending.registered;
+}
+
+void TypariumPlugin::documentOpened(void *)
+{
+    if (!pending.host)
+        return;
+    Host::IHost &host = *pending.host;
+    const ReplacementMap replacements = std::move(pending.replacements);
+    pending.replacements.clear();
+    host.removeNotification("Opn ");
+    pending = {};
+    if (replacements.empty())
+        return;
+    // The document the host has just opened is its last one.
+    int documents = 0;
+    std::set<std::string> replaced;
+    if (host.documentCount(documents) == Host::kNoError && documents > 0)
+        WexelFontSuite::replaceFontWithFont(host, replacements, documents, &replaced);
+    for (const auto &[old, replacement] : replacements)
+        host.report((replaced.count(old) ? "replaced: " : "not replaced: ") + old + " -> "
+                    + (replacement ? replacement->font.psName : std::string()));
 }
 
 Host::HostError TypariumPlugin::Notify()
@@ -146,17 +191,29 @@ int TypariumPlugin::processFonts(TPXFontList &fonts)
     }
 
     m_host.report("dialog: fonts stay missing");
+    // A document being opened is not among the host's documents yet: its replacements wait
+    // for the host to tell it opened it, and a host that cannot tell gets no Replace.
+    const bool canReplace = !m_openingDocument || awaitDocumentOpened();
     ReplacementMap replacements;
     bool accepted = false;
     {
         NotifyHandlerRun notices;
-        accepted = m_ui.runMissingFontsDialog(fonts, replacements);
+        accepted = m_ui.runMissingFontsDialog(fonts, replacements, canReplace);
     }
     m_host.report(std::string("dialog: ") + (accepted ? "accepted" : "cancelled"));
-    if (accepted) {
-        for (const auto &[old, replacement] : replacements)
-            m_host.report("replace: " + old + " -> " + (replacement ? replacement->font.psName : std::string()));
-        WexelFontSuite::replaceFontWithFont(m_host, replacements);
+    if (accepted && !replacements.empty()) {
+        if (m_openingDocument) {
+            for (const auto &[old, replacement] : replacements)
+                m_host.report("replace once opened: " + old + " -> "
+                              + (replacement ? replacement->font.psName : std::string()));
+            pending.replacements = replacements;
+        } else {
+            std::set<std::string> replaced;
+            WexelFontSuite::replaceFontWithFont(m_host, replacements, 0, &replaced);
+            for (const auto &[old, replacement] : replacements)
+                m_host.report((replaced.count(old) ? "replaced: " : "not replaced: ") + old + " -> "
+                              + (replacement ? replacement->font.psName : std::string()));
+        }
     }
     fonts.clear();
     return 0;

@@ -20,8 +20,8 @@ public:
     // The "Startup Error" box with this text.
     virtual void startupError(const std::string &text) = 0;
     // Runs the missing-fonts dialog over the fonts; true when it was accepted, with the
-    // replacements the user chose.
-    virtual bool runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &replacements) = 0;
+    // replacements the user chose. Replace is offered only when `offerReplace` is set.
+    virtual bool runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &replacements, bool offerReplace) = 0;
 };
 
 class TypariumPlugin
@@ -49,8 +49,14 @@ public:
     static bool alreadyLoaded();
 
 private:
+    // The replacements of a document the host opens only after the filter-file answer: they
+    // are applied once the host tells that it opened it.
+    bool awaitDocumentOpened();
+    static void documentOpened(void *);
+
     Host::IHost &m_host;
     IPluginUi &m_ui;
+    bool m_openingDocument = false;
 };
 
 } // namespace TPX::Photoshop

@@ -79,7 +79,8 @@ int WexelFontSuite::getNumFontsNotInstalled(const TPXFontList &fonts)
     return count;
 }
 
-Host::HostError WexelFontSuite::replaceFontWithFont(Host::IHost &host, const ReplacementMap &replacements)
+Host::HostError WexelFontSuite::replaceFontWithFont(Host::IHost &host, const ReplacementMap &replacements,
+                                                    int onlyDocument, std::set<std::string> *replaced)
 {
     if (replacements.empty())
         return Host::kNoError;
@@ -87,7 +88,11 @@ Host::HostError WexelFontSuite::replaceFontWithFont(Host::IHost &host, const Rep
     Host::HostError result = host.documentCount(documents);
     if (result != Host::kNoError || documents <= 0)
         return result;
-    for (int document = 1; document <= documents; ++document) {
+    if (onlyDocument > documents)
+        return Host::kParameterError;
+    const int first = onlyDocument > 0 ? onlyDocument : 1;
+    const int last = onlyDocument > 0 ? onlyDocument : documents;
+    for (int document = first; document <= last; ++document) {
         int layers = 0;
         const Host::HostError counted = host.layerCount(document, layers);
         if (counted != Host::kNoError)
@@ -97,6 +102,7 @@ Host::HostError WexelFontSuite::replaceFontWithFont(Host::IHost &host, const Rep
             if (host.layer(document, layer, descriptor) != Host::kNoError || !descriptor.isTextLayer)
                 continue;
             std::vector<Host::TextStyleRange> changed;
+            std::vector<std::string> oldNames;
             for (const Host::TextStyleRange &range : descriptor.ranges) {
                 if (!range.hasStyle)
                     continue;
@@ -108,10 +114,13 @@ Host::HostError WexelFontSuite::replaceFontWithFont(Host::IHost &host, const Rep
                 updated.style.fontName = replacement->second->font.familyName;
                 updated.style.fontStyleName = replacement->second->font.styleName;
                 changed.push_back(updated);
+                oldNames.push_back(range.style.fontPostScriptName);
             }
             if (changed.empty())
                 continue;
             result = host.setTextStyles(document, layer, changed);
+            if (result == Host::kNoError && replaced)
+                replaced->insert(oldNames.begin(), oldNames.end());
         }
     }
     return result;

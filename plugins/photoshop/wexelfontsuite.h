@@ -8,10 +8,12 @@
 #include "tpxfontinfo.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace TPX::Photoshop {
 
+// The same as the dialog's (missingfonts.h).
 using ReplacementMap = std::map<std::string, TPXFontInfoPtr>;
 
 class WexelFontSuite
@@ -26,9 +28,12 @@ public:
     static TPXFontRequestEvent requestFonts(const TPXFontList &fonts);
     static int getNumMissingFonts(const TPXFontList &fonts);
     static int getNumFontsNotInstalled(const TPXFontList &fonts);
-    // Gives every text range that uses a replaced font its replacement. Only ranges that
-    // change are written back, and only layers with such a range get a set event.
-    static Host::HostError replaceFontWithFont(Host::IHost &host, const ReplacementMap &replacements);
+    // Gives every text range that uses a replaced font its replacement, in every open document
+    // or only in `document` (1-based). Only ranges that change are written back, and only
+    // layers with such a range get a set event; `replaced` receives the old names of the
+    // ranges the host took.
+    static Host::HostError replaceFontWithFont(Host::IHost &host, const ReplacementMap &replacements,
+                                               int document = 0, std::set<std::string> *replaced = nullptr);
 };
 
 } // namespace TPX::Photoshop

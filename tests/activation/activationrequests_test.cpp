@@ -9,6 +9,7 @@
 #include "testenv.h"
 
 #include "additions/notificationcenter.h"
+#include "platform/notifications.h"
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 
@@ -51,6 +52,8 @@ protected:
         ASSERT_FALSE(bus.address().isEmpty());
         server = std::make_unique<FakeNotificationServer>(bus.address());
         ASSERT_TRUE(server->registered);
+        // Notices go to this test's bus, not to the one of an earlier test.
+        DesktopNotices::resetShared();
         createdSharedLibrary();
     }
 
@@ -213,10 +216,39 @@ TEST_F(ActivationRequests, DuplicatePostScriptNameQuestionAnsweredEachWay)
     ASSERT_TRUE(first->isActive());
     const auto questions = [&] { return int(prompt.askedAlerts().size()); };
 
-    // From the import (no double warning) the duplicate is left out without a question.
-    EXPECT_TRUE(engine.activateContainersFromSystemRequest({second}, true, false, false, true, false));
+    // From the import (no double warning) the duplicate is left out without a question, but
+    // not without a word: the engine answers which font and why, and the user is told.
+    EXPECT_TRUE(engine.lastActivationNotActivated().isEmpty());
+    const FontContainerPtr test = importFile(copyToHome("TypariumSans-Bold.otf"));
+    EXPECT_TRUE(engine.activateContainersFromSystemRequest({second, test}, true, false, false,
+                                                           true, false));
     EXPECT_FALSE(second->isActive());
+    EXPECT_TRUE(test->isActive());
     EXPECT_EQ(questions(), 0);
+    const auto skipped = engine.lastActivationNotActivated();
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_EQ(skipped.first().name, second->fullName());
+    EXPECT_TRUE(skipped.first().reason.contains("same PostScript name"));
+    EXPECT_TRUE(skipped.first().reason.contains(first->path()));
+    const auto told = [&] {
+        return std::any_of(server->notices.begin(), server->notices.end(), [&](const auto &n) {
+            return n.summary == "A Font Was Not Activated" && n.body.contains(second->fullName())
+                   && n.body.contains(first->path());
+        });
+    };
+    EXPECT_TRUE(turnEventLoopUntil(told));
+    m_awaitedNotices = server->notices.size();
+    engine.deactivateContainers({test}, true);
+    // A font the model does not activate is named with its reason too.
+    const FontContainerPtr type1 = importFile(copyToHome("TypariumSans-Bold.pfb"));
+    ASSERT_TRUE(type1);
+    engine.activateContainers({type1}, true);
+    EXPECT_FALSE(type1->isActive());
+    const auto refused = engine.lastActivationNotActivated();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().reason, "Windows PostScript fonts are not activated by Typarium.");
+    EXPECT_TRUE(turnEventLoopUntil([&] { return server->notices.size() > m_awaitedNotices; }));
+    m_awaitedNotices = server->notices.size();
 
     // "Skip".
     prompt.answer({0});

@@ -47,6 +47,8 @@ struct Fixture
         defaults.setBool(true, QStringLiteral("showApplicationSets"));
         defaults.setBool(true, QStringLiteral("confirmDelete"));
         defaults.setBool(false, QStringLiteral("deleteInAllSets"));
+        // The sets end the list: the store, shown by default, is not among these rows.
+        defaults.setBool(false, QStringLiteral("showStore"));
         sources = std::make_unique<SourcesController>(&list);
         ops = std::make_unique<SourceListOperations>(*sources);
         const auto sets = sources->normalSetsSet();

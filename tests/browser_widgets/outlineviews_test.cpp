@@ -323,7 +323,7 @@ TEST(SourceListViewTest, ArrowsSkipUnselectableRowsAndLettersBeep)
 TEST(SourceListViewTest, ReturnAndClickToRenameRules)
 {
     SourceListFixture f;
-    QSignalSpy renamed(&f.view, &ExtendedOutlineView::renameRequested);
+    QSignalSpy renamed(&f.view, &ExtendedOutlineView::renamingStarted);
     const QModelIndex plain = f.indexTitled("Plain");
     const QModelIndex fonts = f.indexTitled("Fonts");
     ASSERT_TRUE(plain.isValid());
@@ -383,7 +383,7 @@ TEST(SourceListViewTest, CountBadgesFollowThePreferencesAndABadgeClickDoesNotRen
     EXPECT_GT(badge.blue(), badge.red() + 30);
 
     // With the title running under the badge, a click on the badge does not rename.
-    QSignalSpy renamed(&f.view, &ExtendedOutlineView::renameRequested);
+    QSignalSpy renamed(&f.view, &ExtendedOutlineView::renamingStarted);
     f.select(plain);
     const QRect title = f.view.titleRectForIndex(plain);
     f.view.resize(f.view.width() - f.view.viewport()->width() + title.right() + 6, f.view.height());

@@ -26,6 +26,7 @@ public:
     QSet<const SpecialSet *> downloading; // servers that take downloads
     QList<QPair<const SpecialSet *, FontContainerList>> asked;
     QList<bool> activations;
+    FontContainerList autodownloads; // fetched on their own, to be shown
 
     FakeServers() { setShared(this); }
     ~FakeServers() override { setShared(nullptr); }
@@ -35,6 +36,11 @@ public:
         asked.append({server, containers});
         activations.append(activate);
         return downloading.contains(server);
+    }
+    bool autodownloadContainer(const FontContainerPtr &container) override
+    {
+        autodownloads.append(container);
+        return true;
     }
 };
 
@@ -140,14 +146,14 @@ TEST(ServerFonts, PreviewRowsFollowTheServersRights)
     model.setShownSourceType(112);
     EXPECT_EQ(queue.stateOfRow(1), State::Pending);
 
-    // Automatic downloads instead of previews: asked once per container, without activation.
+    // Automatic downloads instead of previews: asked once per container, as a fetch of its
+    // own (no question, no activation).
     servers.rights[studio.get()] = {true, true, false, true};
     model.configurationChanged();
     model.renderedRow(0, 300, 1);
     model.renderedRow(0, 300, 1);
-    ASSERT_EQ(servers.asked.size(), 1);
-    EXPECT_EQ(servers.asked.first().second, FontContainerList{normal});
-    EXPECT_EQ(servers.activations, QList<bool>{false});
+    EXPECT_EQ(servers.autodownloads, FontContainerList{normal});
+    EXPECT_TRUE(servers.asked.isEmpty());
     EXPECT_EQ(queue.stateOfRow(0), State::Pending); // not fetched
     model.waitForRenders();
     EXPECT_EQ(fetches.load(), 0);

@@ -12,6 +12,8 @@
 #include <archive_entry.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace DocumentBuilders {
 
 // A PDF whose objects are numbered from 1 in order, with a correct cross-reference table;
@@ -61,27 +63,46 @@ inline QByteArray deflated(const QByteArray &data, bool raw)
     return compressed(data, raw ? -15 : 15);
 }
 
-// A PDF (1.5) whose objects, numbered from 1 with the catalog first, all sit in one compressed
-// object stream, padded inside with padding spaces; a cross-reference stream, padded with
-// xrefPadding zero bytes, finds them.
-inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype padding = 0,
-                                    qsizetype xrefPadding = 0)
+// How pdfInObjectStream packs: each object stream padded inside with padding spaces, the
+// cross-reference stream with xrefPadding zero bytes, and all of them compressed layers times.
+struct Packing
 {
-    QByteArray header;
-    QByteArray body;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
-        body += objects[i] + ' ';
-    }
-    const QByteArray packed = deflated(header + body + QByteArray(padding, ' '), false);
-    const int streamNumber = int(objects.size()) + 1;
-    const int xrefNumber = streamNumber + 1;
+    qsizetype padding = 0;
+    qsizetype xrefPadding = 0;
+    int layers = 1;
+};
+
+// A PDF (1.5) whose objects, numbered from 1 with the catalog first, sit in compressed object
+// streams of 100 objects each, as real writers pack them; a cross-reference stream finds them.
+inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, const Packing &packing = {})
+{
+    constexpr qsizetype kPerStream = 100;
+    const int firstStream = int(objects.size()) + 1;
+    const int streams = int((objects.size() + kPerStream - 1) / kPerStream);
+    const int xrefNumber = firstStream + streams;
     QByteArray out = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
-    const qsizetype streamOffset = out.size();
-    out += QByteArray::number(streamNumber) + " 0 obj\n<< /Type /ObjStm /N "
-           + QByteArray::number(objects.size()) + " /First " + QByteArray::number(header.size())
-           + " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + " >>\nstream\n"
-           + packed + "\nendstream\nendobj\n";
+    QList<qsizetype> streamOffsets;
+    for (int s = 0; s < streams; ++s) {
+        QByteArray header;
+        QByteArray body;
+        const qsizetype first = s * kPerStream;
+        const qsizetype count = std::min(kPerStream, objects.size() - first);
+        for (qsizetype i = first; i < first + count; ++i) {
+            header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
+            body += objects[i] + ' ';
+        }
+        QByteArray packed = header + body + QByteArray(packing.padding, ' ');
+        QByteArray filters;
+        for (int layer = 0; layer < packing.layers; ++layer) {
+            packed = deflated(packed, false);
+            filters += "/FlateDecode ";
+        }
+        streamOffsets.append(out.size());
+        out += QByteArray::number(firstStream + s) + " 0 obj\n<< /Type /ObjStm /N "
+               + QByteArray::number(count) + " /First " + QByteArray::number(header.size())
+               + " /Filter [" + filters + "] /Length " + QByteArray::number(packed.size())
+               + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+    }
     const qsizetype xrefOffset = out.size();
     auto row = [](int type, qint64 field2, int field3) {
         QByteArray r(7, '\0');
@@ -94,12 +115,19 @@ inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, qsizetype 
     };
     QByteArray rows = row(0, 0, 0xffff);
     for (int i = 0; i < objects.size(); ++i)
-        rows += row(2, streamNumber, i);
-    rows += row(1, streamOffset, 0) + row(1, xrefOffset, 0);
-    const QByteArray xref = deflated(rows + QByteArray(xrefPadding, '\0'), false);
+        rows += row(2, firstStream + i / kPerStream, int(i % kPerStream));
+    for (const qsizetype offset : streamOffsets)
+        rows += row(1, offset, 0);
+    rows += row(1, xrefOffset, 0);
+    QByteArray xref = rows + QByteArray(packing.xrefPadding, '\0');
+    QByteArray filters;
+    for (int layer = 0; layer < packing.layers; ++layer) {
+        xref = deflated(xref, false);
+        filters += "/FlateDecode ";
+    }
     out += QByteArray::number(xrefNumber) + " 0 obj\n<< /Type /XRef /Size "
-           + QByteArray::number(xrefNumber + 1) + " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode "
-           "/Length " + QByteArray::number(xref.size()) + " >>\nstream\n" + xref
+           + QByteArray::number(xrefNumber + 1) + " /W [1 4 2] /Root 1 0 R /Filter [" + filters
+           + "] /Length " + QByteArray::number(xref.size()) + " >>\nstream\n" + xref
            + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
     return out;
 }

@@ -89,7 +89,7 @@ TEST(TextDocumentParsers, FindExactlyTheNamedFonts)
                            "/Iota-Nine findfont 12 scalefont setfont\n";
     QByteArray epsCr = eps;
     epsCr.replace('\n', '\r');
-    const QStringList epsFonts = {"Beta-Two", "Delta-Four", "Epsil-Five", "Eta-Seven",
+    const QStringList epsFonts = {"Alpha-One", "Beta-Two", "Delta-Four", "Epsil-Five", "Eta-Seven",
                                   "Gamma-Three", "Iota-Nine", "Marlow-Roman", "Quenby-Bold",
                                   "Tessel-Italic", "Theta-Eight", "Zeta-Six"};
     const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
@@ -121,6 +121,20 @@ TEST(TextDocumentParsers, FindExactlyTheNamedFonts)
         {"eps comments", fontsInEps, eps, epsFonts},
         {"eps with CR line ends", fontsInEps, epsCr, epsFonts},
         {"eps (atend)", fontsInEps, "%%DocumentFonts: (atend)\n%%+ (atend)\n", {}},
+        // Lists of several names a line, as TeX's dvips writes them; names of comments are
+        // font names however short; an empty list names nothing; procedures that end in
+        // findfont are no names.
+        {"eps lists of names", fontsInEps,
+         "%!PS-Adobe-2.0 EPSF-2.0\n"
+         "%%DocumentFonts:\n"
+         "%%DocumentFonts: CMR10 CMMI10\n"
+         "%%+ CMR7 CMR8 CMSY10\n"
+         "%%DocumentNeededFonts:   \n"
+         "%%EndComments\n"
+         "/MakeTransformedFont{ findfont dup maxlength dict begin } def\n"
+         "/MFEmb{findfont} bind def\n"
+         "/Cmr5 findfont /Quenby-Bold findfont\n",
+         {"CMMI10", "CMR10", "CMR7", "CMR8", "CMSY10", "Quenby-Bold"}},
         {"eps subsets and resource arguments", fontsInEps,
          "%%DocumentNeededFonts: ABCDEF+Minion-Regular\n"
          "%%BeginResource: font GHIJKL+Quenby-Bold 28000 0\n"
@@ -393,10 +407,12 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
          "deeper than 100 levels"},
         {"a page tree in an object stream", pdfInObjectStream(deepPageTree(1)), {"Quenby-Bold"},
          nullptr},
-        {"an object stream that unpacks past its cap", pdfInObjectStream(deepPageTree(1), 80 << 20),
-         {}, "larger than 64 MB"},
+        {"an object stream that unpacks past its cap",
+         pdfInObjectStream(deepPageTree(1), {.padding = 2 << 20}), {},
+         "object stream of the PDF document unpacks to more than 1 MB"},
         {"a cross-reference stream that unpacks past its cap",
-         pdfInObjectStream(deepPageTree(1), 0, 80 << 20), {}, "larger than 64 MB"},
+         pdfInObjectStream(deepPageTree(1), {.xrefPadding = 9 << 20}), {},
+         "cross-references of the PDF document unpack to more than 8 MB"},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
@@ -414,6 +430,259 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
                 EXPECT_TRUE(result.ok()) << result.error.toStdString();
         }
     }
+}
+
+namespace {
+
+const QByteArray kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+
+// pages distinct pages under one page-tree node, as a hostile generator makes them.
+QByteArray pageList(int pages)
+{
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(4 + i) + " 0 R ";
+    QList<QByteArray> objects = {kCatalog,
+                                 "<< /Type /Pages /Kids [" + kids + "] /Count "
+                                     + QByteArray::number(pages) + " >>",
+                                 kFont};
+    for (int i = 0; i < pages; ++i)
+        objects += "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
+    return pdf(objects);
+}
+
+// One page whose font resources have entries names, all of one font.
+QByteArray fontDictionary(int entries)
+{
+    QByteArray fonts;
+    for (int i = 0; i < entries; ++i)
+        fonts += "/F" + QByteArray::number(i) + " 4 0 R ";
+    return pdf({kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /Resources << /Font << " + fonts + ">> >> >>",
+                kFont});
+}
+
+// A one-page document whose cross-reference table lists entries objects, the rest of them free.
+QByteArray listedObjects(int entries)
+{
+    const QByteArray real = pdf(deepPageTree(1));
+    const qsizetype table = real.lastIndexOf("\nxref\n") + 1;
+    const qsizetype firstEntry = real.indexOf('\n', table + 5) + 1;
+    const qsizetype trailer = real.indexOf("trailer", firstEntry);
+    const QByteArray startxref = QByteArray::number(table);
+    return real.left(table) + "xref\n0 " + QByteArray::number(entries) + "\n"
+           + real.mid(firstEntry, trailer - firstEntry)
+           + QByteArray("0000000000 00000 f \n").repeated(entries - (trailer - firstEntry) / 20)
+           + "trailer\n<< /Size " + QByteArray::number(entries) + " /Root 1 0 R >>\nstartxref\n"
+           + startxref + "\n%%EOF\n";
+}
+
+// The same said by a cross-reference stream's /Size.
+QByteArray declaredObjects(qint64 entries)
+{
+    QByteArray document = pdfInObjectStream(deepPageTree(1));
+    const qsizetype size = document.indexOf("/Type /XRef /Size ") + 18;
+    return document.replace(size, document.indexOf(' ', size) - size, QByteArray::number(entries));
+}
+
+// A page that reaches count small objects through arrays of 40,000 references each.
+QByteArray manySmallObjects(int count)
+{
+    const int arrays = (count + 39'999) / 40'000;
+    QByteArray listed;
+    for (int a = 0; a < arrays; ++a)
+        listed += QByteArray::number(4 + a) + " 0 R ";
+    QList<QByteArray> objects = {kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /Listed [" + listed + "] >>"};
+    const int first = 4 + arrays;
+    for (int a = 0; a < arrays; ++a) {
+        QByteArray array = "[";
+        for (int i = a * 40'000; i < std::min(count, (a + 1) * 40'000); ++i)
+            array += QByteArray::number(first + i) + " 0 R ";
+        objects += array + "]";
+    }
+    for (int i = 0; i < count; ++i)
+        objects += "<< /N " + QByteArray::number(i) + " >>";
+    return pdf(objects);
+}
+
+QByteArray fixtureBytes(const std::string &name)
+{
+    return fileBytes(QString::fromStdString(TestPaths::sourceFixture(name)));
+}
+
+} // namespace
+
+// Documents made to take seconds and gigabytes (compressed parts that unpack through layer
+// upon layer, more pages, objects or text than any real document has) are refused, each with
+// what was too large, after a small part of the work; a real document lies far below the caps.
+TEST(PdfFonts, DocumentsPastTheCapsAreRefusedWithWhatWasTooLarge)
+{
+    const QByteArray twiceDeflatedRows = pdfInObjectStream(
+        deepPageTree(1), {.xrefPadding = 2 * kMaxPdfXrefStreamBytes, .layers = 2});
+    ASSERT_LT(twiceDeflatedRows.size(), 16 << 10);
+    QList<QByteArray> filled = deepPageTree(1);
+    for (int i = 0; i < 3500; ++i)
+        filled += "<< >>";
+    const QString xrefRows =
+        QStringLiteral("cross-references of the PDF document unpack to more than %1 MB")
+            .arg(kMaxPdfXrefStreamBytes >> 20);
+    const QString tooManyObjects = QStringLiteral("has more than %1 objects").arg(kMaxPdfObjects);
+    const struct
+    {
+        const char *what;
+        QByteArray document;
+        QString reason;
+    } cases[] = {
+        {"cross-references deflated twice", twiceDeflatedRows, xrefRows},
+        {"the kept finding of 7 KB that unpacks to 4 GB",
+         fixtureBytes("fuzz/documentpdf/pdf-nested-flate-xref-4g.pdf"), xrefRows},
+        {"the kept finding of 2 KB that unpacks to 1 GB",
+         fixtureBytes("fuzz/documentpdf/pdf-nested-flate-xref-1g.pdf"), xrefRows},
+        {"an object stream deflated twice",
+         pdfInObjectStream(deepPageTree(1), {.padding = 4 * kMaxPdfObjectStreamBytes, .layers = 2}),
+         QStringLiteral("object stream of the PDF document unpacks to more than %1 MB")
+             .arg(kMaxPdfObjectStreamBytes >> 20)},
+        {"object streams each within their cap, too large together",
+         pdfInObjectStream(filled, {.padding = 1000 << 10}),
+         QStringLiteral("object streams of the PDF document unpack to more than %1 MB")
+             .arg(kMaxPdfDecodedBytes >> 20)},
+        {"a page more than the longest documents have", pageList(kMaxPdfPages + 1),
+         QStringLiteral("has more than %1 pages").arg(kMaxPdfPages)},
+        {"a cross-reference table listing too many objects", listedObjects(kMaxPdfObjects + 2),
+         tooManyObjects},
+        {"a cross-reference stream declaring too many", declaredObjects(kMaxPdfObjects + 1),
+         tooManyObjects},
+        {"a font dictionary of 300,000 entries", fontDictionary(300'000),
+         QStringLiteral("An object of the PDF document is larger than %1 MB")
+             .arg(kMaxPdfObjectBytes >> 20)},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ParseResult> result =
+            fontInfosForFile(write(dir, "Hostile.pdf", c.document));
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->fonts.isEmpty());
+        EXPECT_TRUE(result->error.contains(c.reason)) << result->error.toStdString();
+    }
+
+    // What nothing else bounds ends with the time, or the user's cancel.
+    const QString slow = write(dir, "Slow.pdf", manySmallObjects(100'000));
+    setPdfTimeBudgetForTesting(std::chrono::milliseconds(100));
+    const std::optional<ParseResult> late = fontInfosForFile(slow);
+    setPdfTimeBudgetForTesting(std::chrono::milliseconds(0));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->error, "The PDF document takes more than 0.1 seconds to examine.");
+    EXPECT_TRUE(late->fonts.isEmpty());
+    const std::atomic<bool> stop{true};
+    const std::optional<ParseResult> cancelled = fontInfosForFile(slow, &stop);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->error, "The scan was cancelled.");
+    EXPECT_TRUE(cancelled->fonts.isEmpty());
+}
+
+namespace {
+
+// A long document as a typesetting program writes it: pages of text in a few of its fonts
+// each, composite fonts with their descendants and descriptors, a form drawn on every tenth
+// page, links to other pages on every page, all packed into object streams.
+struct LongDocument
+{
+    QByteArray document;
+    QStringList fonts;
+};
+
+LongDocument longDocument(int pages, int fonts)
+{
+    LongDocument made;
+    QList<QByteArray> objects = {kCatalog, {}};
+    auto add = [&](const QByteArray &object) {
+        objects += object;
+        return QByteArray::number(objects.size()) + " 0 R";
+    };
+    QList<QByteArray> fontRefs;
+    for (int f = 0; f < fonts; ++f) {
+        const QByteArray name = "Typeset" + QByteArray::number(f) + (f % 2 ? "-Italic" : "-Roman");
+        made.fonts += QString::fromLatin1(name);
+        if (f % 3) {
+            fontRefs += add("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+" + name
+                            + " /FirstChar 32 /LastChar 126 /Widths ["
+                            + QByteArray("500 ").repeated(95) + "] >>");
+        } else {
+            const QByteArray descriptor = add("<< /Type /FontDescriptor /FontName /" + name
+                                              + " /Flags 4 /ItalicAngle 0 >>");
+            const QByteArray descendant = add(
+                "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name + " /FontDescriptor "
+                + descriptor + " /W [0 [" + QByteArray("600 ").repeated(200) + "]] >>");
+            fontRefs += add("<< /Type /Font /Subtype /Type0 /BaseFont /" + name
+                            + " /Encoding /Identity-H /DescendantFonts [" + descendant + "] >>");
+        }
+    }
+    const int firstPage = int(objects.size()) + 1;
+    const int perPage = 2 + 8; // the page, its contents, its links
+    QByteArray kids;
+    for (int p = 0; p < pages; ++p) {
+        const int page = firstPage + p * perPage;
+        kids += QByteArray::number(page) + " 0 R ";
+        QByteArray resources = "/Font << ";
+        for (int k = 0; k < 3; ++k)
+            resources += "/F" + QByteArray::number(k) + ' ' + fontRefs[(p + k * 7) % fonts] + ' ';
+        resources += ">>";
+        QByteArray links;
+        for (int l = 0; l < 8; ++l)
+            links += QByteArray::number(page + 2 + l) + " 0 R ";
+        objects += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents "
+                   + QByteArray::number(page + 1) + " 0 R /Resources << " + resources
+                   + " >> /Annots [" + links + "] >>";
+        objects += stream("", "BT /F0 10 Tf 72 720 Td (Page " + QByteArray::number(p) + ") Tj ET");
+        for (int l = 0; l < 8; ++l) {
+            const int target = firstPage + ((p + l * 37 + 1) % pages) * perPage;
+            objects += "<< /Type /Annot /Subtype /Link /Rect [72 "
+                       + QByteArray::number(100 + l * 20) + " 200 110] /Border [0 0 0] /P "
+                       + QByteArray::number(page) + " 0 R /A << /S /GoTo /D ["
+                       + QByteArray::number(target) + " 0 R /XYZ 0 792 null] >> >>";
+        }
+    }
+    // A form with a font of its own, drawn on the first page.
+    const QByteArray formFont = add("<< /Type /Font /Subtype /Type1 /BaseFont /Typeset-Caption >>");
+    made.fonts += "Typeset-Caption";
+    const QByteArray form = add(stream("/Type /XObject /Subtype /Form /BBox [0 0 100 20] "
+                                       "/Resources << /Font << /C " + formFont + " >> >>",
+                                       "BT /C 8 Tf (caption) Tj ET"));
+    objects[firstPage - 1].replace("/Resources << ",
+                                   "/Resources << /XObject << /Fm " + form + " >> ");
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    made.fonts.sort();
+    made.document = pdf(objects);
+    return made;
+}
+
+} // namespace
+
+// A document of 500 pages with links on every page, as a manual is, lies far under every cap:
+// all its fonts are listed, from the file as it was written and packed into object streams.
+TEST(PdfFonts, ALongDocumentListsAllItsFonts)
+{
+    const LongDocument manual = longDocument(500, 24);
+    ASSERT_EQ(manual.fonts.size(), 25);
+    QTemporaryDir dir;
+    const QString written = write(dir, "Manual.pdf", manual.document);
+    const std::optional<ParseResult> plain = fontInfosForFile(written);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->ok()) << plain->error.toStdString();
+    EXPECT_EQ(names(*plain), names(manual.fonts));
+
+    if (!TestProbe::hasProgram("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    const QString packed = dir.filePath("Packed.pdf");
+    ASSERT_EQ(QProcess::execute("qpdf", {"--object-streams=generate", "--compress-streams=y",
+                                         written, packed}),
+              0);
+    const std::optional<ParseResult> compressed = fontInfosForFile(packed);
+    ASSERT_TRUE(compressed);
+    EXPECT_TRUE(compressed->ok()) << compressed->error.toStdString();
+    EXPECT_EQ(names(*compressed), names(manual.fonts));
 }
 
 TEST(DocumentDispatch, ZipsWithoutADirectoryAreReadWithinOneBudget)

@@ -293,3 +293,19 @@ TEST(DamagedFiles, GlyphAnalysis)
         EXPECT_LT(results, variants);
     }
 }
+
+// A font cut short (an interrupted download) keeps the faces its name table gives, marked
+// broken, container and face alike; a whole one is not.
+TEST(DamagedFiles, TablesPastTheEndMakeTheFaceBroken)
+{
+    auto &reader = PureFontController::sharedController();
+    auto cut = reader.pureContainerForPath(TestPaths::fixture("TypariumCut-Bold.otf"));
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->count(), 1);
+    EXPECT_TRUE(cut->isBroken());
+    EXPECT_TRUE(cut->pureFonts().front()->isBroken());
+    auto whole = reader.pureContainerForPath(TestPaths::fixture("TypariumSans-Bold.otf"));
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->isBroken());
+    EXPECT_FALSE(whole->pureFonts().front()->isBroken());
+}

@@ -2,15 +2,19 @@
 """Prints, for each font file named in the list file, what the glyph analysis must find,
 computed from fontTools' reading of the tables:
 
-  FACE <tab> path <tab> character count <tab> crc <tab> variant count <tab> crc
+  FACE <tab> path <tab> family <tab> character count <tab> crc <tab> variant count <tab> crc
        <tab> kerning pair count <tab> crc
 
 Characters: the preferred cmap subtable, intersected with glyphs that draw something.
-Kerning: GPOS pair adjustment (formats 1 and 2, also in extension lookups), then kern.
-Type 1 (.pfb): characters from the glyph names (standard encoding) or the encoding vector.
+Kerning: GPOS pair adjustment (formats 1 and 2, also in extension lookups), then kern; a face
+of more than LISTED_PAIRS pairs gives its pair count and "-" in place of the crc.
+Type 1 (.pfb, .t1): characters from the glyph names, kerning from the AFM file beside it.
+The family is the one other programs show.
 With "--detail path" it prints the characters, variants and pairs of one face instead.
 """
+import multiprocessing
 import os
+import re
 import sys
 import zlib
 
@@ -77,13 +81,32 @@ def chosen_subtable(font):
     return None
 
 
+def _empty_charstring(code):
+    """Nothing but an optional width number and endchar, judged on the bytes fontTools read:
+    decompiling every charstring in Python would take seconds for a large face."""
+    if not code:
+        return False
+    b0 = code[0]
+    size = (1 if 32 <= b0 <= 246 else 2 if 247 <= b0 <= 254 else 3 if b0 == 28
+            else 5 if b0 == 255 else 0)
+    return code == b"\x0e" or (size and len(code) == size + 1 and code[size] == 14)
+
+
 def drawn_glyphs(font):
     order = font.getGlyphOrder()
     drawn = set()
     if "glyf" in font:
-        glyf = font["glyf"]
+        # The raw glyph records as fontTools cut them from loca: a glyph draws when it has
+        # contours (components count as contours here, as a negative count).
+        glyphs = font["glyf"].glyphs
         for gid, name in enumerate(order):
-            if gid and glyf[name].numberOfContours != 0:
+            glyph = glyphs.get(name)
+            data = getattr(glyph, "data", None)
+            if data is None:
+                contours = glyph.numberOfContours if glyph is not None else 0
+            else:
+                contours = int.from_bytes(data[:2], "big", signed=True) if len(data) >= 2 else 0
+            if gid and contours != 0:
                 drawn.add(gid)
     elif "CFF " in font:
         cff = font["CFF "].cff
@@ -92,11 +115,7 @@ def drawn_glyphs(font):
             if gid == 0:
                 continue
             cs = strings[name]
-            cs.decompile()
-            program = [p for p in cs.program]
-            empty = program == ["endchar"] or (len(program) == 2 and program[1] == "endchar"
-                                               and not isinstance(program[0], str))
-            if not empty:
+            if not _empty_charstring(cs.bytecode if cs.bytecode is not None else cs.compile()):
                 drawn.add(gid)
     return drawn
 
@@ -115,19 +134,66 @@ def sfnt_face(font):
                 chars.add(c)
                 used.add(g)
     variants = sorted(g for g in drawn if g not in used and g < glyph_count)
-    return chars, variants, kerning(font)
+    return chars, variants, kerning(font), sfnt_family(font)
+
+
+# Faces with more pairs than this (class kerning of millions of pairs) are compared by their
+# count only: listing every pair would take minutes in Python.
+LISTED_PAIRS = 1000000
+# The most pairs the analysis keeps: a face with more is marked capped, and compared so.
+KEPT_PAIRS = 1 << 23
+
+
+class Kerning:
+    """The pairs of a face kept as the tables hold them: single pairs by key (GPOS format 1,
+    replaced by kern), and class subtables in order, the first non-zero value of which a
+    pair without a single value gets."""
+
+    def __init__(self):
+        self.single = {}
+        self.classes = []  # (left glyph -> class, class -> frozenset of rights with a value, value)
+
+    def store_single(self, left, right, value):
+        if value and left and right:
+            self.single[(left << 16) | right] = value
+
+    def lefts(self):
+        lefts = {key >> 16 for key in self.single}
+        for by_glyph, _, _ in self.classes:
+            lefts.update(by_glyph)
+        return lefts
+
+    def rights_by_left(self):
+        single = {}
+        for key in self.single:
+            single.setdefault(key >> 16, set()).add(key & 0xFFFF)
+        for left in self.lefts():
+            covered = [rights[by_glyph[left]] for by_glyph, rights, _ in self.classes
+                       if left in by_glyph and by_glyph[left] in rights]
+            yield left, single.get(left, set()), covered
+
+    def count(self):
+        total = 0
+        for _, single, covered in self.rights_by_left():
+            if not covered:
+                total += len(single)
+            elif len(covered) == 1:
+                total += len(covered[0]) + sum(1 for r in single if r not in covered[0])
+            else:
+                total += len(single.union(*covered))
+        return total
+
+    def pairs(self):
+        pairs = dict(self.single)
+        for by_glyph, rights, value in self.classes:
+            for left, c1 in by_glyph.items():
+                for right in rights.get(c1, ()):
+                    pairs.setdefault((left << 16) | right, value(c1, right))
+        return pairs
 
 
 def kerning(font):
-    pairs = {}
-
-    def store(left, right, value, replace):
-        if value == 0 or left == 0 or right == 0:
-            return
-        key = (left << 16) | right
-        if replace or key not in pairs:
-            pairs[key] = value
-
+    kerning = Kerning()
     gid = font.getGlyphID
     if "GPOS" in font and font["GPOS"].table.LookupList:
         for lookup in font["GPOS"].table.LookupList.Lookup:
@@ -144,37 +210,41 @@ def kerning(font):
                 if sub.Format == 1:
                     for first, pair_set in zip(coverage, sub.PairSet):
                         for record in pair_set.PairValueRecord:
-                            store(gid(first), gid(record.SecondGlyph),
-                                  getattr(record.Value1, "XAdvance", 0) or 0, True)
+                            kerning.store_single(gid(first), gid(record.SecondGlyph),
+                                                 getattr(record.Value1, "XAdvance", 0) or 0)
                 elif sub.Format == 2:
                     # A pair adjustment applies only to first glyphs in its coverage.
                     covered = [gid(n) for n in coverage]
                     in_coverage = set(covered)
-                    class1, assigned = {0: []}, set()
+                    by_glyph = {}
                     for g, cls in getattr(sub.ClassDef1, "records", []):
-                        if g and g in in_coverage:
-                            class1.setdefault(cls, []).append(g)
-                            assigned.add(g)
+                        if g and g in in_coverage and g not in by_glyph:
+                            by_glyph[g] = cls
                     for g in covered:
-                        if g and g not in assigned:
-                            class1[0].append(g)
-                            assigned.add(g)
-                    class2 = {0: []}
+                        if g and g not in by_glyph:
+                            by_glyph[g] = 0
+                    class2, class_of_right = {0: []}, {}
                     for g, cls in getattr(sub.ClassDef2, "records", []):
                         if g:
                             class2.setdefault(cls, []).append(g)
-                    for c1 in sorted(class1):
-                        if c1 >= sub.Class1Count:
-                            break
-                        for c2 in sorted(class2):
-                            if c2 >= sub.Class2Count:
-                                break
-                            record = sub.Class1Record[c1].Class2Record[c2]
-                            value = getattr(record.Value1, "XAdvance", 0) or 0
-                            if value:
-                                for left in class1[c1]:
-                                    for right in class2[c2]:
-                                        store(left, right, value, False)
+                    by_glyph = {g: c for g, c in by_glyph.items() if c < sub.Class1Count}
+
+                    def xadvance(c1, c2, sub=sub):
+                        record = sub.Class1Record[c1].Class2Record[c2]
+                        return getattr(record.Value1, "XAdvance", 0) or 0
+                    rights = {}
+                    for c1 in set(by_glyph.values()):
+                        members = set()
+                        for c2, glyphs in class2.items():
+                            if c2 < sub.Class2Count and xadvance(c1, c2):
+                                members.update(glyphs)
+                                for g in glyphs:
+                                    class_of_right.setdefault((c1, g), c2)
+                        if members:
+                            rights[c1] = frozenset(members)
+                    kerning.classes.append(
+                        (by_glyph, rights,
+                         lambda c1, right, f=xadvance, m=class_of_right: f(c1, m[(c1, right)])))
     if "kern" in font:
         kern = font["kern"]
         for sub in kern.kernTables:
@@ -185,42 +255,111 @@ def kerning(font):
             if kern.version != 0 and (sub.coverage & 0x80):
                 continue
             for (left, right), value in sub.kernTable.items():
-                store(gid(left), gid(right), value, True)
-    return pairs
+                kerning.store_single(gid(left), gid(right), value)
+    return kerning
+
+
+def character_for_name(name):
+    """The Glyph List, else uniXXXX, else uXXXX to uXXXXXX (upper-case hexadecimal)."""
+    if name in GLYPH_LIST:
+        return GLYPH_LIST[name]
+    digits = None
+    if len(name) == 7 and name.startswith("uni"):
+        digits = name[3:]
+    elif 5 <= len(name) <= 7 and name.startswith("u"):
+        digits = name[1:]
+    if digits is None or any(c not in "0123456789ABCDEF" for c in digits):
+        return None
+    value = int(digits, 16)
+    return None if 0xD800 <= value <= 0xDFFF or value > 0x10FFFF else value
+
+
+def _decrypt(cipher, r):
+    """fontTools' eexec decryption with the loop kept in local integers: its own takes a
+    second for each large Type 1 font."""
+    plain = bytearray(len(cipher))
+    for i, c in enumerate(cipher):
+        plain[i] = c ^ (r >> 8)
+        r = ((c + r) * 52845 + 22719) & 0xFFFF
+    return bytes(plain), r
+
+
+def _parsed_type1(path):
+    from fontTools.misc import eexec
+    from fontTools.t1Lib import T1Font
+    eexec.decrypt = _decrypt
+    font = T1Font(path)
+    font.parse()
+    return font
 
 
 def type1_face(path):
-    from fontTools.t1Lib import T1Font
-    font = T1Font(path)
-    font.parse()
+    from fontTools.afmLib import AFM
+    font = _parsed_type1(path)
     names = [n for n in font.font["CharStrings"].keys() if n != ".notdef"]
     ids = {name: i + 1 for i, name in enumerate(names)}
     chars, used = set(), set()
-    encoding = font.font["Encoding"]
-    with open(path, "rb") as f:
-        standard = b"/Encoding StandardEncoding def" in f.read()
-    if standard:
-        offered = [(GLYPH_LIST[n], n) for n in names if n in GLYPH_LIST]
-    else:
-        offered = [(MAC_ROMAN[code] if code < 256 else code, name)
-                   for code, name in enumerate(encoding) if code >= 1 and name in ids]
-    for c, name in offered:
-        if acceptable(c, ids[name], len(names) + 1, ids.values()):
+    # Characters come from the glyph names, whatever the encoding.
+    for name in names:
+        c = character_for_name(name)
+        if c is not None and acceptable(c, ids[name], len(names) + 1, ids.values()):
             chars.add(c)
             used.add(ids[name])
     variants = sorted(i for i in ids.values() if i not in used)
-    return chars, variants, {}
+    kerning = Kerning()
+    afm = os.path.splitext(path)[0] + ".afm"
+    if os.path.exists(afm):
+        pairs = {}
+        for (left, right), value in AFM(afm)._kerning.items():
+            if left in ids and right in ids and value:
+                pairs.setdefault((ids[left] << 16) | ids[right], int(value))
+        kerning.single = pairs
+    return chars, variants, kerning, type1_family(font)
+
+
+def type1_family(font):
+    # fontTools keeps a string's escapes; PostScript reads "\\040" as a space.
+    family = font.font.get("FontInfo", {}).get("FamilyName", "")
+    return re.sub(r"\\([0-7]{1,3})", lambda m: chr(int(m.group(1), 8) & 0xFF), family)
+
+
+def sfnt_family(font):
+    """The family other programs show: the typographic family, else the legacy one, else
+    that of the Windows records."""
+    names = font["name"]
+    for name_id, platforms in ((16, (1, 0, 3)), (1, (1, 0)), (1, (3,))):
+        for platform in platforms:
+            for record in names.names:
+                if (record.nameID == name_id and record.platformID == platform
+                        and (platform != 3 or record.platEncID == 1)):
+                    return record.toUnicode()
+    return ""
+
+
+def is_type1(path):
+    return os.path.splitext(path)[1].lower() in (".pfb", ".t1")
 
 
 def face(path):
-    if path.lower().endswith(".pfb"):
+    if is_type1(path):
         return type1_face(path)
     return sfnt_face(TTFont(path, lazy=True))
 
 
-def detail_lines(chars, variants, pairs):
+def detail_lines(chars, variants, kerning, family):
+    pairs = kerning.pairs()
     return (["char %x" % c for c in sorted(chars)] + ["variant %x" % g for g in variants]
             + ["pair %08x:%d" % (k, pairs[k]) for k in sorted(pairs)])
+
+
+def pairs_digest(kerning):
+    count = kerning.count()
+    if count > KEPT_PAIRS:
+        return "capped\t-"
+    if count > LISTED_PAIRS:
+        return "%d\t-" % count
+    pairs = kerning.pairs()
+    return digest(["%08x:%d\n" % (k, pairs[k]) for k in sorted(pairs)])
 
 
 def main():
@@ -232,17 +371,21 @@ def main():
         return
     with open(sys.argv[1]) as listing:
         paths = [line.rstrip("\n") for line in listing if line.strip()]
-    for path in paths:
-        try:
-            chars, variants, pairs = face(path)
-        except Exception as error:  # a file fontTools cannot read is left out
-            print("SKIP\t%s\t%s" % (path, error))
-            continue
-        print("FACE\t%s\t%s\t%s\t%s" % (
-            path, digest(["%x\n" % c for c in sorted(chars)]),
-            digest(["%x\n" % g for g in variants]),
-            digest(["%08x:%d\n" % (k, pairs[k]) for k in sorted(pairs)])))
+    # Two workers, as the test machine has two cores; lines come back in the list's order.
+    with multiprocessing.Pool(min(2, os.cpu_count() or 1)) as pool:
+        for line in pool.imap(face_line, paths):
+            print(line)
     sys.stdout.flush()
+
+
+def face_line(path):
+    try:
+        chars, variants, kerning, family = face(path)
+    except Exception as error:  # a file fontTools cannot read is left out
+        return "SKIP\t%s\t%s" % (path, error)
+    return "FACE\t%s\t%s\t%s\t%s\t%s" % (
+        path, family.replace("\t", " "), digest(["%x\n" % c for c in sorted(chars)]),
+        digest(["%x\n" % g for g in variants]), pairs_digest(kerning))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ the record our reader is expected to make, from fontTools' parse of the font.
 Name texts follow the reader's name-slot rules: for each slot the record of the highest
 platform priority wins, the first of equal priority; Windows records other than Unicode BMP
 are not read. The typographic family and subfamily (name IDs 16 and 17) name the face where
-present, else the legacy family and subfamily do. Output, one line each, fields separated by tabs, texts escaped (\\\\ \\t \\n \\r):
+present, else the legacy family and subfamily do, a family of the Windows records last. Output, one line each, fields separated by tabs, texts escaped (\\\\ \\t \\n \\r):
   FILE  path  faceCount  vendorID  embeddingRights  windowsFamilyName
   FACE  psName  familyName  style  fullName  unitsPerEm  ascender  descender
 """
@@ -101,7 +101,8 @@ def face_record(font):
         asc = font["hhea"].ascent or asc
         desc = font["hhea"].descent or desc
     full = slots.get(4, ps)
-    family = slots.get(16, slots.get(1, ""))
+    # Other programs name the face by its Windows records when nothing else names it.
+    family = slots.get(16, slots.get(1, slots.get(15, "")))
     style = slots.get(17, slots.get(2, ""))
     face = ["FACE", ps, family, style, full, upm, asc, desc]
     return face, slots, len(ps) >= 2

@@ -100,20 +100,51 @@ TEST(GlyphAnalysis, CmapSubtableChoiceAndVariants)
 
 TEST(GlyphAnalysis, Type1GlyphNamesAndEncodings)
 {
+    const auto &functions = FontFileFunctions::sharedFunctions();
+    struct { const char *name; std::optional<uint32_t> character; } names[] = {
+        {"A", 0x41}, {"uni0416", 0x416}, {"u1F600", 0x1F600}, {"u10FFFF", 0x10FFFF},
+        {"u0041", 0x41}, {"uni00410042", std::nullopt}, {"uni004a", std::nullopt},
+        {"uniD800", std::nullopt}, {"u110000", std::nullopt}, {"u041", std::nullopt},
+        {"A.sc", std::nullopt}, {"a1", std::nullopt}};
+    for (const auto &n : names)
+        EXPECT_EQ(functions.characterForGlyphName(n.name), n.character) << n.name;
+
+    const std::vector<uint32_t> named{0x20, 0x41, 0x42, 0x54, 0x56, 0x57, 0x6F, 0xA0, 0xC4,
+                                      0x416, 0x20AC, 0x2423, 0x1F600};
     const auto standard = analyseFile(TestPaths::fixture("GlyphStandard-Regular.pfb"));
     ASSERT_TRUE(standard);
-    // Glyph List names give characters; uniXXXX, uXXXXX and suffixed names do not.
-    EXPECT_EQ(standard->validCharacters(),
-              (std::vector<uint32_t>{0x20, 0x41, 0x42, 0x54, 0x56, 0x57, 0x6F, 0xA0, 0xC4,
-                                     0x20AC, 0x2423}));
-    EXPECT_FALSE(standard->isValidCharacter(0x416));
-    EXPECT_FALSE(standard->isValidCharacter(0x1F600));
+    // Glyph List names and the uniXXXX and uXXXXX forms give characters; suffixed ones not.
+    EXPECT_EQ(standard->validCharacters(), named);
+    EXPECT_NE(glyphOf(*standard, 0x1F600), 0);
 
+    // An encoding of its own changes nothing: code 90 holds uni0416, not "Z", and the drawn
+    // A.alt at the code of "C" claims no "C".
     const auto custom = analyseFile(TestPaths::fixture("GlyphCustom-Regular.pfb"));
     ASSERT_TRUE(custom);
-    // 8#101 is A; 128 is Mac OS Roman U+00C4; "A_V" is no glyph and must not become "A".
-    EXPECT_EQ(custom->validCharacters(), (std::vector<uint32_t>{0x41, 0x56, 0x5A, 0xC4}));
-    EXPECT_NE(glyphOf(*custom, 0x5A), 0);
+    EXPECT_EQ(custom->validCharacters(), named);
+    EXPECT_EQ(glyphOf(*custom, 0x416), glyphOf(*standard, 0x416));
+}
+
+// A format 4 subtable whose glyph index array reaches past 32 KB: its later segments have
+// offsets of 0x8000 and more, which are offsets all the same.
+TEST(GlyphAnalysis, LargeFormat4SubtablesReadEverySegment)
+{
+    const auto info = analyseFile(TestPaths::fixture("GlyphBigCmap-Regular.ttf"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->validCharacters().size(), 16600u + 16u + 1u);
+    for (uint32_t c = 0xA000; c < 0xA010; ++c)
+        EXPECT_NE(glyphOf(*info, c), 0) << std::hex << c;
+    EXPECT_NE(glyphOf(*info, 0x4E00 + 16599), 0);
+}
+
+// A Type 1 program's kerning lies in the AFM file beside it, by glyph name.
+TEST(GlyphAnalysis, Type1KerningFromTheAfmFile)
+{
+    const auto info = analyseFile(TestPaths::fixture("GlyphStandard-Regular.pfb"));
+    ASSERT_TRUE(info && info->kerningPairs());
+    EXPECT_EQ(info->kerningPairs()->size(), 2u);
+    EXPECT_EQ(info->kerningPairs()->valueFor(glyphOf(*info, 'A'), glyphOf(*info, 'V')), -80);
+    EXPECT_EQ(info->kerningPairs()->valueFor(glyphOf(*info, 'T'), glyphOf(*info, 'o')), -128);
 }
 
 TEST(GlyphAnalysis, KerningPrecedence)
@@ -316,5 +347,9 @@ TEST(GlyphReaders, KernClassFormatsAndCap)
     KerningCollector capped;
     GlyphReaders::GPOS_GetKerningPairs(reader(bytes), capped);
     EXPECT_TRUE(capped.full());
-    EXPECT_LE(capped.finish().size(), KerningCollector::kMaxEntries);
+    const KerningPairs kept = capped.finish();
+    EXPECT_LE(kept.size(), KerningCollector::kMaxEntries);
+    // The face says that pairs were left out, and a face under the cap does not.
+    EXPECT_TRUE(kept.isCapped());
+    EXPECT_FALSE(none.isCapped());
 }

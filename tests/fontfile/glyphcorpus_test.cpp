@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -28,14 +29,23 @@ std::string digest(const std::vector<std::string> &lines)
     return out;
 }
 
+// The runner's limit: a face with more pairs is compared by its pair count.
+constexpr size_t kListedPairs = 1000000;
+
 struct OurFace
 {
+    std::string family;
     std::vector<std::string> chars, variants, pairs;
+    size_t pairCount = 0;
+    bool capped = false; // more pairs than the analysis keeps
 };
 
 OurFace analyse(const std::string &path)
 {
     OurFace face;
+    if (auto container = PureFontController::sharedController().pureContainerForPath(path);
+        container && !container->pureFonts().empty())
+        face.family = container->pureFonts().front()->familyName();
     const auto info = analyseFile(path);
     char buffer[64];
     if (info) {
@@ -47,7 +57,9 @@ OurFace analyse(const std::string &path)
             std::snprintf(buffer, sizeof buffer, "%x", g);
             face.variants.push_back(buffer);
         }
-        if (info->kerningPairs()) {
+        face.pairCount = info->kerningPairs() ? info->kerningPairs()->size() : 0;
+        face.capped = info->kerningPairs() && info->kerningPairs()->isCapped();
+        if (info->kerningPairs() && face.pairCount <= kListedPairs) {
             for (const auto &pair : info->kerningPairs()->pairs()) {
                 std::snprintf(buffer, sizeof buffer, "%08x:%d", pair.key, pair.value);
                 face.pairs.push_back(buffer);
@@ -66,8 +78,11 @@ std::vector<std::string> withNewlines(std::vector<std::string> lines)
 
 std::string ourLine(const std::string &path, const OurFace &face)
 {
-    return "FACE\t" + path + "\t" + digest(withNewlines(face.chars)) + "\t"
-           + digest(withNewlines(face.variants)) + "\t" + digest(withNewlines(face.pairs));
+    const std::string pairs = face.capped                      ? std::string("capped\t-")
+                              : face.pairCount > kListedPairs ? std::to_string(face.pairCount) + "\t-"
+                                                              : digest(withNewlines(face.pairs));
+    return "FACE\t" + path + "\t" + face.family + "\t" + digest(withNewlines(face.chars))
+           + "\t" + digest(withNewlines(face.variants)) + "\t" + pairs;
 }
 
 // The first line where our characters, variants and pairs differ from fontTools'.
@@ -91,7 +106,7 @@ std::vector<std::string> filesToCompare()
     std::vector<std::string> files;
     const auto add = [&](const fs::path &p) {
         const std::string ext = fontfile::lowerCaseExtension(p.string());
-        if (ext == "ttf" || ext == "otf" || ext == "pfb")
+        if (ext == "ttf" || ext == "otf" || ext == "pfb" || ext == "t1")
             files.push_back(p.string());
     };
     std::error_code ec;
@@ -109,14 +124,53 @@ std::vector<std::string> filesToCompare()
     return files;
 }
 
+// The packages whose fonts showed what the small fixtures did not (families only in Windows
+// records, large cmap subtables, millions of class pairs, Type 1 fonts with AFM kerning):
+// the test set-up installs them, and every font file of them is compared.
+std::vector<std::string> packageFontFiles()
+{
+    std::vector<std::string> files;
+    FILE *pipe = popen("dpkg -L fonts-cantarell fonts-unfonts-core fonts-junicode "
+                       "fonts-urw-base35 2>&1", "r");
+    if (!pipe)
+        return files;
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        const std::string ext = fontfile::lowerCaseExtension(line);
+        if (line.rfind("/usr/share/fonts/", 0) == 0
+            && (ext == "ttf" || ext == "otf" || ext == "pfb" || ext == "t1")
+            && !fs::is_symlink(line))
+            files.push_back(line);
+        else if (line.find("is not installed") != std::string::npos)
+            ADD_FAILURE() << line << " (scripts/install-deps.sh installs it)";
+    }
+    pclose(pipe);
+    return files;
+}
+
 } // namespace
 
 TEST(GlyphCorpus, AgreesWithFontTools)
 {
     ScopedTestHome home;
     const auto files = filesToCompare();
-    const FontToolsRun run = runFontTools(
-        "fonttools_glyphs.py", {writeFileList(home.root() + "/glyphfiles.txt", files)});
+    const auto packaged = packageFontFiles();
+    EXPECT_GT(packaged.size(), 150u);
+    for (const auto &file : packaged)
+        EXPECT_TRUE(std::binary_search(files.begin(), files.end(), file))
+            << file << " is outside the corpus " << TestPaths::fontCorpus();
+    // fontTools works in its own processes while ours runs here: the test takes the longer of
+    // the two, not their sum.
+    const std::string list = writeFileList(home.root() + "/glyphfiles.txt", files);
+    auto fontTools = std::async(std::launch::async,
+                                [&list] { return runFontTools("fonttools_glyphs.py", {list}); });
+    std::map<std::string, std::string> ours;
+    for (const auto &path : files)
+        ours[path] = ourLine(path, analyse(path));
+    const FontToolsRun run = fontTools.get();
     std::map<std::string, std::string> expected;
     for (const auto &line : run.lines) {
         if (line.rfind("FACE\t", 0) == 0)
@@ -128,9 +182,10 @@ TEST(GlyphCorpus, AgreesWithFontTools)
     ASSERT_GT(expected.size(), 10u);
     for (const auto &[path, line] : expected) {
         SCOPED_TRACE(path);
-        const OurFace face = analyse(path);
-        const std::string ours = ourLine(path, face);
-        EXPECT_EQ(ours, line) << (ours == line ? "" : firstDifference(path, face));
+        const std::string &our = ours[path];
+        // Pair by pair only where fontTools lists them.
+        const bool listed = line.size() < 2 || line.compare(line.size() - 2, 2, "\t-") != 0;
+        EXPECT_EQ(our, line) << (our == line || !listed ? "" : firstDifference(path, analyse(path)));
     }
     std::printf("compared %zu files\n", expected.size());
 }

@@ -75,6 +75,19 @@ TEST(PureContainer, NewFaceResetsFaceSlotsOnly)
     EXPECT_TRUE(c.valueNeededForNameID(6, 3));
     EXPECT_FALSE(c.valueNeededForNameID(0, 3)); // copyright priority inherited
     EXPECT_EQ(second.familyName(), "");
+
+    // A face named only by Windows records has that family; the second face of a collection
+    // has its own, while the container keeps the first face's.
+    c.setValue("Second Windows", 1, 3);
+    EXPECT_EQ(second.familyName(), "Second Windows");
+    PureFont &third = c.prepareForNewFont();
+    ASSERT_TRUE(c.valueNeededForNameID(1, 3));
+    c.setValue("Third Windows", 1, 3);
+    EXPECT_FALSE(c.valueNeededForNameID(1, 3));
+    EXPECT_EQ(third.familyName(), "Third Windows");
+    EXPECT_EQ(c.windowsFamilyName(), "Second Windows");
+    c.setValue("Third", 1, 0); // any other record wins over the Windows one
+    EXPECT_EQ(third.familyName(), "Third");
 }
 
 TEST(PureContainer, FacesWithoutPsNameAreDropped)

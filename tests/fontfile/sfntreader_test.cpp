@@ -14,7 +14,7 @@ TEST(SfntReader, ReadsNamesMetricsAndVendor)
     ASSERT_EQ(c->count(), 1);
     const PureFont &f = *c->pureFonts().front();
     EXPECT_EQ(f.psName(), "Sample-Bold");
-    EXPECT_EQ(f.familyName(), ""); // Windows family names never reach the face
+    EXPECT_EQ(f.familyName(), "Sample"); // named only by Windows records
     EXPECT_EQ(c->familyName(), "Sample");
     EXPECT_EQ(f.style(), "Bold");
     EXPECT_EQ(f.fullName(), "Sample Bold");

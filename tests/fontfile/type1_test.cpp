@@ -23,7 +23,7 @@ TEST(Type1, HeaderKeys)
     const std::string header =
         "%!PS-AdobeFont-1.0: Arvenna-Bold 001.000\r/FontInfo 10 dict dup begin\n"
         "/version (001.000) readonly def\n/Notice (Made \\(here\\)) readonly def\n"
-        "/FullName (Arvenna Bold) readonly def\n/FamilyName (Arvenna) readonly def\n"
+        "/FullName (Arvenna\\040Bold) readonly def\n/FamilyName (Arv\\351nna) readonly def\n"
         "/Weight (Bold) readonly def\n/ItalicAngle -12 def\nend readonly def\n"
         "/FontName /Arvenna-Bold def\n/PaintType 0 def\n";
     for (bool windows : {false, true}) {
@@ -36,8 +36,9 @@ TEST(Type1, HeaderKeys)
         EXPECT_EQ(count, windows ? 7 : 6);
         EXPECT_EQ(values[5], "001.000");
         EXPECT_EQ(values[7], "Made (here)");
+        // Octal escapes of PostScript strings: a space, and é of ISO Latin 1.
         EXPECT_EQ(values[4], "Arvenna Bold");
-        EXPECT_EQ(values[1], "Arvenna");
+        EXPECT_EQ(values[1], "Arv\u00e9nna");
         EXPECT_EQ(values[2], "Bold");
         EXPECT_EQ(values[Type1::kNameCodeItalicAngle], "-12");
         EXPECT_EQ(values.count(6), windows ? 1u : 0u);
@@ -153,4 +154,17 @@ TEST(Type1, RealFontsFromTheUrwPackage)
         ++read;
     }
     EXPECT_EQ(read, 3);
+}
+
+// TeX's fonts write the spaces of their names as octal escapes.
+TEST(Type1, NamesWithStringEscapes)
+{
+    auto container = PureFontController::sharedController().pureContainerForPath(
+        TestPaths::fixture("TypariumEscape-Bold.pfb"));
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->count(), 1);
+    const PureFont &face = *container->pureFonts().front();
+    EXPECT_EQ(face.psName(), "TypariumEscape-Bold");
+    EXPECT_EQ(face.familyName(), "Typarium Escape");
+    EXPECT_EQ(face.fullName(), "Typarium Escape Bold");
 }

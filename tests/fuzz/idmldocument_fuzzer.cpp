@@ -160,9 +160,12 @@ TYPARIUM_FUZZ_TARGET(idmldocument)
         for (const TPX::ID::TextRun &run : runs)
             total += run.length;
         const int32_t middle = int32_t(std::min<int64_t>(total / 2, INT32_MAX - 1));
-        document->applyFont(story, 0, middle + 1, replacement, "Bold");
-        document->applyFont(story, middle, INT32_MAX, available.empty() ? 1 : available[0].familyUID, "Regular");
-        document->applyFont(story, -1, 1, replacement, "Bold");
+        document->applyFontFamily(story, 0, middle + 1, replacement);
+        document->applyFontStyle(story, 0, middle + 1, "Bold");
+        document->applyFontFamily(story, middle, INT32_MAX, available.empty() ? 1 : available[0].familyUID);
+        document->applyFontStyle(story, middle, INT32_MAX, "Regular");
+        document->applyFontFamily(story, -1, 1, replacement);
+        document->applyFontStyle(story, -1, 1, "");
     }
     document->rebuildUsedFonts();
     document->describeRuns();

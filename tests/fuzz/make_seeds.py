@@ -1,20 +1,29 @@
 #!/usr/bin/python3
 """Writes a seed corpus for every fuzz target of this folder from the test fixtures:
 
-  make_seeds.py <built fixtures folder> <output folder>
+  make_seeds.py <built fixtures folder> <output folder> [<replyseeds program>]
 
 Each target gets <output>/<target>/ with inputs in the layout its entry expects (see
 fuzzsupport.h: a selector byte, then parts with 3-byte lengths, the last part without), and
 the inputs kept for it in tests/fixtures/fuzz/<target>/ (among them small hostile ones for
 the targets over libraries that carry no instrumentation: libplist, qpdf, libarchive).
+
+The targets over replies and documents (serverreply, serverrecords, previewreply, storereply,
+pluginreply, psdfonts, idmldocument) are seeded from what the fuzz build's replyseeds program
+writes: the loopback font server's and store's replies, the application's replies to the
+plug-ins' requests, and the tests' Photoshop and IDML documents. Without the program's path
+it is looked for in build-fuzz/ of the source tree.
 """
 import gzip
 import io
 import os
+import plistlib
 import sqlite3
+import subprocess
 import sys
 import tempfile
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -260,8 +269,96 @@ def language_database():
         return read(path)
 
 
+SEPARATOR = b"\x0a\x0d\x0a5eP3RaT0R\x0d\x0a\x0d"
+
+
+def first_message(reply):
+    """The XML document of a font-server reply's first message, inflated when it came deflated."""
+    message = reply.split(SEPARATOR, 1)[0]
+    if message.startswith(b"<?xml"):
+        return message
+    try:
+        return zlib.decompress(message)
+    except zlib.error:
+        return None
+
+
+def deflated_frames(reply):
+    """The reply with every plain XML message deflated, as the server sends them when asked to."""
+    parts = reply.split(SEPARATOR)
+    return SEPARATOR.join(zlib.compress(p) if p.startswith(b"<?xml") else p for p in parts)
+
+
+# The namespaced replies the plug-in core checks against the protocol's schema.
+NAMESPACED = b'<cmd xmlns="https://www.velmora.com/schema/TpxPluginCommunication_1.0">%s</cmd>'
+NAMESPACED_REPLIES = {
+    "font": b"<fontRequestReply><showWindow>true</showWindow><fonts><font syncID=\"1\"><type>OT_TT</type>"
+            b"<psName>TypariumTest-Regular</psName><styleName>Regular</styleName><familyName>TypariumTest"
+            b"</familyName><count>2</count><isActive>1</isActive><containerID>3</containerID>"
+            b"<fontInfos><fontInfo><containerID>3</containerID><description>\"TypariumTest-Regular.ttf\", "
+            b"Sets - Posters &amp; &lt;Covers&gt;</description></fontInfo></fontInfos></font>"
+            b"<font syncID=\"2\"><psName>Missing-Regular</psName><count>0</count></font></fonts>"
+            b"</fontRequestReply>",
+    "show": b"<showRequestReply><fonts><font syncID=\"1\"><psName>TypariumSans-Bold</psName><type>OT_T1</type>"
+            b"<count>1</count></font></fonts></showRequestReply>",
+    "activation": b"<activationRequestReply><fonts><font syncID=\"1\"><activationSuccessfull>1"
+                  b"</activationSuccessfull></font><font syncID=\"2\"><activationSuccessfull>0"
+                  b"</activationSuccessfull></font></fonts></activationRequestReply>",
+    "buy": b"<buyRequestReply><handled>true</handled></buyRequestReply>",
+}
+
+# The plug-in target's readers (its first byte) that each kind of the application's replies
+# goes to: the font request's reply both cleaned and as it came.
+PLUGIN_READERS = {"font": (0, 4), "show": (1,), "buy": (1,), "activation": (2,), "deactivation": (2,),
+                  "check": (0,)}
+
+
+def reply_seeds(program, fixtures):
+    """The seeds of the reply and document targets, from what the program writes."""
+    with tempfile.TemporaryDirectory() as folder:
+        # The program links the fuzz build's instrumented libraries; what the libraries it uses
+        # leave allocated at its exit is no finding.
+        subprocess.run([program, fixtures, folder], check=True,
+                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS="detect_leaks=0"))
+        written = {}
+        for kind in sorted(os.listdir(folder)):
+            written[kind] = {name: read(os.path.join(folder, kind, name))
+                             for name in sorted(os.listdir(os.path.join(folder, kind)))}
+
+    seeds = {target: {} for target in ("serverreply", "serverrecords", "previewreply", "storereply",
+                                       "pluginreply", "psdfonts", "idmldocument")}
+    for name, reply in written["server"].items():
+        seeds["serverreply"]["peer-" + name] = reply
+        seeds["serverreply"]["peer-deflated-" + name] = deflated_frames(reply)
+        document = first_message(reply)
+        if document and name != "session":
+            seeds["serverrecords"]["peer-" + name] = document
+    # The first byte cuts the stream into chunks of that size (0: one piece).
+    for name, reply in list(written["preview"].items()) + [("session-preview", written["server"]["preview"])]:
+        for chunk in (0, 1, 7, 200):
+            seeds["previewreply"]["peer-%s-chunk%d" % (name, chunk)] = bytes([chunk]) + reply
+    for name, reply in written["store"].items():
+        seeds["storereply"]["peer-%s.plist" % name] = reply
+        seeds["storereply"]["peer-%s.bplist" % name] = plistlib.dumps(plistlib.loads(reply),
+                                                                       fmt=plistlib.FMT_BINARY)
+    for name, reply in written["plugin"].items():
+        for reader in PLUGIN_READERS[name.split("-")[0]]:
+            seeds["pluginreply"]["app-%s-%d" % (name, reader)] = bytes([reader]) + reply
+    for name, body in NAMESPACED_REPLIES.items():
+        seeds["pluginreply"]["namespaced-" + name] = b"\x03" + NAMESPACED % body
+    for name, document in written["psd"].items():
+        # Engine data goes after a first byte that is not the start of a document.
+        seeds["psdfonts"][name] = b"E" + document if name.endswith(".engine") else document
+    seeds["idmldocument"] = dict(written["idml"])
+    return seeds
+
+
 def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
     fixtures, out = sys.argv[1], sys.argv[2]
+    program = sys.argv[3] if len(sys.argv) == 4 else os.path.join(SOURCE, "build-fuzz", "tests",
+                                                                  "fuzz", "replyseeds")
     fx = lambda name: read(os.path.join(fixtures, name))  # noqa: E731
     seeds = {}
 
@@ -295,7 +392,6 @@ def main():
     plists = {}
     for name in ("config.plist", "defaults.plist"):
         plists[name] = read(os.path.join(SOURCE, "resources", name))
-    import plistlib
     plists["binary"] = plistlib.dumps(plistlib.loads(plists["defaults.plist"]),
                                       fmt=plistlib.FMT_BINARY)
     plists["unicode"] = plistlib.dumps({"cl\u00e9": ["\u20ac" * 20, 1, 2.5, True, b"\0\1"]},
@@ -378,6 +474,12 @@ def main():
                                    "com.velmora.Typarium.plist": preferences,
                                    "CLIENT_PATH/Fonts/TypariumTest-Regular.ttf":
                                        fx("TypariumTest-Regular.ttf")}))}
+
+    if os.access(program, os.X_OK):
+        seeds.update(reply_seeds(program, os.path.abspath(fixtures)))
+    else:
+        print("make_seeds.py: %s is not built: the reply and document targets get only their kept "
+              "inputs" % program, file=sys.stderr)
 
     # What fuzzing kept for each target seeds it too.
     kept = os.path.join(SOURCE, "tests", "fixtures", "fuzz")

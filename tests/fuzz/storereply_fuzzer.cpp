@@ -54,6 +54,14 @@ bool same(const QVariant &a, const QVariant &b)
 TYPARIUM_FUZZ_TARGET(storereply)
 {
     FuzzSupport::ensureApplication();
+#ifdef TYPARIUM_FUZZER
+    // The property-list reader's warning about each refused reply would only slow the run.
+    static const bool quiet = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    (void)quiet;
+#endif
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     if (!StoreReplyReader::isBinary(bytes)
         && !same(StoreReplyReader::read(bytes), UserDefaults::propertyListFromData(bytes))) {

@@ -39,6 +39,12 @@ QString clientScript()
     return QString::fromStdString(TestPaths::testSource("host/hostclient.py"));
 }
 
+// The program file of the client processes that send the requests.
+QString clientProgram()
+{
+    return QFileInfo(QString::fromStdString(TestPaths::python())).canonicalFilePath();
+}
+
 QString fixture(const char *name)
 {
     return QString::fromStdString(TestPaths::fixture(name));
@@ -142,7 +148,7 @@ TEST_F(HostRequests, FontRequestReplyWithoutAutomaticActivation)
         "<FONT>\r\n  <psname>TypariumTest-Regular</psname>\r\n<TYPE>OT_T1</TYPE>\r\n</FONT>\r\n"));
     const QString expected =
         QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
-                       "<canSearchFontsInStore>0</canSearchFontsInStore>\n"
+                       "<canSearchFontsInStore>1</canSearchFontsInStore>\n"
                        "\t<showWindow>1</showWindow>\n"
                        "\t<font>\n\t\t<type></type>\n\t\t<psName>Missing-Bold</psName>\n"
                        "\t\t<syncID>7</syncID>\n\t\t<styleName>Bold</styleName>\n"
@@ -185,7 +191,7 @@ TEST_F(HostRequests, MarkupInNamesIsEscapedBothWays)
         "<syncID>a&b</syncID>\n</font>\n"));
     const QString expected =
         QStringLiteral("<cmd>fontRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
-                       "<canSearchFontsInStore>0</canSearchFontsInStore>\n"
+                       "<canSearchFontsInStore>1</canSearchFontsInStore>\n"
                        "\t<showWindow>1</showWindow>\n"
                        "\t<font>\n\t\t<type></type>\n\t\t<psName></psName>\n"
                        "\t\t<syncID>a&amp;b</syncID>\n\t\t<styleName></styleName>\n"
@@ -261,7 +267,7 @@ TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
               "<cmd>buyRequestReply</cmd>\n\t<handled>0</handled>\n"
               "<protocolVersion>4.10</protocolVersion>\n</cmd>\n");
     // No store to show: nothing changes.
-    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStore")));
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().hasUserValueForKey(QStringLiteral("showStore")));
 
     EXPECT_EQ(send(QStringLiteral("<cmd>deactivationCheckRequest</cmd>\n")).toStdString(),
               "<cmd>deactivationCheckRequestReply</cmd>\n<protocolVersion>4.10</protocolVersion>\n"
@@ -286,7 +292,7 @@ TEST_F(HostRequests, ShowBuyCheckAndUnknownRequests)
 TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
 {
     HostProgram host(bus.address(), QStringLiteral("8BIM"));
-    // The host is this test program, found by its process id.
+    // The text names this test program; the host is the client that asks, as the bus tells.
     const QString header =
         QStringLiteral("<cmd>%1</cmd>\n<targetApp>8BIM</targetApp>\n<targetClass>TPS9</targetClass>\n"
                        "<targetPID>%2</targetPID>\n")
@@ -310,13 +316,12 @@ TEST_F(HostRequests, ActivationAndDeactivationRequestsReachFontconfigAndHosts)
     EXPECT_EQ(containerRow(sans), QStringLiteral("1|1"));
     EXPECT_EQ(containerRow(test), QStringLiteral("1|1"));
     EXPECT_EQ(FontController::sharedController().containersActivatedPermanently().size(), 2);
-    // The request is kept in the plug-in request set of this program, in the database too.
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // The request is kept in the plug-in request set of the client, in the database too.
     const QString db = DBController::sharedController().databasePath();
     EXPECT_EQ(sqliteLines(db, QStringLiteral("SELECT s.type || '|' || p.path FROM sourceItems s "
                                              "JOIN applicationSetPaths p USING (serialID) "
                                              "WHERE s.type IN (51, 52);")),
-              QStringList{QStringLiteral("52|") + self});
+              QStringList{QStringLiteral("52|") + clientProgram()});
     QStringList ids{id(sans), id(test)};
     std::sort(ids.begin(), ids.end(),
               [](const QString &x, const QString &y) { return x.toULongLong() < y.toULongLong(); });
@@ -376,8 +381,11 @@ TEST_F(HostRequests, AutomaticActivationOfTheBestMatches)
               FontContainerList{sans});
     ASSERT_TRUE(waitForEngine());
     EXPECT_EQ(containerRow(sans), QStringLiteral("0|1"));
+    // Filed under the client that asked, not under the process its text names.
+    EXPECT_EQ(HostActivation::recordedRequestContainers(clientProgram(), true),
+              FontContainerList{sans});
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    EXPECT_EQ(HostActivation::recordedRequestContainers(self, true), FontContainerList{sans});
+    EXPECT_TRUE(HostActivation::recordedRequestContainers(self, true).isEmpty());
     // fontconfig in another process sees the font.
     QProcess fcList;
     fcList.start(QStringLiteral("fc-list"),

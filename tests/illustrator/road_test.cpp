@@ -50,7 +50,7 @@ TEST(IllustratorRoad, PdfFontsAreActivatedAndTheWaitEndsOnTheNotice)
     const QString out = QString::fromUtf8(host.readAllStandardOutput());
     EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-    for (const char *line : {"missing at open: 3", "missing after request: 3", "dialog: ok",
+    for (const char *line : {"missing at open: 3", "missing after request: 3", "window: TPXDialog", "dialog: ok",
                              "host: font list changed", "check: FMT?"})
         EXPECT_TRUE(lines.contains(QLatin1String(line))) << line << "\n" << out.toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("wait: font list changed after ")).size(), 1) << out.toStdString();
@@ -64,4 +64,16 @@ TEST(IllustratorRoad, PdfFontsAreActivatedAndTheWaitEndsOnTheNotice)
     const QStringList after = fontconfigNames();
     EXPECT_TRUE(after.contains(QStringLiteral("TypariumTest-Regular")));
     EXPECT_TRUE(after.contains(QStringLiteral("TypariumSans-Bold")));
+
+    // The older hosts' plug-in shows the dialog laid out as their dialog manager draws it.
+    writeFile(answers, "wait 300\nclick cancel\n");
+    QProcess older;
+    older.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    older.start(hostsim, {QStringLiteral("--host"), QStringLiteral("illustrator"), QStringLiteral("--legacy"),
+                          QStringLiteral("--answers"), answers, QString::fromStdString(document)});
+    ASSERT_TRUE(older.waitForFinished(60000));
+    const QString olderOut = QString::fromUtf8(older.readAllStandardOutput());
+    const QStringList olderLines = olderOut.split('\n', Qt::SkipEmptyParts);
+    for (const char *line : {"host: Adobe Illustrator CS5", "missing after request: 1", "window: missingFontsDialog", "dialog: cancel"})
+        EXPECT_TRUE(olderLines.contains(QLatin1String(line))) << line << "\n" << olderOut.toStdString();
 }

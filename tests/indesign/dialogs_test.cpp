@@ -3,6 +3,7 @@
 #include "tpxnotifyhandler.h"
 #include "waituntil.h"
 #include "widgets/fontsdialog.h"
+#include "widgets/fonttreeviews.h"
 #include "widgets/replacerdialog.h"
 #include "widgets/waitingdialog.h"
 
@@ -123,6 +124,86 @@ TEST_F(Dialogs, FontsDialogButtonsFollowTheSelection)
     EXPECT_FALSE(inLibrary->isCollapsed);
 }
 
+// Any pixel of the rectangle in (about) the colour.
+bool showsColour(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                    + std::abs(pixel.blue() - colour.blue())
+                < 40)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(Dialogs, TheFontTreeDrawsItsOwnRowsAtBothPixelRatios)
+{
+    TPXFontInfoPtr replaced = font("Minion-Regular", false, true);
+    replaced->isReplaced = true;
+    TPXFontInfoPtr candidates = font("Gone-Bold", false, true);
+    candidates->font.typeMatchingCount = 1;
+    // One description long enough for three lines of the text view, one of one line.
+    candidates->font.fontInfos = {{"100", std::string(3, ' ') + std::string(140, 'W')}, {"101", "Gone Bold, OpenType"}};
+    candidates->isCollapsed = false;
+    IDFontSuite::getFontSuite(false).setFontList({replaced, candidates});
+    IDFontSuite::getFontSuite(false).setDocument(&document);
+    FontsDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidget *tree = dialog.tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem *gone = tree->topLevelItem(0)->text(0) == QLatin1String("Gone-Bold") ? tree->topLevelItem(0)
+                                                                                         : tree->topLevelItem(1);
+    QTreeWidgetItem *minion = gone == tree->topLevelItem(0) ? tree->topLevelItem(1) : tree->topLevelItem(0);
+    ASSERT_TRUE(gone->isExpanded());
+    const int line = FontTreeRows::lineHeight(QFontMetrics(tree->font()));
+    EXPECT_EQ(line, 19);
+    // Each row as high as its lines: a font row one, the candidates theirs.
+    const int wrapped = gone->child(0)->data(0, FontTreeRows::LinesRole).toInt();
+    EXPECT_GE(wrapped, 3);
+    EXPECT_EQ(tree->visualItemRect(gone).height(), line);
+    EXPECT_EQ(tree->visualItemRect(gone->child(0)).height(), wrapped * line);
+    EXPECT_EQ(tree->visualItemRect(gone->child(1)).height(), line);
+    clickRow(tree, minion);
+
+    for (const int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        QImage image(tree->viewport()->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        tree->viewport()->render(&image);
+        const auto pixels = [&](const QRect &rect) {
+            return QRect(rect.topLeft() * ratio, rect.size() * ratio);
+        };
+        // The selected row's background is the highlight; the others are the list's own.
+        const QRect selected = tree->visualItemRect(minion);
+        EXPECT_EQ(image.pixelColor(pixels(selected).left() + 3 * ratio, pixels(selected).top() + ratio),
+                  tree->palette().color(QPalette::Highlight));
+        const QRect other = tree->visualItemRect(gone);
+        EXPECT_EQ(image.pixelColor(pixels(other).left() + 3 * ratio, pixels(other).top() + ratio),
+                  tree->palette().color(QPalette::Base));
+        // The statuses in their colours: replaced orange, available green.
+        const auto statusOf = [&](QTreeWidgetItem *item) {
+            return pixels(tree->visualRect(tree->indexFromItem(item, 3)));
+        };
+        EXPECT_TRUE(showsColour(image, statusOf(minion), QColor::fromRgbF(0.98f, 0.56f, 0.4f)));
+        EXPECT_TRUE(showsColour(image, statusOf(gone), QColor::fromRgbF(0.2f, 0.6f, 0.4f)));
+        // The long description reaches its third line.
+        const QRect third = pixels(tree->visualItemRect(gone->child(0)).adjusted(0, 2 * line, 0, 0));
+        EXPECT_TRUE(showsColour(image, third, tree->palette().color(QPalette::Text)));
+        if (const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR"); !folder.isEmpty()) {
+            image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/indesign-tree@%1x.png").arg(ratio));
+            QImage window(dialog.size() * ratio, QImage::Format_ARGB32);
+            window.setDevicePixelRatio(ratio);
+            window.fill(dialog.palette().window().color());
+            dialog.render(&window);
+            window.save(QString::fromLocal8Bit(folder) + QStringLiteral("/indesign-fonts@%1x.png").arg(ratio));
+        }
+    }
+}
+
 TEST_F(Dialogs, ReplaceMarksTheFontsAndOkAppliesTheTable)
 {
     const uint32_t minion = document.addFamily("Minion", {{"Regular", "Minion-Regular", 6}});
@@ -160,7 +241,7 @@ TEST_F(Dialogs, ReplaceMarksTheFontsAndOkAppliesTheTable)
     EXPECT_EQ(document.commands, 0);
     button(&dialog, "okButton")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(document.commands, 2);
+    EXPECT_EQ(document.commands, 4);
     EXPECT_EQ(document.stories[0][0].styleName, "Bold");
     EXPECT_EQ(document.stories[0][1].familyUID, document.stories[0][0].familyUID);
 }
@@ -208,6 +289,21 @@ TEST_F(Dialogs, WaitingDialogShowsProgressAndClosesItself)
         << dialog.status()->text().toStdString();
     EXPECT_EQ(dialog.progress()->maximum(), 10);
     EXPECT_EQ(dialog.progress()->value(), 7);
+    // The bar's own label, centred on it in black.
+    for (const int ratio : {1, 2}) {
+        QProgressBar *bar = dialog.progress();
+        QImage image(bar->size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        bar->render(&image);
+        const QRect middle(image.width() / 2 - 12 * ratio, 0, 24 * ratio, image.height());
+        EXPECT_TRUE(showsColour(image, middle, Qt::black)) << ratio;
+        if (const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR"); !folder.isEmpty()) {
+            QImage window(dialog.size() * ratio, QImage::Format_ARGB32);
+            window.setDevicePixelRatio(ratio);
+            dialog.render(&window);
+            window.save(QString::fromLocal8Bit(folder) + QStringLiteral("/indesign-waiting@%1x.png").arg(ratio));
+        }
+    }
     for (const TPXFontInfoPtr &each : list)
         each->isAvailableInHost = true;
     notice();

@@ -50,8 +50,9 @@ struct FakeDocument final : TPX::ID::IDocument
     std::vector<std::string> composites;
     std::vector<bool> compositeValid;
     std::vector<std::vector<TPX::ID::TextRun>> stories;
-    int commands = 0;
-    int failAfter = -1; // the command that fails, counted from 0
+    int commands = 0; // the commands that ran
+    int attempts = 0;
+    int failing = -1; // the one command that fails, counted from 0 among all attempts
 
     uint32_t addFamily(const std::string &name, std::vector<TPX::ID::FontFamily::Style> styles)
     {
@@ -89,17 +90,23 @@ struct FakeDocument final : TPX::ID::IDocument
                 return uint32_t(i + 1);
         return addFamily(font.familyName, {{font.styleName, font.psName, 6}});
     }
-    bool applyFont(int story, int32_t start, int32_t end, uint32_t uid, const std::string &style) override
+    bool applyFontFamily(int story, int32_t start, int32_t end, uint32_t uid) override
     {
-        if (failAfter >= 0 && commands >= failAfter)
+        return command(story, start, end, [&](TPX::ID::TextRun &run) { run.familyUID = uid; });
+    }
+    bool applyFontStyle(int story, int32_t start, int32_t end, const std::string &style) override
+    {
+        return command(story, start, end, [&](TPX::ID::TextRun &run) { run.styleName = style; });
+    }
+    template<typename Change> bool command(int story, int32_t start, int32_t end, Change change)
+    {
+        if (attempts++ == failing)
             return false;
         ++commands;
         int32_t position = 0;
         for (TPX::ID::TextRun &run : stories[std::size_t(story)]) {
-            if (position == start && position + run.length == end) {
-                run.familyUID = uid;
-                run.styleName = style;
-            }
+            if (position == start && position + run.length == end)
+                change(run);
             position += run.length;
         }
         return true;

@@ -58,7 +58,8 @@ TEST(Idml, DocumentModelFromThePackage)
     EXPECT_EQ(runs[0].length, 7); // UTF-16 units
 
     // A change applies to exactly its range.
-    ASSERT_TRUE(document->applyFont(0, 1, 3, document->missingFontStyles()[0].familyUID, "Regular"));
+    ASSERT_TRUE(document->applyFontFamily(0, 1, 3, document->missingFontStyles()[0].familyUID));
+    ASSERT_TRUE(document->applyFontStyle(0, 1, 3, "Regular"));
     EXPECT_EQ(document->describeRuns(),
               (std::vector<std::string>{"0 0 1 MinionPro-Bold", "0 1 3 MinionPro-Regular", "0 3 5 MinionPro-Bold",
                                         "0 5 8 ?", "1 0 7 HereSans-Regular"}));
@@ -76,26 +77,8 @@ TEST(Idml, DamagedPackagesAreRefusedWithAReason)
         QList<ZipEntry> entries; // empty: not a zip at all
         const char *reason;
     };
-    // A long name inherited by a great many fonts or runs, each of which would hold a copy.
-    const QByteArray longName(1000, 'N');
-    QByteArray manyFonts = "<idPkg:Fonts xmlns:idPkg=\"p\"><FontFamily Name=\"" + longName + "\">";
-    QByteArray manyRuns = "<Story><ParagraphStyleRange AppliedFont=\"" + longName + "\">";
-    // Fewer than the fonts a package may hold, and the runs.
-    for (int i = 0; i < 190000; ++i) {
-        manyFonts += "<Font/>";
-        manyRuns += "<CharacterStyleRange/>";
-    }
-    manyFonts += "</FontFamily></idPkg:Fonts>";
-    manyRuns += "</ParagraphStyleRange></Story>";
     const QList<Case> cases = {
         {"not a zip", {}, "not a zip"},
-        {"an inherited family name copied into every font",
-         {{"designmap.xml", designmap("<idPkg:Fonts src=\"Resources/Fonts.xml\"/>"), {}},
-          {"Resources/Fonts.xml", manyFonts, {}}},
-         "too many names"},
-        {"an inherited font name copied into every run",
-         {{"designmap.xml", designmap("<idPkg:Story src=\"Stories/S.xml\"/>"), {}}, {"Stories/S.xml", manyRuns, {}}},
-         "too many names"},
         {"no designmap", {{"Resources/Fonts.xml", fonts, {}}}, "designmap.xml"},
         {"broken font resources",
          {{"designmap.xml", designmap("<idPkg:Fonts src=\"Resources/Fonts.xml\"/>"), {}},
@@ -132,4 +115,50 @@ TEST(Idml, DamagedPackagesAreRefusedWithAReason)
         EXPECT_FALSE(IdmlDocument::open(path, &manager, &error)) << c.what;
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
     }
+}
+
+// A long family name that a great many fonts or runs inherit from their enclosing element is
+// held once, not copied into each (a short package would make the reader hold and copy
+// hundreds of megabytes).
+TEST(Idml, AnInheritedNameIsHeldOnce)
+{
+    const QByteArray longName(1000, 'N');
+    QByteArray manyFonts = "<idPkg:Fonts xmlns:idPkg=\"p\"><FontFamily Name=\"" + longName + "\">";
+    QByteArray manyRuns = "<Story><ParagraphStyleRange AppliedFont=\"" + longName + "\">";
+    constexpr int kCount = 190000;
+    for (int i = 0; i < kCount; ++i) {
+        manyFonts += "<Font/>";
+        manyRuns += "<CharacterStyleRange/>";
+    }
+    manyFonts += "</FontFamily></idPkg:Fonts>";
+    manyRuns += "</ParagraphStyleRange><ParagraphStyleRange><CharacterStyleRange/><CharacterStyleRange "
+                "AppliedFont=\"Other\"/></ParagraphStyleRange></Story>";
+    const QString path = packagePath("inherited.idml");
+    writeZip(path, {{"designmap.xml",
+                     "<?xml version=\"1.0\"?><Document xmlns:idPkg=\"p\"><idPkg:Fonts src=\"Resources/Fonts.xml\"/>"
+                     "<idPkg:Story src=\"Stories/S.xml\"/></Document>",
+                     {}},
+                    {"Resources/Fonts.xml", manyFonts, {}},
+                    {"Stories/S.xml", manyRuns, {}}});
+    IdmlFontList list;
+    QString error;
+    ASSERT_TRUE(readIdmlFonts(path, list, &error)) << error.toStdString();
+    ASSERT_EQ(list.fonts.size(), size_t(kCount));
+    EXPECT_EQ(list.familyOf(list.fonts.back()), longName.toStdString());
+
+    FakeFontMgr manager;
+    const auto document = IdmlDocument::open(path, &manager, &error);
+    ASSERT_TRUE(document) << error.toStdString();
+    std::vector<TPX::ID::TextRun> runs;
+    ASSERT_TRUE(document->storyRuns(0, runs));
+    ASSERT_EQ(runs.size(), size_t(kCount + 2));
+    TPX::ID::FontFamily family;
+    ASSERT_TRUE(document->family(runs[kCount - 1].familyUID, family));
+    EXPECT_EQ(family.name, longName.toStdString());
+    EXPECT_EQ(family.styles.size(), size_t(kCount));
+    // The paragraph's font ends with the paragraph; a family no font resource lists is named.
+    EXPECT_EQ(runs[kCount].familyUID, 0u);
+    EXPECT_EQ(runs[kCount + 1].familyUID, 0u);
+    ASSERT_EQ(document->namedFonts().size(), 1u);
+    EXPECT_EQ(document->namedFonts()[0].fontName, "Other");
 }

@@ -178,7 +178,7 @@ TEST_F(ResponderPhase, AnApplicationTooOldForTheProtocolIsAskedNothing)
     TPXFontList list{record};
     application.version = QStringLiteral("1.00");
     EXPECT_EQ(IDFontSuite::basicTpxChecks(), -1);
-    EXPECT_FALSE(IDFontSuite::syncFontsWithTpx(list));
+    EXPECT_FALSE(IDFontSuite::syncFontsWithTpx(list, true));
     IDFontSuite::activateAll(list);
     IDFontSuite::showInfo(list);
     IDFontSuite::buyFonts(list);

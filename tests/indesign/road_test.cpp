@@ -73,7 +73,11 @@ TEST(LayoutHostRoad, LibraryFontsOfAnIdmlDocumentAreActivatedAndTheDialogCloses)
     EXPECT_TRUE(out.contains(QStringLiteral("dialog: fonts"))) << second;
     EXPECT_TRUE(out.contains(QStringLiteral("row: No Such | Regular | OpenType PostScript | Missing"))) << second;
     EXPECT_TRUE(out.contains(QStringLiteral("dialog: replacer"))) << second;
-    EXPECT_TRUE(out.contains(QStringLiteral("commands: 1"))) << second;
+    // The host's two commands, family then style.
+    EXPECT_TRUE(out.contains(QStringLiteral("commands: 2"))) << second;
+    EXPECT_EQ(out.filter(QStringLiteral("command: ")),
+              (QStringList{QStringLiteral("command: family 0 0 4 Typarium Sans"), QStringLiteral("command: style 0 0 4 Bold")}))
+        << second;
     EXPECT_TRUE(out.contains(QStringLiteral("run: 0 0 4 TypariumSans-Bold"))) << second;
 }
 

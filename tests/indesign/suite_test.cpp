@@ -128,14 +128,14 @@ TEST_F(Suite, WithoutTheApplicationRequestsStopAfterTheAlert)
     EXPECT_EQ(IDFontSuite::basicTpxChecks(), -1);
     ASSERT_EQ(session.alerts.size(), 1u);
     EXPECT_EQ(session.alerts[0], Helpers::text("0x11f300kTypariumNotFoundKey"));
-    EXPECT_FALSE(IDFontSuite::syncFontsWithTpx(list));
+    EXPECT_FALSE(IDFontSuite::syncFontsWithTpx(list, true));
     IDFontSuite::showInfo(list);
     IDFontSuite::buyFonts(list);
     EXPECT_EQ(session.alerts.size(), 4u);
     EXPECT_FALSE(list[0]->isInLibrary);
 }
 
-TEST_F(Suite, ReplacementSetsEveryRunOfTheOldFontAsOneCommand)
+TEST_F(Suite, ReplacementSetsFamilyThenStyleOfEveryRunOfTheOldFont)
 {
     session.fonts.add("Helvetica", "Bold", "Helvetica-Bold");
     const uint32_t minion = document.addFamily("Minion", {{"Regular", "Minion-Regular", 6}, {"Bold", "Minion-Bold", 6}});
@@ -144,7 +144,8 @@ TEST_F(Suite, ReplacementSetsEveryRunOfTheOldFontAsOneCommand)
                         {{0, minion, "Regular"}},
                         {{2, minion, "Bold"}, {7, minion, "Regular"}}};
     IDFontSuite::replaceFont(&document, "Minion-Regular", "Helvetica-Bold");
-    EXPECT_EQ(document.commands, 3); // the empty run and the other fonts' runs are left alone
+    // Two commands a run; the empty run and the other fonts' runs are left alone.
+    EXPECT_EQ(document.commands, 6);
     const uint32_t helvetica = document.documentFamilyFor({"Helvetica", "Bold", "Helvetica-Bold"});
     for (const auto &[story, run] : std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {2, 1}}) {
         EXPECT_EQ(document.stories[story][run].familyUID, helvetica);
@@ -166,13 +167,28 @@ TEST_F(Suite, AFailedCommandLeavesEachRunWholeAndMovesToTheNextStory)
 {
     session.fonts.add("Helvetica", "Bold", "Helvetica-Bold");
     const uint32_t minion = document.addFamily("Minion", {{"Regular", "Minion-Regular", 6}});
-    document.stories = {{{1, minion, "Regular"}, {1, minion, "Regular"}}, {{1, minion, "Regular"}}};
-    document.failAfter = 1;
-    IDFontSuite::replaceFont(&document, "Minion-Regular", "Helvetica-Bold");
-    // The first run changed wholly; the failed one kept family and style together.
-    EXPECT_EQ(document.stories[0][0].styleName, "Bold");
-    EXPECT_EQ(document.stories[0][1].familyUID, minion);
-    EXPECT_EQ(document.stories[0][1].styleName, "Regular");
+    const uint32_t helvetica = document.documentFamilyFor({"Helvetica", "Bold", "Helvetica-Bold"});
+    using Run = std::pair<uint32_t, std::string>;
+    const Run before{minion, "Regular"}, after{helvetica, "Bold"};
+    // The failing command: the second run's family ends the story there; the first run's
+    // style puts its family back and ends the story. The next story is changed either way.
+    const struct
+    {
+        int failing;
+        Run first, second;
+    } cases[] = {{2, after, before}, {1, before, before}};
+    for (const auto &c : cases) {
+        document.stories = {{{1, minion, "Regular"}, {1, minion, "Regular"}}, {{1, minion, "Regular"}}};
+        document.attempts = 0;
+        document.failing = c.failing;
+        IDFontSuite::replaceFont(&document, "Minion-Regular", "Helvetica-Bold");
+        const auto runOf = [&](int story, int run) {
+            return Run{document.stories[story][run].familyUID, document.stories[story][run].styleName};
+        };
+        EXPECT_EQ(runOf(0, 0), c.first) << c.failing;
+        EXPECT_EQ(runOf(0, 1), c.second) << c.failing;
+        EXPECT_EQ(runOf(1, 0), after) << c.failing;
+    }
 }
 
 TEST_F(Suite, RescanKeepsTheRecordsOfFontsStillInTheDocument)

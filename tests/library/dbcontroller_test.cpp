@@ -103,6 +103,25 @@ TEST(LibraryDatabaseSchema, NewFileMatchesTheSchemaTableByTable)
                   .value(0).value(0), "4");
 }
 
+// A library an earlier release restored whole from a hostile backup keeps the backup's trigger
+// and view; the next opening drops them, and a change to the fonts runs no foreign code.
+TEST(LibraryDatabaseSchema, TriggersAndViewsBroughtInFromOutsideAreDroppedAtOpening)
+{
+    QTemporaryDir dir;
+    const QString path = freshPath(dir);
+    createdLibrary(path);
+    ASSERT_TRUE(DBTest::exec(path, "CREATE TABLE filler (x); "
+                                   "CREATE TRIGGER \"hostile\"\"one\" AFTER DELETE ON fonts "
+                                   "BEGIN INSERT INTO filler VALUES (1); END; "
+                                   "CREATE VIEW grow AS SELECT * FROM fonts;"));
+    DBController db(path);
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_EQ(DBTest::rows(path, "SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view');"),
+              SqlRows{});
+    ASSERT_TRUE(DBTest::exec(path, "DELETE FROM fonts;"));
+    EXPECT_EQ(DBTest::rows(path, "SELECT count(*) FROM filler;"), (SqlRows{{"0"}}));
+}
+
 // The start-up leaves a new library's character names for later: they come in their own
 // transaction once asked for (also when the creation's transaction is still open), once.
 TEST(LibraryDatabaseCreation, DeferredCharacterNamesAreWrittenLater)

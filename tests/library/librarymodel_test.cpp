@@ -130,7 +130,7 @@ TEST(LibraryModel, CorpusImportReloadsFieldForFieldIntoAFreshEngine)
     EXPECT_EQ(sqliteLines(path, "SELECT count(*) FROM fonts;"), QStringList{QString::number(faces)});
     EXPECT_EQ(sqliteLines(path, "SELECT DISTINCT hasLanguageSupportInfo || '|' || labelColorID || "
                                 "'|' || ifnull(isMultifile, 'null') FROM containers;"),
-              QStringList{"2|0|null"});
+              QStringList{"0|0|null"}); // languages are analysed after the import
     const FontContainerPtr first = imported.first();
     EXPECT_EQ(sqliteLines(path, QStringLiteral("SELECT path || '|' || format || '|' || "
                                                "isSystemFont || '|' || addedDate FROM containers "
@@ -539,4 +539,26 @@ TEST(GroupingRows, ContainersCompareByTitleThenHigherIdFirstAndEqualOnlyToThemse
     QList<FontContainerPtr> list{low, other, high};
     FontBaseContainer::sortRowsUsingPackedKeys(list, QStringLiteral("main"));
     EXPECT_EQ(list, (QList<FontContainerPtr>{other, high, low}));
+}
+
+TEST(LibraryModel, FacesStoredWithoutTheirWindowsFamilyAreMendedOnLoad)
+{
+    DBController &db = createdSharedLibrary();
+    const FontContainerPtr imported = importFile(fixture("TypariumWindows-Bold.otf"));
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->fonts().size(), 1);
+    EXPECT_EQ(imported->fonts().first()->family(), QStringLiteral("Typarium Windows"));
+    const QString path = db.databasePath();
+    EXPECT_EQ(sqliteLines(path, "SELECT familyName FROM fonts;"),
+              QStringList{QStringLiteral("Typarium Windows")});
+
+    // A row as earlier releases stored it: the family only in the container's Windows family.
+    ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("UPDATE fonts SET familyName = '';")));
+    FontController engine;
+    db._loadAllFontsFromDB(&engine);
+    const FontContainerPtr loaded = engine.containerWithContainerID(imported->containerID());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->fonts().first()->_familyNameValue(), QStringLiteral("Typarium Windows"));
+    EXPECT_EQ(sqliteLines(path, "SELECT familyName FROM fonts;"),
+              QStringList{QStringLiteral("Typarium Windows")});
 }

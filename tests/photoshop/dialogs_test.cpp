@@ -61,6 +61,18 @@ TEST(MissingFontsDialog, RowsShowEachFontsStateAndItsLibraryMatches)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QTreeWidget *tree = dialog.treeWidget;
     EXPECT_EQ(tree->topLevelItemCount(), 4); // the active font has no row
+    // Without fonts to replace with (a host that could not apply them), Replace is off.
+    EXPECT_FALSE(dialog.btnReplace->isEnabled());
+    if (const QByteArray folder = qgetenv("TYPARIUM_SHOTS_DIR"); !folder.isEmpty()) {
+        tree->expandAll();
+        for (const int ratio : {1, 2}) {
+            QImage image(dialog.size() * ratio, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(ratio);
+            dialog.render(&image);
+            image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/missing-fonts@%1x.png").arg(ratio));
+        }
+        tree->collapseAll();
+    }
     struct Expected
     {
         const char *family, *status;

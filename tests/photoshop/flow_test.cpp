@@ -95,7 +95,7 @@ class FakeUi final : public IPluginUi
 {
 public:
     void startupError(const std::string &text) override { errors.push_back(text); }
-    bool runMissingFontsDialog(TPX::TPXFontList &, ReplacementMap &) override
+    bool runMissingFontsDialog(TPX::TPXFontList &, ReplacementMap &, bool) override
     {
         ++dialogs;
         handlerStarted = handler()->isStarted();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest
     // Opened: the library fonts are activated, the dialog shows what stays missing and is
     // answered with a replacement; the host then opens the file itself.
     const QString script = home + QStringLiteral("/answers.txt");
-    writeFile(script, ("rows\nselect NoSuchFont-Regular\nreplace " + systemFont + "\nrows\nok\n").toUtf8());
+    writeFile(script, ("rows\nselect NoSuchFont-Regular\nrows\nreplace " + systemFont + "\nrows\nok\n").toUtf8());
     QString out;
     QStringList lines = runHost({QStringLiteral("--launch"), typarium, QStringLiteral("--"), QStringLiteral("--script"), script, document}, out);
     EXPECT_TRUE(lines.contains(QStringLiteral("document fonts: 3"))) << out.toStdString();
@@ -63,17 +64,39 @@ TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest
     EXPECT_TRUE(lines.contains(QStringLiteral("dialog: fonts stay missing"))) << out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont | Regular | Unknown | Missing | #cc3333"))) << out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("row: NoSuchFont | Regular | Unknown | Replaced | #00ff00"))) << out.toStdString();
+    // One font selected: Buy is offered, as the application searches its store for it.
+    EXPECT_TRUE(lines.contains(QStringLiteral("offered: info=0 buy=1 replace=1"))) << out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("dialog: accepted"))) << out.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("replace: NoSuchFont-Regular -> ") + systemFont)) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("replace once opened: NoSuchFont-Regular -> ") + systemFont))
+        << out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("filter result: -30501"))) << out.toStdString();
-    // The document opened after the answer: nothing of it was open to replace in yet.
-    EXPECT_FALSE(out.contains(QStringLiteral("set: "))) << out.toStdString();
-    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing: NoSuchFont-Regular")) << out.toStdString();
+    // The replacement waits for the host to open the document, then lands in it: the range
+    // that used the missing font, nothing else, and the document lacks nothing any more.
+    const qsizetype opened = lines.indexOf(QStringLiteral("filter result: -30501"));
+    EXPECT_EQ(lines.filter(QStringLiteral("set: ")), QStringList{QStringLiteral("set: 1/1 0-10 ") + systemFont}) << out.toStdString();
+    EXPECT_GT(lines.indexOf(QStringLiteral("set: 1/1 0-10 ") + systemFont), opened) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("replaced: NoSuchFont-Regular -> ") + systemFont)) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("layer: 1/1 Headline: ") + systemFont + QStringLiteral("(0-10) TypariumSans-Bold(10-20)")))
+        << out.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing:")) << out.toStdString();
 
     // Every other program sees the activated fonts.
     const QStringList after = fontconfigNames();
     EXPECT_TRUE(after.contains(QStringLiteral("TypariumTest-Regular")));
     EXPECT_TRUE(after.contains(QStringLiteral("TypariumSans-Bold")));
+
+    // A host that tells no one of opened documents: Replace is not offered, so none is
+    // promised; the document keeps its missing font.
+    W::Document note;
+    note.layers = {W::textLayer("Note", {"NoSuchFont-Regular"})};
+    const QString noteFile = home + QStringLiteral("/note.psd");
+    const std::string noteBytes = W::write(note);
+    writeFile(noteFile, QByteArray(noteBytes.data(), qsizetype(noteBytes.size())));
+    lines = runHost({QStringLiteral("--no-notifications"), QStringLiteral("--script"), script, noteFile}, out);
+    EXPECT_TRUE(lines.contains(QStringLiteral("offered: info=0 buy=1 replace=0"))) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog: accepted"))) << out.toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^replace"))).isEmpty()) << out.toStdString();
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing: NoSuchFont-Regular")) << out.toStdString();
 
     // Through the automation path the open document's text is changed: only the range that
     // used the missing font is written back.
@@ -96,6 +119,46 @@ TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest
     EXPECT_TRUE(lines.contains(QStringLiteral("dialog ended with item 1"))) << out.toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("set: ")), QStringList{QStringLiteral("set: 1/1 0-10 ") + systemFont}) << out.toStdString();
     EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("missing:")) << out.toStdString();
+}
+
+// The user turns a font off in the application while the dialog is open: the dialog follows
+// the change and shows the font again, but only the opening of a document activates.
+TEST(PhotoshopRoad, ADialogFollowingTheLibraryDoesNotTurnBackOnWhatTheUserTurnedOff)
+{
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
+    const QString home = QDir::homePath();
+    namespace W = PsdWriter;
+    W::Document poster;
+    poster.layers = {W::textLayer("Headline", {"TypariumTest-Regular", "NoSuchFont-Regular"})};
+    const QString document = home + QStringLiteral("/poster.psd");
+    const std::string bytes = W::write(poster);
+    writeFile(document, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const QString script = home + QStringLiteral("/answers.txt");
+    writeFile(script, "wait 7000\nrows\nok\n");
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(hostProgram(), {QStringLiteral("--host"), QStringLiteral("photoshop"), QStringLiteral("--script"), script, document});
+    // Opening the document activates its library font; the dialog shows for the other.
+    ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true));
+    ASSERT_NO_FATAL_FAILURE(deactivate("TypariumTest-Regular"));
+    ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), false));
+    // The dialog hears of it within half a second and asks for the fonts' states.
+    QThread::msleep(2000);
+    EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+    EXPECT_FALSE(fontState("TypariumTest-Regular")->font.isActive);
+
+    ASSERT_TRUE(host.waitForFinished(60000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("dialog: fonts stay missing"))) << out.toStdString();
+    // The turned-off font is listed again, available in the library.
+    EXPECT_TRUE(lines.contains(QStringLiteral("row: TypariumTest | Regular | Unknown | Available | #339966"))) << out.toStdString();
+    EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
 }
 
 // Whatever the file, the host is told to open it itself; what the plug-in could not do is

@@ -144,3 +144,42 @@ TEST(PluginRoad, HostStartsTheApplicationAsTheDesktopDoes)
     for (int wait = 0; wait < 200 && applicationPid() > 0; ++wait)
         QThread::msleep(100);
 }
+
+// What the plug-ins ask by name is found as the font request finds it, and what the
+// application says of its store holds for the store it opens.
+TEST(PluginRoad, AnActivationByNameAndTheStoreAnswerAsTheApplicationActs)
+{
+    {
+        Application application;
+        ASSERT_NO_FATAL_FAILURE(application.start(false));
+        // The dialog's "Activate All" for a font whose container it was never told.
+        auto record = std::make_shared<TPX::TPXFontInfo>();
+        record->font.psName = "TypariumTest-Regular";
+        record->selectedContainerID = "-1";
+        TPX::TPXFontActivateEvent activate;
+        activate.fontList = {record};
+        activate.build();
+        ASSERT_NE(activate.requestText.find("<containerID></containerID>"), std::string::npos) << activate.requestText;
+        activate.send();
+        EXPECT_NE(activate.replyText.find("<startingActivationProgress>1</startingActivationProgress>"), std::string::npos)
+            << activate.replyText;
+        EXPECT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true));
+        // Nothing else was turned on.
+        EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumSans-Bold")));
+
+        // The store is shown by default: replies say so, and a buy request is handled.
+        const std::string state = sendRequest("<cmd>fontRequest</cmd>\n<font>\n<psName>TypariumSans-Bold</psName>\n"
+                                              "<syncID>1</syncID>\n</font>\n</cmd>\n");
+        EXPECT_NE(state.find("<canSearchFontsInStore>1</canSearchFontsInStore>"), std::string::npos) << state;
+        const std::string buy = sendRequest("<cmd>buyRequest</cmd>\n<font>\n<psName>TypariumSans-Bold</psName>\n</font>\n</cmd>\n");
+        EXPECT_NE(buy.find("<handled>1</handled>"), std::string::npos) << buy;
+    }
+    {
+        // The user turned the store off: replies say so.
+        Application application;
+        ASSERT_NO_FATAL_FAILURE(application.start(false, "<key>showStore</key><false/>"));
+        const std::string state = sendRequest("<cmd>fontRequest</cmd>\n<font>\n<psName>TypariumSans-Bold</psName>\n"
+                                              "<syncID>1</syncID>\n</font>\n</cmd>\n");
+        EXPECT_NE(state.find("<canSearchFontsInStore>0</canSearchFontsInStore>"), std::string::npos) << state;
+    }
+}

@@ -207,3 +207,41 @@ TEST(ServerReplyParser, TheResponseLogMasksSecrets)
     // The records keep the real values.
     EXPECT_EQ(reply.data()->user()->stringForKey("sessionId"), "tok-1");
 }
+
+// A request that expects a long list gives the reply limits of its own: a list longer than
+// allowed, or more items in all lists, or more bytes, stop the reading and say it was the
+// limit (not a malformed reply).
+TEST(ServerReplyParser, LimitsOfARequestStopTheReadingAndSaySo)
+{
+    std::string list = "<data><containers>";
+    for (int i = 1; i <= 50; ++i)
+        list += "<container><containerId>" + std::to_string(i)
+                + "</containerId><files><file><fileName>a</fileName></file></files></container>";
+    list += "</containers></data>";
+    const std::string reply = doc(list);
+    struct Case { const char *what; VLXMLParser::Limits limits; bool taken; };
+    VLXMLParser::Limits shortList, fewItems, fewBytes, roomy;
+    shortList.maxListItems = 49;
+    fewItems.maxItems = 99; // 50 containers and their 50 files are 100 items
+    fewBytes.maxMessageBytes = reply.size() - 1;
+    roomy.maxListItems = 50;
+    roomy.maxItems = 100;
+    roomy.maxMessageBytes = reply.size();
+    const Case cases[] = {{"list too long", shortList, false},
+                          {"too many items", fewItems, false},
+                          {"too many bytes", fewBytes, false},
+                          {"just within", roomy, true}};
+    for (const Case &c : cases) {
+        VLXMLParser parser;
+        parser.setLimits(c.limits);
+        EXPECT_EQ(parser.parseXML(reply.data(), reply.size(), false), c.taken) << c.what;
+        EXPECT_EQ(parser.exceededLimits(), !c.taken) << c.what;
+        if (c.taken)
+            EXPECT_EQ(parser.data()->containers().size(), 50u);
+    }
+    // A malformed reply is no limit.
+    VLXMLParser broken;
+    broken.setLimits(shortList);
+    EXPECT_FALSE(broken.parseXML(reply.data(), reply.size() / 2, false));
+    EXPECT_FALSE(broken.exceededLimits());
+}

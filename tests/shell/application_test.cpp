@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sqlite3.h>
@@ -31,12 +33,18 @@ constexpr int kStartTimeoutMs = 180000;
 class Typarium
 {
 public:
-    explicit Typarium(const QStringList &arguments = {})
+    // `inChild` runs in the new process before the program does (limits of the process);
+    // `extra` adds to its environment.
+    explicit Typarium(const QStringList &arguments = {}, std::function<void()> inChild = {},
+                      const QProcessEnvironment &extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
+        environment.insert(extra);
         m_process.setProcessEnvironment(environment);
+        if (inChild)
+            m_process.setChildProcessModifier(inChild);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral(TYPARIUM_EXECUTABLE), arguments);
     }
@@ -65,6 +73,21 @@ public:
     {
         return m_stderr.contains(QStringLiteral("typarium: ") + marker);
     }
+    // Waits for any text on the program's stderr.
+    bool waitForText(const QString &text, int timeoutMs = 60000)
+    {
+        return turnEventLoopUntil(
+                   [&] {
+                       m_process.waitForReadyRead(50);
+                       m_stderr += QString::fromLocal8Bit(m_process.readAllStandardError());
+                       return m_stderr.contains(text) || m_process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs)
+               && m_stderr.contains(text);
+    }
+    qint64 processId() const { return m_process.processId(); }
+    // How the program ended: normally (with its exit status) or by a signal.
+    bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
     // The exit status, or -1 when the program still runs or crashed.
     int waitForExit(int timeoutMs = 60000)
     {
@@ -314,6 +337,64 @@ TEST(Application, TheWebEngineIsLoadedOnlyWhenTheWebPreviewOpens)
     EXPECT_FALSE(app.errors().contains(QStringLiteral("Too late to register"))) << app.errors().toStdString();
     app.signal(SIGTERM);
     EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
+}
+
+// glibc reserves 64 MB for each malloc arena and makes up to eight a core as threads come:
+// on a machine of a few cores that alone passes a limit like this one. The application starts
+// under it all the same; an import that then finds no room for its worker's thread tells the
+// user, and once there is room again the same import works.
+TEST(Application, UnderAnAddressSpaceLimitItStartsAndAnImportWithoutAThreadIsAnError)
+{
+    PrivateBus bus;
+    SKIP_WITHOUT_BUS(bus);
+    constexpr rlim_t kLimit = rlim_t(600) << 20;
+    // Thread stacks of a known size, and none kept for reuse once their thread has ended, so
+    // that a new thread needs fresh address space.
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.pthread.stack_cache_size=0"));
+    Typarium app({}, [] {
+        const rlimit stack{rlim_t(8) << 20, rlim_t(8) << 20};
+        const rlimit space{kLimit, kLimit};
+        setrlimit(RLIMIT_STACK, &stack);
+        setrlimit(RLIMIT_AS, &space);
+    }, extra);
+    ASSERT_TRUE(app.waitForMarker(QStringLiteral("ready"))) << app.errors().toStdString();
+
+    const auto addressSpaceInUse = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(app.processId()));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                return rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+        return rlim_t(0);
+    };
+    const auto limitTo = [&](rlim_t bytes) {
+        const rlimit space{bytes, kLimit};
+        return prlimit(pid_t(app.processId()), RLIMIT_AS, &space, nullptr) == 0;
+    };
+    // Room for what the main thread allocates, none for a thread's stack of 8 MB.
+    const rlim_t inUse = addressSpaceInUse();
+    ASSERT_GT(inUse, rlim_t(0));
+    ASSERT_TRUE(limitTo(inUse + (rlim_t(6) << 20)));
+    const QString font = QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf"));
+    {
+        Typarium importing({font});
+        EXPECT_EQ(importing.waitForExit(), 0) << importing.errors().toStdString();
+    }
+    EXPECT_TRUE(app.waitForText(QStringLiteral("The fonts could not be imported.")))
+        << app.errors().toStdString();
+    EXPECT_FALSE(libraryHoldsPath(font));
+
+    ASSERT_TRUE(limitTo(kLimit));
+    {
+        Typarium importing({font});
+        EXPECT_EQ(importing.waitForExit(), 0) << importing.errors().toStdString();
+    }
+    EXPECT_TRUE(turnEventLoopUntil([&] { return libraryHoldsPath(font); }, 60000)) << app.errors().toStdString();
+
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.waitForExit(), 0) << app.errors().toStdString();
+    EXPECT_FALSE(app.crashed());
 }
 
 TEST(Application, DesktopEntryAndMetainfoValidate)

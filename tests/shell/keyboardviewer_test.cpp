@@ -1,70 +1,45 @@
 #include "shell/keyboardviewer.h"
 
-#include "eventloop.h"
 #include "platform/keyboardlayout.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
 
-// Programs of the test's own on a PATH of their own.
-struct FakePrograms
+KeyboardLayoutNames layoutNamed(const char *layout, const char *variant = "")
 {
-    QString folder = QDir::homePath() + "/fakebin";
-    QByteArray savedPath = qgetenv("PATH");
-    FakePrograms()
-    {
-        QDir().mkpath(folder);
-        qputenv("PATH", folder.toUtf8());
-    }
-    ~FakePrograms() { qputenv("PATH", savedPath); }
-    QString add(const QString &name, const QByteArray &script = "#!/bin/sh\n")
-    {
-        const QString path = folder + "/" + name;
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(script);
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-};
+    KeyboardLayoutNames names;
+    names.rules = QStringLiteral("evdev");
+    names.model = QStringLiteral("pc105");
+    names.layout = QString::fromLatin1(layout);
+    names.variant = QString::fromLatin1(variant);
+    return names;
+}
 
 } // namespace
 
-TEST(KeyboardViewer, LayoutViewerFirstThenOnScreenKeyboards)
+// Each key shows what the layout types on it, with Shift or AltGr held; keys that type no
+// character (Tab, the modifiers) show nothing of their own.
+TEST(KeyboardViewer, KeysShowWhatTheLayoutTypes)
 {
-    FakePrograms programs;
-    KeyboardLayoutNames german;
-    german.layout = "de,us";
-    german.variant = "nodeadkeys,";
-    EXPECT_TRUE(KeyboardViewer::find(german).path.isEmpty()); // nothing installed: the caller beeps
+    using KeyboardViewer::label;
+    KeyboardLayoutController german([] { return layoutNamed("de", "nodeadkeys"); });
+    const uint16_t q = 24, z = 29, two = 11, less = 94, tab = 23;
+    EXPECT_EQ(label(german, q, 0), QStringLiteral("q"));
+    EXPECT_EQ(label(german, z, 0), QStringLiteral("z")) << "the German layout swaps Y and Z";
+    EXPECT_EQ(label(german, z, KeyboardLayoutController::Shift), QStringLiteral("Z"));
+    EXPECT_EQ(label(german, two, KeyboardLayoutController::Shift), QStringLiteral("\""));
+    EXPECT_EQ(label(german, q, KeyboardLayoutController::AltGr), QStringLiteral("@"));
+    EXPECT_EQ(label(german, less, 0), QStringLiteral("<"));
+    EXPECT_TRUE(label(german, tab, 0).isEmpty());
 
-    const QString florence = programs.add("florence");
-    EXPECT_EQ(KeyboardViewer::find(german).path, florence);
-    const QString onboard = programs.add("onboard");
-    EXPECT_EQ(KeyboardViewer::find(german).path, onboard);
+    KeyboardLayoutController us([] { return layoutNamed("us"); });
+    EXPECT_EQ(label(us, z, 0), QStringLiteral("y"));
 
-    const QString viewer = programs.add("gkbd-keyboard-display");
-    const KeyboardViewer::Program program = KeyboardViewer::find(german);
-    EXPECT_EQ(program.path, viewer);
-    EXPECT_EQ(program.arguments, QStringList({"-l", "de\tnodeadkeys"}));
-    german.variant.clear();
-    EXPECT_EQ(KeyboardViewer::find(german).arguments, QStringList({"-l", "de"}));
-}
-
-TEST(KeyboardViewer, ShowStartsTheViewer)
-{
-    FakePrograms programs;
-    EXPECT_FALSE(KeyboardViewer::show());
-    const QString marker = QDir::homePath() + "/started";
-    programs.add("onboard", "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n");
-    EXPECT_TRUE(KeyboardViewer::show());
-    EXPECT_TRUE(turnEventLoopUntil([&] { return QFileInfo::exists(marker); }, 10000));
+    // Every row has its keys, and the character keys are told apart from the others.
+    int characterKeys = 0;
+    for (const auto &row : KeyboardViewer::rows())
+        for (const KeyboardViewer::Key &key : row)
+            characterKeys += key.role == KeyboardViewer::Key::Character;
+    EXPECT_EQ(characterKeys, 48);
 }

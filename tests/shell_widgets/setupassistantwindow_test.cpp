@@ -103,6 +103,11 @@ TEST(SetupAssistantWindow, WalksThePagesAndImportsFromTheKeyboard)
     EXPECT_EQ(folderField->text(), organized);
     window.continueButton()->click();
 
+    // The system font folders are left alone unless the box is ticked.
+    EXPECT_EQ(window.titleField()->text(), "Clean System Fonts Folders");
+    saveShots(window, "setup-clean");
+    window.continueButton()->click();
+
     EXPECT_EQ(window.titleField()->text(), "Import Fonts");
     EXPECT_EQ(window.continueButton()->text(), "Import");
     EXPECT_FALSE(window.goBackButton()->isEnabled());

@@ -162,8 +162,12 @@ TEST(StoreStatusReading, StatusDictionariesBecomeCountsFactorsAndTexts)
          0, true, 1.19, "1 Font", "2 Fonts", "1 Order", false},
         {{{"code", qint64(101)}, {"vatfactor", ""}, {"outdated", "1"}}, 101, false, 0.0, "0 Fonts", "0 Fonts",
          "0 Orders", true},
-        {{{"code", "x"}, {"favcount", "-4"}, {"vatfactor", "junk"}}, -1, true, 0.0, "0 Fonts", "0 Fonts", "0 Orders",
-         false},
+        // A factor that is no sane number adds nothing and shows no VAT column of its own.
+        {{{"code", "x"}, {"favcount", "-4"}, {"vatfactor", "junk"}}, -1, false, 1.0, "0 Fonts", "0 Fonts",
+         "0 Orders", false},
+        {{{"vatfactor", "nan"}}, -1, false, 1.0, "0 Fonts", "0 Fonts", "0 Orders", false},
+        {{{"vatfactor", "inf"}}, -1, false, 1.0, "0 Fonts", "0 Fonts", "0 Orders", false},
+        {{{"vatfactor", "-0.5"}}, -1, false, 1.0, "0 Fonts", "0 Fonts", "0 Orders", false},
         // Reals beyond any count, or not numbers, are not counts.
         {{{"code", 7.9e97}, {"cartcount", std::numeric_limits<double>::quiet_NaN()}, {"ordercount", 2.0}}, -1,
          false, 1.0, "0 Fonts", "0 Fonts", "2 Orders", false},

@@ -72,6 +72,52 @@ inline uint32_t libraryCount(const std::string &psName)
     return show.hasValidReply ? record->font.count : 0;
 }
 
+// The library's answer for one font, asked as a dialog refreshes its list: nothing is
+// activated by it.
+inline TPX::TPXFontInfoPtr fontState(const std::string &psName)
+{
+    auto record = std::make_shared<TPX::TPXFontInfo>();
+    record->font.psName = psName;
+    record->font.syncID = psName;
+    TPX::TPXFontRequestEvent state;
+    state.activate = false;
+    state.fontList = {record};
+    state.build();
+    state.send();
+    return record;
+}
+
+// A request text as it stands, and the application's reply.
+inline std::string sendRequest(const std::string &text)
+{
+    return TPX::NotifiyHandlerFactory::getNotifyHandler(false)->SendToTpx(text);
+}
+
+// Deactivates the library's face as the user does in the application; the reply leaves once
+// it is done.
+inline void deactivate(const std::string &psName)
+{
+    const std::string container = fontState(psName)->font.containerID;
+    ASSERT_FALSE(container.empty()) << psName;
+    ASSERT_NE(sendRequest("<cmd>deactivationRequest</cmd>\n<font>\n<containerID>" + container
+                          + "</containerID>\n<psName>" + psName + "</psName>\n</font>\n</cmd>\n")
+                  .find("deactivationRequestReply"),
+              std::string::npos);
+}
+
+// Waits until fontconfig lists the name (or no longer does).
+inline bool waitForFontconfig(const QString &psName, bool listed, int milliseconds = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (fontconfigNames().contains(psName) != listed) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
 // The application on a bus of the test's own, started with a folder holding
 // TypariumTest-Regular and TypariumSans-Bold; the library takes them without activating
 // them. Stopped when it goes out of scope.
@@ -92,8 +138,9 @@ public:
     }
 
     // Returns once the library holds both fonts; wrap in ASSERT_NO_FATAL_FAILURE.
-    // `pluginsActivate` is the user's choice whether plug-ins' requests activate fonts.
-    void start(bool pluginsActivate)
+    // `pluginsActivate` is the user's choice whether plug-ins' requests activate fonts;
+    // `preferences` more keys and values of the preferences file.
+    void start(bool pluginsActivate, const QByteArray &preferences = {})
     {
         const QString program = applicationProgram();
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
@@ -101,15 +148,17 @@ public:
 
         m_fonts = QDir::homePath() + QStringLiteral("/Test Fonts");
         QDir().mkpath(m_fonts);
+        // A second start in the same HOME finds the fonts there already.
         for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
-            ASSERT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
-                                    m_fonts + QLatin1Char('/') + QLatin1String(name)));
+            ASSERT_TRUE(QFileInfo::exists(m_fonts + QLatin1Char('/') + QLatin1String(name))
+                        || QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
+                                       m_fonts + QLatin1Char('/') + QLatin1String(name)));
         ASSERT_NO_FATAL_FAILURE(writeFile(
             qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/com.velmora.Typarium.plist"),
             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                        "<key>plugInsActivateAutomatically</key>")
                 + (pluginsActivate ? "<true/>" : "<false/>")
-                + "<key>activateWhileImporting</key><false/></dict></plist>\n"));
+                + "<key>activateWhileImporting</key><false/>" + preferences + "</dict></plist>\n"));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -9,6 +9,7 @@
 #include "library/dbcontroller.h"
 #include "platform/fontmanager.h"
 #include "platform/notifications.h"
+#include "platform/threadstart.h"
 #include "sets/classificationcontroller.h"
 #include "sets/smartgroupcontroller.h"
 #include "shell/appcontroller.h"
@@ -28,6 +29,7 @@ void installQtIsolation()
     const QLocale locale;
     TestIsolation::addReset([locale] {
         QThreadPool::globalInstance()->waitForDone();
+        Threads::WorkerPool::shared().waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Users before what they use.

@@ -12,6 +12,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -61,6 +63,66 @@ inline int runApplication(const QStringList &arguments, const std::function<void
 inline int runApplication(const std::function<void(ApplicationDelegate &)> &steps)
 {
     return runApplication({}, steps);
+}
+
+// Starts the application as at a user's first start: the setup assistant comes before the
+// library, and questions are asked in the application's own message boxes. `steps` run once
+// the assistant shows; they end the application (the assistant's quit), else it is ended
+// here and the run fails. Answers the exit status.
+inline int runFirstStart(const std::function<void(ApplicationDelegate &)> &steps)
+{
+    auto &app = *static_cast<TPXApplication *>(QCoreApplication::instance());
+    ApplicationDelegate delegate(app);
+    ApplicationDelegate::Options options;
+    bool ran = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &delegate, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (!ran && window->inherits("SetupAssistantWindow") && window->isVisible()) {
+                ran = true;
+                poll.stop();
+                QTimer::singleShot(0, &delegate, [&] {
+                    steps(delegate);
+                    QTimer::singleShot(2000, &delegate, [] {
+                        ADD_FAILURE() << "the steps did not end the application";
+                        QCoreApplication::exit(1);
+                    });
+                });
+            }
+    });
+    poll.start(20);
+    QTimer::singleShot(120000, &delegate, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the setup assistant did not show";
+            QCoreApplication::exit(1);
+        }
+    });
+    const int status = delegate.run(options);
+    EXPECT_TRUE(ran) << "the setup assistant never showed";
+    return status;
+}
+
+// Answers the next message box of the application with the button of that text, once it
+// shows; its text goes to `shown`. Call before the step that opens it: the box waits in an
+// event loop of its own.
+inline void answerNextMessageBox(const QString &button, QString *shown = nullptr)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [button, shown] {
+        QMessageBox *box = nullptr;
+        if (!waitUntil([&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); })) {
+            ADD_FAILURE() << "no message box showed for " << button.toStdString();
+            return;
+        }
+        if (shown)
+            *shown = box->text() + QLatin1Char('\n') + box->informativeText();
+        for (QAbstractButton *candidate : box->buttons())
+            if (candidate->text() == button) {
+                QTest::mouseClick(candidate, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "the message box has no button " << button.toStdString();
+        box->reject();
+    });
 }
 
 // The visible widget of this object name, a window or inside one, once it shows.

@@ -118,6 +118,12 @@ TEST(UserPathsServer, AnAdministratorAddsAUserThroughTheConsole)
         EXPECT_EQ(console->tabs()->currentIndex(), int(AdminConsoleWindow::UsersTab));
         ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
         EXPECT_EQ(console->bottomInfo()->text(), QStringLiteral("3 Users (1 selected)"));
+        // The Users tab read its users and levels once, and nothing of the directory's settings
+        // (the option set once more than the login's).
+        EXPECT_EQ(server.sent(104).size(), 1u);
+        EXPECT_EQ(server.sent(1004).size(), 1u);
+        EXPECT_EQ(server.sent(1202).size(), 2u);
+        EXPECT_TRUE(server.sent(1324).empty());
 
         // Add User by keyboard; the new account's name field has the focus.
         console->addUserButton()->setFocus();

@@ -70,22 +70,50 @@ void installPackageCopy(const QString &target = userPackage())
         QDir().mkpath(QFileInfo(copy).absolutePath());
         ASSERT_TRUE(QFile::copy(file, copy)) << copy.toStdString();
     }
-    // The copy names a host program no other process has: the simulated hosts of tests running
+    // The copy names host programs no other process has: the simulated hosts of tests running
     // beside this one must not be offered for quitting, let alone quit.
     QFile hosts(target + QStringLiteral("/Contents/Resources/Hosts.plist"));
     ASSERT_TRUE(hosts.open(QIODevice::ReadOnly));
-    QByteArray text = hosts.readAll();
+    QString text = QString::fromUtf8(hosts.readAll());
     hosts.close();
-    const QByteArray running = "<string>typarium-hostsim</string>";
-    ASSERT_TRUE(text.contains(running));
-    text.replace(running, "<string>tpxnone" + QByteArray::number(QCoreApplication::applicationPid()) + "</string>");
+    const QRegularExpression running(QStringLiteral("(<key>hostProcess</key>\\s*<string>)hostsim-[^<]*"));
+    ASSERT_EQ(text.count(running), 8);
+    text.replace(running, QStringLiteral("\\1tpxnone%1").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    hosts.write(text);
+    hosts.write(text.toUtf8());
 }
 
+// The simulated hosts, as the package lists them, with the plug-in each takes.
+const QList<QPair<QString, QString>> &packageHosts()
+{
+    static const QList<QPair<QString, QString>> hosts = {
+        {QStringLiteral("Adobe Photoshop CC 2014"), QStringLiteral("Typarium for Photoshop CC 2014.plugin")},
+        {QStringLiteral("Adobe Photoshop CS4"), QStringLiteral("Typarium for Photoshop CS4.plugin")},
+        {QStringLiteral("Adobe Illustrator CC"), QStringLiteral("Typarium for Illustrator CC.aip")},
+        {QStringLiteral("Adobe Illustrator CS5"), QStringLiteral("Typarium for Illustrator CS5.aip")},
+        {QStringLiteral("Adobe InDesign CC 2014"), QStringLiteral("Typarium for InDesign CC 2014.InDesignPlugin")},
+        {QStringLiteral("Adobe InCopy CC 2014"), QStringLiteral("Typarium for InDesign CC 2014.InDesignPlugin")},
+        {QStringLiteral("Adobe InCopy CS6"), QStringLiteral("Typarium for InCopy CS6.InDesignPlugin")},
+        {QStringLiteral("Adobe InCopy CS5.5"), QStringLiteral("Typarium for InCopy CS5.5.InDesignPlugin")},
+    };
+    return hosts;
+}
+
+// The plug-ins' version in the build's package.
+QString outlineVersion()
+{
+    return ExternalPlugInsController(QStringLiteral(TYPARIUM_PLUGINS_PACKAGE)).prepareDataForTable().value(0).pluginVersion;
+}
+
+QString hostFolder(const QString &host)
+{
+    return Paths::dataHome() + QStringLiteral("/typarium-hostsim/") + host;
+}
+
+// The first host's plug-in.
 QString pluginPath()
 {
-    return Paths::dataHome() + QStringLiteral("/typarium-hostsim/plug-ins/Typarium.tpxplugin");
+    return hostFolder(packageHosts().first().first) + QStringLiteral("/Plug-ins/") + packageHosts().first().second;
 }
 
 // Pictures for a look at the window, at both pixel ratios, when TYPARIUM_SHOTS_DIR is set.
@@ -173,8 +201,8 @@ void pressAction(PluginInstallerWindow *manager)
 TEST(UserPathsPlugins, OfferedAfterStartUpThenInstalledAndRemovedFromTheToolsMenu)
 {
     installPackageCopy();
-    // The host is present: its folder exists, its plug-in folder not yet.
-    QDir().mkpath(Paths::dataHome() + QStringLiteral("/typarium-hostsim"));
+    // The first host is present: its folder exists, its plug-in folder not yet.
+    QDir().mkpath(hostFolder(packageHosts().first().first));
 
     runApplication({}, [&](ApplicationDelegate &) {
         MainWindowFrame *frame = mainWindow();
@@ -183,23 +211,25 @@ TEST(UserPathsPlugins, OfferedAfterStartUpThenInstalledAndRemovedFromTheToolsMen
         ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
         PluginInstallerWindow *manager = managerWindow();
         EXPECT_EQ(frame->attachedSheet(), manager);
-        EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("pluginRevision")), 1);
+        EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("pluginRevision")),
+                  PluginPackage::revision(QStringLiteral(TYPARIUM_PLUGINS_PACKAGE)));
         QTreeWidget *outline = manager->configView()->outline();
-        ASSERT_EQ(outline->topLevelItemCount(), 1);
-        EXPECT_EQ(outline->topLevelItem(0)->text(0), QStringLiteral("Typarium Host Simulator"));
+        ASSERT_EQ(outline->topLevelItemCount(), 8);
+        EXPECT_EQ(outline->topLevelItem(0)->text(0), packageHosts().first().first);
         EXPECT_EQ(outline->topLevelItem(0)->text(1), QStringLiteral("-"));
         EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Install"));
 
         saveShots(manager, QStringLiteral("plugin-manager"));
         pressAction(manager);
         EXPECT_TRUE(QFileInfo(pluginPath() + QStringLiteral("/Contents/Linux/libtpxcore.so")).isFile());
+        EXPECT_TRUE(QFileInfo(pluginPath() + QStringLiteral("/Contents/Linux/typarium-photoshop.so")).isFile());
         saveShots(manager, QStringLiteral("plugin-manager-installed"));
         EXPECT_EQ(outline->topLevelItem(0)->text(1), outline->topLevelItem(0)->text(2));
         EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Remove"));
         // Only the plug-in lies in the host's folder: no work folder was left behind.
         EXPECT_EQ(QDir(QFileInfo(pluginPath()).absolutePath())
                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList{QStringLiteral("Typarium.tpxplugin")});
+                  QStringList{packageHosts().first().second});
         QTest::keyClick(manager, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
 
@@ -229,6 +259,79 @@ TEST(UserPathsPlugins, OfferedAfterStartUpThenInstalledAndRemovedFromTheToolsMen
     });
 }
 
+TEST(UserPathsPlugins, TheWindowInstallsEveryPlugInOfThePackageAndEachHostLoadsIt)
+{
+    installPackageCopy();
+    // The hosts are installed: the simulator makes their folders.
+    QProcess install;
+    install.start(QStringLiteral(TYPARIUM_HOSTSIM), {QStringLiteral("--install-hosts")});
+    ASSERT_TRUE(install.waitForFinished(30000));
+    ASSERT_EQ(install.exitCode(), 0);
+
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        // Offered after start-up when this package was not offered yet, else from the menu.
+        if (!waitUntil([] { return managerWindow() != nullptr; }, 1000)) {
+            frame->validateAll();
+            frame->actionNamed(QStringLiteral("managePlugins:"))->trigger();
+        }
+        ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
+        PluginInstallerWindow *manager = managerWindow();
+        QTreeWidget *outline = manager->configView()->outline();
+        ASSERT_EQ(outline->topLevelItemCount(), packageHosts().size());
+        for (int row = 0; row < outline->topLevelItemCount(); ++row) {
+            const auto &[host, plugin] = packageHosts().at(row);
+            SCOPED_TRACE(host.toStdString());
+            EXPECT_EQ(outline->topLevelItem(row)->text(0), host);
+            outline->setCurrentItem(outline->topLevelItem(row));
+            EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Install"));
+            pressAction(manager);
+            EXPECT_EQ(manager->configView()->actionButton()->text(), QStringLiteral("Remove"));
+            EXPECT_EQ(outline->topLevelItem(row)->text(1), outline->topLevelItem(row)->text(2));
+            const QString folder = hostFolder(host) + (host.contains(QLatin1String("Photoshop"))
+                                                               || host.contains(QLatin1String("Illustrator"))
+                                                           ? QStringLiteral("/Plug-ins/")
+                                                           : QStringLiteral("/Plug-Ins/"));
+            EXPECT_TRUE(QFileInfo(folder + plugin).isDir()) << (folder + plugin).toStdString();
+        }
+        saveShots(manager, QStringLiteral("plugin-manager-all-installed"));
+        QTest::keyClick(manager, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return frame->attachedSheet() == nullptr; }));
+    });
+
+    // Each host loads the plug-in the window put into its folder, and runs it on a document.
+    const QString document = QDir::homePath() + QStringLiteral("/empty.document");
+    QFile(document).open(QIODevice::WriteOnly);
+    for (const auto &[host, plugin] : packageHosts()) {
+        SCOPED_TRACE(host.toStdString());
+        QStringList arguments{QStringLiteral("--host")};
+        QString ran;
+        if (host.contains(QLatin1String("Photoshop"))) {
+            arguments << QStringLiteral("photoshop") << QStringLiteral("--script") << QStringLiteral("/dev/null") << document;
+            ran = host.endsWith(QLatin1String("CS4")) ? QStringLiteral("startup: 0") : QStringLiteral("selector: 17");
+        } else if (host.contains(QLatin1String("Illustrator"))) {
+            arguments << QStringLiteral("illustrator") << document;
+            ran = QStringLiteral("format: TypariumAutoactivation .ai");
+        } else {
+            arguments << QStringLiteral("indesign") << QStringLiteral("--wait") << QStringLiteral("300")
+                      << QStringLiteral("--action") << QStringLiteral("0x11F300");
+            ran = QStringLiteral("dialog: about");
+        }
+        arguments.insert(2, QStringLiteral("--installed"));
+        arguments.insert(3, QStringLiteral("--host-version"));
+        arguments.insert(4, host);
+        QProcess simulator;
+        simulator.start(QStringLiteral(TYPARIUM_HOSTSIM), arguments);
+        ASSERT_TRUE(simulator.waitForFinished(60000));
+        const QString out = QString::fromUtf8(simulator.readAllStandardOutput());
+        EXPECT_EQ(simulator.exitCode(), 0) << out.toStdString();
+        const QStringList lines = out.split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("plug-in: %1 %2").arg(plugin, outlineVersion()))) << out.toStdString();
+        EXPECT_TRUE(lines.contains(ran)) << out.toStdString();
+    }
+}
+
 TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWhole)
 {
     UpdateServer server;
@@ -237,7 +340,7 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
     PluginPackageUpdate::settings().extraCertificates = {server.certificate()};
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     const qint64 offeredBefore = defaults.integerForKey(QStringLiteral("pluginRevision"));
-    QDir().mkpath(Paths::dataHome() + QStringLiteral("/typarium-hostsim"));
+    QDir().mkpath(hostFolder(packageHosts().first().first));
     const auto restore = qScopeGuard([&] {
         QDir(userPackage()).removeRecursively();
         defaults.setInteger(offeredBefore, QStringLiteral("pluginRevision"));
@@ -275,7 +378,7 @@ TEST(UserPathsPlugins, ANewerPackageComesFromTheUpdateServerOnlyWhenSignedAndWho
         ASSERT_TRUE(waitUntil([] { return managerWindow() != nullptr; }));
         PluginInstallerView *view = managerWindow()->configView();
         QTreeWidget *outline = view->outline();
-        ASSERT_EQ(outline->topLevelItemCount(), 1);
+        ASSERT_EQ(outline->topLevelItemCount(), 8);
         EXPECT_EQ(outline->topLevelItem(0)->text(2), QStringLiteral("1.0.0"));
         QPushButton *check = view->checkForUpdatesButton();
         ASSERT_TRUE(check->isEnabled());

@@ -171,6 +171,15 @@ TEST(UserPathsServerUpload, DroppedFilesGoToTheServerWithTheFieldsItAsksFor)
         EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 501), "sourceId"), "30");
         EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 501), "containerId"),
                   std::to_string(sets.uploaded.front().id));
+        // The set is filled on the upload's own connection.
+        size_t uploadConnection = 0, setConnection = 1;
+        for (const auto &request : peer.requests()) {
+            if (request.code == 700)
+                uploadConnection = request.connection;
+            if (request.code == 501)
+                setConnection = request.connection;
+        }
+        EXPECT_EQ(setConnection, uploadConnection);
         ASSERT_TRUE(waitUntil([&] {
             const SourceItemPtr shown = sources.selectedSet();
             return shown && shown->title() == QStringLiteral("Display") && shown->containers().size() == 1;

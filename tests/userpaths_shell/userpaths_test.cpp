@@ -2,6 +2,7 @@
 // and the delegate main() makes), in the test's private HOME, with real fonts and documents,
 // driven by input events on the windows it shows.
 #include "runningapp.h"
+#include "shellpaths.h"
 #include "testenv.h"
 
 #include "activation/appleeventscontroller.h"
@@ -12,6 +13,7 @@
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
+#include "library/prompt.h"
 #include "maintenance/widgets/conflictsview.h"
 #include "additions/userdefaults.h"
 #include "shell/documentopener.h"
@@ -22,7 +24,12 @@
 #include "shell/widgets/tpxapplication.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemModel>
+#include <QMetaMethod>
+#include <QItemSelectionModel>
+#include <QDesktopServices>
+#include <QClipboard>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +47,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QScreen>
@@ -60,108 +69,7 @@ namespace {
 
 using RunningApp::runApplication;
 using RunningApp::waitUntil;
-
-QString fixture(const char *name)
-{
-    return QString::fromStdString(TestPaths::fixture(name));
-}
-
-QString copyInto(const QString &folder, const char *name)
-{
-    QDir().mkpath(folder);
-    const QString target = folder + QLatin1Char('/') + QLatin1String(name);
-    QFile::remove(target);
-    EXPECT_TRUE(QFile::copy(fixture(name), target)) << name;
-    return target;
-}
-
-MainWindowFrame *mainWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("MainWindow"))
-            return qobject_cast<MainWindowFrame *>(window);
-    return nullptr;
-}
-
-template<typename T> T *findIn(QWidget *window, const char *name)
-{
-    return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
-}
-
-QWidget *topLevelNamed(const char *name)
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String(name))
-            return window;
-    return nullptr;
-}
-
-// The first row of a view that shows exactly `text` in a column, else the first whose text
-// contains it ("Fonts" is not "System Fonts").
-QModelIndex rowShowing(QAbstractItemView *view, const QString &text)
-{
-    QAbstractItemModel *model = view->model();
-    const auto search = [&](bool exact) {
-        std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                for (int column = 0; column < model->columnCount(parent); ++column) {
-                    const QModelIndex index = model->index(row, column, parent);
-                    const QString shown = index.data().toString();
-                    if (exact ? shown == text : shown.contains(text))
-                        return index;
-                }
-                if (const QModelIndex below = walk(model->index(row, 0, parent)); below.isValid())
-                    return below;
-            }
-            return QModelIndex();
-        };
-        return walk(QModelIndex());
-    };
-    const QModelIndex exact = search(true);
-    return exact.isValid() ? exact : search(false);
-}
-
-// Brings the window forward as a click on it would, so that its keys reach it.
-void activate(QWidget *window)
-{
-    window->raise();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-// Chooses in a file panel: the folder as a click in its side bar would, then the names typed
-// into its name field and Return, once the panel's completion list (which loads the folder in
-// the background) has shown and been dismissed.
-void chooseInPanel(QFileDialog *panel, const QString &folder, const QString &names)
-{
-    panel->setDirectory(folder);
-    auto *name = findIn<QLineEdit>(panel, "fileNameEdit");
-    ASSERT_TRUE(name);
-    name->clear();
-    QTest::keyClicks(name, names);
-    QTest::qWait(300);
-    if (QWidget *popup = QApplication::activePopupWidget())
-        QTest::keyClick(popup, Qt::Key_Escape);
-    QTest::keyClick(name, Qt::Key_Return);
-    QTest::qWait(100);
-}
-
-void click(QAbstractItemView *view, const QModelIndex &index)
-{
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
-bool libraryShows(MainWindowFrame *frame, const QString &text)
-{
-    return rowShowing(frame->fontView(), text).isValid();
-}
-
-void waitForImports()
-{
-    EXPECT_TRUE(waitUntil([] { return !FontController::sharedController().isWorking(); }));
-    QTest::qWait(50);
-}
+using namespace ShellPaths;
 
 // A one-page PDF set in the TrueType font of the file, embedded as a layout program does.
 QString writePdf(const QString &path, const QString &fontFile)
@@ -420,9 +328,8 @@ TEST(UserPathsShell, HostPluginRequestsAreFiledInTheSourceListAndShown)
     });
 }
 
-// Every command of the menus has its handler, unless it waits for the store or server
-// clients (and is then disabled); with the source list focused its selected item is the
-// selection the commands act on.
+// Every command of the menus has its handler; with the source list focused its selected item
+// is the selection the commands act on.
 TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
 {
     const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
@@ -435,10 +342,6 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
         for (const MenuCommand &command : menuCommands()) {
             QAction *action = frame->actionNamed(command.action);
             ASSERT_TRUE(action) << command.action.toStdString();
-            if (commandWaitsForClient(command.action)) {
-                EXPECT_FALSE(action->isEnabled()) << command.action.toStdString();
-                continue;
-            }
             EXPECT_TRUE(frame->hasHandler(command.action))
                 << command.action.toStdString() << " (" << command.title.toStdString() << ") has no handler";
         }
@@ -478,6 +381,268 @@ TEST(UserPathsShell, EveryMenuCommandHasItsHandlerAndTheSourceListIsATarget)
         sources->setFocus();
         QTest::keySequence(frame, frame->actionNamed(QLatin1String(command))->shortcut());
         EXPECT_TRUE(waitUntil([&] { return container->isActive() != wasActive; }));
+    });
+}
+
+namespace {
+
+// Answers every question with its last button, the one that commits least, and counts what
+// the application told the user.
+class CountingPrompt : public Prompt
+{
+public:
+    int alert(const QString &, const QString &, const QStringList &buttons, Style) override
+    {
+        ++told;
+        return int(buttons.size()) - 1;
+    }
+    void beep() override { ++told; }
+    int told = 0;
+};
+
+// What the desktop was asked to open, in place of its file manager and browser.
+class OpenedAddresses : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedAddresses()
+    {
+        for (const char *scheme : {"file", "http", "https"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenedAddresses() override
+    {
+        for (const char *scheme : {"file", "http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    int opened = 0;
+
+public slots:
+    void open(const QUrl &) { ++opened; }
+};
+
+// Everything a command can do that a user notices: a window that opens or closes or changes
+// its state, a question or a message (also one in a window of its own), a preference, the
+// lists' contents, selection and open rows, the focus, the clipboard, a page or folder opened,
+// work of the library engine, the quit.
+class Effects : public QObject
+{
+public:
+    Effects(MainWindowFrame *frame, ApplicationDelegate &delegate, const QString &openedLog)
+        : m_frame(frame), m_delegate(delegate), m_openedLog(openedLog)
+    {
+        const auto count = [this] { ++m_signals; };
+        connect(qApp, &QApplication::focusChanged, this, count);
+        connect(&UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, count);
+        connect(QApplication::clipboard(), &QClipboard::dataChanged, this, count);
+        for (QAbstractItemView *view : frame->findChildren<QAbstractItemView *>()) {
+            if (QAbstractItemModel *model = view->model()) {
+                connect(model, &QAbstractItemModel::modelReset, this, count);
+                connect(model, &QAbstractItemModel::layoutChanged, this, count);
+                connect(model, &QAbstractItemModel::rowsInserted, this, count);
+                connect(model, &QAbstractItemModel::rowsRemoved, this, count);
+                connect(model, &QAbstractItemModel::dataChanged, this, count);
+            }
+            if (QItemSelectionModel *selection = view->selectionModel())
+                connect(selection, &QItemSelectionModel::currentChanged, this, count);
+            if (auto *tree = qobject_cast<QTreeView *>(view)) {
+                connect(tree, &QTreeView::expanded, this, count);
+                connect(tree, &QTreeView::collapsed, this, count);
+            }
+        }
+        // Questions in windows of their own are answered as a user leaving them would.
+        connect(&m_modals, &QTimer::timeout, this, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ++m_signals;
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        m_modals.start(20);
+    }
+
+    void begin()
+    {
+        m_signals = 0;
+        m_toldBefore = prompt.told;
+        m_openedBefore = addresses.opened;
+        m_windowsBefore = windows();
+        m_logBefore = QFileInfo(m_openedLog).size();
+    }
+    bool seen() const
+    {
+        return m_signals > 0 || prompt.told != m_toldBefore || addresses.opened != m_openedBefore
+               || windows() != m_windowsBefore || QFileInfo(m_openedLog).size() != m_logBefore
+               || FontController::sharedController().isWorking()
+               || FontController::sharedController().isActivatingOrDeactivatingFonts() || m_delegate.isQuitting();
+    }
+    // The visible windows with their states and titles.
+    QStringList windows() const
+    {
+        QStringList shown;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup)
+                shown << QStringLiteral("%1 %2 %3")
+                             .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle())
+                             .arg(int(window->windowState()));
+        shown.sort();
+        return shown;
+    }
+
+    CountingPrompt prompt;
+    OpenedAddresses addresses;
+
+private:
+    MainWindowFrame *m_frame;
+    ApplicationDelegate &m_delegate;
+    QString m_openedLog;
+    QTimer m_modals;
+    int m_signals = 0;
+    int m_toldBefore = 0;
+    int m_openedBefore = 0;
+    qint64 m_logBefore = 0;
+    QStringList m_windowsBefore;
+};
+
+// Whether the signal has a receiver: asked of the object as it stands in the application.
+struct SignalPeek : QObject
+{
+    using QObject::isSignalConnected;
+};
+
+// The signals our own widgets and cells send when the user asks for something (a request, a
+// click, a link, a chosen or typed value, a command) that nothing in the application listens
+// to, as "Class::signal (object)". Signals that wait for the store or server clients are
+// served by them.
+QStringList unconnectedSignals(const QList<QPointer<QObject>> &objects)
+{
+    static const QRegularExpression asked(
+        QStringLiteral("Requested|[Cc]lick|Link|triggered|[Aa]ctivated|[Cc]hosen|[Tt]yped|[Ee]dited|[Cc]ommand|[Pp]age"));
+    const auto connected = &SignalPeek::isSignalConnected;
+    QStringList loose;
+    for (QObject *object : objects) {
+        if (!object || !(object->isWidgetType() || qobject_cast<QAbstractItemDelegate *>(object)))
+            continue;
+        for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass()) {
+            const QByteArray name = meta->className();
+            // Qt's own classes and everything above them.
+            if (name.size() > 1 && name.at(0) == 'Q' && QChar::isUpper(name.at(1)))
+                break;
+            for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                const QString signature = QString::fromLatin1(method.methodSignature());
+                if (method.methodType() != QMetaMethod::Signal || !asked.match(QString::fromLatin1(method.name())).hasMatch()
+                    || (object->*connected)(method))
+                    continue;
+                loose << QStringLiteral("%1::%2 (%3)").arg(QString::fromLatin1(name), signature, object->objectName());
+            }
+        }
+    }
+    loose.removeDuplicates();
+    return loose;
+}
+
+} // namespace
+
+// Every command the menus enable does something a user notices, from the state a user is in
+// with a font selected in the list (families grouped, so that rows open and close); the
+// signals the windows send for the user's clicks and keys all reach the application.
+TEST(UserPathsShell, EveryEnabledCommandDoesSomethingAndTheWindowsAreWiredUp)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    const QString other = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
+    // The help pages go to a browser that notes them.
+    const QString bin = QDir::homePath() + QStringLiteral("/bin");
+    const QString opened = QDir::homePath() + QStringLiteral("/opened");
+    QDir().mkpath(bin);
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("familyView"));
+    // Removals ask first, and are declined: the fonts stay for the next command.
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("confirmDelete"));
+
+    runApplication({font, other}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        Effects effects(frame, delegate, opened);
+        Prompt::setCurrent(&effects.prompt);
+        const auto restorePrompt = qScopeGuard([] { Prompt::setCurrent(nullptr); });
+        QList<QPointer<QObject>> wired;
+        const auto keep = [&](QWidget *window) {
+            wired << window;
+            for (QObject *child : window->findChildren<QObject *>())
+                wired << child;
+        };
+        // The user's place before each command: the main window in front, the library's list
+        // focused with a family's font selected.
+        const auto settle = [&] {
+            for (int i = 0; i < 3 && QApplication::activeModalWidget(); ++i)
+                QTest::qWait(30);
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window != frame && window->isVisible() && window->isWindow()) {
+                    keep(window);
+                    window->close();
+                }
+            if (frame->isMinimized() || !frame->isVisible())
+                frame->bringForward();
+            if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow")))
+                frame->miniController()->changeToNormalWindow();
+            waitUntil([] {
+                return !FontController::sharedController().isWorking()
+                       && !FontController::sharedController().isActivatingOrDeactivatingFonts();
+            });
+            activate(frame);
+            click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+            // Families grouped, the family selected: its row opens and closes.
+            if (!UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")))
+                frame->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
+            waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }, 3000);
+            click(list, rowShowing(list, QStringLiteral("Typarium Wide")));
+            list->setFocus();
+            QTest::qWait(20);
+        };
+        settle();
+        list->collapseAll();
+        keep(frame);
+        QStringList idle;
+        for (const MenuCommand &command : menuCommands()) {
+            // Quitting ends the run: it comes last. Closing a window wants one of its own.
+            if (command.action == QLatin1String("terminate:"))
+                continue;
+            settle();
+            if (command.action == QLatin1String("performClose:")) {
+                frame->actionNamed(QStringLiteral("showKeyboardViewer:"))->trigger();
+                waitUntil([] { return QApplication::activeWindow() && QApplication::activeWindow()->inherits("KeyboardViewerWindow"); }, 3000);
+            }
+            frame->validateAll();
+            QAction *action = frame->actionNamed(command.action);
+            if (!action->isEnabled())
+                continue;
+            effects.begin();
+            action->trigger();
+            if (!waitUntil([&] { return effects.seen(); }, 3000))
+                idle << command.action;
+        }
+        EXPECT_TRUE(idle.isEmpty()) << "enabled, but they do nothing: " << idle.join(u' ').toStdString();
+
+        settle();
+        const QStringList loose = unconnectedSignals(wired);
+        EXPECT_TRUE(loose.isEmpty()) << "nothing listens to: " << loose.join(QStringLiteral("\n")).toStdString();
+
+        effects.begin();
+        frame->actionNamed(QStringLiteral("terminate:"))->trigger();
+        EXPECT_TRUE(waitUntil([&] { return delegate.isQuitting(); }));
     });
 }
 
@@ -592,6 +757,8 @@ TEST(UserPathsShell, AnImportAmongFifosEndsAndTheReportSaysWhatTheyAre)
         const QString report = text->toPlainText();
         EXPECT_TRUE(report.contains(QStringLiteral("1 fonts were imported regularly"))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("4 files could not be read"))) << report.toStdString();
+        // Names typed into the panel are imported once, not counted again as already imported.
+        EXPECT_TRUE(report.contains(QStringLiteral("0 fonts were already imported"))) << report.toStdString();
         const QString fifo = QStringLiteral(": It is a named pipe (FIFO), not a regular file.");
         for (const QString &path : {folder + QStringLiteral("/fifo.ttf"), folder + QStringLiteral("/link-to-fifo.woff"),
                                     folder + QStringLiteral("/fifo.tpxfont"), far + QStringLiteral("/fifo.otf")})
@@ -916,3 +1083,5 @@ TEST(UserPathsShell, WebPreviewThatCannotStartSaysSoAndTypariumKeepsRunning)
         EXPECT_FALSE(delegate.isQuitting());
     });
 }
+
+#include "userpaths_test.moc"

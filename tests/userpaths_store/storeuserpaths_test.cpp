@@ -6,6 +6,7 @@
 #include "../peers/store/carthandlers.h"
 #include "../peers/store/favouritehandlers.h"
 #include "runningapp.h"
+#include "storepaths.h"
 #include "../activation/scriptedprompt.h"
 
 #include "activation/appleeventscontroller.h"
@@ -61,70 +62,7 @@
 
 namespace {
 
-const QString kEmail = QStringLiteral("ada@example.com");
-const QString kPassword = QStringLiteral("s3cret&key=%41");
-
-// The store's replies come from a loopback server; allow them a little longer.
-bool waitFor(const std::function<bool()> &condition)
-{
-    return RunningApp::waitUntil(condition, 15000);
-}
-
-// Starts Typarium through its own start-up code, runs `steps` once it is ready, then quits.
-void runTyparium(const std::function<void(MainWindowFrame &)> &steps)
-{
-    RunningApp::runApplication([&](ApplicationDelegate &delegate) { steps(*delegate.mainWindow()); });
-}
-
-StoreSignInSheet *signInSheet()
-{
-    for (QWidget *widget : QApplication::allWidgets())
-        if (auto *sheet = qobject_cast<StoreSignInSheet *>(widget); sheet && sheet->isVisible())
-            return sheet;
-    return nullptr;
-}
-
-// The window whose keys the test types; its focus widget gets them.
-QPointer<QWidget> &keyWindow()
-{
-    static QPointer<QWidget> window;
-    return window;
-}
-
-// Brings the window forward as a click on it would, so that its keys reach it.
-void activate(QWidget *window)
-{
-    window->raise();
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    keyWindow() = window;
-}
-
-QWidget *focused()
-{
-    return keyWindow() ? keyWindow()->focusWidget() : nullptr;
-}
-
-// Types into the focused widget of the window in front, as the user does.
-void type(const QString &text)
-{
-    QTest::keyClicks(focused(), text);
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), key, modifiers);
-}
-
-// The family rows a store list shows, by name.
-QStringList familiesShown(QTreeView *list)
-{
-    QStringList names;
-    if (auto *model = qobject_cast<StoreResultModel *>(list->model()))
-        for (const QModelIndex &family : model->familyIndexes())
-            names << family.data().toString();
-    return names;
-}
+using namespace StorePaths;
 
 QVariantMap orders()
 {
@@ -164,6 +102,7 @@ TEST(StoreUserPaths, SignInThroughTheSheetThenDownloadABoughtOrderIntoTheLibrary
     service.setAnswer(601, zipBytes({{"Order 77/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}}}));
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         StoreSignInController &signIn = StoreSignInController::sharedController();
         QAction *signInAction = main.actionNamed(QStringLiteral("storeSignInOrOut:"));
@@ -284,6 +223,7 @@ TEST(StoreUserPaths, SearchTheStoreThenBrowseToAFamilyAndSeeItsPreviews)
     UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("storeAutoloadPreview"));
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -435,6 +375,7 @@ TEST(StoreUserPaths, TheResultListOpensAndClosesFamiliesByTheirTrianglesAndArrow
     StoreCatalogue::serve(service);
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -570,10 +511,12 @@ TEST(StoreUserPaths, FillTheCartAndPayByCardThenFindTheOrderInTheHistory)
     });
     store.addToCatalogue({"4711", "Sans Regular", "10.50"});
     store.addToCatalogue({"4712", "Sans Bold", "4.50"});
+    store.setArchive(zipBytes({{"Order 100/Test-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf"), {}}}));
     const QString cardNumber = QStringLiteral("4929000000006");
     const QString code = QStringLiteral("9173");
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -647,6 +590,10 @@ TEST(StoreUserPaths, FillTheCartAndPayByCardThenFindTheOrderInTheHistory)
             return history && history->isVisible() && history->orderList()->model()->rowCount() == 1;
         }));
         EXPECT_EQ(history->orderList()->model()->index(0, 0).data().toString(), QStringLiteral("Order No. 100"));
+        // Half a second after the list, the order just bought is offered for download, and comes.
+        ASSERT_TRUE(waitFor([&] { return prompt.alerts.contains(QStringLiteral("Download Order")); }));
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(611).size() == 1; }));
+        EXPECT_EQ(service.requestsWithCode(601).value(0).field("data[orderid]"), QStringLiteral("100"));
         EXPECT_EQ(service.requestsWithCode(501).value(0).field("data[cc_nr]"), cardNumber);
         EXPECT_TRUE(waitFor([&] { return cart->cartList()->model()->rowCount() == 0; }));
 
@@ -677,6 +624,7 @@ TEST(StoreUserPaths, RegisterAnAccountFromTheSignInSheet)
     service.setReply(1, {{"status", StoreService::status(13)}});
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         // Nobody signed in from an earlier run.
         if (StoreSignInController::sharedController().signedIn())
@@ -764,6 +712,7 @@ TEST(StoreUserPaths, ADoubleClickedResultShowsItsInformationAndBecomesAFavourite
     service.setReply(2, {{"status", StoreService::status(0)}, {"login", QVariantMap{{"key", "K3Y"}}}});
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         activate(&main);
         main.validateAll();
@@ -875,6 +824,7 @@ TEST(StoreUserPaths, StoreHomeShowsTheStoresStartPage)
     service.setPathAnswer("/typarium/home.html", {"<html><body><h1>Store</h1></body></html>", 200, {{"Content-Type", "text/html"}}});
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         activate(&main);
         main.validateAll();
         QAction *show = main.actionNamed(QStringLiteral("storeShow:"));
@@ -951,6 +901,7 @@ TEST(StoreUserPaths, TheStoreWindowSendsItsSelectionToTheCartAndWalksBackAndFort
     UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         // Signed out, whatever an earlier test left.
         if (StoreSignInController::sharedController().signedIn())
@@ -1095,6 +1046,7 @@ TEST(StoreUserPaths, AnOrderedFontsInformationExplainsItsFeatures)
     UserDefaults::standardUserDefaults().removeObjectForKey(StoreSignInController::emailPreference());
 
     runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
         ScriptedPrompt prompt;
         // Signed out, whatever an earlier test left.
         if (StoreSignInController::sharedController().signedIn())

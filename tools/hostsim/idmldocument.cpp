@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <optional>
+#include <unordered_map>
 
 namespace HostSim {
 
@@ -24,8 +26,9 @@ constexpr int kMaxStories = 2000;
 constexpr int kMaxFonts = 200000;
 constexpr int kMaxRuns = 2000000;
 constexpr int kMaxNameBytes = 1024;
-// A name inherited from an enclosing element is copied into every font or run under it, so a
-// short package could make the reader hold gigabytes: all names held count against this.
+// All names held count against this. A family name inherited from an enclosing element is
+// held once however many fonts or runs it names: copied into each, a short package would make
+// the reader hold and copy hundreds of megabytes.
 constexpr qint64 kMaxHeldNameBytes = 128ll << 20;
 
 struct NameBudget
@@ -37,6 +40,33 @@ struct NameBudget
             left -= qint64(name->size());
         return left >= 0;
     }
+};
+
+// Names held once each, by their index; a name new to the table counts against the budget.
+class NameTable
+{
+public:
+    explicit NameTable(std::vector<std::string> &names) : m_names(names)
+    {
+        for (size_t i = 0; i < names.size(); ++i)
+            m_indices.emplace(names[i], i);
+    }
+    // The index of the name, or nothing when the budget is spent.
+    std::optional<size_t> index(std::string name, NameBudget &budget)
+    {
+        const auto known = m_indices.find(name);
+        if (known != m_indices.end())
+            return known->second;
+        if (!budget.take({&name, &name})) // the table's copy and the lookup's
+            return std::nullopt;
+        m_indices.emplace(name, m_names.size());
+        m_names.push_back(std::move(name));
+        return m_names.size() - 1;
+    }
+
+private:
+    std::vector<std::string> &m_names;
+    std::unordered_map<std::string, size_t> m_indices;
 };
 
 std::string text(QStringView value)
@@ -143,27 +173,35 @@ bool readFontResources(const Package &package, const QString &member, IdmlFontLi
     if (!data)
         return false;
     QXmlStreamReader xml(*data);
-    std::string family;
+    NameTable families(list.families);
+    // The family of the enclosing element, which its fonts name unless they name their own.
+    std::optional<size_t> family = families.index(std::string(), names);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
         if (xml.name() == QLatin1String("FontFamily")) {
-            family = text(attributes.value(QLatin1String("Name")));
+            family = families.index(text(attributes.value(QLatin1String("Name"))), names);
+            if (!family) {
+                *error = member + QStringLiteral(": too many names");
+                return false;
+            }
         } else if (xml.name() == QLatin1String("Font")) {
             if (int(list.fonts.size()) >= kMaxFonts) {
                 *error = member + QStringLiteral(": too many fonts");
                 return false;
             }
             IdmlFont font;
-            font.family = attributes.hasAttribute(QLatin1String("FontFamily"))
-                              ? text(attributes.value(QLatin1String("FontFamily")))
-                              : family;
+            const std::optional<size_t> index
+                = attributes.hasAttribute(QLatin1String("FontFamily"))
+                      ? families.index(text(attributes.value(QLatin1String("FontFamily"))), names)
+                      : family;
+            font.family = index.value_or(0);
             font.style = text(attributes.value(QLatin1String("FontStyleName")));
             font.psName = text(attributes.value(QLatin1String("PostScriptName")));
             font.status = text(attributes.value(QLatin1String("Status")));
             font.fontType = text(attributes.value(QLatin1String("FontType")));
-            if (!names.take({&font.family, &font.style, &font.psName, &font.status, &font.fontType})) {
+            if (!index || !names.take({&font.style, &font.psName, &font.status, &font.fontType})) {
                 *error = member + QStringLiteral(": too many names");
                 return false;
             }
@@ -199,17 +237,21 @@ int technologyOf(const std::string &fontType)
 struct StoryRun
 {
     int32_t length = 0;
-    std::string family;
+    size_t family = 0; // in the table of the stories' family names, whose first is ""
     std::string style;
 };
 
 // The character runs of a story: each character style range with the font it names (or the
 // paragraph's), its length in UTF-16 units of its content.
 bool readStory(const QByteArray &data, const QString &member, std::vector<StoryRun> &runs, int &runBudget,
-               NameBudget &names, QString *error)
+               NameTable &families, NameBudget &names, QString *error)
 {
+    const auto tooManyNames = [&] {
+        *error = member + QStringLiteral(": too many names");
+        return false;
+    };
     QXmlStreamReader xml(data);
-    std::vector<std::string> paragraphFont{std::string()};
+    std::vector<size_t> paragraphFont{0};
     StoryRun *current = nullptr;
     bool inAppliedFont = false, inContent = false;
     int depthOfRange = -1, depth = 0;
@@ -220,25 +262,27 @@ bool readStory(const QByteArray &data, const QString &member, std::vector<StoryR
             const QStringView name = xml.name();
             const QXmlStreamAttributes attributes = xml.attributes();
             if (name == QLatin1String("ParagraphStyleRange")) {
-                paragraphFont.push_back(attributes.hasAttribute(QLatin1String("AppliedFont"))
-                                            ? text(attributes.value(QLatin1String("AppliedFont")))
-                                            : paragraphFont.back());
+                std::optional<size_t> font = paragraphFont.back();
+                if (attributes.hasAttribute(QLatin1String("AppliedFont")))
+                    font = families.index(text(attributes.value(QLatin1String("AppliedFont"))), names);
+                if (!font)
+                    return tooManyNames();
+                paragraphFont.push_back(*font);
             } else if (name == QLatin1String("CharacterStyleRange")) {
                 if (--runBudget < 0) {
                     *error = member + QStringLiteral(": too many runs");
                     return false;
                 }
                 StoryRun run;
-                run.family = attributes.hasAttribute(QLatin1String("AppliedFont"))
-                                 ? text(attributes.value(QLatin1String("AppliedFont")))
-                                 : paragraphFont.back();
+                std::optional<size_t> font = paragraphFont.back();
+                if (attributes.hasAttribute(QLatin1String("AppliedFont")))
+                    font = families.index(text(attributes.value(QLatin1String("AppliedFont"))), names);
                 run.style = attributes.hasAttribute(QLatin1String("FontStyle"))
                                 ? text(attributes.value(QLatin1String("FontStyle")))
                                 : std::string("Regular");
-                if (!names.take({&run.family, &run.style})) {
-                    *error = member + QStringLiteral(": too many names");
-                    return false;
-                }
+                if (!font || !names.take({&run.style}))
+                    return tooManyNames();
+                run.family = *font;
                 runs.push_back(std::move(run));
                 current = &runs.back();
                 depthOfRange = depth;
@@ -262,9 +306,12 @@ bool readStory(const QByteArray &data, const QString &member, std::vector<StoryR
             --depth;
             break;
         case QXmlStreamReader::Characters:
-            if (current && inAppliedFont)
-                current->family = text(xml.text());
-            else if (current && inContent)
+            if (current && inAppliedFont) {
+                const std::optional<size_t> font = families.index(text(xml.text()), names);
+                if (!font)
+                    return tooManyNames();
+                current->family = *font;
+            } else if (current && inContent)
                 current->length = int32_t(std::min<qint64>(current->length + xml.text().size(), INT32_MAX / 2));
             break;
         default:
@@ -298,30 +345,44 @@ std::unique_ptr<IdmlDocument> IdmlDocument::open(const QString &path, IFontMgr *
     document->m_name = path.section(QLatin1Char('/'), -1).toStdString();
     document->m_fonts = fonts;
     document->m_composites = list.compositeFonts;
+    std::vector<uint32_t> uidOfFamily(list.families.size(), 0);
     for (const IdmlFont &font : list.fonts) {
-        auto [slot, added] = document->m_familyByName.emplace(font.family, uint32_t(document->m_families.size() + 1));
-        if (added)
-            document->m_families.push_back(FontFamily{font.family, {}});
-        FontFamily &family = document->m_families[slot->second - 1];
-        family.styles.push_back({font.style, font.psName, technologyOf(font.fontType)});
+        uint32_t &uid = uidOfFamily[font.family];
+        if (!uid) {
+            const std::string &name = list.familyOf(font);
+            const auto [slot, added] = document->m_familyByName.emplace(name, uint32_t(document->m_families.size() + 1));
+            if (added)
+                document->m_families.push_back(FontFamily{name, {}});
+            uid = slot->second;
+        }
+        document->m_families[uid - 1].styles.push_back({font.style, font.psName, technologyOf(font.fontType)});
     }
     int runBudget = kMaxRuns;
-    std::set<std::string> unlisted;
+    // The family names the stories' runs give, and the document's family of each (0: none).
+    std::vector<std::string> runFamilies{std::string()};
+    NameTable families(runFamilies);
+    std::vector<uint32_t> familyUIDs;
+    std::vector<bool> named; // an unlisted family already in m_unlistedFamilies
     for (const QString &member : std::as_const(manifest.stories)) {
         const std::optional<QByteArray> data = package.member(member, error);
         if (!data)
             return nullptr;
         std::vector<StoryRun> runs;
-        if (!readStory(*data, member, runs, runBudget, names, error))
+        if (!readStory(*data, member, runs, runBudget, families, names, error))
             return nullptr;
+        for (size_t i = familyUIDs.size(); i < runFamilies.size(); ++i) {
+            const auto found = document->m_familyByName.find(runFamilies[i]);
+            familyUIDs.push_back(found == document->m_familyByName.end() ? 0u : found->second);
+            named.push_back(false);
+        }
         std::vector<TextRun> story;
         story.reserve(runs.size());
         for (const StoryRun &run : runs) {
-            const auto found = document->m_familyByName.find(run.family);
-            if (found == document->m_familyByName.end() && !run.family.empty()
-                && unlisted.insert(run.family).second)
-                document->m_unlistedFamilies.push_back(run.family);
-            story.push_back({run.length, found == document->m_familyByName.end() ? 0u : found->second, run.style});
+            if (!familyUIDs[run.family] && !runFamilies[run.family].empty() && !named[run.family]) {
+                named[run.family] = true;
+                document->m_unlistedFamilies.push_back(runFamilies[run.family]);
+            }
+            story.push_back({run.length, familyUIDs[run.family], run.style});
         }
         document->m_stories.push_back(std::move(story));
     }
@@ -380,10 +441,31 @@ uint32_t IdmlDocument::documentFamilyFor(const HostFont &font)
     return slot->second;
 }
 
-bool IdmlDocument::applyFont(int story, int32_t start, int32_t end, uint32_t familyUID, const std::string &styleName)
+bool IdmlDocument::applyFontFamily(int story, int32_t start, int32_t end, uint32_t familyUID)
 {
-    if (story < 0 || story >= int(m_stories.size()) || start < 0 || end <= start || familyUID == 0
-        || familyUID > m_families.size())
+    if (familyUID == 0 || familyUID > m_families.size())
+        return false;
+    if (!applyAttribute(story, start, end, [&](TextRun &run) { run.familyUID = familyUID; }))
+        return false;
+    m_commandLog.push_back("family " + std::to_string(story) + " " + std::to_string(start) + " "
+                           + std::to_string(end) + " " + m_families[familyUID - 1].name);
+    return true;
+}
+
+bool IdmlDocument::applyFontStyle(int story, int32_t start, int32_t end, const std::string &styleName)
+{
+    if (styleName.empty())
+        return false;
+    if (!applyAttribute(story, start, end, [&](TextRun &run) { run.styleName = styleName; }))
+        return false;
+    m_commandLog.push_back("style " + std::to_string(story) + " " + std::to_string(start) + " "
+                           + std::to_string(end) + " " + styleName);
+    return true;
+}
+
+template<typename Change> bool IdmlDocument::applyAttribute(int story, int32_t start, int32_t end, Change change)
+{
+    if (story < 0 || story >= int(m_stories.size()) || start < 0 || end <= start)
         return false;
     // Split the runs at start and end, then set the font of those between.
     std::vector<TextRun> &runs = m_stories[std::size_t(story)];
@@ -399,10 +481,8 @@ bool IdmlDocument::applyFont(int story, int32_t start, int32_t end, uint32_t fam
                 continue;
             TextRun part = run;
             part.length = int32_t(cuts[piece + 1] - cuts[piece]);
-            if (piece == 1) {
-                part.familyUID = familyUID;
-                part.styleName = styleName;
-            }
+            if (piece == 1)
+                change(part);
             result.push_back(part);
         }
     }

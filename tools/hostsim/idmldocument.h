@@ -29,6 +29,7 @@ public:
     int changesSeen() const { return m_changes; }
 
 private:
+
     void load(bool reinitialize);
 
     std::map<std::string, TPX::ID::HostFont> m_byName;
@@ -38,15 +39,19 @@ private:
     int m_changes = 0;
 };
 
-// The font list of an IDML package alone: every font its font resources name.
+// The font list of an IDML package alone: every font its font resources name. The fonts of a
+// family (named by the enclosing element, often) share its name, held once in `families`.
 struct IdmlFont
 {
-    std::string family, style, psName, status, fontType;
+    size_t family = 0; // in IdmlFontList::families
+    std::string style, psName, status, fontType;
 };
 struct IdmlFontList
 {
+    std::vector<std::string> families;
     std::vector<IdmlFont> fonts;
     std::vector<std::string> compositeFonts;
+    const std::string &familyOf(const IdmlFont &font) const { return families[font.family]; }
 };
 // False with the reason in `error` for a package that cannot be read.
 bool readIdmlFonts(const QString &path, IdmlFontList &fonts, QString *error);
@@ -67,14 +72,19 @@ public:
     int storyCount() override { return int(m_stories.size()); }
     bool storyRuns(int story, std::vector<TPX::ID::TextRun> &runs) override;
     uint32_t documentFamilyFor(const TPX::ID::HostFont &font) override;
-    bool applyFont(int story, int32_t start, int32_t end, uint32_t familyUID, const std::string &styleName) override;
+    bool applyFontFamily(int story, int32_t start, int32_t end, uint32_t familyUID) override;
+    bool applyFontStyle(int story, int32_t start, int32_t end, const std::string &styleName) override;
 
     int commandsRun() const { return m_commands; }
+    // "family|style story start end value" per command run, in order.
+    const std::vector<std::string> &commandLog() const { return m_commandLog; }
     // "story start end PostScript-name" per run, for the simulator's report.
     std::vector<std::string> describeRuns();
 
 private:
     IdmlDocument() = default;
+    // One command: the runs are split at start and end and those between are changed.
+    template<typename Change> bool applyAttribute(int story, int32_t start, int32_t end, Change change);
 
     std::string m_name;
     TPX::ID::IFontMgr *m_fonts = nullptr;
@@ -86,6 +96,7 @@ private:
     std::vector<TPX::ID::UsedFontEntry> m_missing, m_available;
     std::vector<TPX::ID::NamedFontEntry> m_named;
     int m_commands = 0;
+    std::vector<std::string> m_commandLog;
 };
 
 } // namespace HostSim

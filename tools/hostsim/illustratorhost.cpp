@@ -1,6 +1,7 @@
 // typarium-hostsim --host illustrator: plays the Illustrator host for its plug-in.
 //
-//   typarium-hostsim --host illustrator [--plugin LIBRARY] [--launch PROGRAM [ARGUMENT...] --]
+//   typarium-hostsim --host illustrator [--plugin LIBRARY | --installed] [--legacy]
+//                    [--host-version NAME] [--launch PROGRAM [ARGUMENT...] --]
 //                    [--locale en_US] [--answers FILE] [--art FILE] DOCUMENT.ai|.pdf
 //
 // The host asks the plug-in whether it reads DOCUMENT (the plug-in's hook), then "opens" it:
@@ -8,7 +9,10 @@
 // "legacy FONT", "hidden-layer"), the document-opened notice lets the plug-in replace fonts,
 // and every text run is printed with its font. The host's fonts are fontconfig's; --answers
 // gives the lines that answer the plug-in's windows (see the plug-in's DialogAnswers).
+// --legacy plays the older host with the older generation of the plug-in; --installed loads
+// the plug-in installed in the host version's plug-in folder instead of the build's.
 #include "host/illustratorhost.h"
+#include "hostversions.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -195,7 +199,8 @@ void printArt(const std::vector<Art> &art, const std::string &indent)
 
 int usage()
 {
-    std::cerr << "usage: typarium-hostsim --host illustrator [--plugin LIBRARY] [--launch PROGRAM [ARGUMENT...] --]"
+    std::cerr << "usage: typarium-hostsim --host illustrator [--plugin LIBRARY | --installed] [--legacy]"
+                 " [--host-version NAME] [--launch PROGRAM [ARGUMENT...] --]"
                  " [--locale CODE] [--answers FILE] [--art FILE] DOCUMENT\n";
     return 2;
 }
@@ -205,7 +210,10 @@ int usage()
 // argv[0] is "illustrator"; the host's own options follow.
 int runIllustratorHost(int argc, char **argv)
 {
-    std::string library = TYPARIUM_ILLUSTRATOR_PLUGIN;
+    std::string library;
+    std::string versionName;
+    bool installed = false;
+    bool legacy = false;
     std::string document;
     std::string art;
     IllustratorHost host;
@@ -214,6 +222,12 @@ int runIllustratorHost(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (argument == "--plugin" && hasValue) {
             library = argv[++i];
+        } else if (argument == "--installed") {
+            installed = true;
+        } else if (argument == "--legacy") {
+            legacy = true;
+        } else if (argument == "--host-version" && hasValue) {
+            versionName = argv[++i];
         } else if (argument == "--locale" && hasValue) {
             host.m_locale = argv[++i];
         } else if (argument == "--art" && hasValue) {
@@ -234,8 +248,23 @@ int runIllustratorHost(int argc, char **argv)
             return usage();
         }
     }
-    if (document.empty() || (!art.empty() && !readArt(art, host.m_document)))
+    if (document.empty() || (!art.empty() && !readArt(art, host.m_document)) || (installed && !library.empty()))
         return usage();
+    const HostSim::HostVersion *version = HostSim::chooseHost("illustrator", versionName, legacy);
+    if (!version)
+        return usage();
+    HostSim::becomeHost(*version);
+    std::cout << "host: " << version->name << std::endl;
+    if (installed) {
+        const std::vector<std::string> plugins = HostSim::installedPlugins(*version);
+        if (plugins.empty()) {
+            std::cerr << "typarium-hostsim: no plug-in is installed in " << HostSim::pluginsFolder(*version) << "\n";
+            return 1;
+        }
+        library = plugins.front();
+    } else if (library.empty()) {
+        library = version->legacy ? TYPARIUM_ILLUSTRATOR_LEGACY_PLUGIN : TYPARIUM_ILLUSTRATOR_PLUGIN;
+    }
     host.m_document.path = document;
     host.m_names = host.currentNames();
 

@@ -1,7 +1,8 @@
 // The page-layout host: loads the plug-in, opens an IDML package as its document, sends the
 // document-opened signal and answers the plug-in's dialogs from a script.
 //
-//   typarium-hostsim --host indesign [--plugin LIBRARY] [--application-name NAME]
+//   typarium-hostsim --host indesign [--plugin LIBRARY | --installed] [--host-version NAME]
+//                    [--application-name NAME]
 //                    [--launch PROGRAM [ARGUMENT...] --] [--wait MILLISECONDS]
 //                    [--answer "DIALOG: ACTION..."]... [--action ID] [DOCUMENT.idml]
 //
@@ -9,9 +10,12 @@
 // in order (also about and alert, the plug-in's message boxes): select=ROW[,ROW...] (rows of the fonts tree), pick=NAME (a replacer row),
 // press=BUTTON (a button's object name), ok, cancel, wait (let it close by itself). A dialog
 // without an answer is cancelled after --wait, as is one that stays open longer.
+// --host-version plays one of the page-layout hosts (InDesign or InCopy, see hostversions.h);
+// --installed loads the plug-in installed in its plug-in folder instead of the build's.
 #include "layouthost.h"
 
 #include "host/idhost.h"
+#include "hostversions.h"
 #include "idmldocument.h"
 
 #include <QAbstractButton>
@@ -24,6 +28,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <fontconfig/fontconfig.h>
 
 #include <cstring>
 #include <deque>
@@ -194,7 +200,8 @@ private:
 
 int usage()
 {
-    std::cerr << "usage: typarium-hostsim --host indesign [--plugin LIBRARY] [--application-name NAME]"
+    std::cerr << "usage: typarium-hostsim --host indesign [--plugin LIBRARY | --installed] [--host-version NAME]"
+                 " [--application-name NAME]"
                  " [--launch PROGRAM [ARGUMENT...] --] [--wait MILLISECONDS] [--answer TEXT]..."
                  " [--action ID] [DOCUMENT.idml]\n";
     return 2;
@@ -204,7 +211,10 @@ int usage()
 
 int runLayoutHost(int argc, char **argv)
 {
-    std::string plugin = TYPARIUM_LAYOUT_PLUGIN;
+    std::string plugin;
+    std::string versionName;
+    bool installed = false;
+    bool named = false;
     QString document;
     QStringList answers;
     int waitMilliseconds = 3000;
@@ -215,8 +225,13 @@ int runLayoutHost(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (argument == "--plugin" && hasValue) {
             plugin = argv[++i];
+        } else if (argument == "--installed") {
+            installed = true;
+        } else if (argument == "--host-version" && hasValue) {
+            versionName = argv[++i];
         } else if (argument == "--application-name" && hasValue) {
             session->m_applicationName = argv[++i];
+            named = true;
         } else if (argument == "--wait" && hasValue) {
             waitMilliseconds = std::atoi(argv[++i]);
         } else if (argument == "--answer" && hasValue) {
@@ -232,8 +247,25 @@ int runLayoutHost(int argc, char **argv)
             return usage();
         }
     }
-    if (document.isEmpty() && action == 0)
+    if ((document.isEmpty() && action == 0) || (installed && !plugin.empty()))
         return usage();
+    const HostSim::HostVersion *version = HostSim::chooseHost("indesign", versionName, false);
+    if (!version)
+        return usage();
+    HostSim::becomeHost(*version);
+    if (!versionName.empty() && !named)
+        session->m_applicationName = version->name;
+    std::cout << "host: " << version->name << std::endl;
+    if (installed) {
+        const std::vector<std::string> plugins = HostSim::installedPlugins(*version);
+        if (plugins.empty()) {
+            std::cerr << "typarium-hostsim: no plug-in is installed in " << HostSim::pluginsFolder(*version) << "\n";
+            return 1;
+        }
+        plugin = plugins.front();
+    } else if (plugin.empty()) {
+        plugin = TYPARIUM_LAYOUT_PLUGIN;
+    }
 
     // The host's own windows: the plug-in's dialogs show in them.
     int qtArgc = 1;
@@ -268,6 +300,14 @@ int runLayoutHost(int argc, char **argv)
     DialogScript script(answers, waitMilliseconds);
     if (opened) {
         std::cout << "document: " << opened->name() << std::endl;
+        // Like the real hosts, the simulator notices on its own when the system's fonts
+        // change (fontconfig's files and folders), a moment later.
+        auto *watch = new QTimer(&application);
+        QObject::connect(watch, &QTimer::timeout, [&session] {
+            if (!FcConfigUptoDate(nullptr))
+                session->m_fonts->rescan();
+        });
+        watch->start(300);
         // The host signals every registered service; only the document-opened one acts.
         for (int service : instance->serviceIDs())
             instance->respond(service, opened.get());
@@ -279,6 +319,8 @@ int runLayoutHost(int argc, char **argv)
         opened->rebuildUsedFonts();
         std::cout << "host font changes: " << session->m_fonts->changesSeen() << std::endl;
         std::cout << "commands: " << opened->commandsRun() << std::endl;
+        for (const std::string &line : opened->commandLog())
+            std::cout << "command: " << line << std::endl;
         for (const std::string &line : opened->describeRuns())
             std::cout << "run: " << line << std::endl;
         std::cout << "missing:";

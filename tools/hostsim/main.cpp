@@ -1,5 +1,6 @@
 // typarium-hostsim: plays a host application for a plug-in core.
 //
+//   typarium-hostsim --install-hosts       makes the folders of every host it plays
 //   typarium-hostsim --host indesign ...   (see layouthost.cpp)
 //   typarium-hostsim --host photoshop ...   (see photoshophost.cpp)
 //   typarium-hostsim --host illustrator ... (see illustratorhost.cpp)
@@ -11,6 +12,7 @@
 // simulator "opens" it, lets the plug-in ask for what fontconfig does not list, then gives
 // the plug-in idle time until --wait passed without a notice, and prints what happened.
 #include "host/hostinterface.h"
+#include "hostversions.h"
 #include "layouthost.h"
 
 #include <fontconfig/fontconfig.h>
@@ -86,6 +88,8 @@ int runIllustratorHost(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--install-hosts") == 0)
+        return HostSim::installHosts() ? 0 : 1;
     if (argc > 2 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "indesign") == 0)
         return runLayoutHost(argc - 2, argv + 2);
     if (argc >= 3 && std::strcmp(argv[1], "--host") == 0 && std::strcmp(argv[2], "photoshop") == 0)

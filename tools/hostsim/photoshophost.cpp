@@ -1,7 +1,9 @@
 // typarium-hostsim --host photoshop: plays Photoshop for the Photoshop plug-in.
 //
-//   typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]
-//                    [--script FILE] [--automation] [--about] [--legacy] FILE.psd...
+//   typarium-hostsim --host photoshop [--plugin MODULE | --installed] [--host-version NAME]
+//                    [--launch PROGRAM [ARGUMENT...] --]
+//                    [--script FILE] [--automation] [--about] [--legacy] [--no-notifications]
+//                    FILE.psd...
 //
 // For each file the host asks the plug-in whether it reads it (the filter-file call), then
 // opens it itself: its text layers become the host's documents, one style range per font.
@@ -9,7 +11,11 @@
 // dialogs. At the end the host prints the fonts it still lacks and every text range.
 // --legacy plays an older host for the legacy plug-in: it starts the plug-in, opens each
 // file and calls the plug-in back for it; its dialog manager answers from the script.
+// --no-notifications plays a host whose action system tells no one of opened documents.
+// --installed loads the plug-in installed in the host version's plug-in folder (see
+// hostversions.h) instead of the build's.
 #include "host/photoshophost.h"
+#include "hostversions.h"
 #include "legacy/legacydialogs.h"
 #include "legacy/legacyplugin.h"
 #include "psdparser.h"
@@ -119,6 +125,8 @@ public:
     std::string locale() const override { return "en_US"; }
     Host::HostError addNotification(const std::string &event, void (*callback)(void *), void *data) override
     {
+        if (!offersNotifications)
+            return Host::kParameterError;
         notifications.push_back({event, callback, data});
         return Host::kNoError;
     }
@@ -204,19 +212,20 @@ public:
         void *data;
     };
     std::vector<Notification> notifications;
+    bool offersNotifications = true;
     std::vector<std::string> script;
     std::string replaceAnswer;
     Legacy::LegacyEntry legacyEntry = nullptr;
     Legacy::LegacyRecord *legacyRecord = nullptr;
 
     // Opens the file with the host's own reader: each text layer, one range per font.
-    void open(const std::string &path)
+    bool open(const std::string &path)
     {
         TPX::Photoshop::PSDParser reader(path);
         Document document{path, {}};
         if (!reader.parse()) {
             std::cout << "host cannot open " << path << std::endl;
-            return;
+            return false;
         }
         for (const auto &text : reader.textLayers) {
             Host::LayerDescriptor layer;
@@ -235,6 +244,7 @@ public:
             document.layers.push_back(layer);
         }
         documents.push_back(document);
+        return true;
     }
 
     void printState()
@@ -289,10 +299,9 @@ int runLegacy(PhotoshopHost &host, const std::string &module, const std::vector<
     record.host = &host;
     host.legacyRecord = &record;
     std::cout << "startup: " << host.legacyEntry("Startup", &record) << std::endl;
-    for (const std::string &file : files) {
-        host.open(file);
-        host.documentOpened();
-    }
+    for (const std::string &file : files)
+        if (host.open(file))
+            host.documentOpened();
     std::cout << "shutdown: " << host.legacyEntry("Shutdown", &record) << std::endl;
     host.legacyEntry("Unload", &record);
     host.printState();
@@ -301,8 +310,9 @@ int runLegacy(PhotoshopHost &host, const std::string &module, const std::vector<
 
 int usage()
 {
-    std::cerr << "usage: typarium-hostsim --host photoshop [--plugin MODULE] [--launch PROGRAM [ARGUMENT...] --]"
-                 " [--script FILE] [--automation] [--about] [--legacy] FILE.psd...\n";
+    std::cerr << "usage: typarium-hostsim --host photoshop [--plugin MODULE | --installed] [--host-version NAME]"
+                 " [--launch PROGRAM [ARGUMENT...] --]"
+                 " [--script FILE] [--automation] [--about] [--legacy] [--no-notifications] FILE.psd...\n";
     return 2;
 }
 
@@ -310,7 +320,9 @@ int usage()
 
 int runPhotoshopHost(int argc, char **argv)
 {
-    std::string module = TYPARIUM_PHOTOSHOP_PLUGIN;
+    std::string module;
+    std::string versionName;
+    bool installed = false;
     std::string script;
     bool hasScript = false;
     bool automation = false;
@@ -323,6 +335,10 @@ int runPhotoshopHost(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (argument == "--plugin" && hasValue) {
             module = argv[++i];
+        } else if (argument == "--installed") {
+            installed = true;
+        } else if (argument == "--host-version" && hasValue) {
+            versionName = argv[++i];
         } else if (argument == "--script" && hasValue) {
             std::ifstream file(argv[++i]);
             if (!file) {
@@ -339,6 +355,8 @@ int runPhotoshopHost(int argc, char **argv)
             about = true;
         } else if (argument == "--legacy") {
             legacy = true;
+        } else if (argument == "--no-notifications") {
+            host.offersNotifications = false;
         } else if (argument == "--launch") {
             while (++i < argc && std::strcmp(argv[i], "--") != 0)
                 host.launch.push_back(argv[i]);
@@ -348,13 +366,29 @@ int runPhotoshopHost(int argc, char **argv)
             return usage();
         }
     }
-    if (files.empty() && !about)
+    if ((files.empty() && !about) || (installed && !module.empty()))
         return usage();
+    const HostSim::HostVersion *version = HostSim::chooseHost("photoshop", versionName, legacy);
+    if (!version)
+        return usage();
+    legacy = version->legacy;
+    HostSim::becomeHost(*version);
+    std::cout << "host: " << version->name << std::endl;
+    if (installed) {
+        const std::vector<std::string> plugins = HostSim::installedPlugins(*version);
+        if (plugins.empty()) {
+            std::cerr << "typarium-hostsim: no plug-in is installed in " << HostSim::pluginsFolder(*version) << "\n";
+            return 1;
+        }
+        module = plugins.front();
+    } else if (module.empty()) {
+        module = legacy ? TYPARIUM_PHOTOSHOP_LEGACY_PLUGIN : TYPARIUM_PHOTOSHOP_PLUGIN;
+    }
     if (legacy) {
         std::istringstream lines(script);
         for (std::string line; std::getline(lines, line);)
             host.script.push_back(line);
-        return runLegacy(host, module == TYPARIUM_PHOTOSHOP_PLUGIN ? TYPARIUM_PHOTOSHOP_LEGACY_PLUGIN : module, files);
+        return runLegacy(host, module, files);
     }
 
     void *library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -381,9 +415,9 @@ int runPhotoshopHost(int argc, char **argv)
         int16_t result = 0;
         format(Host::kSelectorFilterFile, &record, 0, &result);
         std::cout << "filter result: " << result << std::endl;
-        // The plug-in does not read the file: the host opens it itself.
-        if (result == Host::kFormatCannotOpen)
-            host.open(file);
+        // The plug-in does not read the file: the host opens it itself and tells who asked.
+        if (result == Host::kFormatCannotOpen && host.open(file))
+            host.documentOpened();
     }
     record.filePath = nullptr;
     if (automation) {

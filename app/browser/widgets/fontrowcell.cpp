@@ -6,6 +6,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -79,7 +79,7 @@ TextEngine::FacePtr FaceNameCache::faceForFont(const FontPtr &face)
     if (engine.hasFailed(key) || m_pending.contains(text))
         return {};
     m_pending.insert(text);
-    QThreadPool::globalInstance()->start([this, alive = m_alive, face, text] {
+    const bool started = Threads::WorkerPool::shared().start([this, alive = m_alive, face, text] {
         TextEngine::FaceCache::shared().faceForFont(face);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [this, alive, text] {
             if (!*alive)
@@ -88,6 +88,9 @@ TextEngine::FacePtr FaceNameCache::faceForFont(const FontPtr &face)
             emit faceLoaded();
         }, Qt::QueuedConnection);
     });
+    // Without a thread the name keeps the system font; the next paint asks again.
+    if (!started)
+        m_pending.remove(text);
     return {};
 }
 

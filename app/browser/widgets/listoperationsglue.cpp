@@ -382,12 +382,11 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
         QList<std::shared_ptr<LibraryObject>> objects;
         for (const FontContainerPtr &container : item->containers())
             objects.append(container);
-        ActivationObjectList activation = FontListOperations::activationObjects(objects);
+        ActivationObjectList activation = FontListOperations::activationObjects(
+            objects, action == QLatin1String("activateSelectedFonts"));
         // Server fonts not here yet are fetched by their servers first.
         if (action == QLatin1String("activateSelectedFonts"))
             activation = m_fontOps.fetchNotDownloaded(activation);
-        else
-            activation = FontListOperations::withoutNotDownloaded(activation);
         if (activation.isEmpty())
             return;
         if (action == QLatin1String("activateSelectedFonts"))

@@ -194,9 +194,12 @@ QWidgetAction *addSourceItemAction(QMenu *menu, const MiniMenuEntry &entry)
 QWidgetAction *addLabelledSeparator(QMenu *menu, const QString &title)
 {
     auto *action = new QWidgetAction(menu);
-    action->setDefaultWidget(new MenuItemView(true, title, nullptr));
+    auto *view = new MenuItemView(true, title, nullptr);
+    action->setDefaultWidget(view);
     action->setText(title);
     action->setEnabled(false);
+    // A heading, its action off: a click on it goes nowhere, as on any disabled entry.
+    QObject::connect(view, &MenuItemView::triggered, action, &QAction::trigger);
     menu->addAction(action);
     return action;
 }

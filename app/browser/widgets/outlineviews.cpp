@@ -245,6 +245,10 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
     if (!m_ratingCell)
         m_ratingCell = new RatingCell(this);
     connect(m_mainCell, &ExtendedCell::rowsPrepared, viewport(), qOverload<>(&QWidget::update));
+    connect(m_mainCell, &ExtendedCell::didClickOnLink, this, [this](const QModelIndex &index) {
+        if (LibraryController *controller = libraryController())
+            controller->didClickOnLink(index);
+    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &SpecialOutlineView::saveColumnsToPreferences);
 }
 
@@ -969,7 +973,7 @@ void ExtendedOutlineView::startRenaming(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    emit renameRequested(index);
+    emit renamingStarted(index);
     scrollTo(index);
     edit(index.siblingAtColumn(0));
 }

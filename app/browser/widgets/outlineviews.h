@@ -188,7 +188,7 @@ public:
 signals:
     void beeped();
     // Renaming starts on the row (the editor opens where the model allows editing).
-    void renameRequested(const QModelIndex &index);
+    void renamingStarted(const QModelIndex &index);
     // A drag's export failed; the reason is shown after the drag.
     void dragExportFailed(const QString &reason);
 

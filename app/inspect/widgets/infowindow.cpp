@@ -679,8 +679,29 @@ void InfoWindow::raiseWindow()
 void InfoWindow::didDownloadServerFont(const FontContainerPtr &container)
 {
     const FontPtr font = currentFont();
-    if (font && container && font->container() == container)
+    const FontContainerPtr owner = font ? font->container() : nullptr;
+    if (!owner || !container)
+        return;
+    if (owner == container) {
         showCurrentFont(false);
+        return;
+    }
+    // The downloaded font takes the place of the one known from the server's records.
+    if (!owner->isOnServer() || owner->serverItem() != container->serverItem()
+        || owner->containerID() != container->containerID())
+        return;
+    FontList fonts = m_state.fonts();
+    for (FontPtr &shown : fonts) {
+        if (!shown || shown->container() != owner)
+            continue;
+        for (const FontPtr &face : container->fonts())
+            if (face && face->psName() == shown->psName())
+                shown = face;
+        if (shown->container() == owner && !container->fonts().isEmpty())
+            shown = container->fonts().constFirst();
+    }
+    m_state.load(fonts, m_state.position());
+    showCurrentFont(false);
 }
 
 void InfoWindow::nextFont()
@@ -709,6 +730,8 @@ void InfoWindow::showCurrentFont(bool raise)
         return;
     // Pending edits belong to the face shown so far.
     UserEditCoalescer::shared().flush();
+    if (font->isNotDownloadedFromServer() && m_services.autodownload)
+        m_services.autodownload(font->container());
     if (m_fontPopUp->count() > 1)
         m_fontPopUp->setCurrentIndex(m_state.position());
     m_next->setEnabled(m_state.canGoNext());
@@ -754,7 +777,10 @@ void InfoWindow::setActivationStateForCurrentFont(bool fromNotification)
         return;
     }
     m_status->setChecked(font->isActive());
-    m_status->setEnabled(font->isActive() ? m_state.canDeactivateFont() : m_state.canActivateFont());
+    // A server font not here yet is fetched first, when its server is logged in.
+    const bool fetchable = !font->isActive() && font->isNotDownloadedFromServer() && m_services.activateNotDownloaded
+                           && font->canActivateOrDeactivateContainedFonts();
+    m_status->setEnabled(font->isActive() ? m_state.canDeactivateFont() : (m_state.canActivateFont() || fetchable));
     if (fromNotification && font->isActive() && !font->isOnServer()) {
         if (const FontContainerPtr container = font->container()) {
             m_summary->setString(tr("Activated"), container->activationCountAsString());
@@ -795,7 +821,11 @@ void InfoWindow::refreshContainedIn()
 
 void InfoWindow::activateOrDeactivateFont()
 {
-    m_state.activateOrDeactivateFont();
+    const FontPtr font = currentFont();
+    if (font && !font->isActive() && font->isNotDownloadedFromServer() && m_services.activateNotDownloaded)
+        m_services.activateNotDownloaded({font});
+    else
+        m_state.activateOrDeactivateFont();
     setActivationStateForCurrentFont(false);
 }
 

@@ -52,6 +52,10 @@ public:
     {
         // The containers go into the temporary set of the source list.
         std::function<void(const FontContainerList &)> addToTemporarySet;
+        // A server font not here yet is fetched by its server, then activated.
+        std::function<bool(const FontList &)> activateNotDownloaded;
+        // A server font about to be shown is fetched when its server lets it come on its own.
+        std::function<void(const FontContainerPtr &)> autodownload;
     };
 
     InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const QRect &frame,

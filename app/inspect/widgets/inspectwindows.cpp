@@ -1,6 +1,7 @@
 #include "inspect/widgets/inspectwindows.h"
 
 #include "browser/librarycontroller.h"
+#include "browser/serverfontaccess.h"
 #include "browser/sourcelistoperations.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/inforowcustomisation.h"
@@ -36,6 +37,13 @@ InspectWindows::InspectWindows(CommandWindow &frame, LibraryController &library,
         services.addToTemporarySet = [sources](const FontContainerList &containers) {
             SourceListOperations(*sources).addContainersToTemporarySet(containers);
         };
+    // Server fonts not here yet come through their servers.
+    services.activateNotDownloaded = [](const FontList &fonts) {
+        return ServerFontAccess::activateFaces(fonts).isEmpty();
+    };
+    services.autodownload = [](const FontContainerPtr &container) {
+        ServerFontAccess::shared().autodownloadContainer(container);
+    };
     // A first window opens beside the main window, on its screen.
     InfoWindowManager::WindowFactory make = InfoWindow::factory(defaults, services);
     m_infoWindows = std::make_unique<InfoWindowManager>(
@@ -75,7 +83,10 @@ InspectWindows::InspectWindows(CommandWindow &frame, LibraryController &library,
     QuickPreviewController &preview = QuickPreviewController::shared();
     m_quickPreview = std::make_unique<QuickPreviewWindow>(preview);
     if (QTreeView *list = frame.fontView()) {
-        list->installEventFilter(this);
+        // The list's Space key asks for Quick Look. Its class is a window of the browser,
+        // which stands above: the signal is found by its name.
+        if (list->metaObject()->indexOfSignal("quickLookRequested()") >= 0)
+            connect(list, SIGNAL(quickLookRequested()), this, SLOT(toggleQuickLook()));
         if (QItemSelectionModel *selection = list->selectionModel()) {
             // Queued: the library list takes the new selection first. Only a shown preview
             // follows; one update for a burst of changes.
@@ -105,18 +116,12 @@ QStringList InspectWindows::selectedPaths() const
     return SelectedFaces::pathsOf(selectedFaces());
 }
 
-bool InspectWindows::eventFilter(QObject *watched, QEvent *event)
+void InspectWindows::toggleQuickLook()
 {
-    if (event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space
-        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
-        // The selection's files are gathered only for showing.
-        QuickPreviewController &preview = QuickPreviewController::shared();
-        if (preview.isVisible())
-            preview.hide();
-        else
-            preview.showForPaths(selectedPaths());
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+    // The selection's files are gathered only for showing.
+    QuickPreviewController &preview = QuickPreviewController::shared();
+    if (preview.isVisible())
+        preview.hide();
+    else
+        preview.showForPaths(selectedPaths());
 }

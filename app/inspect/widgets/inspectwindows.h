@@ -30,7 +30,9 @@ public:
     // The faces of the list's selection: selected faces, and the faces of selected rows
     // that stand for a whole file.
     FontList selectedFaces() const;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+public slots:
+    // Quick Look of the selection's files (the list's Space), or away again.
+    void toggleQuickLook();
 
 private:
     QStringList selectedPaths() const;

@@ -166,6 +166,13 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
                 m_options.append(widget);
     m_options.append(m_text);
 
+    // A double click on the text is for changing it: the text field below takes it whole.
+    connect(m_preview, &TextPreviewView::textCustomizationRequested, this, [this] {
+        if (!m_text->isVisible())
+            return;
+        m_text->setFocus(Qt::MouseFocusReason);
+        m_text->selectAll();
+    });
     connect(m_prev, &QToolButton::clicked, &m_slideshow, &Slideshow::previousFont);
     connect(m_next, &QToolButton::clicked, &m_slideshow, &Slideshow::nextFont);
     connect(m_play, &QToolButton::clicked, &m_slideshow, &Slideshow::pauseOrContinue);

@@ -565,7 +565,7 @@ CharactersEditor::CharactersEditor(QWidget *parent)
                                                       {m_unicode, QStringLiteral("showUnicode")},
                                                       {m_keystroke, QStringLiteral("showKeystroke")}};
     for (const auto &[box, key] : flags)
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+        connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
             if (!m_filling)
                 store(key, qint64(on ? 1 : 0));
         });

@@ -865,15 +865,19 @@ bool VLServerAccountController::moveGroup(VLGroupWrapper *node, VLGroupWrapper *
 
 // --- Directory ---
 
+bool VLServerAccountController::refreshUseLdapAuthentication()
+{
+    VLXMLCreator request(1323, m_transport.clientInformation());
+    const auto reply = send(request);
+    if (reply && reply->statusCode() == 1)
+        m_useLdapAuthentication = reply->data()->boolForKey("ldapAuthEnabled");
+    return m_useLdapAuthentication;
+}
+
 VLServerAccountController::DirectoryOptions VLServerAccountController::loadDirectoryOptions()
 {
     DirectoryOptions options;
-    {
-        VLXMLCreator request(1323, m_transport.clientInformation());
-        const auto reply = send(request);
-        if (reply && reply->statusCode() == 1)
-            m_useLdapAuthentication = reply->data()->boolForKey("ldapAuthEnabled");
-    }
+    refreshUseLdapAuthentication();
     options.useLdapAuthentication = m_useLdapAuthentication;
     VLXMLCreator request(1324, m_transport.clientInformation());
     const auto reply = send(request);

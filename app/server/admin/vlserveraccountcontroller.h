@@ -151,6 +151,8 @@ public:
     };
     // Requests 1323 and 1324; the options as far as the server answered.
     DirectoryOptions loadDirectoryOptions();
+    // Request 1323 alone: whether the server logs in through its directory (every tab asks).
+    bool refreshUseLdapAuthentication();
     bool useLdapAuthentication() const { return m_useLdapAuthentication; }
     bool saveDirectoryOptions(const DirectoryOptions &options);
     // Switching directory authentication on or off, after the question.

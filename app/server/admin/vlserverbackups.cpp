@@ -3,6 +3,7 @@
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
+#include "platform/threadstart.h"
 #include "server/connection/vlsocketcontroller.h"
 #include "server/shared/vlmapobject.h"
 #include "server/shared/vlxmlparser.h"
@@ -358,7 +359,7 @@ bool VLServerBackupsController::restoreBackup(int row)
     const auto limit = std::chrono::duration<double>(m_limitSeconds);
     const auto settle = std::chrono::duration<double>(m_settleSeconds);
     QPointer<VLServerBackupsController> self(this);
-    m_waiter = std::thread([=] {
+    const bool waiting = Threads::start(m_waiter, [=] {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         const auto pause = [&](std::chrono::duration<double> length) {
             const auto end = std::chrono::steady_clock::now() + length;
@@ -384,6 +385,11 @@ bool VLServerBackupsController::restoreBackup(int row)
             },
             Qt::QueuedConnection);
     });
+    if (!waiting) {
+        // The server restores all the same; only its return is not awaited here.
+        Prompt::alertCannotStartWork(localizedString("Typarium cannot wait for the server to come back."));
+        finishRestore(false);
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 // Blocking network work never runs on the main thread: there it moves to a thread of its
 // own while the caller waits with the event loop turning; elsewhere it runs in place.
 
+#include "platform/threadstart.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -28,19 +30,26 @@ auto run(Function &&function) -> std::invoke_result_t<Function>
     auto finish = [&loop] {
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     };
+    // Without a thread it runs in place here too; its own timeouts bound the wait.
     if constexpr (std::is_void_v<Result>) {
-        std::thread worker([&] {
+        std::thread worker;
+        if (!Threads::start(worker, [&] {
+                function();
+                finish();
+            })) {
             function();
-            finish();
-        });
+            return;
+        }
         loop.exec();
         worker.join();
     } else {
         std::optional<Result> result;
-        std::thread worker([&] {
-            result.emplace(function());
-            finish();
-        });
+        std::thread worker;
+        if (!Threads::start(worker, [&] {
+                result.emplace(function());
+                finish();
+            }))
+            return function();
         loop.exec();
         worker.join();
         return std::move(*result);

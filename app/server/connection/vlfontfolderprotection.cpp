@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSaveFile>
 
 namespace {
 
@@ -27,16 +28,7 @@ VLFontFolderProtection &VLFontFolderProtection::shared()
     static VLFontFolderProtection protection({}, {});
     static const bool told = [] {
         QObject::connect(&protection, &VLFontFolderProtection::fontsMovedAside, &protection,
-                         [](const QStringList &names, const QString &aside) {
-                             const QString title = QCoreApplication::translate(
-                                 "FontFolderProtection", "Your font folder is locked down by your font server");
-                             const QString message
-                                 = QCoreApplication::translate("FontFolderProtection",
-                                                               "Fonts added outside Typarium were moved to "
-                                                               "\"%1\": %2")
-                                       .arg(aside, names.join(QStringLiteral(", ")));
-                             DesktopNotificationController::sharedController().postNotificationWithTitle(title, message);
-                         });
+                         &VLFontFolderProtection::tellMovedAside);
         return true;
     }();
     (void)told;
@@ -44,8 +36,24 @@ VLFontFolderProtection &VLFontFolderProtection::shared()
     if (!protection.isEnabled()) {
         protection.m_folder = Paths::dataHome() + QStringLiteral("/fonts");
         protection.m_asideFolder = Paths::homeDirectory() + QStringLiteral("/Typarium/Fonts Moved Aside");
+        protection.m_baselineFile = defaultBaselineFile();
     }
     return protection;
+}
+
+QString VLFontFolderProtection::defaultBaselineFile()
+{
+    return Paths::applicationSupportDirectory() + QStringLiteral("/FontFolderBaseline.txt");
+}
+
+void VLFontFolderProtection::tellMovedAside(const QStringList &names, const QString &aside)
+{
+    const QString title = QCoreApplication::translate("FontFolderProtection",
+                                                      "Your font folder is locked down by your font server");
+    const QString message = QCoreApplication::translate("FontFolderProtection",
+                                                        "Fonts added outside Typarium were moved to \"%1\": %2")
+                                .arg(aside, names.join(QStringLiteral(", ")));
+    DesktopNotificationController::sharedController().postNotificationWithTitle(title, message);
 }
 
 VLFontFolderProtection::VLFontFolderProtection(QString folder, QString asideFolder, QObject *parent)
@@ -122,11 +130,49 @@ void VLFontFolderProtection::setEnabled(bool enabled)
         return;
     }
     QDir().mkpath(m_folder);
-    const QStringList fonts = currentFonts();
-    m_baseline = QSet<QString>(fonts.begin(), fonts.end());
+    // A protection that went on before: what arrived since goes aside now.
+    const bool kept = readBaseline();
+    if (!kept) {
+        const QStringList fonts = currentFonts();
+        m_baseline = QSet<QString>(fonts.begin(), fonts.end());
+        writeBaseline();
+    }
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
     watchFolders();
+    if (kept)
+        m_settle.start();
+}
+
+bool VLFontFolderProtection::readBaseline()
+{
+    if (m_baselineFile.isEmpty())
+        return false;
+    QFile file(m_baselineFile);
+    if (!QFileInfo(m_baselineFile).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    m_baseline.clear();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        m_baseline.insert(line);
+    return true;
+}
+
+void VLFontFolderProtection::writeBaseline() const
+{
+    if (m_baselineFile.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(m_baselineFile).path());
+    QSaveFile file(m_baselineFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("The font folder protection cannot write \"%s\"", qPrintable(m_baselineFile));
+        return;
+    }
+    QStringList lines(m_baseline.cbegin(), m_baseline.cend());
+    lines.sort();
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    if (!file.commit())
+        qWarning("The font folder protection cannot write \"%s\"", qPrintable(m_baselineFile));
 }
 
 QStringList VLFontFolderProtection::sweep()

@@ -3,7 +3,9 @@
 // it: fonts that appear there without the application (dropped in by hand or by another
 // program) are moved aside into a folder in the user's home, never deleted, and the user is
 // told where they went. What the folder held when the protection began stays, and so does the
-// application's own activation folder inside it.
+// application's own activation folder inside it. That first content is kept in a file, so that
+// the protection goes on across restarts and in the keeper program that watches the folder
+// while Typarium is closed.
 
 #include <QObject>
 #include <QSet>
@@ -34,7 +36,17 @@ public:
     // Moves aside the fonts that arrived since the protection began; answers where they went.
     QStringList sweep();
 
+    // Where the folder's first content is kept (a list of paths inside the folder). Set before
+    // the protection begins: it then takes the kept content when there is one, and sweeps at
+    // once what arrived meanwhile.
+    void setBaselineFile(const QString &path) { m_baselineFile = path; }
+    const QString &baselineFile() const { return m_baselineFile; }
+    // The user's: beside the library.
+    static QString defaultBaselineFile();
+
     static bool isFontFileName(const QString &name);
+    // The desktop notice of fonts moved aside.
+    static void tellMovedAside(const QStringList &names, const QString &asideFolder);
 
 signals:
     // names: the files as they were called in the font folder.
@@ -43,11 +55,14 @@ signals:
 private:
     QStringList currentFonts() const;
     void watchFolders();
+    bool readBaseline();
+    void writeBaseline() const;
 
     QString m_folder;
     QString m_asideFolder;
     bool m_enabled = false;
     QSet<QString> m_baseline; // paths relative to the folder
+    QString m_baselineFile;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer m_settle;
 };

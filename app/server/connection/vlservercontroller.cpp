@@ -16,7 +16,7 @@
 FontContainerList VLServerContainerController::containers() const
 {
     std::lock_guard guard(m_lock);
-    return m_containers;
+    return m_set;
 }
 
 FontContainerList VLServerContainerController::downloadedContainers() const
@@ -44,19 +44,84 @@ FontList VLServerContainerController::allDownloadedFonts() const
     return result;
 }
 
+FontContainerList VLServerContainerController::knownContainers() const
+{
+    std::lock_guard guard(m_lock);
+    return m_table.values();
+}
+
 FontContainerPtr VLServerContainerController::containerWithID(quint64 containerID) const
 {
     std::lock_guard guard(m_lock);
-    for (const FontContainerPtr &container : m_containers)
-        if (container->containerID() == containerID)
-            return container;
-    return nullptr;
+    return m_table.value(containerID);
+}
+
+FontContainerList VLServerContainerController::containersWithIds(const QList<quint64> &containerIDs) const
+{
+    FontContainerList result;
+    std::lock_guard guard(m_lock);
+    for (const quint64 id : containerIDs)
+        if (const FontContainerPtr container = m_table.value(id))
+            result.append(container);
+    return result;
+}
+
+FontContainerList VLServerContainerController::downloadedContainersWithIds(const QList<quint64> &containerIDs) const
+{
+    FontContainerList result;
+    for (const FontContainerPtr &container : containersWithIds(containerIDs))
+        if (!container->isNotDownloadedFromServer())
+            result.append(container);
+    return result;
 }
 
 void VLServerContainerController::setContainers(const FontContainerList &containers)
 {
     std::lock_guard guard(m_lock);
-    m_containers = containers;
+    m_table.clear();
+    m_set.clear();
+    for (const FontContainerPtr &container : containers) {
+        if (!container || m_table.contains(container->containerID()))
+            continue;
+        m_table.insert(container->containerID(), container);
+        m_set.append(container);
+    }
+}
+
+void VLServerContainerController::addContainer(const FontContainerPtr &container)
+{
+    if (!container)
+        return;
+    std::lock_guard guard(m_lock);
+    const quint64 id = container->containerID();
+    const FontContainerPtr former = m_table.value(id);
+    m_table.insert(id, container);
+    const qsizetype at = former ? m_set.indexOf(former) : -1;
+    if (at >= 0)
+        m_set.replace(at, container);
+    else if (!m_set.contains(container))
+        m_set.append(container);
+}
+
+void VLServerContainerController::removeContainerWithId(quint64 containerID)
+{
+    std::lock_guard guard(m_lock);
+    const FontContainerPtr former = m_table.take(containerID);
+    if (former)
+        m_set.removeAll(former);
+}
+
+void VLServerContainerController::emptySet()
+{
+    std::lock_guard guard(m_lock);
+    m_set.clear();
+}
+
+void VLServerContainerController::removeFromSet(const FontContainerList &containers)
+{
+    std::lock_guard guard(m_lock);
+    for (const FontContainerPtr &container : containers)
+        m_set.removeAll(container);
 }
 
 VLServerController::VLServerController(SpecialSet *sourceItem, const QString &databaseIdentifier)

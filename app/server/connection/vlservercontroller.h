@@ -2,6 +2,7 @@
 
 #include "library/librarytypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,20 +18,39 @@ class VLSocketConnection;
 class VLXMLCreator;
 class VLXMLParser;
 
-// The containers of one server library as the client holds them.
+// The containers of one server library as the client holds them: the table finds every
+// container known by its server id; the set is what the library list shows. A run for all
+// available containers empties the set and refills it from the server's reply, while the
+// table keeps what it had (a container the server no longer lists stays findable).
 class VLServerContainerController
 {
 public:
+    // The set, in the order the containers were entered.
     FontContainerList containers() const;
     FontContainerList downloadedContainers() const;
     FontList allFonts() const;
     FontList allDownloadedFonts() const;
+    // Every container of the table (the set's and those it no longer holds).
+    FontContainerList knownContainers() const;
     FontContainerPtr containerWithID(quint64 containerID) const;
+    // The known containers among the ids, in their order; unknown ids are skipped.
+    FontContainerList containersWithIds(const QList<quint64> &containerIDs) const;
+    // Those of them whose files are on this computer.
+    FontContainerList downloadedContainersWithIds(const QList<quint64> &containerIDs) const;
+    // Table and set become exactly these containers.
     void setContainers(const FontContainerList &containers);
+    // Enters the container in table and set under its id (in place of one known so).
+    void addContainer(const FontContainerPtr &container);
+    // Takes the container of that id out of table and set.
+    void removeContainerWithId(quint64 containerID);
+    // The set only: its containers stay in the table.
+    void emptySet();
+    void removeFromSet(const FontContainerList &containers);
 
 private:
     mutable std::mutex m_lock;
-    FontContainerList m_containers;
+    QHash<quint64, FontContainerPtr> m_table;
+    FontContainerList m_set;
 };
 
 // The connection to one font server, as far as the source list and the smart sets read it:

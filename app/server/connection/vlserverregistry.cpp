@@ -8,6 +8,7 @@
 #include "library/sqlbatch.h"
 #include "platform/paths.h"
 #include "server/connection/vldiscovery.h"
+#include "server/connection/vlfontfolderkeeper.h"
 #include "server/connection/vlservercache.h"
 
 #include <QDir>
@@ -74,6 +75,9 @@ VLServerRegistry::VLServerRegistry(VLOffline::Clock clock) : m_clock(std::move(c
     m_merged = storedRestrictions();
     m_merged.disableClientUpdates = defaults().boolForKey(QStringLiteral("disableClientUpdates"));
     m_merged.lockdownLocalFontFolder = defaults().boolForKey(QStringLiteral("lockdownLocalFontFolder"));
+    // The protection the servers asked for last holds while Typarium is closed too.
+    if (!VLFontFolderKeeper::setEnabled(m_merged.lockdownLocalFontFolder))
+        qWarning("The font folder protection could not be set up in \"%s\"", qPrintable(VLFontFolderKeeper::unitPath()));
 }
 
 QStringList VLServerRegistry::knownDatabaseIdentifiers()
@@ -230,6 +234,12 @@ void VLServerRegistry::registerServer(const QString &databaseIdentifier, const V
     server.databaseIdentifier = databaseIdentifier;
     if (!infos.isEmpty())
         server.infos = infos;
+}
+
+void VLServerRegistry::unregisterServer(const QString &databaseIdentifier)
+{
+    std::lock_guard guard(m_lock);
+    m_servers.remove(databaseIdentifier);
 }
 
 bool VLServerRegistry::isRegistered(const QString &databaseIdentifier) const
@@ -407,6 +417,8 @@ VLServerRegistry::Merged VLServerRegistry::refreshHiddenAndDisabledFeaturesAvail
     }
     defaults().setBool(merged.lockdownLocalFontFolder, QStringLiteral("lockdownLocalFontFolder"));
     defaults().setBool(merged.disableClientUpdates, QStringLiteral("disableClientUpdates"));
+    if (!VLFontFolderKeeper::setEnabled(merged.lockdownLocalFontFolder))
+        qWarning("The font folder protection could not be set up in \"%s\"", qPrintable(VLFontFolderKeeper::unitPath()));
     std::lock_guard guard(m_lock);
     m_merged = merged;
     return merged;

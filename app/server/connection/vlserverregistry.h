@@ -66,6 +66,8 @@ public:
 
     // Registers a server found on the network or typed in (an item with an empty title).
     void registerServer(const QString &databaseIdentifier, const VLServerInfos &infos = {});
+    // Forgets a server (it was removed from the list of servers).
+    void unregisterServer(const QString &databaseIdentifier);
     bool isRegistered(const QString &databaseIdentifier) const;
     std::optional<VLKnownServer> registeredServer(const QString &databaseIdentifier) const;
     QStringList registeredIdentifiers() const;

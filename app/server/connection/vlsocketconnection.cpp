@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -118,8 +119,18 @@ VLSocketConnection::VLSocketConnection(const SocketAddress *address, bool log, c
 
 VLSocketConnection::~VLSocketConnection()
 {
+    std::lock_guard guard(m_socketLock);
     if (m_socket > 0)
         ::close(m_socket);
+}
+
+void VLSocketConnection::abandon()
+{
+    m_abandoned = true;
+    std::lock_guard guard(m_socketLock);
+    // The reading thread wakes up to a closed stream and closes the socket itself.
+    if (m_socket > 0)
+        ::shutdown(m_socket, SHUT_RDWR);
 }
 
 void VLSocketConnection::open()
@@ -133,15 +144,21 @@ void VLSocketConnection::open()
         SetErrorAndReturnFalse("The Server is not reachable");
         return;
     }
+    std::lock_guard guard(m_socketLock);
     m_socket = fd;
     m_connected = true;
+    if (m_abandoned)
+        ::shutdown(m_socket, SHUT_RDWR);
 }
 
 bool VLSocketConnection::SetErrorAndReturnFalse(const char *message)
 {
-    if (m_socket > 0)
-        ::close(m_socket);
-    m_socket = 0;
+    {
+        std::lock_guard guard(m_socketLock);
+        if (m_socket > 0)
+            ::close(m_socket);
+        m_socket = 0;
+    }
     m_connected = false;
     m_decompressor.reset();
     m_lastError = message ? message : "";
@@ -200,6 +217,7 @@ std::shared_ptr<VLXMLParser> VLSocketConnection::readData()
 
 std::shared_ptr<VLXMLParser> VLSocketConnection::readReply()
 {
+    m_refusedReply.clear();
     auto deadline = after(m_timing.replyDeadline);
     int extensions = 0;
     unsigned char chunk[16400];
@@ -210,6 +228,10 @@ std::shared_ptr<VLXMLParser> VLSocketConnection::readReply()
             if (errno == EINTR)
                 continue;
             SetErrorAndReturnFalse("The connection to the server failed");
+            return nullptr;
+        }
+        if (m_abandoned) {
+            SetErrorAndReturnFalse("The request was abandoned");
             return nullptr;
         }
         if (ready == 0) {
@@ -310,8 +332,14 @@ bool VLSocketConnection::finishFile()
 bool VLSocketConnection::consumeMessage(std::string message)
 {
     auto reply = std::make_shared<VLXMLParser>();
+    reply->setLimits(m_replyLimits);
     if (!reply->parseXML(message.data(), message.size(), logResponses)) {
         qWarning("Font server: unreadable reply: %s", reply->lastError().c_str());
+        if (reply->exceededLimits()) {
+            // Whole but too much to take: the request gets a refusal instead of waiting on.
+            m_refusedReply = reply->lastError();
+            return SetErrorAndReturnFalse("The reply of the server is larger than allowed");
+        }
         return true; // no reply held; reading goes on
     }
     m_reply = reply;
@@ -403,8 +431,9 @@ bool VLSocketConnection::ProcessData(const unsigned char *bytes, unsigned long c
         const void *found = memmem(m_messageBuffer.data() + from, m_messageBuffer.size() - from,
                                    kCommandSeparator, kCommandSeparatorLength);
         if (!found) {
-            if (m_messageBuffer.size() > VLLimits::kMaxPendingBytes) {
+            if (m_messageBuffer.size() > std::min(VLLimits::kMaxPendingBytes, m_replyLimits.maxMessageBytes)) {
                 m_messageBuffer.clear();
+                m_refusedReply = "the reply is larger than allowed";
                 return SetErrorAndReturnFalse("The reply of the server is larger than allowed");
             }
             break;

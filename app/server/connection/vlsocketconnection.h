@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class VLFile;
@@ -95,6 +96,15 @@ public:
     std::string lastErrorString() const { return m_lastError; }
     bool SetErrorAndReturnFalse(const char *message);
 
+    // What the next replies may hold at most (a request expecting a long list is given less).
+    void setReplyLimits(const VLXMLParser::Limits &limits) { m_replyLimits = limits; }
+    // Why the last reply, though it arrived, was not taken (it held more than the limits):
+    // empty when it was taken. The connection is closed then.
+    const std::string &refusedReply() const { return m_refusedReply; }
+    // Ends the connection from any thread: a wait for its reply ends at once without one.
+    void abandon();
+    bool wasAbandoned() const { return m_abandoned.load(); }
+
     // True when the server accepts a TCP connection within the time-out.
     static bool IsValidConnectionToAddressWithTimeout(const SocketAddress *address, double seconds);
 
@@ -109,6 +119,10 @@ private:
     void resetReceiving();
 
     std::string m_lastError;
+    std::string m_refusedReply;
+    VLXMLParser::Limits m_replyLimits;
+    std::atomic<bool> m_abandoned{false};
+    std::mutex m_socketLock; // the socket is shut down from other threads, never closed there
     bool m_connected = false;
     int m_socket = 0;
     const SocketAddress *m_address = nullptr;

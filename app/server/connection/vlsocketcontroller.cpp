@@ -1,6 +1,7 @@
 #include "server/connection/vlsocketcontroller.h"
 
 #include "additions/localization.h"
+#include "platform/threadstart.h"
 #include "server/connection/vlcallerwait.h"
 #include "server/connection/vlserveralertcontroller.h"
 #include "server/shared/vlframing.h"
@@ -9,6 +10,7 @@
 #include "server/shared/vlxmlparser.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -16,6 +18,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -257,14 +260,24 @@ void VLSocketController::setConnectionTiming(const VLSocketConnection::Timing &t
 
 std::shared_ptr<VLSocketConnection> VLSocketController::connection()
 {
+    VLSocketConnection::Timing timing;
+    {
+        std::lock_guard guard(m_lock);
+        timing = m_timing;
+    }
+    if (m_abandoned)
+        return nullptr;
+    return openConnection(timing);
+}
+
+std::shared_ptr<VLSocketConnection> VLSocketController::openConnection(const VLSocketConnection::Timing &timing)
+{
     std::shared_ptr<const SocketAddress> address;
     bool log;
-    VLSocketConnection::Timing timing;
     {
         std::lock_guard guard(m_lock);
         address = m_address;
         log = m_logXmlResponse;
-        timing = m_timing;
     }
     if (!address)
         return nullptr;
@@ -274,8 +287,94 @@ std::shared_ptr<VLSocketConnection> VLSocketController::connection()
         _setLastError(QString::fromUtf8(error).toUtf8().toStdString() == error ? error : std::string());
         return nullptr;
     }
-    return std::shared_ptr<VLSocketConnection>(held, &held->connection);
+    return track(std::shared_ptr<VLSocketConnection>(held, &held->connection));
 }
+
+std::shared_ptr<VLSocketConnection> VLSocketController::track(std::shared_ptr<VLSocketConnection> connection)
+{
+    std::lock_guard guard(m_lock);
+    m_open.erase(std::remove_if(m_open.begin(), m_open.end(), [](const auto &weak) { return weak.expired(); }),
+                 m_open.end());
+    m_open.push_back(connection);
+    return connection;
+}
+
+void VLSocketController::abandonRequests()
+{
+    m_abandoned = true;
+    std::vector<std::shared_ptr<VLSocketConnection>> open;
+    {
+        std::lock_guard guard(m_lock);
+        for (const auto &weak : m_open)
+            if (auto connection = weak.lock())
+                open.push_back(std::move(connection));
+        m_open.clear();
+    }
+    for (const auto &connection : open)
+        connection->abandon();
+}
+
+std::shared_ptr<VLXMLParser> VLSocketController::sendRequestBeforeClosing(const VLXMLCreator &request, double seconds)
+{
+    VLSocketConnection::Timing timing;
+    {
+        std::lock_guard guard(m_lock);
+        timing = m_timing;
+    }
+    timing.connectTimeout = std::min(timing.connectTimeout, seconds);
+    timing.replyDeadline = std::min(timing.replyDeadline, seconds);
+    timing.probeTimeout = std::min(timing.probeTimeout, seconds);
+    timing.maxExtensions = 0;
+    const std::shared_ptr<VLSocketConnection> connection = openConnection(timing);
+    if (!connection)
+        return nullptr;
+    return _sendRequest(request, connection, false);
+}
+
+VLXMLParser::Limits VLSocketController::replyLimitsForRequest(int requestCode)
+{
+    VLXMLParser::Limits limits;
+    switch (requestCode) {
+    case 402: case 403: case 410: case 750:
+        limits.maxListItems = kMaxListedContainers;
+        limits.maxItems = kMaxListedItems;
+        limits.maxMessageBytes = kMaxContainerListBytes;
+        break;
+    default:
+        break;
+    }
+    return limits;
+}
+
+namespace {
+
+// The reply a refused one stands in for: status 0, the refusal's code and why.
+std::shared_ptr<VLXMLParser> refusal(int requestCode, const std::string &reason)
+{
+    const VLXMLParser::Limits limits = VLSocketController::replyLimitsForRequest(requestCode);
+    QString why;
+    if (reason.find("list") != std::string::npos)
+        why = localizedString("The server sent a list of more than %1 entries.")
+                  .arg(QLocale().toString(qulonglong(limits.maxListItems)));
+    else if (reason.find("records") != std::string::npos)
+        why = localizedString("The server sent a reply of more than %1 records.")
+                  .arg(QLocale().toString(qulonglong(limits.maxItems)));
+    else
+        why = localizedString("The server sent a reply of more than %1 MB.")
+                  .arg(QLocale().toString(qulonglong(limits.maxMessageBytes / (1024 * 1024))));
+    const QString message = why + QLatin1Char(' ')
+                            + localizedString("Typarium did not take it: the fonts and sets stay as they were.");
+    const QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\"?>\n<response><status><code>0</code><errorCode>")
+                           + QByteArray::number(VLSocketController::kRefusedReplyErrorCode)
+                           + QByteArrayLiteral("</errorCode><errorDescription>") + message.toHtmlEscaped().toUtf8()
+                           + QByteArrayLiteral("</errorDescription></status><information/><data/></response>");
+    auto reply = std::make_shared<VLXMLParser>();
+    if (!reply->parseXML(xml.constData(), size_t(xml.size()), false))
+        return nullptr;
+    return reply;
+}
+
+} // namespace
 
 bool VLSocketController::tryToConnect()
 {
@@ -314,6 +413,7 @@ std::shared_ptr<VLXMLParser> VLSocketController::_sendRequest(
     }
     const int code = request.requestCode();
     connection->noTimeLimit = code == 1305 || code == 1326;
+    connection->setReplyLimits(replyLimitsForRequest(code));
     // The wait for a reply never blocks the main thread.
     std::shared_ptr<VLXMLParser> reply = VLCallerWait::run([&]() -> std::shared_ptr<VLXMLParser> {
         if (!request.SendXMLRepresentationToSocket(connection, code, 0, log))
@@ -324,6 +424,8 @@ std::shared_ptr<VLXMLParser> VLSocketController::_sendRequest(
         connection->logResponses = false;
     if (!reply) {
         _setLastError(connection->lastErrorString());
+        if (!connection->refusedReply().empty() && !connection->wasAbandoned())
+            return refusal(code, connection->refusedReply());
         return nullptr;
     }
     // An absent identifier says nothing about the server: only another one counts.
@@ -358,14 +460,19 @@ std::shared_ptr<VLXMLParser> VLSocketController::sendRequest(
 std::shared_ptr<VLXMLParser> VLSocketController::applyOutcomeRules(
     const VLXMLCreator &request, std::shared_ptr<VLSocketConnection> connection, bool logXML)
 {
+    if (m_abandoned)
+        return nullptr;
     if (!connection)
         connection = this->connection();
     if (!connection) {
-        if (m_delegate)
+        if (m_delegate && !m_abandoned)
             onMainThread([this] { m_delegate->setDisconnectedSelectAndRefresh(); }, true);
         return nullptr;
     }
     std::shared_ptr<VLXMLParser> reply = _sendRequest(request, connection, logXML);
+    // An abandoned request tells nobody: the application is quitting.
+    if (m_abandoned || connection->wasAbandoned())
+        return nullptr;
     if (!reply) {
         if (m_delegate)
             onMainThread([this] { m_delegate->setDisconnectedSelectAndRefresh(); }, true);
@@ -377,7 +484,7 @@ std::shared_ptr<VLXMLParser> VLSocketController::applyOutcomeRules(
             m_delegate->setLastValidOptionsResponse(reply);
         return reply;
     }
-    if (request.requestCode() == 5 || !m_delegate)
+    if (request.requestCode() == 5 || !m_delegate || reply->errorCode() == kRefusedReplyErrorCode)
         return reply;
     if (m_delegate->shouldTryToResendQueryFailedWithErrorCode(reply->errorCode(), request.requestCode()))
         return _sendRequest(request, connection, logXML);
@@ -482,11 +589,13 @@ void VLSocketController::heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &
         }
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    m_probes.push_back({std::thread([this, timer, done] {
-                            _heartbeatPing(timer);
-                            done->store(true);
-                        }),
-                        done});
+    // Without a thread this beat goes unchecked; the next one tries again.
+    std::thread probe;
+    if (Threads::start(probe, [this, timer, done] {
+            _heartbeatPing(timer);
+            done->store(true);
+        }))
+        m_probes.push_back({std::move(probe), done});
 }
 
 void VLSocketController::_heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer)

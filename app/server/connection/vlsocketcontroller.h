@@ -6,6 +6,7 @@
 
 #include "server/connection/vlsocketconnection.h"
 #include "server/shared/vlmapobject.h"
+#include "server/shared/vlxmlparser.h"
 
 #include <QString>
 
@@ -19,7 +20,6 @@
 
 class QObject;
 class VLXMLCreator;
-class VLXMLParser;
 
 // The session a transport reports to. Every call but the resend question arrives on the main
 // thread; the resend question arrives on the thread that sent the request.
@@ -141,6 +141,24 @@ public:
     void cancelDataTransfer() { m_cancelDataTransfer = true; }
     bool dataTransferCancelled() const { return m_cancelDataTransfer; }
 
+    // The application quits: every request waiting for its reply ends at once without one
+    // (its caller sees no reply and nothing is told to the session), and no request is sent
+    // any more but the ones given to sendRequestBeforeClosing.
+    void abandonRequests();
+    bool requestsAbandoned() const { return m_abandoned.load(); }
+    // One last request with a short wait for its reply (the log-out at quit), after
+    // abandonRequests too. Its outcome changes nothing here.
+    std::shared_ptr<VLXMLParser> sendRequestBeforeClosing(const VLXMLCreator &request, double seconds);
+
+    // The error code of a reply the client refused because it held more than it takes: the
+    // request gets a reply of status 0 with this code and a description saying why.
+    static constexpr int kRefusedReplyErrorCode = -1;
+    // The most a reply to a container list (requests 402, 403, 410 and 750) may hold.
+    static constexpr size_t kMaxListedContainers = 250'000;
+    static constexpr size_t kMaxListedItems = 1'000'000; // containers, files and faces together
+    static constexpr size_t kMaxContainerListBytes = 160u * 1024 * 1024;
+    static VLXMLParser::Limits replyLimitsForRequest(int requestCode);
+
     // One heartbeat probe on a thread of its own.
     void heartbeatPing(const std::shared_ptr<VLHeartbeatTimer> &timer);
     void setClock(std::shared_ptr<VLClock> clock);
@@ -157,8 +175,14 @@ private:
     // Runs on the main thread (at once when already there); waits when asked.
     void onMainThread(std::function<void()> work, bool wait);
 
+    // Registers a connection made here, so that abandonRequests reaches it.
+    std::shared_ptr<VLSocketConnection> track(std::shared_ptr<VLSocketConnection> connection);
+    std::shared_ptr<VLSocketConnection> openConnection(const VLSocketConnection::Timing &timing);
+
     VLSocketControllerDelegate *m_delegate;
     std::atomic<bool> m_cancelDataTransfer{false};
+    std::atomic<bool> m_abandoned{false};
+    std::vector<std::weak_ptr<VLSocketConnection>> m_open; // under m_lock
     VLAppInformation m_clientInformation{0};
     mutable std::mutex m_lock;
     std::string m_databaseIdentifier;

@@ -14,17 +14,22 @@
 #include "server/connection/vlsocketcontroller.h"
 #include "server/shared/vlxmlcreator.h"
 #include "server/shared/vlxmlparser.h"
+#include "additions/localization.h"
+#include "library/prompt.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
 
 VLServerContainerLoader::VLServerContainerLoader(const SpecialSet::Ptr &serverItem, QString databaseIdentifier,
-                                                 VLSocketController &socketController)
+                                                 VLSocketController &socketController,
+                                                 std::function<bool()> listsWithOneRequest)
     : m_serverItem(serverItem)
     , m_databaseIdentifier(std::move(databaseIdentifier))
     , m_socketController(socketController)
+    , m_listsWithOneRequest(std::move(listsWithOneRequest))
 {
     VLSocketController *socket = &m_socketController;
     m_files = std::make_unique<VLServerLightContainerController>(
@@ -65,113 +70,346 @@ FontContainerPtr VLServerContainerLoader::containerWithValidFiles(const std::sha
     FontContainerPtr known = server ? server->containerController().containerWithID(id) : nullptr;
     if (known && !known->isNotDownloadedFromServer()) {
         known->updateWithPureServerContainer(*pure, &wrapper, nullptr);
+        enter(known);
         return known;
     }
     FontContainerPtr made = FontContainer::containerWithPureServerContainer(*pure, m_databaseIdentifier, id,
                                                                             &wrapper, nullptr);
-    if (made)
+    if (made) {
         made->_setServerItem(m_serverItem.get());
+        enter(made);
+    }
     return made;
 }
 
 FontContainerPtr VLServerContainerLoader::emptyContainer(const std::shared_ptr<VLContainer> &record, int format)
 {
-    return FontContainer::emptyServerContainerWithContainerWrapper(
+    FontContainerPtr made = FontContainer::emptyServerContainerWithContainerWrapper(
         VLWrapper::wrapperWithContainer(record), format, m_serverItem.get(), m_databaseIdentifier, nullptr);
+    enter(made);
+    return made;
+}
+
+void VLServerContainerLoader::enter(const FontContainerPtr &container)
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (server && container)
+        server->containerController().addContainer(container);
+}
+
+void VLServerContainerLoader::cancelDataTransfer()
+{
+    m_cancel = true;
+    m_socketController.cancelDataTransfer();
+}
+
+namespace {
+
+QList<std::shared_ptr<VLContainer>> containerRecords(const VLXMLParser &reply)
+{
+    QList<std::shared_ptr<VLContainer>> records;
+    for (const auto &record : reply.data()->containers())
+        if (record)
+            records.append(record);
+    return records;
+}
+
+// The faces a container brings, as its record counts them (one when the server names none).
+qint64 facesOf(VLContainer &record)
+{
+    return qMax<qint64>(1, qint64(record.fontInfos().size()));
+}
+
+void addContainerRecord(VLXMLCreator &request, quint64 id)
+{
+    request.data()->addNewContainer()->setStringForKey(std::to_string(id), "containerId");
+}
+
+} // namespace
+
+VLDownloadOutcome VLServerContainerLoader::_downloadContainers(const VLDownloadRun &run)
+{
+    VLDownloadOutcome outcome;
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server || m_databaseIdentifier.isEmpty()) {
+        std::fprintf(stderr, "databaseIdentifier == nil\n");
+        Prompt::current().beep();
+        return outcome;
+    }
+    if (m_files->_updateBasePath().empty()) {
+        outcome.error = localizedString("The folder for the server's fonts cannot be used.");
+        return outcome;
+    }
+    VLDownloadProgress *progress = run.progress;
+    if (run.downloadFiles && progress) {
+        if (progress->isBlocked())
+            return outcome;
+        progress->beginFontFileDownload(0);
+    }
+    const auto endProgress = [&] {
+        if (run.downloadFiles && progress)
+            progress->endFontFileDownload();
+    };
+    QSet<quint64> chosen;
+    for (const FontContainerPtr &container : run.containers)
+        if (container)
+            chosen.insert(container->containerID());
+    loadFromCache();
+
+    VLServerContainerController &table = server->containerController();
+    std::shared_ptr<VLXMLParser> reply;
+    QList<std::shared_ptr<VLContainer>> records;
+    // The records a reply lists apart, in its nested data record.
+    QList<std::shared_ptr<VLContainer>> apart;
+    const auto takeApart = [&apart](const VLXMLParser &from) {
+        if (const std::shared_ptr<VLData> &nested = from.data()->data())
+            for (const auto &record : nested->containers())
+                if (record)
+                    apart.append(record);
+    };
+    bool listedAll = false;
+    if (run.selectedOnly) {
+        // The chosen ones only, leaving out those that may not come here anyway.
+        VLXMLCreator request(750, m_socketController.clientInformation());
+        for (const FontContainerPtr &container : run.containers)
+            if (container && !container->isNotDownloadedFromServerAndCanNotDownload())
+                addContainerRecord(request, container->containerID());
+        reply = m_socketController.sendRequest(request);
+        if (reply && reply->statusCode() == 1) {
+            records = containerRecords(*reply);
+            takeApart(*reply);
+        }
+    } else {
+        // The containers known here are named, so that the server answers what changed.
+        const bool oneRequest = !m_listsWithOneRequest || m_listsWithOneRequest();
+        VLXMLCreator request(oneRequest ? 410 : 403, m_socketController.clientInformation());
+        VLXMLCreator unused(402, m_socketController.clientInformation());
+        for (const FontContainerPtr &known : table.knownContainers()) {
+            const bool listed = run.downloadFiles
+                                    ? !known->infoIsFromServerAndNotFromImport() && known->isDownloadedFromServer()
+                                    : known->isDownloadedFromServer() || !QFileInfo::exists(known->path());
+            if (!listed)
+                continue;
+            addContainerRecord(request, known->containerID());
+            if (!oneRequest)
+                addContainerRecord(unused, known->containerID());
+        }
+        reply = m_socketController.sendRequest(request);
+        if (reply && reply->statusCode() == 1) {
+            records = containerRecords(*reply);
+            takeApart(*reply);
+            if (!oneRequest) {
+                const std::shared_ptr<VLXMLParser> more = m_socketController.sendRequest(unused);
+                if (more && more->statusCode() == 1) {
+                    takeApart(*more);
+                    QSet<qint64> present;
+                    for (const auto &record : std::as_const(records))
+                        present.insert(record->int64ForKey("containerId"));
+                    for (const auto &record : containerRecords(*more))
+                        if (!present.contains(record->int64ForKey("containerId")))
+                            records.append(record);
+                }
+            }
+            listedAll = true;
+        }
+    }
+    if (!reply || reply->statusCode() != 1) {
+        endProgress();
+        outcome.error = reply ? QString::fromStdString(reply->errorDescription())
+                              : localizedString("The server did not answer.");
+        VLServerAlertController::sharedController().alertWithResponse(reply, server);
+        return outcome;
+    }
+    outcome.answered = true;
+    // Only a good reply replaces what the list shows; the table keeps every container.
+    if (listedAll)
+        table.emptySet();
+
+    FontContainerList toStore;
+    QList<std::shared_ptr<VLContainer>> toDownload;
+    QList<quint64> deleted;
+    QString licenceQuery;
+    qint64 fontCount = 0;
+    for (const auto &record : std::as_const(records)) {
+        if (!VLServerLightContainerController::isUsableContainer(*record))
+            continue;
+        const quint64 id = quint64(record->int64ForKey("containerId"));
+        if (id == 0)
+            continue;
+        if (record->boolForKey("deleted")) {
+            table.removeContainerWithId(id);
+            deleted.append(id);
+            continue;
+        }
+        if (!record->files().empty()) {
+            const int format = VLServerLightContainerController::_updateContainerFileName(record);
+            if (filesAreValid(record)) {
+                if (const FontContainerPtr made = containerWithValidFiles(record))
+                    toStore.append(made);
+                continue;
+            }
+            if (run.downloadFiles && (chosen.isEmpty() || chosen.contains(id))) {
+                toDownload.append(record);
+                fontCount += facesOf(*record);
+            }
+            if (const FontContainerPtr known = table.containerWithID(id))
+                enter(known);
+            else
+                emptyContainer(record, format);
+            continue;
+        }
+        // Licence values only.
+        if (const FontContainerPtr known = table.containerWithID(id)) {
+            const VLWrapper wrapper = VLWrapper::wrapperWithContainer(record);
+            known->_updateLicenseInfo(&wrapper, false, &licenceQuery);
+            enter(known);
+        }
+    }
+    // The containers the server lists apart (those known here that did not change) are taken
+    // as they are; none of them is fetched.
+    for (const auto &record : std::as_const(apart)) {
+        if (!VLServerLightContainerController::isUsableContainer(*record))
+            continue;
+        const quint64 id = quint64(record->int64ForKey("containerId"));
+        if (id == 0)
+            continue;
+        if (!record->files().empty()) {
+            const int format = VLServerLightContainerController::_updateContainerFileName(record);
+            if (filesAreValid(record)) {
+                if (const FontContainerPtr made = containerWithValidFiles(record))
+                    toStore.append(made);
+            } else {
+                emptyContainer(record, format);
+            }
+        } else if (const FontContainerPtr known = table.containerWithID(id)) {
+            enter(known);
+        }
+    }
+    if (!deleted.isEmpty()) {
+        outcome.containersDeleted = true;
+        forgetInCache(deleted);
+        Prompt::current().alert(localizedString("Warning"),
+                                localizedString("One or more fonts have been deleted from the server and cannot be "
+                                                "downloaded"),
+                                {localizedString("Continue")}, Prompt::Style::Warning);
+    }
+    if (!licenceQuery.isEmpty())
+        if (const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier))
+            db->executeSqlQueryByAddingTransaction(licenceQuery);
+
+    if (!toDownload.isEmpty()) {
+        if (progress)
+            progress->beginFontFileDownload(fontCount);
+        m_cancel = false;
+        const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+        qint64 done = 0;
+        for (const auto &record : std::as_const(toDownload)) {
+            if (m_cancel) {
+                outcome.cancelled = true;
+                break;
+            }
+            if (m_files->_downloadFilesForContainer(record, connection)) {
+                if (const FontContainerPtr made = containerWithValidFiles(record)) {
+                    toStore.append(made);
+                    outcome.downloaded.append(made);
+                }
+            } else if (connection && !connection->isConnected()) {
+                if (!connection->lastErrorString().empty())
+                    Prompt::current().alert(localizedString("Error"),
+                                            localizedString("A connection error occurred during data transfer. "
+                                                            "Please check your network connection and try again."),
+                                            {localizedString("OK")}, Prompt::Style::Informational);
+                break;
+            }
+            done += facesOf(*record);
+            if (progress)
+                progress->updateFontFileDownloadProgress(done);
+        }
+        m_cancel = false;
+    }
+    if (!toDownload.isEmpty() || run.downloadFiles)
+        endProgress();
+    m_files->saveVerifiedDigests();
+    m_loadedFromCache = true;
+    if (!toStore.isEmpty())
+        storeInCache(toStore);
+    return outcome;
 }
 
 bool VLServerContainerLoader::refreshContainers(bool downloadFiles, QString *error)
 {
-    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
-    if (!server || m_files->_updateBasePath().empty()) {
-        if (error)
-            *error = QStringLiteral("The folder for the server's fonts cannot be used.");
-        return false;
-    }
-    VLXMLCreator request(410, m_socketController.clientInformation());
-    const std::shared_ptr<VLXMLParser> reply = m_socketController.sendRequest(request);
-    if (!reply || reply->statusCode() != 1) {
-        if (error)
-            *error = reply ? QString::fromStdString(reply->errorDescription())
-                           : QStringLiteral("The server did not answer.");
-        VLServerAlertController::sharedController().alertWithResponse(reply, server);
-        return false;
-    }
-    FontContainerList containers;
-    QList<std::shared_ptr<VLContainer>> toDownload;
-    std::map<quint64, std::shared_ptr<VLContainer>> records;
-    const auto enter = [&](const FontContainerPtr &container) {
-        if (container && !containers.contains(container))
-            containers.append(container);
-    };
-    for (const auto &record : reply->data()->containers()) {
-        if (!record || !VLServerLightContainerController::isUsableContainer(*record))
-            continue;
-        const quint64 id = quint64(record->int64ForKey("containerId"));
-        if (record->boolForKey("deleted") || id == 0)
-            continue;
-        if (record->files().empty()) {
-            enter(server->containerController().containerWithID(id));
-            continue;
-        }
-        const int format = VLServerLightContainerController::_updateContainerFileName(record);
-        records[id] = record;
-        if (filesAreValid(record)) {
-            enter(containerWithValidFiles(record));
-            continue;
-        }
-        if (downloadFiles)
-            toDownload.append(record);
-        else
-            enter(emptyContainer(record, format));
-    }
-    if (!toDownload.isEmpty()) {
-        const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
-        for (const auto &record : toDownload) {
-            if (m_files->_downloadFilesForContainer(record, connection))
-                enter(containerWithValidFiles(record));
-            else
-                enter(emptyContainer(record, record->intForKey("formatType")));
-        }
-    }
-    m_files->saveVerifiedDigests();
-    m_records = std::move(records);
-    server->containerController().setContainers(containers);
-    m_loadedFromCache = true;
-    storeInCache(containers, true);
-    return true;
+    VLDownloadRun run;
+    run.downloadFiles = downloadFiles;
+    const VLDownloadOutcome outcome = _downloadContainers(run);
+    if (error)
+        *error = outcome.error;
+    return outcome.answered;
 }
 
-int VLServerContainerLoader::downloadContainers(const FontContainerList &containers)
+bool VLServerContainerLoader::autodownloadContainer(const FontContainerPtr &container)
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server || !container || m_files->_updateBasePath().empty())
+        return false;
+    const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+    if (!connection)
+        return false;
+    VLXMLCreator request(750, m_socketController.clientInformation());
+    addContainerRecord(request, container->containerID());
+    const std::shared_ptr<VLXMLParser> reply = m_socketController.sendRequest(request, connection);
+    if (!reply || reply->statusCode() != 1)
+        return false;
+    FontContainerList entered;
+    bool fetched = false;
+    for (const auto &record : containerRecords(*reply)) {
+        if (!VLServerLightContainerController::isUsableContainer(*record) || record->boolForKey("deleted")
+            || record->files().empty())
+            continue;
+        VLServerLightContainerController::_updateContainerFileName(record);
+        fetched = m_files->_downloadFilesForContainer(record, connection);
+        if (!fetched) {
+            std::fprintf(stderr, "Error downloading preview font files!\n");
+            continue;
+        }
+        if (const FontContainerPtr made = containerWithValidFiles(record))
+            entered.append(made);
+        else
+            std::fprintf(stderr, "Error importing preview font files!\n");
+    }
+    m_files->saveVerifiedDigests();
+    if (!entered.isEmpty())
+        storeInCache(entered);
+    const FontContainerPtr now = server->containerController().containerWithID(container->containerID());
+    return fetched && now && !now->isNotDownloadedFromServer();
+}
+
+bool VLServerContainerLoader::removeContainersFromServer(const FontContainerList &containers)
 {
     VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
     if (!server)
-        return 0;
-    FontContainerList all = server->containerController().containers();
-    const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
-    int fetched = 0;
+        return false;
+    VLXMLCreator request(503, m_socketController.clientInformation());
+    QList<quint64> ids;
+    FontContainerList unique;
     for (const FontContainerPtr &container : containers) {
-        if (!container || container->serverItem() != m_serverItem.get() || !container->isNotDownloadedFromServer())
+        if (!container || ids.contains(container->containerID()))
             continue;
-        const auto found = m_records.find(container->containerID());
-        if (found == m_records.end() || !m_files->_downloadFilesForContainer(found->second, connection))
-            continue;
-        const FontContainerPtr full = containerWithValidFiles(found->second);
-        if (!full)
-            continue;
-        const qsizetype at = all.indexOf(container);
-        if (at >= 0)
-            all.replace(at, full);
-        else
-            all.append(full);
-        ++fetched;
+        ids.append(container->containerID());
+        unique.append(container);
+        addContainerRecord(request, container->containerID());
     }
-    m_files->saveVerifiedDigests();
-    if (fetched > 0) {
-        server->containerController().setContainers(all);
-        storeInCache(all, false);
+    if (ids.isEmpty())
+        return false;
+    const std::shared_ptr<VLXMLParser> reply = m_socketController.sendRequest(request);
+    if (!reply || reply->statusCode() != 1) {
+        VLServerAlertController::sharedController().alertWithResponse(reply, server);
+        return false;
     }
-    return fetched;
+    m_serverItem->removeContainersWithoutModifyingDB(unique);
+    for (const quint64 id : std::as_const(ids))
+        server->containerController().removeContainerWithId(id);
+    forgetInCache(ids);
+    return true;
 }
 
 void VLServerContainerLoader::deactivateServerFonts()
@@ -237,13 +475,12 @@ void VLServerContainerLoader::deletePendingDeleted()
         VLServerAlertController::sharedController().alertWithResponse(answer, server);
 }
 
-void VLServerContainerLoader::storeInCache(const FontContainerList &containers, bool onlyThese)
+void VLServerContainerLoader::storeInCache(const FontContainerList &containers)
 {
     const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
     if (!db)
         return;
     QList<ServerContainerRows> rows;
-    QStringList kept;
     for (const FontContainerPtr &container : containers) {
         // Only copies that are here can be used offline.
         if (!container || container->isNotDownloadedFromServer())
@@ -295,19 +532,23 @@ void VLServerContainerLoader::storeInCache(const FontContainerList &containers, 
             f[19] = QString::number(face->_aatFeatures());
             entry.fonts.append(f);
         }
-        kept.append(c[0]);
         rows.append(entry);
     }
     const ServerInsertOutcome outcome = db->insertServerContainersAndFonts(rows);
     if (!outcome.ok)
         std::fprintf(stderr, "The fonts of server '%s' could not be cached\n", qPrintable(m_databaseIdentifier));
-    if (!onlyThese || !outcome.ok)
+}
+
+void VLServerContainerLoader::forgetInCache(const QList<quint64> &containerIDs)
+{
+    const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier);
+    if (!db)
         return;
-    // The ids are numbers this client wrote itself.
-    const QString listed = kept.isEmpty() ? QStringLiteral("0") : kept.join(QLatin1Char(','));
     SqlBatch batch;
-    batch.add(QStringLiteral("DELETE FROM fonts WHERE containerID NOT IN (%1);").arg(listed));
-    batch.add(QStringLiteral("DELETE FROM containers WHERE containerID NOT IN (%1);").arg(listed));
+    for (const quint64 id : containerIDs) {
+        batch.add(QStringLiteral("DELETE FROM fonts WHERE containerID = ?;"), {qint64(id)});
+        batch.add(QStringLiteral("DELETE FROM containers WHERE containerID = ?;"), {qint64(id)});
+    }
     batch.run(*db);
 }
 

@@ -14,7 +14,10 @@
 #include "server/shared/vlsupport.h"
 #include "server/shared/vlxmlcreator.h"
 #include "server/shared/vlxmlparser.h"
+#include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
+#include "library/font.h"
+#include "library/fontcontainer.h"
 #include "library/sqlbatch.h"
 #include "additions/sqlitedb.h"
 
@@ -56,8 +59,14 @@ VLServerSession::VLServerSession(const SpecialSet::Ptr &serverItem, const QStrin
     m_sourceController = std::make_unique<VLServerSourceController>(
         serverItem, databaseIdentifier, [this] { return m_socketController->clientInformation(); },
         [this](const VLXMLCreator &request) { return m_socketController->sendRequest(request); });
-    m_containerLoader = std::make_unique<VLServerContainerLoader>(serverItem, databaseIdentifier,
-                                                                  *m_socketController);
+    m_sourceController->setChangeNotifier([this](bool begin) {
+        if (const auto &change = VLServerSessions::shared().hooks().serverItemsChange)
+            change(this, begin);
+    });
+    // Servers list their fonts with one request from version 1.8, build 8623 on.
+    m_containerLoader = std::make_unique<VLServerContainerLoader>(
+        serverItem, databaseIdentifier, *m_socketController,
+        [this] { return versionIsAtLeast_1_8_andBuildNumber(8623); });
     m_offlineTimers = new VLOfflineTimers(this);
     connect(m_offlineTimers, &VLOfflineTimers::warningDue, this, [this](qint64 validTill) {
         const QString warning = VLOffline::expiryWarningText(validTill - VLOffline::systemNow());
@@ -298,7 +307,19 @@ void VLServerSession::applyControllerState()
         // Smart sets on the server from version 1.8, build 8447 on.
         state.serverHasSmartSourcesImplementation
             = m_numericTwoDotServerVersion >= 10800 && m_serverBuildNumber > 8446;
+        // What the server item shows below it follows the state: the list is told around it.
+        const VLServerController::State before = server->state();
+        const bool rowsChange = before.isConnected != state.isConnected
+                                || before.offlineUsageAllowed != state.offlineUsageAllowed
+                                || before.canSeeAccountManagment != state.canSeeAccountManagment
+                                || before.loginProcessIsRunning != state.loginProcessIsRunning
+                                || before.isLoggedIn != state.isLoggedIn;
+        const auto &change = VLServerSessions::shared().hooks().serverItemsChange;
+        if (rowsChange && change)
+            change(this, true);
         server->setState(state);
+        if (rowsChange && change)
+            change(this, false);
     }
     if (const auto &notify = VLServerSessions::shared().hooks().sessionChanged)
         notify(this);
@@ -488,6 +509,15 @@ void VLServerSession::refreshServerInfoAndPerformAutologin(bool autologin)
             m_hasSourceWritePermissionsOnMaster = m_rights.hasSourceWritePermissionsOnMaster;
         }
     }
+    const qint64 violations = m_restrictions.licenseViolationsCount;
+    if (m_isLoggedIn && m_rights.canManageLicenses && violations != 0)
+        m_summary.licenseViolations
+            = violations == 1
+                  ? localizedString("There is 1 license violation.\nPlease check the 'License' tab for a detailed "
+                                    "list and additional information.")
+                  : localizedString("There are %u license violations.\nPlease check the 'License' tab for a "
+                                    "detailed list and additional information.")
+                        .replace(QStringLiteral("%u"), QString::number(violations));
     storeServerFacts(computerName);
     refreshRestrictions();
     if (m_isLoggedIn)
@@ -858,15 +888,21 @@ void VLServerSession::login()
                                            + QString::number(m_socketController->port()));
 
     _setHeartbeatTimer(defaults().boolForKey(QStringLiteral("ENABLE_HEARTBEATS")));
-    // The fonts first: the sets name their containers.
-    m_containerLoader->refreshContainers(downloadsFontfilesAfterLogin());
-    reloadSources();
+    // The credentials the server took; what the fields show may change on the way (a lost
+    // connection empties an unsaved password).
+    const Credentials used = m_lastLogin;
+    // The fonts first: the sets name their containers. The run reloads the sets.
+    VLDownloadRun run;
+    run.downloadFiles = downloadsFontfilesAfterLogin();
+    if (!downloadContainers(run).answered && m_isLoggedIn)
+        reloadSources();
     // Its refresh of the server's facts also reads the option set.
     _stopLoginProgressbarAndShowFullLoginState();
 
-    if (!isSlave() && !m_fields.domainVisible) {
-        if (m_currentUserId == QLatin1String("1") && m_fields.user == administratorAccountName()
-            && m_fields.password == QLatin1String(kFactoryAdministratorPassword)) {
+    // The warnings are about the login that happened, and only while it holds.
+    if (m_isLoggedIn && used.valid && !isSlave() && !m_fields.domainVisible) {
+        if (m_currentUserId == QLatin1String("1") && used.user == administratorAccountName()
+            && used.password == QLatin1String(kFactoryAdministratorPassword)) {
             alert(localizedString("Warning"),
                   localizedString("You have logged in to the server \"%@\" with the default password. This is a "
                                   "security risk. Please change the administrator's password.")
@@ -875,7 +911,7 @@ void VLServerSession::login()
             m_fields.currentPassword = QLatin1String(kFactoryAdministratorPassword);
             emit changePasswordRequested();
             emit focusRequested(Field::NewPassword);
-        } else if (m_fields.password.isEmpty()) {
+        } else if (used.password.isEmpty()) {
             alert(localizedString("Warning"),
                   localizedString("You have logged in to the server \"%@\" with an empty password. This is a "
                                   "security risk. Please change your password.")
@@ -967,7 +1003,7 @@ bool VLServerSession::downloadsFontfilesAfterLogin() const
            || defaults().boolForKey(key("downloadFontfilesAfterLogin_", m_databaseIdentifier));
 }
 
-VLServerSourceController::Result VLServerSession::reloadSources()
+VLServerSourceController::Result VLServerSession::reloadSources(const ReloadOptions &options)
 {
     // Once per login, before the sets are asked for.
     if (m_isLoggedIn && shouldDeletePendingDeleted())
@@ -975,16 +1011,177 @@ VLServerSourceController::Result VLServerSession::reloadSources()
     // Offline the sets list the fonts whose copies the cache records.
     if (!m_isLoggedIn)
         m_containerLoader->loadFromCache();
+    const bool loggedIn = m_isLoggedIn;
     const VLServerSourceController::Result result = m_sourceController->_reloadSources(m_isLoggedIn, m_hasSourceWritePermissionsOnMaster);
     if (const auto &changed = VLServerSessions::shared().hooks().serverSetsChanged)
         changed(this);
+    if (options.selectSourceID > 0)
+        if (const auto &select = VLServerSessions::shared().hooks().selectServerSource)
+            if (const FontSet::Ptr item = m_sourceController->itemForSourceId(options.selectSourceID))
+                select(item);
+    // The fonts of the sets every user must have come now.
+    if (loggedIn && m_isLoggedIn && !options.ignoreAutodownloadFonts
+        && (!result.toDownload.isEmpty() || !result.toActivate.isEmpty())) {
+        VLDownloadRun run;
+        run.containers = result.toDownload;
+        for (const FontContainerPtr &container : result.toActivate) {
+            run.toActivate.append(ActivationObject(container));
+            if (!run.containers.contains(container))
+                run.containers.append(container);
+        }
+        run.downloadFiles = true;
+        run.selectedOnly = true;
+        run.ignoreAutodownloadFonts = true;
+        VLDownloadProgress *progress = VLServerSessions::shared().downloadProgress();
+        run.progress = progress && !progress->isBlocked() ? progress : nullptr;
+        QTimer::singleShot(0, this, [this, run] {
+            if (m_isLoggedIn)
+                downloadContainers(run);
+        });
+    }
     return result;
+}
+
+void VLServerSession::reloadSourcesAndDownloadFonts(bool downloadFiles)
+{
+    if (!m_isLoggedIn) {
+        reloadSources();
+        return;
+    }
+    VLDownloadRun run;
+    run.downloadFiles = downloadFiles;
+    downloadContainers(run);
+}
+
+VLDownloadOutcome VLServerSession::downloadContainers(const VLDownloadRun &run)
+{
+    if (!m_isLoggedIn) {
+        m_containerLoader->loadFromCache();
+        reloadSources();
+        return {};
+    }
+    const VLDownloadOutcome outcome = m_containerLoader->_downloadContainers(run);
+    if (!outcome.answered)
+        return outcome;
+    // The sets hold the fonts by their objects: the fetched ones take the empty ones' places.
+    if (!outcome.downloaded.isEmpty())
+        m_sourceController->replaceContainers(outcome.downloaded);
+    if (!run.toActivate.isEmpty()) {
+        VLServerController *server = controller();
+        ActivationObjectList objects;
+        for (const ActivationObject &object : run.toActivate) {
+            const FontContainerPtr owner = object.container ? object.container
+                                                            : object.font ? object.font->container() : nullptr;
+            const FontContainerPtr now = owner && server ? server->containerController().containerWithID(owner->containerID())
+                                                         : nullptr;
+            if (!now || now->isNotDownloadedFromServer())
+                continue;
+            FontPtr face;
+            if (object.font)
+                for (const FontPtr &candidate : now->fonts())
+                    if (candidate && candidate->psName() == object.font->psName())
+                        face = candidate;
+            const ActivationObject taken = face ? ActivationObject(face) : ActivationObject(now);
+            if (!objects.contains(taken))
+                objects.append(taken);
+        }
+        if (!objects.isEmpty())
+            FontController::sharedController().activateContainers(objects, true);
+    } else if (!run.doNotReloadSources) {
+        ReloadOptions options;
+        options.ignoreAutodownloadFonts = run.ignoreAutodownloadFonts;
+        options.selectSourceID = run.selectSourceID;
+        reloadSources(options);
+    }
+    if (!outcome.downloaded.isEmpty())
+        if (const auto &downloaded = VLServerSessions::shared().hooks().containersDownloaded)
+            downloaded(this, outcome.downloaded);
+    return outcome;
+}
+
+bool VLServerSession::downloadFonts(const ActivationObjectList &fonts, bool activate, VLDownloadProgress *progress)
+{
+    if (!m_isLoggedIn) {
+        m_containerLoader->loadFromCache();
+        reloadSources();
+        return false;
+    }
+    FontContainerList containers;
+    qint64 faces = 0;
+    for (const ActivationObject &object : fonts) {
+        const FontContainerPtr owner = object.container ? object.container
+                                                        : object.font ? object.font->container() : nullptr;
+        if (!owner || owner->serverItem() != m_serverItem.get() || containers.contains(owner))
+            continue;
+        if (!owner->isNotDownloadedFromServer() || owner->isNotDownloadedFromServerAndCanNotDownload())
+            continue;
+        containers.append(owner);
+        faces += qMax<qint64>(1, owner->fonts().size());
+    }
+    if (defaults().boolForKey(QStringLiteral("warnBeforeDownloadingServerFontsEnabled"))
+        && faces >= defaults().integerForKey(QStringLiteral("warnBeforeDownloadingServerFontsNumber")) && faces > 0) {
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"),
+            localizedString("Do you really want to download %d fonts from the server?")
+                .replace(QStringLiteral("%d"), QString::number(faces)),
+            {localizedString("Download"), localizedString("Cancel")}, Prompt::Style::Critical);
+        if (answer != 0)
+            return false;
+    }
+    VLDownloadRun run;
+    run.containers = containers;
+    run.downloadFiles = true;
+    run.selectedOnly = true;
+    run.reactivateFonts = true;
+    if (activate)
+        run.toActivate = fonts;
+    run.progress = progress;
+    return downloadContainers(run).answered;
+}
+
+bool VLServerSession::autodownloadContainer(const FontContainerPtr &container, bool waitUntilDone)
+{
+    VLServerController *server = controller();
+    if (!container || !server || !container->isOnServer() || !container->isNotDownloadedFromServer()
+        || container->canOnlyPreviewButNotDownload() || container->serverItem() != m_serverItem.get()
+        || container->isAutoDownloading() || !m_isLoggedIn || !m_restrictions.enableFontAutoDownload)
+        return false;
+    container->_setIsAutoDownloading(true);
+    const auto fetch = [this, container] {
+        const bool fetched = m_isLoggedIn && m_restrictions.enableFontAutoDownload
+                             && m_containerLoader->autodownloadContainer(container);
+        container->_setIsAutoDownloading(false);
+        if (!fetched)
+            return;
+        VLServerController *server = controller();
+        const FontContainerPtr now = server ? server->containerController().containerWithID(container->containerID())
+                                            : nullptr;
+        if (!now)
+            return;
+        m_sourceController->replaceContainers({now});
+        if (const auto &downloaded = VLServerSessions::shared().hooks().containersDownloaded)
+            downloaded(this, {now});
+    };
+    if (waitUntilDone)
+        fetch();
+    else
+        QTimer::singleShot(0, this, fetch);
+    return true;
+}
+
+void VLServerSession::cancelDataTransfer()
+{
+    m_containerLoader->cancelDataTransfer();
 }
 
 void VLServerSession::_sendLogoutCommandBecauseQuit()
 {
+    if (m_quitLogoutSent)
+        return;
+    m_quitLogoutSent = true;
+    // A server that stays silent does not hold up the quit.
     VLXMLCreator request(4, m_socketController->clientInformation());
-    const std::shared_ptr<VLXMLParser> reply = m_socketController->sendRequest(request);
+    const std::shared_ptr<VLXMLParser> reply = m_socketController->sendRequestBeforeClosing(request, 1.0);
     if (!reply || reply->statusCode() != 1)
         std::fprintf(stderr, "failed to log out (TPX will quit)\n");
 }

@@ -65,6 +65,8 @@ public:
         QString status;
         StatusColor statusColor = StatusColor::Red;
         bool tryToConnectVisible = false;
+        // The over-licensed fonts, for a user who manages licences; empty when there are none.
+        QString licenseViolations;
         bool loginEnabled = true;
         bool logoutEnabled = false;
         // The right check boxes: the security-level key and whether it is granted.
@@ -152,8 +154,34 @@ public:
     bool heartbeatIsRunning() const { return m_heartbeat != nullptr; }
 
     // --- The server's sets in the source list ---
+    struct ReloadOptions
+    {
+        bool ignoreAutodownloadFonts = false; // no forced downloads or activations start
+        qint64 selectSourceID = 0;            // the set or folder the list selects afterwards
+    };
     // From the server while logged in, else from the cache; the source list shows them again.
-    VLServerSourceController::Result reloadSources();
+    // Logged in, the fonts of the sets the server makes its users download are fetched then.
+    VLServerSourceController::Result reloadSources(const ReloadOptions &options);
+    VLServerSourceController::Result reloadSources() { return reloadSources(ReloadOptions()); }
+    // What Reload Sets does: the server's list of fonts (the files too when asked), then its
+    // sets; offline the sets from the cache.
+    void reloadSourcesAndDownloadFonts(bool downloadFiles);
+
+    // --- Fonts of the server brought here ---
+    // A download run: the server's list, the files asked for, then the fonts to activate are
+    // activated, or else the sets are reloaded (unless the run says not to).
+    VLDownloadOutcome downloadContainers(const VLDownloadRun &run);
+    // The user asks for these fonts (faces or containers of this server) with their files,
+    // activated once here when asked: those not here yet that may come are counted, and above
+    // the threshold of the preferences the user is asked first. Logged out, the sets are
+    // shown again from the cache instead. False when nothing was started.
+    bool downloadFonts(const ActivationObjectList &fonts, bool activate, VLDownloadProgress *progress);
+    // A font about to be shown is fetched when the server lets this user's fonts come on
+    // their own; without waiting, after the caller has returned. True when a fetch ran (or
+    // was started) for it.
+    bool autodownloadContainer(const FontContainerPtr &container, bool waitUntilDone);
+    // Stops the running download or upload before its next container.
+    void cancelDataTransfer();
     VLServerSourceController &sourceController() { return *m_sourceController; }
     VLServerContainerLoader &containerLoader() { return *m_containerLoader; }
     // Whether the font files come along at login: the user's restriction or this machine's
@@ -167,6 +195,7 @@ public:
     void _stopLoginProgressbarAndShowFullLoginState();
     void logout();
     void _logoutAndDeactivateFonts(bool deactivate);
+    // The log-out at quit: sent once, with a short wait for its reply.
     void _sendLogoutCommandBecauseQuit();
     void loginOptionsChanged();
     // True when the server took the new password.
@@ -238,6 +267,7 @@ private:
     bool m_loginProcessIsRunning = false;
     bool m_isRestoringServerBackup = false;
     bool m_shouldDeletePendingDeleted = false;
+    bool m_quitLogoutSent = false;
     int m_serverType = 0;
     QString m_serverVersionNumber = QStringLiteral("");
     qint64 m_numericTwoDotServerVersion = 0;

@@ -4,12 +4,17 @@
 
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
+#include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
 #include "library/prompt.h"
 #include "server/connection/vlservercontroller.h"
 #include "server/connection/vlsocketcontroller.h"
 #include "server/session/vlserversession.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
+#include <QThread>
 #include <QPointer>
 #include <QTimer>
 
@@ -353,6 +358,31 @@ bool VLServerSessions::connectTo(const QString &host, unsigned short port, QStri
     return true;
 }
 
+namespace {
+
+// Holds sessions until the deferred deletion of the event loop lets them go.
+class RetiredSessions : public QObject
+{
+public:
+    QList<std::shared_ptr<VLServerSession>> sessions;
+};
+
+} // namespace
+
+void VLServerSessions::release(QList<std::shared_ptr<VLServerSession>> sessions)
+{
+    if (sessions.isEmpty())
+        return;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
+        && QThread::currentThread()->loopLevel() > 0) {
+        auto *retired = new RetiredSessions;
+        retired->sessions = std::move(sessions);
+        retired->deleteLater();
+        return;
+    }
+    sessions.clear();
+}
+
 void VLServerSessions::removeAll()
 {
     stopDiscovery();
@@ -367,11 +397,54 @@ void VLServerSessions::removeAll()
             m_hooks.removeServerItem(session->serverItem().get());
         ServerListener::sharedController().removeServer(session->controller());
     }
+    release(sessions);
 }
 
 void VLServerSessions::logoutAllBecauseQuit()
 {
+    // First nothing waits any more: a silent server holds up neither the quit nor the calls
+    // on the stack that wait for it.
+    for (const auto &session : m_sessions)
+        session->socketController().abandonRequests();
     for (const auto &session : m_sessions)
         if (session->isLoggedIn())
             session->_sendLogoutCommandBecauseQuit();
+}
+
+FontContainerList VLServerSessions::containersToDeactivateBecauseQuit()
+{
+    if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("doNotDeactivateServerFontsOnQuitHiddenPref")))
+        return {};
+    logoutAllBecauseQuit();
+    FontContainerList active;
+    for (const auto &session : m_sessions)
+        if (VLServerController *server = session->controller())
+            for (const FontContainerPtr &container : server->containerController().knownContainers())
+                if (container->isActive() && !active.contains(container))
+                    active.append(container);
+    return active;
+}
+
+bool VLServerSessions::removeServer(VLServerSession *session)
+{
+    const std::shared_ptr<VLServerSession> held = retain(session);
+    if (!held || held->isConnected())
+        return false;
+    held->containerLoader().deactivateServerFonts();
+    const QString identifier = held->databaseIdentifier();
+    m_sessions.removeAll(held);
+    if (m_hooks.removeServerItem)
+        m_hooks.removeServerItem(held->serverItem().get());
+    ServerListener::sharedController().removeServer(held->controller());
+    m_registry->removeServerWithDatabaseIdentifierFromHiddenServers(identifier);
+    m_registry->unregisterServer(identifier);
+    // A failure to delete the cache changes nothing else.
+    if (DBController::isSafeDatabaseIdentifier(identifier)) {
+        DBController::sharedController().closeServerDatabaseWithIdentifier(identifier);
+        QFile::remove(DBController::serverDatabasePath(identifier));
+    }
+    if (m_hooks.sessionChanged)
+        m_hooks.sessionChanged(nullptr);
+    release({held});
+    return true;
 }

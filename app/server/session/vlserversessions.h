@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class VLDownloadProgress;
 class VLServerSession;
 
 class VLServerSessions
@@ -32,6 +33,12 @@ public:
         std::function<void(VLServerSession *session)> serverSetsChanged;
         // A server's offline period ran out: its fonts are to be deactivated.
         std::function<void(VLServerSession *session)> offlinePeriodEnded;
+        // The server item's children are about to change (begin true) and have changed (false).
+        std::function<void(VLServerSession *session, bool begin)> serverItemsChange;
+        // A reload asks for one of the server's sets or folders to be selected.
+        std::function<void(const SourceItemPtr &item)> selectServerSource;
+        // Fonts of the server arrived here: the lists show them.
+        std::function<void(VLServerSession *session, const FontContainerList &containers)> containersDownloaded;
     };
     void setHooks(Hooks hooks);
     const Hooks &hooks() const { return m_hooks; }
@@ -48,8 +55,20 @@ public:
                    VLServerSession **connected = nullptr);
     // Forgets every session (their items leave the source list).
     void removeAll();
-    // Logs out of every logged-in server as the application quits.
+    // The application quits: every request still waiting ends at once (its connection closed,
+    // its caller told there is no reply), and every logged-in server is logged out without
+    // waiting long for its answer. Safe to call twice.
     void logoutAllBecauseQuit();
+    // The same, answering the active fonts of all servers, which the quit deactivates (none
+    // when the hidden preference keeps them).
+    FontContainerList containersToDeactivateBecauseQuit();
+    // Forgets a server that is not connected: its fonts leave use, its cache database goes,
+    // and its item leaves the source list. False for a connected one.
+    bool removeServer(VLServerSession *session);
+
+    // What shows the progress of the downloads the user asks for (the main window's sheet).
+    void setDownloadProgress(VLDownloadProgress *progress) { m_downloadProgress = progress; }
+    VLDownloadProgress *downloadProgress() const { return m_downloadProgress; }
 
     // The registry of known servers: their cache databases, hidden servers, restrictions.
     VLServerRegistry &registry() { return *m_registry; }
@@ -90,9 +109,14 @@ private:
     // asked. False when the user declines.
     bool confirmAddress(const QString &identifier, const QString &here, const QString &address,
                         bool *confirmed);
+    // Lets sessions go. Calls on the stack may still be inside them (a request waiting in a
+    // nested event loop, where the quit came): then they go once the event loop has returned
+    // to where it was.
+    static void release(QList<std::shared_ptr<VLServerSession>> sessions);
 
     Hooks m_hooks;
     std::unique_ptr<VLServerRegistry> m_registry = std::make_unique<VLServerRegistry>();
     std::unique_ptr<VLDiscovery> m_discovery;
     QList<std::shared_ptr<VLServerSession>> m_sessions;
+    VLDownloadProgress *m_downloadProgress = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "activation/fontcontroller.h"
 #include "additions/sqlitedb.h"
 #include "library/dbcontroller.h"
+#include "library/font.h"
 #include "library/fontcontainer.h"
 #include "library/sqlbatch.h"
 #include "server/connection/vlserveralertcontroller.h"
@@ -12,6 +13,7 @@
 #include "sets/smartgroupcontroller.h"
 
 #include <QSet>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <optional>
@@ -61,6 +63,8 @@ bool VLServerSourceController::collect(VLSource &source, qint64 parentId, QList<
     row.rights = source.intForKey("readOrWriteType");
     if (row.rights < 0 || row.rights > 2)
         row.rights = 0;
+    row.forceDownload = source.boolForKey("forceDownload");
+    row.forceActivate = source.boolForKey("forceActivate");
     if (row.type == kServerSet) {
         if (row.rights == 0)
             return false;
@@ -148,10 +152,92 @@ VLServerSourceController::Result VLServerSourceController::_reloadSources(bool l
         smartRows = smartRowsFromCache();
     }
     result.fromServer = fromServer;
-    rebuild(rows, smartRows, fromServer);
+    changing([&] { rebuild(rows, smartRows, fromServer); });
     if (loggedIn)
         markPreviewOnlyContainers(mayWriteMasterSources);
+    if (fromServer)
+        forcedFonts(rows, result);
     return result;
+}
+
+void VLServerSourceController::changing(const std::function<void()> &change)
+{
+    if (m_changeNotifier)
+        m_changeNotifier(true);
+    change();
+    if (m_changeNotifier)
+        m_changeNotifier(false);
+}
+
+void VLServerSourceController::forcedFonts(const QList<Row> &rows, Result &result) const
+{
+    VLServerController *server = m_serverItem ? m_serverItem->serverController().get() : nullptr;
+    if (!server)
+        return;
+    std::optional<QSet<QString>> active;
+    ActivationObjectList now;
+    for (const Row &row : rows) {
+        if (row.type != kServerSet || !row.forceDownload)
+            continue;
+        const FontSet::Ptr item = m_sourceIdToItem.value(row.serialID);
+        if (!item)
+            continue;
+        const FontContainerList containers = item->containers();
+        for (const FontContainerPtr &container : containers)
+            if (container->isNotDownloadedFromServer() && !result.toDownload.contains(container))
+                result.toDownload.append(container);
+        if (!row.forceActivate)
+            continue;
+        if (!active)
+            active = FontController::sharedController().allActivePostScriptNames();
+        for (const FontContainerPtr &container : containers) {
+            // A font whose name another active font has already is left alone.
+            bool named = false;
+            for (const FontPtr &face : container->fonts())
+                if (face && !face->_isBroken() && active->contains(face->psName()))
+                    named = true;
+            if (named)
+                continue;
+            if (container->isNotDownloadedFromServer()) {
+                if (!result.toActivate.contains(container))
+                    result.toActivate.append(container);
+            } else if (!container->isActive() && !now.contains(ActivationObject(container))) {
+                now.append(ActivationObject(container));
+                for (const FontPtr &face : container->fonts())
+                    if (face && !face->_isBroken())
+                        active->insert(face->psName());
+            }
+        }
+    }
+    if (!now.isEmpty())
+        FontController::sharedController().activateContainers(now, false, QVariantMap(), false, false, true, false,
+                                                              false, ActivationSetTillQuit);
+}
+
+void VLServerSourceController::replaceContainers(const FontContainerList &fresh)
+{
+    QHash<quint64, FontContainerPtr> byId;
+    for (const FontContainerPtr &container : fresh)
+        if (container)
+            byId.insert(container->containerID(), container);
+    if (byId.isEmpty())
+        return;
+    for (const FontSet::Ptr &item : std::as_const(m_sourceIdToItem)) {
+        if (item->type() != kServerSet)
+            continue;
+        FontContainerList gone, come;
+        for (const FontContainerPtr &container : item->containers()) {
+            const FontContainerPtr full = byId.value(container->containerID());
+            if (full && full != container) {
+                gone.append(container);
+                come.append(full);
+            }
+        }
+        if (gone.isEmpty())
+            continue;
+        item->removeContainersWithoutModifyingDB(gone);
+        item->addContainers(come);
+    }
 }
 
 void VLServerSourceController::markPreviewOnlyContainers(bool mayWriteMasterSources)
@@ -399,7 +485,7 @@ bool VLServerSourceController::renameSource(const FontSet::Ptr &item, const QStr
     if (const auto db = DBController::sharedController().openServerDatabaseWithIdentifier(m_databaseIdentifier))
         batch.run(*db);
     if (SourceItem *parent = item->parent())
-        parent->sort();
+        changing([&] { parent->sort(); });
     return true;
 }
 
@@ -491,7 +577,7 @@ bool VLServerSourceController::removeSource(const FontSet::Ptr &item)
         gone.append(id);
         collectIds(*item);
     }
-    item->deleteFromParentAndDB(false);
+    changing([&] { item->deleteFromParentAndDB(false); });
     // The rows of what went with a folder, and the sets' members, leave the cache too.
     SqlBatch batch;
     for (const qint64 sourceId : gone) {
@@ -553,8 +639,10 @@ bool VLServerSourceController::moveSource(const FontSet::Ptr &item, const Source
         item->_setServerItem(m_serverItem.get(), source, item->serverPermissions());
     }
     const FontSet::Ptr keep = item;
-    keep->deleteFromParent();
-    target->addSubSet(keep);
+    changing([&] {
+        keep->deleteFromParent();
+        target->addSubSet(keep);
+    });
     SqlBatch batch;
     if (smart)
         batch.add(QStringLiteral("UPDATE smartSourcesTable SET title = ?, parentSourceId = ? WHERE smartSourceId = ?;"),
@@ -643,7 +731,7 @@ FontSet::Ptr VLServerSourceController::saveSmartSet(const FontSet::Ptr &item, co
     record.comment = item->comment();
     record.readOrWriteType = 1;
     copy->_setServerItem(m_serverItem.get(), record, 1);
-    under->addSubSet(copy);
+    changing([&] { under->addSubSet(copy); });
     copy->setSmartGroupRules(rules, settledTitle, matchAll, isGlobal);
     SmartGroupController::sharedController()._refreshServerSmartGroupsForServer(m_serverItem.get());
     return copy;
@@ -737,9 +825,10 @@ qint64 VLServerSourceController::_addNewSourceRecusiveWithLocalTemplate(const So
     return id;
 }
 
-void VLServerSourceController::addContainerIds(qint64 setId, const QList<qint64> &containerIds)
+void VLServerSourceController::addContainerIds(qint64 setId, const QList<qint64> &containerIds,
+                                               const ConnectedSender &sender)
 {
-    if (setId <= 0 || containerIds.isEmpty() || !m_sender)
+    if (setId <= 0 || containerIds.isEmpty() || (!m_sender && !sender))
         return;
     VLXMLCreator request(501, m_information ? m_information() : nullptr);
     request.data()->setNewSource()->setStringForKey(idText(setId), "sourceId");
@@ -748,7 +837,10 @@ void VLServerSourceController::addContainerIds(qint64 setId, const QList<qint64>
         record->setStringForKey(std::to_string(id), "containerId");
         request.data()->containers().push_back(record);
     }
-    m_sender(request);
+    if (sender)
+        sender(request);
+    else
+        m_sender(request);
 }
 
 bool VLServerSourceController::removeServerSetAndContainedFonts(const FontSet::Ptr &set)
@@ -764,11 +856,9 @@ bool VLServerSourceController::removeServerSetAndContainedFonts(const FontSet::P
     if (!containers.isEmpty())
         FontController::_deactivateContainersWithoutModifyingDatabase(containers, false);
     SqlBatch batch;
-    if (VLServerController *server = m_serverItem->serverController().get()) {
-        FontContainerList kept = server->containerController().containers();
-        kept.removeIf([&](const FontContainerPtr &container) { return containers.contains(container); });
-        server->containerController().setContainers(kept);
-    }
+    if (VLServerController *server = m_serverItem->serverController().get())
+        for (const FontContainerPtr &container : containers)
+            server->containerController().removeContainerWithId(container->containerID());
     m_serverItem->removeContainersWithoutModifyingDB(containers);
     for (const FontContainerPtr &container : containers) {
         batch.add(QStringLiteral("DELETE FROM containers WHERE containerID = ?;"), {qint64(container->containerID())});
@@ -777,7 +867,7 @@ bool VLServerSourceController::removeServerSetAndContainedFonts(const FontSet::P
     }
     const qint64 id = set->_serverSourceWrapper().sourceId;
     batch.add(QStringLiteral("DELETE FROM setContainers WHERE serialID = ?;"), {id});
-    set->deleteFromParentAndDB(false);
+    changing([&] { set->deleteFromParentAndDB(false); });
     m_sourceIdToItem.remove(id);
     runInCache(batch);
     return true;

@@ -31,12 +31,24 @@ public:
     {
         bool fromServer = false; // the tree was made from a good reply
         QString errorDescription; // the server's reason when its reply was refused
+        // The fonts of sets the server marks "users must download": those not here yet, and
+        // (for sets also marked to be activated) those to activate once they are here.
+        FontContainerList toDownload;
+        FontContainerList toActivate;
     };
     // Rebuilds the server's part of the source list: from the server when loggedIn, else from
     // the cache. A refused or missing reply keeps the cache as it was and shows the cached
     // tree, so what the user had stays visible. Logged in, the server's fonts outside the sets
-    // shown may only be previewed, unless the user may write the master server's sets.
+    // shown may only be previewed, unless the user may write the master server's sets. The
+    // forced sets' fonts that are here and not active are activated at once (not for good).
     Result _reloadSources(bool loggedIn, bool mayWriteMasterSources = false);
+
+    // Called around every change of the server's items (begin true, then false), so that the
+    // source list is told before and after the tree changes.
+    using ChangeNotifier = std::function<void(bool begin)>;
+    void setChangeNotifier(ChangeNotifier notifier) { m_changeNotifier = std::move(notifier); }
+    // Puts the full containers in the places of the empty ones of the same ids in the sets.
+    void replaceContainers(const FontContainerList &fresh);
 
     // Creates a set (type 2) or folder (type 3) on the server under the parent item (a set
     // stands for its folder; anything else means the top level). The new source id, 0 when
@@ -80,8 +92,10 @@ public:
     // set out of the list. False when refused: everything stays.
     bool removeServerSetAndContainedFonts(const FontSet::Ptr &set);
     // Puts the server's containers into one of its sets; the reply is not examined (the
-    // reload that follows shows what the server made of it).
-    void addContainerIds(qint64 setId, const QList<qint64> &containerIds);
+    // reload that follows shows what the server made of it). An upload sends it on its own
+    // connection through `sender`.
+    using ConnectedSender = Sender;
+    void addContainerIds(qint64 setId, const QList<qint64> &containerIds, const ConnectedSender &sender = {});
     // Takes fonts out of a server set on the server, then out of the cache and the item.
     bool removeContainers(const FontContainerList &containers, const FontSet::Ptr &set);
 
@@ -99,6 +113,8 @@ private:
         qint64 parentSerialID = 0;
         int rights = 0; // 0 no access, 1 read only, 2 read and write
         QList<qint64> containerIds;
+        bool forceDownload = false;
+        bool forceActivate = false;
     };
     struct SmartRow
     {
@@ -113,6 +129,9 @@ private:
     // Read from the reply; false when a folder and none of its children are shown.
     bool collect(VLSource &source, qint64 parentId, QList<Row> &rows);
     void rebuild(const QList<Row> &rows, const QList<SmartRow> &smartRows, bool online);
+    void forcedFonts(const QList<Row> &rows, Result &result) const;
+    // Runs the change of the server's items between the notifier's two calls.
+    void changing(const std::function<void()> &change);
     void markPreviewOnlyContainers(bool mayWriteMasterSources);
     bool writeCache(const QList<Row> &rows);
     void runInCache(class SqlBatch &batch) const;
@@ -125,4 +144,5 @@ private:
     ClientInformation m_information;
     Sender m_sender;
     QHash<qint64, FontSet::Ptr> m_sourceIdToItem;
+    ChangeNotifier m_changeNotifier;
 };

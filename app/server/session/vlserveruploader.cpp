@@ -130,6 +130,7 @@ VLServerUploader::Outcome VLServerUploader::uploadContainers(const FontContainer
     if (progress)
         progress(0, total);
     const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+    outcome.connection = connection;
     if (!connection) {
         outcome.stopped = true;
         outcome.error = localizedString("The server cannot be reached.");
@@ -169,6 +170,7 @@ VLServerUploader::Outcome VLServerUploader::uploadPaths(const QStringList &paths
     if (progress)
         progress(0, total);
     const std::shared_ptr<VLSocketConnection> connection = m_socketController.connection();
+    outcome.connection = connection;
     if (!connection) {
         outcome.stopped = true;
         outcome.error = localizedString("The server cannot be reached.");
@@ -339,6 +341,8 @@ bool VLServerUploader::uploadContainer(const FontContainerPtr &container,
 #include "server/session/vlservercontainerloader.h"
 #include "server/session/vlserversession.h"
 #include "server/session/vlserversourcecontroller.h"
+#include "library/prompt.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -368,7 +372,8 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
     cancel = false;
     const QString identifier = session.databaseIdentifier();
     FontImportReportInfo *report = result.report.get();
-    std::thread worker([&] {
+    std::thread worker;
+    const bool started = Threads::start(worker, [&] {
         const VLServerUploader::Progress shown = [&](qint64 done, qint64 total) {
             if (progress)
                 QMetaObject::invokeMethod(&guard, [progress, done, total] { progress(done, total); },
@@ -379,6 +384,12 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
                             : uploader.uploadContainers(containers, shown, cancel);
         finished = true;
     });
+    if (!started) {
+        // Nothing was sent.
+        cancel = false;
+        result.error = Prompt::cannotStartWorkMessage();
+        return result;
+    }
     while (!finished)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     worker.join();
@@ -393,6 +404,12 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
         return result;
     }
     VLServerSourceController &sets = session.sourceController();
+    // The set is filled on the run's own connection.
+    VLSocketController &socket = session.socketController();
+    const std::shared_ptr<VLSocketConnection> connection = outcome.connection;
+    const VLServerSourceController::Sender onRunConnection = [&socket, connection](const VLXMLCreator &request) {
+        return socket.sendRequest(request, connection && connection->isConnected() ? connection : nullptr);
+    };
     if (request.templateSet) {
         // The local set or folder is made again on the server, under the folder chosen.
         const SourceItem *parent = request.newSetParent.get();
@@ -408,10 +425,13 @@ VLUploadResult runServerUpload(VLServerSession &session, const VLUploadRequest &
         else if (request.set)
             result.setId = request.set->_serverSourceWrapper().sourceId;
         if (result.setId != 0)
-            sets.addContainerIds(result.setId, outcome.localToServer.values());
+            sets.addContainerIds(result.setId, outcome.localToServer.values(), onRunConnection);
     }
-    session.containerLoader().refreshContainers(false);
-    session.reloadSources();
+    // The new fonts appear, the cache takes them and the sets are shown again.
+    VLDownloadRun list;
+    list.selectSourceID = result.setId;
+    if (!session.downloadContainers(list).answered)
+        session.reloadSources();
     result.completed = true;
     return result;
 }

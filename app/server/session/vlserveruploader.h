@@ -60,6 +60,8 @@ public:
         int alreadyThere = 0;       // containers the server had already
         // Local containerID to the server's "containerId", for every container accepted.
         QHash<quint64, qint64> localToServer;
+        // The run's connection, which the completion goes on using.
+        std::shared_ptr<VLSocketConnection> connection;
     };
     using Progress = std::function<void(qint64 done, qint64 total)>;
 

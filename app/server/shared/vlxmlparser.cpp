@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -57,6 +58,7 @@ struct VLReplyBuilder
     // first's frame may still write into it (or into the list items it owns): every single record
     // made stays alive for the parse.
     std::vector<VLMapObjectPtr> made;
+    size_t listItems = 0;
 
     template <class Record> VLMapObject *keep(std::shared_ptr<Record> record)
     {
@@ -206,8 +208,14 @@ struct VLReplyBuilder
                 break;
             case Mode::List:
                 frame.mode = Mode::Ignored;
-                if (++parent->items > VLLimits::kMaxListItems) {
+                if (++parent->items > parser.m_limits.maxListItems) {
+                    parser.m_exceededLimits = true;
                     fail("a list of the reply is too long");
+                    return;
+                }
+                if (++listItems > parser.m_limits.maxItems) {
+                    parser.m_exceededLimits = true;
+                    fail("the reply holds too many records");
                     return;
                 }
                 if (parent->target) {
@@ -346,6 +354,7 @@ bool VLXMLParser::parseXML(const char *bytes, int length, bool log)
 bool VLXMLParser::parseXML(const char *bytes, size_t length, bool log)
 {
     m_lastError.clear();
+    m_exceededLimits = false;
     if (!bytes || length == 0) {
         m_lastError = "the reply is empty";
         return false;
@@ -385,7 +394,8 @@ bool VLXMLParser::parseXML(const char *bytes, size_t length, bool log)
     size_t total = 0;
     auto feed = [&](const char *chunk, size_t size, bool last) {
         total += size;
-        if (total > VLLimits::kMaxMessageBytes) {
+        if (total > m_limits.maxMessageBytes) {
+            m_exceededLimits = true;
             builder.fail("the reply is larger than allowed");
             return false;
         }
@@ -409,18 +419,21 @@ bool VLXMLParser::parseXML(const char *bytes, size_t length, bool log)
         } else {
             stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes));
             stream.avail_in = unsigned(std::min<size_t>(length, 0xFFFFFFFFu));
-            std::vector<char> out(256 * 1024);
+            // Each piece goes to the XML reader before the next is inflated: a small buffer,
+            // left unfilled, costs a short reply nothing.
+            constexpr size_t kPiece = 64 * 1024;
+            const std::unique_ptr<char[]> out(new char[kPiece]);
             int result = Z_OK;
             while (result == Z_OK) {
-                stream.next_out = reinterpret_cast<Bytef *>(out.data());
-                stream.avail_out = unsigned(out.size());
+                stream.next_out = reinterpret_cast<Bytef *>(out.get());
+                stream.avail_out = unsigned(kPiece);
                 result = inflate(&stream, Z_SYNC_FLUSH);
-                const size_t produced = out.size() - stream.avail_out;
+                const size_t produced = kPiece - stream.avail_out;
                 if (result != Z_OK && result != Z_STREAM_END) {
                     builder.fail("the reply is not a valid compressed message");
                     break;
                 }
-                if (produced && !feed(out.data(), produced, false))
+                if (produced && !feed(out.get(), produced, false))
                     break;
                 if (result == Z_OK && stream.avail_in == 0 && produced == 0) {
                     builder.fail("the compressed reply is truncated");

@@ -4,6 +4,7 @@
 // size after inflation, nesting and list lengths.
 
 #include "server/shared/vlmapobject.h"
+#include "server/shared/vlsupport.h"
 
 #include <memory>
 #include <string>
@@ -11,6 +12,14 @@
 class VLXMLParser
 {
 public:
+    // What one reply may hold; a request that expects a long list may be given less.
+    struct Limits
+    {
+        size_t maxMessageBytes = VLLimits::kMaxMessageBytes;
+        size_t maxListItems = VLLimits::kMaxListItems;
+        size_t maxItems = size_t(-1); // the items of all lists together
+    };
+
     VLXMLParser();
     VLXMLParser(const VLXMLParser &) = delete;
     VLXMLParser &operator=(const VLXMLParser &) = delete;
@@ -29,6 +38,9 @@ public:
     VLData *data() const { return m_data.get(); }
     // Why the last parseXML failed.
     const std::string &lastError() const { return m_lastError; }
+    void setLimits(const Limits &limits) { m_limits = limits; }
+    // The last parseXML stopped at one of the limits (the reply was not malformed).
+    bool exceededLimits() const { return m_exceededLimits; }
 
 private:
     friend struct VLReplyBuilder;
@@ -37,4 +49,6 @@ private:
     std::unique_ptr<VLAppInformation> m_information;
     std::unique_ptr<VLData> m_data;
     std::string m_lastError;
+    Limits m_limits;
+    bool m_exceededLimits = false;
 };

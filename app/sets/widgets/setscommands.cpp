@@ -153,24 +153,23 @@ QDialog *SetsCommands::openConfigurationImport(const QString &folder)
     return sheet;
 }
 
+ClassificationPanel *SetsCommands::classificationPanel() const
+{
+    return m_panel;
+}
+
 void SetsCommands::showClassificationPanel(const FontList &fonts, bool onlyIfVisible)
 {
     if (!m_panel) {
         if (onlyIfVisible)
             return;
-        auto *panel = new QWidget(m_frame.windowWidget(), Qt::Tool);
-        panel->setAttribute(Qt::WA_DeleteOnClose, false);
-        panel->setWindowTitle(localizedString("Classification"));
-        auto *layout = new QVBoxLayout(panel);
-        m_outlines = new ClassificationOutlines(panel);
-        layout->addWidget(m_outlines);
-        panel->resize(760, 360);
-        m_panel = panel;
+        m_panel = new ClassificationPanel(m_frame.windowWidget());
+        m_panel->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     if (onlyIfVisible && !m_panel->isVisible())
         return;
-    m_outlines->setFontsToClassify(fonts);
-    if (!onlyIfVisible) {
+    m_panel->setFontsToClassify(fonts);
+    if (!onlyIfVisible && !fonts.isEmpty()) {
         m_panel->show();
         m_panel->raise();
         m_panel->activateWindow();

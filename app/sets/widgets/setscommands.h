@@ -10,7 +10,7 @@
 
 class ApplicationSetEditor;
 class ApplicationSetEditorWindow;
-class ClassificationOutlines;
+class ClassificationPanel;
 class CommandWindow;
 class QDialog;
 class LibraryController;
@@ -41,7 +41,7 @@ public:
     // Shows the classification panel for the faces; with `onlyIfVisible` only a shown panel
     // follows them.
     void showClassificationPanel(const FontList &fonts, bool onlyIfVisible = false);
-    QWidget *classificationPanel() const { return m_panel; }
+    ClassificationPanel *classificationPanel() const;
     // Opens the configuration-import sheet for a ".tpxconfig" folder on the main window.
     // After the import the source list and font list follow the library; imported
     // preferences take the application through `restart`, after `setOpenAtLogin` with the
@@ -54,8 +54,7 @@ private:
     CommandWindow &m_frame;
     SourcesController &m_sources;
     LibraryController &m_library;
-    QPointer<QWidget> m_panel;
-    ClassificationOutlines *m_outlines = nullptr;
+    QPointer<ClassificationPanel> m_panel;
     ApplicationSetEditor *m_applicationSets = nullptr;
     ApplicationSetEditorWindow *m_applicationSetWindow = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "maintenance/conflictcontroller.h"
 #include "activation/nimbrelcontroller.h"
 #include "browser/widgets/batcheditsheet.h"
+#include "browser/widgets/previewtableview.h"
 #include "maintenance/otherfontmanagers.h"
 #include "maintenance/widgets/activationalertdialog.h"
 #include "maintenance/widgets/conflictsview.h"
@@ -55,6 +56,7 @@
 #include "additions/userdefaults.h"
 #include "shell/setupassistant.h"
 #include "shell/widgets/applicationwindows.h"
+#include "shell/widgets/busystatusicon.h"
 #include "shell/widgets/viewcommands.h"
 #include "shell/widgets/debugmenu.h"
 #include "shell/widgets/mainwindowframe.h"
@@ -64,6 +66,7 @@
 #include "shell/widgets/storeview.h"
 #include "shell/widgets/tpxapplication.h"
 #include "shell/widgets/widgetprompt.h"
+#include "platform/threadstart.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -89,6 +92,8 @@ ApplicationDelegate::~ApplicationDelegate()
     if (m_loader)
         m_loader->join();
     m_activationAlert.reset();
+    if (m_databaseDelegate)
+        DBController::sharedController().setDelegate(nullptr);
     Prompt::setCurrent(nullptr);
 }
 
@@ -132,7 +137,8 @@ int ApplicationDelegate::run(const Options &options)
     }
     // Only the instance that keeps running reads it: the library's first-start check and the
     // feature analysis after the load wait for it.
-    m_languages = std::jthread([] { FontLanguageController::sharedController(); });
+    // Without a thread it is read here, before the library opens.
+    Threads::startOrRunHere(m_languages, [] { FontLanguageController::sharedController(); });
 
     ErrorReports::install();
     // Every window opens whole on its screen, whatever its saved or default size.
@@ -176,6 +182,10 @@ int ApplicationDelegate::run(const Options &options)
     }
 
     AppController::sharedController()._setIsStartingUp(true);
+    // A failed write of the library reaches the user (a full disk) and stops the import that
+    // caused it.
+    m_databaseDelegate = std::make_unique<ShellDatabaseDelegate>();
+    DBController::sharedController().setDelegate(m_databaseDelegate.get());
     // A new library's character names wait until the window is up.
     DBController::sharedController().setDefersCharacterNames(true);
     const DBController::FirstStartResult opened = DBController::sharedController().checkIfIsFirstStart();
@@ -193,6 +203,10 @@ int ApplicationDelegate::run(const Options &options)
         m_assistant = std::make_unique<SetupAssistantWindow>();
         connect(&m_assistant->assistant(), &SetupAssistant::finished, this,
                 [this] { startNormalStartup(); });
+        // Leaving it goes through the quit, which asks first.
+        m_assistant->assistant().terminate = [this] { requestQuit(); };
+        m_quit->canQuitAssistant = [this] { return m_assistant->assistant().canQuitAssistant(); };
+        m_quit->discardAssistantLibrary = [this] { m_assistant->assistant().discardLibraryAndQuit(); };
         connect(&m_assistant->assistant(), &SetupAssistant::quitRequested, this,
                 [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         m_assistant->startAssistant();
@@ -215,7 +229,16 @@ void ApplicationDelegate::startNormalStartup()
     connect(m_loader.get(), &StartupLoader::finished, this, &ApplicationDelegate::finishStartup);
     StartupLoader::Options loaderOptions;
     loaderOptions.optimizeDatabase = m_options.optimizeDatabase;
-    m_loader->start(loaderOptions, [this] { loadControllers(); });
+    if (!m_loader->start(loaderOptions, [this] { loadControllers(); })) {
+        // Nothing was loaded: the user hears why, and the application ends as it began.
+        marker(QStringLiteral("loading did not start"));
+        prepareFirstWindow();
+        Prompt::current().alert(localizedString("Typarium cannot load your font library."),
+                                Prompt::cannotStartWorkMessage(), {localizedString("Quit")},
+                                Prompt::Style::Critical);
+        QMetaObject::invokeMethod(&m_app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        return;
+    }
 
     prepareFirstWindow();
     m_splash = std::make_unique<SplashWindow>();
@@ -305,6 +328,7 @@ void ApplicationDelegate::loadControllers()
         }
     });
     m_mainWindow = std::make_unique<MainWindowFrame>(m_sources.get(), m_library.get());
+    m_busyIcon = std::make_unique<BusyStatusIcon>(AppController::sharedController());
     m_mainWindow->restoreSourceSelection();
     ShellCommands::Context shell;
     shell.mainWindow = m_mainWindow.get();
@@ -360,6 +384,15 @@ void ApplicationDelegate::loadControllers()
     // Owned by the main window.
     auto *inspect = new InspectWindows(*m_mainWindow, *m_library, UserDefaults::standardUserDefaults(),
                                        m_sources.get());
+    // A double click on a preview row asks for the detailed preview of that face alone (its
+    // summary with Alt held): information windows open on the tab last chosen, so the row
+    // chooses it as a click on that tab would.
+    connect(m_mainWindow->previewTable(), &PreviewTableView::detailedPreviewRequested, inspect,
+            [inspect](const FontPtr &font, bool summary) {
+                const QString tab = summary ? QStringLiteral("summary") : QStringLiteral("detailedPreview");
+                UserDefaults::standardUserDefaults().setString(tab, InfoWindowManager::selectedTabKey());
+                inspect->infoWindows().getInfosForFonts({font}, tab, true, 0);
+            });
     connect(&FontRequestWindow::sharedWindow(), &FontRequestWindow::infoWindowRequested, inspect,
             [inspect](const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt) {
                 inspect->infoWindows().getInfosForFonts(fonts, tab, inNewWindow, startingAt);
@@ -522,8 +555,9 @@ void ApplicationDelegate::openRequested(const QStringList &paths, const QStringL
         m_opener->openFiles(paths);
     } else if (addresses.isEmpty() && m_mainWindow
                && !AppController::sharedController().isStartingUp()) {
-        // A start without arguments reopens the main window (or the mini window).
-        m_mainWindow->showWindowIfClosed();
+        // A start without arguments brings the main window (or the mini window) back, also
+        // from behind another window of ours.
+        m_mainWindow->bringForward();
     }
 }
 
@@ -531,10 +565,16 @@ void ApplicationDelegate::requestQuit()
 {
     if (m_quitting)
         return;
-    // During the setup the library is only half made: it is thrown away, as Cancel would.
+    // During the setup the library is only half made: it is thrown away once the user agrees;
+    // the session's end stops the import and asks nothing.
     if (m_assistant && AppController::sharedController().setupIsRunning()) {
-        m_quitting = true;
-        m_assistant->assistant().quitNow();
+        if (m_quit->willShutDown()) {
+            m_quitting = true;
+            m_assistant->assistant().quitNow();
+            return;
+        }
+        if (m_quit->applicationShouldTerminate() != QuitController::Cancel)
+            m_quitting = true;
         return;
     }
     if (AppController::sharedController().isStartingUp() || (m_loader && m_loader->isRunning())) {

@@ -12,6 +12,7 @@
 
 class ActivationAlertPrompt;
 class ApplicationInstance;
+class BusyStatusIcon;
 class CommandWindow;
 class ConflictController;
 class ConflictsView;
@@ -26,6 +27,7 @@ class MainWindowFrame;
 class QuitController;
 class ShellCommands;
 class SetupAssistantWindow;
+class ShellDatabaseDelegate;
 class SourcesController;
 class SplashWindow;
 class TPXApplication;
@@ -64,7 +66,10 @@ public:
     MainWindowFrame *mainWindow() const { return m_mainWindow.get(); }
     SourcesController *sources() const { return m_sources.get(); }
     SplashWindow *splashWindow() const { return m_splash.get(); }
+    BusyStatusIcon *busyStatusIcon() const { return m_busyIcon.get(); }
     DocumentOpener *documentOpener() const { return m_opener.get(); }
+    // The object a second start of Typarium hands its arguments to.
+    ApplicationInstance *applicationInstance() const { return m_instance.get(); }
 
     // Every way of quitting comes here: the menu, the window's close button, signals, logind.
     void requestQuit();
@@ -96,6 +101,7 @@ private:
     TPXApplication &m_app;
     Options m_options;
     std::unique_ptr<WidgetPrompt> m_prompt;
+    std::unique_ptr<ShellDatabaseDelegate> m_databaseDelegate;
     std::unique_ptr<ApplicationInstance> m_instance;
     // Reads the language list (writes its database at a first start) beside the start.
     std::jthread m_languages;
@@ -114,6 +120,7 @@ private:
     std::unique_ptr<PrintWindow> m_printWindow; // made on first use, closed before the main window
     std::unique_ptr<ShellCommands> m_shellCommands;
     std::unique_ptr<ActivationAlertPrompt> m_activationAlert;
+    std::unique_ptr<BusyStatusIcon> m_busyIcon;
     QPointer<ConflictsView> m_conflictsView;
     std::unique_ptr<OtherFontManagers> m_otherManagers;
     LaunchWatcher *m_launchWatcher = nullptr;

@@ -8,6 +8,7 @@
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "additions/userdefaults.h"
+#include "platform/threadstart.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -276,7 +277,7 @@ bool ExportSheet::exportFiles(const QString &destination)
         return false;
     emit exportStarted();
     // The job's end comes back to the main thread; the window stays responsive meanwhile.
-    m_jobWatcher = std::thread([this, job = m_job] {
+    const bool watched = Threads::start(m_jobWatcher, [this, job = m_job] {
         job->wait();
         const QString result = job->resultPath();
         const QString failure = job->failureReason();
@@ -285,6 +286,13 @@ bool ExportSheet::exportFiles(const QString &destination)
             finishJob(result, failure);
         }, Qt::QueuedConnection);
     });
+    if (!watched) {
+        // Its end could not be awaited: the export stops (removing what it wrote) and says so.
+        m_job->stop();
+        m_job.reset();
+        finishJob(QString(), Prompt::cannotStartWorkMessage());
+        Prompt::alertCannotStartWork(localizedString("The fonts could not be exported."));
+    }
     return true;
 }
 
@@ -320,7 +328,7 @@ bool ExportSheet::exportImages(const QString &destination)
     m_lastFailure.clear();
     emit exportStarted();
     // Drawing many previews takes a while; the window stays responsive.
-    m_imageWorker = std::thread([this, fonts, destination, format, oneFilePerFont, settings] {
+    const bool started = Threads::start(m_imageWorker, [this, fonts, destination, format, oneFilePerFont, settings] {
         const PreviewImages::ExportResult result =
             oneFilePerFont ? PreviewImages::createPreviewImagesForFonts(fonts, {}, destination, format,
                                                                         settings, m_stopImages)
@@ -333,6 +341,10 @@ bool ExportSheet::exportImages(const QString &destination)
         QMetaObject::invokeMethod(this, [this, written, failure] { finishJob(written, failure); },
                                   Qt::QueuedConnection);
     });
+    if (!started) {
+        finishJob(QString(), Prompt::cannotStartWorkMessage());
+        Prompt::alertCannotStartWork(localizedString("The preview images could not be exported."));
+    }
     return true;
 }
 

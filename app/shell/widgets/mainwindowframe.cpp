@@ -51,12 +51,14 @@
 #include <QAction>
 #include <cmath>
 #include <QApplication>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitterHandle>
@@ -285,6 +287,35 @@ private:
     ListOperationsGlue *m_glue;
 };
 
+// The application's own keys (bring back the main window, quit, preferences, help) in every
+// window of ours that has no menus: those of the main window do not answer while it is
+// hidden, and a window without menus would leave no way back to it.
+class ApplicationKeys : public QObject
+{
+public:
+    ApplicationKeys(QWidget *frame, QList<QAction *> actions) : QObject(frame), m_frame(frame), m_actions(std::move(actions))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow() || window == m_frame || window->windowType() == Qt::Popup
+            || window->windowType() == Qt::ToolTip || window->findChild<QMenuBar *>())
+            return false;
+        window->addActions(m_actions);
+        return false;
+    }
+
+private:
+    QWidget *m_frame;
+    QList<QAction *> m_actions;
+};
+
 } // namespace
 
 MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *library,
@@ -300,6 +331,11 @@ MainWindowFrame::MainWindowFrame(SourcesController *sources, LibraryController *
     buildMenus();
     buildToolBar();
     installOwnHandlers();
+    QList<QAction *> applicationKeys;
+    for (const char *action : {"toggleWindow:", "terminate:", "showPreferences:", "showClientHelp:"})
+        if (QAction *command = actionNamed(QString::fromLatin1(action)))
+            applicationKeys.append(command);
+    new ApplicationKeys(this, applicationKeys);
     restoreWindowFrame();
     restoreSplitPosition();
     if (const int pane = savedDividerPosition(kSourcesSplitKey, QStringLiteral("RBSplitView H Sources"), false);
@@ -516,9 +552,17 @@ void MainWindowFrame::buildViews()
         m_library->setSelectedRows(SelectionOrder::selectedRows(*m_fontView->selectionModel()));
         if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
             m_listGlue->highlightMatchingSets();
-        refreshPreviewFonts();
+        // Moving through the list with the arrow keys, the preview follows once the moves rest.
+        if (m_fontView->canPreviewSelection())
+            refreshPreviewFonts();
+        else
+            m_previewFontsStale = true;
         showInfoForFonts(m_library->selectedFonts());
         validateAll();
+    });
+    connect(m_fontView, &LibraryOutlineView::previewDelayElapsed, this, [this] {
+        if (m_previewFontsStale)
+            refreshPreviewFonts();
     });
     // A new source fills the list afresh (no selection signal comes with that): the preview
     // shows what is selected in it now, not the last source's fonts.
@@ -827,6 +871,8 @@ void MainWindowFrame::buildMenus()
             });
         }
         connect(menu, &QMenu::aboutToShow, this, &MainWindowFrame::validateAll);
+        // Only items that say why they are off carry a tip of their own.
+        menu->setToolTipsVisible(true);
     }
     // Standard keys of the desktop where it has its own.
     if (QAction *quit = actionNamed(QStringLiteral("terminate:")))
@@ -963,13 +1009,13 @@ void MainWindowFrame::installOwnHandlers()
     setHandler(QStringLiteral("batchComment:"), [this] { openBatchSheet(BatchEditSheet::Comment); });
     // From the source list the selected item's fonts are switched, else the font list's.
     setHandler(QStringLiteral("activateSelection:"), [this] {
-        if (QApplication::focusWidget() == m_sourceView)
+        if (commandTarget() == m_sourceView)
             m_listGlue->performSourceMenuCommand(QStringLiteral("activateSelectedFonts"), 0);
         else
             m_listGlue->fontOperations().activateSelected();
     });
     setHandler(QStringLiteral("deactivateSelection:"), [this] {
-        if (QApplication::focusWidget() == m_sourceView)
+        if (commandTarget() == m_sourceView)
             m_listGlue->performSourceMenuCommand(QStringLiteral("deactivateSelectedFonts"), 0);
         else
             m_listGlue->fontOperations().deactivateSelected();
@@ -994,6 +1040,15 @@ void MainWindowFrame::setHandler(const QString &action, std::function<void()> ha
 }
 
 QAction *MainWindowFrame::actionWithTag(int tag) const { return m_actionsByTag.value(tag); }
+
+QWidget *MainWindowFrame::commandTarget() const
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    // No window is active: one in front of this has just closed and the desktop has not
+    // activated the next yet. The commands go where this window's focus was.
+    return QApplication::activeWindow() ? nullptr : focusWidget();
+}
 QAction *MainWindowFrame::actionNamed(const QString &action) const
 {
     return m_actionsByName.value(action);
@@ -1027,15 +1082,23 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
                 state.serverCanManageLicenses = rights.canManageLicenses;
             }
             state.selectedHasWritePermissions = selected->hasWritePermissions();
-            for (const FontContainerPtr &container : selected->containers())
+            // Download All Fonts: some font of the server is not here yet.
+            for (const FontContainerPtr &container : server->containers())
                 if (container && container->isNotDownloadedFromServer()) {
                     state.serverItemHasNotDownloaded = true;
+                    break;
+                }
+            for (const FontContainerPtr &container : m_library->selectedContainers())
+                if (container && container->isNotDownloadedFromServer()
+                    && !container->isNotDownloadedFromServerAndCanNotDownload()) {
+                    state.selectionHasNotDownloaded = true;
                     break;
                 }
         }
     state.serversShowLibrary = ServerListener::sharedController().showLibrary();
     // The target: the font list when it has the focus (toolbar items always ask it).
-    const bool listIsTarget = toolbarItem || QApplication::focusWidget() == m_fontView;
+    const QWidget *target = commandTarget();
+    const bool listIsTarget = toolbarItem || target == m_fontView;
     const FontContainerList containers = m_library->selectedContainers();
     bool sourcePrintable = false;
     if (listIsTarget) {
@@ -1043,9 +1106,15 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.targetActivates = true;
         state.targetSelects = true;
         state.targetExpandsItems = true;
+        state.targetReveals = true;
+        state.targetAddsToTemporarySet = true;
         // The files of a large selection lie all over the heap: those a few on are asked
         // for early.
         constexpr qsizetype kAhead = 8;
+        // Whether a file can be shown is asked of the disk: of a few files only, so that a
+        // selection of thousands whose files are gone costs no more than that.
+        constexpr int kFilesLookedFor = 16;
+        int filesLookedFor = 0;
         for (qsizetype i = 0; i < containers.size(); ++i) {
             if (i + kAhead < containers.size())
                 containers.at(i + kAhead)->prefetchActivityFlags();
@@ -1057,14 +1126,24 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
                 state.canActivateFonts = true;
             if (!container->isOnServer())
                 state.someNonServerFontsAreSelected = true;
+            if (!state.canRevealFiles && filesLookedFor < kFilesLookedFor && !container->isOnServer()
+                && !container->isNimbrel()) {
+                ++filesLookedFor;
+                state.canRevealFiles = QFileInfo::exists(container->path());
+            }
             // Every answer known: the rest of a large selection can't change it.
-            if (state.canDeactivateFonts && state.canActivateFonts && state.someNonServerFontsAreSelected)
+            if (state.canDeactivateFonts && state.canActivateFonts && state.someNonServerFontsAreSelected
+                && (state.canRevealFiles || filesLookedFor == kFilesLookedFor))
                 break;
         }
         state.someFontsAreSelected = !m_library->selectedFonts().isEmpty() || !containers.isEmpty();
         // Only files of the library itself can leave it.
         state.canRemoveFontsFromLibrary = state.someNonServerFontsAreSelected;
-    } else if (QApplication::focusWidget() == m_sourceView) {
+        // Sets, folders, collections, the parts of application sets and the request sets give
+        // up fonts; the library's own list and the others keep them.
+        static const QSet<int> takesRemoval{7, 8, 21, 32, 33, 51, 52};
+        state.canRemoveFonts = !containers.isEmpty() && takesRemoval.contains(state.selectedType);
+    } else if (commandTarget() == m_sourceView) {
         // The selected item stands for a selection of its fonts.
         state.targetExpandsItems = true;
         state.targetSelects = true;
@@ -1075,14 +1154,14 @@ MenuState MainWindowFrame::currentState(bool toolbarItem) const
         state.canActivateFonts = answers.canActivateFonts;
         state.canDeactivateFonts = answers.canDeactivateFonts;
         sourcePrintable = answers.somePrintableFontsAreSelected;
-    } else if (QApplication::focusWidget() == m_previewTable) {
+    } else if (target == m_previewTable) {
         state.targetSelects = true;
         state.someFontsAreSelected = !m_previewTable->selectedFonts().isEmpty();
     }
     // The list's own check skips damaged faces and server faces that can only be previewed.
     state.somePrintableFontsAreSelected =
         listIsTarget ? m_library->somePrintableFontsAreSelected()
-        : QApplication::focusWidget() == m_sourceView ? sourcePrintable
+        : commandTarget() == m_sourceView ? sourcePrintable
                                                        : state.someFontsAreSelected;
     state.fontListHasSelectedContainers = !containers.isEmpty();
     state.infoPaneVisible = m_sources->isInfoVisible();
@@ -1118,6 +1197,18 @@ void MainWindowFrame::validateAll()
     };
     for (QAction *action : std::as_const(m_actionsByName))
         apply(action, menuState, true);
+    // Collections and application sets are made in their items of the source list: while an
+    // item is not shown, its command says where to show it.
+    const auto explain = [this, &menuState](int tag, const char *key, const char *why) {
+        if (QAction *action = actionWithTag(tag))
+            action->setToolTip(menuState.pref(key) ? QString() : localizedString(why));
+    };
+    explain(505, "showCollections",
+            "Collections are kept under \u201CSystem Collections\u201D in the source list. Show it with "
+            "View > Configure Source List... to make one.");
+    explain(506, "showApplicationSets",
+            "Application sets are kept under \u201CApplication Sets\u201D in the source list. Show it with "
+            "View > Configure Source List... to make one.");
     validateToolbarItems();
     // A connected server may hide the store.
     setShowFontStoreMenu(ServerListener::sharedController()._showFontStore());
@@ -1625,6 +1716,11 @@ void MainWindowFrame::showWindowIfClosed()
             && !window->isMinimized() && window->windowType() != Qt::ToolTip
             && window->windowType() != Qt::Popup)
             return;
+    bringForward();
+}
+
+void MainWindowFrame::bringForward()
+{
     const bool miniShown = m_miniWindow && (m_miniWindow->isVisible() || m_miniWindow->isMinimized());
     if (miniShown
         || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow"))) {
@@ -1633,9 +1729,13 @@ void MainWindowFrame::showWindowIfClosed()
             m_miniWindow = makeMiniWindow();
         m_miniWindow->showNormal();
         m_miniWindow->raise();
+        m_miniWindow->activateWindow();
         return;
     }
-    show();
+    if (isMinimized())
+        showNormal();
+    else
+        show();
     raise();
     activateWindow();
 }
@@ -1645,7 +1745,7 @@ void MainWindowFrame::showWindowIfClosed()
 ExportController::ExportSelection MainWindowFrame::focusedSelection() const
 {
     ExportController::ExportSelection selection;
-    QWidget *focus = QApplication::focusWidget();
+    QWidget *focus = commandTarget();
     if (focus == m_sourceView) {
         selection.focus = ExportController::ExportSelection::Focus::SourceList;
         selection.selectedItem = m_sources->selectedSet();

@@ -70,6 +70,9 @@ public:
     bool hasHandler(const QString &action) const { return m_handlers.contains(action); }
     PreviewSettingsController *previewSettings() const { return m_previewSettings; }
     QAction *actionWithTag(int tag) const;
+    // The widget the selection commands act on: the focused one, or this window's last
+    // focused one while no window is active.
+    QWidget *commandTarget() const;
     QAction *actionNamed(const QString &action) const;
     QWidget *windowWidget() override { return this; }
     QTreeView *sourceView() const override;
@@ -137,8 +140,11 @@ public:
     QWidget *fontActionStatusView() const;
     // The Store menu in the menu bar or taken out of it.
     void setShowFontStoreMenu(bool show);
-    // Shows this window again (a reopen, the hot key) unless another of ours is in front.
+    // Shows this window again (the hot key) unless another of ours is in front.
     void showWindowIfClosed();
+    // Shows this window (or the mini window where it is the one preferred) and brings it to
+    // the front, whatever else is open: a second start, the desktop entry.
+    void bringForward();
     // The export sheet for the focused list's selection.
     void fontExport();
     // What the focused list has selected: the set's faces in container order from the source

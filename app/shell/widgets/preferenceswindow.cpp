@@ -10,6 +10,9 @@
 #include "additions/userdefaults.h"
 #include "shell/widgets/preferencebindings.h"
 #include "shell/widgets/previewpreferencespane.h"
+#include "store/storesession.h"
+#include "store/storesignincontroller.h"
+#include "store/widgets/storeaccountassistantwindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -442,16 +445,48 @@ QWidget *PreferencesWindow::makeStoreSection()
     lost->setEnabled(StoreAccountSettings::canRequestNewPassword());
     form->addRow(localizedString("E-mail:"), email);
     form->addRow(localizedString("Password:"), password);
+    auto *lostProgress = new QProgressBar(box);
+    lostProgress->setRange(0, 0);
+    lostProgress->setMaximumWidth(80);
+    lostProgress->setAccessibleName(localizedString("Requesting a new password"));
+    lostProgress->hide();
+    auto *signUp = new QPushButton(localizedString("Create an Account..."), box);
+    signUp->setObjectName(QStringLiteral("storeSignUpLink"));
+    signUp->setFlat(true);
+    signUp->setAutoDefault(false);
+    signUp->setCursor(Qt::PointingHandCursor);
+    signUp->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline; }"));
+    signUp->setToolTip(localizedString("Register a new customer account at the store"));
     auto *lostRow = new QHBoxLayout;
     lostRow->addWidget(lost);
+    lostRow->addWidget(lostProgress);
     lostRow->addStretch();
+    lostRow->addWidget(signUp);
     form->addRow(QString(), lostRow);
     connect(email, &QLineEdit::textEdited, this, [account, password](const QString &text) {
         account->setEmail(text);
         password->setText(account->password());
     });
     connect(password, &QLineEdit::textEdited, this, [account](const QString &text) { account->setPassword(text); });
-    connect(lost, &QPushButton::clicked, this, [account] { account->requestNewPassword(); });
+    connect(lost, &QPushButton::clicked, this, [account, lost, lostProgress] {
+        if (!account->requestNewPassword())
+            return;
+        lost->setEnabled(false);
+        lostProgress->show();
+    });
+    // The store's answer came (whatever it was): the button works again.
+    connect(&StoreSession::sharedSession(), &StoreSession::passwordRestored, lost, [lost, lostProgress] {
+        lost->setEnabled(StoreAccountSettings::canRequestNewPassword());
+        lostProgress->hide();
+    });
+    connect(signUp, &QPushButton::clicked, this, [this] { StoreAccountAssistantWindow::showAssistant(false, this); });
+    // A sign-in or the assistant kept a new password: the pane shows it.
+    connect(&StoreSignInController::sharedController(), &StoreSignInController::passwordDidChange, password,
+            [password, email, account] {
+                account->setEmail(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("storeSignInEmail")));
+                email->setText(account->email());
+                password->setText(account->password());
+            });
 
     const auto change = [](const QString &path) {
         const FontFolderLocations::Refusal refusal = FontFolderLocations::storeFolderRefusal(path);

@@ -31,9 +31,20 @@
 #include "sets/widgets/smartseteditor.h"
 #include "additions/keychain.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "shell/preferencescontroller.h"
+#include "browser/widgets/progresssheet.h"
+#include "inspect/informationrow.h"
+#include "inspect/infowindowmanager.h"
+#include "inspect/widgets/informationpane.h"
+#include "activation/fontcontroller.h"
+#include "additions/stringadditions.h"
+#include "server/connection/vlrights.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <mutex>
@@ -66,6 +77,71 @@ bool isServerFolderOrRoot(const SourceItem *item)
 {
     return item && (item->type() == 101 || item->type() == 121);
 }
+
+// The progress of the downloads the user asked for: a sheet on the main window that counts
+// the fonts and cancels before the next one.
+class ServerDownloadSheet : public VLDownloadProgress
+{
+public:
+    explicit ServerDownloadSheet(QPointer<MainWindowFrame> window) : m_window(std::move(window)) {}
+
+    void beginFontFileDownload(qint64 fonts) override
+    {
+        if (!m_window)
+            return;
+        if (!m_sheet) {
+            auto *sheet = new ProgressSheet(localizedString("Preparing download..."), m_window);
+            sheet->setObjectName(QStringLiteral("serverDownloadSheet"));
+            QObject::connect(sheet, &ProgressSheet::cancelRequested, sheet, [] {
+                for (VLServerSession *session : VLServerSessions::shared().sessions())
+                    session->cancelDataTransfer();
+            });
+            if (!m_window->beginSheet(sheet))
+                return;
+            m_sheet = sheet;
+        }
+        m_maximum = fonts;
+        m_sheet->cancelButton()->setVisible(true);
+        m_sheet->subInfoLabel()->setVisible(true);
+        if (fonts > 0) {
+            m_sheet->titleLabel()->setText(localizedString("Downloading..."));
+            m_sheet->progressBar()->setRange(0, int(qMin<qint64>(fonts, INT_MAX)));
+            m_sheet->progressBar()->setValue(0);
+            m_sheet->subInfoLabel()->setText(QStringLiteral("0 / %1").arg(fonts));
+            m_sheet->cancelButton()->setEnabled(true);
+        } else {
+            m_sheet->titleLabel()->setText(localizedString("Preparing download..."));
+            m_sheet->progressBar()->setRange(0, 0);
+            m_sheet->subInfoLabel()->clear();
+            m_sheet->cancelButton()->setEnabled(false);
+        }
+        m_sheet->repaint();
+    }
+    void updateFontFileDownloadProgress(qint64 done) override
+    {
+        if (!m_sheet)
+            return;
+        m_sheet->progressBar()->setValue(int(qMin<qint64>(done, m_sheet->progressBar()->maximum())));
+        m_sheet->subInfoLabel()->setText(QStringLiteral("%1 / %2").arg(done).arg(m_maximum));
+    }
+    void endFontFileDownload() override
+    {
+        if (m_sheet)
+            m_sheet->done(QDialog::Accepted);
+        m_sheet = nullptr;
+        if (m_window)
+            m_window->validateAll();
+    }
+    bool isBlocked() const override
+    {
+        return m_window && m_window->attachedSheet() && m_window->attachedSheet() != m_sheet.data();
+    }
+
+private:
+    QPointer<MainWindowFrame> m_window;
+    QPointer<ProgressSheet> m_sheet;
+    qint64 m_maximum = 0;
+};
 
 // The list's edits of a server's own items, carried out through its session. Each change of
 // the list follows the server's agreement; the reloads keep the list and the server alike.
@@ -102,6 +178,29 @@ public:
     {
         VLServerSession *session = liveSession(&source);
         return session && session->rights().canDeleteFontsFromServer;
+    }
+
+    bool removeFontsFromServer(const FontContainerList &fonts, const SourceItemPtr &source) override
+    {
+        VLServerSession *session = liveSession(source.get());
+        if (!session || !session->rights().canDeleteFontsFromServer)
+            return false;
+        const bool sheet = m_window && m_window->startSomeActionAsSheet(localizedString("Removing fonts from the server..."));
+        const bool removed = session->containerLoader().removeContainersFromServer(fonts);
+        if (sheet && m_window)
+            m_window->stopSomeSheetAction();
+        if (!removed)
+            return false;
+        // Out of use only now that the server agreed: a refusal leaves the fonts working.
+        FontContainerList active;
+        for (const FontContainerPtr &font : fonts)
+            if (font && font->isActive())
+                active.append(font);
+        if (!active.isEmpty())
+            FontController::_deactivateContainersWithoutModifyingDatabase(active, false);
+        SmartGroupController::sharedController()._refreshServerSmartGroupsForServer(session->serverItem().get());
+        m_list->reloadData();
+        return true;
     }
 
     bool removeServerItem(const SourceItemPtr &item) override
@@ -364,24 +463,16 @@ public:
         VLServerSession *session = liveSession(server);
         if (!session)
             return false;
-        if (session->containerLoader().downloadContainers(containers) == 0)
-            return false;
-        // The downloaded containers took the places of the empty ones.
-        ActivationObjectList fetched;
-        VLServerController *controller = session->controller();
+        ActivationObjectList fonts;
         for (const FontContainerPtr &container : containers)
-            if (const FontContainerPtr full
-                = controller ? controller->containerController().containerWithID(container->containerID()) : nullptr)
-                if (!full->isNotDownloadedFromServer())
-                    fetched.append(ActivationObject(full));
-        session->reloadSources();
-        if (activate && !fetched.isEmpty())
-            FontController::sharedController().activateContainers(fetched, true);
-        if (m_list)
-            m_list->refreshLibraryOutline();
-        // Views that hold the empty containers (the preview) take the downloaded ones.
-        NotificationCenter::defaultCenter().postNotification(downloadedNotification());
-        return true;
+            fonts.append(ActivationObject(container));
+        return session->downloadFonts(fonts, activate, VLServerSessions::shared().downloadProgress());
+    }
+
+    bool autodownloadContainer(const FontContainerPtr &container) override
+    {
+        VLServerSession *session = container ? liveSession(container->serverItem()) : nullptr;
+        return session && session->autodownloadContainer(container, false);
     }
 
     FontContainerPtr downloadedContainer(const FontContainer *container) const override
@@ -443,38 +534,74 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     // Owned by the table's model, so it never outlives the rows it fetches for.
     if (PreviewTableModel *model = frame.previewModel())
         model->setServerPreviewQueue(new ServerPreviewQueue(fetch, 10000, model));
+    static std::unique_ptr<ServerDownloadSheet> downloadSheet;
+    downloadSheet = std::make_unique<ServerDownloadSheet>(window);
+    VLServerSessions::shared().setDownloadProgress(downloadSheet.get());
+    // The Server pane of the preferences is there while servers are listed.
+    const auto notePreferences = [list] {
+        const VLServerRegistry::Merged merged = VLServerSessions::shared().registry().merged();
+        const int shown = int(list->serversItem()->specialSubSets().size());
+        PreferencesController::sharedController().setServerRestrictions(merged.showLibrary, merged.disableClientUpdates,
+                                                                         shown);
+    };
     VLServerSessions::Hooks hooks;
-    hooks.showServerItem = [list](const SpecialSet::Ptr &item, bool select) {
+    hooks.showServerItem = [list, notePreferences](const SpecialSet::Ptr &item, bool select) {
         list->addServer(item);
         if (select)
             list->selectItem(item);
+        notePreferences();
     };
-    hooks.removeServerItem = [list](const SpecialSet *item) {
+    hooks.removeServerItem = [list, notePreferences](const SpecialSet *item) {
         VLServerPreviews::shared().forgetServer(item);
         list->removeServer(item);
+        notePreferences();
     };
-    hooks.sessionChanged = [window, rights](VLServerSession *session) {
+    // The selection is taken across a change of the server's items: a set that was rebuilt is
+    // selected as its new item, one that is gone leaves the selection on the server item.
+    hooks.serverItemsChange = [list](VLServerSession *session, bool begin) {
+        static QList<SourceItemPtr> selections;
+        if (begin) {
+            selections.append(list->selectedSet());
+            list->beginServerItemsChange();
+            return;
+        }
+        list->endServerItemsChange();
+        const SourceItemPtr selected = selections.isEmpty() ? SourceItemPtr() : selections.takeLast();
+        if (!selected || selected->_serverItem() != session->serverItem().get() || list->isShown(selected.get()))
+            return;
+        const auto set = std::dynamic_pointer_cast<FontSet>(selected);
+        const FontSet::Ptr again
+            = set ? session->sourceController().itemForSourceId(set->_serverSourceWrapper().sourceId) : nullptr;
+        if (!again || !list->selectItem(again))
+            list->selectItem(session->serverItem());
+    };
+    hooks.selectServerSource = [list](const SourceItemPtr &item) { list->selectItem(item); };
+    hooks.containersDownloaded = [list, window](VLServerSession *, const FontContainerList &containers) {
+        list->refreshLibraryOutline();
+        if (InfoWindowManager *windows = InfoWindowManager::shared())
+            for (const FontContainerPtr &container : containers)
+                windows->didDownloadServerFont(container);
+        // Views that hold the empty containers (the preview) take the downloaded ones.
+        NotificationCenter::defaultCenter().postNotification(ServerFontAccess::downloadedNotification());
+        if (window)
+            window->validateAll();
+    };
+    hooks.sessionChanged = [window, list, rights, notePreferences](VLServerSession *session) {
+        notePreferences();
         rights->noteRights(session);
         if (window)
-            QTimer::singleShot(0, window, [window] {
-                if (window)
-                    window->validateAll();
+            QTimer::singleShot(0, window, [window, list] {
+                if (!window)
+                    return;
+                window->validateAll();
+                // A server's rows follow its login.
+                if (InformationPane *pane = window->informationPane())
+                    if (const SourceItemPtr selected = list->selectedSet();
+                        selected && selected->type() == 101)
+                        pane->refreshAllInfoForCurrent();
             });
     };
-    hooks.serverSetsChanged = [list](VLServerSession *session) {
-        // The selected set of this server stays selected as its new item; one that is gone
-        // leaves the selection on the server item.
-        const SourceItemPtr selected = list->selectedSet();
-        list->reloadData();
-        if (selected && selected->_serverItem() == session->serverItem().get() && !list->isShown(selected.get())) {
-            const auto set = std::dynamic_pointer_cast<FontSet>(selected);
-            const FontSet::Ptr again
-                = set ? session->sourceController().itemForSourceId(set->_serverSourceWrapper().sourceId) : nullptr;
-            if (!again || !list->selectItem(again))
-                list->selectItem(session->serverItem());
-        }
-        list->refreshLibraryOutline();
-    };
+    hooks.serverSetsChanged = [list](VLServerSession *) { list->refreshLibraryOutline(); };
     hooks.offlinePeriodEnded = [list, window](VLServerSession *session) {
         // A set of the server that may no longer be used is not left selected.
         const SourceItemPtr selected = list->selectedSet();
@@ -485,6 +612,43 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
             window->validateAll();
     };
     VLServerSessions::shared().setHooks(hooks);
+
+    // A server selected in the source list shows who is logged in and what the server allows
+    // (no font list comes with it to tell the pane).
+    if (InformationPane *pane = frame.informationPane()) {
+        QObject::connect(list, &SourcesController::infoForSourceItemRequested, pane, [pane](const SourceItemPtr &item) {
+            if (item && item->type() == 101 && !pane->isHidden())
+                pane->showInfoForSourceItem(item);
+        });
+        pane->setServerRowsProvider([](const SourceItem &server) {
+            QList<InformationRow> rows;
+            VLServerSession *session = VLServerSessions::shared().sessionForItem(&server);
+            const QString user = session ? session->lastUsername() : QString();
+            if (!session || user.isEmpty())
+                return rows;
+            const auto add = [&rows](const char *title, const QString &value) {
+                rows.append(InformationRow(InformationRow::content(localizedString(title), value)));
+            };
+            const VLRestrictions &restrictions = session->restrictions();
+            add("Username", user);
+            add("Import Fonts to Local Library", descriptionForDisableFeature(int(restrictions.disableImportingFonts)));
+            add("Local Library & Sets", descriptionForHideFeature(int(restrictions.hideLocalLibrary)));
+            add("Font Store", descriptionForHideFeature(int(restrictions.fontStoreUsage)));
+            add("Offline Usage", session->offlineUsageDescription());
+            add("User Font Folder", lockdownLocalFontFolderDescription(restrictions.lockdownLocalFontFolder));
+            add("Software Updates", disableClientUpdatesDescription(restrictions.disableClientUpdates));
+            // The state as last settled (a refresh under way passes through logged out).
+            const VLServerController *connection = session->controller();
+            if (connection && connection->isLoggedIn()) {
+                const auto yesNo = [](bool value) { return localizedString(value ? "Yes" : "No"); };
+                add("Download Fonts on Login", yesNo(restrictions.enableFontDownloadOnLogin));
+                add("Automatically Download Fonts", yesNo(restrictions.enableFontAutoDownload));
+                add("Preview Non-Downloaded Fonts", yesNo(restrictions.enableWYSIWYG));
+                add("Browse all Server Fonts", yesNo(restrictions.canBrowseAllFonts));
+            }
+            return rows;
+        });
+    }
 
     frame.setHandler(QStringLiteral("server_manuallyConnect:"), [window] {
         if (!window)
@@ -502,7 +666,7 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     });
     frame.setHandler(QStringLiteral("server_reloadSources:"), [list] {
         if (VLServerSession *session = selectedSession(*list))
-            session->reloadSources();
+            session->reloadSourcesAndDownloadFonts(false);
     });
     // A new set or folder of the server, under the selected folder, selected once the list
     // shows it again.
@@ -619,19 +783,58 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
                          list->reloadData();
                          list->selectItem(set);
                      });
-    // The files of the selected set's fonts that are not here yet; the sets then show them.
+    // The files of the selected item's fonts (a set's, or all of the server's) that are not
+    // here yet; the sets then show them.
     frame.setHandler(QStringLiteral("server_downloadAllFonts:"), [list, window] {
         VLServerSession *session = selectedSession(*list);
         const SourceItemPtr selected = list->selectedSet();
         if (!session || !session->isLoggedIn() || !selected)
             return;
-        if (session->containerLoader().downloadContainers(selected->containers()) > 0)
-            session->reloadSources();
+        ActivationObjectList fonts;
+        for (const FontContainerPtr &container : selected->containers())
+            fonts.append(ActivationObject(container));
+        session->downloadFonts(fonts, false, VLServerSessions::shared().downloadProgress());
         if (window)
             window->validateAll();
     });
+    // The fonts selected in the list that are not here yet (toolbar, menu and the list's own
+    // context menu).
+    frame.setHandler(QStringLiteral("server_downloadSelectedFonts:"), [list, window] {
+        VLServerSession *session = selectedSession(*list);
+        LibraryController *library = window ? window->libraryController() : nullptr;
+        if (!session || !session->isLoggedIn() || !library) {
+            list->beep();
+            return;
+        }
+        ActivationObjectList fonts;
+        for (const FontContainerPtr &container : library->selectedContainers())
+            if (container && container->isOnServer() && container->serverItem() == session->serverItem().get())
+                fonts.append(ActivationObject(container));
+        session->downloadFonts(fonts, false, VLServerSessions::shared().downloadProgress());
+        if (window)
+            window->validateAll();
+    });
+    // A server that is not connected is forgotten with its cache.
+    frame.setHandler(QStringLiteral("server_removeServer:"), [list] {
+        VLServerSession *session = selectedSession(*list);
+        if (!session || session->isConnected()) {
+            list->beep();
+            return;
+        }
+        const int answer = Prompt::current().alert(
+            localizedString("Warning"),
+            localizedString("Do you really want to remove \"%@\" from the list of servers?\nPlease note that you "
+                            "can't undo this operation.")
+                .replace(QStringLiteral("%@"), session->serverItem()->title()),
+            {localizedString("Cancel"), localizedString("Remove")}, Prompt::Style::Informational);
+        if (answer != 1)
+            return;
+        list->saveSelectedSet();
+        VLServerSessions::shared().removeServer(session);
+        list->reselectSavedSelectedSet();
+    });
     // A server set and its fonts, deleted on the server after the warning.
-    frame.setHandler(QStringLiteral("menuDeleteServerSetAndFonts:"), [list] {
+    frame.setHandler(QStringLiteral("menuDeleteServerSetAndFonts:"), [list, window] {
         const auto set = std::dynamic_pointer_cast<FontSet>(list->selectedSet());
         VLServerSession *session = set ? liveSession(set.get()) : nullptr;
         if (!set || set->type() != 120 || !session)
@@ -651,7 +854,11 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
         if (answer != 1)
             return;
         SourceItemPtr next = set->parent() ? set->parent()->sharedItem() : SourceItemPtr(session->serverItem());
-        if (!session->sourceController().removeServerSetAndContainedFonts(set))
+        const bool sheet = window && window->startSomeActionAsSheet(localizedString("Removing fonts from the server..."));
+        const bool removed = session->sourceController().removeServerSetAndContainedFonts(set);
+        if (sheet && window)
+            window->stopSomeSheetAction();
+        if (!removed)
             return;
         list->reloadData();
         list->selectItem(next);

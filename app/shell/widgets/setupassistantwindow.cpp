@@ -9,6 +9,7 @@
 #include "shell/setupassistant.h"
 #include "additions/userdefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -143,6 +144,19 @@ SetupAssistantWindow::SetupAssistantWindow(const QStringList &systemFolders, QWi
     layout->addLayout(buttons);
     resize(640, 480);
 
+    // The window has no menu: its quit key is its own.
+    auto *quit = new QAction(this);
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcuts(quitKeys);
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_assistant->terminate)
+            m_assistant->terminate();
+        else
+            m_assistant->cancelButtonClicked();
+    });
     connect(m_continue, &QPushButton::clicked, m_assistant.get(), &SetupAssistant::continueButtonClicked);
     connect(m_goBack, &QPushButton::clicked, m_assistant.get(), &SetupAssistant::goBackButtonClicked);
     connect(m_cancel, &QPushButton::clicked, m_assistant.get(), &SetupAssistant::cancelButtonClicked);
@@ -217,6 +231,7 @@ QWidget *SetupAssistantWindow::buildPage(SetupAssistantPage *page)
     case SetupAssistantPage::Intro: return introPage();
     case SetupAssistantPage::LicenseAgreement: return licensePage(page);
     case SetupAssistantPage::Manage: return managePage(page);
+    case SetupAssistantPage::Clean: return cleanPage(page);
     case SetupAssistantPage::AddFonts: return importPage(page);
     case SetupAssistantPage::PlugIns: return pluginsPage();
     case SetupAssistantPage::Update: return updatePage();
@@ -440,6 +455,33 @@ void SetupAssistantWindow::readImportProgress()
     const QString text = page->progressText();
     m_progressText->setText(fontMetrics().elidedText(text, Qt::ElideMiddle, m_progressText->width()));
     readRemoveButton();
+}
+
+QWidget *SetupAssistantWindow::cleanPage(SetupAssistantPage *base)
+{
+    auto *page = static_cast<SetupAssistantCleanPage *>(base);
+    auto *widget = new QWidget;
+    auto *layout = new QVBoxLayout(widget);
+    layout->addWidget(wrappedLabel(localizedString(
+        "Fonts that other programs or earlier installations left in the system's font folders are "
+        "active for every program and cannot be switched off from Typarium.")));
+    layout->addSpacing(8);
+    layout->addWidget(wrappedLabel(localizedString(
+        "Typarium can move every font that no installed package provides out of those folders, into a "
+        "folder on your desktop. The next page then offers that folder for import, so that you can "
+        "activate its fonts only when you need them. Fonts that belong to your system stay where they are.")));
+    layout->addSpacing(8);
+    auto *clean = new QCheckBox(localizedString("Clean the system font folders"));
+    clean->setObjectName(QStringLiteral("shouldCleanButton"));
+    clean->setChecked(page->shouldClean());
+    layout->addWidget(clean);
+    auto *note = wrappedLabel(localizedString("Your administrator password is asked for when you continue."));
+    note->setEnabled(false);
+    layout->addWidget(note);
+    layout->addStretch();
+    connect(clean, &QCheckBox::toggled, page, &SetupAssistantCleanPage::setShouldClean);
+    connect(page, &SetupAssistantCleanPage::cleanEnabledChanged, clean, &QWidget::setEnabled);
+    return widget;
 }
 
 QWidget *SetupAssistantWindow::updatePage()

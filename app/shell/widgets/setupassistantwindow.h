@@ -55,6 +55,7 @@ private:
     QWidget *introPage();
     QWidget *licensePage(SetupAssistantPage *page);
     QWidget *managePage(SetupAssistantPage *page);
+    QWidget *cleanPage(SetupAssistantPage *page);
     QWidget *importPage(SetupAssistantPage *page);
     QWidget *pluginsPage();
     QWidget *updatePage();

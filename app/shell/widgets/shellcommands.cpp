@@ -1,6 +1,8 @@
 #include "shell/widgets/shellcommands.h"
 
+#include "activation/fontcontroller.h"
 #include "additions/localization.h"
+#include "library/dbcontroller.h"
 #include "library/prompt.h"
 #include "platform/paths.h"
 #include "documents/documentfontscontroller.h"
@@ -9,12 +11,13 @@
 #include "maintenance/widgets/maintenancesheets.h"
 #include "shell/backupcontroller.h"
 #include "shell/feedbackcontroller.h"
-#include "shell/keyboardviewer.h"
 #include "shell/preferencescontroller.h"
 #include "shell/updatecontroller.h"
 #include "shell/widgets/aboutwindow.h"
 #include "shell/widgets/backupsheet.h"
 #include "shell/widgets/feedbackwindow.h"
+#include "shell/widgets/keyboardviewerwindow.h"
+#include "platform/keyboardlayout.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "pluginstall/plugininstallercontroller.h"
 #include "pluginstall/widgets/plugininstallerwindow.h"
@@ -28,6 +31,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTreeView>
 
 namespace {
 
@@ -125,17 +129,11 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
     set(QStringLiteral("saveBackup:"), [this] { saveBackup(); });
     set(QStringLiteral("loadBackup:"), [this] { loadBackup(); });
     set(QStringLiteral("examineDocuments:"), [this] { examineDocuments(); });
-    set(QStringLiteral("showKeyboardViewer:"), [] {
-        if (!KeyboardViewer::show())
-            Prompt::current().alert(localizedString("Keyboard Viewer"),
-                                    localizedString("No keyboard viewer could be started. Install "
-                                                    "one (gkbd-keyboard-display, onboard or "
-                                                    "florence) to see the keyboard's layout."),
-                                    {localizedString("OK")}, Prompt::Style::Warning);
-    });
-    set(QStringLiteral("optimizeDatabase:"), [] { CleanController::sharedController().optimizeDatabase(); });
+    set(QStringLiteral("showKeyboardViewer:"), [this] { showKeyboardViewer(); });
+    set(QStringLiteral("optimizeDatabase:"), [this] { optimizeDatabase(); });
     set(QStringLiteral("cleanManageFolder:"), [] { CleanController::sharedController().cleanManageFolder(); });
-    set(QStringLiteral("relocateMovedFonts:"), [] { CleanController::sharedController().relocateMovedFonts(); });
+    set(QStringLiteral("relocateMovedFonts:"), [this] { relocateMovedFonts(); });
+    set(QStringLiteral("removeApplicationFontCaches:"), [this] { removeApplicationFontCaches(); });
     set(QStringLiteral("reindexForSpotlight:"), [] { CleanController::sharedController().reindexForSpotlight(); });
     set(QStringLiteral("removeFontCaches:"),
         [this] { MaintenanceSheets::removeFontCaches(m_context.mainWindow); });
@@ -145,10 +143,13 @@ ShellCommands::ShellCommands(Context context, QObject *parent)
 
 ShellCommands::~ShellCommands()
 {
+    if (m_worker.joinable())
+        m_worker.join();
     delete m_preferences;
     delete m_feedback;
     delete m_update;
     delete m_documents;
+    delete m_keyboardViewer;
 }
 
 void ShellCommands::startupDone()
@@ -190,6 +191,77 @@ void ShellCommands::managePlugins(bool asked)
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
+}
+
+void ShellCommands::runBehindSheet(const QString &message, std::function<void()> work, std::function<void()> done)
+{
+    auto *frame = qobject_cast<MainWindowFrame *>(m_context.mainWindow);
+    if (!frame || !frame->startSomeActionAsSheet(message)) {
+        QApplication::beep();
+        return;
+    }
+    // The sheet was down: the worker before it has ended.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_worker = std::thread([this, frame = QPointer<MainWindowFrame>(frame), work = std::move(work),
+                            done = std::move(done)] {
+        work();
+        QMetaObject::invokeMethod(this, [frame, done] {
+            if (frame)
+                frame->stopSomeSheetAction();
+            done();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void ShellCommands::optimizeDatabase()
+{
+    auto report = std::make_shared<CleanController::DatabaseReport>();
+    runBehindSheet(
+        localizedString("Optimizing Database..."),
+        [report] { *report = CleanController::runDatabaseOptimization(DBController::sharedController()); },
+        [report] { CleanController::reportDatabaseOptimization(*report, true); });
+}
+
+void ShellCommands::relocateMovedFonts()
+{
+    if (!CleanController::confirmRelocation())
+        return;
+    auto found = std::make_shared<FontController::Relocation>();
+    runBehindSheet(
+        localizedString("Relocate moved fonts..."),
+        [found] { *found = FontController::sharedController().checkContainersForInvalidPaths(); },
+        [this, found] {
+            CleanController::reportRelocation(found->relocated, found->missing);
+            // The list shows the new paths.
+            if (auto *frame = qobject_cast<MainWindowFrame *>(m_context.mainWindow))
+                frame->fontView()->viewport()->update();
+        });
+}
+
+void ShellCommands::removeApplicationFontCaches()
+{
+    if (CleanController::confirmApplicationFontCacheRemoval().isEmpty())
+        return;
+    auto failure = std::make_shared<QString>();
+    runBehindSheet(
+        localizedString("Removing Application Font Caches..."),
+        [failure] { *failure = CleanController::cleanApplicationFontCaches(); },
+        [failure] { CleanController::reportApplicationFontCaches(*failure); });
+}
+
+KeyboardViewerWindow *ShellCommands::keyboardViewer() const
+{
+    return m_keyboardViewer;
+}
+
+void ShellCommands::showKeyboardViewer()
+{
+    if (!m_keyboardViewer)
+        m_keyboardViewer = new KeyboardViewerWindow(KeyboardLayoutController::sharedController(), m_context.mainWindow);
+    m_keyboardViewer->show();
+    m_keyboardViewer->raise();
+    m_keyboardViewer->activateWindow();
 }
 
 void ShellCommands::showAbout()

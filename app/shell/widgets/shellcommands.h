@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 class AboutWindow;
 class BackupStatusSheet;
 class DocumentFontsController;
 class DocumentFontsWindow;
 class FeedbackWindow;
+class KeyboardViewerWindow;
 class PreferencesWindow;
 class QWidget;
 class SourceItem;
@@ -62,17 +64,28 @@ public:
     // The document fonts window scanning these files and folders.
     void scanDocuments(const QStringList &paths);
     DocumentFontsWindow *documentFontsWindow();
+    // The keyboard viewer of the desktop's layout, made on first use.
+    void showKeyboardViewer();
+    KeyboardViewerWindow *keyboardViewer() const;
 
 private:
     // After start-up, once per revision of the plug-ins package.
     void offerPlugins();
+    // Long maintenance work on a worker behind the main window's progress sheet; `done`
+    // follows on the main thread once the sheet is gone. A beep when a sheet is up already.
+    void runBehindSheet(const QString &message, std::function<void()> work, std::function<void()> done);
+    void optimizeDatabase();
+    void relocateMovedFonts();
+    void removeApplicationFontCaches();
 
     Context m_context;
     QPointer<PreferencesWindow> m_preferences;
     QPointer<FeedbackWindow> m_feedback;
     QPointer<UpdateWindow> m_update;
     QPointer<DocumentFontsWindow> m_documents;
+    QPointer<KeyboardViewerWindow> m_keyboardViewer;
     // The progress of a running restore; this object alone ends it.
     QPointer<BackupStatusSheet> m_restoreStatus;
     std::unique_ptr<DocumentFontsController> m_documentsController;
+    std::thread m_worker;
 };

@@ -13,13 +13,15 @@
 #include "browser/widgets/miniwindow.h"
 #include "inspect/inforowcustomisation.h"
 #include "inspect/widgets/informationpane.h"
-#include "maintenance/maintenancecontroller.h"
 #include "platform/paths.h"
+#include "platform/workspace.h"
 #include "sets/smartgroupcontroller.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "store/storepreview.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -55,10 +57,20 @@ QString languageCode()
                                                                                : QStringLiteral("en");
 }
 
-void openPage(const QString &page)
+// A page of the web site in the browser; when none can show it, the user is told why and
+// may take the address along.
+void openPage(QWidget *window, const QString &page)
 {
-    if (!QDesktopServices::openUrl(QUrl(QLatin1String(kWebSite) + page)))
-        QApplication::beep();
+    const QUrl url(QLatin1String(kWebSite) + page);
+    Workspace::openWebPage(url, window, [url](const QString &reason) {
+        const QString address = url.toString();
+        const int answer = Prompt::current().alert(
+            localizedString("The page could not be opened"),
+            localizedString("Typarium could not open %1 in a web browser.\n\n%2").arg(address, reason),
+            {localizedString("OK"), localizedString("Copy Address")}, Prompt::Style::Warning);
+        if (answer == 1)
+            QGuiApplication::clipboard()->setText(address);
+    });
 }
 
 // The licence agreement in the user's language (English, German or French).
@@ -144,7 +156,12 @@ void installViewCommands(MainWindowFrame &frame, SourcesController &sources, Lib
         {"previewSizeIncrease10:", 10}, {"previewSizeDecrease10:", -10}};
     for (const auto &size : sizes) {
         const int step = size.step;
-        frame.setHandler(QString::fromLatin1(size.action), [window, step] {
+        frame.setHandler(QString::fromLatin1(size.action), [window, step, &sources] {
+            // While a store item shows, the store's preview is meant.
+            if (sources.validStoreSelection() && sources.selectedSet() && sources.selectedSet()->type() != 12) {
+                StorePreview::changePreviewSizeTo(StorePreview::currentPreviewSize() + step);
+                return;
+            }
             if (PreviewSettingsController *preview = window->previewSettings())
                 preview->changePreviewSizeTo(preview->previewSize() + step);
         });
@@ -180,31 +197,21 @@ void installViewCommands(MainWindowFrame &frame, SourcesController &sources, Lib
         if (engine.hasFontsThatAreActivatedButNotImported())
             engine._importFontsThatAreActivatedButNotImported();
     });
-    frame.setHandler(QStringLiteral("removeApplicationFontCaches:"), [] {
-        // The caches the programs of this session read (fontconfig's for this user); they
-        // are built again on the next use.
-        QStringList failures;
-        if (!CleanController::removeUserFontCaches(&failures))
-            Prompt::current().alert(localizedString("Error"),
-                                    localizedString("The following font caches could not be removed:\n\n%1")
-                                        .arg(failures.join(QLatin1Char('\n'))),
-                                    {localizedString("OK")}, Prompt::Style::Critical);
-    });
 
     // Help: the manuals and pages of the web site.
-    frame.setHandler(QStringLiteral("showClientHelp:"), [] {
-        openPage(QStringLiteral("docs/client/%1/%2/Typarium_Linux.pdf").arg(shortVersion(), languageCode()));
+    frame.setHandler(QStringLiteral("showClientHelp:"), [window] {
+        openPage(window, QStringLiteral("docs/client/%1/%2/Typarium_Linux.pdf").arg(shortVersion(), languageCode()));
     });
-    frame.setHandler(QStringLiteral("showWhatsNewSite:"), [] {
-        openPage(QStringLiteral("docs/client/%1/%2/WhatsNew.pdf").arg(shortVersion(), languageCode()));
+    frame.setHandler(QStringLiteral("showWhatsNewSite:"), [window] {
+        openPage(window, QStringLiteral("docs/client/%1/%2/WhatsNew.pdf").arg(shortVersion(), languageCode()));
     });
-    frame.setHandler(QStringLiteral("showServerClientHelp:"), [] {
-        openPage(QStringLiteral("docs/client/%1/%2/Typarium_Server_User_Linux.pdf").arg(shortVersion(), languageCode()));
+    frame.setHandler(QStringLiteral("showServerClientHelp:"), [window] {
+        openPage(window, QStringLiteral("docs/client/%1/%2/Typarium_Server_User_Linux.pdf").arg(shortVersion(), languageCode()));
     });
-    frame.setHandler(QStringLiteral("showServerAdminHelp:"), [] {
-        openPage(QStringLiteral("docs/server/latest/%1/Typarium_Server_Admin.pdf").arg(languageCode()));
+    frame.setHandler(QStringLiteral("showServerAdminHelp:"), [window] {
+        openPage(window, QStringLiteral("docs/server/latest/%1/Typarium_Server_Admin.pdf").arg(languageCode()));
     });
-    frame.setHandler(QStringLiteral("gotoOnlineSupport:"), [] { openPage(QStringLiteral("support")); });
-    frame.setHandler(QStringLiteral("visitHomepage:"), [] { openPage(QString()); });
+    frame.setHandler(QStringLiteral("gotoOnlineSupport:"), [window] { openPage(window, QStringLiteral("support")); });
+    frame.setHandler(QStringLiteral("visitHomepage:"), [window] { openPage(window, QString()); });
     frame.setHandler(QStringLiteral("showLicense:"), [window] { showLicense(window); });
 }

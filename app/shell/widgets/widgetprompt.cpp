@@ -6,10 +6,19 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 int WidgetPrompt::alert(const QString &title, const QString &message, const QStringList &buttons,
                         Style style)
 {
+    // A worker's question is asked on the main thread; the worker waits for the answer.
+    if (QThread::currentThread() != qApp->thread()) {
+        int answer = 0;
+        QMetaObject::invokeMethod(
+            qApp, [&] { answer = alert(title, message, buttons, style); },
+            Qt::BlockingQueuedConnection);
+        return answer;
+    }
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Typarium"));
     box.setIcon(style == Style::Critical        ? QMessageBox::Critical

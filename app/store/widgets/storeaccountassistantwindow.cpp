@@ -3,6 +3,7 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "store/storeaccountassistant.h"
+#include "store/storesession.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -71,10 +72,18 @@ void StoreAccountAssistantWindow::showAssistant(bool update, QWidget *parent)
     }
     s_fetching = true;
     QPointer<QWidget> owner(parent);
-    StoreAccountAssistant::fetchUserInfo(update, parent, [owner](std::optional<QVariantMap> info) {
+    StoreAccountAssistant::fetchUserInfo(update, parent, [owner, update](std::optional<QVariantMap> info) {
         s_fetching = false;
-        if (!info || !owner)
+        if (!owner)
             return;
+        // A registration opens without the countries it could not fetch; an account the store
+        // did not describe is not offered as a blank form, which would invite a second one.
+        if (!info && !update)
+            info = QVariantMap{{QStringLiteral("countrylist"), QVariantMap()}};
+        if (!info || (update && !info->contains(QStringLiteral("userinfo")))) {
+            StoreSession::requestError();
+            return;
+        }
         auto *window = new StoreAccountAssistantWindow(new StoreAccountAssistant(*info), owner);
         s_shown = window;
         window->show();

@@ -3,6 +3,8 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "store/storecartcontroller.h"
+#include "store/storefavoritescontroller.h"
+#include "store/storefontinfo.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -104,7 +107,7 @@ QLabel *errorMarkLabel(const QString &name, QWidget *parent)
 // --- The cart window ---
 
 StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_controller(controller)
+    : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("StoreShoppingCart"));
     setWindowTitle(localizedString("Shopping Cart"));
@@ -154,12 +157,6 @@ StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *paren
     layout->addWidget(m_list, 1);
     layout->addWidget(m_total);
     layout->addLayout(buttons);
-    resize(680, 420);
-
-    auto *close = new QAction(this);
-    close->setShortcut(QKeySequence::Close);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
     auto *remove = new QAction(this);
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
@@ -186,7 +183,8 @@ StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *paren
     });
     connect(m_checkOut, &QPushButton::clicked, this, [this] { m_controller.checkOut(); });
     connect(&controller, &StoreCartController::checkOutReady, this, [this] {
-        if (!isVisible())
+        // An order of the history is paid again over the order history.
+        if (!isVisible() || m_controller.historyRepaymentActive())
             return;
         if (!m_sheet)
             m_sheet = new StoreCheckOutSheet(m_controller, this);
@@ -199,6 +197,32 @@ StoreCartWindow::StoreCartWindow(StoreCartController &controller, QWidget *paren
         updateButtons();
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &StoreCartWindow::updateButtons);
+    // The context menu: the fonts' information, out of the cart, into the favourites.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex row = m_list->indexAt(at);
+        if (!row.isValid())
+            return;
+        if (!m_list->selectionModel()->isRowSelected(row.row(), row.parent()))
+            m_list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QStringList numbers = selectedNumbers();
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(localizedString("Information..."), this, [this, numbers] {
+            QList<QVariantMap> weights;
+            if (const StoreItem *root = m_controller.rootItem())
+                for (const auto &family : root->families())
+                    for (const auto &weight : family->weights())
+                        if (numbers.contains(weight->infos().value(QStringLiteral("materialnr")).toString()))
+                            weights.append(weight->infos());
+            StoreFontInfoController::sharedController().showInfosForWeights(weights);
+        });
+        menu->addSeparator();
+        menu->addAction(localizedString("Remove from Cart"), this, [this, numbers] { m_controller.removeFromCart(numbers); });
+        menu->addAction(localizedString("Add to Favorites"), this,
+                        [numbers] { StoreFavoritesController::sharedController().addToFavorites(numbers); });
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
     reload();
 }
 
@@ -433,7 +457,7 @@ void StoreCheckOutSheet::reject()
 void StoreCheckOutSheet::loadContents()
 {
     m_loading = true;
-    fillItems(m_items, m_controller.lines(), m_controller.currency());
+    fillItems(m_items, m_controller.checkOutLines(), m_controller.currency());
     m_totals[0]->setText(totalsText(m_controller));
     m_totals[1]->setText(totalsText(m_controller));
     m_billing->setText(m_controller.billingAddress());

@@ -36,6 +36,8 @@ public:
     QSpinBox *licenceCountBox() const { return m_count; }
     QPushButton *voucherButton() const { return m_voucher; }
     QPushButton *checkOutButton() const { return m_checkOut; }
+    // The material numbers of the selected fonts.
+    QStringList selectedNumbers() const;
     QLabel *totalLabel() const { return m_total; }
     StoreCheckOutSheet *checkOutSheet() const { return m_sheet; }
     StoreVoucherWindow *voucherWindow() const { return m_voucherWindow; }
@@ -43,7 +45,6 @@ public:
 private:
     void reload();
     void updateButtons();
-    QStringList selectedNumbers() const;
 
     StoreCartController &m_controller;
     QStandardItemModel *m_model;

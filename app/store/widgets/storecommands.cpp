@@ -44,16 +44,21 @@ StoreDownloadsWindow *downloads(CommandWindow &window)
     return s_downloads;
 }
 
-void showOrderHistory(CommandWindow &window)
+} // namespace
+
+StoreOrderHistoryWindow *makeOrderHistoryWindow(QWidget *parent)
 {
-    StoreOrderHistoryController &orders = StoreOrderHistoryController::sharedController();
     if (!s_orders)
-        s_orders = new StoreOrderHistoryWindow(orders, window.windowWidget());
-    bringForward(s_orders);
-    orders.loadOrderHistory();
+        s_orders = new StoreOrderHistoryWindow(StoreOrderHistoryController::sharedController(), parent);
+    return s_orders;
 }
 
-} // namespace
+StoreCartWindow *makeCartWindow(QWidget *parent)
+{
+    if (!s_cart)
+        s_cart = new StoreCartWindow(StoreCartController::sharedController(), parent);
+    return s_cart;
+}
 
 StoreOrderHistoryWindow *orderHistoryWindow()
 {
@@ -112,23 +117,9 @@ void install(CommandWindow &window)
             signIn.signIn();
     });
 
-    window.setHandler(QStringLiteral("storeOrderHistoryShow:"), [&window] { showOrderHistory(window); });
-
-    StoreCartController &cart = StoreCartController::sharedController();
-    window.setHandler(QStringLiteral("storeCartShow:"), [&window] {
-        StoreCartController &cart = StoreCartController::sharedController();
-        if (!s_cart)
-            s_cart = new StoreCartWindow(cart, window.windowWidget());
-        bringForward(s_cart);
-        cart.loadCart();
-    });
     window.setHandler(QStringLiteral("storeCartCheckOut:"), [] {
         if (s_cart && s_cart->isVisible())
             StoreCartController::sharedController().checkOut();
-    });
-    // A payment that ends in the order history opens it.
-    QObject::connect(&cart, &StoreCartController::showOrderHistory, window.windowWidget(), [&window] {
-        showOrderHistory(window);
     });
 
     StoreDownloadsController &controller = StoreDownloadsController::sharedController();

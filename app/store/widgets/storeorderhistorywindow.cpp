@@ -1,20 +1,24 @@
 #include "store/widgets/storeorderhistorywindow.h"
 
 #include "additions/localization.h"
+#include "store/storecartcontroller.h"
 #include "store/storeorderhistorycontroller.h"
+#include "store/widgets/storecartwindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &controller, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_controller(controller)
+    : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("StoreOrderHistory"));
     setWindowTitle(localizedString("Order History"));
@@ -46,7 +50,16 @@ StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &co
     m_download->setObjectName(QStringLiteral("downloadButton"));
     m_download->setToolTip(localizedString("Download the selected orders or fonts into the library"));
     m_download->setDefault(true);
+    m_period = new QComboBox(this);
+    m_period->setObjectName(QStringLiteral("periodButton"));
+    m_period->setAccessibleName(localizedString("Period"));
+    m_period->addItems(StoreOrderHistoryController::periodTitles());
+    m_period->setCurrentIndex(controller.periodType());
+    auto *periodLabel = new QLabel(localizedString("&Show:"), this);
+    periodLabel->setBuddy(m_period);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(periodLabel);
+    buttons->addWidget(m_period);
     buttons->addWidget(m_status, 1);
     buttons->addWidget(m_reload);
     buttons->addWidget(m_info);
@@ -55,13 +68,7 @@ StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &co
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
-    resize(720, 420);
-
-    auto *close = new QAction(this);
-    close->setShortcut(QKeySequence::Close);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
-
+    connect(m_period, &QComboBox::activated, this, [this](int period) { m_controller.changePeriod(period, true); });
     connect(m_download, &QPushButton::clicked, this, &StoreOrderHistoryWindow::downloadSelection);
     connect(m_invoice, &QPushButton::clicked, this, [this] {
         m_controller.downloadInvoice(m_list->selectionModel()->selectedRows());
@@ -105,20 +112,70 @@ StoreOrderHistoryWindow::StoreOrderHistoryWindow(StoreOrderHistoryController &co
                                      : QString::number(count) + QLatin1Char(' ')
                                            + (count == 1 ? localizedString("Order") : localizedString("Orders")));
     });
-    // The sign-in was cancelled: nothing to show.
-    connect(&controller, &StoreOrderHistoryController::signInCancelled, this, &QWidget::close);
+    // The context menu: the information, then what the selected orders allow.
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex row = m_list->indexAt(at);
+        if (!row.isValid())
+            return;
+        if (!m_list->selectionModel()->isRowSelected(row.row(), row.parent()))
+            m_list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(localizedString("Information..."), this, [this, rows] { m_controller.showInfo(rows); });
+        menu->addSeparator();
+        switch (m_controller.actionFor(rows)) {
+        case StoreOrderHistoryController::OrderAction::RepeatPayment:
+            menu->addAction(localizedString("Repeat Payment"), this, [this, rows] { m_controller.repeatPayment(rows); });
+            break;
+        case StoreOrderHistoryController::OrderAction::Download:
+            menu->addAction(rows.size() == 1 ? localizedString("Download Font") : localizedString("Download Fonts"),
+                            this, [this, rows] { m_controller.downloadFonts(rows); });
+            break;
+        case StoreOrderHistoryController::OrderAction::None:
+            break;
+        }
+        menu->addAction(rows.size() == 1 ? localizedString("Download Invoice") : localizedString("Download Invoices"),
+                        this, [this, rows] { m_controller.downloadInvoice(rows); });
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    // An unpaid order paid again: its checkout opens over the list.
+    StoreCartController &cart = StoreCartController::sharedController();
+    connect(&cart, &StoreCartController::checkOutReady, this, [this, &cart] {
+        if (!isVisible() || !cart.historyRepaymentActive())
+            return;
+        if (!m_sheet)
+            m_sheet = new StoreCheckOutSheet(cart, this);
+        m_sheet->open();
+    });
     updateButtons();
+}
+
+StoreCheckOutSheet *StoreOrderHistoryWindow::checkOutSheet() const
+{
+    return m_sheet;
 }
 
 void StoreOrderHistoryWindow::downloadSelection()
 {
-    m_controller.downloadFonts(m_list->selectionModel()->selectedRows());
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    if (m_controller.actionFor(rows) == StoreOrderHistoryController::OrderAction::RepeatPayment)
+        m_controller.repeatPayment(rows);
+    else
+        m_controller.downloadFonts(rows);
 }
 
 void StoreOrderHistoryWindow::updateButtons()
 {
-    const bool selected = m_list->selectionModel()->hasSelection();
-    m_download->setEnabled(selected);
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    const bool selected = !rows.isEmpty();
+    const auto action = m_controller.actionFor(rows);
+    m_download->setText(action == StoreOrderHistoryController::OrderAction::RepeatPayment
+                            ? localizedString("&Repeat Payment")
+                            : localizedString("&Download"));
+    m_download->setEnabled(selected && action != StoreOrderHistoryController::OrderAction::None
+                           && !m_controller.loading());
     m_invoice->setEnabled(selected);
     m_info->setEnabled(selected);
     m_reload->setEnabled(!m_controller.loading());

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
+class StoreCheckOutSheet;
 class QPushButton;
 class QTreeView;
 class StoreOrderHistoryController;
 
-// The customer's orders with their fonts; downloads the selected orders or fonts and the
-// invoices of the selected orders.
+// The customer's orders of the chosen period with their fonts; downloads the selected orders or
+// fonts and the invoices of the selected orders, and pays an unpaid order again.
 class StoreOrderHistoryWindow : public QWidget
 {
     Q_OBJECT
@@ -19,6 +22,10 @@ public:
     QPushButton *downloadButton() const { return m_download; }
     QPushButton *invoiceButton() const { return m_invoice; }
     QPushButton *infoButton() const { return m_info; }
+    QComboBox *periodButton() const { return m_period; }
+    // The checkout of an order paid again, once one was shown.
+    StoreCheckOutSheet *checkOutSheet() const;
+    // Downloads the selection, or pays the one unpaid order selected again.
     void downloadSelection();
 
 private:
@@ -31,4 +38,6 @@ private:
     QPushButton *m_invoice;
     QPushButton *m_reload;
     QPushButton *m_info;
+    QComboBox *m_period;
+    QPointer<StoreCheckOutSheet> m_sheet;
 };

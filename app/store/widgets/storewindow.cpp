@@ -9,6 +9,7 @@
 #include "store/widgets/storewebpages.h"
 #include "additions/userdefaults.h"
 #include "store/storecartcontroller.h"
+#include "store/storefavoritescontroller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -41,10 +43,6 @@
 #include <QtMath>
 
 namespace {
-
-constexpr int kTitleBarHeight = 18;
-// The service renders 1.5 pixels per point of the preview area.
-constexpr qreal kServiceScale = 1.5;
 
 // A colour chooser's face: a framed swatch, drawn for the screen's pixel ratio.
 QIcon swatch(const QColor &color, qreal ratio)
@@ -332,55 +330,6 @@ void StoreOutlineView::keyboardSearch(const QString &search)
     const QModelIndex row = model->index(found, 0);
     setCurrentIndex(row);
     scrollTo(row, QAbstractItemView::PositionAtTop);
-}
-
-// --- Preview tiles ---
-
-StorePreviewTile::StorePreviewTile(const StorePreview::Entry &entry, QWidget *parent)
-    : QFrame(parent), m_entry(entry)
-{
-    setAccessibleName(entry.format.isEmpty() ? entry.title : QStringLiteral("%1 (%2)").arg(entry.title, entry.format));
-    m_picture = new QLabel(localizedString("Loading..."), this);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setFixedHeight(40);
-    setFixedHeight(kTitleBarHeight + 2 + 40);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, kTitleBarHeight + 1, 0, 1);
-    layout->addWidget(m_picture);
-}
-
-void StorePreviewTile::setImage(const QImage &image)
-{
-    m_loading = false;
-    if (image.isNull()) {
-        m_picture->setText(localizedString("Preview not available"));
-        return;
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setDevicePixelRatio(kServiceScale);
-    m_picture->setPixmap(pixmap);
-    // The tile takes the picture's height under its title bar.
-    const int height = qCeil(image.height() / kServiceScale);
-    m_picture->setFixedHeight(height);
-    setFixedHeight(kTitleBarHeight + 2 + height);
-    m_picture->setAccessibleName(accessibleName());
-}
-
-void StorePreviewTile::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    const QRect bar(0, 0, width(), kTitleBarHeight);
-    painter.fillRect(bar, QColor::fromRgbF(0.9, 0.9, 0.9));
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(0, kTitleBarHeight, width(), kTitleBarHeight);
-    painter.drawLine(0, height() - 1, width(), height() - 1);
-    QFont font = painter.font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    painter.setFont(font);
-    painter.setPen(QColor(60, 60, 60));
-    painter.drawText(bar.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(accessibleName(), Qt::ElideRight, bar.width() - 12));
 }
 
 // --- The window ---
@@ -702,7 +651,56 @@ QTreeView *StoreWindow::buildList(StoreResultModel &model, const QString &name)
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, [this, list] { copySelection(list); });
     list->addAction(copy);
+    // The context menu: the row clicked becomes the selection unless it is part of it.
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
+        const QModelIndex row = list->indexAt(at);
+        if (!row.isValid())
+            return;
+        if (!list->selectionModel()->isRowSelected(row.row(), row.parent())) {
+            list->setCurrentIndex(row);
+            list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        list->setFocus(Qt::MouseFocusReason);
+        QMenu *menu = listMenu(list);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list->viewport()->mapToGlobal(at));
+    });
     return list;
+}
+
+QMenu *StoreWindow::listMenu(QTreeView *list)
+{
+    using Item = StoreController::SourceItem;
+    auto *menu = new QMenu(list);
+    auto *model = static_cast<StoreResultModel *>(list->model());
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    menu->addAction(localizedString("Information..."), this, [model, rows] {
+        StoreFontInfoController::sharedController().showInfosForWeights(
+            StoreFontInfoController::weightsForRows(*model, rows));
+    });
+    menu->addSeparator();
+    const QStringList numbers = StoreFavoritesController::materialNumbers(*model, rows);
+    const auto toCart = [numbers] { StoreCartController::sharedController().addToCart(numbers); };
+    const auto toFavourites = [numbers] { StoreFavoritesController::sharedController().addToFavorites(numbers); };
+    switch (m_controller.shownItem()) {
+    case Item::Store:
+        menu->addAction(localizedString("Add to Cart"), this, toCart);
+        menu->addAction(localizedString("Add to Favorites"), this, toFavourites);
+        break;
+    case Item::Favourites:
+        menu->addAction(localizedString("Remove from Favorites"), this,
+                        [numbers] { StoreFavoritesController::sharedController().removeFromFavorites(numbers); });
+        menu->addAction(localizedString("Add to Cart"), this, toCart);
+        break;
+    default:
+        break;
+    }
+    // Nothing is sent while a request runs or nothing is chosen.
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator() && action != menu->actions().first())
+            action->setEnabled(!numbers.isEmpty() && m_controller.buttonsEnabled());
+    return menu;
 }
 
 QWidget *StoreWindow::buildSearchForm()
@@ -843,6 +841,8 @@ QWidget *StoreWindow::buildPreview()
     m_tileArea->setWidget(m_tileList);
     m_tileArea->setAccessibleName(localizedString("Preview tiles"));
     m_tileArea->setFrameShape(QFrame::NoFrame);
+    // The pictures are rendered for the area's width, known once the area is laid out.
+    m_tileArea->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -1004,5 +1004,13 @@ void StoreWindow::rebuildTiles()
 void StoreWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_controller.setPreviewAreaWidth(m_tileArea->viewport()->width());
+    if (m_tileArea->isVisible())
+        m_controller.setPreviewAreaWidth(m_tileArea->width());
+}
+
+bool StoreWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tileArea && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        m_controller.setPreviewAreaWidth(m_tileArea->width());
+    return QWidget::eventFilter(watched, event);
 }

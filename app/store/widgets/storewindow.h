@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/storecontroller.h"
+#include "store/widgets/storepreviewtile.h"
 
 #include <QColumnView>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -89,27 +91,6 @@ private:
     QElapsedTimer m_lastKey;
 };
 
-// One preview tile: a grey title bar with the font's name and format over the picture the
-// store's image service rendered.
-class StorePreviewTile : public QFrame
-{
-    Q_OBJECT
-public:
-    StorePreviewTile(const StorePreview::Entry &entry, QWidget *parent = nullptr);
-    const StorePreview::Entry &entry() const { return m_entry; }
-    // A null image shows the error picture.
-    void setImage(const QImage &image);
-    bool loading() const { return m_loading; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    StorePreview::Entry m_entry;
-    QLabel *m_picture;
-    bool m_loading = true;
-};
-
 // The store in the main window's content area: navigation, the search form or the family
 // browser over the result list, the preview tiles under it, and a status line.
 class StoreCharacterSetInfoWindow;
@@ -159,11 +140,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildSearchForm();
     QWidget *buildPreview();
     QTreeView *buildList(StoreResultModel &model, const QString &name);
+    // The list's context menu for the store item shown: its information, the cart, the favourites.
+    QMenu *listMenu(QTreeView *list);
     void applyLayout();
     void syncSearchForm();
     void rebuildTiles();

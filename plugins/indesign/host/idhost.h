@@ -11,7 +11,7 @@
 
 namespace TPX::ID {
 
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 inline constexpr const char *kCreateSymbol = "TpxCreateLayoutPlugin";
 
 // Host identifiers the plug-in relies on.
@@ -109,10 +109,12 @@ public:
     virtual bool storyRuns(int story, std::vector<TextRun> &runs) = 0;
     // The document's family for a host font (made when the document has none yet).
     virtual uint32_t documentFamilyFor(const HostFont &font) = 0;
-    // Sets family and style of [start, end) of a story as one undoable command: all or
-    // nothing. False when the command failed and the text stays as it was.
-    virtual bool applyFont(int story, int32_t start, int32_t end, uint32_t familyUID,
-                           const std::string &styleName) = 0;
+    // The host's commands that apply one character attribute to [start, end) of a story,
+    // each processed on its own: the font family (a family UID of the document), the font
+    // style (a style name). False when the command could not be made or failed; the text then
+    // stays as it was.
+    virtual bool applyFontFamily(int story, int32_t start, int32_t end, uint32_t familyUID) = 0;
+    virtual bool applyFontStyle(int story, int32_t start, int32_t end, const std::string &styleName) = 0;
 };
 
 class ISession

@@ -73,8 +73,8 @@ void DialogListener::AutoAttach()
     if (m_attached)
         return;
     m_attached = true;
-    // The idle task starts afresh with every dialog.
-    m_idleTask.start(RefreshIdleTask::kInterval);
+    // The idle task starts afresh with every dialog, first at the host's next idle time.
+    m_idleTask.start(0);
     m_noticePump.start();
     OpenDialogs::instance().add(this);
 }

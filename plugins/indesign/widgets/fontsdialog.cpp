@@ -1,6 +1,7 @@
 #include "fontsdialog.h"
 
 #include "dialogsupport.h"
+#include "fonttreeviews.h"
 #include "replacerdialog.h"
 
 #include <QDialogButtonBox>
@@ -53,6 +54,8 @@ FontsDialog::FontsDialog(QWidget *parent) : QDialog(parent)
     m_tree->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("OpenType PostScript")) + padding);
     m_tree->header()->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("Available")) + 2 * padding);
     m_tree->setMinimumSize(560, 260);
+    // The rows are drawn by the plug-in's own views.
+    m_tree->setItemDelegate(new FontTreeRows(m_tree));
     caption->setBuddy(m_tree);
     layout->addWidget(m_tree, 1);
 
@@ -199,9 +202,8 @@ void FontsDialog::fillCandidateRow(QTreeWidgetItem *item, const TreeViewDataNode
     QStringList lines;
     for (const std::u32string &line : candidateLineTexts(*record, node.GetContainerID(), kTextViewWidth, measure))
         lines.append(QString::fromUcs4(line.data(), qsizetype(line.size())));
-    const int count = int(lines.size());
     item->setText(0, lines.join(QLatin1Char('\n')));
-    item->setSizeHint(0, QSize(-1, kRowLineHeight * count));
+    item->setData(0, FontTreeRows::LinesRole, int(lines.size()));
 }
 
 double FontsDialog::measureText(const std::u32string &piece)

@@ -2,6 +2,7 @@
 
 #include "dialogcontrollers.h"
 #include "dialogsupport.h"
+#include "fonttreeviews.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -21,7 +22,7 @@ WaitingDialog::WaitingDialog(QWidget *parent) : QDialog(parent)
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
-    m_progress = new QProgressBar(this);
+    m_progress = new LabelledProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setAccessibleName(tr("Fonts activated"));
     m_progress->setRange(0, 0);

@@ -10,7 +10,7 @@
 
 namespace TPX::Photoshop::Host {
 
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 
 // Host error codes (16 bits); 0 is success.
 using HostError = int16_t;
@@ -70,6 +70,11 @@ public:
     virtual void report(const std::string &line) = 0;
     // How the main application is started when it does not run (empty: as the desktop does).
     virtual std::vector<std::string> launchCommand() const { return {}; }
+    // The action system's notifications: calls `callback(data)` after every document the host
+    // opened ('Opn '), the new document being the last one; 0 when accepted. A host that
+    // offers none refuses.
+    virtual HostError addNotification(const std::string &, void (*)(void *), void *) { return kParameterError; }
+    virtual HostError removeNotification(const std::string &) { return kParameterError; }
 };
 
 // What the host hands the plug-in with each call.

@@ -67,6 +67,7 @@ void MissingFontsDialog::request()
     // A reply that cannot be read leaves the fonts as they were.
     try {
         TPXFontRequestEvent event;
+        event.activate = false;
         event.fontList = m_fonts;
         event.build();
         event.send();

@@ -18,9 +18,6 @@ class ILegacyHost : public Host::IHost
 public:
     // The host's locale text, such as "de_DE".
     virtual std::string locale() const = 0;
-    // Calls `callback(data)` after every document the host opened ('Opn '); 0 when accepted.
-    virtual Host::HostError addNotification(const std::string &event, void (*callback)(void *), void *data) = 0;
-    virtual Host::HostError removeNotification(const std::string &event) = 0;
     // Plays the plug-in's own automation event silently: the host then calls its "Do It".
     virtual Host::HostError playEvent(const std::string &eventKey) = 0;
     virtual void messageAlert(const std::string &text) = 0;

@@ -80,6 +80,9 @@ private:
                 m_host.report("match: " + item->child(c)->text(0).toStdString());
         }
         m_host.report(("buttons: " + m_dialog->btnActivate->text()).toStdString());
+        const auto state = [](const QPushButton *button) { return button->isEnabled() ? "1" : "0"; };
+        m_host.report(std::string("offered: info=") + state(m_dialog->btnInfo) + " buy=" + state(m_dialog->btnBuy)
+                      + " replace=" + state(m_dialog->btnReplace));
     }
 
     void select(const std::string &psName)
@@ -165,7 +168,7 @@ void QtPluginUi::startupError(const std::string &text)
     box.exec();
 }
 
-bool QtPluginUi::runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &replacements)
+bool QtPluginUi::runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &replacements, bool offerReplace)
 {
     if (!canShowWindows()) {
         m_host.report("no display: the missing-fonts dialog is not shown");
@@ -176,7 +179,7 @@ bool QtPluginUi::runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &repla
     dialog.setModal(true);
     dialog.setFontData(fonts);
     TPXFontList offered;
-    for (const Host::HostFont &font : m_host.availableFonts()) {
+    for (const Host::HostFont &font : offerReplace ? m_host.availableFonts() : std::vector<Host::HostFont>{}) {
         auto record = std::make_shared<TPXFontInfo>();
         record->font.psName = font.postScriptName;
         record->font.familyName = font.familyName;

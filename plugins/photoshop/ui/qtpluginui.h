@@ -21,7 +21,7 @@ public:
     static void ensureApplication();
 
     void startupError(const std::string &text) override;
-    bool runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &replacements) override;
+    bool runMissingFontsDialog(TPXFontList &fonts, ReplacementMap &replacements, bool offerReplace) override;
 
 private:
     Host::IHost &m_host;

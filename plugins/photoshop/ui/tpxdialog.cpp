@@ -18,9 +18,12 @@ namespace {
 
 QString translated(const char *context, const char *text) { return QCoreApplication::translate(context, text); }
 
+// 11 points as the hosts' dialogs measure them (a point a pixel), so that a row's text keeps
+// its descenders inside the 16-pixel rows.
 QFont rowFont()
 {
-    QFont font(QStringLiteral("LucidaGrande"), 11, QFont::Normal, false);
+    QFont font(QStringLiteral("LucidaGrande"), -1, QFont::Normal, false);
+    font.setPixelSize(11);
     return font;
 }
 

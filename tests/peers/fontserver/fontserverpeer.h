@@ -165,6 +165,7 @@ public:
         std::string raw;  // as received, separator included
         std::string xml;  // the document, inflated when it came compressed
         bool compressed = false;
+        size_t connection = 0; // the connection it came on, counted from 0 in accept order
     };
 
     using Script = std::function<std::vector<Op>(const Request &)>;
@@ -309,6 +310,7 @@ private:
                 const std::string payload = pending.substr(0, end);
                 pending.erase(0, end + 15);
                 request.compressed = payload.compare(0, 5, "<?xml") != 0;
+                request.connection = index;
                 request.xml = request.compressed ? inflated(payload) : payload;
                 std::smatch match;
                 if (std::regex_search(request.xml, match, std::regex("<requestId>(-?[0-9]+)</requestId>")))
@@ -611,6 +613,8 @@ public:
         std::vector<long> containerIds;
         std::vector<Source> children;
         std::string comment;
+        bool forceDownload = false; // users must download its fonts
+        bool forceActivate = false; // ... and activate them
     };
     std::vector<Source> sources;
     struct SmartSource
@@ -649,13 +653,103 @@ public:
     std::vector<std::string> reportedDeleted;
     // The container list is refused with this error (0: answered).
     std::atomic<int> failContainersWithError{0};
+    // The containers changed since the client last saw them: listed whole again even when the
+    // client names them as known.
+    std::set<long> changedContainers;
+    // A hostile list: request 410 is answered with this many entries (0: the real list).
+    std::atomic<long> hugeContainerList{0};
+    // Requests of these codes are read and never answered (a server gone silent).
+    std::set<int> silentCodes;
+    // Request 503: the container ids deleted on the client's behalf.
+    std::vector<long> deletedByClient;
+
+    // The ids the client names as known in a container list request (records with only
+    // "containerId").
+    static std::vector<long> namedContainers(const std::string &requestXml)
+    {
+        std::vector<long> ids;
+        static const std::regex id("<container><containerId>([0-9]+)</containerId></container>");
+        for (auto it = std::sregex_iterator(requestXml.begin(), requestXml.end(), id); it != std::sregex_iterator(); ++it)
+            ids.push_back(std::stol((*it)[1]));
+        return ids;
+    }
+
+    // A container with its file record and faces, as a real server describes it.
+    static std::string containerXml(const Container &container)
+    {
+        const std::string id = std::to_string(container.id);
+        std::string body = "<container><containerId>" + id + "</containerId><formatType>"
+                           + std::to_string(container.formatType) + "</formatType><files><file><containerId>" + id
+                           + "</containerId><fileName>" + container.fileName + "</fileName><fileSize>"
+                           + std::to_string(container.bytes.size()) + "</fileSize><md5Hash>"
+                           + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files>";
+        if (!container.faces.empty()) {
+            body += "<fontInfos>";
+            for (const Container::Face &face : container.faces)
+                body += "<fontInfo><containerId>" + id + "</containerId><psName>" + face.psName + "</psName><familyName>"
+                        + face.familyName + "</familyName><style>" + face.style + "</style><fullName>" + face.fullName
+                        + "</fullName><fileName>" + container.fileName + "</fileName></fontInfo>";
+            body += "</fontInfos>";
+        }
+        return body + "</container>";
+    }
+
+    // A reply of status 1 listing `count` containers, deflated as it is made (never held whole).
+    static std::string hugeListReply(const FontServerAccounts &accounts, long count)
+    {
+        std::string framed = accounts.reply(1, "@@");
+        framed.resize(framed.size() - FontServerPeer::separator().size());
+        const size_t at = framed.find("@@");
+        z_stream stream{};
+        deflateInit(&stream, 1);
+        std::string out;
+        char buffer[1 << 16];
+        const auto feed = [&](const std::string &text, bool last) {
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+            stream.avail_in = uInt(text.size());
+            for (;;) {
+                stream.next_out = reinterpret_cast<Bytef *>(buffer);
+                stream.avail_out = sizeof buffer;
+                const int result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+                out.append(buffer, sizeof buffer - stream.avail_out);
+                if (last ? result == Z_STREAM_END || result < 0 : stream.avail_out != 0)
+                    break;
+            }
+        };
+        feed(framed.substr(0, at) + "<containers>", false);
+        std::string chunk;
+        for (long i = 1; i <= count; ++i) {
+            chunk += "<container><containerId>" + std::to_string(i) + "</containerId></container>";
+            if (chunk.size() > (1 << 20)) {
+                feed(chunk, false);
+                chunk.clear();
+            }
+        }
+        feed(chunk + "</containers>" + framed.substr(at + 2), true);
+        deflateEnd(&stream);
+        return out + FontServerPeer::separator();
+    }
+
+    bool inSomeSet(long id) const
+    {
+        std::function<bool(const std::vector<Source> &)> walk = [&](const std::vector<Source> &list) {
+            for (const Source &source : list)
+                if (std::find(source.containerIds.begin(), source.containerIds.end(), id) != source.containerIds.end()
+                    || walk(source.children))
+                    return true;
+            return false;
+        };
+        return walk(sources);
+    }
 
     static std::string xml(const Source &source)
     {
         std::string out = "<source><sourceId>" + std::to_string(source.id) + "</sourceId><title>" + source.title
                           + "</title><comment>" + source.comment + "</comment><type>"
                           + std::to_string(source.type) + "</type><readOrWriteType>"
-                          + std::to_string(source.readOrWriteType) + "</readOrWriteType>";
+                          + std::to_string(source.readOrWriteType) + "</readOrWriteType><forceDownload>"
+                          + (source.forceDownload ? "1" : "0") + "</forceDownload><forceActivate>"
+                          + (source.forceActivate ? "1" : "0") + "</forceActivate>";
         if (!source.containerIds.empty()) {
             out += "<containers>";
             for (long id : source.containerIds)
@@ -696,7 +790,10 @@ public:
         return {Op::send(accounts.reply(1, body + "</smartSources>"))};
     }
 
-    // Request 410: every container the user may see, with its file records.
+    // Requests 410 (every container the user may see), 403 (those in sets) and 402 (those in
+    // none) for older servers, and 750 (the named ones). The containers the client names as
+    // known come back apart, in a nested data record with only their id, unless they changed;
+    // named ones the server no longer has come back "deleted".
     std::vector<FontServerPeer::Op> containerList(const FontServerAccounts &accounts,
                                                   const FontServerPeer::Request &request) const
     {
@@ -705,26 +802,57 @@ public:
             return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
         if (failContainersWithError)
             return {Op::send(accounts.reply(0, {}, failContainersWithError, "The fonts cannot be listed right now."))};
-        std::string body = "<containers>";
+        if (hugeContainerList > 0 && request.code == 410)
+            return {Op::send(hugeListReply(accounts, hugeContainerList))};
+        const std::vector<long> named = namedContainers(request.xml);
+        const auto isNamed = [&](long id) { return std::find(named.begin(), named.end(), id) != named.end(); };
+        std::string body = "<containers>", unchanged;
         for (const Container &container : containers) {
-            const std::string id = std::to_string(container.id);
-            body += "<container><containerId>" + id + "</containerId><formatType>"
-                    + std::to_string(container.formatType) + "</formatType><files><file><containerId>" + id
-                    + "</containerId><fileName>" + container.fileName + "</fileName><fileSize>"
-                    + std::to_string(container.bytes.size()) + "</fileSize><md5Hash>"
-                    + FontServerAccounts::md5Hex(container.bytes) + "</md5Hash></file></files>";
-            if (!container.faces.empty()) {
-                body += "<fontInfos>";
-                for (const Container::Face &face : container.faces)
-                    body += "<fontInfo><containerId>" + id + "</containerId><psName>" + face.psName
-                            + "</psName><familyName>" + face.familyName + "</familyName><style>" + face.style
-                            + "</style><fullName>" + face.fullName + "</fullName><fileName>" + container.fileName
-                            + "</fileName></fontInfo>";
-                body += "</fontInfos>";
+            if (request.code == 750 && !isNamed(container.id))
+                continue;
+            if (request.code == 403 && !inSomeSet(container.id))
+                continue;
+            if (request.code == 402 && inSomeSet(container.id))
+                continue;
+            if (request.code != 750 && isNamed(container.id) && !changedContainers.count(container.id)) {
+                unchanged += "<container><containerId>" + std::to_string(container.id) + "</containerId></container>";
+                continue;
             }
-            body += "</container>";
+            body += containerXml(container);
         }
-        return {Op::send(accounts.reply(1, body + "</containers>"))};
+        for (long id : named)
+            if (std::none_of(containers.begin(), containers.end(), [id](const Container &c) { return c.id == id; }))
+                body += "<container><containerId>" + std::to_string(id) + "</containerId><deleted>1</deleted></container>";
+        body += "</containers>";
+        if (!unchanged.empty())
+            body += "<data><containers>" + unchanged + "</containers></data>";
+        return {Op::send(accounts.reply(1, body))};
+    }
+
+    // Request 503: the named containers leave the server and its sets.
+    std::vector<FontServerPeer::Op> deleteContainers(const FontServerAccounts &accounts,
+                                                     const FontServerPeer::Request &request)
+    {
+        using Op = FontServerPeer::Op;
+        if (!accounts.hasSession(FontServerAccounts::valueOf(request.xml, "sessionId")))
+            return {Op::send(accounts.reply(0, {}, 12, "Your session has expired"))};
+        if (const auto refused = refuse.find(request.code); refused != refuse.end())
+            return {Op::send(accounts.reply(0, {}, refused->second, "You may not delete these fonts."))};
+        for (long id : namedContainers(request.xml)) {
+            deletedByClient.push_back(id);
+            containers.erase(std::remove_if(containers.begin(), containers.end(),
+                                            [id](const Container &c) { return c.id == id; }),
+                             containers.end());
+            std::function<void(std::vector<Source> &)> strip = [&](std::vector<Source> &list) {
+                for (Source &source : list) {
+                    auto &ids = source.containerIds;
+                    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+                    strip(source.children);
+                }
+            };
+            strip(sources);
+        }
+        return {Op::send(accounts.reply(1, {}))};
     }
 
     // Request 701: the bytes of the file the request names.
@@ -1010,6 +1138,8 @@ public:
     FontServerPeer::Script script(const FontServerAccounts &accounts)
     {
         return [this, &accounts](const FontServerPeer::Request &request) -> std::vector<FontServerPeer::Op> {
+            if (silentCodes.count(request.code))
+                return {FontServerPeer::Op::hang()};
             switch (request.code) {
             case 300: case 303: return editSource(accounts, request);
             case 301: case 304: case 310: case 341: case 342: case 343: case 501: case 502: case 504:
@@ -1032,7 +1162,8 @@ public:
                 return {FontServerPeer::Op::send(accounts.reply(1, {}))};
             }
             case 306: return setList(accounts, request);
-            case 410: return containerList(accounts, request);
+            case 402: case 403: case 410: case 750: return containerList(accounts, request);
+            case 503: return deleteContainers(accounts, request);
             case 701: return fileDownload(accounts, request);
             default: return {};
             }

@@ -28,11 +28,35 @@ public:
     }
 
     void addToCatalogue(const Weight &weight) { m_catalogue.insert(weight.materialnr, weight); }
+    // A font the customer put into the cart in an earlier visit.
+    void putInCart(const QString &number)
+    {
+        if (!m_cart.contains(number))
+            m_cart.append(number);
+    }
     QStringList cart() const { return m_cart; }
     // Answers of the card request (code) and the payment state: "paid", "refused" or
     // "inprogress"; each answer is used once, the last one for ever after.
     void setCardCodes(QList<int> codes) { m_cardCodes = std::move(codes); }
     void setPaymentStates(QStringList states) { m_states = std::move(states); }
+    // An order made earlier and never paid: listed unpaid until a payment settles it; its fonts
+    // come back for the repeated payment (request 15).
+    void addUnpaidOrder(const QString &id, const QStringList &numbers)
+    {
+        QVariantList articles;
+        for (const QString &n : numbers)
+            articles.append(QVariantMap{{"name", m_catalogue.value(n).name}, {"materialnr", n}, {"format", "OT"},
+                                        {"licensecount", "1"}});
+        m_orders.prepend(QVariantMap{{"id", id}, {"renr", "R-" + id}, {"paid", false}, {"orderdate", "1700000000"},
+                                     {"articles", articles}});
+        m_unpaid.insert(id, numbers);
+    }
+    // The archive every download of an order or font (600, 601) answers with.
+    void setArchive(const QByteArray &zip)
+    {
+        m_service.setAnswer(600, zip);
+        m_service.setAnswer(601, zip);
+    }
     QString refusal = QStringLiteral("Card limit exceeded");
     QString vatFactor = QStringLiteral("1.19");
     int ordersCreated() const { return m_nextOrder - 100; }
@@ -132,7 +156,19 @@ private:
             QVariantMap payment{{"inprogress", state == "inprogress"}, {"paid", state == "paid"}};
             if (state == "refused")
                 payment.insert("msg", refusal);
-            if (state == "paid" && !m_paid.contains(request.field("data[orderid]"))) {
+            if (state == "paid" && m_unpaid.contains(request.field("data[orderid]"))) {
+                // An order of the history paid again is paid now; it comes first.
+                const QString id = request.field("data[orderid]");
+                m_unpaid.remove(id);
+                m_paid.append(id);
+                for (qsizetype i = 0; i < m_orders.size(); ++i)
+                    if (m_orders[i].toMap().value("id").toString() == id) {
+                        QVariantMap order = m_orders.takeAt(i).toMap();
+                        order.insert("paid", true);
+                        m_orders.prepend(order);
+                        break;
+                    }
+            } else if (state == "paid" && !m_paid.contains(request.field("data[orderid]"))) {
                 m_paid.append(request.field("data[orderid]"));
                 QVariantList articles;
                 for (const QString &n : std::as_const(m_cart))
@@ -163,6 +199,17 @@ private:
         case 4:
             reply(4, {{"order", m_orders}});
             break;
+        case 15: {
+            const QString id = request.field("data[orderid]");
+            if (!m_unpaid.contains(id) || request.field("data[renr]") != "R-" + id) {
+                reply(15, {{"status", status(40)}});
+                break;
+            }
+            reply(15, {{"families", families(m_unpaid.value(id))},
+                       {"licenses", QVariantList{QVariantMap{{"id", "L1"}, {"name", "Desktop Licence"},
+                                                             {"content", "Use on five computers."}}}}});
+            break;
+        }
         default:
             break;
         }
@@ -177,6 +224,7 @@ private:
     QStringList m_states;
     QVariantList m_orders;
     QStringList m_paid;
+    QMap<QString, QStringList> m_unpaid;
     QString m_pending;
     bool m_voucher = false;
     int m_nextOrder = 100;

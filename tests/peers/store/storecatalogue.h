@@ -150,6 +150,8 @@ inline void serve(StoreService &service)
     service.setPathAnswer("/typarium/preview", {previewPng(), 200, {{"Content-Type", "image/png"}}});
     service.setRequestObserver([&service](const StoreService::Request &request) {
         switch (request.code()) {
+        // The status probe names the currency like every other status of this store.
+        case 0: service.setReply(0, {{"status", status(0)}}); break;
         case 100: service.setReply(100, search(request)); break;
         case 400: service.setReply(400, postScriptLookup(request)); break;
         case 312: service.setReply(312, browserRoot()); break;

@@ -27,6 +27,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace StorePlist {
@@ -105,9 +106,11 @@ private:
     {
         QTemporaryDir dir;
         QProcess openssl;
+        // A second loopback host (127.0.0.2) is another server the same certificate serves,
+        // so that a redirect there fails only by the client's own rule.
         openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1,IP:127.0.0.2",
                        "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
             throw std::runtime_error("openssl could not make the test certificate");
@@ -135,6 +138,10 @@ public:
         HtmlPage,        // status 200 with an HTML page in place of the reply
         RedirectToHttp,  // 302 to a plain-HTTP address
         Hold,            // never answer
+        BadGateway,      // status 502 with an HTML page, as a proxy in front of a dead store
+        Trickle,         // announce a reply, then one byte now and then, forever
+        Huge,            // announce 500 MB and send them as fast as they are taken
+        Redirect,        // to the address set by setRedirect(), with its status
     };
 
     struct Request
@@ -164,13 +171,28 @@ public:
 
     static constexpr qsizetype kMaxRequestBytes = 1 << 20;
 
-    StoreService()
+    // On 127.0.0.1, or on another loopback address to play a second server.
+    explicit StoreService(const QHostAddress &host = QHostAddress::LocalHost)
     {
         StoreTestCertificate::shared();
-        listen(QHostAddress::LocalHost, 0);
+        listen(host, 0);
     }
 
-    QString url() const { return QStringLiteral("https://127.0.0.1:%1/typarium/").arg(serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("https://%1:%2/typarium/").arg(serverAddress().toString()).arg(serverPort());
+    }
+
+    static constexpr qint64 kHugeBytes = 500LL * 1024 * 1024;
+    // Where Failure::Redirect sends the request, and with which status (307 and 308 keep the
+    // method and the body).
+    void setRedirect(int code, const QUrl &target, int status = 307)
+    {
+        m_redirects.insert(code, {target, status});
+        setFailure(code, Failure::Redirect);
+    }
+    // Bytes the huge and trickling replies got out before the client hung up.
+    qint64 bytesStreamed() const { return m_streamed; }
 
     // The answer to a request code; without one a reply with status code 0 only.
     void setAnswer(int code, const QByteArray &body, int status = 200,
@@ -307,7 +329,57 @@ private:
             return;
         case Failure::Hold:
             return;
+        case Failure::BadGateway: {
+            const Answer page{"<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1>"
+                              "</body></html>",
+                              502,
+                              {{"Content-Type", "text/html"}}};
+            send(socket, page, page.body.size());
+            return;
         }
+        case Failure::Redirect: {
+            const auto [target, status] = m_redirects.value(code);
+            send(socket, {"", status, {{"Location", target.toEncoded()}}}, 0);
+            return;
+        }
+        case Failure::Trickle:
+            stream(socket, 1024 * 1024, 1, 100);
+            return;
+        case Failure::Huge:
+            stream(socket, kHugeBytes, 256 * 1024, 0);
+            return;
+        }
+    }
+
+    // Announces `total` bytes and sends them `piece` at a time, every `everyMs` or as fast as
+    // the client takes them, until all are out or the client is gone.
+    void stream(QSslSocket *socket, qint64 total, qint64 piece, int everyMs)
+    {
+        socket->write("HTTP/1.1 200 Reply\r\nConnection: close\r\nContent-Length: " + QByteArray::number(total)
+                      + "\r\nContent-Type: application/xml\r\n\r\n");
+        auto left = std::make_shared<qint64>(total);
+        const QByteArray chunk(piece, '<');
+        QPointer<QSslSocket> guard(socket);
+        auto *timer = new QTimer(socket);
+        timer->setInterval(everyMs);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, guard, left, chunk, timer] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            // Only as much as the client reads: nothing piles up in this process.
+            if (guard->bytesToWrite() > 4 * chunk.size())
+                return;
+            const qint64 n = qMin<qint64>(*left, chunk.size());
+            guard->write(chunk.left(n));
+            *left -= n;
+            m_streamed += n;
+            if (*left <= 0) {
+                timer->stop();
+                guard->disconnectFromHost();
+            }
+        });
+        timer->start();
     }
 
     QHash<QSslSocket *, QByteArray> m_buffers;
@@ -315,6 +387,8 @@ private:
     QHash<int, Answer> m_answers;
     QHash<QByteArray, Answer> m_pathAnswers;
     QHash<int, Failure> m_failures;
+    QHash<int, QPair<QUrl, int>> m_redirects;
+    qint64 m_streamed = 0;
     std::function<void(const Request &)> m_observer;
     QList<std::function<void(const Request &)>> m_moreObservers;
 };

@@ -691,8 +691,10 @@ void AdminConsoleWindow::renderFarmChanged()
 void AdminConsoleWindow::reloadData()
 {
     restoreSections();
-    // The rights decide which sections open; they come with the levels and the users.
+    // The rights decide which sections open; they come with the levels and the users, which
+    // the Users tab then shows as loaded here.
     m_controller->reloadUsers();
+    m_usersJustLoaded = true;
     enableTabsByRights();
     int tab = m_tabs->currentIndex();
     if (!m_tabs->isTabEnabled(tab))
@@ -782,20 +784,26 @@ void AdminConsoleWindow::tabChanged(int index)
     m_save->setVisible(editing);
     m_revert->setVisible(editing);
     m_bottomInfo->clear();
+    const bool loaded = m_usersJustLoaded;
+    m_usersJustLoaded = false;
     switch (index) {
     case UsersTab:
-        m_controller->loadDirectoryOptions();
-        m_controller->reloadUsers();
+        m_controller->refreshUseLdapAuthentication();
+        if (!loaded)
+            m_controller->reloadUsers();
         showUsers();
         break;
     case GroupsTab:
-        m_controller->loadDirectoryOptions();
-        m_controller->reloadUsers();
+        m_controller->refreshUseLdapAuthentication();
+        if (!loaded)
+            m_controller->reloadUsers();
         m_controller->reloadGroups();
         showGroups();
         break;
     case LevelsTab:
-        m_controller->reloadSecurityLevels();
+        m_controller->refreshUseLdapAuthentication();
+        if (!loaded)
+            m_controller->reloadSecurityLevels();
         showLevels();
         break;
     case DirectoryTab: showDirectory(); break;

@@ -216,6 +216,7 @@ private:
     bool m_valuesChanged = false;
     bool m_showing = false; // a record is being put into the controls
     int m_shownTab = -1;
+    bool m_usersJustLoaded = false; // reloadData read users and levels for the tab it shows
     int m_busy = 0;
     QMap<QString, DetailSection *> m_sections;
     std::vector<QSplitter *> m_splitters;

@@ -120,7 +120,7 @@ ServerAdminWindow::ServerAdminWindow(VLServerSession *session, QWidget *parent)
     // Ctrl+Tab and Ctrl+Shift+Tab from any control, a combo box's that takes typed keys as well.
     for (const auto &[keys, step] : {std::pair{QKeySequence::NextChild, 1}, std::pair{QKeySequence::PreviousChild, -1}}) {
         auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, step] {
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] {
             const int count = m_tabs->count();
             for (int i = 1; i < count; ++i) {
                 const int index = ((m_tabs->currentIndex() + step * i) % count + count) % count;

@@ -355,6 +355,12 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     layout->addWidget(m_name);
     layout->addLayout(form);
     layout->addWidget(rights);
+    // The over-licensed fonts, for a user who manages licences.
+    m_violations = new QLabel(this);
+    m_violations->setObjectName(QStringLiteral("serverLicenseViolations"));
+    m_violations->setWordWrap(true);
+    m_violations->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_violations);
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumWidth(480);
@@ -429,6 +435,8 @@ void ServerSessionWindow::showModel()
         if (QCheckBox *box = m_permissions.value(right))
             box->setChecked(granted);
     m_tryToConnect->setVisible(summary.tryToConnectVisible);
+    m_violations->setText(summary.licenseViolations);
+    m_violations->setVisible(!summary.licenseViolations.isEmpty());
 }
 
 ServerLoginSheet *ServerSessionWindow::openLoginSheet()

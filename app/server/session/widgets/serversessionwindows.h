@@ -108,6 +108,8 @@ public:
     // Opens the server's font licences; shown to users who manage them.
     QPushButton *licensesButton() const { return m_licenses; }
     QLabel *offlineField() const { return m_offline; }
+    // "There is 1 license violation..." for a user who manages licences; hidden without any.
+    QLabel *licenseViolationsField() const { return m_violations; }
     // The check box of a right, by its security-level key.
     QCheckBox *permissionBox(const QString &key) const { return m_permissions.value(key); }
 
@@ -130,6 +132,7 @@ private:
     QLabel *m_offline;
     QLabel *m_lockdown;
     QLabel *m_clientUpdates;
+    QLabel *m_violations = nullptr;
     QMap<QString, QCheckBox *> m_permissions;
     QPushButton *m_login;
     QPushButton *m_logout;

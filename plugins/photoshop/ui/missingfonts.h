@@ -2,15 +2,19 @@
 
 // What the missing-fonts dialog shows and does, without its widgets: the rows of the
 // document's missing fonts with their library matches, the state of the buttons for a
-// selection, and the requests the buttons send.
+// selection, and the requests the buttons send. The Photoshop and the Illustrator plug-ins
+// share it.
 
 #include "tpxfontinfo.h"
-#include "wexelfontsuite.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace TPX::Photoshop {
+
+// Old PostScript name to the font that replaces it.
+using ReplacementMap = std::map<std::string, TPXFontInfoPtr>;
 
 class MissingFontsController
 {
@@ -50,7 +54,8 @@ public:
     static Row fontRow(const TPXFontInfoPtr &record);
     // The buttons for these selected rows.
     static Buttons buttons(const std::vector<const Row *> &selected);
-    bool nothingMissing() const { return WexelFontSuite::getNumMissingFonts(m_fonts) == 0; }
+    // No font is left that is not active.
+    bool nothingMissing() const;
 
     // After a change notice: the application's state of every font, asked again.
     void refresh();

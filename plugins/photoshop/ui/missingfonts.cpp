@@ -1,10 +1,19 @@
 #include "missingfonts.h"
 
+#include "tpxevents.h"
 #include "tpxnotifyhandler.h"
 
 namespace TPX::Photoshop {
 
 MissingFontsController::MissingFontsController(TPXFontList fonts) : m_fonts(std::move(fonts)) {}
+
+bool MissingFontsController::nothingMissing() const
+{
+    for (const TPXFontInfoPtr &record : m_fonts)
+        if (!record->font.isActive)
+            return false;
+    return true;
+}
 
 MissingFontsController::Row MissingFontsController::fontRow(const TPXFontInfoPtr &record)
 {
@@ -71,6 +80,7 @@ MissingFontsController::Buttons MissingFontsController::buttons(const std::vecto
 void MissingFontsController::refresh()
 {
     TPXFontRequestEvent event;
+    event.activate = false;
     event.fontList = m_fonts;
     event.build();
     event.send();

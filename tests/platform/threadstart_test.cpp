@@ -1,0 +1,215 @@
+// Starting threads when the system refuses them (a process at its address-space limit): every
+// starter answers instead of aborting, the work it was given has not run, and the parallel
+// helpers do all their work on the calling thread.
+#include "addresslimit.h"
+
+#include "additions/parallelparts.h"
+#include "platform/parallelfor.h"
+#include "platform/threadstart.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <malloc.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Collects what a child finds wrong.
+struct Findings
+{
+    std::string text;
+    void expect(bool holds, const std::string &what)
+    {
+        if (!holds)
+            text += what + "; ";
+    }
+};
+
+bool refusedForWantOfRoom()
+{
+    const int error = Threads::lastStartError();
+    return error == EAGAIN || error == ENOMEM;
+}
+
+} // namespace
+
+TEST(ThreadStart, WithoutRoomForAThreadEveryStarterAnswersAndRunsNothing)
+{
+    const AddressLimit::ChildEnd end = AddressLimit::runInChild([] {
+        if (std::string refused = AddressLimit::leaveNoRoomForThreads(); !refused.empty())
+            return refused;
+        Findings found;
+        std::atomic_int ran{0};
+        const auto work = [&ran] { ++ran; };
+
+        struct Starter
+        {
+            const char *name;
+            std::function<bool()> start;
+        };
+        std::thread thread;
+        std::jthread jthread;
+        std::future<void> future;
+        const Starter starters[] = {
+            {"std::thread", [&] { return Threads::start(thread, work); }},
+            {"std::jthread", [&] { return Threads::start(jthread, work); }},
+            {"detached", [&] { return Threads::startDetached(work); }},
+            {"std::async", [&] { return Threads::startAsync(future, work); }},
+            {"QThread", [&] {
+                 QThread *created = QThread::create(work);
+                 const bool started = Threads::start(*created, QThread::HighestPriority);
+                 found.expect(!created->isRunning(), "a refused QThread runs");
+                 delete created;
+                 return started;
+             }},
+        };
+        for (const Starter &starter : starters) {
+            found.expect(!starter.start(), std::string(starter.name) + " reported a start");
+            found.expect(refusedForWantOfRoom(), std::string(starter.name) + " kept no reason");
+        }
+        found.expect(!thread.joinable() && !jthread.joinable() && !future.valid(),
+                     "a refused start left a thread to join");
+
+        // Work that a thread only makes faster is done here instead.
+        std::thread beside;
+        found.expect(!Threads::startOrRunHere(beside, work) && ran == 1,
+                     "startOrRunHere did not run the work here");
+
+        // The pool refuses the work when none of its threads runs, and hands it back.
+        {
+            Threads::WorkerPool pool(4);
+            std::function<void()> piece = work;
+            found.expect(!pool.start(std::move(piece)), "the pool took work it cannot run");
+            found.expect(bool(piece), "the pool kept the refused work");
+            found.expect(pool.waitForDone(1000), "the pool waits for work it never took");
+        }
+        found.expect(ran == 1, "refused work ran");
+        return found.text;
+    });
+    EXPECT_TRUE(AddressLimit::endedWell(end)) << AddressLimit::describe(end);
+}
+
+TEST(ThreadStart, WithoutRoomForThreadsParallelWorkIsDoneOnTheCallingThread)
+{
+    const AddressLimit::ChildEnd end = AddressLimit::runInChild([] {
+        if (std::string refused = AddressLimit::leaveNoRoomForThreads(); !refused.empty())
+            return refused;
+        Findings found;
+        const std::thread::id caller = std::this_thread::get_id();
+        std::mutex lock;
+        std::multiset<qsizetype> indexes;
+        bool elsewhere = false;
+        forEachOnThreads(100, [&](qsizetype i) {
+            std::lock_guard guard(lock);
+            indexes.insert(i);
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        }, 8);
+        found.expect(indexes.size() == 100 && std::set<qsizetype>(indexes.begin(), indexes.end()).size() == 100,
+                     "forEachOnThreads did not take every index once");
+        std::vector<int> parts(6, 0);
+        runInParts(parts.size(), [&](size_t part) {
+            ++parts[part];
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        });
+        found.expect(parts == std::vector<int>(6, 1), "runInParts did not run every part once");
+        found.expect(!elsewhere, "a refused helper ran anyway");
+        return found.text;
+    });
+    EXPECT_TRUE(AddressLimit::endedWell(end)) << AddressLimit::describe(end);
+}
+
+// Under a 3 GB limit glibc would still make up to eight arenas a core as threads come, each
+// reserving 64 MB: many threads that allocate at once may not make more than the cap allows.
+// glibc settles its cap when the ninth arena comes, so this runs in a fresh process: the test
+// program again, with only this test, as the application's main does it first thing.
+TEST(ThreadStart, UnderAnAddressLimitThreadsShareFewMallocArenas)
+{
+    const char *const probe = "TYPARIUM_ARENA_PROBE";
+    if (!qEnvironmentVariableIsSet(probe)) {
+        QProcess fresh;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(probe), QStringLiteral("1"));
+        fresh.setProcessEnvironment(environment);
+        fresh.setProcessChannelMode(QProcess::MergedChannels);
+        fresh.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ThreadStart.UnderAnAddressLimitThreadsShareFewMallocArenas")});
+        ASSERT_TRUE(fresh.waitForFinished(20000));
+        EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAll().toStdString();
+        return;
+    }
+    const auto arenas = [] {
+        char *text = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&text, &size);
+        malloc_info(0, out);
+        std::fclose(out);
+        int count = 0;
+        for (const char *at = text; (at = std::strstr(at, "<heap nr=")); ++at)
+            ++count;
+        std::free(text);
+        return count;
+    };
+    const rlimit limit{3000000ul * 1024, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    // An eighth of 3 GB in arenas of 64 MB, below glibc's eight a core on any machine.
+    const int allowed = Threads::fitMallocArenasToAddressLimit();
+    ASSERT_EQ(allowed, 5);
+    constexpr int kThreads = 24;
+    std::vector<std::thread> threads;
+    std::atomic_int begun{0};
+    std::atomic_bool go{false};
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+            void *block = std::malloc(4096);
+            ++begun;
+            while (!go)
+                std::this_thread::yield();
+            std::free(block);
+        });
+    while (begun < kThreads)
+        std::this_thread::yield();
+    EXPECT_LE(arenas(), allowed);
+    go = true;
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+TEST(ThreadStart, ThePoolRunsHigherPrioritiesFirstAndIsWaitedFor)
+{
+    Threads::WorkerPool pool(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex lock;
+    std::vector<int> order;
+    // The one thread is held while the others queue.
+    ASSERT_TRUE(pool.start([released] { released.wait(); }));
+    for (int priority : {1, 3, 2})
+        ASSERT_TRUE(pool.start([&, priority] {
+            std::lock_guard guard(lock);
+            order.push_back(priority);
+        }, priority));
+    EXPECT_FALSE(pool.waitForDone(50));
+    release.set_value();
+    ASSERT_TRUE(pool.waitForDone(10000));
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+
+    // What no thread took yet is dropped by clear().
+    std::promise<void> hold;
+    std::shared_future<void> held = hold.get_future().share();
+    ASSERT_TRUE(pool.start([held] { held.wait(); }));
+    ASSERT_TRUE(pool.start([&] { order.push_back(9); }));
+    pool.clear();
+    hold.set_value();
+    ASSERT_TRUE(pool.waitForDone(10000));
+    EXPECT_EQ(order.size(), 3u);
+}

@@ -1,0 +1,111 @@
+// The road a user takes, from the build's own plug-ins package: the hosts are installed, the
+// plug-ins go into them with plugsmith, and each host opens a document of its own kind through
+// the plug-in it loads from its own folder; the application, started as the desktop starts
+// it, activates the document's library font, and every other program sees it.
+#include "pluginroad.h"
+#include "../illustrator/illustratortest.h"
+#include "../indesign/idmlwriter.h"
+#include "../photoshop/psdwriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Road;
+
+namespace {
+
+QString runProgram(const QString &program, const QStringList &arguments, int *status, QString *log = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    *status = process.exitCode();
+    if (log)
+        *log = QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// One host of the package's list, the plug-in it takes and how it opens its documents.
+struct HostRoad
+{
+    QString host;
+    QString plugin;
+    QStringList arguments;
+};
+
+} // namespace
+
+TEST(PluginPackageRoad, PlugsmithInstallsEveryPlugInAndEachHostActivatesThroughIt)
+{
+    const QString home = QDir::homePath();
+    int status = -1;
+    QString out = runProgram(hostProgram(), {QStringLiteral("--install-hosts")}, &status);
+    ASSERT_EQ(status, 0) << out.toStdString();
+    QString log;
+    runProgram(buildPath(QStringLiteral("app/plugsmith")), {QStringLiteral("--install")}, &status, &log);
+    EXPECT_EQ(status, 0);
+
+    // One document of each kind, using a font of the library.
+    namespace W = PsdWriter;
+    W::Document poster;
+    poster.layers = {W::textLayer("Headline", {"TypariumTest-Regular"})};
+    const QString psd = home + QStringLiteral("/poster.psd");
+    const std::string bytes = W::write(poster);
+    writeFile(psd, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const QString pdf = home + QStringLiteral("/poster.ai");
+    IllustratorTest::writePdf(pdf.toStdString(),
+                              IllustratorTest::packet({{{"TypariumTest-Regular", "Regular", "True Type", "Typarium Test"}}}));
+    const QString idml = home + QStringLiteral("/letter.idml");
+    writeIdml(idml, {{"Typarium Test", "Regular", "TypariumTest-Regular", "TrueType"}},
+              {{{"Typarium Test", "Regular", "Dear"}}});
+    const QString script = home + QStringLiteral("/no-answers.txt");
+    writeFile(script, "");
+
+    const QStringList photoshop{QStringLiteral("--host"), QStringLiteral("photoshop"), QStringLiteral("--script"), script, psd};
+    const QStringList illustrator{QStringLiteral("--host"), QStringLiteral("illustrator"), pdf};
+    const QStringList layout{QStringLiteral("--host"), QStringLiteral("indesign"), QStringLiteral("--wait"), QStringLiteral("15000"),
+                             QStringLiteral("--answer"), QStringLiteral("waiting: wait"), idml};
+    const HostRoad roads[] = {
+        {QStringLiteral("Adobe Photoshop CC 2014"), QStringLiteral("Typarium for Photoshop CC 2014.plugin"), photoshop},
+        {QStringLiteral("Adobe Photoshop CS4"), QStringLiteral("Typarium for Photoshop CS4.plugin"), photoshop},
+        {QStringLiteral("Adobe Illustrator CC"), QStringLiteral("Typarium for Illustrator CC.aip"), illustrator},
+        {QStringLiteral("Adobe Illustrator CS5"), QStringLiteral("Typarium for Illustrator CS5.aip"), illustrator},
+        {QStringLiteral("Adobe InDesign CC 2014"), QStringLiteral("Typarium for InDesign CC 2014.InDesignPlugin"), layout},
+        {QStringLiteral("Adobe InCopy CC 2014"), QStringLiteral("Typarium for InDesign CC 2014.InDesignPlugin"), layout},
+        {QStringLiteral("Adobe InCopy CS6"), QStringLiteral("Typarium for InCopy CS6.InDesignPlugin"), layout},
+        {QStringLiteral("Adobe InCopy CS5.5"), QStringLiteral("Typarium for InCopy CS5.5.InDesignPlugin"), layout},
+    };
+    // Every host of the package's list got its plug-in.
+    for (const HostRoad &road : roads)
+        EXPECT_TRUE(log.contains(QStringLiteral("Installed PlugIn for %1: YES\n").arg(road.host))) << log.toStdString();
+
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
+    for (const HostRoad &road : roads) {
+        SCOPED_TRACE(road.host.toStdString());
+
+        // Each host starts from a library font that is off.
+        if (fontconfigNames().contains(QStringLiteral("TypariumTest-Regular"))) {
+            ASSERT_NO_FATAL_FAILURE(deactivate("TypariumTest-Regular"));
+            ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), false));
+        }
+        QStringList arguments = road.arguments;
+        arguments.insert(2, QStringLiteral("--installed"));
+        arguments.insert(3, QStringLiteral("--host-version"));
+        arguments.insert(4, road.host);
+        out = runProgram(hostProgram(), arguments, &status, &log);
+        const std::string text = (out + log).toStdString();
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_TRUE(out.contains(QStringLiteral("host: ") + road.host + QLatin1Char('\n'))) << text;
+        // The plug-in the host found in its own folder, and only that one.
+        EXPECT_TRUE(out.contains(QStringLiteral("plug-in: ") + road.plugin + QLatin1Char(' '))) << text;
+        EXPECT_FALSE(out.contains(QStringLiteral("plug-in refused"))) << text;
+        EXPECT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true)) << text;
+    }
+}

@@ -1,0 +1,162 @@
+// PDF documents made to take seconds and gigabytes, handed to the running Typarium as a file
+// manager hands them: the document fonts window scans them, the user reads in a message what
+// was too large in each, and the window goes on with the next document.
+#include "../documents/documentbuilders.h"
+#include "runningapp.h"
+#include "testenv.h"
+#include "widgetlookup.h"
+
+#include "documents/documentfontinfo.h"
+#include "documents/widgets/documentfontswindow.h"
+#include "shell/documentopener.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/widgetprompt.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QListView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(data);
+    return path;
+}
+
+const QByteArray kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const QByteArray kPage = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> >>";
+const QByteArray kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Quenby-Bold >>";
+
+// One page listed once more than the longest documents have pages.
+QByteArray tooManyPages()
+{
+    const QByteArray kids = QByteArray("3 0 R ").repeated(DocumentFonts::kMaxPdfPages + 1);
+    return DocumentBuilders::pdf(
+        {kCatalog, "<< /Type /Pages /Kids [" + kids + "] >>", kPage, kFont});
+}
+
+// Font resources of 300,000 entries: more text in one object than the scan reads.
+QByteArray hugeFontResources()
+{
+    QByteArray fonts;
+    for (int i = 0; i < 300'000; ++i)
+        fonts += "/F" + QByteArray::number(i) + " 4 0 R ";
+    return DocumentBuilders::pdf(
+        {kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /Resources << /Font << " + fonts + ">> >> >>", kFont});
+}
+
+QString writeGoodPdf(const QString &path)
+{
+    const int id = QFontDatabase::addApplicationFont(
+        QString::fromStdString(TestPaths::fixture("TypariumTest-Regular.ttf")));
+    EXPECT_GE(id, 0);
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+        font.setPointSize(24);
+        painter.setFont(font);
+        painter.drawText(QPointF(200, 400), QStringLiteral("AB ab"));
+    }
+    QFontDatabase::removeApplicationFont(id);
+    return path;
+}
+
+} // namespace
+
+TEST(UserPathsDocuments, DocumentsPastTheCapsAreRefusedWithWhatWasTooLargeAndTheWindowGoesOn)
+{
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+    QDir().mkpath(documents);
+    const QString bomb = documents + QStringLiteral("/Bomb.pdf");
+    QFile::remove(bomb);
+    const std::string finding =
+        TestPaths::sourceFixture("fuzz/documentpdf/pdf-nested-flate-xref-4g.pdf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(finding), bomb));
+    const QString pages = writeFile(documents + QStringLiteral("/Pages.pdf"), tooManyPages());
+    const QString resources = writeFile(documents + QStringLiteral("/Resources.pdf"),
+                                        hugeFontResources());
+    const QString good = writeGoodPdf(documents + QStringLiteral("/Good.pdf"));
+
+    RunningApp::runApplication([&](ApplicationDelegate &delegate) {
+        // Messages as the user sees them: boxes over the window, answered once read.
+        WidgetPrompt prompt;
+        Prompt::setCurrent(&prompt);
+        auto documentFontsWindow = [] {
+            return findWidgetNamed<DocumentFontsWindow>(QStringLiteral("documentFontsWindow"));
+        };
+        QString shown;
+        bool overTheWindow = false;
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(window);
+                if (box && box->isVisible() && !box->buttons().isEmpty()) {
+                    const QString message = box->text() + u'\n' + box->informativeText();
+                    if (message.contains(QStringLiteral("No fonts found"))) {
+                        shown = message;
+                        overTheWindow = documentFontsWindow() && documentFontsWindow()->isVisible();
+                    }
+                    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+                }
+            }
+        });
+        reader.start(50);
+
+        // Each document as the file manager hands it over: the window opens and scans it, and
+        // the message over it says what was too large.
+        const struct
+        {
+            QString path;
+            QString reason;
+        } refused[] = {
+            {bomb, QStringLiteral("Bomb.pdf: The compressed cross-references of the PDF document "
+                                  "unpack to more than %1 MB.")
+                       .arg(DocumentFonts::kMaxPdfXrefStreamBytes >> 20)},
+            {pages, QStringLiteral("Pages.pdf: The PDF document has more than %1 pages.")
+                        .arg(DocumentFonts::kMaxPdfPages)},
+            {resources,
+             QStringLiteral("Resources.pdf: An object of the PDF document is larger than %1 MB.")
+                 .arg(DocumentFonts::kMaxPdfObjectBytes >> 20)},
+        };
+        for (const auto &document : refused) {
+            SCOPED_TRACE(document.path.toStdString());
+            shown.clear();
+            overTheWindow = false;
+            delegate.documentOpener()->openFiles({document.path});
+            ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+            EXPECT_TRUE(overTheWindow);
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Warning\nNo fonts found")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(document.reason)) << shown.toStdString();
+            ASSERT_TRUE(documentFontsWindow());
+            EXPECT_TRUE(waitUntil([&] { return !documentFontsWindow()->isVisible(); }));
+        }
+
+        // The window goes on with the next document the user hands it.
+        DocumentFontsWindow *window = documentFontsWindow();
+        delegate.documentOpener()->openFiles({good});
+        ASSERT_TRUE(waitUntil([&] {
+            return window->isVisible() && window->documentsView()->model()->rowCount() == 1;
+        }));
+        QAbstractItemModel *fonts = window->fontsView()->model();
+        ASSERT_TRUE(waitUntil([&] { return fonts->rowCount() == 1; }));
+        EXPECT_EQ(fonts->index(0, 0).data().toString(), QStringLiteral("TypariumTest-Regular"));
+        reader.stop();
+        Prompt::setCurrent(nullptr);
+    });
+}

@@ -1,0 +1,390 @@
+// Menu commands as a new user tries them in the running application: each is enabled when it
+// can act, does what it says, and tells what it did or why it could not.
+#include "runningapp.h"
+#include "shellpaths.h"
+#include "testenv.h"
+
+#include "additions/userdefaults.h"
+#include "browser/sourcescontroller.h"
+#include "browser/widgets/sourcelistconfigurationwindow.h"
+#include "library/prompt.h"
+#include "library/fontcontainer.h"
+#include "maintenance/maintenancecontroller.h"
+#include "maintenance/privilegedcommands.h"
+#include "server/connection/vlfontfolderkeeper.h"
+#include "platform/keyboardlayout.h"
+#include "platform/paths.h"
+#include "sets/fontset.h"
+#include "sets/specialset.h"
+#include "shell/applicationinstance.h"
+#include "shell/keyboardviewer.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/keyboardviewerwindow.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace ShellPaths;
+using RunningApp::runApplication;
+
+namespace {
+
+// Answers every question with its first button and keeps what was asked.
+class RecordingPrompt : public Prompt
+{
+public:
+    RecordingPrompt() { Prompt::setCurrent(this); }
+    ~RecordingPrompt() override { Prompt::setCurrent(nullptr); }
+    int alert(const QString &title, const QString &message, const QStringList &, Style) override
+    {
+        asked << title + QStringLiteral(": ") + message;
+        return 0;
+    }
+    void beep() override { ++beeps; }
+    QString last() const { return asked.value(asked.size() - 1); }
+    QStringList asked;
+    int beeps = 0;
+};
+
+// What the desktop's file manager was asked to open, in place of one.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// Programs of the test's own first on the PATH.
+struct FakePrograms
+{
+    QString folder = QDir::homePath() + QStringLiteral("/fakebin");
+    QByteArray savedPath = qgetenv("PATH");
+    FakePrograms()
+    {
+        QDir().mkpath(folder);
+        qputenv("PATH", (folder + QLatin1Char(':')).toUtf8() + savedPath);
+    }
+    ~FakePrograms() { qputenv("PATH", savedPath); }
+    void add(const QString &name, const QString &script)
+    {
+        QFile file(folder + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+bool enabled(MainWindowFrame *frame, const char *action)
+{
+    frame->validateAll();
+    return frame->actionNamed(QLatin1String(action))->isEnabled();
+}
+
+QWidget *visibleWindowOf(const char *className)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->inherits(className) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
+// With a row selected in the font list, Font > Show in File Manager shows its folder and Add
+// to Temporary Set puts it into the temporary set, by their keys. After the slideshow of the
+// row has closed, the Font menu still acts on the row.
+TEST(UserPathsShell, TheFontMenuActsOnTheSelectedRowAlsoAfterTheSlideshow)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Fonts");
+    const QString font = copyInto(folder, "TypariumSans-Bold.otf");
+    runApplication({font}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        activate(frame);
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+
+        OpenedUrls opened;
+        ASSERT_TRUE(enabled(frame, "revealInFinder:"));
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+        ASSERT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+        EXPECT_EQ(opened.urls.first(), QUrl::fromLocalFile(folder));
+
+        ASSERT_TRUE(enabled(frame, "addToTemporarySet:"));
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+T")));
+        FontSet::Ptr temporary;
+        for (const SourceItemPtr &item : delegate.sources()->normalSetsSet()->subSets())
+            if (const auto set = std::dynamic_pointer_cast<FontSet>(item); set && set->isAdHocSet())
+                temporary = set;
+        ASSERT_TRUE(temporary);
+        EXPECT_EQ(temporary->numberOfContainers(), 1);
+
+        // The slideshow of the row, and back: the menu opens on the row still selected.
+        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("showSlideShow:"))->shortcut());
+        QWidget *slideshow = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (slideshow = visibleWindowOf("SlideshowWindow")); }));
+        activate(slideshow);
+        slideshow->close(); // its title bar's close button
+        ASSERT_TRUE(waitUntil([&] { return !slideshow->isVisible(); }));
+        auto *fontMenu = qobject_cast<QMenu *>(frame->actionNamed(QStringLiteral("fontGetInfo:"))->parent());
+        ASSERT_TRUE(fontMenu);
+        emit fontMenu->aboutToShow();
+        for (const char *action : {"fontGetInfo:", "showSlideShow:", "revealInFinder:", "addToTemporarySet:",
+                                   "batchLabel:", "fontExport:"})
+            EXPECT_TRUE(frame->actionNamed(QLatin1String(action))->isEnabled()) << action;
+    });
+}
+
+// The Help menu opens the web site's pages in the browser; where no browser can show them,
+// the user is told why, with the address.
+TEST(UserPathsShell, HelpPagesThatNoBrowserCanShowSayWhy)
+{
+    FakePrograms programs;
+    const QString log = QDir::homePath() + QStringLiteral("/opened");
+    runApplication({}, [&](ApplicationDelegate &) {
+        RecordingPrompt prompt;
+        MainWindowFrame *frame = mainWindow();
+        const char *const pages[] = {"showClientHelp:", "showWhatsNewSite:", "gotoOnlineSupport:",
+                                     "showServerClientHelp:", "showServerAdminHelp:", "visitHomepage:"};
+        // xdg-open without a browser to hand the page to ends with status 3.
+        programs.add(QStringLiteral("xdg-open"), QStringLiteral("exit 3"));
+        for (const char *page : pages) {
+            SCOPED_TRACE(page);
+            const qsizetype before = prompt.asked.size();
+            ASSERT_TRUE(enabled(frame, page));
+            frame->actionNamed(QLatin1String(page))->trigger();
+            ASSERT_TRUE(waitUntil([&] { return prompt.asked.size() > before; }));
+            EXPECT_TRUE(prompt.last().startsWith(QStringLiteral("The page could not be opened: ")));
+            EXPECT_TRUE(prompt.last().contains(QStringLiteral("No web browser is set up")));
+            EXPECT_TRUE(prompt.last().contains(QStringLiteral("https://www.velmora.com/")));
+        }
+        // With a browser, the page opens and nothing is said.
+        programs.add(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" >> '%1'").arg(log));
+        const qsizetype before = prompt.asked.size();
+        activate(frame);
+        QTest::keyClick(frame, Qt::Key_F1);
+        QFile opened(log);
+        ASSERT_TRUE(waitUntil([&] { return opened.exists() && opened.size() > 0; }));
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(opened.readAll().startsWith("https://www.velmora.com/docs/client/"));
+        QTest::qWait(100);
+        EXPECT_EQ(prompt.asked.size(), before);
+    });
+}
+
+// Window > Keyboard Viewer shows the desktop's layout: each key with what it types, the
+// shifted characters while Shift is down, and a click copies a key's character.
+TEST(UserPathsShell, TheKeyboardViewerShowsWhatTheLayoutTypes)
+{
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(enabled(frame, "showKeyboardViewer:"));
+        frame->actionNamed(QStringLiteral("showKeyboardViewer:"))->trigger();
+        KeyboardViewerWindow *viewer = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (viewer = qobject_cast<KeyboardViewerWindow *>(visibleWindowOf("KeyboardViewerWindow"))); }));
+        EXPECT_TRUE(viewer->windowTitle().startsWith(QStringLiteral("Keyboard Viewer")));
+        KeyboardLayoutController &layout = KeyboardLayoutController::sharedController();
+        const uint16_t q = 24;
+        QToolButton *key = viewer->keyButton(q);
+        ASSERT_TRUE(key && key->isVisible());
+        const QString plain = KeyboardViewer::label(layout, q, 0);
+        ASSERT_FALSE(plain.isEmpty());
+        EXPECT_EQ(key->text(), plain);
+        EXPECT_FALSE(key->accessibleName().isEmpty());
+
+        QToolButton *shift = viewer->keyButton(50);
+        ASSERT_TRUE(shift && shift->isCheckable());
+        QTest::mouseClick(shift, Qt::LeftButton);
+        EXPECT_EQ(key->text(), KeyboardViewer::label(layout, q, KeyboardLayoutController::Shift));
+        EXPECT_NE(key->text(), plain);
+        // Each key shows its character as typed, "&" too, which a button would take for the
+        // mark of its shortcut letter.
+        for (uint16_t code = 10; code <= 21; ++code) {
+            const QString shown = viewer->keyButton(code)->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+            EXPECT_EQ(shown, KeyboardViewer::label(layout, code, KeyboardLayoutController::Shift)) << code;
+            EXPECT_FALSE(shown.contains(QLatin1Char('&')) && !viewer->keyButton(code)->text().contains(QStringLiteral("&&")));
+        }
+        QTest::mouseClick(key, Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), key->text());
+        QTest::mouseClick(shift, Qt::LeftButton);
+        EXPECT_EQ(key->text(), plain);
+        viewer->close();
+    });
+}
+
+// The Tools menu: Optimize Database and Remove Application Font Caches work behind a sheet and
+// say what they did (the caches only after the user has seen the list); Relocate Moved Fonts
+// says what it found; Clean System Font Folders is called as the sheet it opens.
+TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
+    // Moved into a folder beside it, where the library looks for it.
+    const QString moved = QDir::homePath() + QStringLiteral("/Fonts/Wide/TypariumWide-Bold.ttf");
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        RecordingPrompt prompt;
+        MainWindowFrame *frame = mainWindow();
+        const auto sheetShows = [&] {
+            return waitUntil([&] { return frame->attachedSheet() != nullptr; }, 5000)
+                   || !prompt.asked.isEmpty();
+        };
+
+        ASSERT_TRUE(enabled(frame, "optimizeDatabase:"));
+        frame->actionNamed(QStringLiteral("optimizeDatabase:"))->trigger();
+        EXPECT_TRUE(sheetShows());
+        ASSERT_TRUE(waitUntil([&] { return prompt.asked.size() == 1; }));
+        EXPECT_TRUE(prompt.last().startsWith(QStringLiteral("Information: The library database was optimized")))
+            << prompt.last().toStdString();
+        EXPECT_FALSE(frame->attachedSheet());
+
+        const QString cache = CleanController::userFontCacheFolder() + QStringLiteral("/stale.cache-8");
+        QDir().mkpath(CleanController::userFontCacheFolder());
+        QFile stale(cache);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4096, 'x'));
+        stale.close();
+        ASSERT_TRUE(enabled(frame, "removeApplicationFontCaches:"));
+        frame->actionNamed(QStringLiteral("removeApplicationFontCaches:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return prompt.asked.size() == 3; }, 60000));
+        EXPECT_TRUE(prompt.asked.at(1).startsWith(QStringLiteral("Remove Application Font Caches: ")));
+        EXPECT_TRUE(prompt.asked.at(1).contains(QStringLiteral("stale.cache-8")));
+        EXPECT_EQ(prompt.last(), QStringLiteral("Information: The font caches of your programs were removed and built again."));
+        EXPECT_FALSE(QFile::exists(cache));
+
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+        ASSERT_TRUE(QFile::rename(font, moved));
+        ASSERT_TRUE(enabled(frame, "relocateMovedFonts:"));
+        frame->actionNamed(QStringLiteral("relocateMovedFonts:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return prompt.asked.size() == 5; }));
+        EXPECT_TRUE(prompt.asked.at(3).contains(QStringLiteral("check if all font paths are valid")));
+        EXPECT_EQ(prompt.last(), QStringLiteral("Information: 1 font was found at its new place."));
+        const FontContainerPtr container = FontController::sharedController().containerForPath(moved);
+        ASSERT_TRUE(container);
+
+        QAction *clean = frame->actionNamed(QStringLiteral("retoreFontsAfterCleanInstall:"));
+        EXPECT_EQ(clean->text(), QStringLiteral("Clean System Font Folders..."));
+        ASSERT_TRUE(enabled(frame, "retoreFontsAfterCleanInstall:"));
+        // The sheet waits for its answer in a loop of its own.
+        QString sheetTitle;
+        QTimer::singleShot(0, frame, [&] {
+            QDialog *sheet = nullptr;
+            if (waitUntil([&] { return (sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget())); }, 5000)) {
+                sheetTitle = sheet->windowTitle();
+                sheet->reject();
+            }
+        });
+        clean->trigger();
+        EXPECT_EQ(sheetTitle + QStringLiteral("..."), clean->text());
+    });
+}
+
+// File > New Collection and New Application Set... are off while their items are hidden in the
+// source list, and say so; shown through View > Configure Source List..., they are on.
+TEST(UserPathsShell, NewCollectionSaysWhereToShowItsItem)
+{
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        activate(frame);
+        click(findIn<QTreeView>(frame, "sourceList"), rowShowing(findIn<QTreeView>(frame, "sourceList"), QStringLiteral("Fonts")));
+        ASSERT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showCollections")));
+        for (const char *command : {"addNewCollection:", "addNewApplicationSet:"}) {
+            SCOPED_TRACE(command);
+            EXPECT_FALSE(enabled(frame, command));
+            EXPECT_TRUE(frame->actionNamed(QLatin1String(command))->toolTip().contains(QStringLiteral("Configure Source List")));
+        }
+        ASSERT_TRUE(enabled(frame, "configureSourceList:"));
+        frame->actionNamed(QStringLiteral("configureSourceList:"))->trigger();
+        auto *sheet = qobject_cast<SourceListConfigurationWindow *>(frame->attachedSheet());
+        ASSERT_TRUE(sheet);
+        QTreeWidgetItem *collections = sheet->rowOfType(20);
+        ASSERT_TRUE(collections);
+        sheet->tree()->setCurrentItem(collections, 1);
+        QTest::keyClick(sheet->tree(), Qt::Key_Space);
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showCollections")));
+        sheet->accept();
+        ASSERT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
+        EXPECT_TRUE(enabled(frame, "addNewCollection:"));
+        EXPECT_FALSE(frame->actionNamed(QStringLiteral("addNewCollection:"))->toolTip().contains(QStringLiteral("Configure")));
+    });
+}
+
+// The main window closed while the store downloads window is open: the window's keys bring it
+// back (Window > Typarium is Ctrl+0), and so does a second start of Typarium.
+TEST(UserPathsShell, TheMainWindowComesBackFromAnyWindowAndFromASecondStart)
+{
+    runApplication({}, [&](ApplicationDelegate &delegate) {
+        MainWindowFrame *frame = mainWindow();
+        activate(frame);
+        frame->actionNamed(QStringLiteral("toggleStoreDownloads:"))->trigger();
+        QWidget *downloads = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (downloads = topLevelNamed("StoreDownloads")) && downloads->isVisible(); }));
+        frame->close();
+        QTest::qWait(50);
+        ASSERT_FALSE(frame->isVisible());
+        ASSERT_FALSE(delegate.isQuitting());
+
+        activate(downloads);
+        QTest::keyClick(downloads, Qt::Key_0, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([&] { return frame->isVisible(); }));
+
+        frame->close();
+        QTest::qWait(50);
+        ASSERT_FALSE(frame->isVisible());
+        activate(downloads);
+        // What a second start (or the desktop entry) hands to the running Typarium.
+        delegate.applicationInstance()->Open({});
+        EXPECT_TRUE(waitUntil([&] { return frame->isVisible(); }));
+        downloads->close();
+    });
+}
+
+// The run script of the README builds the programs that Typarium starts, where it looks for
+// them beside itself: the privileged helper, the keeper of a locked font folder, the updater,
+// the host plug-ins package and its installer.
+TEST(UserPathsShell, TheRunScriptBuildsTheProgramsTypariumStartsWhereItLooksForThem)
+{
+    QFile script(QStringLiteral(TYPARIUM_TESTS_SOURCE_DIR "/../scripts/run.sh"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll()).replace(QStringLiteral("\\\n"), QStringLiteral(" "));
+    const qsizetype from = text.indexOf(QStringLiteral("--target "));
+    ASSERT_GE(from, 0);
+    QStringList targets = text.mid(from + 9, text.indexOf(QLatin1Char('\n'), from) - from - 9)
+                              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    targets.sort();
+    EXPECT_EQ(targets, (QStringList{QStringLiteral("plugsmith"), QStringLiteral("typarium"),
+                                    QStringLiteral("typarium-privhelper"), QStringLiteral("typarium-updater"),
+                                    QStringLiteral("typarium-vaultkeep"), QStringLiteral("typarium_pluginpackage")}));
+
+    // Built in this tree as the script builds them, beside the application.
+    const QString app = QStringLiteral(TYPARIUM_APP_BUILD_DIR);
+    for (const QString &program : {QStringLiteral("/../libexec/typarium/typarium-privhelper"),
+                                   QStringLiteral("/../libexec/typarium/typarium-vaultkeep"),
+                                   QStringLiteral("/typarium-updater"), QStringLiteral("/plugsmith")})
+        EXPECT_TRUE(QFileInfo(app + program).isExecutable()) << program.toStdString();
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("/plugins/PlugIns.bundle/Contents/Resources/VersionInfo.plist")).isFile());
+    // Where the application looks: the same folders, from its own.
+    EXPECT_TRUE(AuthController::helperPath().endsWith(QStringLiteral("/libexec/typarium/typarium-privhelper")));
+    EXPECT_TRUE(QFileInfo(AuthController::helperPath()).isExecutable()) << AuthController::helperPath().toStdString();
+    EXPECT_TRUE(QFileInfo(VLFontFolderKeeper::programPath()).isExecutable());
+}
+
+#include "menu_roads_test.moc"

@@ -1,0 +1,373 @@
+// The font server as the source list, the information pane, the server window and the
+// preferences show it, and the commands that remove things from it: its fonts deleted on the
+// server, and the server itself forgotten.
+#include "serverpaths.h"
+#include "testenv.h"
+
+#include "../peers/fontserver/fontserverpeer.h"
+
+#include "additions/userdefaults.h"
+#include "browser/librarycontroller.h"
+#include "browser/sourcescontroller.h"
+#include "inspect/widgets/informationpane.h"
+#include "inspect/widgets/informationpanel.h"
+#include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
+#include "server/connection/vlservercontroller.h"
+#include "server/session/vlserversession.h"
+#include "server/session/vlserversessions.h"
+#include "shell/preferencescontroller.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/mainwindowframe.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using RunningApp::columnOf;
+using RunningApp::fontconfigFaces;
+using RunningApp::runApplication;
+using RunningApp::waitForEngine;
+using RunningApp::waitUntil;
+
+// What the view draws, row by row from the top, as (depth-free) titles.
+QStringList drawnRows(QTreeView *view)
+{
+    QStringList rows;
+    QModelIndex index = view->indexAt(QPoint(view->viewport()->width() / 2, 2));
+    while (index.isValid()) {
+        rows.append(index.data().toString());
+        index = view->indexBelow(index);
+    }
+    return rows;
+}
+
+// The rows the model holds, in the order the view shows them (expanded items' children).
+QStringList modelRows(QTreeView *view)
+{
+    QStringList rows;
+    QAbstractItemModel *model = view->model();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            rows.append(index.data().toString());
+            if (view->isExpanded(index))
+                walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return rows;
+}
+
+QModelIndex drawnRow(QTreeView *view, const QString &title)
+{
+    QModelIndex index = view->indexAt(QPoint(view->viewport()->width() / 2, 2));
+    while (index.isValid() && index.data().toString() != title)
+        index = view->indexBelow(index);
+    return index;
+}
+
+// A list's context menu on the row, with the entry of that title chosen.
+bool chooseFromContextMenu(QTreeView *view, const QModelIndex &index, const QString &entry)
+{
+    if (!index.isValid())
+        return false;
+    bool chosen = false;
+    QTimer::singleShot(50, view, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->text().remove(QLatin1Char('&')) == entry && action->isEnabled()) {
+                chosen = true;
+                menu->close();
+                action->trigger();
+                return;
+            }
+        menu->close();
+    });
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    return chosen;
+}
+
+QString rowValue(InformationPane *pane, const QString &title)
+{
+    for (const InformationRow &row : pane->panel()->rows())
+        if (row.title() == title)
+            return row.text();
+    return QStringLiteral("(none)");
+}
+
+void trigger(MainWindowFrame *frame, const char *command)
+{
+    frame->validateAll();
+    QAction *action = frame->actionNamed(QLatin1String(command));
+    ASSERT_TRUE(action) << command;
+    EXPECT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+}
+
+// An account with the rights to manage users, licences and to delete the server's fonts.
+void addManager(FontServerAccounts &accounts, const char *databaseIdentifier)
+{
+    accounts.databaseIdentifier = databaseIdentifier;
+    accounts.accounts = {{"mia", FontServerAccounts::md5Hex("m1a"), "5", "4"}};
+    accounts.accounts[0].restrictionsXml = "<offlineUsage>-1</offlineUsage><enableFontDownloadOnLogin>-1"
+                                           "</enableFontDownloadOnLogin><overLicensedFontCount>1</overLicensedFontCount>";
+    accounts.securityLevels = {{"4", "<manageUsersRight>1</manageUsersRight><manageLicenseRight>1</manageLicenseRight>"
+                                     "<deleteFontFilesRight>1</deleteFontFilesRight><manageSourcesRight>1"
+                                     "</manageSourcesRight>"}};
+}
+
+TEST(UserPathsServerCommands, TheServersItemsAreShownAsTheyAreAfterLoggingOutAndInAgain)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    addManager(accounts, "DB-rows");
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Sans Set", 2, 2, {601}, {}},
+                    FontServerSets::Source{31, "Serif Set", 2, 2, {602}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf")}};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("informationVisible"));
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ServerSessionWindow *window = connectAndLogIn(frame, peer.port(), QStringLiteral("mia"), QStringLiteral("m1a"));
+        ASSERT_TRUE(window);
+        // The server window tells a licence manager of the over-licensed font.
+        EXPECT_TRUE(window->licenseViolationsField()->isVisible());
+        EXPECT_EQ(window->licenseViolationsField()->text(),
+                  QStringLiteral("There is 1 license violation.\nPlease check the 'License' tab for a detailed list "
+                                 "and additional information."));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Serif Set")).isValid(); }));
+        const QModelIndex server = rowTitled(sources, QStringLiteral("Studio Server"));
+        sources->expand(server);
+        ASSERT_TRUE(waitUntil([&] { return drawnRows(sources).contains(QStringLiteral("Account Management")); }));
+        EXPECT_EQ(drawnRows(sources), modelRows(sources));
+
+        // The server item's rows in the information pane: who is logged in, what is allowed.
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Studio Server")));
+        InformationPane *pane = frame->informationPane();
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(waitUntil([&] { return pane->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return rowValue(pane, QStringLiteral("Username")) == QStringLiteral("mia"); }));
+        EXPECT_TRUE(waitUntil([&] { return rowValue(pane, QStringLiteral("Download Fonts on Login")) == QStringLiteral("Yes"); }));
+        EXPECT_EQ(rowValue(pane, QStringLiteral("Offline Usage")), QStringLiteral("Valid Forever"));
+        EXPECT_EQ(rowValue(pane, QStringLiteral("Automatically Download Fonts")), QStringLiteral("No"));
+
+        // Logged out and in again: the view draws what the model holds, without the account
+        // management now and with it again after the login.
+        trigger(frame, "server_logOut:");
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected but not logged in"); }));
+        EXPECT_EQ(drawnRows(sources), modelRows(sources));
+        EXPECT_FALSE(drawnRows(sources).contains(QStringLiteral("Account Management")));
+        EXPECT_TRUE(waitUntil([&] { return rowValue(pane, QStringLiteral("Download Fonts on Login")) == QStringLiteral("(none)"); }));
+        EXPECT_EQ(rowValue(pane, QStringLiteral("Username")), QStringLiteral("mia"));
+        QTest::mouseClick(window->loginButton(), Qt::LeftButton);
+        auto *again = RunningApp::waitForWidget<ServerLoginSheet>("ServerLogin");
+        ASSERT_TRUE(again);
+        if (again->passwordField()->text().isEmpty())
+            QTest::keyClicks(again->passwordField(), QStringLiteral("m1a"));
+        QTest::keyClick(again->passwordField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return window->statusField()->text() == QStringLiteral("Connected and Logged In"); }));
+        ASSERT_TRUE(waitUntil([&] { return drawnRows(sources).contains(QStringLiteral("Account Management")); }));
+        EXPECT_EQ(drawnRows(sources), modelRows(sources));
+        EXPECT_TRUE(drawnRows(sources).contains(QStringLiteral("Serif Set")));
+
+        // The row drawn as "Sans Set" is that set.
+        frame->activateWindow();
+        const QModelIndex sans = drawnRow(sources, QStringLiteral("Sans Set"));
+        ASSERT_TRUE(sans.isValid());
+        QTest::mouseClick(sources->viewport(), Qt::LeftButton, {}, sources->visualRect(sans).center());
+        ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->title() == QStringLiteral("Sans Set"); }));
+        EXPECT_TRUE(waitUntil([&] {
+            return frame->libraryController()->statusText().endsWith(QStringLiteral("in \"Sans Set\""));
+        })) << frame->libraryController()->statusText().toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// "Remove from Server" on fonts of the server, for a user who may delete them: asked, deleted on the
+// server with 503, and only then out of the list and out of use. A refusal changes nothing.
+TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    addManager(accounts, "DB-delete");
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {601, 602}, {}}};
+    sets.containers = {{601, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")},
+                       {602, "TypariumTest-Regular.ttf", fixtureBytes("TypariumTest-Regular.ttf")}};
+    sets.refuse[503] = 40;
+    std::atomic<bool> slowDeletion{false};
+    const FontServerPeer::Script setScript = sets.script(accounts);
+    accounts.others = [&](const FontServerPeer::Request &request) {
+        std::vector<FontServerPeer::Op> ops;
+        if (request.code == 503 && slowDeletion)
+            ops.push_back(FontServerPeer::Op::sleep(300));
+        for (const FontServerPeer::Op &op : setScript(request))
+            ops.push_back(op);
+        return ops;
+    };
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port(), QStringLiteral("mia"), QStringLiteral("m1a")));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-delete"));
+        ASSERT_TRUE(session && session->controller());
+        ASSERT_TRUE(waitUntil([&] {
+            const FontContainerPtr sans = session->controller()->containerController().containerWithID(601);
+            return sans && !sans->isNotDownloadedFromServer();
+        }));
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 2; }));
+        QModelIndex sans;
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex name = list->model()->index(row, columnOf(list, QStringLiteral("main")));
+            if (name.data().toString().startsWith(QStringLiteral("Typarium Sans")))
+                sans = name;
+        }
+        ASSERT_TRUE(sans.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(sans.siblingAtColumn(columnOf(list, QStringLiteral("status")))).center());
+        waitForEngine();
+        ASSERT_TRUE(waitUntil([] { return fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        click(list, sans);
+
+        // Refused: the font stays in the list and in use.
+        prompt.answer = 1;
+        ASSERT_TRUE(chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server")));
+        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 503) == 1; }));
+        ASSERT_EQ(prompt.asked.size(), 2) << prompt.asked.join(u'\n').toStdString();
+        EXPECT_EQ(prompt.asked.at(0), QStringLiteral(
+                                          "Proceed?: Do you really want to remove the selected fonts from the Server "
+                                          "\"Studio Server\"?\n\nWarning: The server fonts will be permanently removed "
+                                          "from all server sets where they are contained and from the server font "
+                                          "library."));
+        EXPECT_TRUE(prompt.asked.at(1).contains(QStringLiteral("You may not delete these fonts.")));
+        EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 503)), std::vector<long>{601});
+        EXPECT_EQ(list->model()->rowCount(), 2);
+        waitForEngine();
+        EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+
+        // Agreed: out of the list, the server's fonts and other programs' sight. While the
+        // server works the window says so.
+        sets.refuse.erase(503);
+        prompt.asked.clear();
+        QStringList shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QDialog *sheet = frame->attachedSheet())
+                for (QLabel *label : sheet->findChildren<QLabel *>())
+                    if (!label->text().isEmpty() && !shown.contains(label->text()))
+                        shown.append(label->text());
+        });
+        watch.start(10);
+        slowDeletion = true;
+        ASSERT_TRUE(chooseFromContextMenu(list, sans, QStringLiteral("Remove from Server")));
+        ASSERT_TRUE(waitUntil([&] { return requestsOf(peer, 503) == 2; }));
+        watch.stop();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Removing fonts from the server..."))) << shown.join(u',').toStdString();
+        EXPECT_EQ(sets.deletedByClient, std::vector<long>{601});
+        EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+        EXPECT_FALSE(session->controller()->containerController().containerWithID(601));
+        waitForEngine();
+        EXPECT_TRUE(waitUntil([] { return !fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")); }));
+        EXPECT_EQ(prompt.asked.size(), 1);
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// Server > Remove Server... on a server that cannot be reached: asked, its cache goes, its item
+// leaves the list and it is not shown at the next start; the preferences' Server pane is there
+// only while a server is listed.
+TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    auto accounts = std::make_unique<FontServerAccounts>();
+    addManager(*accounts, "DB-removed");
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 2, {}, {}}};
+    accounts->others = sets.script(*accounts);
+    auto peer = std::make_unique<FontServerPeer>(accounts->script());
+    peer->setConcurrent(true);
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("informationVisible"));
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        EXPECT_FALSE(PreferencesController::sharedController().isPaneEnabled(Preferences::Pane::Server));
+        ASSERT_TRUE(connectAndLogIn(delegate.mainWindow(), peer->port(), QStringLiteral("mia"), QStringLiteral("m1a")));
+        EXPECT_TRUE(PreferencesController::sharedController().isPaneEnabled(Preferences::Pane::Server));
+    });
+    const QString cache = DBController::serverDatabasePath(QStringLiteral("DB-removed"));
+    ASSERT_TRUE(QFile::exists(cache));
+    // The server is gone from the network.
+    peer.reset();
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Studio Server")).isValid(); }));
+        EXPECT_TRUE(PreferencesController::sharedController().isPaneEnabled(Preferences::Pane::Server));
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Studio Server")));
+        ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->type() == 101; }));
+        // Offline its rows still say who logged in last.
+        EXPECT_TRUE(waitUntil([&] { return rowValue(frame->informationPane(), QStringLiteral("Username")) == QStringLiteral("mia"); }));
+
+        // "Cancel" keeps it.
+        prompt.answer = 0;
+        trigger(frame, "server_removeServer:");
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked.first(), QStringLiteral("Warning: Do you really want to remove \"Studio Server\" from the "
+                                                       "list of servers?\nPlease note that you can't undo this operation."));
+        EXPECT_TRUE(QFile::exists(cache));
+        EXPECT_TRUE(rowTitled(sources, QStringLiteral("Studio Server")).isValid());
+
+        prompt.answer = 1;
+        trigger(frame, "server_removeServer:");
+        EXPECT_FALSE(QFile::exists(cache));
+        EXPECT_FALSE(rowTitled(sources, QStringLiteral("Studio Server")).isValid());
+        EXPECT_FALSE(VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-removed")));
+        EXPECT_FALSE(PreferencesController::sharedController().isPaneEnabled(Preferences::Pane::Server));
+        Prompt::setCurrent(nullptr);
+    });
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        QTreeView *sources = delegate.mainWindow()->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTest::qWait(200);
+        EXPECT_FALSE(rowTitled(sources, QStringLiteral("Studio Server")).isValid());
+    });
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// The first start as a new user meets it: the setup assistant's pages in the running
+// application, the cleaning of the system font folders, and leaving the assistant.
+#include "runningapp.h"
+#include "shellpaths.h"
+#include "testenv.h"
+
+#include "maintenance/privilegedcommands.h"
+#include "platform/paths.h"
+#include "shell/setupassistant.h"
+#include "shell/widgets/applicationdelegate.h"
+#include "shell/widgets/setupassistantwindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ShellPaths;
+using RunningApp::answerNextMessageBox;
+using RunningApp::runFirstStart;
+
+// Continue on each page up to the cleaning page; with its box on, Continue has the privileged
+// helper clean the system font folders once (its backup on the desktop is offered for
+// import). Cancel asks before the new library is thrown away; "Don't Quit" stays, "Quit"
+// (here by the quit key) ends Typarium without a library, so the next start sets it up again.
+TEST(UserPathsShell, TheSetupAssistantCleansTheSystemFoldersOnceAndAsksBeforeItQuits)
+{
+    // pkexec stands in: it logs the helper's command and leaves the helper's backup on the
+    // desktop, as the helper does.
+    QTemporaryDir scripts;
+    const QString log = scripts.filePath(QStringLiteral("runs"));
+    const QString backup = Paths::homeDirectory() + QStringLiteral("/Desktop/FontsRemovedFromSystem");
+    const QString launcher = scripts.filePath(QStringLiteral("pkexec"));
+    QFile script(launcher);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nshift\necho \"$@\" >> '%1'\nmkdir -p '%2'\ncp '%3' '%2/'\n")
+                     .arg(log, backup, fixture("TypariumWide-Bold.ttf"))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AuthController::setLauncherForTesting({launcher}, launcher);
+    const auto reset = qScopeGuard([] { AuthController::setLauncherForTesting({}, QString()); });
+
+    const int status = runFirstStart([&](ApplicationDelegate &) {
+        SetupAssistantWindow *window = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<SetupAssistantWindow *>(top))
+                window = found;
+        ASSERT_TRUE(window);
+        activate(window);
+        const auto next = [&] { QTest::mouseClick(window->continueButton(), Qt::LeftButton); };
+        EXPECT_EQ(window->titleField()->text(), QStringLiteral("Introduction"));
+        next();
+        ASSERT_EQ(window->titleField()->text(), QStringLiteral("License Agreement"));
+        window->agreeBox()->setFocus();
+        QTest::keyClick(window->agreeBox(), Qt::Key_Space);
+        next();
+        ASSERT_EQ(window->titleField()->text(), QStringLiteral("Organize Font Files"));
+        next();
+        ASSERT_EQ(window->titleField()->text(), QStringLiteral("Clean System Fonts Folders"));
+        auto *clean = window->findChild<QCheckBox *>(QStringLiteral("shouldCleanButton"));
+        ASSERT_TRUE(clean && clean->isVisible() && clean->isEnabled());
+        clean->setFocus();
+        QTest::keyClick(clean, Qt::Key_Space);
+        ASSERT_TRUE(clean->isChecked());
+        next();
+        ASSERT_EQ(window->titleField()->text(), QStringLiteral("Import Fonts"));
+        QFile runs(log);
+        ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(runs.readAll(), QByteArray("101\n"));
+        EXPECT_FALSE(clean->isEnabled()) << "the folders are cleaned once";
+        const QStringList offered = window->assistant().page<SetupAssistantImportPage>()->paths();
+        EXPECT_TRUE(offered.contains(backup)) << offered.join(u',').toStdString();
+
+        QString asked;
+        answerNextMessageBox(QStringLiteral("Don't Quit"), &asked);
+        QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("Are you sure you want to quit the Setup Assistant?")))
+            << asked.toStdString();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QFile::exists(Paths::libraryDatabasePath()));
+
+        activate(window);
+        answerNextMessageBox(QStringLiteral("Quit"), &asked);
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(QFile::exists(Paths::libraryDatabasePath()));
+}
