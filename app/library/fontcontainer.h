@@ -178,7 +178,11 @@ public:
     bool isNimbrelAvailable() const { return _isNimbrelAvailable; }
     bool isAutoDownloading() const { return _isAutoDownloading; }
     bool canOnlyPreviewButNotDownload() const { return _canOnlyPreviewButNotDownload; }
-    void _setCanOnlyPreviewButNotDownload(bool value) { _canOnlyPreviewButNotDownload = value; }
+    void _setCanOnlyPreviewButNotDownload(bool value)
+    {
+        _canOnlyPreviewButNotDownload = value;
+        _switchable = Switchable::AskTheFaces;
+    }
     bool isWebFont() const { return _format >= kFormatWOFF && _format <= kFormatSVG; }
     QString formatName() const { return nameForFormat(_format); }
     // A server container whose file has not been read yet.
@@ -300,6 +304,9 @@ private:
     // one of a library's containers: both are held only briefly and never two at once.
     std::mutex &pathLock() const;
     std::mutex &platformFontsLock() const;
+
+    // canActivateOrDeactivateContainedFonts(false) worked out.
+    bool switchableWithoutFiles() const;
 
     quint64 _containerID = 0;
     mutable CountMarks _marks;
