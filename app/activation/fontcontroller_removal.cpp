@@ -68,8 +68,6 @@ bool FontController::removeContainers(const FontContainerList &containers, bool 
 void FontController::_removeContainersThread(const FontContainerList &containers,
                                              bool removeSystemFonts, ImportUpdateTarget *)
 {
-    const bool deactivate = UserDefaults::standardUserDefaults().boolForKey(
-        QStringLiteral("deactivateAfterRemove"));
     const std::shared_ptr<SpecialSet> root = sourceListRoot();
     SourceItemPtr collectionsItem;
     if (root)
@@ -88,8 +86,9 @@ void FontController::_removeContainersThread(const FontContainerList &containers
             continue;
         if (collectionContainers.contains(container))
             inCollections.append(container);
-        if (deactivate)
-            toDeactivate.append(container);
+        // A font that leaves the library leaves every program: nothing of it stays active
+        // to be found again at the next start.
+        toDeactivate.append(container);
         {
             std::lock_guard guard(_lastImportedLock);
             _lastImported.erase(container);

@@ -658,6 +658,11 @@ bool FontController::_activateContainerAfterQueryUser(const ActivationObject &ob
     }
 
     if (option == 1) {
+        // The system keeps its own fonts active: deactivating them first cannot be done, and
+        // activating this one anyway would put the same name beside them. It is skipped.
+        for (const FontContainerPtr &container : std::as_const(others))
+            if (container->isSystemFont() || container->isInSystemFolder())
+                return false;
         FontContainerSet semiDeactivated;
         FontPtrSet changedFonts;
         FontDescriptorList toDisable;

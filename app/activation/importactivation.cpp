@@ -33,5 +33,14 @@ void deactivateRemovedContainers(const FontContainerList &containers)
     FontController &engine = FontController::sharedController();
     std::lock_guard activationGuard(engine._activationLock);
     engine._deactivateContainersWithoutModifyingDatabase(containers, false);
+    // Whatever its format, a file that leaves the library leaves every program too: a
+    // registration left behind would bring it back at the next start. The system's own
+    // files are the system's.
+    QStringList paths;
+    for (const FontContainerPtr &container : containers)
+        if (container && !container->isSystemFont() && !container->isInSystemFolder()
+            && !container->isOnServer())
+            paths.append(container->path());
+    FontController::_deactivateFontURLs(paths);
     engine._moveContainersToActivationSet(containers, 0);
 }

@@ -26,7 +26,7 @@ struct ApplicationType
 constexpr ApplicationType kTypes[] = {
     {"InCopy", "InCopy", "indd"},           {"InDesign", "InDesign", "indd"},
     {"Illustrator", "Illustrator", "ai"},   {"Word", "Word", "doc"},
-    {"Pages", "Pages", "pages"},            {"XPress", "XPress", ""},
+    {"Writer", "Writer", "odt"},            {"Scribus", "Scribus", "sla"},
 };
 
 bool readEntry(const QString &path, Workspace::DesktopEntry *entry)

@@ -108,6 +108,17 @@ bool FontListOperations::softRemove(Prompt &prompt)
     if (!confirmRemoval(prompt, filled(question, set->title())))
         return false;
     set->removeContainers(containers);
+    if ((type == SourceItemTypeSet || type == SourceItemTypeFolder)
+        && UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("deactivateAfterRemove"))) {
+        // Fonts taken out of a set go out of use with it, unless another set still holds them.
+        const QHash<const FontContainer *, int> held = m_sources.holdingSetCounts(nullptr);
+        ActivationObjectList leaving;
+        for (const FontContainerPtr &container : containers)
+            if (container->isActive() && container->canDeactivateNonSystemFont() && held.value(container.get()) == 0)
+                leaving.append(ActivationObject(container));
+        if (!leaving.isEmpty())
+            FontController::sharedController().deactivateContainers(leaving);
+    }
     m_list.removeContainersFromRootItem(containers);
     m_list.setSelectedRows({});
     SmartGroupController::sharedController().refreshSmartGroupsAfterSetManipulation();

@@ -78,6 +78,18 @@ const QStringList &LibraryController::defaultColumnIdentifiers()
     return identifiers;
 }
 
+bool LibraryController::isSuitcaseFormat(int format)
+{
+    return format == kFormatTrueTypeMac || format == kFormatPostScriptMac || format == kFormatDataForkSuitcase;
+}
+
+QStringList LibraryController::fixedColumnValues(const QString &identifier)
+{
+    if (identifier == QLatin1String("formatNameShort"))
+        return FontContainer::formatNamesShort();
+    return {};
+}
+
 const QStringList &LibraryController::localColumnIdentifiers()
 {
     static const QStringList identifiers{
@@ -632,6 +644,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         m_numberOfFonts = built.fonts;
         m_numberOfActiveFonts = built.activeFonts;
         m_numberOfContainers = built.containers;
+        m_numberOfSuitcases = built.suitcases;
         m_numberOfActiveContainers = built.activeContainers;
         m_numberOfFamilies = built.families;
         m_familyCountValid = true;
@@ -644,6 +657,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     // so only the latter need a set.
     quint64 containerRows = 0, activeContainerRows = 0;
     quint64 groupedContainers = 0, activeGroupedContainers = 0;
+    quint64 suitcases = 0;
     // Every count is a new generation of the containers' marks (main thread only; 0 is never one).
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
     static quint32 s_generation = 0;
@@ -687,6 +701,8 @@ void LibraryController::refreshNumberOfContainersAndFonts()
                     if (marks.seen != generation) {
                         marks.seen = generation;
                         ++groupedContainers;
+                        if (isSuitcaseFormat(container->formatType()))
+                            ++suitcases;
                     }
                     previous = container.get();
                     previousActive = false;
@@ -719,6 +735,8 @@ void LibraryController::refreshNumberOfContainersAndFonts()
         }
         const auto *container = static_cast<const FontContainer *>(row.get());
         ++containerRows;
+        if (isSuitcaseFormat(container->formatType()))
+            ++suitcases;
         fonts += container->countWithoutBrokenFonts(withoutBroken);
         if (container->isActive()) {
             ++activeContainerRows;
@@ -739,6 +757,7 @@ void LibraryController::refreshNumberOfContainersAndFonts()
     m_numberOfFonts = fonts;
     m_numberOfActiveFonts = activeFonts;
     m_numberOfContainers = containerRows + groupedContainers;
+    m_numberOfSuitcases = suitcases;
     m_numberOfActiveContainers = activeContainerRows + activeGroupedContainers;
     ++m_countGeneration;
 }
@@ -758,7 +777,10 @@ void LibraryController::refreshStatusbar()
             .arg(m_numberOfFonts)
             .arg(word(m_numberOfFonts, "Font", "Fonts"))
             .arg(m_numberOfContainers)
-            .arg(word(m_numberOfContainers, "Suitcase", "Suitcases"))
+            // A file is a suitcase only when it is a Mac suitcase.
+            .arg(m_numberOfSuitcases == m_numberOfContainers && m_numberOfContainers > 0
+                     ? word(m_numberOfContainers, "Suitcase", "Suitcases")
+                     : word(m_numberOfContainers, "File", "Files"))
             .arg(m_numberOfFamilies)
             .arg(word(m_numberOfFamilies, "Family", "Families"));
     QString text =

@@ -56,6 +56,9 @@ public:
 
     // --- Columns ---
     static const QStringList &defaultColumnIdentifiers();
+    // Every value a column of a few short values can show (the kinds), so that it is made
+    // wide enough for each; empty for the other columns.
+    static QStringList fixedColumnValues(const QString &identifier);
     // Columns about the user's own library, out of the list while a server source shows.
     static const QStringList &localColumnIdentifiers();
     void setColumnIdentifiers(const QStringList &identifiers);
@@ -371,9 +374,12 @@ private:
         quint64 fonts = 0;
         quint64 activeFonts = 0;
         quint64 containers = 0;
+        quint64 suitcases = 0;
         quint64 activeContainers = 0;
         quint64 families = 0;
     };
+    // Mac suitcases (resource-fork and data-fork ones): the only files the status bar calls so.
+    static bool isSuitcaseFormat(int format);
     std::optional<BuiltCounts> m_builtCounts;
     // One more with every recount.
     quint64 m_countGeneration = 0;
@@ -384,6 +390,7 @@ private:
     quint64 m_numberOfFonts = 0;
     quint64 m_numberOfFamilies = 0;
     quint64 m_numberOfContainers = 0;
+    quint64 m_numberOfSuitcases = 0;
     quint64 m_numberOfActiveFonts = 0;
     quint64 m_numberOfActiveContainers = 0;
     QString m_statusText;

@@ -1417,6 +1417,8 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     if (!containerCounted) {
                         containerCounted = true;
                         ++counts.containers;
+                        if (isSuitcaseFormat(container->formatType()))
+                            ++counts.suitcases;
                     }
                     if (!withoutBroken || !isBroken)
                         ++counts.fonts;
@@ -1435,6 +1437,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
         size_t memberCount = 0;
         for (size_t part = 0; part < gatherParts; ++part) {
             counts.containers += partCounts[part].containers;
+            counts.suitcases += partCounts[part].suitcases;
             counts.fonts += partCounts[part].fonts;
             counts.activeFonts += partCounts[part].activeFonts;
             counts.activeContainers += partCounts[part].activeContainers;

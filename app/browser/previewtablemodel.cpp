@@ -1,5 +1,7 @@
 #include "browser/previewtablemodel.h"
 
+#include "additions/notificationcenter.h"
+
 #include "browser/serverpreviews.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
@@ -22,6 +24,33 @@ PreviewTableModel::PreviewTableModel(PreviewCellConfig &config, QObject *parent)
 {
     // Two threads leave cores for the rest of the application; rows render in milliseconds.
     m_pool.setMaxThreadCount(2);
+    NotificationCenter::defaultCenter().addObserver(this, ServerFontAccess::downloadedNotification(),
+                                                    [this](const QVariant &, const QVariantMap &) {
+                                                        takeDownloadedFaces();
+                                                    });
+}
+
+void PreviewTableModel::takeDownloadedFaces()
+{
+    // A download replaces the empty container by a new one: its faces are drawn from the file.
+    FontContainerList downloaded;
+    bool replaced = false;
+    for (FontPtr &font : m_fonts) {
+        if (!font || !font->isNotDownloadedFromServer())
+            continue;
+        const FontContainerPtr owner = font->container();
+        const FontContainerPtr now = owner ? ServerFontAccess::shared().downloadedContainer(owner.get()) : nullptr;
+        if (!now || now == owner)
+            continue;
+        if (const FontPtr face = now->fontWithPsName(font->psName())) {
+            font = face;
+            replaced = true;
+            if (!downloaded.contains(now))
+                downloaded.append(now);
+        }
+    }
+    if (replaced)
+        containersDownloaded(downloaded);
 }
 
 PreviewTableModel::~PreviewTableModel()

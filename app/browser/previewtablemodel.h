@@ -74,6 +74,8 @@ public:
     void setShownSourceType(int type);
     // Files of server fonts arrived: their rows are measured and drawn again.
     void containersDownloaded(const FontContainerList &containers);
+    // Rows of server faces that were downloaded since show them from the downloaded files.
+    void takeDownloadedFaces();
 
     // Fetches server pictures of faces that are not downloaded through the queue (not owned);
     // restarted whenever the fonts or the settings change.

@@ -28,6 +28,17 @@ bool ServerFontAccess::downloadContainers(const SpecialSet *, const FontContaine
     return false;
 }
 
+FontContainerPtr ServerFontAccess::downloadedContainer(const FontContainer *) const
+{
+    return nullptr;
+}
+
+const QString &ServerFontAccess::downloadedNotification()
+{
+    static const QString name = QStringLiteral("ServerFontAccessDidDownloadContainers");
+    return name;
+}
+
 bool ServerFontAccess::autodownloadContainer(const FontContainerPtr &)
 {
     return false;

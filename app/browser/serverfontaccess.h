@@ -3,6 +3,7 @@
 #include "library/librarytypes.h"
 
 #include <QList>
+#include <QString>
 
 class SpecialSet;
 
@@ -30,6 +31,11 @@ public:
     // Starts downloading the containers (activating them when they have arrived); false when
     // the server cannot download now.
     virtual bool downloadContainers(const SpecialSet *server, const FontContainerList &containers, bool activate);
+    // A download puts a new container in the place of the empty one: the one that stands for
+    // `container` now once it is downloaded, else none (main thread).
+    virtual FontContainerPtr downloadedContainer(const FontContainer *container) const;
+    // Posted (no object) once containers were downloaded.
+    static const QString &downloadedNotification();
     // A font about to be shown is fetched when its server lets the user's fonts come on their
     // own (rights canAutoDownload); false when nothing was started.
     virtual bool autodownloadContainer(const FontContainerPtr &container);

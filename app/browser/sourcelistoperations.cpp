@@ -7,6 +7,7 @@
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "additions/stringadditions.h"
+#include "browser/fileoperations.h"
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
@@ -306,7 +307,11 @@ QString SourceListOperations::deleteQuestion(const SourceItemPtr &item) const
     case SourceItemTypeSet:
         return holdsFonts ? filled("Do you really want to remove the Set \"%@\"?", item->title()) : QString();
     case SourceItemTypeFolder:
-        return holdsFonts ? filled("Do you really want to remove the Folder \"%@\"?", item->title()) : QString();
+        // A folder goes with everything in it, fonts or not.
+        return holdsFonts || item->count() > 0 ? filled("Do you really want to remove the Folder \"%@\" and "
+                                                        "everything in it?",
+                                                        item->title())
+                                               : QString();
     default:
         return {};
     }
@@ -423,10 +428,18 @@ QString SourceListOperations::deleteFromLibraryQuestion(const SourceItemPtr &ite
 {
     *button = localizedString("Remove");
     const qsizetype held = item->containers().size();
+    // The fonts that leave the library, named.
+    QStringList titles;
+    for (const FontContainerPtr &container : deletable)
+        titles.append(container->fullName());
+    const QString going = titles.isEmpty() ? QString() : QStringLiteral("\n\n") + FontFileOperations::listingOfTitles(titles);
     if (deletable.size() < held) {
         *button = localizedString("Continue");
-        return localizedString("Some of the contained fonts were found in other Sets, Folders or Collections. "
-                               "These will not be removed from Typarium.");
+        return filled("Do you really want to remove the Set \"%@\"? Some of the contained fonts were found in "
+                      "other Sets, Folders or Collections: these stay in Typarium, the others are removed from "
+                      "Typarium.",
+                      item->title())
+               + going;
     }
     switch (item->type()) {
     case SourceItemTypeApplicationSet:
@@ -439,8 +452,10 @@ QString SourceListOperations::deleteFromLibraryQuestion(const SourceItemPtr &ite
                       "sets and from Typarium?",
                       item->title());
     default:
-        return held > 0 ? localizedString("Do you really want to remove the contained fonts from all sets and from "
-                                          "Typarium?")
+        return held > 0 ? filled("Do you really want to remove the Set \"%@\" and the contained fonts from all "
+                                 "sets and from Typarium?",
+                                 item->title())
+                              + going
                         : QString();
     }
 }

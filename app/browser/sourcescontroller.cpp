@@ -66,7 +66,8 @@ void SourcesController::buildTree()
     m_library->addSpecialSet(m_fonts);
     m_root->addSpecialSet(m_library);
 
-    m_collections = special("System Collections", 20);
+    // Collections of the library's own, kept with it (there is no system-wide kind on Linux).
+    m_collections = special("Collections", 20);
     m_collections->_loadCollections();
     m_lastImported = special("Last Imported", 40);
     m_conflicts = special("Conflicts", 3);
@@ -132,8 +133,12 @@ void SourcesController::buildTree()
 
     for (const auto &item : {m_library, m_advanced, m_store})
         m_root->addPossibleItem(item);
-    for (const auto &item : {m_system, m_collections, m_lastImported, m_nimbrel, m_conflicts})
+    for (const auto &item : {m_system, m_collections, m_lastImported, m_conflicts})
         m_library->addPossibleItem(item);
+    // The streaming service's item is offered only where the service is there.
+    NimbrelController &nimbrel = NimbrelController::sharedController();
+    if (nimbrel.isInstalled() || pref("showNimbrel"))
+        m_library->addPossibleItem(m_nimbrel);
     m_store->addPossibleItem(m_storeFavorites);
     for (const auto &item : {m_applicationRoot, m_fontRequests, m_activeFonts})
         m_advanced->addPossibleItem(item);
@@ -158,8 +163,8 @@ void SourcesController::updateInfoArea()
 
 void SourcesController::addStandardApplicationSets()
 {
-    addStandardApplicationSet(QStringLiteral("Quark XPress"), QStringLiteral("XPress"), QString());
-    addStandardApplicationSet(QStringLiteral("Apple Pages"), QStringLiteral("Pages"), QStringLiteral("pages"));
+    addStandardApplicationSet(QStringLiteral("Scribus"), QStringLiteral("Scribus"), QStringLiteral("sla"));
+    addStandardApplicationSet(QStringLiteral("LibreOffice Writer"), QStringLiteral("Writer"), QStringLiteral("odt"));
     addStandardApplicationSet(QStringLiteral("Adobe InDesign"), QStringLiteral("InDesign"), QStringLiteral("indd"));
     addStandardApplicationSet(QStringLiteral("Adobe Illustrator"), QStringLiteral("Illustrator"), QStringLiteral("ai"));
     m_root->_sortRootItem();
@@ -499,7 +504,11 @@ void SourcesController::reloadSetsFromDatabase(bool applicationSets)
         collect(m_applicationRoot);
     for (const SourceItem *item : std::as_const(old))
         m_expanded.remove(item);
-    if (old.contains(m_selected.get()))
+    // The selected set is selected again in its new item, so that the next click compares
+    // with it (with nothing selected, a click would select the whole library instead).
+    const quint64 selectedSerial = old.contains(m_selected.get()) ? m_selected->serialID() : 0;
+    const bool selectionGoes = old.contains(m_selected.get());
+    if (selectionGoes)
         m_selected.reset();
     if (old.contains(m_savedSelectedSet.get()))
         m_savedSelectedSet.reset();
@@ -512,7 +521,23 @@ void SourcesController::reloadSetsFromDatabase(bool applicationSets)
     expandSavedFolders(m_applicationRoot);
     m_treeIndexed = false;
     m_parents.clear();
+    if (selectionGoes) {
+        std::function<SourceItemPtr(const SourceItemPtr &)> find = [&](const SourceItemPtr &parent) {
+            for (const SourceItemPtr &child : parent->subSets()) {
+                if (selectedSerial != 0 && child->serialID() == selectedSerial)
+                    return child;
+                if (SourceItemPtr below = find(child))
+                    return below;
+            }
+            return SourceItemPtr();
+        };
+        m_selected = find(m_sets);
+        if (!m_selected && applicationSets)
+            m_selected = find(m_applicationRoot);
+    }
     endResetModel();
+    if (selectionGoes && !m_selected)
+        selectFirstSelectableItem();
 }
 
 // --- Expanded state ---

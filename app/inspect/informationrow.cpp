@@ -290,6 +290,7 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
     QStringList fonts;
     QStringList containers;
     QSet<const FontContainer *> seenContainers;
+    bool allSuitcases = true;
     QStringList families;
     for (const FontPtr &face : faces) {
         if (hideBroken && face->_isBroken())
@@ -299,6 +300,10 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
             container && !seenContainers.contains(container.get())) {
             seenContainers.insert(container.get());
             containers.append(container->fullName());
+            const int format = container->formatType();
+            allSuitcases = allSuitcases
+                           && (format == kFormatTrueTypeMac || format == kFormatPostScriptMac
+                               || format == kFormatDataForkSuitcase);
         }
         const QString family = face->family();
         if (!family.isEmpty() && !families.contains(family))
@@ -308,7 +313,9 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
         return InformationRow(InformationRow::content(
             fillPlaceholders(tr(title), {QString::number(names.size())}), listingOrTooMany(names)));
     };
-    return {row("Fonts (%d)", fonts), row("Suitcases (%d)", containers),
+    // A file is called a suitcase only when it is a Mac suitcase.
+    return {row("Fonts (%d)", fonts),
+            row(allSuitcases && !containers.isEmpty() ? "Suitcases (%d)" : "Files (%d)", containers),
             row("Families (%d)", families)};
 }
 

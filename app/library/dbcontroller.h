@@ -206,9 +206,15 @@ public:
     static QStringList mergedSetTables();
     // The same merge from a file already attached as "backup", inside the caller's
     // transaction. False at the first failing statement; nothing is committed or rolled back.
+    // `mergeSameSets` (adding a configuration to the one it may have come from): an incoming
+    // set or folder with the title of one in the same place is that one (a set gets the
+    // members it lacks, a folder the items it lacks), a smart set is that one when its rules
+    // are the same too, and the smart sets every library makes at its first start are never
+    // copied. Without it every incoming item is a new one, numbered when its title is taken.
     bool _mergeSourceItemsFromAttachedDatabase(bool importApplicationSets, bool importSmartGroups,
                                                bool importSets, FontController *engine = nullptr,
-                                               const std::function<quint64()> &unusedSerialID = {});
+                                               const std::function<quint64()> &unusedSerialID = {},
+                                               bool mergeSameSets = false);
 
     void setDelegate(DBControllerDelegate *delegate) { m_delegate = delegate; }
     DBControllerDelegate &delegate();

@@ -237,6 +237,9 @@ public:
     void _updateLicenseInfo(const VLWrapper *wrapper, bool onlyContainedValues, QString *toQuery);
     void _updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(StatementBatch *query);
     QString formatNameShort() const;
+    static QString formatNameShortFor(int format);
+    // Every short format name there is, for a column wide enough to show any of them.
+    static QStringList formatNamesShort();
     QString formatNameExtremeShort() const;
     QString imageWithoutBrokenFonts(bool withoutBrokenFonts) const;
     bool isItemExpandableWithoutBrokenFonts(bool withoutBrokenFonts) const;

@@ -108,7 +108,12 @@ void FontContainer::_updateSupportedLanguageIdsAndOpentypeFeaturesToQuery(Statem
 
 QString FontContainer::formatNameShort() const
 {
-    switch (_format) {
+    return formatNameShortFor(_format);
+}
+
+QString FontContainer::formatNameShortFor(int format)
+{
+    switch (format) {
     case 1: case 5: case 6: case 7: case 8: return QStringLiteral("TrueType");
     case 2: return QStringLiteral("PostScript");
     case 3: case 4: return QStringLiteral("OpenType");
@@ -118,6 +123,15 @@ QString FontContainer::formatNameShort() const
     case 12: return QStringLiteral("SVG");
     default: return localizedString("Unknown");
     }
+}
+
+QStringList FontContainer::formatNamesShort()
+{
+    QStringList names;
+    for (int format = 0; format <= kFormatSVG; ++format)
+        if (const QString name = formatNameShortFor(format); !names.contains(name))
+            names.append(name);
+    return names;
 }
 
 QString FontContainer::formatNameExtremeShort() const

@@ -83,8 +83,10 @@ bool onWorkerThread()
 int Prompt::alert(const QString &title, const QString &message, const QStringList &buttons,
                   Style style)
 {
-    const char *kind = style == Style::Critical ? "critical"
-                       : style == Style::Warning ? "warning" : "note";
+    const char *kind = style == Style::Critical   ? "critical"
+                       : style == Style::Warning  ? "warning"
+                       : style == Style::Question ? "question"
+                                                  : "note";
     qWarning().noquote() << QStringLiteral("[%1] %2: %3 [%4]")
                                 .arg(QString::fromLatin1(kind), title, message,
                                      buttons.value(0));

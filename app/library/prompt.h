@@ -13,7 +13,8 @@
 class Prompt
 {
 public:
-    enum class Style { Informational, Warning, Critical };
+    // Question: a choice that loses nothing either way (no warning sign).
+    enum class Style { Informational, Warning, Critical, Question };
 
     virtual ~Prompt() = default;
 

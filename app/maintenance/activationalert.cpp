@@ -2,6 +2,7 @@
 
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
+#include "library/fontcontainer.h"
 
 #include <algorithm>
 
@@ -37,6 +38,14 @@ int constrainSplitPosition(int requested, int total)
     if (total - requested < 100)
         return std::max(100, total - 100);
     return requested;
+}
+
+bool canDeactivateAll(const FontContainerList &others)
+{
+    for (const FontContainerPtr &container : others)
+        if (container && (container->isSystemFont() || container->isInSystemFolder()))
+            return false;
+    return true;
 }
 
 void storeAnswer(int choice, bool handleRemainingSameWay)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/librarytypes.h"
+
 #include <QString>
 
 // The already-active PostScript name question without its window: the three choices, the
@@ -15,6 +17,9 @@ QString headline(const QString &fullName);
 QString warningText();
 // Each of the two panes keeps at least 100 points.
 int constrainSplitPosition(int requested, int total);
+// Whether every one of the already active containers can be deactivated: the system's own
+// fonts stay active, so "Activate" cannot do what it says for them.
+bool canDeactivateAll(const FontContainerList &others);
 // Stores the answer as the engine and the preferences read it.
 void storeAnswer(int choice, bool handleRemainingSameWay);
 

@@ -297,7 +297,7 @@ bool ConflictController::invertDuplicateVersions()
         localizedString("Invert preselected Fonts"),
         localizedString("Do you really want to invert the preselected font versions in all "
                         "conflict cases containing two fonts?"),
-        {localizedString("Invert Fonts"), localizedString("Cancel")}, Prompt::Style::Critical);
+        {localizedString("Invert Fonts"), localizedString("Cancel")}, Prompt::Style::Question);
     if (answer != 0)
         return false;
     for (const auto &group : std::as_const(_rootGroups)) {
@@ -335,6 +335,7 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
     ConflictScan::GroupList marked;
     qint64 removed = 0;
     FontContainerSet leaving;
+    QStringList going; // the fonts that leave the library, as the question names them
     for (const auto &group : std::as_const(_rootGroups)) {
         if (group->selectionState() != 1)
             continue;
@@ -344,8 +345,10 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
         if (!kept || !ConflictScan::isReadableFile(kept->path()))
             continue; // passed over: all of it stays
         for (qsizetype i = 0; i < group->count(); ++i)
-            if (group->containerAtIndex(i) != kept)
-                leaving.insert(group->containerAtIndex(i));
+            if (const FontContainerPtr member = group->containerAtIndex(i); member != kept) {
+                leaving.insert(member);
+                going.append(QStringLiteral("%1 (%2)").arg(member->fullName(), member->path()));
+            }
     }
     // The files of the entries that stay are never touched, whatever path leads to them.
     QSet<QString> inUse;
@@ -396,9 +399,11 @@ bool ConflictController::removeDuplicates(bool replaceInSets, bool moveToTrash)
             message = filled(moveToTrash ? localizedString("Do you really want to resolve one duplicate conflict and therefore remove %d fonts from Typarium and move the font files to the trash?")
                                          : localizedString("Do you really want to resolve one duplicate conflict and therefore remove %d fonts from Typarium?"),
                              {removed});
-        // The exact files that go, not a pattern.
+        // What goes: the exact files when they go too (not a pattern), else the fonts.
         if (!files.isEmpty())
             message += QStringLiteral("\n\n") + makeListingForStrings(cappedLines(files));
+        else if (!going.isEmpty())
+            message += QStringLiteral("\n\n") + makeListingForStrings(cappedLines(going));
         if (Prompt::current().alert(localizedString("Proceed?"), message,
                                     {localizedString("Remove"), localizedString("Cancel")},
                                     Prompt::Style::Critical)

@@ -517,10 +517,11 @@ void CleanController::reportRelocation(int relocated, int missing)
 bool CleanController::reindexForSpotlight()
 {
     if (Prompt::current().alert(localizedString("Warning"),
-                                localizedString("Typarium will reindex all imported fonts so that "
-                                                "they can be found by Spotlight. You should do "
-                                                "this if Spotlight is not able to find any fonts. "
-                                                "This process may take a while."),
+                                localizedString("Typarium will write the search metadata of all "
+                                                "imported fonts again, so that the desktop's file "
+                                                "search can find them. Do this when the desktop "
+                                                "search does not find your fonts. This may take a "
+                                                "while."),
                                 {localizedString("Proceed"), localizedString("Cancel")},
                                 Prompt::Style::Critical)
         != 0)

@@ -269,7 +269,8 @@ ConfigurationImport::Result ConfigurationImport::run(
             ok = ok
                  && db._mergeSourceItemsFromAttachedDatabase(options.applicationSets,
                                                              options.smartSets, options.sets,
-                                                             engine, unusedSerialID);
+                                                             engine, unusedSerialID,
+                                                             !options.replace);
             ok = ok ? transaction.commit() : (transaction.rollback(), false);
             db.executeSqlQuery(QStringLiteral("DETACH DATABASE backup"));
         }

@@ -31,7 +31,7 @@ const QHash<int, Kind> &kinds()
         {14, {"Activation Control", ""}},
         {18, {"", ""}},
         {19, {"", "webfont"}},
-        {20, {"System Collections", "collections"}},
+        {20, {"Collections", "collections"}},
         {21, {"", "collection"}},
         {30, {"Application Sets", "Application Set Folder"}},
         {31, {"", "Application Set"}},

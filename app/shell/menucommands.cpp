@@ -49,12 +49,12 @@ const Row kRows[] = {
     {407, M::View, "Hide Preview", "Ctrl+Alt+V", "togglePreview:"},
     {403, M::View, "Configure Source List...", "", "configureSourceList:"},
     {409, M::View, "Group Font Families", "Ctrl+Alt+G", "toggleGroupFonts:", true},
-    {4091, M::View, "   Show Number of Fonts", "", "toggleGroupFontsCount:"},
+    {4091, M::View, "Show Number of Fonts", "", "toggleGroupFontsCount:"},
     {410, M::View, "Turn Style Linking On", "Ctrl+Alt+L", "toggleGroupOpenTypeFonts:"},
     {414, M::View, "Turn WYSIWYG Font List On", "Ctrl+Alt+W", "toggleWYSIWYGMode:"},
     {420, M::View, "Hide Missing PostScript Printer Fonts", "", "toggleHideBrokenFonts:"},
     {408, M::View, "Show Counters", "", "toggleInfoBadges:", true},
-    {4081, M::View, "   Show for Smart Sets", "", "toggleInfoSmartSetBadges:"},
+    {4081, M::View, "Show Counters for Smart Sets", "", "toggleInfoSmartSetBadges:"},
     {4021, M::View, "Show in Font Library", "", "toggleSytemFontsInLibrary:", true, "System Fonts"},
     {4022, M::View, "Show in Smart Sets", "", "toggleSytemFontsInSmartGroups:", false,
      "System Fonts"},
@@ -417,12 +417,12 @@ MenuValidation validateMenuItem(int tag, const MenuState &s)
         return enabled(s.mainVisible && s.infoPaneVisible && !storeItem && !noFontList);
     case 4081:
         return titled((s.miniShown || s.mainVisible) && s.pref("showInfoBadges"),
-                      s.pref("showInfoBadgesForSmartGroups"), "   Hide for Smart Sets",
-                      "   Show for Smart Sets");
+                      s.pref("showInfoBadgesForSmartGroups"), "Hide Counters for Smart Sets",
+                      "Show Counters for Smart Sets");
     case 4091:
         return titled(listOrMini && !s.pref("openTypeView") && s.pref("familyView"),
-                      s.pref("familyViewCount"), "   Hide Number of Fonts",
-                      "   Show Number of Fonts");
+                      s.pref("familyViewCount"), "Hide Number of Fonts",
+                      "Show Number of Fonts");
     case 6051: return enabled(s.mainVisible && !s.favoritesSelected);
     case 6052:
         return enabled(s.mainVisible && storeSelectionActions(s, tag) && (s.storeBrowserSelected || s.cartSelected));

@@ -236,7 +236,7 @@ QList<Setting> settingsOfPane(Pane pane)
         return {
             choice("activationStyle", "Activate fonts", {"Permanently", "Until log-out"}),
             check("alwaysActivateSuitcase", "Activate every font of a suitcase together"),
-            check("deactivateAfterRemove", "Deactivate fonts removed from the library"),
+            check("deactivateAfterRemove", "Deactivate fonts removed from a set"),
             check("warnBeforeActivatingEnabled", "Warn before activating more than"),
             number("warnBeforeActivatingNumber", "fonts", 1, 100000, "warnBeforeActivatingEnabled"),
             check("warnBeforeDeactivatingEnabled", "Warn before deactivating more than"),

@@ -306,7 +306,7 @@ void StartupLoader::run(const Options &options, const std::function<void()> &loa
         db.executeSqlQuery(QStringLiteral("VACUUM"));
     }
     if (db.needsReindexForSpotlight()) {
-        setStatus("Reindex for Spotlight...");
+        setStatus("Writing Search Metadata...");
         engine.reindexForSpotlight();
     }
     setStatus("Loading Resources...");

@@ -20,6 +20,8 @@ public:
     // The first column has been asked for (it is asked for once per run).
     bool rootRequested() const { return m_rootRequested; }
     void setRootRequested() { m_rootRequested = true; }
+    // The root's request failed: the next visit asks again.
+    void clearRootRequested() { m_rootRequested = false; }
 
     QVariantMap entryAt(const QModelIndex &index) const;
     bool isFamily(const QModelIndex &index) const;

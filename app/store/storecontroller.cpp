@@ -124,12 +124,15 @@ void StoreController::sourceItemSelected(SourceItem item, bool storeChose)
             if (generation != m_probeGeneration)
                 return;
             if (answer != StoreSession::Reachability::Reachable) {
-                // The user was told; the store item shows nothing until the store answers.
+                // The user was told; the store item shows nothing until the store answers,
+                // and the window says so with a way to ask again.
                 m_firstVisit = true;
+                reportFailure([this, item] { sourceItemSelected(item, false); });
                 if (item != SourceItem::Store)
                     emit storeItemWantedAfterFailure();
                 return;
             }
+            clearFailure();
             switch (item) {
             case SourceItem::Store:
                 // Unless the customer went on meanwhile (a search, the browser).
@@ -239,18 +242,45 @@ void StoreController::loadDescriptor(const QUrl &address, std::function<void(con
     emit statusMessage(localizedString("Connecting..."));
     StoreConnection *connection = m_descriptor;
     connect(connection, &StoreConnection::finished, this,
-            [this, connection, shown = std::move(shown)](const StoreConnection::Result &result) {
+            [this, connection, address, shown](const StoreConnection::Result &result) {
                 connection->deleteLater();
                 if (!requestRunning())
                     emit statusMessage(QString());
-                if (!result.ok)
-                    return;
-                const std::optional<QVariantMap> descriptor = StoreReply::parse(result.data);
+                const std::optional<QVariantMap> descriptor
+                    = result.ok ? StoreReply::parse(result.data) : std::nullopt;
                 const QUrl page(descriptor ? descriptor->value(QStringLiteral("page")).toString() : QString());
-                if (page.scheme() != QLatin1String("https") && page.scheme() != QLatin1String("http"))
+                if (page.scheme() != QLatin1String("https") && page.scheme() != QLatin1String("http")) {
+                    // No page to show: said in the window, with a way to ask again.
+                    reportFailure([this, address, shown] { loadDescriptor(address, shown); });
                     return;
+                }
+                clearFailure();
                 shown(page);
             });
+}
+
+void StoreController::reportFailure(std::function<void()> retry)
+{
+    m_retry = std::move(retry);
+    m_failureMessage = StoreSession::unavailableMessage();
+    emit failureChanged(m_failureMessage);
+}
+
+void StoreController::clearFailure()
+{
+    m_retry = nullptr;
+    if (m_failureMessage.isEmpty())
+        return;
+    m_failureMessage.clear();
+    emit failureChanged(QString());
+}
+
+void StoreController::retryAfterFailure()
+{
+    const std::function<void()> retry = std::move(m_retry);
+    clearFailure();
+    if (retry)
+        retry();
 }
 
 void StoreController::goBrowse()
@@ -330,7 +360,13 @@ bool StoreController::sendRequestWithCode(int linkCode, const QString &identifie
     const auto form = StoreSearch::formForLink(linkCode, identifier, text, options);
     if (!form)
         return false;
-    startRequest(*form, [this, linkCode](const StoreConnection::Result &result) {
+    startRequest(*form, [this, linkCode, identifier, text, options](const StoreConnection::Result &result) {
+        if (!result.ok || !StoreReply::parse(result.data))
+            reportFailure([this, linkCode, identifier, text, options] {
+                sendRequestWithCode(linkCode, identifier, text, options);
+            });
+        else
+            clearFailure();
         requestDidReceiveData(linkCode, result);
     });
     return true;
@@ -725,12 +761,19 @@ void StoreController::receivedBrowseContent(const QPersistentModelIndex &entry, 
 {
     const auto reply = result.ok ? StoreReply::parse(result.data) : std::nullopt;
     if (!reply) {
-        // The entry stays without children, so clicking it again retries.
+        // The entry stays without children, so clicking it again retries; the catalogue's
+        // root is asked for again at the next visit or from the window's message.
         qWarning().noquote() << "Browser Error:" << (result.error.isEmpty() ? QStringLiteral("no reply") : result.error);
+        if (!entry.isValid()) {
+            m_browser.clearRootRequested();
+            reportFailure([this] { initialBrowserLoad(); });
+        }
         if (!result.ok)
             StoreSession::requestError();
         return;
     }
+    if (!entry.isValid())
+        clearFailure();
     StoreSession::sharedSession().processStatus(statusOf(*reply));
     if (reply->contains(QStringLiteral("subgroups")))
         m_browser.setChildren(entry, reply->value(QStringLiteral("subgroups")).toList());

@@ -123,6 +123,13 @@ public:
     // selection at its new rows.
     void listRowsMoved(const StoreResultModel &model, const QModelIndexList &rows);
 
+    // --- A store that does not answer ---
+    // What could not be done, said in the window until the store answers again; empty when
+    // nothing failed.
+    QString failureMessage() const { return m_failureMessage; }
+    // Does again what failed (the store asked again, the page or list loaded again).
+    void retryAfterFailure();
+
     // --- Family browser ---
     void initialBrowserLoad();
     // A click on an entry; `families` are the selected family rows of its column.
@@ -179,8 +186,12 @@ signals:
     // A web view should show the page (AboutWebView or MainWebView).
     void webPageWanted(StoreController::ViewType view, const QUrl &page);
     void historyChanged();
+    // The failure message changed (empty: nothing failed any more).
+    void failureChanged(const QString &message);
 
 private:
+    void reportFailure(std::function<void()> retry);
+    void clearFailure();
     StoreController();
     void startRequest(const StoreRequest::Form &form, std::function<void(const StoreConnection::Result &)> done);
     void endRequest();
@@ -226,6 +237,8 @@ private:
     // Reads a page descriptor and hands its page on; a newer one replaces a running one.
     void loadDescriptor(const QUrl &address, std::function<void(const QUrl &page)> shown);
     QPointer<StoreConnection> m_descriptor;
+    QString m_failureMessage;
+    std::function<void()> m_retry;
     QUrl m_mainPageURL;
     QUrl m_mainWebPage;
     QUrl m_infoWebPage;

@@ -93,6 +93,11 @@ void StoreSession::checkServerIsReachable(QObject *context, std::function<void(R
     });
 }
 
+QString StoreSession::unavailableMessage()
+{
+    return ::unavailableMessage();
+}
+
 void StoreSession::requestError()
 {
     Prompt::current().alert(localizedString("Store Unavailable"), unavailableMessage(), {localizedString("OK")},

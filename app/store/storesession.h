@@ -41,6 +41,8 @@ public:
     void requestNewPasswordFor(const QString &email);
     // The shared failure of a request without a usable reply: "Store Unavailable".
     static void requestError();
+    // What the user is told when the store does not answer.
+    static QString unavailableMessage();
 
 signals:
     // New counters: the source list redraws its badges.

@@ -53,6 +53,7 @@
 #include "store/storeitems.h"
 #include "store/storeorderhistorycontroller.h"
 #include "store/storesignincontroller.h"
+#include "store/storesession.h"
 #include "library/prompt.h"
 #include "store/storeaccountassistant.h"
 #include "store/storecartcontroller.h"
@@ -64,6 +65,8 @@
 #include "store/widgets/storesigninsheet.h"
 #include "store/widgets/storecharactersetinfowindow.h"
 #include "store/widgets/storewindow.h"
+#include "documents/documentfontscontroller.h"
+#include "documents/widgets/documentfontswindow.h"
 #include "store/storecontroller.h"
 #include "additions/userdefaults.h"
 #include "webpreview/widgets/sitecontroller.h"
@@ -74,6 +77,9 @@
 #include <QCheckBox>
 #include <QAction>
 #include <QApplication>
+#include <QTableView>
+#include <QElapsedTimer>
+#include <QPdfWriter>
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -569,6 +575,11 @@ void saveStoreWindow(const QString &output)
     store.resize(900, 720);
     store.show();
     save(&store, output, QStringLiteral("store-idle"));
+    // A store that does not answer, as the window says it.
+    emit controller.failureChanged(StoreSession::unavailableMessage());
+    QApplication::processEvents();
+    save(&store, output, QStringLiteral("store-unavailable"));
+    emit controller.failureChanged(QString());
 
     controller.switchToViews(StoreController::SearchForm, StoreController::ResultList, StoreController::Preview);
     controller.addCurrentState();
@@ -948,8 +959,36 @@ void saveKeyboardViewer(MainWindowFrame *frame, const QString &output)
     viewer->close();
 }
 
+// The document fonts window with a PDF of its own scanned.
+void saveDocumentFontsWindow(MainWindowFrame *main, const QString &output)
+{
+    const QString pdf = QDir::temp().filePath(QStringLiteral("typarium-screenshot-Poster.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 24));
+        painter.drawText(QPointF(200, 600), QStringLiteral("Poster: the quick brown fox"));
+    }
+    DocumentFontsController controller;
+    DocumentFontsWindow window(&controller, {}, main);
+    window.setWindowFlag(Qt::Window);
+    window.show();
+    window.infoForFilesInArray({pdf});
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000 && window.fontsView()->model() && window.fontsView()->model()->rowCount() == 0) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+    QApplication::processEvents();
+    save(&window, output, QStringLiteral("documentfonts"));
+    window.close();
+    QFile::remove(pdf);
+}
+
 void saveOtherWindows(ApplicationDelegate &delegate, MainWindowFrame *main, const QString &output)
 {
+    saveDocumentFontsWindow(main, output);
     saveServerWindows(main, output);
     saveAdminConsole(output);
     saveServerAdminWindows(main, output);

@@ -22,10 +22,16 @@ for scale in 1 2; do
   <include ignore_missing="yes">/etc/fonts/conf.d</include>
 </fontconfig>
 CONF
+  # A desktop's screen at every scale (the offscreen platform's own is 800 x 600): windows
+  # open fitted to the screen they open on.
+  cat > "$home/screen.json" <<SCREEN
+{"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": $((1680 * scale)), "height": $((1050 * scale)),
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+SCREEN
   env -i PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
       XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
       XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
-      FONTCONFIG_FILE="$home/fonts.conf" QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$scale" \
+      FONTCONFIG_FILE="$home/fonts.conf" QT_QPA_PLATFORM="offscreen:configfile=$home/screen.json" QT_SCALE_FACTOR="$scale" \
       QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox" \
       dbus-run-session -- "$tool" "$output" "$fonts"
   rm -rf "$home"

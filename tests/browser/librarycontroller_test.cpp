@@ -588,17 +588,17 @@ TEST(LibraryControllerTest, StatusTextSingularAndPlural)
                      [&signalled](const QString &text) { signalled = text; });
     auto solo = FontSet::setWithTitle(QStringLiteral("Solo"), {lib.containerNamed("Liberation Sans")}, nullptr);
     list.setRootItem(solo->containers(), solo);
-    EXPECT_EQ(list.statusText(), QStringLiteral("1 Font (1 Suitcase, 1 Family) in \"Solo\""));
+    EXPECT_EQ(list.statusText(), QStringLiteral("1 Font (1 File, 1 Family) in \"Solo\""));
     EXPECT_EQ(signalled, list.statusText());
 
     auto empty = FontSet::setWithTitle(QStringLiteral("Empty"), {}, nullptr);
     list.setRootItem(empty->containers(), empty);
-    EXPECT_EQ(list.statusText(), QStringLiteral("0 Fonts (0 Suitcases, 0 Families) in \"Empty\""));
+    EXPECT_EQ(list.statusText(), QStringLiteral("0 Fonts (0 Files, 0 Families) in \"Empty\""));
 
     list.setRootItem(lib.containers, lib.fonts);
     list.setSearchText(QStringLiteral("pair"));
     EXPECT_EQ(list.statusText(),
-              QStringLiteral("2 Fonts (1 Suitcase, 1 Family) matching \"pair\" in \"Fonts\""));
+              QStringLiteral("2 Fonts (1 File, 1 Family) matching \"pair\" in \"Fonts\""));
 }
 
 TEST(LibraryControllerTest, ServerSourcesHideTheLocalColumns)

@@ -269,7 +269,7 @@ TEST(SourceListOperationsTest, DeletingFromTheLibraryKeepsSharedFonts)
     f.prompt.answers = {1};
     EXPECT_FALSE(f.ops->deleteSelectionFromLibrary(f.prompt, remover));
     EXPECT_EQ(f.prompt.firstButtons.last(), "Continue");
-    EXPECT_TRUE(f.prompt.messages.last().startsWith("Some of the contained fonts"));
+    EXPECT_TRUE(f.prompt.messages.last().contains("Some of the contained fonts"));
     EXPECT_TRUE(removed.isEmpty());
     EXPECT_TRUE(f.ops->deleteSelectionFromLibrary(f.prompt, remover));
     EXPECT_EQ(removed, FontContainerList{f.lib.containerNamed("Liberation Sans")});
@@ -288,7 +288,12 @@ TEST(SourceListOperationsTest, DeletingFromTheLibraryKeepsSharedFonts)
     f.sources->selectItem(f.item("Copy of Inner"));
     EXPECT_TRUE(f.ops->deleteSelectionFromLibrary(f.prompt, remover));
     EXPECT_EQ(removed, FontContainerList{f.lib.containerNamed("TypariumPair")});
-    EXPECT_EQ(f.prompt.messages.last(), "Do you really want to remove the contained fonts from all sets and from Typarium?");
+    // The question names the set and the fonts that go.
+    EXPECT_TRUE(f.prompt.messages.last().startsWith(
+        "Do you really want to remove the Set \"Copy of Inner\" and the contained fonts from all sets and from "
+        "Typarium?\n\n\u2022 "))
+        << f.prompt.messages.last().toStdString();
+    EXPECT_TRUE(f.prompt.messages.last().contains(f.lib.containerNamed("TypariumPair")->fullName()));
 }
 
 TEST(SourceListOperationsTest, HighlightsTheVisibleSetsOfOneFont)

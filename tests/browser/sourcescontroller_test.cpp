@@ -172,7 +172,7 @@ TEST(SourcesControllerTest, SelectionDispatch)
     list.setSearchText(QStringLiteral("pair"));
     ASSERT_TRUE(sources.selectItem(plain));
     EXPECT_EQ(list.searchText(), QString()); // another source empties the search
-    EXPECT_EQ(list.statusText(), QStringLiteral("3 Fonts (2 Suitcases, 2 Families) in \"Plain\""));
+    EXPECT_EQ(list.statusText(), QStringLiteral("3 Fonts (2 Files, 2 Families) in \"Plain\""));
 
     // Headings cannot be selected; conflicts switch the view without touching the list.
     EXPECT_FALSE(sources.selectItem(sources.normalSetsSet()));
@@ -264,7 +264,8 @@ TEST(SourceListConfigurationTest, CheckboxesTogglesAndReset)
     SourceListConfiguration config(sources);
     config.open();
     EXPECT_EQ(config.children(nullptr).size(), 3);
-    EXPECT_EQ(config.children(sources.librarySet().get()).size(), 5);
+    // The streaming service is not installed here: its item is not offered.
+    EXPECT_EQ(config.children(sources.librarySet().get()).size(), 4);
 
     const SourceItem &advanced = *sources.advancedSet();
     EXPECT_EQ(config.checkboxState(advanced), -1);
@@ -333,21 +334,21 @@ TEST(SourcesControllerTest, StandardApplicationSetsFromTheDesktopEntries)
 {
     BrowserTestLibrary lib;
     DesktopPrograms desktop;
-    const QString xpress = desktop.add("xpress", "XPress Layout", "xpresslayout", "");
+    const QString scribus = desktop.add("scribus", "Scribus", "scribus", "application/x-extension-sla;");
     const QString indesign = desktop.add("layout", "Layout Tool", "InDesignTool", "application/x-extension-indd;");
     // The document type as the MIME database names it (only the private name when it has none).
     const QList<QMimeType> aiTypes = QMimeDatabase().mimeTypesForFileName("document.ai");
     const QString aiType = aiTypes.isEmpty() ? QStringLiteral("application/x-extension-ai") : aiTypes.first().name();
     const QString illustrator = desktop.add("vectors", "Illustrator", "vectors", "image/png;" + aiType + ";");
     // Named right but opening other documents, or deleted by the user.
-    desktop.add("pages", "Pages Viewer", "pagesviewer", "text/plain;");
+    desktop.add("writer", "Writer Viewer", "writerviewer", "text/plain;");
     desktop.add("old", "InDesign Old", "indesign-old", "application/x-extension-indd;", true);
     setPrefs({{"standardApplicationSetsInstalled", false}, {"showApplicationSets", true}});
 
     LibraryController list;
     {
         SourcesController sources(&list);
-        const QMap<QString, QStringList> expected{{"Quark XPress", {xpress}},
+        const QMap<QString, QStringList> expected{{"Scribus", {scribus}},
                                                   {"Adobe InDesign", {indesign}},
                                                   {"Adobe Illustrator", {illustrator}}};
         EXPECT_EQ(applicationSets(sources), expected);

@@ -16,6 +16,7 @@
 #include "shell/appcontroller.h"
 #include "additions/userdefaults.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "additions/widgets/windowgeometry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,10 +80,18 @@ protected:
 TEST_F(MainWindowTest, FirstStartIsCentredAtItsSizeAndTheFrameComesBack)
 {
     MainWindowFrame &window = open();
-    EXPECT_EQ(window.size(), QSize(1071, 646));
+    // Most of the screen, title bar and borders inside it, centred; the preview and the
+    // information pane shown.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    if (screen.width() >= 1071 && screen.height() >= 646)
-        EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 2);
+    ASSERT_GE(screen.width(), 1200);
+    EXPECT_GE(window.width(), screen.width() * 8 / 10);
+    EXPECT_GE(window.height(), screen.height() * 8 / 10);
+    EXPECT_TRUE(screen.contains(window.geometry().marginsAdded(WindowGeometry::frameMargins(&window))))
+        << window.geometry().x() << " " << window.geometry().y() << " " << window.width() << "x" << window.height();
+    EXPECT_LE((window.geometry().center() - screen.center()).manhattanLength(), 40);
+    const UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    EXPECT_NE(defaults.integerForKey(QStringLiteral("previewVisible")), 0);
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("informationVisible")));
     // The divider of 1, the widest source list and the library's minimum.
     EXPECT_DOUBLE_EQ(window.minWindowWidth(), 1.0 + 350.0 + 720.0);
     EXPECT_EQ(window.minimumWidth(), 1071);

@@ -58,6 +58,15 @@ struct LibraryListFixture {
         delete menu;
         return titles;
     }
+    // The name column takes what the other columns leave of the list's width.
+    int widthLeftForName()
+    {
+        int others = 0;
+        for (const QString &identifier : view.shownColumnIdentifiers())
+            if (identifier != QLatin1String("main"))
+                others += view.columnWidthFor(identifier);
+        return std::max(100, view.viewport()->width() - others);
+    }
 };
 
 } // namespace
@@ -69,7 +78,11 @@ TEST(ColumnLayoutTest, DefaultsSavedLayoutsAndMismatchedCounts)
         LibraryListFixture f;
         f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
         EXPECT_EQ(f.view.shownColumnIdentifiers(), (QStringList{"status", "main", "formatNameShort", "style"}));
-        EXPECT_EQ(f.view.columnWidthFor("main"), f.view._tableColumnWithIdentifier("main")->width);
+        EXPECT_EQ(f.view.columnWidthFor("main"), f.widthLeftForName());
+        // The kind column shows every kind whole.
+        const QFontMetrics metrics(f.view.font());
+        for (const QString &kind : FontContainer::formatNamesShort())
+            EXPECT_GT(f.view.columnWidthFor("formatNameShort"), metrics.horizontalAdvance(kind)) << kind.toStdString();
     }
     struct Case {
         QStringList identifiers;
@@ -97,7 +110,7 @@ TEST(ColumnLayoutTest, DefaultsSavedLayoutsAndMismatchedCounts)
     LibraryListFixture f;
     f.view.setAutosaveName(QStringLiteral("VLLibraryOutlineView"));
     EXPECT_EQ(f.view.shownColumnIdentifiers(), (QStringList{"main", "status", "rating", "path"}));
-    EXPECT_EQ(f.view.columnWidthFor("main"), 310);
+    EXPECT_EQ(f.view.columnWidthFor("main"), f.widthLeftForName());
     EXPECT_EQ(f.view.columnWidthFor("path"), 250);
     // The rating column keeps its width.
     const int rating = int(f.view.shownColumnIdentifiers().indexOf("rating"));
@@ -107,7 +120,8 @@ TEST(ColumnLayoutTest, DefaultsSavedLayoutsAndMismatchedCounts)
     f.view.toggleColumnVisibility("comment");
     EXPECT_EQ(defaults.arrayForKey(kIdentifiers).size(), 5);
     EXPECT_EQ(defaults.arrayForKey(kIdentifiers).last().toString(), QStringLiteral("comment"));
-    EXPECT_EQ(defaults.arrayForKey(kWidths).first().toDouble(), 310.0);
+    EXPECT_EQ(defaults.arrayForKey(kWidths).first().toDouble(), f.view.columnWidthFor("main"));
+    EXPECT_EQ(f.view.columnWidthFor("main"), f.widthLeftForName());
 }
 
 TEST(ColumnLayoutTest, MenuHidingTheSortColumnAndServerSources)
@@ -139,7 +153,7 @@ TEST(ColumnLayoutTest, MenuHidingTheSortColumnAndServerSources)
     EXPECT_EQ(f.view.headerTitle("importDateAsString"), QStringLiteral("Download Date"));
     // The controller dropped the rating column; the widths and cells follow its columns.
     EXPECT_FALSE(f.view.isColumnVisible("rating"));
-    EXPECT_EQ(f.view.columnWidthFor("main"), f.view._tableColumnWithIdentifier("main")->width);
+    EXPECT_EQ(f.view.columnWidthFor("main"), f.widthLeftForName());
 }
 
 // Ctrl+A selects every row, whether the key comes with its letter or with the control

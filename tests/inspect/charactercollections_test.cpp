@@ -195,7 +195,7 @@ TEST_F(PaneRowsTest, GroupsSeveralFacesAndSetMembership)
 
     FontList three = pair->fonts() + single->fonts();
     const QList<InformationRow> multiple = multipleSelectionRows(three, false);
-    EXPECT_EQ(titles(multiple), QStringList({"Fonts (3)", "Suitcases (2)", "Families (2)"}));
+    EXPECT_EQ(titles(multiple), QStringList({"Fonts (3)", "Files (2)", "Families (2)"}));
 
     // More than 20 names are not listed.
     FontList many;

@@ -72,7 +72,7 @@ TEST(InformationPane, RowsFollowTheUserOrderAndTheDialog)
     // Several faces: their names, files and families.
     pane.showInfoForItems({face, face});
     EXPECT_EQ(pane.header()->text(), "Multiple Selection");
-    EXPECT_EQ(titles(*pane.panel()), QStringList({"Fonts (2)", "Suitcases (1)", "Families (1)"}));
+    EXPECT_EQ(titles(*pane.panel()), QStringList({"Fonts (2)", "Files (1)", "Families (1)"}));
     pane.showInfoForItems({});
     EXPECT_TRUE(pane.panel()->isHidden());
     EXPECT_EQ(pane.messageField()->text(), "No Selection");

@@ -1,6 +1,7 @@
 // Test main of the application as a user meets it: the application object main() makes, in a
 // private HOME, offscreen; each test starts the application itself.
 #include "qtisolation.h"
+#include "offscreenscreen.h"
 #include "testenv.h"
 
 #include "platform/fontconfigwarmup.h"
@@ -22,8 +23,7 @@ int main(int argc, char **argv)
     ScopedTestHome home;
     TestIsolation::install();
     installQtIsolation();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useDesktopSizedOffscreenScreen(home.root());
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
     FontconfigWarmup::start();

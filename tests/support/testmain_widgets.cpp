@@ -3,6 +3,8 @@
 #include "qtisolation.h"
 #include "testenv.h"
 
+#include "offscreenscreen.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -13,8 +15,7 @@ int main(int argc, char **argv)
     TestIsolation::install();
     installQtIsolation();
     // Test discovery runs the program without CTest's environment; never open a real display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useDesktopSizedOffscreenScreen(home.root());
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

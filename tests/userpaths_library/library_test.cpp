@@ -591,3 +591,76 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
     EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("familyView")));
     fontList()->clearSelection();
 }
+
+namespace {
+
+// The controls below `node` a screen reader meets whose name a person cannot read: empty, or
+// a number alone.
+void collectUnnamed(QAccessibleInterface *node, QStringList *unnamed, int *met, int depth = 0)
+{
+    if (!node || depth > 40)
+        return;
+    static const QList<QAccessible::Role> controls{
+        QAccessible::PushButton, QAccessible::CheckBox,  QAccessible::RadioButton, QAccessible::ColumnHeader,
+        QAccessible::ComboBox,   QAccessible::SpinBox,   QAccessible::MenuItem,    QAccessible::ButtonMenu,
+        QAccessible::ButtonDropDown, QAccessible::Slider, QAccessible::PageTab};
+    const QAccessible::State state = node->state();
+    if (controls.contains(node->role()) && !state.invisible && !state.offscreen) {
+        ++*met;
+        const QString name = node->text(QAccessible::Name).trimmed();
+        bool number = false;
+        name.toInt(&number);
+        const bool separator = node->role() == QAccessible::MenuItem && node->text(QAccessible::Name).isEmpty()
+                               && node->childCount() == 0 && !state.focusable;
+        if ((name.isEmpty() && !separator) || number || node->text(QAccessible::Name) != node->text(QAccessible::Name).trimmed()) {
+            QObject *object = node->object();
+            unnamed->append(QStringLiteral("%1 \"%2\" (%3 %4)")
+                                .arg(int(node->role()))
+                                .arg(node->text(QAccessible::Name),
+                                     object ? QString::fromLatin1(object->metaObject()->className()) : QString(),
+                                     object ? object->objectName() : QString()));
+        }
+    }
+    for (int child = 0; child < node->childCount(); ++child)
+        collectUnnamed(node->child(child), unnamed, met, depth + 1);
+}
+
+} // namespace
+
+// Every control of the main window and of its menus, as a screen reader walks them, has a
+// name a person reads: no empty one, no bare number, no leading spaces.
+TEST(LibraryWindow, EveryControlAScreenReaderMeetsHasAName)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QStringList unnamed;
+    int met = 0;
+    collectUnnamed(QAccessible::queryAccessibleInterface(&frame()), &unnamed, &met);
+    // The toolbar's buttons, the search field's menu, the list's column titles, the preview's
+    // controls at least.
+    EXPECT_GT(met, 15);
+    // The slideshow's window too.
+    const QModelIndex name = fontRow(QStringLiteral("Typarium Test"), QStringLiteral("main"));
+    ASSERT_TRUE(name.isValid());
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
+    fontList()->setFocus();
+    frame().validateAll();
+    QAction *slideshow = frame().actionNamed(QStringLiteral("showSlideShow:"));
+    ASSERT_TRUE(slideshow && slideshow->isEnabled());
+    slideshow->trigger();
+    QWidget *shown = nullptr;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        QTest::qWait(20);
+        shown = visibleWindowOfClass("SlideshowWindow");
+    }
+    ASSERT_TRUE(shown);
+    int inSlideshow = 0;
+    collectUnnamed(QAccessible::queryAccessibleInterface(shown), &unnamed, &inSlideshow);
+    EXPECT_GT(inSlideshow, 3);
+    shown->close();
+    for (QMenu *menu : frame().findChildren<QMenu *>())
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator() && (action->text().trimmed().isEmpty() || action->text() != action->text().trimmed()))
+                unnamed.append(QStringLiteral("menu item \"%1\" in %2").arg(action->text(), menu->title()));
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+}

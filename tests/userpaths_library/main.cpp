@@ -2,6 +2,7 @@
 // private HOME on a private session bus, with a folder of test fonts handed to it as a user
 // would on the command line; the tests then run inside its event loop and drive its windows.
 #include "privatebus.h"
+#include "offscreenscreen.h"
 #include "testenv.h"
 #include "userpaths.h"
 
@@ -30,8 +31,7 @@ int main(int argc, char **argv)
         return RUN_ALL_TESTS();
     // One HOME for the whole run: the application and its library live as long as it.
     ScopedTestHome home;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useDesktopSizedOffscreenScreen(home.root());
     PrivateBus bus;
 
     // The user's fonts, in a folder named as the set the import makes of it.

@@ -8,7 +8,9 @@
 #include "testenv.h"
 #include "zipwriter.h"
 
+#include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
+#include "library/fontcontainer.h"
 #include "platform/paths.h"
 #include "sets/widgets/configurationimportsheet.h"
 #include "shell/backupcontroller.h"
@@ -23,10 +25,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -358,4 +364,162 @@ TEST(UserPathsBackups, BackupsCarryingTriggersRestoreAsDataOnlyAndAGoodOneStillR
             EXPECT_TRUE(file.sets.contains(QStringLiteral("Mine")));
         });
     }
+}
+
+namespace {
+
+// The titles of the library's sets, folders and smart sets, as stored, sorted.
+QStringList storedSetTitles()
+{
+    return libraryFile().sets;
+}
+
+QModelIndex sourceRowTitled(QAbstractItemView *view, const QString &title)
+{
+    QAbstractItemModel *model = view->model();
+    const QModelIndexList found =
+        model->match(model->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return {};
+    for (QModelIndex parent = found.first().parent(); parent.isValid(); parent = parent.parent())
+        static_cast<QTreeView *>(view)->expand(parent);
+    return found.first();
+}
+
+QStringList listedNames(MainWindowFrame *frame)
+{
+    QAbstractItemModel *model = frame->fontView()->model();
+    const int name = RunningApp::columnOf(frame->fontView(), QStringLiteral("main"));
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, name).data().toString());
+    names.sort();
+    return names;
+}
+
+// File > Load Backup, answered in its panel as a user does it: `choose` picks the backup
+// and opens it, then the sheet of what to take is answered with Import (adding, the sets
+// and smart sets ticked, as it opens).
+void addConfiguration(const std::function<void(QFileDialog *)> &choose)
+{
+    MainWindowFrame *frame = mainWindow();
+    ASSERT_TRUE(frame);
+    QAction *load = frame->actionNamed(QStringLiteral("loadBackup:"));
+    ASSERT_TRUE(load);
+    frame->validateAll();
+    ASSERT_TRUE(load->isEnabled());
+    answerPanel([](QFileDialog *panel) { return panel->windowTitle() == QLatin1String("Load Backup"); }, choose);
+    load->trigger();
+    // The sheet goes away once it has done its work.
+    QPointer<ConfigurationImportSheet> sheet = RunningApp::waitForWidget<ConfigurationImportSheet>("Import");
+    ASSERT_TRUE(sheet) << "Open did not open the backup";
+    EXPECT_TRUE(sheet->setsBox()->isChecked());
+    EXPECT_TRUE(sheet->smartSetsBox()->isChecked());
+    QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 20000));
+    QTest::qWait(50);
+}
+
+} // namespace
+
+// The configuration backup just saved is opened from File > Load Backup by choosing it in the
+// panel and clicking Open, and by typing its path and Return; each time it is added to the
+// configuration it came from. Nothing doubles: the sets that are the same set stay one (a set
+// the user emptied since gets its fonts back), the smart sets every library has are not
+// copied, and a click on a restored set shows its fonts, not the whole library.
+TEST(UserPathsBackups, AConfigurationOpenedWithOpenOrReturnAddsWithoutDoublingAnySet)
+{
+    const QString fonts = home() + QStringLiteral("/Fonts");
+    QDir().mkpath(fonts);
+    for (const char *name : {"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"})
+        QFile::copy(QString::fromStdString(TestPaths::fixture(name)), fonts + u'/' + QLatin1String(name));
+    const QString backups = home() + QStringLiteral("/Backups");
+    QDir().mkpath(backups);
+    runApplication({fonts}, [&](ApplicationDelegate &delegate) {
+        EXPECT_TRUE(waitUntil([] { return !FontController::sharedController().isWorking(); }));
+        QTest::qWait(50);
+        const FontContainerPtr sans =
+            FontController::sharedController().containerForPath(fonts + QStringLiteral("/TypariumSans-Bold.otf"));
+        ASSERT_TRUE(sans);
+        // A set of one font, and a folder holding a set.
+        DBController &db = DBController::sharedController();
+        ASSERT_TRUE(db.executeSqlQuery(
+            QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (777, 7, 'Mine');"
+                           "INSERT INTO setContainers VALUES (777, %1);"
+                           "INSERT INTO sourceItems (serialID, type, title) VALUES (778, 8, 'Work');"
+                           "INSERT INTO sourceItems (serialID, type, title, parentSerialID) "
+                           "VALUES (779, 7, 'Inner', 778);")
+                .arg(sans->containerID())));
+        delegate.sources()->reloadSetsFromDatabase(false);
+        const QStringList before = storedSetTitles();
+        ASSERT_TRUE(before.contains(QStringLiteral("Activated Fonts")));
+
+        BackupController::Options options;
+        options.destinationFolder = backups;
+        options.configBackup = true;
+        const std::atomic_bool stop{false};
+        const BackupController::Result made = BackupController::sharedController().createBackupNow(options, stop);
+        ASSERT_TRUE(made.ok) << made.error.toStdString();
+        ASSERT_TRUE(QFileInfo(made.path).isDir());
+        // Since the backup the user emptied the set.
+        ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("DELETE FROM setContainers WHERE serialID = 777;")));
+        delegate.sources()->reloadSetsFromDatabase(false);
+
+        MainWindowFrame *frame = mainWindow();
+        const QString folderName = QFileInfo(made.path).fileName();
+        // Chosen in the panel's list and opened with its Open button.
+        addConfiguration([&](QFileDialog *panel) {
+            panel->setDirectory(backups);
+            // The panel shows its folder in one of two views, as the user last chose.
+            QAbstractItemView *list = nullptr;
+            for (const char *name : {"listView", "treeView"})
+                if (auto *view = panel->findChild<QAbstractItemView *>(QLatin1String(name)); view && view->isVisible())
+                    list = view;
+            ASSERT_TRUE(list);
+            QModelIndex row;
+            ASSERT_TRUE(waitUntil([&] {
+                const QModelIndexList found = list->model()->match(list->rootIndex().isValid()
+                                                                       ? list->model()->index(0, 0, list->rootIndex())
+                                                                       : list->model()->index(0, 0),
+                                                                   Qt::DisplayRole, folderName, 1, Qt::MatchExactly);
+                row = found.value(0);
+                return row.isValid();
+            }));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            auto *buttons = panel->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Open));
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        });
+        EXPECT_EQ(storedSetTitles(), before) << storedSetTitles().join(u',').toStdString();
+        SqlRows members;
+        db.queryRows(QStringLiteral("SELECT containerID FROM setContainers WHERE serialID = 777;"), &members);
+        EXPECT_EQ(members, (SqlRows{{QString::number(sans->containerID())}}));
+
+        // A click on the restored set shows its one font.
+        QTreeView *sourceList = frame->sourceView();
+        const QModelIndex mine = sourceRowTitled(sourceList, QStringLiteral("Mine"));
+        ASSERT_TRUE(mine.isValid());
+        sourceList->scrollTo(mine);
+        QTest::mouseClick(sourceList->viewport(), Qt::LeftButton, {}, sourceList->visualRect(mine).center());
+        EXPECT_TRUE(waitUntil([&] { return listedNames(frame) == QStringList{QStringLiteral("Typarium Sans Bold")}; }))
+            << listedNames(frame).join(u',').toStdString();
+
+        // Typed into the name field, Return: the same backup once more, and still one of each.
+        addConfiguration([&](QFileDialog *panel) {
+            auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            name->setFocus();
+            name->clear();
+            QTest::keyClicks(name, made.path);
+            QTest::qWait(300);
+            if (QWidget *popup = QApplication::activePopupWidget())
+                QTest::keyClick(popup, Qt::Key_Escape);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        EXPECT_EQ(storedSetTitles(), before) << storedSetTitles().join(u',').toStdString();
+        members.clear();
+        db.queryRows(QStringLiteral("SELECT containerID FROM setContainers WHERE serialID = 777;"), &members);
+        EXPECT_EQ(members.size(), 1);
+        EXPECT_EQ(db.numberOfRowsForQuery(QStringLiteral("SELECT * FROM smartGroupRules WHERE serialID = 1;")), 1);
+    });
 }

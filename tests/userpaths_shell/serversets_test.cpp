@@ -7,6 +7,8 @@
 #include "../peers/fontserver/fontserverpeer.h"
 
 #include "activation/fontcontroller.h"
+#include "browser/previewtablemodel.h"
+#include "print/textengine.h"
 #include "browser/serverfontaccess.h"
 #include "additions/sqlitedb.h"
 #include "browser/librarycontroller.h"
@@ -501,7 +503,8 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
     accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
     FontServerSets sets;
     sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {801}, {}}};
-    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf")}};
+    sets.containers = {{801, "TypariumSans-Bold.otf", fixtureBytes("TypariumSans-Bold.otf"), 3,
+                        {{"TypariumSans-Bold", "Typarium Sans", "Bold", "Typarium Sans Bold"}}}};
     accounts.others = sets.script(accounts);
     FontServerPeer peer(accounts.script());
     peer.setConcurrent(true);
@@ -518,6 +521,22 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
         frame->activateWindow();
         click(sources, rowTitled(sources, QStringLiteral("Display")));
         ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+        // Selected with the preview shown, as a font not downloaded yet.
+        auto *preview = frame->findChild<QAbstractItemView *>(QStringLiteral("previewTable"));
+        ASSERT_TRUE(preview);
+        if (!preview->isVisible()) {
+            frame->validateAll();
+            QAction *toggle = frame->actionNamed(QStringLiteral("togglePreview:"));
+            ASSERT_TRUE(toggle && toggle->isEnabled());
+            toggle->trigger();
+        }
+        ASSERT_TRUE(waitUntil([&] { return preview->isVisible(); }));
+        const QModelIndex name = list->model()->index(0, columnOf(list, QStringLiteral("main")));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(name).center());
+        PreviewTableModel *model = frame->previewModel();
+        ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1; }));
+        EXPECT_TRUE(model->fontAtRow(0)->isNotDownloadedFromServer());
+        // Its check box fetches and activates it.
         const QModelIndex box = list->model()->index(0, columnOf(list, QStringLiteral("status")));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(box).center());
         ASSERT_TRUE(waitUntil([&] {
@@ -538,6 +557,27 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
         const ServerFontAccess::Rights rights = ServerFontAccess::rightsOf(sans.get());
         EXPECT_FALSE(rights.canAutoDownload);
         EXPECT_FALSE(rights.canSeeWysiwyg);
+
+        // Selected again, the preview draws it from its file, its text whole, and no longer
+        // as a font that is not downloaded.
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, columnOf(list, QStringLiteral("main")))).center());
+        ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1 && model->fontAtRow(0)->container() == sans; }));
+        const FontPtr shown = model->fontAtRow(0);
+        ASSERT_TRUE(shown);
+        EXPECT_FALSE(shown->isNotDownloadedFromServer());
+        EXPECT_EQ(shown->container(), sans);
+        const PreviewCellConfig::Snapshot settings = PreviewCellConfig::sharedConfig().snapshot();
+        const TextEngine::PreviewBlock block = PreviewTableModel::blockForFont(
+            shown, TextEngine::FaceCache::shared().faceForFont(shown), settings, QImage(), false);
+        EXPECT_TRUE(block.face);
+        EXPECT_FALSE(block.lines.join(QString()).contains(QStringLiteral("downloaded"), Qt::CaseInsensitive))
+            << block.lines.join(u'|').toStdString();
+        // The row is as tall as the face's own lines.
+        EXPECT_EQ(model->rowHeight(0), PreviewCellConfig::sharedConfig().previewCellHeight(
+                                           shown->lineHeightForPointSize(1), PreviewCellConfig::systemLineHeightPerPoint(),
+                                           false, false));
     });
 }
 

@@ -22,6 +22,8 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
+#include "inspect/widgets/informationpane.h"
+#include "additions/widgets/windowgeometry.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
 #include <QAbstractItemDelegate>
@@ -43,6 +45,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -1085,3 +1089,58 @@ TEST(UserPathsShell, WebPreviewThatCannotStartSaysSoAndTypariumKeepsRunning)
 }
 
 #include "userpaths_test.moc"
+
+// A new user's first start: the window takes most of the screen, whole on it, with the
+// preview and the information pane shown; the list's columns fill its width and the kind
+// column shows its words whole. A frame saved larger than the screen (another scale, another
+// screen) comes back fitted to it.
+TEST(UserPathsShell, TheFirstStartUsesTheScreenAndASavedFrameFitsIt)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    const auto wholeOnScreen = [](MainWindowFrame *frame) {
+        const QRect screen = frame->screen()->availableGeometry();
+        return screen.contains(frame->geometry().marginsAdded(WindowGeometry::frameMargins(frame)));
+    };
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitUntil([&] { return frame->isVisible(); }));
+        const QRect screen = frame->screen()->availableGeometry();
+        ASSERT_GE(screen.width(), 1200);
+        EXPECT_GE(frame->width(), screen.width() * 8 / 10);
+        EXPECT_GE(frame->height(), screen.height() * 8 / 10);
+        EXPECT_TRUE(wholeOnScreen(frame));
+        EXPECT_TRUE(frame->previewArea()->isVisible());
+        EXPECT_TRUE(frame->informationPane()->isVisible());
+
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(sources && list);
+        click(sources, rowShowing(sources, QStringLiteral("Fonts")));
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        QHeaderView *header = list->header();
+        int shown = 0;
+        for (int section = 0; section < header->count(); ++section)
+            if (!header->isSectionHidden(section))
+                shown += header->sectionSize(section);
+        EXPECT_NEAR(shown, list->viewport()->width(), 2);
+        const int kind = RunningApp::columnOf(list, QStringLiteral("formatNameShort"));
+        ASSERT_GE(kind, 0);
+        const QFontMetrics metrics(list->font());
+        for (const QString &word : FontContainer::formatNamesShort())
+            EXPECT_GT(header->sectionSize(kind), metrics.horizontalAdvance(word)) << word.toStdString();
+    });
+
+    // Saved at twice the size of this screen.
+    UserDefaults::standardUserDefaults().setString(QStringLiteral("100 80 3360 2100 0 0 3360 2100"),
+                                                   QStringLiteral("NSWindow Frame Typarium Main Window"));
+    runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(waitUntil([&] { return frame->isVisible(); }));
+        EXPECT_TRUE(wholeOnScreen(frame)) << frame->width() << "x" << frame->height();
+        // As large as the screen holds it (not the first start's size again).
+        EXPECT_GE(frame->width(), frame->screen()->availableGeometry().width() * 95 / 100);
+    });
+}

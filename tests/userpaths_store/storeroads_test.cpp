@@ -193,6 +193,63 @@ TEST(StoreRoads, EachStoreItemAsksTheStoreFirstThenShowsWhatItHolds)
     });
 }
 
+// A store that does not answer: the window says so in the store's area with Try Again, for
+// the store item, the catalogue and the start page alike; once the store answers, Try Again
+// loads what failed and the message goes.
+TEST(StoreRoads, AStoreThatDoesNotAnswerIsSaidInTheWindowWithTryAgain)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreCatalogue::serve(service);
+    const QUrl home(service.url() + QStringLiteral("home.html"));
+    const StoreService::Answer down{"<html><body>Bad Gateway</body></html>", 502, {{"Content-Type", "text/html"}}};
+    service.setPathAnswer("/typarium/website", down);
+    service.setPathAnswer("/typarium/home.html",
+                          {"<html><body><h1>Store</h1></body></html>", 200, {{"Content-Type", "text/html"}}});
+    service.setFailure(0, StoreService::Failure::BadGateway);
+    service.setFailure(312, StoreService::Failure::BadGateway);
+
+    runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        // Told, and said in the window where the store's pages would be.
+        ASSERT_TRUE(waitFor([&] { return store->failureBanner()->isVisible(); }));
+        EXPECT_TRUE(store->failureText()->text().contains(QStringLiteral("unavailable")));
+        EXPECT_TRUE(store->retryButton()->isVisible() && store->retryButton()->isEnabled());
+
+        // Browse: the catalogue cannot come; the message stays, the list is empty.
+        QTest::mouseClick(store->browseButton(), Qt::LeftButton);
+        StoreBrowserView *browser = store->browser();
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(312).size() == 1 && !StoreController::sharedController().requestRunning(); }));
+        EXPECT_TRUE(store->failureBanner()->isVisible());
+        EXPECT_EQ(browser->model()->rowCount(), 0);
+
+        // The store answers again: Try Again brings the catalogue, and the message goes.
+        service.setFailure(0, StoreService::Failure::None);
+        service.setFailure(312, StoreService::Failure::None);
+        QTest::mouseClick(store->retryButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return browser->isVisible() && browser->model()->rowCount() == 2; }));
+        EXPECT_FALSE(store->failureBanner()->isVisible());
+
+        // Home while the store's site is down: said in the window (not nothing); Try Again
+        // shows the start page once the site answers.
+        QTest::mouseClick(store->homeButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return store->failureBanner()->isVisible(); }));
+        service.setPathAnswer("/typarium/website", {StorePlist::xml(QVariantMap{{"page", home.toString()}})});
+        QTest::mouseClick(store->retryButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            StoreWebPageView *page = store->webPageView(StoreController::MainWebView);
+            return page && page->isVisible() && page->url() == home;
+        }));
+        EXPECT_FALSE(store->failureBanner()->isVisible());
+    });
+}
+
 // The order history: its period is chosen, an unpaid order is paid again (its own order, no
 // new one), and the store offers the order just paid for download; the fonts reach the library
 // in a set of their own without any preference touched.

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionHeader>
 
 #include <algorithm>
@@ -224,7 +225,14 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
         if (!m_applying)
             saveColumnsToPreferences();
     });
-    connect(header, &QHeaderView::sectionResized, this, [this](int, int, int) { applyColumnLimits(); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        applyColumnLimits();
+        // Another column widened or narrowed: the name column gives or takes the difference.
+        // The user's own width for the name column stays until the list is resized.
+        if (model() && model()->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString()
+                           != QLatin1String("main"))
+            fitNameColumn();
+    });
     // A click on a column's title sorts the library list by it; again, the other way round.
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (LibraryController *controller = libraryController())
@@ -247,6 +255,8 @@ void SpecialOutlineView::setupHeaderViewAndCornerView()
 void SpecialOutlineView::updateGeometries()
 {
     QTreeView::updateGeometries();
+    if (viewport()->width() != m_fittedWidth)
+        fitNameColumn();
     if (!m_corner)
         return;
     // Right of the header, above the vertical scroll bar.
@@ -371,6 +381,59 @@ bool SpecialOutlineView::isColumnVisible(const QString &identifier) const
     return shownColumnIdentifiers().contains(identifier);
 }
 
+int SpecialOutlineView::minimumWidthFor(const PossibleColumn &column) const
+{
+    // A column is never narrower than its title or, where its values are a few short words
+    // (the kinds), than the widest of them: measured on those words, never on the rows.
+    int minimum = column.minWidth;
+    if (column.minWidth == column.maxWidth)
+        return minimum;
+    const QString title = headerTitle(column.identifier);
+    if (!title.isEmpty()) {
+        const QFontMetrics metrics(header()->font());
+        const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header())
+                            + style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header()) + 8;
+        minimum = std::max(minimum, metrics.horizontalAdvance(title) + margins);
+    }
+    const QFontMetrics cellMetrics(font());
+    const int cellMargins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+    for (const QString &value : LibraryController::fixedColumnValues(column.identifier))
+        minimum = std::max(minimum, cellMetrics.horizontalAdvance(value) + cellMargins);
+    return minimum;
+}
+
+void SpecialOutlineView::fitNameColumn()
+{
+    if (m_applying || !model() || header()->isHidden())
+        return;
+    int name = -1;
+    int others = 0;
+    for (int logical = 0; logical < header()->count(); ++logical) {
+        if (header()->isSectionHidden(logical))
+            continue;
+        if (model()->headerData(logical, Qt::Horizontal, LibraryController::IdentifierRole).toString()
+            == QLatin1String("main"))
+            name = logical;
+        else
+            others += header()->sectionSize(logical);
+    }
+    if (name < 0)
+        return;
+    const PossibleColumn *column = _tableColumnWithIdentifier(QStringLiteral("main"));
+    const int minimum = column ? minimumWidthFor(*column) : 100;
+    // The name column takes what the others leave of the list's width.
+    const int width = std::max(minimum, viewport()->width() - others);
+    m_fittedWidth = viewport()->width();
+    if (header()->sectionSize(name) == width)
+        return;
+    m_applying = true;
+    header()->resizeSection(name, width);
+    m_widths.insert(QStringLiteral("main"), width);
+    m_applying = false;
+    // Saved as shown, so that the next start lays the columns out the same.
+    saveColumnsToPreferences();
+}
+
 void SpecialOutlineView::applyColumnLimits()
 {
     if (m_applying || !model())
@@ -383,7 +446,8 @@ void SpecialOutlineView::applyColumnLimits()
         if (!column)
             continue;
         const int size = header()->sectionSize(logical);
-        const int bounded = std::clamp(size, column->minWidth, std::max(column->minWidth, column->maxWidth));
+        const int minimum = minimumWidthFor(*column);
+        const int bounded = std::clamp(size, minimum, std::max(minimum, column->maxWidth));
         if (bounded != size)
             header()->resizeSection(logical, bounded);
         m_widths.insert(identifier, bounded);
@@ -440,6 +504,7 @@ void SpecialOutlineView::reapplyColumnPresentation()
     m_applying = false;
     syncSortIndicator();
     applyColumnLimits();
+    fitNameColumn();
     emit columnsChanged();
 }
 

@@ -115,6 +115,10 @@ protected:
 private:
     void applyColumns(const QStringList &identifiers, const QList<int> &widths);
     void applyColumnLimits();
+    // The narrowest a column may be: its resource's minimum, its title, its few values.
+    int minimumWidthFor(const PossibleColumn &column) const;
+    // The name column fills what the other columns leave of the width.
+    void fitNameColumn();
     void reapplyColumnPresentation();
     bool sourceIsServer() const;
 
@@ -125,6 +129,7 @@ private:
     RatingCell *m_ratingCell = nullptr;
     ExtendedCornerView *m_corner = nullptr;
     bool m_applying = false;
+    int m_fittedWidth = -1;
     QHash<QString, int> m_widths; // the last width of every column shown
 };
 

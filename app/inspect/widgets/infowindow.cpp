@@ -25,6 +25,7 @@
 #include "sets/widgets/classificationoutlines.h"
 #include "print/textengine.h"
 #include "additions/userdefaults.h"
+#include "additions/widgets/windowgeometry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -138,10 +139,7 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
         center.addObserver(this, QLatin1String(name),
                            [this](const QVariant &, const QVariantMap &) { refreshContainedIn(); });
 
-    if (!frame.isNull())
-        setGeometry(QRect(frame.topLeft(), frame.size().expandedTo(minimumSize())));
-    else
-        resize(900, 600);
+    WindowGeometry::place(this, frame.isNull() ? QRect() : frame, QSize(900, 600), parent);
 }
 
 InfoWindow::~InfoWindow() { NotificationCenter::defaultCenter().removeObserver(this); }

@@ -19,7 +19,7 @@
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include "additions/windowplacement.h"
+#include "additions/widgets/windowgeometry.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -48,13 +48,13 @@ InspectWindows::InspectWindows(CommandWindow &frame, LibraryController &library,
     InfoWindowManager::WindowFactory make = InfoWindow::factory(defaults, services);
     m_infoWindows = std::make_unique<InfoWindowManager>(
         defaults, [this, make](const QRect &frame, InfoWindowManager &manager) {
-            QScreen *screen = m_frame.windowWidget()->screen();
-            const QRect available = screen ? screen->availableGeometry() : QRect();
-            // A frame left on another screen or at another scale comes back on this one.
+            // A frame left on another screen or at another scale comes back on this one,
+            // title bar and all (the window fits it as it is made).
             if (!frame.isNull())
-                return make(WindowPlacement::fitted(frame, available), manager);
-            return make(InfoWindowManager::frameBeside(m_frame.windowWidget()->frameGeometry(),
-                                                       QSize(900, 600), available),
+                return make(frame, manager);
+            QWidget *main = m_frame.windowWidget();
+            return make(InfoWindowManager::frameBeside(main->geometry(), QSize(900, 600),
+                                                       WindowGeometry::usableArea(main, QRect(), main)),
                         manager);
         });
     m_infoWindows->makeShared();

@@ -52,21 +52,25 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     m_prev = new QToolButton(this);
     m_prev->setArrowType(Qt::LeftArrow);
     m_prev->setToolTip(tr("Previous Font"));
+    m_prev->setAccessibleName(tr("Previous Font"));
     m_play = new QToolButton(this);
     m_play->setText(tr("Play"));
     m_next = new QToolButton(this);
     m_next->setArrowType(Qt::RightArrow);
     m_next->setToolTip(tr("Next Font"));
+    m_next->setAccessibleName(tr("Next Font"));
     m_interval = new QSpinBox(this);
     m_interval->setRange(1, int(Slideshow::kMaximumInterval));
     m_interval->setValue(m_slideshow.intervalMs() / 1000);
     m_interval->setPrefix(tr("Next Font every "));
     m_interval->setSuffix(tr(" seconds"));
+    m_interval->setAccessibleName(tr("Seconds until the Next Font"));
     m_loop = new QCheckBox(tr("Loop"), this);
     m_loop->setChecked(m_defaults.boolForKey(Slideshow::loopKey()));
     m_size = new QSpinBox(this);
     m_size->setRange(1, 1000);
     m_size->setSuffix(tr(" pt"));
+    m_size->setAccessibleName(tr("Font Size"));
     m_size->setValue(SlideshowOptions::fontSize(m_defaults));
     bar->addWidget(m_prev);
     bar->addWidget(m_play);
@@ -95,6 +99,7 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     m_opacity->setRange(0, 100);
     m_opacity->setValue(SlideshowOptions::opacity(m_defaults));
     m_opacity->setMaximumWidth(140);
+    m_opacity->setAccessibleName(tr("Opacity"));
     m_opacityLabel = new QLabel(tr("%1 %").arg(m_opacity->value()), this);
     m_kerning = new QCheckBox(tr("Kerning"), this);
     m_kerning->setChecked(m_defaults.boolForKey(QStringLiteral("slideshowKerningEnabled")));
@@ -104,6 +109,7 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     m_tracking->setRange(-1000, 1000);
     m_tracking->setValue(int(m_defaults.integerForKey(QStringLiteral("slideshowTrackingValue"))));
     m_tracking->setEnabled(m_trackingOn->isChecked());
+    m_tracking->setAccessibleName(tr("Tracking"));
     options->addWidget(m_transparent);
     options->addSpacing(12);
     options->addWidget(m_opacityOn);
@@ -130,10 +136,12 @@ SlideshowWindow::SlideshowWindow(UserDefaults &defaults, QWidget *parent)
     m_leadingPercent = new QSpinBox(this);
     m_leadingPercent->setRange(1, 1000);
     m_leadingPercent->setSuffix(QStringLiteral(" %"));
+    m_leadingPercent->setAccessibleName(tr("Line Pitch in Percent"));
     m_leadingPercent->setValue(m_settings.leadingPercent());
     m_leadingPointsOn = new QRadioButton(tr("Points"), this);
     m_leadingPoints = new QSpinBox(this);
     m_leadingPoints->setRange(0, 2000);
+    m_leadingPoints->setAccessibleName(tr("Line Pitch in Points"));
     m_leadingPoints->setSpecialValueText(DetailedPreviewSettings::leadingPointsText(0));
     m_leadingPoints->setValue(int(m_settings.leadingPoints()));
     (m_settings.leadingType() == DetailedPreviewSettings::LeadingPoints ? m_leadingPointsOn

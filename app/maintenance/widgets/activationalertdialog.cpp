@@ -88,15 +88,20 @@ ActivationAlertDialog::ActivationAlertDialog(const Prompt::AlreadyActiveQuestion
     layout->addWidget(m_splitter, 1);
 
     m_choices = new QButtonGroup(this);
+    const bool othersStay = !ActivationAlert::canDeactivateAll(question.others);
     const char *const labels[] = {
         "Skip: do not activate this font",
-        "Activate: deactivate the fonts below, then activate this font",
+        othersStay ? "Activate: not offered, the fonts below are the system's and stay active"
+                   : "Activate: deactivate the fonts below, then activate this font",
         "Activate Anyway: activate this font beside the others"};
     for (int tag = 0; tag < 3; ++tag) {
         auto *radio = new QRadioButton(localizedString(labels[tag]), this);
         m_choices->addButton(radio, tag);
         layout->addWidget(radio);
     }
+    // Fonts the system keeps active cannot be deactivated: the choice that would do it is
+    // neither offered nor preselected.
+    m_choices->button(ActivationAlert::Activate)->setEnabled(!othersStay);
     m_warning = new QLabel(ActivationAlert::warningText(), this);
     m_warning->setWordWrap(true);
     m_warning->setStyleSheet(QStringLiteral("color: palette(highlight);"));
@@ -135,7 +140,8 @@ ActivationAlertDialog::ActivationAlertDialog(const Prompt::AlreadyActiveQuestion
     resize(680, 520);
     setMinimumSize(480, 440);
     m_splitter->setSizes({140, 1000});
-    setChoice(stored >= 0 && stored <= 2 ? int(stored) : 0);
+    const int preselected = stored >= 0 && stored <= 2 ? int(stored) : 0;
+    setChoice(othersStay && preselected == ActivationAlert::Activate ? int(ActivationAlert::Skip) : preselected);
     optionChanged();
 }
 

@@ -492,7 +492,9 @@ void VLServerContainerLoader::storeInCache(const FontContainerList &containers)
         c[2] = container->path();
         c[3] = container->family();
         c[4] = QString::number(container->formatType());
-        c[8] = container->isMultifile() ? QStringLiteral("1") : QStringLiteral("0");
+        // Read back as "known from the server only": a cached copy is a downloaded file,
+        // whatever its format (several files or one).
+        c[8] = QStringLiteral("0");
         c[9] = container->copyright();
         c[10] = container->version();
         c[11] = container->trademark();

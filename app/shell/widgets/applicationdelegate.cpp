@@ -34,6 +34,7 @@
 #include "library/font.h"
 #include "server/connection/vlservercontroller.h"
 #include "activation/widgets/importpanel.h"
+#include "additions/widgets/windowgeometry.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
 #include "browser/librarycontroller.h"
@@ -140,6 +141,8 @@ int ApplicationDelegate::run(const Options &options)
     Threads::startOrRunHere(m_languages, [] { FontLanguageController::sharedController(); });
 
     ErrorReports::install();
+    // Every window opens whole on its screen, whatever its saved or default size.
+    WindowGeometry::installScreenFitting();
     // Preferences a restore left for this start take the place of the old ones first.
     BackupController::applyPendingPreferences();
     if (!options.automation) {

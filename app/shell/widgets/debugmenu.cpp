@@ -4,6 +4,7 @@
 #include "additions/corecontroller.h"
 #include "additions/storelog.h"
 #include "additions/userdefaults.h"
+#include "additions/widgets/windowgeometry.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -54,12 +55,10 @@ DebugWindow::DebugWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_request = addView(localizedString("Last store request:"));
     m_response = addView(localizedString("Last store reply:"));
     const QStringList saved = UserDefaults::standardUserDefaults().stringForKey(kFrameKey).split(u' ');
-    if (saved.size() == 4 && saved[2].toInt() > 0 && saved[3].toInt() > 0) {
-        move(saved[0].toInt(), saved[1].toInt());
-        resize(saved[2].toInt(), saved[3].toInt());
-    } else {
-        resize(560, 420);
-    }
+    if (saved.size() == 4 && saved[2].toInt() > 0 && saved[3].toInt() > 0)
+        WindowGeometry::place(this, QRect(saved[0].toInt(), saved[1].toInt(), saved[2].toInt(), saved[3].toInt()));
+    else
+        WindowGeometry::place(this, QRect(), QSize(560, 420));
 }
 
 void DebugWindow::setRequestText(const QString &text) { m_request->setPlainText(text); }

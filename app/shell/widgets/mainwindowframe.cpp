@@ -45,6 +45,7 @@
 #include "server/session/vlserversession.h"
 #include "shell/appcontroller.h"
 #include "additions/windowplacement.h"
+#include "additions/widgets/windowgeometry.h"
 #include "additions/userdefaults.h"
 
 #include <QAction>
@@ -661,7 +662,11 @@ double MainWindowFrame::minWindowWidth() const
 
 void MainWindowFrame::adjustMinimumWindowWidth()
 {
-    const int minimum = int(std::ceil(minWindowWidth()));
+    // A screen narrower than the layout (a small one, or a large scale) bounds it.
+    const QRect area = WindowGeometry::usableArea(this, isVisible() ? geometry() : QRect());
+    int minimum = int(std::ceil(minWindowWidth()));
+    if (area.isValid())
+        minimum = std::min(minimum, area.width());
     setMinimumWidth(minimum);
     if (width() < minimum)
         resize(minimum, height());
@@ -711,20 +716,15 @@ void MainWindowFrame::restoreWindowFrame()
         if (frame.width() > 0 && frame.height() > 0) {
             // The saved rectangle is the window's inside (geometry(), not its frame): set back
             // the same way, or the window moves down by its title bar at every start.
-            const QScreen *screen = QGuiApplication::screenAt(frame.center());
-            if (!screen)
-                screen = QGuiApplication::primaryScreen();
-            setGeometry(screen ? WindowPlacement::fitted(frame, screen->availableGeometry()) : frame);
+            WindowGeometry::place(this, frame);
             return;
         }
     }
-    // First start: centred at the size the layout was made for.
-    resize(kFirstStartWidth, kFirstStartHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect centred(QPoint(), size());
-        centred.moveCenter(screen->availableGeometry().center());
-        move(centred.topLeft());
-    }
+    // First start: most of the screen, centred, never below the layout's minimum where the
+    // screen has room for it.
+    const QRect area = WindowGeometry::usableArea(this, QRect());
+    const QSize minimum(int(std::ceil(minWindowWidth())), kFirstStartHeight);
+    WindowGeometry::place(this, QRect(), WindowPlacement::firstStartSize(minimum, area, {}));
 }
 
 void MainWindowFrame::restoreSplitPosition()
@@ -1637,7 +1637,7 @@ void MainWindowFrame::changeEvent(QEvent *event)
             const QStringList frame = defaults.stringForKey(kFrameAfterFullScreenKey).split(QLatin1Char(' '));
             if (frame.size() >= 4 && frame[2].toInt() > 0 && frame[3].toInt() > 0) {
                 const QRect rect(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
-                QTimer::singleShot(0, this, [this, rect] { setGeometry(rect); });
+                QTimer::singleShot(0, this, [this, rect] { WindowGeometry::place(this, rect); });
             }
             defaults.removeObjectForKey(kFrameAfterFullScreenKey);
         }

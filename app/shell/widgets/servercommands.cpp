@@ -1,3 +1,4 @@
+#include "additions/notificationcenter.h"
 #include "shell/widgets/servercommands.h"
 
 #include "additions/localization.h"
@@ -474,6 +475,17 @@ public:
         return session && session->autodownloadContainer(container, false);
     }
 
+    FontContainerPtr downloadedContainer(const FontContainer *container) const override
+    {
+        if (!container || !container->isOnServer())
+            return nullptr;
+        VLServerSession *session = liveSession(container->serverItem());
+        VLServerController *controller = session ? session->controller() : nullptr;
+        const FontContainerPtr now
+            = controller ? controller->containerController().containerWithID(container->containerID()) : nullptr;
+        return now && !now->isNotDownloadedFromServer() ? now : nullptr;
+    }
+
 private:
     QPointer<SourcesController> m_list;
     mutable std::mutex m_lock;
@@ -569,6 +581,8 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
         if (InfoWindowManager *windows = InfoWindowManager::shared())
             for (const FontContainerPtr &container : containers)
                 windows->didDownloadServerFont(container);
+        // Views that hold the empty containers (the preview) take the downloaded ones.
+        NotificationCenter::defaultCenter().postNotification(ServerFontAccess::downloadedNotification());
         if (window)
             window->validateAll();
     };

@@ -4,6 +4,7 @@
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
 #include "library/prompt.h"
+#include "platform/paths.h"
 #include "documents/documentfontscontroller.h"
 #include "documents/widgets/documentfontswindow.h"
 #include "maintenance/maintenancecontroller.h"
@@ -26,9 +27,67 @@
 #include "store/widgets/storecommands.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTreeView>
+
+namespace {
+
+// The Load Backup panel. A configuration backup is a folder: Open and Return on it (chosen
+// in the list or typed) open the backup instead of going into the folder, as opening it
+// with a double click does.
+class BackupPanel : public QFileDialog
+{
+public:
+    BackupPanel(QWidget *parent, const QString &title) : QFileDialog(parent, title)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::ExistingFile);
+        setNameFilter(localizedString("Typarium Backups (*.tpxbackup *.tpxconfig)"));
+        connect(this, &QFileDialog::directoryEntered, this, [this](const QString &folder) {
+            if (BackupController::kindOfBackup(folder) == BackupController::ConfigurationBackup)
+                take(folder);
+        });
+    }
+
+    // The backup chosen; empty after Cancel.
+    QString chosen() const { return m_chosen; }
+
+    void accept() override
+    {
+        // A typed path counts first: typing one selects every folder on its way in the list.
+        QString typed;
+        if (const auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            typed = name->text().trimmed();
+        if (!typed.isEmpty()) {
+            const QString path = QDir(directory()).absoluteFilePath(Paths::expandTilde(typed));
+            if (BackupController::kindOfBackup(path) != BackupController::NoBackup) {
+                take(path);
+                return;
+            }
+        } else if (const QStringList files = selectedFiles(); files.size() == 1
+                   && BackupController::kindOfBackup(files.constFirst()) == BackupController::ConfigurationBackup) {
+            take(files.constFirst());
+            return;
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !selectedFiles().isEmpty())
+            m_chosen = selectedFiles().constFirst();
+    }
+
+private:
+    void take(const QString &backup)
+    {
+        m_chosen = QDir::cleanPath(backup);
+        QDialog::accept();
+    }
+
+    QString m_chosen;
+};
+
+} // namespace
 
 ShellCommands::ShellCommands(Context context, QObject *parent)
     : QObject(parent), m_context(std::move(context))
@@ -242,23 +301,10 @@ void ShellCommands::loadBackup(const QString &path)
 {
     QString file = path;
     if (file.isEmpty()) {
-        // Archives are chosen as files; a configuration folder is chosen by opening it.
-        QFileDialog dialog(m_context.mainWindow, localizedString("Load Backup"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(localizedString("Typarium Backups (*.tpxbackup *.tpxconfig)"));
-        connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, &file](const QString &folder) {
-            if (BackupController::kindOfBackup(folder) == BackupController::ConfigurationBackup) {
-                file = folder;
-                static_cast<QDialog &>(dialog).done(QDialog::Accepted);
-            }
-        });
-        if (dialog.exec() != QDialog::Accepted)
+        BackupPanel panel(m_context.mainWindow, localizedString("Load Backup"));
+        if (panel.exec() != QDialog::Accepted || panel.chosen().isEmpty())
             return;
-        if (file.isEmpty() && !dialog.selectedFiles().isEmpty())
-            file = dialog.selectedFiles().constFirst();
-        if (file.isEmpty())
-            return;
+        file = panel.chosen();
     }
     switch (BackupController::kindOfBackup(file)) {
     case BackupController::ConfigurationBackup:
@@ -277,7 +323,10 @@ void ShellCommands::loadBackup(const QString &path)
         return;
     }
     if (m_restoreStatus || BackupController::sharedController().isRunning()) {
-        Prompt::current().beep();
+        Prompt::current().alert(localizedString("Warning"),
+                                localizedString("A backup or restore is under way. Load the backup "
+                                                "again once it has ended."),
+                                {localizedString("OK")}, Prompt::Style::Warning);
         return;
     }
     const QString destination = QFileDialog::getExistingDirectory(

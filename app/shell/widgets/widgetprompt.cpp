@@ -23,6 +23,7 @@ int WidgetPrompt::alert(const QString &title, const QString &message, const QStr
     box.setWindowTitle(QStringLiteral("Typarium"));
     box.setIcon(style == Style::Critical        ? QMessageBox::Critical
                 : style == Style::Informational ? QMessageBox::Information
+                : style == Style::Question      ? QMessageBox::Question
                                                 : QMessageBox::Warning);
     // Texts are shown as they stand, never read as markup.
     box.setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 #include "store/widgets/storecharactersetinfowindow.h"
 
 #include "additions/localization.h"
+#include "additions/widgets/windowgeometry.h"
 #include "store/storefontinfo.h"
 
 #include <QAction>
@@ -158,9 +159,7 @@ StoreFontInfoWindow::StoreFontInfoWindow(StoreFontInfoWindowController &controll
     layout->addLayout(top);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
-    resize(560, 440);
-    if (!controller.initialFrame().isNull())
-        setGeometry(controller.initialFrame());
+    WindowGeometry::place(this, controller.initialFrame(), QSize(560, 440));
 
     auto *closeAction = new QAction(this);
     closeAction->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -453,10 +454,34 @@ StoreWindow::StoreWindow(StoreController &controller, QWidget *parent) : QWidget
     statusLine->addWidget(m_addToCart);
     statusLine->addWidget(m_showCart);
 
+    // A store that does not answer is said here, with a way to ask again.
+    m_failure = new QFrame(this);
+    m_failure->setObjectName(QStringLiteral("storeFailure"));
+    m_failure->setFrameShape(QFrame::StyledPanel);
+    m_failureText = new QLabel(m_failure);
+    m_failureText->setObjectName(QStringLiteral("storeFailureText"));
+    m_failureText->setWordWrap(true);
+    m_failureText->setTextFormat(Qt::PlainText);
+    m_retry = new QPushButton(localizedString("Try Again"), m_failure);
+    m_retry->setObjectName(QStringLiteral("storeRetry"));
+    m_retry->setAutoDefault(false);
+    auto *failureLine = new QHBoxLayout(m_failure);
+    failureLine->setContentsMargins(8, 6, 8, 6);
+    failureLine->addWidget(m_failureText, 1);
+    failureLine->addWidget(m_retry, 0, Qt::AlignTop);
+    m_failure->setVisible(!controller.failureMessage().isEmpty());
+    m_failureText->setText(controller.failureMessage());
+    connect(&controller, &StoreController::failureChanged, this, [this](const QString &message) {
+        m_failureText->setText(message);
+        m_failure->setVisible(!message.isEmpty());
+    });
+    connect(m_retry, &QPushButton::clicked, &controller, &StoreController::retryAfterFailure);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(navigation);
+    layout->addWidget(m_failure);
     layout->addWidget(m_split, 1);
     layout->addLayout(statusLine);
 

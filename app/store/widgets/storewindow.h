@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -119,6 +120,10 @@ public:
     QToolButton *forwardButton() const { return m_forward; }
     // The status line's actions on the selected fonts.
     QPushButton *addToCartButton() const { return m_addToCart; }
+    // The message of a store that does not answer, and its Try Again button.
+    QFrame *failureBanner() const { return m_failure; }
+    QLabel *failureText() const { return m_failureText; }
+    QPushButton *retryButton() const { return m_retry; }
     QPushButton *addToFavoritesButton() const { return m_addToFavorites; }
     QPushButton *showCartButton() const { return m_showCart; }
     QLineEdit *previewTextField() const { return m_previewText; }
@@ -195,6 +200,9 @@ private:
     QPushButton *m_search;
     QPushButton *m_cancel;
     QLabel *m_status;
+    QFrame *m_failure;
+    QLabel *m_failureText;
+    QPushButton *m_retry;
     QProgressBar *m_progress;
     QPersistentModelIndex m_lastBrowserEntry;
     QModelIndexList m_lastBrowserFamilies;

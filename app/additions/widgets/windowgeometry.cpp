@@ -1,0 +1,136 @@
+#include "additions/widgets/windowgeometry.h"
+
+#include "additions/windowplacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <QWindow>
+
+namespace WindowGeometry {
+
+QScreen *screenFor(const QRect &frame, const QWidget *near)
+{
+    if (frame.isValid())
+        if (QScreen *screen = QGuiApplication::screenAt(frame.center()))
+            return screen;
+    if (near && near->screen())
+        return near->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    if (!window || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    if (window->isVisible() && window->windowHandle()) {
+        const QMargins shown = window->windowHandle()->frameMargins();
+        if (!shown.isNull())
+            return shown;
+    }
+    // Not shown yet: a title bar and thin borders, as window managers draw them.
+    const int border = 4;
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return {border, std::max(title, 24) + border, border, border};
+}
+
+QRect usableArea(const QWidget *window, const QRect &frame, const QWidget *near)
+{
+    QScreen *screen = screenFor(frame, near ? near : window);
+    if (!screen)
+        return {};
+    const QRect inside = screen->availableGeometry().marginsRemoved(frameMargins(window));
+    return inside.isValid() ? inside : screen->availableGeometry();
+}
+
+void boundMinimumSize(QWidget *window, const QRect &area)
+{
+    if (!window || !area.isValid())
+        return;
+    const QSize minimum = window->minimumSize();
+    const QSize bounded = minimum.boundedTo(area.size());
+    if (bounded != minimum)
+        window->setMinimumSize(bounded);
+}
+
+void place(QWidget *window, const QRect &frame, const QSize &size, const QWidget *near)
+{
+    if (!window)
+        return;
+    QScreen *screen = screenFor(frame, near ? near : window);
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QMargins margins = frameMargins(window);
+    boundMinimumSize(window, available.marginsRemoved(margins));
+    if (!frame.isEmpty()) {
+        window->setGeometry(WindowPlacement::fitted(QRect(frame.topLeft(), frame.size().expandedTo(window->minimumSize())),
+                                                    available, margins));
+        return;
+    }
+    QRect centred(QPoint(), (size.isEmpty() ? window->size() : size).expandedTo(window->minimumSize()));
+    if (available.isValid())
+        centred.moveCenter(available.center());
+    window->setGeometry(WindowPlacement::fitted(centred, available, margins));
+}
+
+void fitToScreen(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->isFullScreen() || window->isMaximized())
+        return;
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+        return;
+    default:
+        break;
+    }
+    const QRect area = usableArea(window, window->testAttribute(Qt::WA_Moved) ? window->geometry() : QRect(),
+                                  window->parentWidget());
+    if (!area.isValid())
+        return;
+    boundMinimumSize(window, area);
+    const QRect now = window->geometry();
+    if (!window->testAttribute(Qt::WA_Moved)) {
+        // The window manager chooses the place; only the size is ours to bound.
+        const QSize bounded = now.size().boundedTo(area.size());
+        if (bounded != now.size())
+            window->resize(bounded);
+        return;
+    }
+    const QRect fitted = WindowPlacement::fitted(now, area);
+    if (fitted != now)
+        window->setGeometry(fitted);
+}
+
+namespace {
+
+class ScreenFitting : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            if (auto *window = static_cast<QWidget *>(watched); window->isWindow())
+                fitToScreen(window);
+        return false;
+    }
+};
+
+} // namespace
+
+void installScreenFitting()
+{
+    static ScreenFitting *fitting = nullptr;
+    if (fitting || !qApp)
+        return;
+    fitting = new ScreenFitting(qApp);
+    qApp->installEventFilter(fitting);
+}
+
+} // namespace WindowGeometry
