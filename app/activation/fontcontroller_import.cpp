@@ -231,7 +231,8 @@ bool FontController::startWorker(std::function<void()> work, const QString &fail
         }))
         return true;
     --_runningWorkers;
-    Prompt::alertCannotStartWork(failureTitle);
+    if (!failureTitle.isEmpty())
+        Prompt::alertCannotStartWork(failureTitle);
     return false;
 }
 
@@ -546,10 +547,12 @@ void FontController::finishImportRun(ImportRun &run)
     // leaves their rows to the next start.
     if (!run.imported.isEmpty()) {
         const FontContainerList imported = run.imported;
-        startWorker([imported] {
-            FontLanguageController::sharedController()
-                .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
-        });
+        startWorker(
+            [imported] {
+                FontLanguageController::sharedController()
+                    .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
+            },
+            QString());
     }
 }
 

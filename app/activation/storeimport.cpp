@@ -10,6 +10,7 @@
 #include "library/dbcontroller.h"
 #include "library/filebookmark.h"
 #include "library/fontcontainer.h"
+#include "library/prompt.h"
 #include "platform/paths.h"
 #include "sets/fontset.h"
 #include "sets/smartgroupcontroller.h"
@@ -112,7 +113,8 @@ void FontController::importFromStoreInBackground(const QString &archivePath, boo
                                                  std::function<void()> importing,
                                                  std::function<void(const StoreImportResult &)> done)
 {
-    startWorker([this, archivePath, import, importing = std::move(importing), done = std::move(done)] {
+    const auto told = done;
+    const bool started = startWorker([this, archivePath, import, importing = std::move(importing), done = std::move(done)] {
         StoreImportResult result;
         result.folder = importZipedFontFromStore(archivePath, &result.error);
         if (!result.folder.isEmpty() && import) {
@@ -122,7 +124,13 @@ void FontController::importFromStoreInBackground(const QString &archivePath, boo
             result.imported = importFontsFromStoreStep2(result.folder);
         }
         EngineBridge::onMainThread([done, result] { done(result); }, false);
-    });
+    }, localizedString("The fonts could not be imported."));
+    if (!started) {
+        // The download is told too, so that it does not wait for an unpacking that never runs.
+        StoreImportResult result;
+        result.error = Prompt::cannotStartWorkMessage();
+        EngineBridge::onMainThread([told, result] { told(result); }, false);
+    }
 }
 
 int FontController::importFontsFromStoreStep2(const QString &folder)
