@@ -3,10 +3,6 @@
 
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
-#include "additions/stringadditions.h"
-#include "library/prompt.h"
-#include "server/session/vlserversession.h"
-#include "server/shared/vlxmlparser.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,12 +1,8 @@
 #include "server/admin/widgets/adminconsolewindow.h"
 
 #include "server/admin/widgets/adminconsoleparts.h"
-#include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
-#include "library/prompt.h"
-#include "server/session/vlserversession.h"
-#include "server/shared/vlxmlparser.h"
 
 #include <QAction>
 #include <QCheckBox>
