@@ -1,7 +1,7 @@
 #include "print/printlayout.h"
 
 #include "print/printlayoutparts.h"
-#include "inspect/infowindowmanager.h" // reaches up: character sheets name characters as the information window does
+#include "additions/htmlcharacters.h"
 #include "platform/keyboardlayout.h"
 #include "print/componentediting.h"
 #include "library/font.h"
@@ -314,7 +314,7 @@ QString htmlStringForCharacter(char32_t character)
 {
     // The information window's text for the BMP: letters and digits as they are, else the
     // entity's name where HTML has one.
-    return character < 0x10000 ? InfoWindowManager::htmlForCharacter(character)
+    return character < 0x10000 ? HtmlCharacters::htmlForCharacter(character)
                                : QStringLiteral("&#%1;").arg(quint32(character));
 }
 
