@@ -49,7 +49,6 @@ ALLOWED = {
     ("sets", "activation/nimbrelcontroller.h"): ENGINE,
     ("library", "sets/specialset.h"): "a server font names the server item it comes from",
     ("server/session", "server/admin/vllicenseinfo.h"): "the session keeps the licence fields of the last option set it was given",
-    ("server/session/widgets", "server/admin/widgets/serveradminwindow.h"): "the server window opens the server's settings and licences",
 }
 
 TOP = "shell"
