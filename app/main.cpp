@@ -1,61 +1,7 @@
 // The process entry of Typarium.
-#include "platform/fontconfigwarmup.h"
-#include "platform/threadstart.h"
-#include "shell/errorreports.h"
-#include "shell/widgets/applicationdelegate.h"
-#include "shell/widgets/tpxapplication.h"
-#include "shell/widgets/webpreviewloader.h"
-
-#include <QCommandLineParser>
-#include <QFileInfo>
-
-#include <cstdlib>
-#include <cstring>
+#include "shell/widgets/processentry.h"
 
 int main(int argc, char **argv)
 {
-    // The restart helper needs no display and no library: it only waits and starts again.
-    if (argc == 3 && std::strcmp(argv[1], Relauncher::kOption) == 0)
-        return Relauncher::runHelper(std::atoll(argv[2]),
-                                     QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-
-    // Before the first thread: the display's GL context alone starts a thread or two a core.
-    Threads::fitMallocArenasToAddressLimit();
-    WebPreviewLoader::prepareProcess();
-    TPXApplication app(argc, argv);
-    app.setApplicationVersion(QStringLiteral(TYPARIUM_VERSION));
-    Threads::keepQtPoolThreadsUnderAddressLimit();
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Organize, preview and activate your fonts."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption optimize(
-        QStringLiteral("optimize-database"),
-        QStringLiteral("Compact the library database while starting."));
-    parser.addOption(optimize);
-    const QCommandLineOption hidden(
-        QStringLiteral("hidden"),
-        QStringLiteral("Start without showing the main window (a start at log-in)."));
-    parser.addOption(hidden);
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Font files, folders or tpx: addresses to open."),
-                                 QStringLiteral("[FILE...]"));
-    parser.process(app);
-    // fontconfig's scan of the font folders is the longest step of a first start: it begins
-    // now and runs beside the rest (after the command line, whose --help and --version end the
-    // process at once, never in the middle of writing a cache).
-    FontconfigWarmup::start();
-
-    ApplicationDelegate::Options options;
-    options.arguments = parser.positionalArguments();
-    options.optimizeDatabase = parser.isSet(optimize);
-    options.hidden = parser.isSet(hidden);
-    options.automation = qEnvironmentVariableIsSet("TYPARIUM_AUTOMATION");
-    ApplicationDelegate delegate(app);
-    delegate.setWebPreview(WebPreviewLoader::attach);
-    const int status = delegate.run(options);
-    // A start that ends early (another instance answered) leaves no cache half written.
-    FontconfigWarmup::wait();
-    return status;
+    return ProcessEntry::run(argc, argv, TYPARIUM_VERSION);
 }

@@ -1,9 +1,13 @@
 // The fonts of PDF documents as the document scan reads them, beside poppler's pdffonts on the
 // same file in the same run (the file in the page cache for both): the scan's time, its peak
-// memory (each document in a child process of its own) and the names it found.
+// memory (each scan in a child process of its own) and the names it found.
 //
-//   bench_documents FILE.pdf…      (default: the PDFs over 1 MB under /usr/share/doc)
+//   bench_documents [--rounds N] [--names FILE] FILE.pdf…
+//                                  (default: the PDFs over 1 MB under /usr/share/doc)
 //
+// Each round scans the document once and runs pdffonts once, turn by turn, so that a busy
+// machine weighs on both alike; the medians and the worsts of the rounds are printed. --names
+// writes each document's names and message, one document a line, to compare two builds.
 // Hostile documents are measured the same way: the scan's message is printed beside its time.
 #include "documents/documentfonts.h"
 
@@ -11,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -26,8 +31,6 @@
 
 namespace {
 
-constexpr int kRounds = 3;
-
 double milliseconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -36,13 +39,14 @@ double milliseconds(std::chrono::steady_clock::duration d)
 struct Figures
 {
     double ms = 0;
-    double cpuMs = 0; // the child's processor time a round, which other processes blur less
+    double cpuMs = 0; // the child's processor time, which other processes blur less
     long peakKiB = 0;
     int fonts = 0;
     char message[240] = {};
+    char names[4096] = {}; // the names found, comma separated, cut short past the space
 };
 
-// One document scanned kRounds times in a child, so that its peak memory is its own.
+// One scan of a document in a child, so that its peak memory is its own.
 Figures scanInChild(const QString &path)
 {
     Figures figures;
@@ -52,19 +56,16 @@ Figures scanInChild(const QString &path)
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        std::vector<double> times;
-        for (int i = 0; i < kRounds; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            const std::optional<DocumentFonts::ParseResult> result = DocumentFonts::fontInfosForFile(path);
-            times.push_back(milliseconds(std::chrono::steady_clock::now() - start));
-            if (result) {
-                figures.fonts = int(result->fonts.size());
-                std::snprintf(figures.message, sizeof figures.message, "%s",
-                              result->error.toUtf8().constData());
-            }
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<DocumentFonts::ParseResult> result = DocumentFonts::fontInfosForFile(path);
+        figures.ms = milliseconds(std::chrono::steady_clock::now() - start);
+        if (result) {
+            figures.fonts = int(result->fonts.size());
+            std::snprintf(figures.message, sizeof figures.message, "%s",
+                          result->error.toUtf8().constData());
+            std::snprintf(figures.names, sizeof figures.names, "%s",
+                          QStringList(result->fonts.keys()).join(u',').toUtf8().constData());
         }
-        std::sort(times.begin(), times.end());
-        figures.ms = times[times.size() / 2];
         figures.peakKiB = procStatusKiB("VmHWM:");
         [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &figures, sizeof figures);
         _exit(0);
@@ -76,9 +77,8 @@ Figures scanInChild(const QString &path)
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    figures.cpuMs = (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-                     + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3)
-                    / kRounds;
+    figures.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
     return figures;
 }
 
@@ -91,12 +91,34 @@ double pdffontsMilliseconds(const QString &path, int *rows)
     return milliseconds(std::chrono::steady_clock::now() - start);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double worst(const std::vector<double> &values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    QStringList paths = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
+    int rounds = 3;
+    QString namesPath;
+    while (arguments.size() >= 2 && arguments.first().startsWith(QLatin1String("--"))) {
+        const QString option = arguments.takeFirst();
+        const QString value = arguments.takeFirst();
+        if (option == QLatin1String("--rounds"))
+            rounds = std::max(1, value.toInt());
+        else if (option == QLatin1String("--names"))
+            namesPath = value;
+    }
+    QStringList paths = arguments;
     if (paths.isEmpty()) {
         QDirIterator found("/usr/share/doc", {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
         while (found.hasNext()) {
@@ -110,16 +132,35 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no PDF given, and none over 1 MB under /usr/share/doc\n");
         return 1;
     }
-    std::printf("%-40s %10s %10s %10s %6s %12s %6s %8s  %s\n", "document", "scan_ms", "cpu_ms", "peak_MB",
-                "fonts", "pdffonts_ms", "rows", "ratio", "message");
+    QFile names(namesPath);
+    if (!namesPath.isEmpty() && !names.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", namesPath.toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("%-40s %9s %9s %9s %8s %6s %12s %12s %6s %7s %7s  %s\n", "document", "scan_ms",
+                "worst_ms", "cpu_ms", "peak_MB", "fonts", "pdffonts_ms", "pdffonts_wst", "rows",
+                "ratio", "worst", "message");
     for (const QString &path : paths) {
-        const Figures scan = scanInChild(path);
+        std::vector<double> ours, cpu, peer;
+        Figures scan;
         int rows = 0;
-        const double peer = pdffontsMilliseconds(path, &rows);
-        std::printf("%-40s %10.1f %10.1f %10.1f %6d %12.1f %6d %8.3f  %s\n",
-                    QFileInfo(path).fileName().left(40).toUtf8().constData(), scan.ms, scan.cpuMs,
-                    double(scan.peakKiB) / 1024, scan.fonts, peer, rows,
-                    peer > 0 ? scan.ms / peer : 0.0, scan.message);
+        long peakKiB = 0;
+        for (int round = 0; round < rounds; ++round) {
+            scan = scanInChild(path);
+            ours.push_back(scan.ms);
+            cpu.push_back(scan.cpuMs);
+            peakKiB = std::max(peakKiB, scan.peakKiB);
+            peer.push_back(pdffontsMilliseconds(path, &rows));
+        }
+        const double peerMedian = median(peer);
+        std::printf("%-40s %9.1f %9.1f %9.1f %8.1f %6d %12.1f %12.1f %6d %7.3f %7.3f  %s\n",
+                    QFileInfo(path).fileName().left(40).toUtf8().constData(), median(ours),
+                    worst(ours), median(cpu), double(peakKiB) / 1024, scan.fonts, peerMedian,
+                    worst(peer), rows, peerMedian > 0 ? median(ours) / peerMedian : 0.0,
+                    worst(peer) > 0 ? worst(ours) / worst(peer) : 0.0, scan.message);
+        std::fflush(stdout);
+        if (names.isOpen())
+            names.write(path.toUtf8() + '\t' + scan.names + '\t' + scan.message + '\n');
     }
     return 0;
 }

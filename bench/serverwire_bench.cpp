@@ -127,6 +127,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::printf("%-10s %10s %10s %10s %8s %12s %12s %8s\n", "containers", "MB", "ours MB/s",
                 "peer MB/s", "time x", "ours peak MB", "peer peak MB", "mem x");
+    bool ok = true;
+    bool goals = true;
     for (const int containers : {10'000, 50'000}) {
         const std::string xml = replyXml(containers);
         const std::string compressed = deflate1(xml);
@@ -136,8 +138,11 @@ int main(int argc, char **argv)
         const double peerSeconds = bestSeconds(3, [&] { peer(compressed, xml.size()); });
         const long oursPeak = peakKiB([&] { ours(compressed); });
         const long peerPeak = peakKiB([&] { peer(compressed, xml.size()); });
-        if (faces != size_t(containers) * 4)
-            std::printf("warning: %zu faces read, %d expected\n", faces, containers * 4);
+        if (faces != size_t(containers) * 4) {
+            std::fprintf(stderr, "error: %zu faces read, %d expected\n", faces, containers * 4);
+            ok = false;
+        }
+        goals = goals && oursSeconds <= 3 * peerSeconds && oursPeak * 1024.0 <= 4 * double(xml.size());
         std::printf("%-10d %10.1f %10.1f %10.1f %8.2f %12.1f %12.1f %8.2f\n", containers,
                     megabytes, megabytes / oursSeconds, megabytes / peerSeconds,
                     oursSeconds / peerSeconds, oursPeak / 1024.0, peerPeak / 1024.0,
@@ -167,5 +172,11 @@ int main(int argc, char **argv)
                 "without the list's limits taken whole, peak %.1f MB\n",
                 double(hostile.size()) / 1e6, refused ? "refused" : "TAKEN (wrong)", refusal * 1000.0,
                 limitedPeak / 1024.0, wholePeak / 1024.0);
-    return refused ? 0 : 1;
+    if (!ok || !refused)
+        return 1;
+    if (!goals) {
+        std::printf("GOALS MISSED\n");
+        return 3;
+    }
+    return 0;
 }

@@ -1,20 +1,22 @@
-// Time from exec to the main window shown, each beside its peer in the same run:
-//  - Library: Typarium on the synthetic library of 50,000 containers (150,000 faces), beside
-//    the engine's own load of that library. Both start from fresh memory: the load runs in a
-//    process of its own each time, as Typarium does. Typarium starts in a home as a user has
-//    it: an earlier start has filled fontconfig's cache and taken the system fonts into the
-//    library (the home is copied afresh for every start). The two sides start alike many times,
-//    turn by turn, and their medians are compared: one start of either varies by a few hundred
-//    milliseconds on a shared machine;
-//  - FirstStart: Typarium's first start on an empty library with every corpus font installed
-//    (fontconfig sees the corpus), beside a minimal Qt program showing an empty main window.
-//    That window asks for no font, so it never reads fontconfig's list (its cache folder is
-//    never made); Typarium must, for its own text and to import the fonts it finds. The same
-//    window with one label, which does read the list with a cold cache, is timed beside it,
-//    and so is the empty window with Qt WebEngine linked and a scheme registered before the
-//    application object: what the engine's libraries would add to every start (Typarium
-//    loads them from its web preview's plug-in only when a web page is first shown).
-// The programs run offscreen in a private home and print "typarium: ready" once shown.
+// Time from exec to the main window painted on the screen, each beside its peer in the same run,
+// on an X server of the run's own with a window manager (screenclock.h): the clock stops when
+// the X server reports the first frame of the program's first window of the normal kind (not
+// the splash) drawn over at least half of it, watched from this process (Damage extension).
+// Every program's fontconfig configuration holds the system's font folders (the corpus, CJK
+// collections included: corpus.h), as a user's does.
+//  - Library: Typarium on a library of 150,000 faces as users have one (families, collections,
+//    Type 1 programs; then 150,000 one-face files), beside the engine's own load of it in a
+//    fresh process. Typarium starts in a home as a user has it: an earlier start has filled
+//    fontconfig's cache and taken the system fonts into the library (the home is copied afresh
+//    for every start). The two sides start alike many times, turn by turn, and their medians
+//    are compared (goal: at most 1.3). The peak memory of the whole program from its start to
+//    the painted window, as /usr/bin/time -v reports it for the real program, against the
+//    database file (goal: at most 2.5 times the file).
+//  - FirstStart: Typarium's first start on an empty library, beside a minimal Qt program
+//    showing a main window with one label (which makes Qt read fontconfig's list, as any text
+//    does; goal: at most 2 times), each with a cold fontconfig cache; the empty window and the
+//    empty window with Qt WebEngine linked are shown beside them.
+#include "screenclock.h"
 #include "syntheticlibrary.h"
 
 #include "activation/fontcontroller.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <chrono>
@@ -34,23 +37,23 @@
 
 namespace {
 
-// A private home of its own for every run of a program; FONTCONFIG_FILE names its fonts.
-QProcessEnvironment privateEnvironment(const QString &root, bool withCorpus)
+// A private home of its own for every run of a program; FONTCONFIG_FILE names its fonts: the
+// system's font folders.
+QProcessEnvironment privateEnvironment(const QString &root)
 {
     QDir().mkpath(root + QStringLiteral("/runtime"));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile conf(root + QStringLiteral("/fonts.conf"));
     if (conf.open(QIODevice::WriteOnly)) {
-        const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
-        const QString corpusDir =
-            QString::fromUtf8(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS);
+        QString folders;
+        for (const QString &folder : Corpus::folders())
+            folders += QStringLiteral("<dir>%1</dir>").arg(folder);
         conf.write(QStringLiteral(
                        "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:"
                        "fonts.dtd\"><fontconfig>%1<dir prefix=\"xdg\">fonts</dir>"
                        "<cachedir>%2/cache/fontconfig</cachedir></fontconfig>\n")
-                       .arg(withCorpus ? QStringLiteral("<dir>%1</dir>").arg(corpusDir) : QString(),
-                            root)
+                       .arg(folders, root)
                        .toUtf8());
     }
     QProcessEnvironment environment;
@@ -62,7 +65,8 @@ QProcessEnvironment privateEnvironment(const QString &root, bool withCorpus)
     environment.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
     environment.insert(QStringLiteral("FONTCONFIG_FILE"), root + QStringLiteral("/fonts.conf"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
     environment.insert(QStringLiteral("TYPARIUM_AUTOMATION"), QStringLiteral("1"));
     // No session bus: one instance is then kept by the lock file alone.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -70,40 +74,75 @@ QProcessEnvironment privateEnvironment(const QString &root, bool withCorpus)
     return environment;
 }
 
-// Seconds from the start of the program to its "ready" line; negative when it never came.
-double secondsToReady(const QString &program, const QProcessEnvironment &environment,
-                      const QStringList &arguments = {})
+// One start of a program: seconds to its first frame on the screen, and its peak memory.
+struct Start {
+    double seconds = -1;
+    // Maximum resident set size of the whole program, in KiB, as /usr/bin/time -v reports it
+    // (measured only when asked for).
+    long peakKiB = 0;
+};
+
+ScreenClock::FirstFrameWatch *g_watch = nullptr;
+bool g_goalsMet = true;
+
+// The children of a process (the program that /usr/bin/time runs).
+QList<qint64> childrenOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> children;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &word : file.readAll().split(' '))
+            if (!word.trimmed().isEmpty())
+                children.append(word.trimmed().toLongLong());
+    return children;
+}
+
+// Starts the program and waits for its first frame; then ends it (SIGTERM, as a log-out does).
+Start startToPainted(const QString &program, const QProcessEnvironment &environment,
+                     const QStringList &arguments = {}, bool measureMemory = false)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setReadChannel(QProcess::StandardError);
-    QElapsedTimer timer;
-    timer.start();
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QTemporaryFile timeReport;
+    timeReport.open();
     // BENCH_STARTUP_WRAP runs the program under a tool ("perf record -g -o FILE --").
-    const QStringList wrap = qEnvironmentVariable("BENCH_STARTUP_WRAP").split(u' ', Qt::SkipEmptyParts);
-    if (wrap.isEmpty())
-        process.start(program, arguments);
-    else
-        process.start(wrap.first(), wrap.mid(1) + QStringList{program} + arguments);
-    QByteArray errors;
-    double seconds = -1;
-    while (process.state() != QProcess::NotRunning || process.bytesAvailable()) {
-        process.waitForReadyRead(50);
-        errors += process.readAllStandardError();
-        if (errors.contains("typarium: ready")) {
-            seconds = timer.nsecsElapsed() / 1e9;
-            break;
-        }
-        if (timer.elapsed() > 600000)
-            break;
-    }
+    QStringList command =
+        qEnvironmentVariable("BENCH_STARTUP_WRAP").split(u' ', Qt::SkipEmptyParts) + QStringList{program} + arguments;
+    if (measureMemory)
+        command = QStringList{QStringLiteral("/usr/bin/time"), QStringLiteral("-v"), QStringLiteral("-o"),
+                              timeReport.fileName()} + command;
+    g_watch->arm();
+    const double start = ScreenClock::now();
+    process.start(command.first(), command.mid(1));
+    const double painted = g_watch->waitForFrame([&] { return !process.waitForFinished(0); }, 600);
+    Start result;
+    result.seconds = painted < 0 ? -1 : painted - start;
     // Never kill(0): that would be this whole process group.
-    if (process.state() == QProcess::Running && process.processId() > 0)
-        ::kill(pid_t(process.processId()), SIGTERM);
+    if (process.state() == QProcess::Running && process.processId() > 0) {
+        const QList<qint64> programs = measureMemory ? childrenOf(process.processId()) : QList<qint64>{process.processId()};
+        for (const qint64 pid : programs)
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGTERM);
+    }
     process.waitForFinished(120000);
-    if (seconds < 0 || qEnvironmentVariableIsSet("BENCH_STARTUP_VERBOSE"))
-        std::fprintf(stderr, "%s:\n%s\n", qPrintable(program), errors.constData());
-    return seconds;
+    const QByteArray errors = process.readAllStandardError();
+    if (result.seconds < 0 || qEnvironmentVariableIsSet("BENCH_STARTUP_VERBOSE"))
+        std::fprintf(stderr, "%s (%.0f ms to the frame):\n%s\n", qPrintable(program), result.seconds * 1e3,
+                     errors.constData());
+    if (measureMemory) {
+        timeReport.seek(0);
+        for (const QByteArray &line : timeReport.readAll().split('\n'))
+            if (line.contains("Maximum resident set size"))
+                result.peakKiB = line.mid(line.lastIndexOf(':') + 1).trimmed().toLong();
+    }
+    return result;
+}
+
+double secondsToPainted(const QString &program, const QProcessEnvironment &environment,
+                        const QStringList &arguments = {})
+{
+    return startToPainted(program, environment, arguments).seconds;
 }
 
 // Our time beside the peer's, as counters and as one line with the ratio and its goal.
@@ -205,20 +244,25 @@ int startsPerSide()
     return ok && runs > 0 ? runs : 7;
 }
 
+// Arg 0: the library of families, collections and Type 1 programs; 1: 150,000 one-face files.
 void BM_StartupWithLibrary(benchmark::State &state)
 {
-    const QString library = applicationLibrary(SyntheticLibrary::library(int(state.range(0))));
+    SyntheticLibrary::Shape shape;
+    shape.oneFaceFiles = state.range(0) == 1;
+    const SyntheticLibrary::MadeLibrary made = SyntheticLibrary::makeShapedLibrary(shape);
+    const QString library = applicationLibrary(made.path);
     // One untimed start makes the home every timed start copies.
     const QString root = scratchRoot("startup-library");
     const QString folder = root + QStringLiteral("/data/Velmora/Typarium");
     QDir().mkpath(folder);
     QFile::copy(library, folder + QStringLiteral("/Typarium.tpxdb"));
-    if (secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root, false)) < 0) {
+    if (secondsToPainted(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root)) < 0) {
         state.SkipWithError("Typarium did not start");
         return;
     }
     const QString home = SyntheticLibrary::workDir->filePath(QStringLiteral("startup-library-home"));
     copyTree(root, home);
+    const qint64 databaseBytes = QFileInfo(folder + QStringLiteral("/Typarium.tpxdb")).size();
     // The peer's first load, untimed too: both sides then read a database already in memory.
     if (peerLoadSeconds(library) < 0) {
         state.SkipWithError("the engine's load failed");
@@ -227,6 +271,7 @@ void BM_StartupWithLibrary(benchmark::State &state)
     const int starts = startsPerSide();
     std::vector<double> ours;
     std::vector<double> peers;
+    std::vector<double> peaks;
     for (auto _ : state) {
         // Turn by turn, the side that goes first alternating, so that a busy spell of the
         // machine falls on both alike.
@@ -241,8 +286,7 @@ void BM_StartupWithLibrary(benchmark::State &state)
                     peers.push_back(peer);
                 } else {
                     copyTree(home, root);
-                    const double seconds = secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE),
-                                                          privateEnvironment(root, false));
+                    const double seconds = secondsToPainted(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root));
                     if (seconds < 0) {
                         state.SkipWithError("Typarium did not start");
                         return;
@@ -250,6 +294,16 @@ void BM_StartupWithLibrary(benchmark::State &state)
                     ours.push_back(seconds);
                 }
             }
+        }
+        // The peak memory of the real program, from its start to the painted window.
+        for (int run = 0; run < 3; ++run) {
+            copyTree(home, root);
+            const Start start = startToPainted(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(root), {}, true);
+            if (start.seconds < 0 || start.peakKiB <= 0) {
+                state.SkipWithError("Typarium's peak memory was not measured");
+                return;
+            }
+            peaks.push_back(double(start.peakKiB));
         }
         state.SetIterationTime(spreadOf(ours).median);
     }
@@ -264,68 +318,95 @@ void BM_StartupWithLibrary(benchmark::State &state)
         for (size_t i = 0; i < ours.size() && i < peers.size(); ++i)
             std::printf("  turn %zu: Typarium %.0f ms, engine load %.0f ms\n", i + 1,
                         ours[i] * 1000, peers[i] * 1000);
-    report(state, QStringLiteral("library of %1 containers").arg(state.range(0)), typarium.median,
-           "engine_load_ms", load.median, 1.3);
+    const QString what = QStringLiteral("library of %1 faces (%2), to the painted window").arg(made.faces).arg(shape.name());
+    report(state, what, typarium.median, "engine_load_ms", load.median, 1.3);
+    const double worstOurs = *std::max_element(ours.begin(), ours.end());
+    const double worstPeer = *std::max_element(peers.begin(), peers.end());
     state.counters["typarium_min_ms"] = typarium.min * 1000;
+    state.counters["typarium_worst_ms"] = worstOurs * 1000;
     state.counters["engine_load_min_ms"] = load.min * 1000;
     state.counters["ratio_of_mins"] = typarium.min / load.min;
     state.counters["ratio_of_turns"] = pairedRatio;
-    std::printf("  %d starts each, interleaved: medians %.0f / %.0f ms (ratio %.2f), minimums "
+    std::printf("  %d starts each, interleaved: medians %.0f / %.0f ms (ratio %.2f), worst %.0f / %.0f ms, minimums "
                 "%.0f / %.0f ms (ratio %.2f), median of the turns' ratios %.2f\n",
-                starts, typarium.median * 1000, load.median * 1000, typarium.median / load.median,
-                typarium.min * 1000, load.min * 1000, typarium.min / load.min, pairedRatio);
+                starts, typarium.median * 1000, load.median * 1000, typarium.median / load.median, worstOurs * 1000,
+                worstPeer * 1000, typarium.min * 1000, load.min * 1000, typarium.min / load.min, pairedRatio);
+    const double peakMiB = spreadOf(peaks).median / 1024.0;
+    const double databaseMiB = double(databaseBytes) / 1048576.0;
+    const double memoryRatio = peakMiB / databaseMiB;
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["database_MiB"] = databaseMiB;
+    state.counters["peak_to_database"] = memoryRatio;
+    std::printf("  peak memory of the whole program to the painted window (/usr/bin/time -v, median of %zu): "
+                "%.0f MiB, database %.1f MiB, ratio %.2f (goal <= 2.5: %s)\n",
+                peaks.size(), peakMiB, databaseMiB, memoryRatio, memoryRatio <= 2.5 ? "met" : "MISSED");
+    g_goalsMet = g_goalsMet && typarium.median / load.median <= 1.3 && memoryRatio <= 2.5;
     std::fflush(stdout);
 }
 
-void BM_FirstStartBesideEmptyWindow(benchmark::State &state)
+void BM_FirstStartBesideLabelWindow(benchmark::State &state)
 {
-    double typarium = 1e9;
-    double peer = 1e9;
-    double labelled = 1e9;
-    double withEngine = 1e9;
+    std::vector<double> typarium, labelled, empty, withEngine;
+    const QString program = QStringLiteral(STARTUP_PEER_EXECUTABLE);
     for (auto _ : state) {
-        // Each program with a cold fontconfig cache of its own.
-        const QString program = QStringLiteral(STARTUP_PEER_EXECUTABLE);
-        const double empty =
-            secondsToReady(program, privateEnvironment(scratchRoot("startup-peer"), true));
-        const double label = secondsToReady(
-            program, privateEnvironment(scratchRoot("startup-peer-label"), true), {QStringLiteral("--label")});
-        const double engine = secondsToReady(QStringLiteral(STARTUP_PEER_ENGINE_EXECUTABLE),
-                                             privateEnvironment(scratchRoot("startup-peer-engine"), true));
-        const double seconds = secondsToReady(QStringLiteral(TYPARIUM_EXECUTABLE),
-                                              privateEnvironment(scratchRoot("startup-first"), true));
-        if (seconds < 0 || empty < 0 || label < 0 || engine < 0) {
-            state.SkipWithError("a program did not start");
-            return;
+        // Each program with a cold fontconfig cache of its own, turn by turn.
+        for (int turn = 0; turn < startsPerSide(); ++turn) {
+            const double label = secondsToPainted(program, privateEnvironment(scratchRoot("startup-peer-label")),
+                                                  {QStringLiteral("--label")});
+            const double seconds =
+                secondsToPainted(QStringLiteral(TYPARIUM_EXECUTABLE), privateEnvironment(scratchRoot("startup-first")));
+            const double bare = secondsToPainted(program, privateEnvironment(scratchRoot("startup-peer")));
+            const double engine = secondsToPainted(QStringLiteral(STARTUP_PEER_ENGINE_EXECUTABLE),
+                                                   privateEnvironment(scratchRoot("startup-peer-engine")));
+            if (seconds < 0 || bare < 0 || label < 0 || engine < 0) {
+                state.SkipWithError("a program did not start");
+                return;
+            }
+            typarium.push_back(seconds);
+            labelled.push_back(label);
+            empty.push_back(bare);
+            withEngine.push_back(engine);
         }
-        peer = std::min(peer, empty);
-        labelled = std::min(labelled, label);
-        withEngine = std::min(withEngine, engine);
-        typarium = std::min(typarium, seconds);
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(spreadOf(typarium).median);
     }
-    report(state, QStringLiteral("first start"), typarium, "empty_window_ms", peer, 2);
-    // Not the goal's peer: how much of the start is Qt reading the font list for any text.
-    state.counters["label_window_ms"] = labelled * 1000;
-    std::printf("first start beside a window with a label: Typarium %.0f ms, label_window_ms "
-                "%.0f, ratio %.2f\n",
-                typarium * 1000, labelled * 1000, typarium / labelled);
-    // What linking Qt WebEngine would cost every start.
-    state.counters["engine_window_ms"] = withEngine * 1000;
-    std::printf("empty window with Qt WebEngine linked: %.0f ms beside %.0f without, %+.0f ms\n",
-                withEngine * 1000, peer * 1000, (withEngine - peer) * 1000);
+    const double ours = spreadOf(typarium).median, peer = spreadOf(labelled).median;
+    report(state, QStringLiteral("first start to the painted window"), ours, "label_window_ms", peer, 2);
+    std::printf("  worst %.0f / %.0f ms; medians of %zu starts each\n",
+                *std::max_element(typarium.begin(), typarium.end()) * 1000,
+                *std::max_element(labelled.begin(), labelled.end()) * 1000, typarium.size());
+    g_goalsMet = g_goalsMet && ours / peer <= 2;
+    // Not the goal's peer: a window that shows no text never reads fontconfig's list.
+    state.counters["empty_window_ms"] = spreadOf(empty).median * 1000;
+    state.counters["engine_window_ms"] = spreadOf(withEngine).median * 1000;
+    std::printf("  empty window %.0f ms, with Qt WebEngine linked %.0f ms (%+.0f ms)\n",
+                spreadOf(empty).median * 1000, spreadOf(withEngine).median * 1000,
+                (spreadOf(withEngine).median - spreadOf(empty).median) * 1000);
 }
 
 } // namespace
 
-BENCHMARK(BM_StartupWithLibrary)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StartupWithLibrary)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_FirstStartBesideEmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_FirstStartBesideLabelWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::strncmp(argv[1], kLibraryPeerArgument, sizeof kLibraryPeerArgument - 1) == 0)
         return peerLoad(argc, argv, QString::fromLocal8Bit(argv[1] + sizeof kLibraryPeerArgument - 1));
-    return SyntheticLibrary::runOverSyntheticLibraries(argc, argv);
+    ScreenClock::PrivateDisplay display;
+    if (!display.isRunning())
+        return 1;
+    ScreenClock::FirstFrameWatch watch;
+    if (!watch.isOpen()) {
+        std::fprintf(stderr, "the display has no Damage extension\n");
+        return 1;
+    }
+    g_watch = &watch;
+    const int status = SyntheticLibrary::runOverSyntheticLibraries(argc, argv);
+    if (status == 0 && !g_goalsMet) {
+        std::printf("GOALS MISSED\n");
+        return 3;
+    }
+    return status;
 }

@@ -110,7 +110,8 @@ int main(int argc, char **argv)
     usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
 
-    const QByteArray reply = catalogueReply(50000);
+    constexpr int kFamilies = 50000;
+    const QByteArray reply = catalogueReply(kFamilies);
     // Peer and ours in turns, so that a busy machine slows both alike.
     double peer = 1e18, ours = 1e18;
     int count = 0;
@@ -139,6 +140,11 @@ int main(int argc, char **argv)
     std::printf("catalogue of %d families (%.1f MB): item model %.0f ms, libplist alone %.0f ms, ratio %.2f "
                 "(target <= 2)\n",
                 count, reply.size() / 1e6, ours, peer, ours / peer);
+    // The reply's families, every one of them, as the item model's rows.
+    if (count != kFamilies) {
+        std::fprintf(stderr, "error: the item model holds %d families, the reply %d\n", count, kFamilies);
+        return 1;
+    }
 
     const qint64 size = 200LL * 1024 * 1024;
     ZeroServer server(size);
@@ -167,5 +173,12 @@ int main(int argc, char **argv)
                 size >> 20, result.ok ? "ok" : qPrintable(result.error),
                 qlonglong(QFileInfo(options.saveToPath).size()), size / 1e6 / seconds, (after - before) / 1024.0,
                 (after - before) * 1024.0 / double(size));
-    return result.ok ? 0 : 1;
+    if (!result.ok || QFileInfo(options.saveToPath).size() != size)
+        return 1;
+    // Goals: the catalogue at most twice libplist alone, the download's memory flat.
+    if (ours > 2 * peer || (after - before) > 8 * 1024) {
+        std::printf("GOALS MISSED\n");
+        return 3;
+    }
+    return 0;
 }

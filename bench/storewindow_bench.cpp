@@ -1,15 +1,16 @@
 // The store window's result list with 50,000 families (two weights each), beside a plain
 // QListView over the same family names in the same run:
-// - first paint: the result root (built and sorted on a worker with the rows it shows, as a
-//   reply's is) set through the controller, families open, until the list has painted,
-//   against the peer's model filled and painted (target: at most 2x); the worker's part is
-//   shown apart;
+// - first paint, in wall time: the result root built and sorted with the rows it shows (the
+//   worker's step of a reply, which the user waits for too) and set through the controller,
+//   families open, until the list has painted, against the peer's model filled and painted
+//   (target: at most 2x); the worker's part is shown apart;
 // - a family at the top closed and opened again by a click on its triangle, each until
 //   repainted, with all 150,000 rows below it (target: under 50 ms);
 // - one keystroke: a letter typed into the search field, and a letter typed into the list to
 //   select by name, each until repainted, against the peer's type-select (target: each under
 //   50 ms on the main thread).
-// CPU time of the main thread, median of several runs.
+// The rest in CPU time of the main thread, median of several runs. A failed check ends in
+// status 1, missed goals in 3.
 #include "benchclock.h"
 #include "privatehome.h"
 
@@ -29,6 +30,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -59,6 +61,11 @@ QVariantList families(QStringList &names)
                                {"weights", weights}});
     }
     return out;
+}
+
+double wallMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Until everything queued has run and the view has painted.
@@ -98,26 +105,29 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     QList<double> ours, theirs, fieldKey, listKey, peerKey, worker, toggle, replace, freeingTurn;
+    bool failed = false;
     for (int run = 0; run < kRuns; ++run) {
-        // What the worker does with a reply's families.
-        double start = cpuMilliseconds();
+        controller.setRootItem(nullptr, false);
+        QApplication::processEvents();
+        // The first paint as the user waits for it: what the worker does with a reply's
+        // families (building and sorting the rows), then the main thread's part until the
+        // list has painted, in wall time (the worker's part alone shown apart).
+        const double wallStart = wallMilliseconds();
         std::shared_ptr<StoreItem> root = StoreItem::storeItemWithArray(reply);
         root->sortFamilyWeightsWithParameters(controller.sortSettings().parameters());
         StoreResultModel::Outline outline = StoreResultModel::outlineFor(root);
-        worker.append(cpuMilliseconds() - start);
-        controller.setRootItem(nullptr, false);
-        QApplication::processEvents();
-        start = cpuMilliseconds();
+        worker.append(wallMilliseconds() - wallStart);
         controller.setRootItem(std::move(root), false, true, std::move(outline));
         settleAndPaint(window.resultList());
-        ours.append(cpuMilliseconds() - start);
+        ours.append(wallMilliseconds() - wallStart);
+        double start = 0;
 
         peerModel.setStringList({});
         QApplication::processEvents();
-        start = cpuMilliseconds();
+        start = wallMilliseconds();
         peerModel.setStringList(names);
         settleAndPaint(&peer);
-        theirs.append(cpuMilliseconds() - start);
+        theirs.append(wallMilliseconds() - start);
 
         // The first family closed and opened by clicks on its triangle.
         auto *list = static_cast<StoreOutlineView *>(window.resultList());
@@ -130,8 +140,10 @@ int main(int argc, char **argv)
             settleAndPaint(list);
             toggle.append(cpuMilliseconds() - start);
         }
-        if (list->model()->rowCount() != kFamilies * 3)
-            std::printf("the family did not open again\n");
+        if (list->model()->rowCount() != kFamilies * 3) {
+            std::fprintf(stderr, "error: the family did not open again (%d rows)\n", list->model()->rowCount());
+            failed = true;
+        }
 
         // A letter in the search field with the whole list shown.
         window.searchField()->setFocus();
@@ -181,11 +193,12 @@ int main(int argc, char **argv)
     }
 
     const double firstPaint = median(ours), peerPaint = median(theirs);
-    std::printf("store result list, %d families (%d rows), CPU ms of the main thread, median of %d runs\n",
+    std::printf("store result list, %d families (%d rows), median of %d runs; the first paint in wall time, the "
+                "rest in CPU ms of the main thread\n",
                 kFamilies, kFamilies * 3, kRuns);
     std::printf("first paint:           ours %8.1f   QListView %8.1f   ratio %.2f (goal <= 2)\n", firstPaint, peerPaint,
                 firstPaint / std::max(peerPaint, 0.001));
-    std::printf("worker (build and sort): %6.1f   (off the main thread)\n", median(worker));
+    std::printf("  of which the worker (build and sort): %6.1f\n", median(worker));
     std::printf("close/open a family:   ours %8.2f   (goal < 50)\n", median(toggle));
     std::printf("search field keystroke: ours %7.2f   (goal < 50)\n", median(fieldKey));
     std::printf("list type-select key:  ours %8.2f   QListView %8.2f   ratio %.2f (goal < 50)\n", median(listKey),
@@ -195,5 +208,7 @@ int main(int argc, char **argv)
     const bool met = firstPaint <= 2 * peerPaint && median(toggle) < 50 && median(fieldKey) < 50 && median(listKey) < 50
                      && median(replace) < 16 && median(freeingTurn) < 16;
     std::printf("%s\n", met ? "goals met" : "GOALS MISSED");
-    return 0;
+    if (failed)
+        return 1;
+    return met ? 0 : 3;
 }

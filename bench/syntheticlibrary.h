@@ -8,6 +8,7 @@
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
 #include "library/fontcontainer.h"
+#include "corpus.h"
 #include "privatehome.h"
 
 #include <QCoreApplication>
@@ -44,14 +45,14 @@ inline void importCorpus()
     if (db.transactionIsRunning())
         db.commitTransaction();
     db.beginTransaction();
-    const char *corpus = std::getenv("TYPARIUM_FONT_CORPUS");
-    QDirIterator it(QString::fromUtf8(corpus && *corpus ? corpus : TYPARIUM_FONT_CORPUS),
-                    {"*.ttf", "*.otf", "*.ttc", "*.pfb", "*.woff"}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const std::string path = it.next().toStdString();
-        if (auto pure = PureFontController::sharedController().pureContainerForPath(path))
-            FontContainer::containerWithPureContainer(*pure, false, false);
+    for (const QString &folder : Corpus::folders()) {
+        QDirIterator it(folder, {"*.ttf", "*.otf", "*.ttc", "*.otc", "*.pfb", "*.pfa", "*.t1", "*.woff"},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const std::string path = it.next().toStdString();
+            if (auto pure = PureFontController::sharedController().pureContainerForPath(path))
+                FontContainer::containerWithPureContainer(*pure, false, false);
+        }
     }
     db.commitTransaction();
     db.queryRows(QStringLiteral("SELECT * FROM containers ORDER BY containerID;"), &realContainers);
@@ -122,7 +123,8 @@ inline QString clonedFile(const QString &real, int id)
         std::exit(1);
     }
     if (info.suffix().compare(QLatin1String("pfb"), Qt::CaseInsensitive) == 0
-        || info.suffix().compare(QLatin1String("pfa"), Qt::CaseInsensitive) == 0) {
+        || info.suffix().compare(QLatin1String("pfa"), Qt::CaseInsensitive) == 0
+        || info.suffix().compare(QLatin1String("t1"), Qt::CaseInsensitive) == 0) {
         const QStringList companions = info.dir().entryList(
             {info.completeBaseName() + QStringLiteral(".*")}, QDir::Files);
         for (const QString &name : companions)
@@ -191,6 +193,125 @@ inline QString makeLibrary(int containerCount)
     Sql::execute(db, QStringLiteral("COMMIT;"));
     sqlite3_close(db);
     return path;
+}
+
+// A library as users have one: the corpus cloned file by file with the faces each file really
+// holds (families of several faces from one file or a few, collections of ten faces and more,
+// Type 1 programs beside their metrics), round after round until it holds `faces` faces; or,
+// with `oneFaceFiles`, only the files of one face, 150,000 files for 150,000 faces. The faces of
+// a family keep one family name within a round, so grouping makes families of the corpus's
+// sizes. The first 100 containers are the last import (a small source beside "Fonts").
+struct Shape {
+    bool oneFaceFiles = false;
+    int faces = 150000;
+    QString name() const { return oneFaceFiles ? QStringLiteral("one-face files") : QStringLiteral("families"); }
+};
+
+struct MadeLibrary {
+    QString path;
+    qint64 containers = 0;
+    qint64 faces = 0;
+    qint64 collections = 0;   // containers of more than one face
+    qint64 type1 = 0;         // Type 1 programs with their metrics
+};
+
+inline MadeLibrary makeShapedLibrary(const Shape &shape)
+{
+    MadeLibrary made;
+    made.path = workDir->filePath(QStringLiteral("library-%1-%2.tpxdb")
+                                      .arg(shape.oneFaceFiles ? QStringLiteral("single") : QStringLiteral("families"))
+                                      .arg(shape.faces));
+    QFile::remove(made.path);
+    // The corpus's faces by their container.
+    std::map<QString, std::vector<int>> facesOf;
+    for (int row = 0; row < realFonts.size(); ++row)
+        facesOf[realFonts.at(row).value(0)].push_back(row);
+    std::vector<int> eligible;
+    for (int row = 0; row < realContainers.size(); ++row) {
+        const auto it = facesOf.find(realContainers.at(row).value(0));
+        if (it == facesOf.end() || (shape.oneFaceFiles && it->second.size() != 1))
+            continue;
+        eligible.push_back(row);
+    }
+    if (eligible.empty()) {
+        std::fprintf(stderr, "the corpus has no containers for the library\n");
+        std::exit(1);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(made.path.toUtf8().constData(), &db);
+    for (const char *statement : {DBSchema::kCreateContainers, DBSchema::kCreateFonts, DBSchema::kCreateSetContainers,
+                                  DBSchema::kCreateLastImported, DBSchema::kCreateSmartGroupRules})
+        Sql::execute(db, QString::fromLatin1(statement));
+    Sql::execute(db, QString::fromLatin1(DBSchema::kCreateIndexes));
+    Sql::execute(db, QStringLiteral("BEGIN;"));
+    const QStringList containerColumns = columnNames(db, "containers");
+    const QStringList fontColumns = columnNames(db, "fonts");
+    const qsizetype containerFamily = containerColumns.indexOf(QLatin1String("familyName"));
+    const qsizetype containerWindowsFamily = containerColumns.indexOf(QLatin1String("windowsFamily"));
+    const qsizetype fontFamily = fontColumns.indexOf(QLatin1String("familyName"));
+    const qsizetype multifile = containerColumns.indexOf(QLatin1String("isMultifile"));
+    {
+        SqlStatement insertContainer(db, QStringLiteral("INSERT INTO containers VALUES (?%1);")
+                                             .arg(QStringLiteral(", ?").repeated(containerColumns.size() - 1)));
+        SqlStatement insertFont(db, QStringLiteral("INSERT INTO fonts VALUES (?%1);")
+                                        .arg(QStringLiteral(", ?").repeated(fontColumns.size() - 1)));
+        SqlStatement insertLast(db, QStringLiteral("INSERT INTO lastImported VALUES (?);"));
+        int id = 0;
+        for (int round = 0; made.faces < shape.faces; ++round) {
+            const QString roundTag = QString::number(round + 1);
+            for (size_t e = 0; e < eligible.size() && made.faces < shape.faces; ++e) {
+                const QStringList &source = realContainers.at(eligible[e]);
+                const std::vector<int> &faces = facesOf[source.value(0)];
+                ++id;
+                insertContainer.reset();
+                insertContainer.clearBindings();
+                for (int column = 0; column < containerColumns.size(); ++column)
+                    insertContainer.bind(column + 1, value(source.value(column)));
+                insertContainer.bind(1, qint64(id));
+                insertContainer.bind(3, clonedFile(source.value(2), id));
+                for (const char *name : {"isInSystemFolder", "isSystemFont"})
+                    if (const qsizetype column = containerColumns.indexOf(QLatin1String(name)); column >= 0)
+                        insertContainer.bind(int(column) + 1, qint64(0));
+                const QString tag = QString::number(id);
+                for (const QString &name : kVariedContainerTexts)
+                    if (const qsizetype column = containerColumns.indexOf(name); column >= 0)
+                        insertContainer.bind(int(column) + 1, variedText(name, source.value(column), tag));
+                // The family is the round's: a family's files stay one family.
+                for (const qsizetype column : {containerFamily, containerWindowsFamily})
+                    if (column >= 0)
+                        insertContainer.bind(int(column) + 1, variedText(QString(), source.value(column), roundTag));
+                insertContainer.step();
+                if (id <= 100) {
+                    insertLast.reset();
+                    insertLast.bind(1, qint64(id));
+                    insertLast.step();
+                }
+                ++made.containers;
+                made.collections += faces.size() > 1 ? 1 : 0;
+                made.type1 += multifile >= 0 && source.value(multifile).toInt() != 0 ? 1 : 0;
+                for (size_t face = 0; face < faces.size(); ++face) {
+                    const QStringList &f = realFonts.at(faces[face]);
+                    insertFont.reset();
+                    insertFont.clearBindings();
+                    for (int column = 0; column < fontColumns.size(); ++column)
+                        insertFont.bind(column + 1, value(f.value(column)));
+                    insertFont.bind(1, qint64(id));
+                    insertFont.bind(3, f.value(2) + QStringLiteral("-%1-%2").arg(id).arg(face));
+                    const QString faceTag = QStringLiteral("%1-%2").arg(id).arg(face);
+                    for (const QString &name : kVariedFontTexts)
+                        if (const qsizetype column = fontColumns.indexOf(name); column >= 0)
+                            insertFont.bind(int(column) + 1, variedText(name, f.value(column), faceTag));
+                    if (fontFamily >= 0)
+                        insertFont.bind(int(fontFamily) + 1, variedText(QString(), f.value(fontFamily), roundTag));
+                    insertFont.step();
+                    ++made.faces;
+                }
+            }
+        }
+    }
+    Sql::execute(db, QStringLiteral("COMMIT;"));
+    sqlite3_close(db);
+    return made;
 }
 
 inline const QString &library(int containerCount)

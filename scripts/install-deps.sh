@@ -35,6 +35,9 @@ PACKAGES=(
   desktop-file-utils appstream librsvg2-bin
   # the global hot key test: a private X server and key presses sent to it
   xvfb xdotool
+  # the window benchmarks: a window manager on their X server, input through XTest and the
+  # first frame of a window seen through the Damage extension
+  openbox libxtst-dev libxdamage-dev
   # language names of the language database
   iso-codes
   # corpus fonts for the larger real-world runs

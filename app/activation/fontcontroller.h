@@ -403,8 +403,7 @@ private:
     void finishImportRun(ImportRun &run);
     bool askCopyOrProceed(const QString &message, QString *destination);
     // Runs `work` on a worker of its own; false when the system gave no thread for it, which
-    // the user is told under `failureTitle` (not told when it is empty: work a later start
-    // redoes).
+    // the user is told under `failureTitle` (not at all when it is empty: the caller says it).
     bool startWorker(std::function<void()> work, const QString &failureTitle);
     // `read` is the file already parsed, or null to parse it here.
     FontContainerPtr addFileInPlaceAsActive(const QString &path, PureContainer *read = nullptr);

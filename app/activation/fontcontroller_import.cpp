@@ -547,12 +547,10 @@ void FontController::finishImportRun(ImportRun &run)
     // leaves their rows to the next start.
     if (!run.imported.isEmpty()) {
         const FontContainerList imported = run.imported;
-        startWorker(
-            [imported] {
-                FontLanguageController::sharedController()
-                    .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
-            },
-            QString());
+        startWorker([imported] {
+            FontLanguageController::sharedController()
+                .updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(imported);
+        }, localizedString("The languages of the imported fonts could not be read."));
     }
 }
 

@@ -113,8 +113,7 @@ void FontController::importFromStoreInBackground(const QString &archivePath, boo
                                                  std::function<void()> importing,
                                                  std::function<void(const StoreImportResult &)> done)
 {
-    const auto told = done;
-    const bool started = startWorker([this, archivePath, import, importing = std::move(importing), done = std::move(done)] {
+    const bool started = startWorker([this, archivePath, import, importing, done] {
         StoreImportResult result;
         result.folder = importZipedFontFromStore(archivePath, &result.error);
         if (!result.folder.isEmpty() && import) {
@@ -124,12 +123,12 @@ void FontController::importFromStoreInBackground(const QString &archivePath, boo
             result.imported = importFontsFromStoreStep2(result.folder);
         }
         EngineBridge::onMainThread([done, result] { done(result); }, false);
-    }, localizedString("The fonts could not be imported."));
+    }, QString());
     if (!started) {
-        // The download is told too, so that it does not wait for an unpacking that never runs.
+        // The archive stays where it is; the download can be tried again.
         StoreImportResult result;
         result.error = Prompt::cannotStartWorkMessage();
-        EngineBridge::onMainThread([told, result] { told(result); }, false);
+        EngineBridge::onMainThread([done, result] { done(result); }, false);
     }
 }
 

@@ -6,7 +6,12 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/threadstart.h"
 
 namespace DeferredRelease {
 
@@ -52,6 +57,72 @@ private:
     QTimer m_timer;
 };
 
+// The thread that frees what releaseBeside() hands over, one list after the other. It ends
+// with the application object, once it has freed everything handed to it.
+class BesideReleaser
+{
+public:
+    static BesideReleaser *instance()
+    {
+        static BesideReleaser *releaser = [] {
+            auto *made = new BesideReleaser;
+            if (!Threads::start(made->m_thread, [made] { made->run(); })) {
+                delete made;
+                return static_cast<BesideReleaser *>(nullptr);
+            }
+            qAddPostRoutine([] { stop(); });
+            return made;
+        }();
+        return releaser;
+    }
+
+    // False once the thread has ended (after the application object).
+    bool add(std::function<void()> &work)
+    {
+        {
+            std::lock_guard hold(m_lock);
+            if (m_stopping)
+                return false;
+            m_work.push_back(std::move(work));
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+private:
+    static void stop()
+    {
+        BesideReleaser *releaser = instance();
+        {
+            std::lock_guard hold(releaser->m_lock);
+            releaser->m_stopping = true;
+        }
+        releaser->m_wake.notify_one();
+        releaser->m_thread.join();
+    }
+
+    void run()
+    {
+        std::unique_lock hold(m_lock);
+        for (;;) {
+            m_wake.wait(hold, [this] { return m_stopping || !m_work.empty(); });
+            if (m_work.empty())
+                return;
+            std::function<void()> work = std::move(m_work.front());
+            m_work.pop_front();
+            hold.unlock();
+            work = nullptr; // frees what it held
+            hold.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_work;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 bool onMainThread()
 {
     const QCoreApplication *application = QCoreApplication::instance();
@@ -68,6 +139,12 @@ bool canDefer()
 void addSteps(std::function<bool()> step)
 {
     Releaser::instance(true)->add(std::move(step));
+}
+
+bool handOver(std::function<void()> work)
+{
+    BesideReleaser *releaser = BesideReleaser::instance();
+    return releaser && releaser->add(work);
 }
 
 std::size_t waiting()

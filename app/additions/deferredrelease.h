@@ -37,4 +37,29 @@ void release(List &items)
     });
 }
 
+// Hands `work` (which frees what it holds when it is destroyed) to the thread that frees the
+// lists given to releaseBeside(); false when that thread cannot be had.
+bool handOver(std::function<void()> work);
+
+// Takes the elements of `items` and lets them go on a thread of their own, so the window's
+// thread spends nothing on them: for lists of shared pointers and values whose destruction
+// touches nothing of the main thread's. Between events where that thread cannot be had, at
+// once outside the event loop.
+template<class List>
+void releaseBeside(List &items)
+{
+    List taken = std::move(items);
+    items.clear();
+    if (std::size_t(taken.size()) <= kPart || !canDefer())
+        return;
+    auto held = std::make_shared<List>(std::move(taken));
+    if (handOver([held]() mutable { held.reset(); }))
+        return;
+    addSteps([held] {
+        for (std::size_t n = 0; n < kPart && !held->empty(); ++n)
+            held->pop_back();
+        return !held->empty();
+    });
+}
+
 } // namespace DeferredRelease

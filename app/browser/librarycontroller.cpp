@@ -1,6 +1,7 @@
 #include "browser/librarycontroller.h"
 
 #include "activation/fontcontroller.h"
+#include "additions/deferredrelease.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "library/dbcontroller.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -395,6 +397,8 @@ bool LibraryController::setData(const QModelIndex &index, const QVariant &value,
 
 void LibraryController::setRootItem(const FontContainerList &containers, const SourceItemPtr &source)
 {
+    // The source left keeps what its rows leave to remember.
+    settleRememberedSelection();
     m_selectedFonts.clear();
     m_selectedContainers.clear();
     m_source = source;
@@ -410,29 +414,42 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     const QString column = source ? source->selectedColumnIdentifier() : QString();
     m_sortSelector = m_columns.contains(column) ? column : QStringLiteral("main");
 
-    m_backup.clear();
-    m_backup.reserve(containers.size());
     const bool withoutBroken = readHideBroken();
-    for (const FontContainerPtr &container : containers)
-        if (container && (!withoutBroken || container->nonBrokenCount() > 0))
-            m_backup.append(container);
-    m_rows.clear();
+    // Mostly the list itself, shared: no use count of a whole library's containers written.
+    if (!withoutBroken && std::find(containers.cbegin(), containers.cend(), nullptr) == containers.cend()) {
+        DeferredRelease::releaseBeside(m_backup);
+        m_backup = containers;
+    } else {
+        DeferredRelease::releaseBeside(m_backup);
+        m_backup.reserve(containers.size());
+        for (const FontContainerPtr &container : containers)
+            if (container && (!withoutBroken || container->nonBrokenCount() > 0))
+                m_backup.append(container);
+    }
+    m_pendingTexts.reset();
+    DeferredRelease::releaseBeside(m_rows);
     m_selection.clear();
     m_expanded.clear();
     m_lastMatchesValid = false;
     m_rowsAreLastMatches = false;
     m_rowsAreAll = false;
-    m_allRowsSorted.clear();
+    DeferredRelease::releaseBeside(m_allRowsSorted);
     m_searchTexts.valid = false;
     m_faceFamilies.valid = false;
     invalidateIndex();
     endResetModel();
 
     search();
+    // The texts of the first keystroke, folded beside once this change is on the screen.
+    QTimer::singleShot(0, this, [this, rows = m_backup.constData()] {
+        if (m_backup.constData() == rows)
+            prepareSearchTextsBeside();
+    });
 }
 
 void LibraryController::reload()
 {
+    settleRememberedSelection();
     beginResetModel();
     readHideBroken();
     m_selection.clear();
@@ -454,7 +471,9 @@ void LibraryController::removeContainersFromRootItem(const FontContainerList &co
     std::vector<bool> removedAt(size_t(m_backup.size()));
     for (qsizetype i = 0; i < m_backup.size(); ++i)
         removedAt[size_t(i)] = isRemoved(m_backup.at(i));
+    settleRememberedSelection();
     m_backup.removeIf(isRemoved);
+    m_pendingTexts.reset(); // of the rows before
     m_allRowsSorted.clear();
     removeFromSearchTexts(removedAt);
     m_builtCounts.reset();

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,9 +132,19 @@ public:
     // The same unless neither the selection nor the rows changed since they were collected.
     void settleSelectedFontsAndContainers();
     void setIgnoreNextSelectionDidChangeNotification(bool ignore) { m_ignoreNextSelectionChange = ignore; }
-    // Copies: callers may keep them across later changes of the selection.
-    FontList selectedFonts() const { return m_selectedFonts; }
-    FontContainerList selectedContainers() const { return m_selectedContainers; }
+    // Copies: callers may keep them across later changes of the selection. Gathered from the
+    // selected rows when first asked for after a change.
+    FontList selectedFonts() const { return settledSelection().m_selectedFonts; }
+    FontContainerList selectedContainers() const { return settledSelection().m_selectedContainers; }
+    // What the selected rows' files say about activating them, from the rows themselves (no
+    // list of them is made): stops as soon as every answer is known.
+    struct SelectionActivity {
+        bool someSelected = false;
+        bool canActivate = false;
+        bool canDeactivate = false;
+        bool someNonServer = false;
+    };
+    SelectionActivity selectionActivity() const;
     QList<std::shared_ptr<LibraryObject>> selectedFontsOrContainers() const;
     FontList allFonts() const;
     QStringList familiesInSelection() const;
@@ -159,7 +170,7 @@ public:
 
     // --- Remembered selection ---
     void loadSelectionState();
-    QVariantList selectedLibraryObjects() const { return m_selectedLibraryObjects; }
+    QVariantList selectedLibraryObjects() const { return settledSelection().m_selectedLibraryObjects; }
     void setSelectedLibraryObjects(const QVariantList &objects);
     bool containsContainer(const FontContainer *container) const;
     // Selects the container's row, or in a grouped view its first face; false (and a beep)
@@ -199,9 +210,9 @@ signals:
     void activationToggleRequested(const QModelIndex &row, int rowState);
     // For the information area, after every selection change.
     void infoForItemsRequested(const QList<std::shared_ptr<LibraryObject>> &items);
-    // The classification panel follows the selection of a local source, shown only when it
-    // is already visible, and without taking the focus.
-    void classificationPanelRequested(const FontList &fonts, bool onlyIfAlreadyVisible, bool makeKey);
+    // The classification panel follows the selection (selectedFonts()) of a local source,
+    // shown only when it is already visible, and without taking the focus.
+    void classificationPanelRequested(bool onlyIfAlreadyVisible, bool makeKey);
     // The information window for the faces, starting at `startingAt`.
     void infoWindowRequested(const FontList &fonts, const QString &tab, bool inNewWindow, int startingAt);
 
@@ -235,6 +246,17 @@ private:
     // The selected faces and containers; with `remembered`, also the entries a source keeps
     // for the selection.
     void collectSelection(QVariantList *remembered);
+    // The lists of the selection (and the remembered selection a change left pending) made
+    // now; settledSelection() is the same for readers.
+    void gatherSelection();
+    const LibraryController &settledSelection() const
+    {
+        if (!m_selectionCollected || m_rememberPending)
+            const_cast<LibraryController *>(this)->gatherSelection();
+        return *this;
+    }
+    // Before the rows or the selection change where the source keeps the selection before.
+    void settleRememberedSelection();
     // The controller's own change of the list's selection (restore, select a container).
     void applySelection(QModelIndexList rows);
     static bool rowOrderLess(const QModelIndex &a, const QModelIndex &b);
@@ -300,6 +322,12 @@ private:
     };
     SearchTexts m_searchTexts;
     const SearchTexts &searchTexts();
+    static void foldSearchTexts(SearchTexts &texts, const FontContainerList &containers, const QString &selector);
+    // The texts of every row folded on a worker once the rows are given, so that the first
+    // keystroke finds them made; null when none are being made.
+    struct PendingSearchTexts;
+    std::shared_ptr<PendingSearchTexts> m_pendingTexts;
+    void prepareSearchTextsBeside();
     void removeFromSearchTexts(const std::vector<bool> &removed);
     // The family of every face of m_backup as a number (0: none), in the order of the search
     // texts, numbered on a count of every row so that the counts of search results only mark
@@ -327,6 +355,8 @@ private:
     bool m_ignoreNextSelectionChange = false;
     // The selected fonts and containers were collected from the current selection and rows.
     bool m_selectionCollected = false;
+    // The source remembers the current selection, whose entries are not gathered yet.
+    bool m_rememberPending = false;
 
     // Object to row, built once per rebuild when first asked.
     mutable bool m_indexValid = false;

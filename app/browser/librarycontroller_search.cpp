@@ -10,12 +10,15 @@
 #include "additions/userdefaults.h"
 #include "platform/threadstart.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -349,6 +352,89 @@ int textOrder(const Entry &a, const Entry &b)
     return rowOrder(a, b);
 }
 
+// Sorts with `less`, which orders no two entries alike. A large range is cut in four parts at
+// the quartiles of a sample and the parts are sorted side by side: no merge, and no buffer (a
+// helper's allocation would give it a malloc arena of its own). The parts are disjoint since
+// no two entries tie.
+template <typename Iterator, typename Less>
+void sortInQuarters(Iterator first, Iterator last, const Less &less)
+{
+    using Entry = typename std::iterator_traits<Iterator>::value_type;
+    constexpr std::ptrdiff_t kSortedInParts = 20000;
+    const std::ptrdiff_t count = last - first;
+    if (count < kSortedInParts || std::thread::hardware_concurrency() <= 1) {
+        std::sort(first, last, less);
+        return;
+    }
+    constexpr std::ptrdiff_t kSample = 64;
+    std::array<Entry, kSample> sample;
+    for (std::ptrdiff_t i = 0; i < kSample; ++i)
+        sample[size_t(i)] = first[count * i / kSample];
+    std::sort(sample.begin(), sample.end(), less);
+    const auto below = [&](size_t quarter) {
+        return [&less, &pivot = sample[kSample * quarter / 4]](const Entry &entry) { return less(entry, pivot); };
+    };
+    std::array<Iterator, 5> cuts{first, {}, {}, {}, last};
+    cuts[2] = std::partition(cuts[0], cuts[4], below(2));
+    runInParts(2, [&](size_t half) {
+        cuts[1 + 2 * half] = std::partition(cuts[2 * half], cuts[2 * half + 2], below(1 + 2 * half));
+    });
+    runInParts(4, [&](size_t part) { std::sort(cuts[part], cuts[part + 1], less); });
+}
+
+// Sorts a run in the order of rowOrder(), which is the titles' compareNumerically() first:
+// the titles are keyed once (TextKeys) instead of collated in every comparison, and the rest
+// of rowOrder() and then the position (the order a stable sort keeps) decide ties. Styles and
+// kinds tie across most of a library, and its titles share little.
+template <typename Iterator>
+void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys)
+{
+    using Entry = typename std::iterator_traits<Iterator>::value_type;
+    keys.units.clear();
+    constexpr std::ptrdiff_t kAhead = 8;
+    for (auto it = run; it != end; ++it) {
+        if (end - it > 2 * kAhead)
+            __builtin_prefetch(&(it + 2 * kAhead)->row->title());
+        if (end - it > kAhead)
+            __builtin_prefetch((it + kAhead)->row->title().constData());
+        if (!keys.append(it->row->title(), *it)) {
+            std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return rowOrder(a, b) < 0; });
+            return;
+        }
+    }
+    // The four units after the prefix every title shares decide most comparisons.
+    const std::u16string_view first = keys.key(*run);
+    size_t common = first.size();
+    for (auto it = run + 1; it != end && common > 0; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        size_t same = 0;
+        while (same < common && same < key.size() && key[same] == first[same])
+            ++same;
+        common = same;
+    }
+    for (auto it = run; it != end; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        quint64 packed = 0;
+        for (size_t i = common; i < common + 4; ++i)
+            packed = (packed << 16) | (i < key.size() ? quint64(key[i]) : 0);
+        it->rank = packed;
+    }
+    sortInQuarters(run, end, [&keys](const Entry &a, const Entry &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (const int order = keys.key(a).compare(keys.key(b)))
+            return order < 0;
+        const QString &titleA = a.row->title();
+        const QString &titleB = b.row->title();
+        // compareNumerically()'s last word where the keys agree.
+        if (titleA != titleB)
+            return QString::compare(titleA, titleB, Qt::CaseSensitive) < 0;
+        if (const int order = rowOrder(a, b))
+            return order < 0;
+        return a.position < b.position;
+    });
+}
+
 // Sorts a run that ties on the integers with texts that need the full comparison.
 // `keys` is the buffer of every run of one sort, emptied here.
 template <typename Iterator>
@@ -377,7 +463,7 @@ void sortRunByText(Iterator run, Iterator end, TextKeys &keys)
                 return a.rank != b.rank ? a.rank < b.rank : a.row->compare(*b.row) < 0;
             });
         } else {
-            std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return rowOrder(a, b) < 0; });
+            sortRunByTitle(run, end, keys);
         }
         return;
     }
@@ -476,31 +562,7 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
             return a.rep2 < b.rep2;
         return a.position < b.position;
     };
-    // A large list is cut in four parts at the quartiles of a sample and the parts are sorted
-    // side by side: no merge, and no buffer (a helper's allocation would give it a malloc
-    // arena of its own). Every key is unique by its position, so the parts are disjoint.
-    constexpr size_t kEntriesSortedInParts = 20000;
-    if (entries.size() >= kEntriesSortedInParts && std::thread::hardware_concurrency() > 1) {
-        constexpr size_t kSample = 64;
-        std::array<Entry, kSample> sample;
-        for (size_t i = 0; i < kSample; ++i)
-            sample[i] = entries[entries.size() * i / kSample];
-        std::sort(sample.begin(), sample.end(), entryLess);
-        const auto below = [&](size_t quarter) {
-            return [&entryLess, &pivot = sample[kSample * quarter / 4]](const Entry &entry) {
-                return entryLess(entry, pivot);
-            };
-        };
-        using Iterator = typename std::vector<Entry>::iterator;
-        std::array<Iterator, 5> cuts{entries.begin(), {}, {}, {}, entries.end()};
-        cuts[2] = std::partition(cuts[0], cuts[4], below(2));
-        runInParts(2, [&](size_t half) {
-            cuts[1 + 2 * half] = std::partition(cuts[2 * half], cuts[2 * half + 2], below(1 + 2 * half));
-        });
-        runInParts(4, [&](size_t part) { std::sort(cuts[part], cuts[part + 1], entryLess); });
-    } else {
-        std::sort(entries.begin(), entries.end(), entryLess);
-    }
+    sortInQuarters(entries.begin(), entries.end(), entryLess);
     // Runs that tie on the integers go by title, never reversed. Each run is sorted on its
     // own: a large list's runs are spread over a few threads.
     using Iterator = typename std::vector<Entry>::iterator;
@@ -520,10 +582,12 @@ void orderEntries(std::vector<Entry> &entries, LibraryController::SortMode mode,
         TextKeys keys;
         for (size_t i = first; i < last; ++i) {
             const auto [run, end] = runs[i];
+            // A run whose texts are at most eight characters (or none) ties on them: only
+            // rowOrder() decides there.
             if (run->rep != 0 && run->rep2 != 0)
                 sortRunByText(run, end, keys);
             else
-                std::stable_sort(run, end, [](const Entry &a, const Entry &b) { return textOrder(a, b) < 0; });
+                sortRunByTitle(run, end, keys);
         }
     };
     constexpr size_t kRunEntriesSpread = 20000;
@@ -594,6 +658,7 @@ void LibraryController::sort()
 
 void LibraryController::sortEntriesWithSelector(const QString &selector, bool descending)
 {
+    settleRememberedSelection();
     m_allRowsSorted.clear();
     if (!selector.isEmpty()) {
         m_sortSelector = selector;
@@ -802,6 +867,8 @@ void numberFamilies(const FontContainerList &containers, Families &families, Fam
 
 void LibraryController::search()
 {
+    // The new rows restore what the old ones leave to remember.
+    settleRememberedSelection();
     beginResetModel();
     const bool sorted = rebuildRows(preparedSearchStringSet(m_searchText));
     // Every row of a large source: its faces' families are numbered beside the sort, for
@@ -950,28 +1017,43 @@ private:
 
 } // namespace
 
-const LibraryController::SearchTexts &LibraryController::searchTexts()
+// What a worker needs to fold the texts of a source's containers: its own reference to the
+// list (the rows may change meanwhile), and the texts it makes, taken by the first search.
+struct LibraryController::PendingSearchTexts {
+    FontContainerList containers;
+    QString selector;
+    SearchTexts texts;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+
+    void wait()
+    {
+        std::unique_lock hold(lock);
+        finished.wait(hold, [this] { return done; });
+    }
+};
+
+void LibraryController::foldSearchTexts(SearchTexts &texts, const FontContainerList &containers,
+                                        const QString &selector)
 {
-    SearchTexts &texts = m_searchTexts;
-    if (texts.valid && texts.selector == m_searchSelector)
-        return texts;
-    texts.selector = m_searchSelector;
+    texts.selector = selector;
     texts.units.clear();
     texts.offsets.clear();
     texts.first.clear();
-    size_t count = size_t(m_backup.size());
-    for (const FontContainerPtr &container : std::as_const(m_backup))
+    size_t count = size_t(containers.size());
+    for (const FontContainerPtr &container : containers)
         count += size_t(container->fonts().size());
     texts.offsets.reserve(count + 1);
-    texts.first.reserve(size_t(m_backup.size()) + 1);
+    texts.first.reserve(size_t(containers.size()) + 1);
     texts.units.reserve(count * 32);
     const auto fold = [&texts](QStringView text) {
         texts.offsets.push_back(quint32(texts.units.size()));
         appendFolded(texts.units, text);
     };
-    SearchedText searched(m_searchSelector);
+    SearchedText searched(selector);
     if (!searched.isStored()) {
-        for (const FontContainerPtr &container : std::as_const(m_backup)) {
+        for (const FontContainerPtr &container : containers) {
             texts.first.push_back(qsizetype(texts.offsets.size()));
             fold(searched.of(*container));
             for (const FontPtr &face : container->fonts())
@@ -995,18 +1077,18 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
         // lists that hold those faces, and before those the containers themselves: each
         // step reads only what an earlier one asked for.
         constexpr qsizetype kFacesAhead = 8;
-        for (qsizetype position = 0; position < m_backup.size(); ++position) {
-            if (position + 4 * kFacesAhead < m_backup.size()) {
-                const FontContainer *later = m_backup.at(position + 4 * kFacesAhead).get();
+        for (qsizetype position = 0; position < containers.size(); ++position) {
+            if (position + 4 * kFacesAhead < containers.size()) {
+                const FontContainer *later = containers.at(position + 4 * kFacesAhead).get();
                 __builtin_prefetch(&later->fonts());
                 __builtin_prefetch(&later->title());
             }
-            if (position + 2 * kFacesAhead < m_backup.size())
-                __builtin_prefetch(m_backup.at(position + 2 * kFacesAhead)->fonts().constData());
-            if (position + kFacesAhead < m_backup.size())
-                for (const FontPtr &face : m_backup.at(position + kFacesAhead)->fonts())
+            if (position + 2 * kFacesAhead < containers.size())
+                __builtin_prefetch(containers.at(position + 2 * kFacesAhead)->fonts().constData());
+            if (position + kFacesAhead < containers.size())
+                for (const FontPtr &face : containers.at(position + kFacesAhead)->fonts())
                     __builtin_prefetch(&face->fullName());
-            const FontContainer &container = *m_backup.at(position);
+            const FontContainer &container = *containers.at(position);
             texts.first.push_back(qsizetype(queued));
             queue(searched.of(container));
             for (const FontPtr &face : container.fonts())
@@ -1018,6 +1100,54 @@ const LibraryController::SearchTexts &LibraryController::searchTexts()
     texts.first.push_back(qsizetype(texts.offsets.size()));
     texts.offsets.push_back(quint32(texts.units.size()));
     texts.valid = true;
+}
+
+void LibraryController::prepareSearchTextsBeside()
+{
+    m_pendingTexts.reset();
+    // Only the names the files gave, which stay as they are while a worker reads them, and
+    // only where the first keystroke would wait for them.
+    if (m_searchTexts.valid || m_searchSelector != QLatin1String("fullName") || Browser::isServerSource(m_sourceType)
+        || m_backup.size() < kFamiliesNumberedBeside)
+        return;
+    auto pending = std::make_shared<PendingSearchTexts>();
+    pending->containers = m_backup;
+    pending->selector = m_searchSelector;
+    // Sized here for the faces the rows show: a thread's first allocation would give it a
+    // malloc arena of its own.
+    const size_t texts = size_t(m_backup.size()) + size_t(m_numberOfFonts);
+    pending->texts.offsets.reserve(texts + 1);
+    pending->texts.first.reserve(size_t(m_backup.size()) + 1);
+    auto work = [pending]() mutable {
+        foldSearchTexts(pending->texts, pending->containers, pending->selector);
+        {
+            std::lock_guard hold(pending->lock);
+            pending->done = true;
+            pending->finished.notify_all();
+        }
+        // Its last holder may be this thread, when the rows changed meanwhile: it is let go on
+        // the main thread, with the containers it holds.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [kept = std::move(pending)] {}, Qt::QueuedConnection);
+    };
+    if (!Threads::startDetached(std::move(work)))
+        return; // the first search folds them itself
+    m_pendingTexts = std::move(pending);
+}
+
+const LibraryController::SearchTexts &LibraryController::searchTexts()
+{
+    SearchTexts &texts = m_searchTexts;
+    if (texts.valid && texts.selector == m_searchSelector)
+        return texts;
+    // Folded beside since the rows were given: waited for, never longer than folding here.
+    if (const std::shared_ptr<PendingSearchTexts> pending = std::exchange(m_pendingTexts, {});
+        pending && pending->selector == m_searchSelector) {
+        pending->wait();
+        texts = std::move(pending->texts);
+        return texts;
+    }
+    foldSearchTexts(texts, m_backup, m_searchSelector);
     // Positions of the last matches stay valid: the texts are of the same rows.
     return texts;
 }
@@ -1136,7 +1266,7 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
     QList<FontBaseContainerPtr> previous = std::move(m_rows);
     m_rows.clear();
     // Rows of families go after the repaint, a part at a time.
-    const auto releasePrevious = qScopeGuard([&previous] { DeferredRelease::release(previous); });
+    const auto releasePrevious = qScopeGuard([&previous] { DeferredRelease::releaseBeside(previous); });
     m_expanded.clear();
     m_builtCounts.reset();
     const bool withoutBroken = readHideBroken();
@@ -1493,16 +1623,25 @@ bool LibraryController::rebuildRows(const std::optional<QSet<QString>> &words)
                     return true;
             return false;
         };
-        std::vector<qsizetype> kept;
-        if (m_narrowSearch) {
-            for (const qsizetype position : m_lastMatches)
-                if (containerMatches(position))
-                    kept.push_back(position);
-        } else {
-            for (qsizetype position = 0; position < m_backup.size(); ++position)
-                if (containerMatches(position))
-                    kept.push_back(position);
-        }
+        // The candidates: the last matches for a narrowing keystroke, else every container.
+        const bool amongLast = m_narrowSearch;
+        const size_t candidates = amongLast ? m_lastMatches.size() : size_t(m_backup.size());
+        const auto candidate = [&](size_t i) { return amongLast ? m_lastMatches[i] : qsizetype(i); };
+        // A large source is looked through in parts side by side, each into a list of its own
+        // sized here (a thread's first allocation would give it a malloc arena of its own).
+        const size_t parts = candidates >= size_t(kRowsReadiedInParts) ? partsForCores(8) : 1;
+        std::vector<std::vector<qsizetype>> keptParts(parts);
+        for (size_t part = 0; part < parts; ++part)
+            keptParts[part].reserve(candidates * (part + 1) / parts - candidates * part / parts);
+        runInParts(parts, [&](size_t part) {
+            std::vector<qsizetype> &kept = keptParts[part];
+            for (size_t i = candidates * part / parts; i < candidates * (part + 1) / parts; ++i)
+                if (containerMatches(candidate(i)))
+                    kept.push_back(candidate(i));
+        });
+        std::vector<qsizetype> kept = std::move(keptParts[0]);
+        for (size_t part = 1; part < parts; ++part)
+            kept.insert(kept.end(), keptParts[part].cbegin(), keptParts[part].cend());
         m_lastMatches = std::move(kept);
         m_lastWords = words;
         m_lastSelector = m_searchSelector;

@@ -51,14 +51,14 @@ struct UniqueList {
     }
 };
 
-// Lets go of a list (remembered objects, selected faces or files): between events when this
-// is its last holder, which frees a whole library's of them a part at a time; else only this
-// reference goes.
+// Lets go of a list (remembered objects, selected faces or files): on the thread that frees
+// lists when this is its last holder, so that a whole library's of them costs the window's
+// thread nothing; else only this reference goes.
 template <class List>
 void releaseWhenLast(List &objects)
 {
     if (objects.isDetached())
-        DeferredRelease::release(objects);
+        DeferredRelease::releaseBeside(objects);
     else
         objects = List();
 }
@@ -288,8 +288,30 @@ void LibraryController::collectSelection(QVariantList *remembered)
 
 void LibraryController::settleSelectedFontsAndContainers()
 {
-    if (!m_selectionCollected)
+    if (!m_selectionCollected || m_rememberPending)
+        gatherSelection();
+}
+
+void LibraryController::gatherSelection()
+{
+    const bool remember = m_rememberPending && m_source;
+    m_rememberPending = false;
+    if (!remember) {
         collectSelection(nullptr);
+        return;
+    }
+    // The remembered selection is read in the same pass over the rows as the selected faces.
+    QVariantList remembered;
+    collectSelection(&remembered);
+    QVariantList before = std::exchange(m_selectedLibraryObjects, std::move(remembered));
+    m_source->setSelectedObjects(m_selectedLibraryObjects);
+    releaseWhenLast(before);
+}
+
+void LibraryController::settleRememberedSelection()
+{
+    if (m_rememberPending)
+        gatherSelection();
 }
 
 void LibraryController::setSelectedRows(const QModelIndexList &rows)
@@ -308,6 +330,9 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
     }
     rows.resize(kept);
     sortRowsUnique(rows);
+    // A change the source does not remember leaves it what the selection before gave.
+    if (m_ignoreNextSelectionChange)
+        settleRememberedSelection();
     m_selection = std::move(rows);
     m_selectionCollected = false;
     outlineViewSelectionDidChange();
@@ -315,20 +340,18 @@ void LibraryController::setSelectedRows(QModelIndexList &&rows)
 
 void LibraryController::outlineViewSelectionDidChange()
 {
-    // The remembered selection is read in the same pass over the rows as the selected faces.
-    const bool remember = m_source && !m_ignoreNextSelectionChange;
-    QVariantList remembered;
-    collectSelection(remember ? &remembered : nullptr);
+    // The faces, files and remembered entries of a selection are gathered when first asked
+    // for (a command, a pane that shows them, the rows about to change): a whole library
+    // selected and then one row clicked gathers the one row alone. A change the source
+    // remembers replaces what the change before left to remember.
+    m_selectionCollected = false;
+    if (m_source && !m_ignoreNextSelectionChange)
+        m_rememberPending = true;
     m_countsStale = true;
-    if (remember) {
-        QVariantList before = std::exchange(m_selectedLibraryObjects, std::move(remembered));
-        m_source->setSelectedObjects(m_selectedLibraryObjects);
-        releaseWhenLast(before);
-    }
     m_ignoreNextSelectionChange = false;
     updateInfoArea();
     if (!Browser::isServerSource(m_sourceType))
-        emit classificationPanelRequested(m_selectedFonts, true, false);
+        emit classificationPanelRequested(true, false);
 }
 
 QItemSelection LibraryController::selectionForView(const std::function<bool(const QModelIndex &)> &shownExpanded) const
@@ -402,8 +425,9 @@ QList<std::shared_ptr<LibraryObject>> LibraryController::itemsForInfoArea() cons
             }
         }
     }
-    items.reserve(m_selectedFonts.size());
-    for (const FontPtr &face : m_selectedFonts)
+    const FontList &fonts = settledSelection().m_selectedFonts;
+    items.reserve(fonts.size());
+    for (const FontPtr &face : fonts)
         items.append(face);
     return items;
 }
@@ -419,6 +443,7 @@ void LibraryController::didDoubleClickOnColumn(int column, bool optionKeyHeld)
 {
     if (column >= 0 && column < m_columns.size() && m_columns.at(column) == QLatin1String("status"))
         return;
+    settleSelectedFontsAndContainers();
     if (m_selectedFonts.isEmpty()) {
         emit beep();
         return;
@@ -462,6 +487,8 @@ void LibraryController::didClickOnLink(const QModelIndex &index)
 void LibraryController::applySelection(QModelIndexList rows)
 {
     sortRowsUnique(rows);
+    if (m_ignoreNextSelectionChange)
+        settleRememberedSelection();
     if (rows != m_selection) {
         m_selection = std::move(rows);
         m_selectionCollected = false;
@@ -476,6 +503,7 @@ void LibraryController::applySelection(QModelIndexList rows)
 
 void LibraryController::setSelectedLibraryObjects(const QVariantList &objects)
 {
+    m_rememberPending = false;
     m_selectedLibraryObjects = objects;
     loadSelectionState();
 }
@@ -738,6 +766,7 @@ void LibraryController::setExpanded(const QModelIndex &index, bool expanded)
 void LibraryController::expandAllItems(bool expand)
 {
     // Clearing the selection around the reload must not forget the remembered one.
+    settleRememberedSelection();
     m_ignoreNextSelectionChange = true;
     m_selection.clear();
     m_selectionCollected = false;
@@ -785,7 +814,7 @@ QStringList LibraryController::familiesInSelection() const
 {
     QStringList families;
     QSet<QString> seen;
-    for (const FontPtr &face : m_selectedFonts) {
+    for (const FontPtr &face : settledSelection().m_selectedFonts) {
         const QString family = face->family();
         if (!family.isEmpty() && !seen.contains(family)) {
             seen.insert(family);
@@ -797,13 +826,14 @@ QStringList LibraryController::familiesInSelection() const
 
 bool LibraryController::someNonServerFontsAreSelected() const
 {
-    return someFontsAreSelected() && !m_selectedFonts.isEmpty()
-           && !m_selectedFonts.constFirst()->isOnServer();
+    const FontList &fonts = settledSelection().m_selectedFonts;
+    return someFontsAreSelected() && !fonts.isEmpty() && !fonts.constFirst()->isOnServer();
 }
 
 bool LibraryController::somePrintableFontsAreSelected() const
 {
-    return std::any_of(m_selectedFonts.cbegin(), m_selectedFonts.cend(), [](const FontPtr &face) {
+    const FontList &fonts = settledSelection().m_selectedFonts;
+    return std::any_of(fonts.cbegin(), fonts.cend(), [](const FontPtr &face) {
         if (face->_isBroken())
             return false;
         return !face->isOnServer()

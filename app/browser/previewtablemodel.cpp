@@ -131,22 +131,25 @@ void PreviewTableModel::restartServerPreviews()
 {
     if (!m_serverQueue)
         return;
+    // Only the rows a server may draw get an item: the queue leaves the others, and every row
+    // after the last item, without a picture. A local selection of a whole library makes none.
     QList<ServerPreviewQueue::Item> items;
-    items.reserve(m_fonts.size());
-    for (const FontPtr &font : std::as_const(m_fonts)) {
+    for (qsizetype row = 0; row < m_fonts.size(); ++row) {
+        const FontPtr &font = m_fonts.at(row);
+        if (!font->isNotDownloadedFromServer())
+            continue;
         const FontContainerPtr owner = font->container();
         // Type 1 faces are never rendered by a server.
-        const bool typeOne = owner && (owner->formatType() == kFormatPostScriptMac
-                                       || owner->formatType() == kFormatPostScriptWin);
-        bool eligible = false;
-        if (!typeOne && font->isNotDownloadedFromServer()) {
-            const ServerFontAccess::Rights rights = ServerFontAccess::rightsOf(owner.get());
-            const bool browseAll = rights.canBrowseAllFonts && (m_sourceType == 112 || m_sourceType == 122);
-            const bool previewOnly = owner && owner->canOnlyPreviewButNotDownload();
-            eligible = rights.canPreviewWithoutDownloading
-                       && ((browseAll && previewOnly) || (rights.canSeeWysiwyg && !previewOnly));
-        }
-        items.append({font, font->psName(), eligible});
+        if (owner && (owner->formatType() == kFormatPostScriptMac || owner->formatType() == kFormatPostScriptWin))
+            continue;
+        const ServerFontAccess::Rights rights = ServerFontAccess::rightsOf(owner.get());
+        const bool browseAll = rights.canBrowseAllFonts && (m_sourceType == 112 || m_sourceType == 122);
+        const bool previewOnly = owner && owner->canOnlyPreviewButNotDownload();
+        if (!rights.canPreviewWithoutDownloading
+            || !((browseAll && previewOnly) || (rights.canSeeWysiwyg && !previewOnly)))
+            continue;
+        items.resize(row);
+        items.append({font, font->psName(), true});
     }
     m_serverPictures.clear();
     m_emptyServerAnswers.clear();

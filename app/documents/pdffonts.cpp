@@ -4,10 +4,13 @@
 
 // Only the std::shared_ptr interface of qpdf.
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
 #include <time.h>
 #include <unistd.h>
@@ -16,14 +19,18 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -61,6 +68,7 @@ enum class Limit {
     ObjectSize,
     XrefStreamSize,
     ObjectStreamSize,
+    OverlappingObjects,
     DecodedSize,
     Unmeasured,
 };
@@ -88,6 +96,9 @@ QString limitMessage(Limit limit, qint64 allowedNanoseconds)
     case Limit::ObjectStreamSize:
         return tr("A compressed object stream of the PDF document unpacks to more than %1 MB.")
             .arg(kMaxPdfObjectStreamBytes >> 20);
+    case Limit::OverlappingObjects:
+        return tr("The objects of a compressed object stream of the PDF document lie inside one "
+                  "another.");
     case Limit::DecodedSize:
         return tr("The compressed object streams of the PDF document unpack to more than %1 MB.")
             .arg(kMaxPdfDecodedBytes >> 20);
@@ -372,19 +383,24 @@ qint64 numberAfter(const std::string &dictionary, const char *key)
     return value;
 }
 
-// Counts what a stream unpacks to and gives up past the cap, keeping nothing. Every layer of
-// its filters streams into the next, so the cap bounds all of them.
+// Counts what a stream unpacks to and gives up past the cap, keeping nothing unless given where
+// to. Every layer of its filters streams into the next, so the cap bounds all of them.
 class CountingPipeline : public Pipeline
 {
 public:
-    explicit CountingPipeline(qint64 cap) : Pipeline("count", nullptr), m_cap(cap) {}
-    void write(unsigned char const *, size_t length) override
+    explicit CountingPipeline(qint64 cap, std::string *kept = nullptr)
+        : Pipeline("count", nullptr), m_cap(cap), m_kept(kept)
+    {
+    }
+    void write(unsigned char const *bytes, size_t length) override
     {
         m_count += qint64(length);
         if (m_count > m_cap) {
             m_exceeded = true;
             throw std::length_error("decoded stream over its cap");
         }
+        if (m_kept)
+            m_kept->append(reinterpret_cast<const char *>(bytes), length);
     }
     void finish() override {}
     qint64 count() const { return m_count; }
@@ -392,6 +408,7 @@ public:
 
 private:
     qint64 m_cap;
+    std::string *m_kept;
     qint64 m_count = 0;
     bool m_exceeded = false;
 };
@@ -603,11 +620,18 @@ private:
 // qpdf unpacks an object stream whole, and parses all of it, the first time one of its objects
 // is resolved: each is measured first, in pieces, against the caps, and so is the count of
 // objects the cross-references list (those qpdf found itself in a damaged file among them).
-Limit checkObjectStreams(QPDF &pdf, ScanSource &in)
+// What each unpacks to, when qpdf unpacked it without a fault, is kept for the walk, which takes
+// the objects from there one at a time: no more than the cap of all of them together.
+using UnpackedStreams = std::unordered_map<int, std::shared_ptr<Buffer>>;
+
+bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary);
+
+Limit checkObjectStreams(QPDF &pdf, const std::map<QPDFObjGen, QPDFXRefEntry> &xref,
+                         ScanSource &in, UnpackedStreams *unpacked)
 {
     std::set<int> streams;
     qint64 objects = 0;
-    for (const auto &[objGen, entry] : pdf.getXRefTable()) {
+    for (const auto &[objGen, entry] : xref) {
         ++objects;
         if (entry.getType() == 2)
             streams.insert(entry.getObjStreamNumber());
@@ -628,28 +652,527 @@ Limit checkObjectStreams(QPDF &pdf, ScanSource &in)
             continue; // qpdf reports it when an object inside is asked for
         }
         in.endObject();
-        CountingPipeline counter(qMin(kMaxPdfObjectStreamBytes, kMaxPdfDecodedBytes - total));
+        std::string bytes;
+        CountingPipeline counter(qMin(kMaxPdfObjectStreamBytes, kMaxPdfDecodedBytes - total),
+                                 &bytes);
+        bool unpackedWhole = false;
         try {
-            stream.pipeStreamData(&counter, 0, qpdf_dl_specialized, true);
+            bool filtered = false;
+            unpackedWhole = stream.pipeStreamData(&counter, &filtered, 0, qpdf_dl_specialized,
+                                                  true)
+                            && filtered;
         } catch (const std::exception &) {
         }
         if (counter.exceeded())
             return counter.count() > kMaxPdfObjectStreamBytes ? Limit::ObjectStreamSize
                                                               : Limit::DecodedSize;
         total += counter.count();
+        if (unpackedWhole && in.budget().limit() == Limit::None) {
+            auto buffer = std::make_shared<Buffer>(bytes.size());
+            std::memcpy(buffer->getBuffer(), bytes.data(), bytes.size());
+            QPDFObjectHandle dictionary = stream.getDict();
+            if (!objectsLieApart(*buffer, dictionary))
+                return Limit::OverlappingObjects;
+            unpacked->emplace(number, std::move(buffer));
+        }
     }
     in.endObject();
     return in.budget().limit();
 }
 
+bool isPdfSpace(unsigned char c)
+{
+    // As qpdf's tokenizer has it.
+    return c == '\0' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool isAsciiLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Where the dictionary or array at offset ends, or 0 when it is not one laid out plainly:
+// strings, comments and brackets as qpdf's tokenizer reads them, anything it would take for a
+// fault (a stray ")", ">" or brace, a bracket closed by the other kind, a hex string with other
+// than hex digits) gives 0, and so does an object nested deeper than the walk goes.
+size_t plainContainerEnd(const unsigned char *data, size_t size, size_t at)
+{
+    while (at < size && isPdfSpace(data[at]))
+        ++at;
+    if (at >= size || (data[at] != '[' && data[at] != '<'))
+        return 0;
+    std::array<char, kMaxPdfDepth> open{};
+    size_t depth = 0;
+    size_t i = at;
+    while (i < size) {
+        const unsigned char c = data[i];
+        if (c == '(') {
+            int parens = 1;
+            for (++i; i < size && parens > 0; ++i) {
+                if (data[i] == '\\')
+                    ++i;
+                else if (data[i] == '(')
+                    ++parens;
+                else if (data[i] == ')')
+                    --parens;
+            }
+            if (parens > 0)
+                return 0;
+        } else if (c == '%') {
+            while (i < size && data[i] != '\r' && data[i] != '\n')
+                ++i;
+        } else if (c == '<' && i + 1 < size && data[i + 1] == '<') {
+            if (depth == open.size())
+                return 0;
+            open[depth++] = '<';
+            i += 2;
+        } else if (c == '<') {
+            for (++i; i < size && data[i] != '>'; ++i) {
+                if (!std::isxdigit(data[i]) && !isPdfSpace(data[i]))
+                    return 0;
+            }
+            if (i >= size)
+                return 0;
+            ++i;
+        } else if (c == '[') {
+            if (depth == open.size())
+                return 0;
+            open[depth++] = '[';
+            ++i;
+        } else if (c == '>' || c == ']') {
+            const bool dictionaryEnd = c == '>' && i + 1 < size && data[i + 1] == '>';
+            if (depth == 0 || (c == ']' ? open[depth - 1] != '[' : !dictionaryEnd || open[depth - 1] != '<'))
+                return 0;
+            i += dictionaryEnd ? 2 : 1;
+            if (--depth == 0)
+                return i;
+        } else if (c == ')' || c == '{' || c == '}') {
+            return 0;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
+// Whether the text of a plain dictionary or array can lead to no font: nothing in it could stand
+// for a reference ("R" after a space or a delimiter) or a "BaseFont" key (in any case, or spelt
+// with "#" escapes). The text of strings and comments is looked at too: what looks like a
+// reference there costs a parse, never a font.
+bool textLeadsNowhere(const unsigned char *data, size_t at, size_t end)
+{
+    static constexpr char kBaseFont[] = "basefont";
+    for (size_t i = at; i < end; ++i) {
+        const unsigned char c = data[i];
+        if (c == '#')
+            return false;
+        if (c == 'R' && i > at && !isAsciiLetter(data[i - 1]) && data[i - 1] != '/')
+            return false;
+        if ((c == 'b' || c == 'B') && end - i >= 8) {
+            size_t k = 1;
+            while (k < 8 && std::tolower(data[i + k]) == kBaseFont[k])
+                ++k;
+            if (k == 8)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The objects of an object stream's header, as (number, where its text starts in the data)
+// pairs read as qpdf reads them (spaces and comments between the numbers, a sign before one),
+// or false when qpdf gets none of them out of it (no /N pairs of numbers, /N or /First
+// missing or out of range). An object starting outside the data is left out: it is none.
+bool readObjectOffsets(const Buffer &data, QPDFObjectHandle &dictionary,
+                       std::vector<std::pair<qint64, qint64>> *objects)
+{
+    const unsigned char *bytes = data.getBuffer();
+    const size_t size = data.getSize();
+    QPDFObjectHandle n = dictionary.getKey("/N");
+    QPDFObjectHandle first = dictionary.getKey("/First");
+    if (!n.isInteger() || !first.isInteger() || n.getIntValue() < 0 || first.getIntValue() < 0
+        || first.getIntValue() > qint64(size) || n.getIntValue() > qint64(size))
+        return false;
+    const qint64 start = first.getIntValue();
+    size_t at = 0;
+    auto readNumber = [&](qint64 *value) {
+        while (at < size && (isPdfSpace(bytes[at]) || bytes[at] == '%')) {
+            if (bytes[at] == '%') {
+                while (at < size && bytes[at] != '\r' && bytes[at] != '\n')
+                    ++at;
+            } else {
+                ++at;
+            }
+        }
+        const bool negative = at < size && bytes[at] == '-';
+        if (at < size && (bytes[at] == '-' || bytes[at] == '+'))
+            ++at;
+        const size_t begin = at;
+        qint64 v = 0;
+        while (at < size && std::isdigit(bytes[at]) && at - begin < 11)
+            v = v * 10 + (bytes[at++] - '0');
+        if (at == begin || at >= size || v > INT_MAX
+            || !(isPdfSpace(bytes[at]) || std::strchr("()<>[]{}/%", bytes[at])))
+            return false;
+        *value = negative ? -v : v;
+        return true;
+    };
+    for (qint64 i = 0; i < n.getIntValue(); ++i) {
+        qint64 object = 0;
+        qint64 offset = 0;
+        if (!readNumber(&object) || !readNumber(&offset))
+            return false;
+        if (start + offset >= 0 && start + offset < qint64(size))
+            objects->emplace_back(object, start + offset);
+    }
+    return true;
+}
+
+// Whether the objects of an object stream lie one after the other, as writers lay them out,
+// and not inside one another: qpdf parses every object of a stream, whole, and keeps it, so a
+// few kilobytes of header that start many objects at one large array cost gigabytes. What the
+// objects' texts come to is measured (a dictionary or array to its end, a string to its end,
+// a container laid out other than plainly to the end of the data, a few bytes for anything
+// else) against twice the data.
+bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary)
+{
+    // Counts held elsewhere would be looked up by qpdf, perhaps in a stream not measured yet.
+    if (dictionary.getKey("/N").isIndirect() || dictionary.getKey("/First").isIndirect())
+        return false;
+    std::vector<std::pair<qint64, qint64>> objects;
+    if (!readObjectOffsets(data, dictionary, &objects))
+        return true; // qpdf reads none of them
+    const unsigned char *bytes = data.getBuffer();
+    const size_t size = data.getSize();
+    const qint64 allowed = 2 * qint64(size) + 64 * 1024;
+    qint64 total = 0;
+    for (const auto &[number, offset] : objects) {
+        size_t at = size_t(offset);
+        while (at < size && isPdfSpace(bytes[at]))
+            ++at;
+        qint64 length = 16; // a number, a name, a reference
+        const bool hexString = at + 1 < size && bytes[at] == '<' && bytes[at + 1] != '<';
+        if (hexString) {
+            const void *end = std::memchr(bytes + at, '>', size - at);
+            length = end ? qint64(static_cast<const unsigned char *>(end) - bytes) - qint64(at) + 1
+                         : qint64(size - at);
+        } else if (at < size && (bytes[at] == '[' || bytes[at] == '<' || bytes[at] == '(')) {
+            const size_t end = bytes[at] == '(' ? 0 : plainContainerEnd(bytes, size, at);
+            length = end ? qint64(end - at) : qint64(size - at);
+            if (bytes[at] == '(') {
+                int parens = 1;
+                size_t i = at + 1;
+                for (; i < size && parens > 0; ++i) {
+                    if (bytes[i] == '\\')
+                        ++i;
+                    else if (bytes[i] == '(')
+                        ++parens;
+                    else if (bytes[i] == ')')
+                        --parens;
+                }
+                length = qint64(i - at);
+            }
+        }
+        total += length;
+        if (total > allowed)
+            return false;
+    }
+    return true;
+}
+
+// Calls found with each object that a dictionary of a plain container's text names as the value
+// of one of its keys ("number generation R"), which qpdf resolves when the dictionary is asked
+// for its keys. Array items are not resolved so, nor is anything in strings and comments.
+template<typename Found>
+void forEachDictionaryValueReference(const unsigned char *data, size_t at, size_t end, Found found)
+{
+    std::array<char, kMaxPdfDepth> open{};
+    size_t depth = 0;
+    for (size_t i = at; i < end;) {
+        const unsigned char c = data[i];
+        if (c == '(') {
+            int parens = 1;
+            for (++i; i < end && parens > 0; ++i) {
+                if (data[i] == '\\')
+                    ++i;
+                else if (data[i] == '(')
+                    ++parens;
+                else if (data[i] == ')')
+                    --parens;
+            }
+        } else if (c == '%') {
+            while (i < end && data[i] != '\r' && data[i] != '\n')
+                ++i;
+        } else if (c == '<' && i + 1 < end && data[i + 1] == '<') {
+            if (depth < open.size())
+                open[depth++] = '<';
+            i += 2;
+        } else if (c == '<') {
+            while (i < end && data[i] != '>')
+                ++i;
+            ++i;
+        } else if (c == '[') {
+            if (depth < open.size())
+                open[depth++] = '[';
+            ++i;
+        } else if (c == ']' || (c == '>' && i + 1 < end && data[i + 1] == '>')) {
+            if (depth > 0)
+                --depth;
+            i += c == ']' ? 1 : 2;
+        } else if (c == 'R' && depth > 0 && open[depth - 1] == '<' && isPdfSpace(data[i - 1])) {
+            // Back over the generation and the number.
+            size_t k = i - 1;
+            qint64 parts[2] = {0, 0};
+            bool ok = true;
+            for (qint64 &part : parts) {
+                while (k > at && isPdfSpace(data[k]))
+                    --k;
+                qint64 scale = 1;
+                int digits = 0;
+                while (k > at && std::isdigit(data[k]) && digits < 10) {
+                    part += (data[k] - '0') * scale;
+                    scale *= 10;
+                    ++digits;
+                    --k;
+                }
+                ok = ok && digits > 0 && (isPdfSpace(data[k]) || std::strchr("<>[]/()%", data[k]));
+            }
+            if (ok && parts[1] > 0 && parts[1] <= INT_MAX && parts[0] <= 65535)
+                found(QPDFObjGen(int(parts[1]), int(parts[0])));
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// qpdf parses an object stream whole the first time one of its objects is resolved, keeping
+// every object, at some tens of microseconds each, and asking a dictionary for its keys resolves
+// every value: a manual's links (tens of thousands of small dictionaries) cost more than all the
+// rest. The walk takes the objects of object streams one at a time instead, each parsed by
+// qpdf's own parser where qpdf would read it and handed to qpdf as resolved, and passes over
+// those whose text can lead to no font (a link's rectangle and target); where qpdf would resolve
+// one of those itself, for a dictionary's keys, it gets an empty dictionary or array instead. A
+// stream laid out any other way than plainly is left to qpdf whole, as is any object outside
+// object streams.
+class PackedObjects
+{
+public:
+    PackedObjects(QPDF &pdf, Budget &budget, std::map<QPDFObjGen, QPDFXRefEntry> xref,
+                  UnpackedStreams unpacked)
+        : m_pdf(pdf), m_budget(budget), m_xref(std::move(xref)), m_unpacked(std::move(unpacked))
+    {
+        for (const auto &[number, data] : m_unpacked)
+            m_parseAllowance += 2 * qint64(data->getSize());
+    }
+
+    // Whether the walk can pass over the object; otherwise qpdf holds it resolved, when it lies
+    // in a plain object stream, or resolves it its own way.
+    bool leadsNowhere(QPDFObjectHandle &object)
+    {
+        return object.isIndirect() && look(object.getObjGen()).kind == Kind::Nowhere;
+    }
+
+    // Hands the object to qpdf as resolved, when it lies in a plain object stream: the object
+    // itself, for the page tree, which counts what it meets.
+    void settle(QPDFObjectHandle &object)
+    {
+        if (object.isIndirect())
+            settle(object.getObjGen(), false);
+    }
+
+    // Settles the objects that the dictionaries of an object's text hold as values, before they
+    // are asked for their keys.
+    void settleNamedBy(QPDFObjectHandle &object)
+    {
+        if (!object.isIndirect())
+            return;
+        const auto found = m_settled.find(key(object.getObjGen()));
+        if (found == m_settled.end() || found->second.kind != Kind::Parsed || !found->second.end)
+            return;
+        const Settled text = found->second;
+        forEachDictionaryValueReference(text.stream->data->getBuffer(), text.begin, text.end,
+                                        [this](QPDFObjGen named) { settle(named, true); });
+    }
+
+private:
+    struct Stream
+    {
+        std::shared_ptr<Buffer> data;
+        std::shared_ptr<InputSource> input;
+        std::unordered_map<int, qpdf_offset_t> offsets; // object number -> where it starts
+    };
+    enum class Kind {
+        Qpdf,    // resolved by qpdf its own way
+        Nowhere, // leads to no font
+        Parsed,  // parsed here and held by qpdf
+    };
+    struct Settled
+    {
+        Kind kind = Kind::Qpdf;
+        bool handedOver = false;
+        const Stream *stream = nullptr;
+        size_t begin = 0;
+        size_t end = 0; // of a plain container's text, else 0
+    };
+
+    // An object that leads nowhere is handed over as an empty one of its kind (standIn), or
+    // parsed after all.
+    void settle(QPDFObjGen objGen, bool standIn)
+    {
+        Settled &settled = look(objGen);
+        if (settled.kind != Kind::Nowhere || settled.handedOver)
+            return;
+        settled.handedOver = true;
+        if (!standIn) {
+            parse(objGen, settled);
+            return;
+        }
+        const auto *bytes = settled.stream->data->getBuffer();
+        size_t first = settled.begin;
+        while (isPdfSpace(bytes[first]))
+            ++first;
+        m_pdf.replaceObject(objGen, bytes[first] == '[' ? QPDFObjectHandle::newArray()
+                                                        : QPDFObjectHandle::newDictionary());
+    }
+
+    // A real stream's objects lie one after the other, each read once: a stream whose objects
+    // start inside one another (each parsed anew, whole, and kept) is refused once the text
+    // read comes to twice all there is, and the time is looked at as the parses go.
+    void parse(QPDFObjGen objGen, const Settled &settled)
+    {
+        if ((++m_parses & 15) == 0 && m_budget.over())
+            throw BudgetSpent();
+        InputSource &input = *settled.stream->input;
+        input.seek(qpdf_offset_t(settled.begin), SEEK_SET);
+        bool empty = false;
+        QPDFObjectHandle object;
+        try {
+            object = QPDFObjectHandle::parse(settled.stream->input, m_description, m_tokenizer,
+                                             empty, nullptr, &m_pdf);
+        } catch (const std::exception &) {
+            // A damaged object is none. qpdf is not asked for it: it would parse the whole
+            // stream anew.
+            object = QPDFObjectHandle::newNull();
+        }
+        charge(qint64(input.tell()) - qint64(settled.begin));
+        m_pdf.replaceObject(objGen, object);
+    }
+
+    // The text of an object read, whether parsed or looked through.
+    void charge(qint64 bytes)
+    {
+        m_parsedBytes += std::max<qint64>(0, bytes);
+        if (m_parsedBytes > m_parseAllowance) {
+            m_budget.exceed(Limit::OverlappingObjects);
+            throw BudgetSpent();
+        }
+    }
+
+    Settled &look(QPDFObjGen objGen)
+    {
+        auto [slot, added] = m_settled.try_emplace(key(objGen));
+        Settled &settled = slot->second;
+        if (!added)
+            return settled;
+        const auto entry = m_xref.find(objGen);
+        if (entry == m_xref.end() || entry->second.getType() != 2)
+            return settled;
+        const Stream *stream = streamNumbered(entry->second.getObjStreamNumber());
+        if (!stream)
+            return settled; // qpdf's own way
+        const auto offset = stream->offsets.find(objGen.getObj());
+        if (offset == stream->offsets.end()) {
+            m_pdf.replaceObject(objGen, QPDFObjectHandle::newNull()); // as qpdf finds it
+            settled = {Kind::Nowhere, true};
+            return settled;
+        }
+        const auto *bytes = stream->data->getBuffer();
+        const size_t begin = size_t(offset->second);
+        const size_t end = plainContainerEnd(bytes, stream->data->getSize(), begin);
+        if (end && textLeadsNowhere(bytes, begin, end)) {
+            charge(qint64(end - begin));
+            settled = {Kind::Nowhere, false, stream, begin, end};
+            return settled;
+        }
+        const Settled parsed{Kind::Parsed, true, stream, begin, end};
+        parse(objGen, parsed);
+        settled = parsed;
+        return settled;
+    }
+
+    // The stream, or null when it is to be left to qpdf.
+    const Stream *streamNumbered(int number)
+    {
+        auto [slot, added] = m_streams.try_emplace(number);
+        if (added) {
+            try {
+                slot->second = load(number);
+            } catch (const std::exception &) {
+                slot->second.reset(); // qpdf meets the same fault, its own way
+            }
+        }
+        return slot->second.get();
+    }
+
+    // An object stream read as qpdf reads one: the stream an object of the file itself, of type
+    // /ObjStm with whole /N and /First, unpacked without a fault, and a header of /N pairs of
+    // numbers. qpdf gets none of the objects of any other out of it, so leaving it to qpdf
+    // costs no parse.
+    std::unique_ptr<Stream> load(int number)
+    {
+        const auto self = m_xref.find(QPDFObjGen(number, 0));
+        if (self == m_xref.end() || self->second.getType() != 1)
+            return nullptr;
+        QPDFObjectHandle handle = m_pdf.getObjectByID(number, 0);
+        if (!handle.isStream())
+            return nullptr;
+        QPDFObjectHandle dictionary = handle.getDict();
+        QPDFObjectHandle n = dictionary.getKey("/N");
+        QPDFObjectHandle first = dictionary.getKey("/First");
+        if (!dictionary.getKey("/Type").isNameAndEquals("/ObjStm") || !n.isInteger()
+            || !first.isInteger() || n.getIntValue() < 0 || first.getIntValue() < 0)
+            return nullptr;
+        auto stream = std::make_unique<Stream>();
+        const auto unpacked = m_unpacked.find(number);
+        if (unpacked == m_unpacked.end())
+            return nullptr;
+        stream->data = unpacked->second;
+        std::vector<std::pair<qint64, qint64>> objects;
+        if (!readObjectOffsets(*stream->data, dictionary, &objects))
+            return nullptr; // qpdf reads none of the stream's objects either
+        for (const auto &[object, offset] : objects)
+            stream->offsets[int(object)] = offset;
+        stream->input = std::make_shared<BufferInputSource>("object stream", stream->data.get());
+        return stream;
+    }
+
+    QPDF &m_pdf;
+    Budget &m_budget;
+    const std::map<QPDFObjGen, QPDFXRefEntry> m_xref;
+    const UnpackedStreams m_unpacked;
+    qint64 m_parseAllowance = 64 * 1024; // room for the tokens read past an object's end
+    qint64 m_parsedBytes = 0;
+    quint32 m_parses = 0;
+    std::unordered_map<int, std::unique_ptr<Stream>> m_streams;
+    std::unordered_map<quint64, Settled> m_settled;
+    QPDFTokenizer m_tokenizer;
+    const std::string m_description = "object in an object stream";
+};
+
 // The pages in the order of the page tree, walked without recursion: a node met again (a
 // repeated or looping "/Kids" entry) is passed over, and so is anything deeper than a real
 // tree goes. qpdf's own page list copies repeated pages and recurses per level.
-Limit pagesOf(QPDF &pdf, ScanSource &in, std::vector<QPDFObjectHandle> *pages, bool *tooDeep)
+Limit pagesOf(QPDF &pdf, PackedObjects &packed, ScanSource &in,
+              std::vector<QPDFObjectHandle> *pages, bool *tooDeep)
 {
     std::unordered_set<quint64> seen;
     std::vector<std::pair<QPDFObjectHandle, int>> stack;
-    stack.emplace_back(pdf.getRoot().getKey("/Pages"), 0);
+    QPDFObjectHandle root = pdf.getTrailer().getKey("/Root");
+    packed.settle(root);
+    QPDFObjectHandle tree = pdf.getRoot().getKey("/Pages");
+    packed.settle(tree);
+    stack.emplace_back(tree, 0);
     qint64 examined = 0;
     while (!stack.empty()) {
         if (++examined > kMaxPdfObjects)
@@ -662,9 +1185,11 @@ Limit pagesOf(QPDF &pdf, ScanSource &in, std::vector<QPDFObjectHandle> *pages, b
         try {
             if (node.isIndirect() && !seen.insert(key(node.getObjGen())).second)
                 continue;
+            packed.settle(node);
             if (!node.isDictionary())
                 continue;
             QPDFObjectHandle kids = node.getKey("/Kids");
+            packed.settle(kids);
             const bool isPage = node.getKey("/Type").isNameAndEquals("/Page");
             if (isPage || !kids.isArray()) {
                 pages->push_back(node);
@@ -720,13 +1245,17 @@ bool isBaseFontKey(const std::string &key)
 class FontWalk
 {
 public:
-    FontWalk(ScanSource &in, FontInfos &fonts) : m_in(in), m_fonts(fonts) {}
+    FontWalk(ScanSource &in, PackedObjects &packed, FontInfos &fonts)
+        : m_in(in), m_packed(packed), m_fonts(fonts)
+    {
+    }
 
     // A page: its entries are walked, the page itself is not met again.
     void addPage(QPDFObjectHandle &page)
     {
         if (page.isIndirect() && !m_visited.insert(key(page.getObjGen())).second)
             return;
+        m_packed.settleNamedBy(page);
         if (page.isDictionary())
             addEntries(page, 1, false);
     }
@@ -783,17 +1312,72 @@ private:
         m_queue.push_back({std::move(value), depth, baseFont});
     }
 
-    void addEntries(QPDFObjectHandle &dictionary, int depth, bool keepParent)
+    void addEntries(QPDFObjectHandle &dictionary, int depth, bool keepParent,
+                    bool keepBaseFont = true)
     {
         for (const std::string &name : dictionary.getKeys()) {
-            if (keepParent || name != "/Parent")
-                add(dictionary.getKey(name), depth, isBaseFontKey(name));
+            if (!keepParent && name == "/Parent")
+                continue;
+            const bool baseFont = isBaseFontKey(name);
+            if (keepBaseFont || !baseFont)
+                add(dictionary.getKey(name), depth, baseFont);
         }
+    }
+
+    // The value under key, resolved the way the walk resolves objects.
+    QPDFObjectHandle valueOf(QPDFObjectHandle &dictionary, const char *key)
+    {
+        QPDFObjectHandle value = dictionary.getKey(key);
+        m_packed.settle(value);
+        return value;
+    }
+
+    // A composite font's own name is, as writers compose it, its descendant's name joined to
+    // the name of its encoding ("Quenby-Bold-Identity-H"), which no font has: the font the
+    // document uses is its descendant, listed under the descendant's name. Without a named
+    // descendant the encoding is taken off the composite's own name. Whether the dictionary
+    // is a composite font whose name was taken here, so that its own goes unrecorded.
+    bool addCompositeFont(QPDFObjectHandle &font)
+    {
+        if (!valueOf(font, "/Subtype").isNameAndEquals("/Type0"))
+            return false;
+        QPDFObjectHandle descendants = valueOf(font, "/DescendantFonts");
+        if (descendants.isArray() && descendants.getArrayNItems() > 0) {
+            QPDFObjectHandle descendant = descendants.getArrayItem(0);
+            m_packed.settle(descendant);
+            if (descendant.isDictionary()) {
+                QPDFObjectHandle name = valueOf(descendant, "/BaseFont");
+                if (name.isName()) {
+                    addBaseFont(name.getName(), m_fonts);
+                    return true;
+                }
+            }
+        }
+        QPDFObjectHandle name = valueOf(font, "/BaseFont");
+        if (!name.isName())
+            return false;
+        std::string own = name.getName();
+        QPDFObjectHandle encoding = valueOf(font, "/Encoding");
+        if (encoding.isStream()) {
+            QPDFObjectHandle cmap = encoding.getDict();
+            encoding = valueOf(cmap, "/CMapName");
+        }
+        if (encoding.isName()) {
+            const std::string suffix = "-" + encoding.getName().substr(1);
+            if (own.size() > suffix.size() + 1
+                && own.compare(own.size() - suffix.size(), suffix.size(), suffix) == 0)
+                own.resize(own.size() - suffix.size());
+        }
+        addBaseFont(own, m_fonts);
+        return true;
     }
 
     void examine(Pending &item)
     {
         QPDFObjectHandle &object = item.object;
+        if (m_packed.leadsNowhere(object))
+            return;
+        m_packed.settleNamedBy(object);
         const int depth = item.depth + 1;
         switch (object.getTypeCode()) {
         case ::ot_name:
@@ -808,8 +1392,10 @@ private:
             }
             break;
         case ::ot_dictionary:
-            if (depth <= kMaxPdfDepth)
-                addEntries(object, depth, false);
+            if (depth <= kMaxPdfDepth) {
+                const bool named = addCompositeFont(object);
+                addEntries(object, depth, false, !named);
+            }
             break;
         case ::ot_stream:
             if (depth <= kMaxPdfDepth) {
@@ -823,6 +1409,7 @@ private:
     }
 
     ScanSource &m_in;
+    PackedObjects &m_packed;
     FontInfos &m_fonts;
     std::deque<Pending> m_queue;
     std::unordered_set<quint64> m_visited;
@@ -849,13 +1436,17 @@ ParseResult examine(ScanSource &in, const std::function<void(QPDF &)> &open)
 
     QPDF pdf;
     pdf.setSuppressWarnings(true);
+    std::optional<PackedObjects> packed;
     std::vector<QPDFObjectHandle> pages;
     bool tooDeep = false;
     try {
         open(pdf);
-        limit = checkObjectStreams(pdf, in);
+        std::map<QPDFObjGen, QPDFXRefEntry> xref = pdf.getXRefTable();
+        UnpackedStreams unpacked;
+        limit = checkObjectStreams(pdf, xref, in, &unpacked);
+        packed.emplace(pdf, in.budget(), std::move(xref), std::move(unpacked));
         if (limit == Limit::None)
-            limit = pagesOf(pdf, in, &pages, &tooDeep);
+            limit = pagesOf(pdf, *packed, in, &pages, &tooDeep);
     } catch (const std::exception &e) {
         if (in.budget().limit() != Limit::None)
             return refused(in.budget().limit());
@@ -868,7 +1459,7 @@ ParseResult examine(ScanSource &in, const std::function<void(QPDF &)> &open)
         result.error = tr("The page tree of the PDF document is deeper than %1 levels.")
                            .arg(kMaxPdfDepth);
 
-    FontWalk walk(in, result.fonts);
+    FontWalk walk(in, *packed, result.fonts);
     for (QPDFObjectHandle &page : pages) {
         try {
             walk.addPage(page);

@@ -119,7 +119,34 @@ bool DBController::_readAllFontsFromDB(FontList *fonts, FontContainerList *conta
         fonts->append(Font::fontFromPlainArray(values, count, &pool));
     }) && ok;
     _mendFamilyNames(*fonts, *containers);
+    _mendLanguageInfo(*fonts, *containers);
     return ok;
+}
+
+void DBController::_mendLanguageInfo(const FontList &fonts, const FontContainerList &containers)
+{
+    // Earlier releases wrote imported containers as analysed for their languages before any
+    // analysis ran, so their faces never got one. A container of the library whose faces all
+    // lack languages is analysed again at this start; one whose faces truly support none
+    // (a symbol font) is read again at each start, which costs no more than this once.
+    // Both lists are in containerID order.
+    auto font = fonts.begin();
+    for (const FontContainerPtr &container : containers) {
+        const quint64 id = container->containerID();
+        while (font != fonts.end() && (*font)->containerID() < id)
+            ++font;
+        if (!container->hasSupportedLanguageInfoAndOpentypeFeatures()
+            || (container->isOnServer() && container->infoIsFromServerAndNotFromImport()))
+            continue;
+        bool hasFaces = false;
+        bool anyLanguage = false;
+        for (auto face = font; face != fonts.end() && (*face)->containerID() == id; ++face) {
+            hasFaces = true;
+            anyLanguage = anyLanguage || !(*face)->supportedLanguageIds().isEmpty();
+        }
+        if (hasFaces && !anyLanguage)
+            container->_forgetSupportedLanguageInfo();
+    }
 }
 
 void DBController::_mendFamilyNames(const FontList &fonts, const FontContainerList &containers)

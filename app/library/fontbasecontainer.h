@@ -143,8 +143,9 @@ protected:
     quint64 _nonBrokenCount = 0;
     int _format = 0;
     int _baseContainerType = BaseContainerTypeWindowsFamily;
-    // Known when the row was made from local faces: the list lays out every row by asking it.
-    Switchable _switchable = Switchable::AskTheFaces;
+    // Known when the row was made from local faces, or kept by a file on this computer once
+    // asked (main thread): the list lays out every row by asking it.
+    mutable Switchable _switchable = Switchable::AskTheFaces;
     bool _everyFaceSwitchable = false;
     bool _isNimbrel = false;
     bool _computesStaticValuesOnDemand = false;

@@ -356,6 +356,7 @@ void FontContainer::_finishWithFonts(FontList fonts, bool isOnServer, bool tempo
     }
     FontBaseContainer::_finishWithFonts(std::move(fonts), title);
     _isOnServer = isOnServer;
+    _switchable = Switchable::AskTheFaces; // of the faces before
 
     const FontContainerPtr self = std::static_pointer_cast<FontContainer>(shared_from_this());
     for (const FontPtr &font : std::as_const(_fonts))
@@ -487,6 +488,7 @@ void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLW
     if (!_isOnServer)
         return;
     FontController &engine = FontController::sharedController();
+    _switchable = Switchable::AskTheFaces;
     _importDate = nowSinceReferenceDate();
     _isBroken = pure.isBroken();
     if (_path != fromStd(pure.path()))
@@ -540,6 +542,18 @@ int FontContainer::stateForContainerActivity() const
 
 bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
 {
+    // Without the files, a file on this computer always answers the same: its kind and its
+    // faces' damage are fixed when it is read. Kept after the first answer, in the row's
+    // first line, for the layout of a long list, which asks every row (only the main thread
+    // asks without the files).
+    if (!checkFiles) {
+        if (_switchable != Switchable::AskTheFaces)
+            return _switchable == Switchable::Yes;
+        const bool answer = switchableWithoutFiles();
+        if (!_isOnServer)
+            _switchable = answer ? Switchable::Yes : Switchable::No;
+        return answer;
+    }
     if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin
         || _canOnlyPreviewButNotDownload)
         return false;
@@ -559,6 +573,18 @@ bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
         if (!font->_isBroken() && QFileInfo::exists(font->path()))
             return true;
     return false;
+}
+
+bool FontContainer::switchableWithoutFiles() const
+{
+    if (_isSystemFont || isWebFont() || _format == kFormatPostScriptWin || _canOnlyPreviewButNotDownload)
+        return false;
+    if (_fonts.size() == 1 && _fonts.constFirst()->_isBroken())
+        return false;
+    // Not downloaded yet: a logged-in server connection fetches it first.
+    if (isNotDownloadedFromServer())
+        return _serverItem && _serverItem->serverIsLoggedIn();
+    return true;
 }
 
 bool FontContainer::isNotDownloadedFromServer() const

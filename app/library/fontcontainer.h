@@ -144,6 +144,9 @@ public:
     {
         return _hasSupportedLanguageInfoAndOpentypeFeatures;
     }
+    // A stored row that claims languages its faces never got (imports of earlier releases):
+    // analysed again in this run.
+    void _forgetSupportedLanguageInfo() { _hasSupportedLanguageInfoAndOpentypeFeatures = false; }
     bool isMultifile() const { return _isMultifile; }
     bool isActivatedLocal() const { return _isActivatedLocal; }
     qint64 _embeddingRights() const { return m_embeddingRights; }
@@ -178,7 +181,11 @@ public:
     bool isNimbrelAvailable() const { return _isNimbrelAvailable; }
     bool isAutoDownloading() const { return _isAutoDownloading; }
     bool canOnlyPreviewButNotDownload() const { return _canOnlyPreviewButNotDownload; }
-    void _setCanOnlyPreviewButNotDownload(bool value) { _canOnlyPreviewButNotDownload = value; }
+    void _setCanOnlyPreviewButNotDownload(bool value)
+    {
+        _canOnlyPreviewButNotDownload = value;
+        _switchable = Switchable::AskTheFaces;
+    }
     bool isWebFont() const { return _format >= kFormatWOFF && _format <= kFormatSVG; }
     QString formatName() const { return nameForFormat(_format); }
     // A server container whose file has not been read yet.
@@ -297,6 +304,9 @@ private:
     // one of a library's containers: both are held only briefly and never two at once.
     std::mutex &pathLock() const;
     std::mutex &platformFontsLock() const;
+
+    // canActivateOrDeactivateContainedFonts(false) worked out.
+    bool switchableWithoutFiles() const;
 
     quint64 _containerID = 0;
     mutable CountMarks _marks;

@@ -37,9 +37,11 @@ public:
             return 0;
         });
     }
+    // The import question's window opens from a worker without a nested event loop of the
+    // main thread, so the prompt is asked on the worker itself.
     ImportAnswer importQuestion(const ImportQuestion &question) override
     {
-        return onMain([&] { return installed().importQuestion(question); });
+        return installed().importQuestion(question);
     }
     QString chooseFolder(const QString &title, const QString &message, const QString &prompt,
                          const QString &startFolder) override

@@ -45,7 +45,8 @@ public:
         bool forThisImport = false;
         bool always = false;
     };
-    // Headless: the preselected choice, remembered for nothing.
+    // Headless: the preselected choice, remembered for nothing. Asked on the import's own
+    // thread: a prompt with a window opens it on the main thread itself.
     virtual ImportAnswer importQuestion(const ImportQuestion &question);
     // A folder chooser (folders only, one, may create folders); empty when closed without
     // a choice. Headless: empty.

@@ -356,6 +356,7 @@ TEST(LibraryControllerSearchTest, ManyFamiliesInTheOrderOfTheirNames)
     db._loadAllFontsFromDB(&engine);
     LibraryController list;
     list.setRootItem(engine.allContainers(), lib.fonts);
+    QStringList ascending;
     for (const bool descending : {false, true}) {
         SCOPED_TRACE(descending ? "descending" : "ascending");
         BrowserTestLibrary::setGrouping(false, false);
@@ -376,9 +377,12 @@ TEST(LibraryControllerSearchTest, ManyFamiliesInTheOrderOfTheirNames)
         }
         list.sortEntriesWithSelector(QString(), descending);
         EXPECT_EQ(rowTitles(list), grouped);
+        if (!descending)
+            ascending = grouped;
         // Sorted by another column and back by name: keys the rows were given and keys made
-        // anew give one order.
+        // anew give one order. Every row ties on the rating: they go by name, never reversed.
         list.didClickTableColumn(QStringLiteral("rating"));
+        EXPECT_EQ(rowTitles(list), ascending);
         list.sortEntriesWithSelector(QStringLiteral("main"), descending);
         EXPECT_EQ(rowTitles(list), grouped);
     }

@@ -336,7 +336,7 @@ TEST(LibraryControllerTest, SelectionSurvivesRegroupingAndReload)
     list.setRootItem(lib.containers, lib.fonts);
     const FontContainerPtr sansBold = lib.containerNamed("Liberation Sans Bold");
     list.setSelectedRows({list.indexForRow(sansBold.get())});
-    EXPECT_EQ(lib.fonts->selectedObjects().size(), 2); // the container and its only face
+    EXPECT_EQ(list.selectedLibraryObjects().size(), 2); // the container and its only face
 
     // Fonts view -> family view: the family row is expanded and the face selected.
     BrowserTestLibrary::setGrouping(true, false);
@@ -528,7 +528,9 @@ TEST(LibraryControllerTest, FamilyRowsMatchRowsMadeFromTheirFaces)
             EXPECT_EQ(faceNames(row->nonBrokenFonts()), faceNames(expected->nonBrokenFonts()));
         }
         EXPECT_GE(switchableRows, 1);
+        // The answer the rows' layout keeps follows the file's change.
         previewOnly->_setCanOnlyPreviewButNotDownload(false);
+        EXPECT_TRUE(previewOnly->canActivateOrDeactivateContainedFonts(false));
         const QStringList titles = rowTitles(list);
         EXPECT_EQ(titles.contains(QStringLiteral("DejaVu Sans (4)")), counted);
 
@@ -741,15 +743,24 @@ TEST(LibraryControllerTest, RememberedFacesAddTheirFileOnlyWhenItHasOneFace)
     const QModelIndex face = list.indexForFace(collection->firstFont().get());
     ASSERT_TRUE(face.isValid());
     list.setSelectedRows({face});
-    EXPECT_EQ(lib.fonts->selectedObjects(), QVariantList{Browser::variantForFace(collection->firstFont())});
+    EXPECT_EQ(list.selectedLibraryObjects(), QVariantList{Browser::variantForFace(collection->firstFont())});
 
     // Family view: the face of a one-face file under its family row brings the file along.
     BrowserTestLibrary::setGrouping(true, false);
     list.search();
     const FontContainerPtr sansBold = lib.containerNamed("Liberation Sans Bold");
     list.setSelectedRows({list.indexForFace(sansBold->firstFont().get())});
-    EXPECT_EQ(lib.fonts->selectedObjects(),
+    EXPECT_EQ(list.selectedLibraryObjects(),
               (QVariantList{Browser::variantForFace(sansBold->firstFont()), Browser::variantForRow(sansBold)}));
+
+    // A click nobody reads is still what the source keeps once the list shows another one,
+    // and what it shows again on coming back.
+    list.setSelectedRows({list.indexForFace(collection->firstFont().get())});
+    const SpecialSet::Ptr other = SpecialSet::specialSetWithTitle(QStringLiteral("Other"), 1);
+    list.setRootItem(lib.containers, other);
+    EXPECT_EQ(lib.fonts->selectedObjects(), QVariantList{Browser::variantForFace(collection->firstFont())});
+    list.setRootItem(lib.containers, lib.fonts);
+    EXPECT_EQ(list.selectedFonts(), FontList{collection->firstFont()});
 }
 
 // Faces of one file selected side by side, and under rows of their own: the file is listed

@@ -100,7 +100,7 @@ TEST(LibraryControllerTextKeysTest, InformationAreaClassificationPanelAndDoubleC
     QObject::connect(&list, &LibraryController::infoForItemsRequested,
                      [&](const QList<std::shared_ptr<LibraryObject>> &items) { shown = items; });
     QObject::connect(&list, &LibraryController::classificationPanelRequested,
-                     [&](const FontList &, bool onlyIfVisible, bool makeKey) {
+                     [&](bool onlyIfVisible, bool makeKey) {
                          EXPECT_TRUE(onlyIfVisible);
                          EXPECT_FALSE(makeKey);
                          ++panelCalls;

@@ -145,6 +145,11 @@ TEST(ServerFonts, PreviewRowsFollowTheServersRights)
     servers.rights[studio.get()].canBrowseAllFonts = true;
     model.setShownSourceType(112);
     EXPECT_EQ(queue.stateOfRow(1), State::Pending);
+    // A row no server draws ahead of one it may: each keeps its own row.
+    model.setupDataForFonts({typeOneFace, normalFace});
+    EXPECT_EQ(queue.stateOfRow(0), State::Empty);
+    EXPECT_EQ(queue.stateOfRow(1), State::Pending);
+    model.setupDataForFonts({normalFace, previewFace, typeOneFace});
 
     // Automatic downloads instead of previews: asked once per container, as a fetch of its
     // own (no question, no activation).

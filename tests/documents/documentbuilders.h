@@ -64,44 +64,68 @@ inline QByteArray deflated(const QByteArray &data, bool raw)
 }
 
 // How pdfInObjectStream packs: each object stream padded inside with padding spaces, the
-// cross-reference stream with xrefPadding zero bytes, and all of them compressed layers times.
+// cross-reference stream with xrefPadding zero bytes, and all of them compressed layers times;
+// headerPrefix goes before the numbers and offsets that begin each object stream. The last
+// sharedStart objects of a stream all start where the first of them does, its text alone
+// written, as a hostile writer lays them out.
 struct Packing
 {
     qsizetype padding = 0;
     qsizetype xrefPadding = 0;
     int layers = 1;
+    QByteArray headerPrefix = {};
+    qsizetype sharedStart = 0;
 };
 
 // A PDF (1.5) whose objects, numbered from 1 with the catalog first, sit in compressed object
-// streams of 100 objects each, as real writers pack them; a cross-reference stream finds them.
+// streams of 100 objects each, as real writers pack them; streams, which cannot sit there, are
+// written beside them. A cross-reference stream finds them.
 inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, const Packing &packing = {})
 {
     constexpr qsizetype kPerStream = 100;
+    QList<int> packed; // indices of the objects packed, in order
+    for (int i = 0; i < objects.size(); ++i) {
+        if (!objects[i].endsWith("endstream"))
+            packed.append(i);
+    }
     const int firstStream = int(objects.size()) + 1;
-    const int streams = int((objects.size() + kPerStream - 1) / kPerStream);
+    const int streams = int((packed.size() + kPerStream - 1) / kPerStream);
     const int xrefNumber = firstStream + streams;
     QByteArray out = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+    QList<qsizetype> plainOffsets(objects.size(), -1);
+    for (int i = 0; i < objects.size(); ++i) {
+        if (objects[i].endsWith("endstream")) {
+            plainOffsets[i] = out.size();
+            out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+    }
     QList<qsizetype> streamOffsets;
     for (int s = 0; s < streams; ++s) {
-        QByteArray header;
+        QByteArray header = packing.headerPrefix;
         QByteArray body;
         const qsizetype first = s * kPerStream;
-        const qsizetype count = std::min(kPerStream, objects.size() - first);
+        const qsizetype count = std::min(kPerStream, packed.size() - first);
+        const qsizetype firstShared = first + count - std::min(packing.sharedStart, count);
+        qsizetype sharedOffset = 0;
         for (qsizetype i = first; i < first + count; ++i) {
-            header += QByteArray::number(i + 1) + ' ' + QByteArray::number(body.size()) + ' ';
-            body += objects[i] + ' ';
+            if (i == firstShared)
+                sharedOffset = body.size();
+            const qsizetype offset = i > firstShared ? sharedOffset : body.size();
+            header += QByteArray::number(packed[i] + 1) + ' ' + QByteArray::number(offset) + ' ';
+            if (i <= firstShared)
+                body += objects[packed[i]] + ' ';
         }
-        QByteArray packed = header + body + QByteArray(packing.padding, ' ');
+        QByteArray data = header + body + QByteArray(packing.padding, ' ');
         QByteArray filters;
         for (int layer = 0; layer < packing.layers; ++layer) {
-            packed = deflated(packed, false);
+            data = deflated(data, false);
             filters += "/FlateDecode ";
         }
         streamOffsets.append(out.size());
         out += QByteArray::number(firstStream + s) + " 0 obj\n<< /Type /ObjStm /N "
                + QByteArray::number(count) + " /First " + QByteArray::number(header.size())
-               + " /Filter [" + filters + "] /Length " + QByteArray::number(packed.size())
-               + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+               + " /Filter [" + filters + "] /Length " + QByteArray::number(data.size())
+               + " >>\nstream\n" + data + "\nendstream\nendobj\n";
     }
     const qsizetype xrefOffset = out.size();
     auto row = [](int type, qint64 field2, int field3) {
@@ -114,8 +138,14 @@ inline QByteArray pdfInObjectStream(const QList<QByteArray> &objects, const Pack
         return r;
     };
     QByteArray rows = row(0, 0, 0xffff);
-    for (int i = 0; i < objects.size(); ++i)
-        rows += row(2, firstStream + i / kPerStream, int(i % kPerStream));
+    for (int i = 0, p = 0; i < objects.size(); ++i) {
+        if (plainOffsets[i] >= 0) {
+            rows += row(1, plainOffsets[i], 0);
+        } else {
+            rows += row(2, firstStream + p / kPerStream, int(p % kPerStream));
+            ++p;
+        }
+    }
     for (const qsizetype offset : streamOffsets)
         rows += row(1, offset, 0);
     rows += row(1, xrefOffset, 0);

@@ -244,6 +244,159 @@ TEST(PdfFonts, FindsEmbeddedReferencedNestedAndAnnotationFonts)
     EXPECT_EQ(names(*result), names(expected));
 }
 
+namespace {
+
+// Pages sharing one resource dictionary, reached through what object streams hold as a
+// manual's writer packs them: fonts by reference and by direct dictionary, a key spelt with an
+// escape or in lower case, a descendant's name in an object of its own, a form and an
+// appearance stream (written beside the object streams) whose resources are packed, links
+// that lead nowhere, and strings that look like references or hold brackets.
+QList<QByteArray> packedManual()
+{
+    return {
+        /* 1 */ "<< /Type /Catalog /Pages 2 0 R >>",
+        // Resources inherited from the tree's node are not met: the walk does not climb.
+        /* 2 */ "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources << /Font << /F9 << "
+                "/BaseFont /Inherited-Only >> >> >> >>",
+        /* 3 */ "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Annots [13 0 R 14 0 R 15 0 R] >>",
+        /* 4 */ "<< /Type /Page /Parent 2 0 R /Resources 5 0 R /Annots [16 0 R 14 0 R] >>",
+        /* 5 */ "<< /Font << /F1 6 0 R /F2 7 0 R >> /XObject << /Fm 8 0 R >> >>",
+        /* 6 */ "<< /Type /Font /Subtype /Type0 /BaseFont /Arnold-Roman-Identity-H /Encoding "
+                "/Identity-H /DescendantFonts [9 0 R] >>",
+        /* 7 */ "<< /Type /Font /Subtype /Type1 /Base#46ont /ABCDEF+Tessel-Italic >>",
+        /* 8 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 10 0 R",
+                       "BT /F3 12 Tf (a) Tj ET"),
+        /* 9 */ "<< /Type /Font /Subtype /CIDFontType2 /BaseFont 12 0 R >>",
+        /* 10 */ "<< /Font << /F3 11 0 R >> >>",
+        /* 11 */ "<< /Type /Font /Subtype /Type1 /basefont /Marlow-Italic >>",
+        /* 12 */ "/Arnold-Roman",
+        /* 13 */ "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /Border 17 0 R /A << /S /URI "
+                 "/URI (http://example.org/R 1 0 R\\) BaseFont [) >> >>",
+        /* 14 */ "<< /Type /Annot /Subtype /Link /Border[0 0 0]/H/I/C[1 0 0] /Rect [ 84.4 347.7 "
+                 "109.4 357.5 ]/A << /S /GoTo /D (HD.17582) >> >>",
+        /* 15 */ "<< /Type /Annot /Subtype /FreeText /Rect [0 0 9 9] /Contents (a\\) (b) [c) "
+                 "/NM <zz> /DR << /Font << /Helv 18 0 R >> >> /AP << /N 19 0 R >> >>",
+        /* 16 */ "<< /Type /Annot /Subtype /Widget /Rect [0 0 9 9] /AP << /N 20 0 R >> % (\n"
+                 "/F 4 >>",
+        /* 17 */ "[0 0 0]",
+        /* 18 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>",
+        /* 19 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /F 21 "
+                        "0 R >> >>", "BT /F 9 Tf (b) Tj ET"),
+        /* 20 */ stream("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources 22 0 R",
+                        "BT /W 9 Tf (c) Tj ET"),
+        /* 21 */ "<< /Type /Font /Subtype /Type1 /BaseFont /Widget-Serif >>",
+        /* 22 */ "<< /Font << /W << /Type /Font /BaseFont /Widget-Sans >> >> >>",
+    };
+}
+
+} // namespace
+
+// Objects packed into object streams give the fonts that the same objects give written plainly,
+// through every way from a page to a font, and so does an object stream laid out unusually (a
+// comment before its offsets).
+TEST(PdfFonts, PackedObjectsGiveTheFontsOfPlainOnes)
+{
+    const QList<QByteArray> objects = packedManual();
+    const std::string expected = "Arnold-Roman,Helvetica-Oblique,Marlow-Italic,Tessel-Italic,"
+                                 "Widget-Sans,Widget-Serif";
+    const struct
+    {
+        const char *what;
+        QByteArray document;
+    } cases[] = {
+        {"plain objects", pdf(objects)},
+        {"packed", pdfInObjectStream(objects)},
+        {"packed after a comment", pdfInObjectStream(objects, {.headerPrefix = "% offsets\n"})},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ParseResult> fromFile = fontInfosForFile(write(dir, "Packed.pdf",
+                                                                           c.document));
+        ASSERT_TRUE(fromFile);
+        for (const ParseResult &result : {fontsInPdf(c.document), *fromFile}) {
+            EXPECT_TRUE(result.ok()) << result.error.toStdString();
+            EXPECT_EQ(names(result), expected);
+        }
+    }
+
+    // A number too large for qpdf damages its own object alone, packed as written plainly.
+    QList<QByteArray> tooLarge = objects;
+    tooLarge[5 - 1] = "<< /Font << /F1 6 0 R /F2 7 0 R /F4 23 0 R /F5 25 0 R >> /XObject << /Fm 8 "
+                      "0 R >> >>";
+    tooLarge += {/* 23 */ "<< /Type /Font /BaseFont /Before-Large >>",
+                 /* 24 */ "<< /Size 123456789012345678901234 >>",
+                 /* 25 */ "<< /Type /Font /BaseFont /After-Large >>"};
+    const ParseResult large = fontsInPdf(pdfInObjectStream(tooLarge));
+    for (const ParseResult &result : {large, fontsInPdf(pdf(tooLarge))}) {
+        EXPECT_TRUE(result.fonts.contains("Before-Large"));
+        EXPECT_TRUE(result.fonts.contains("After-Large"));
+    }
+}
+
+// A composite font is listed as the font it draws with, its descendant, under the descendant's
+// name, as a font file has it; the composite's own name joins that name to its encoding's and
+// is no font's. Written plainly and packed into object streams alike.
+TEST(PdfFonts, CompositeFontsAreListedUnderTheirDescendantsNames)
+{
+    const struct
+    {
+        const char *what;
+        int pageFonts; // the first objects, from 4 on, are the page's fonts
+        QList<QByteArray> objects;
+        const char *expected;
+    } cases[] = {
+        {"encoding joined to the name", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Quenby-Bold-Identity-H /Encoding "
+          "/Identity-H /DescendantFonts [5 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+Quenby-Bold >>"},
+         "Quenby-Bold"},
+        {"a name of its own", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Marlow /Encoding /Identity-H "
+          "/DescendantFonts [5 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Tessel-Italic >>"},
+         "Tessel-Italic"},
+        {"descendants and names by reference", 1,
+         {"<< /Type /Font /Subtype 8 0 R /BaseFont /Widget-Sans-UniJIS-UCS2-H /Encoding "
+          "/UniJIS-UCS2-H /DescendantFonts 5 0 R >>",
+          "[6 0 R]", "<< /Type /Font /Subtype /CIDFontType0 /BaseFont 7 0 R >>",
+          "/Widget-Sans", "/Type0"},
+         "Widget-Sans"},
+        {"the descendant unnamed", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Arnold-Roman-Identity-V /Encoding "
+          "/Identity-V /DescendantFonts [5 0 R] >>",
+          "<< /Type /Font /Subtype /CIDFontType2 >>"},
+         "Arnold-Roman"},
+        {"no descendant, the encoding a stream", 1,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Arnold-Roman-Identity-H /Encoding 5 0 R >>",
+          stream("/Type /CMap /CMapName /Identity-H", "")},
+         "Arnold-Roman"},
+        {"two encodings of one descendant, beside a simple font", 3,
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /Quenby-Bold-Identity-H /Encoding "
+          "/Identity-H /DescendantFonts [7 0 R] >>",
+          "<< /Type /Font /Subtype /Type0 /BaseFont /Quenby-Bold-Identity-V /Encoding "
+          "/Identity-V /DescendantFonts [7 0 R] >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Identity-H >>",
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Quenby-Bold /FontDescriptor 8 0 R >>",
+          "<< /Type /FontDescriptor /FontName /Quenby-Bold >>"},
+         "Identity-H,Quenby-Bold"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QByteArray> objects = kPageTree;
+        objects += c.objects;
+        QByteArray fonts;
+        for (int i = 0; i < c.pageFonts; ++i)
+            fonts += "/F" + QByteArray::number(i) + ' ' + QByteArray::number(4 + i) + " 0 R ";
+        objects[2] = "<< /Type /Page /Parent 2 0 R /Resources << /Font << " + fonts + ">> >> >>";
+        for (const QByteArray &document : {pdf(objects), pdfInObjectStream(objects)}) {
+            const ParseResult result = fontsInPdf(document);
+            EXPECT_TRUE(result.ok()) << result.error.toStdString();
+            EXPECT_EQ(names(result), c.expected);
+        }
+    }
+}
+
 TEST(PdfFonts, HostileDocumentsEndWithAReasonOrTheReachableFonts)
 {
     // A reference loop among the resources.
@@ -376,6 +529,23 @@ QList<QByteArray> deepPageTree(int depth)
     return objects;
 }
 
+// A page whose links are 60 objects that, packed with sharedStart, all start at one large
+// object: qpdf parses and keeps it 60 times.
+QList<QByteArray> overlappingObjects(const QByteArray &large)
+{
+    QList<QByteArray> objects = deepPageTree(0);
+    QByteArray links;
+    for (int i = 0; i < 60; ++i)
+        links += QByteArray::number(5 + i) + " 0 R ";
+    objects[1] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[2] = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Annots ["
+                 + links + "] >>";
+    objects += large;
+    for (int i = 1; i < 60; ++i)
+        objects += "null";
+    return objects;
+}
+
 } // namespace
 
 TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
@@ -392,6 +562,8 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
                                      "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R "
                                      ">> >> " + extra + ">>",
                                      kFont});
+    // Numbers, and a reference, so that it is parsed rather than passed over.
+    const QByteArray largeArray = "[4 0 R " + QByteArray("0 ").repeated(50'000) + "]";
 
     const struct
     {
@@ -413,6 +585,20 @@ TEST(PdfFonts, PageTreesAndObjectStreamsOfHostileSizeEndBounded)
         {"a cross-reference stream that unpacks past its cap",
          pdfInObjectStream(deepPageTree(1), {.xrefPadding = 9 << 20}), {},
          "cross-references of the PDF document unpack to more than 8 MB"},
+        {"objects of an object stream that all start at one large array",
+         pdfInObjectStream(overlappingObjects(largeArray), {.sharedStart = 60}), {},
+         "lie inside one another"},
+        {"the same with a header qpdf reads as well",
+         pdfInObjectStream(overlappingObjects(largeArray),
+                           {.headerPrefix = "% offsets\n", .sharedStart = 60}),
+         {}, "lie inside one another"},
+        {"the same in an object stream not compressed",
+         pdfInObjectStream(overlappingObjects(largeArray), {.layers = 0, .sharedStart = 60}), {},
+         "lie inside one another"},
+        {"objects that all start at one long string",
+         pdfInObjectStream(overlappingObjects("(" + QByteArray(100'000, 'a') + ")"),
+                           {.sharedStart = 60}),
+         {}, "lie inside one another"},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {

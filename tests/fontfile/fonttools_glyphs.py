@@ -9,6 +9,7 @@ Characters: the preferred cmap subtable, intersected with glyphs that draw somet
 Kerning: GPOS pair adjustment (formats 1 and 2, also in extension lookups), then kern; a face
 of more than LISTED_PAIRS pairs gives its pair count and "-" in place of the crc.
 Type 1 (.pfb, .t1): characters from the glyph names, kerning from the AFM file beside it.
+A list line of a path, a tab and "-" leaves that face's kerning out ("design -").
 The family is the one other programs show.
 With "--detail path" it prints the characters, variants and pairs of one face instead.
 """
@@ -120,7 +121,7 @@ def drawn_glyphs(font):
     return drawn
 
 
-def sfnt_face(font):
+def sfnt_face(font, with_kerning=True):
     glyph_count = font["maxp"].numGlyphs if "maxp" in font else 256
     drawn = drawn_glyphs(font)
     used, chars = set(), set()
@@ -134,7 +135,7 @@ def sfnt_face(font):
                 chars.add(c)
                 used.add(g)
     variants = sorted(g for g in drawn if g not in used and g < glyph_count)
-    return chars, variants, kerning(font), sfnt_family(font)
+    return chars, variants, kerning(font) if with_kerning else Kerning(), sfnt_family(font)
 
 
 # Faces with more pairs than this (class kerning of millions of pairs) are compared by their
@@ -229,14 +230,19 @@ def kerning(font):
                             class2.setdefault(cls, []).append(g)
                     by_glyph = {g: c for g, c in by_glyph.items() if c < sub.Class1Count}
 
-                    def xadvance(c1, c2, sub=sub):
-                        record = sub.Class1Record[c1].Class2Record[c2]
-                        return getattr(record.Value1, "XAdvance", 0) or 0
+                    # Each class pair's value read once: reading a record of a lazily
+                    # loaded subtable costs more than the lookups of every pair.
+                    values = {}
                     rights = {}
                     for c1 in set(by_glyph.values()):
                         members = set()
+                        row = sub.Class1Record[c1].Class2Record
                         for c2, glyphs in class2.items():
-                            if c2 < sub.Class2Count and xadvance(c1, c2):
+                            if c2 >= sub.Class2Count:
+                                continue
+                            value = getattr(row[c2].Value1, "XAdvance", 0) or 0
+                            if value:
+                                values[(c1, c2)] = value
                                 members.update(glyphs)
                                 for g in glyphs:
                                     class_of_right.setdefault((c1, g), c2)
@@ -244,7 +250,7 @@ def kerning(font):
                             rights[c1] = frozenset(members)
                     kerning.classes.append(
                         (by_glyph, rights,
-                         lambda c1, right, f=xadvance, m=class_of_right: f(c1, m[(c1, right)])))
+                         lambda c1, right, v=values, m=class_of_right: v[(c1, m[(c1, right)])]))
     if "kern" in font:
         kern = font["kern"]
         for sub in kern.kernTables:
@@ -284,19 +290,20 @@ def _decrypt(cipher, r):
     return bytes(plain), r
 
 
-def _parsed_type1(path):
-    from fontTools.misc import eexec
+def _type1_dictionary(path):
+    """The font dictionary as fontTools' PostScript interpreter reads it, its charstrings left
+    encrypted: only their names count here, and T1Font.parse() would decrypt each again."""
+    from fontTools.misc import eexec, psLib
     from fontTools.t1Lib import T1Font
     eexec.decrypt = _decrypt
     font = T1Font(path)
-    font.parse()
-    return font
+    return psLib.suckfont(font.data, font.encoding)
 
 
-def type1_face(path):
+def type1_face(path, with_kerning=True):
     from fontTools.afmLib import AFM
-    font = _parsed_type1(path)
-    names = [n for n in font.font["CharStrings"].keys() if n != ".notdef"]
+    font = _type1_dictionary(path)
+    names = [n for n in font["CharStrings"].keys() if n != ".notdef"]
     ids = {name: i + 1 for i, name in enumerate(names)}
     chars, used = set(), set()
     # Characters come from the glyph names, whatever the encoding.
@@ -308,7 +315,7 @@ def type1_face(path):
     variants = sorted(i for i in ids.values() if i not in used)
     kerning = Kerning()
     afm = os.path.splitext(path)[0] + ".afm"
-    if os.path.exists(afm):
+    if with_kerning and os.path.exists(afm):
         pairs = {}
         for (left, right), value in AFM(afm)._kerning.items():
             if left in ids and right in ids and value:
@@ -319,7 +326,7 @@ def type1_face(path):
 
 def type1_family(font):
     # fontTools keeps a string's escapes; PostScript reads "\\040" as a space.
-    family = font.font.get("FontInfo", {}).get("FamilyName", "")
+    family = font.get("FontInfo", {}).get("FamilyName", "")
     return re.sub(r"\\([0-7]{1,3})", lambda m: chr(int(m.group(1), 8) & 0xFF), family)
 
 
@@ -340,10 +347,10 @@ def is_type1(path):
     return os.path.splitext(path)[1].lower() in (".pfb", ".t1")
 
 
-def face(path):
+def face(path, with_kerning=True):
     if is_type1(path):
-        return type1_face(path)
-    return sfnt_face(TTFont(path, lazy=True))
+        return type1_face(path, with_kerning)
+    return sfnt_face(TTFont(path, lazy=True), with_kerning)
 
 
 def detail_lines(chars, variants, kerning, family):
@@ -370,22 +377,27 @@ def main():
             print(line)
         return
     with open(sys.argv[1]) as listing:
-        paths = [line.rstrip("\n") for line in listing if line.strip()]
+        entries = [line.rstrip("\n") for line in listing if line.strip()]
     # Two workers, as the test machine has two cores; lines come back in the list's order.
     with multiprocessing.Pool(min(2, os.cpu_count() or 1)) as pool:
-        for line in pool.imap(face_line, paths):
+        for line in pool.imap(face_line, entries):
             print(line)
     sys.stdout.flush()
 
 
-def face_line(path):
+def face_line(entry):
+    """entry: a path, or a path, a tab and "-" for a face whose kerning is not compared (a
+    style of a design whose representatives are); its pairs are given as "design -"."""
+    path, _, flag = entry.partition("\t")
+    with_kerning = flag != "-"
     try:
-        chars, variants, kerning, family = face(path)
+        chars, variants, kerning, family = face(path, with_kerning)
     except Exception as error:  # a file fontTools cannot read is left out
         return "SKIP\t%s\t%s" % (path, error)
     return "FACE\t%s\t%s\t%s\t%s\t%s" % (
         path, family.replace("\t", " "), digest(["%x\n" % c for c in sorted(chars)]),
-        digest(["%x\n" % g for g in variants]), pairs_digest(kerning))
+        digest(["%x\n" % g for g in variants]),
+        pairs_digest(kerning) if with_kerning else "design\t-")
 
 
 if __name__ == "__main__":

@@ -226,6 +226,10 @@ TEST(LibraryModel, HandMadeRowsReadAsTheColumnsSay)
         "INSERT INTO fonts (containerID, psName, fullName, taggingUsages, isBroken) VALUES "
         "(0, 'Orphan', '', '', 0), (1, 'A', '', '3 12 7', 0), (2, 'B', 'B Full', NULL, 0),"
         "(3, 'C', '', '', 0), (5, 'E', '', '', 0), (6, 'F', '', '', 0), (9, 'Late', '', '', 0);")));
+    // Analysed rows have languages (rows that claim an analysis without any are analysed
+    // again).
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("UPDATE fonts SET supportedLanguages = '1' WHERE psName = 'A';")));
 
     FontController engine;
     db._loadAllFontsFromDB(&engine);
@@ -561,4 +565,29 @@ TEST(LibraryModel, FacesStoredWithoutTheirWindowsFamilyAreMendedOnLoad)
     EXPECT_EQ(loaded->fonts().first()->_familyNameValue(), QStringLiteral("Typarium Windows"));
     EXPECT_EQ(sqliteLines(path, "SELECT familyName FROM fonts;"),
               QStringList{QStringLiteral("Typarium Windows")});
+}
+
+TEST(LibraryModel, ContainersStoredAsAnalysedWithoutLanguagesAreAnalysedAgainOnLoad)
+{
+    DBController &db = createdSharedLibrary();
+    const FontContainerPtr imported = importFile(fixture("TypariumPair.ttc"));
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->fonts().size(), 2);
+    // Rows written as analysed: with no language on any face (as earlier imports wrote them)
+    // the container is analysed again; a language on one face is an analysis that ran.
+    const struct { const char *languages; bool analysed; } cases[] = {
+        {"", false}, {"5", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.languages);
+        ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("UPDATE containers SET hasLanguageSupportInfo = 2;")));
+        ASSERT_TRUE(db.executeSqlQuery(QStringLiteral("UPDATE fonts SET supportedLanguages = '';")));
+        ASSERT_TRUE(db.executeSqlQuery(
+            QStringLiteral("UPDATE fonts SET supportedLanguages = ? WHERE psName = ?;"),
+            {QString::fromLatin1(c.languages), imported->fonts().first()->psName()}));
+        FontController engine;
+        db._loadAllFontsFromDB(&engine);
+        const FontContainerPtr loaded = engine.containerWithContainerID(imported->containerID());
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->hasSupportedLanguageInfoAndOpentypeFeatures(), c.analysed);
+    }
 }

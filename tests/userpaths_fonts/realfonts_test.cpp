@@ -41,7 +41,7 @@ using RunningApp::waitUntil;
 
 const char *const kFonts[] = {"TypariumWindows-Bold.otf", "TypariumCut-Bold.otf",
                               "TypariumTest-Regular.ttf", "GlyphKern-Regular.ttf",
-                              "GlyphKernCapped-Regular.ttf"};
+                              "GlyphKernCapped-Regular.ttf", "GlyphLatin-Regular.ttf"};
 
 QString copyInto(const QString &folder, const char *name)
 {
@@ -196,7 +196,7 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
         ASSERT_TRUE(text);
         const QString report = text->toPlainText();
         EXPECT_TRUE(report.contains(QStringLiteral("2 OpenType fonts"))) << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("3 TrueType fonts"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("4 TrueType fonts"))) << report.toStdString();
         EXPECT_TRUE(report.contains(folder + QStringLiteral("/Web.woff2: WOFF2")))
             << report.toStdString();
         EXPECT_TRUE(report.contains(folder + QStringLiteral("/TypariumCut-Bold.otf: The file ends "
@@ -221,22 +221,25 @@ TEST(UserPathsFonts, AFolderOfRealFontsIsImportedShownAndReportedAsOtherPrograms
                                         "'%TypariumCut-Bold.otf';")),
                   QStringLiteral("1"));
 
-        // The languages of imported faces are found after the import, without a restart.
-        const FontContainerPtr test = FontController::sharedController().containerForPath(
-            folder + QStringLiteral("/TypariumTest-Regular.ttf"));
-        ASSERT_TRUE(test);
-        EXPECT_TRUE(waitUntil([&] { return test->hasSupportedLanguageInfoAndOpentypeFeatures(); }));
+        // The languages of imported faces are found after the import, without a restart, and
+        // stored.
+        const FontContainerPtr latin = FontController::sharedController().containerForPath(
+            folder + QStringLiteral("/GlyphLatin-Regular.ttf"));
+        ASSERT_TRUE(latin);
+        EXPECT_TRUE(waitUntil([&] { return latin->hasSupportedLanguageInfoAndOpentypeFeatures(); }));
+        QString stored;
         EXPECT_TRUE(waitUntil([&] {
-            return sqlite(QStringLiteral("SELECT hasLanguageSupportInfo FROM containers WHERE "
-                                         "path LIKE '%TypariumTest-Regular.ttf';"))
-                   == QLatin1String("2");
-        }));
-        QWidget *testInfo = openInformation(frame, QStringLiteral("Typarium Test"));
-        ASSERT_TRUE(testInfo);
-        auto *languages = testInfo->findChild<QListWidget *>();
+            stored = sqlite(QStringLiteral("SELECT hasLanguageSupportInfo || '|' || "
+                                           "supportedLanguages FROM containers JOIN fonts USING "
+                                           "(containerID) WHERE path LIKE '%GlyphLatin-Regular.ttf';"));
+            return stored.startsWith(QLatin1String("2|")) && stored.size() > 2;
+        })) << stored.toStdString();
+        QWidget *latinInfo = openInformation(frame, QStringLiteral("GlyphLatin"));
+        ASSERT_TRUE(latinInfo);
+        auto *languages = latinInfo->findChild<QListWidget *>(QStringLiteral("languages"));
         ASSERT_TRUE(languages);
         EXPECT_GT(languages->count(), 0);
-        testInfo->close();
+        latinInfo->close();
 
         // A face with more class kerning than the analysis keeps says so where its pairs are
         // counted.

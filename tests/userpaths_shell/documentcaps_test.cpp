@@ -59,6 +59,16 @@ QByteArray hugeFontResources()
          "<< /Type /Page /Parent 2 0 R /Resources << /Font << " + fonts + ">> >> >>", kFont});
 }
 
+// A composite font, named as writers name one: its descendant's name joined to its encoding's.
+QByteArray compositeFont()
+{
+    return DocumentBuilders::pdf(
+        {kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kPage,
+         "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Tessel-Italic-Identity-H /Encoding "
+         "/Identity-H /DescendantFonts [5 0 R] >>",
+         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Tessel-Italic >>"});
+}
+
 QString writeGoodPdf(const QString &path)
 {
     const int id = QFontDatabase::addApplicationFont(
@@ -91,6 +101,8 @@ TEST(UserPathsDocuments, DocumentsPastTheCapsAreRefusedWithWhatWasTooLargeAndThe
     const QString resources = writeFile(documents + QStringLiteral("/Resources.pdf"),
                                         hugeFontResources());
     const QString good = writeGoodPdf(documents + QStringLiteral("/Good.pdf"));
+    const QString composite = writeFile(documents + QStringLiteral("/Composite.pdf"),
+                                        compositeFont());
 
     RunningApp::runApplication([&](ApplicationDelegate &delegate) {
         // Messages as the user sees them: boxes over the window, answered once read.
@@ -156,6 +168,15 @@ TEST(UserPathsDocuments, DocumentsPastTheCapsAreRefusedWithWhatWasTooLargeAndThe
         QAbstractItemModel *fonts = window->fontsView()->model();
         ASSERT_TRUE(waitUntil([&] { return fonts->rowCount() == 1; }));
         EXPECT_EQ(fonts->index(0, 0).data().toString(), QStringLiteral("TypariumTest-Regular"));
+
+        // A composite font is listed once, as the font it draws with.
+        delegate.documentOpener()->openFiles({composite});
+        ASSERT_TRUE(waitUntil([&] { return window->documentsView()->model()->rowCount() == 2; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return fonts->rowCount() == 1
+                   && fonts->index(0, 0).data().toString() != QStringLiteral("TypariumTest-Regular");
+        }));
+        EXPECT_EQ(fonts->index(0, 0).data().toString(), QStringLiteral("Tessel-Italic"));
         reader.stop();
         Prompt::setCurrent(nullptr);
     });

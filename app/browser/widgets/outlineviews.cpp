@@ -1081,16 +1081,27 @@ bool LibraryOutlineView::typeToSelect()
     // Ratings sort highest first when ascending.
     if (identifier == QLatin1String("rating"))
         expected = -expected;
-    for (int row = 0; row < controller->rowCount(); ++row) {
-        const QModelIndex index = controller->index(row, 0);
-        const QVariant value = controller->valueForColumn(index, identifier);
-        if (!value.isValid() || value.isNull())
-            return false;
-        const QString text = value.toString();
+    // The names a row shows are its titles: read where they are kept, without a value made
+    // for each of a long list's rows.
+    const bool byTitle = identifier == QLatin1String("main");
+    const QList<FontBaseContainerPtr> &rows = controller->rows();
+    for (int row = 0; row < rows.size(); ++row) {
+        QString made;
+        QStringView text;
+        if (byTitle) {
+            text = rows.at(row)->title();
+        } else {
+            const QVariant value = controller->valueForColumn(controller->index(row, 0), identifier);
+            if (!value.isValid() || value.isNull())
+                return false;
+            made = value.toString();
+            text = made;
+        }
         const qsizetype length = std::min(m_typedLetters.size(), text.size());
-        const int order = QString::compare(text.left(length), m_typedLetters.left(length), Qt::CaseInsensitive);
+        const int order = text.left(length).compare(QStringView(m_typedLetters).left(length), Qt::CaseInsensitive);
         const int sign = order < 0 ? -1 : (order > 0 ? 1 : 0);
         if (sign == 0 || sign == expected) {
+            const QModelIndex index = controller->index(row, 0);
             scrollTo(index);
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             return true;

@@ -177,6 +177,7 @@ QWidget *InfoWindow::buildSummaryTab()
     layout->addWidget(m_classification, 2);
     layout->addWidget(new QLabel(tr("Languages:"), side));
     m_languages = new QListWidget(side);
+    m_languages->setObjectName(QStringLiteral("languages"));
     m_languages->setSelectionMode(QAbstractItemView::NoSelection);
     layout->addWidget(m_languages, 1);
     page->addWidget(m_summary);

@@ -62,10 +62,11 @@ SetsCommands::SetsCommands(CommandWindow &frame, SourcesController &sources,
         if (set && set->type() == SourceItemTypeApplicationSet)
             openApplicationSetEditor(set);
     });
-    connect(&library, &LibraryController::classificationPanelRequested, this,
-            [this](const FontList &fonts, bool onlyIfVisible, bool) {
-                showClassificationPanel(fonts, onlyIfVisible);
-            });
+    // The selected faces are gathered only for a panel that shows them.
+    connect(&library, &LibraryController::classificationPanelRequested, this, [this](bool onlyIfVisible, bool) {
+        if (!onlyIfVisible || (m_panel && m_panel->isVisible()))
+            showClassificationPanel(m_library.selectedFonts(), onlyIfVisible);
+    });
 }
 
 SetsCommands::~SetsCommands()

@@ -1,0 +1,380 @@
+#pragma once
+
+// A user's actions on a window with a font list, the same for Typarium's main window and for
+// the plain Qt peer (bench_listpeer): each is done with the keys and clicks a person uses,
+// through the X server, and timed with the screen clock from the input to the frame that shows
+// its result and the main thread idle again. What an action needs untimed first (a row
+// selected, the pointer over the row) is done and settled before its clock starts.
+#include "screenclock.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+namespace ListActions {
+
+// What the actions need of a window.
+struct ListWindow {
+    QWidget *window = nullptr;
+    QTreeView *list = nullptr;
+    QLineEdit *search = nullptr;
+    QAbstractItemView *sources = nullptr;
+    // Rows of the source list: the whole library and a small source.
+    std::function<QModelIndex()> fontsSource, smallSource;
+    QKeySequence group, info;
+    int nameColumn = 1;
+    // Faces the window's selection holds, asked once it is idle.
+    std::function<qint64()> selectedFaces;
+    // Faces the list shows.
+    std::function<qint64()> faces;
+    std::function<bool()> grouped;
+    // The information window shown, null when none.
+    std::function<QWidget *()> infoWindow;
+};
+
+struct Result {
+    bool ok = false;
+    QString failure;
+    double total = 0; // seconds
+    double frame = 0;
+    double threadCpu = 0;
+    double processCpu = 0;
+    static Result failed(const QString &why)
+    {
+        Result result;
+        result.failure = why;
+        return result;
+    }
+};
+
+class Runner
+{
+public:
+    explicit Runner(ListWindow window) : w(std::move(window)) {}
+
+    ListWindow w;
+    ScreenClock::Input input;
+    ScreenClock::FrameClock clock;
+
+    QAbstractItemModel *model() const { return w.list->model(); }
+    int rows() const { return model()->rowCount(); }
+    QItemSelectionModel *selection() const { return w.list->selectionModel(); }
+    bool isSelected(int row) const { return selection()->isSelected(model()->index(row, w.nameColumn)); }
+
+    // The window in front with the keyboard, as a person's window is before a key.
+    bool activate()
+    {
+        QWidget *window = w.window;
+        window->raise();
+        window->activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i)
+            QTest::qWait(20);
+        return QApplication::activeWindow() == window;
+    }
+
+    // Clicks at the same place closer than the double-click interval would make one.
+    void waitOutDoubleClick()
+    {
+        const double due = m_lastClick + QApplication::doubleClickInterval() * 1e-3 + 0.05;
+        while (ScreenClock::now() < due)
+            QTest::qWait(10);
+    }
+    void clickNow(Qt::KeyboardModifiers modifiers = {})
+    {
+        input.click(modifiers);
+        m_lastClick = ScreenClock::now();
+    }
+
+    QPoint rowPoint(int row)
+    {
+        const QModelIndex index = model()->index(row, w.nameColumn);
+        w.list->scrollTo(index);
+        QCoreApplication::processEvents();
+        return w.list->viewport()->mapToGlobal(w.list->visualRect(index).center());
+    }
+    // The pointer over the row, settled, untimed.
+    void pointAtRow(int row)
+    {
+        waitOutDoubleClick();
+        input.moveTo(rowPoint(row));
+        clock.settle();
+    }
+    void clickRowUntimed(int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        pointAtRow(row);
+        clickNow(modifiers);
+        clock.settle();
+    }
+    void focusList()
+    {
+        activate();
+        if (!w.list->hasFocus()) {
+            w.list->setFocus(Qt::MouseFocusReason);
+            clock.settle();
+        }
+    }
+    bool paintsList(QWidget *painted) const { return painted == w.list->viewport(); }
+
+    Result timed(const std::function<void()> &act, const std::function<bool(QWidget *)> &shows,
+                 const std::function<bool()> &done = {})
+    {
+        const ScreenClock::Timing timing = clock.time(act, shows, 60, done);
+        Result result;
+        result.ok = timing.ok;
+        result.failure = timing.failure;
+        result.total = timing.total();
+        result.frame = timing.frame;
+        result.threadCpu = timing.threadCpu;
+        result.processCpu = timing.processCpu;
+        return result;
+    }
+
+    Result selectAll()
+    {
+        focusList();
+        clickRowUntimed(0);
+        const int last = rows() - 1;
+        Result result = timed([&] { input.key(Qt::Key_A, Qt::ControlModifier); },
+                              [&](QWidget *p) { return paintsList(p) && isSelected(0) && isSelected(last); });
+        if (result.ok && w.selectedFaces() != w.faces())
+            return Result::failed(QStringLiteral("select all holds %1 of %2 faces").arg(w.selectedFaces()).arg(w.faces()));
+        return result;
+    }
+
+    Result shiftClickAll()
+    {
+        focusList();
+        clickRowUntimed(0);
+        const int last = rows() - 1;
+        pointAtRow(last);
+        waitOutDoubleClick();
+        Result result = timed([&] { clickNow(Qt::ShiftModifier); },
+                              [&](QWidget *p) { return paintsList(p) && isSelected(0) && isSelected(last); });
+        if (result.ok && w.selectedFaces() != w.faces())
+            return Result::failed(QStringLiteral("the shift-click holds %1 of %2 faces").arg(w.selectedFaces()).arg(w.faces()));
+        return result;
+    }
+
+    // Every row selected, then a plain click on a row in the middle of the list.
+    Result clickAllSelected()
+    {
+        focusList();
+        clickRowUntimed(0);
+        input.key(Qt::Key_A, Qt::ControlModifier);
+        clock.settle();
+        const int row = rows() / 2;
+        pointAtRow(row);
+        const int other = row + 1;
+        if (!isSelected(row) || !isSelected(other))
+            return Result::failed(QStringLiteral("Ctrl+A did not select every row"));
+        Result result = timed([&] { clickNow(); },
+                              [&](QWidget *p) { return paintsList(p) && isSelected(row) && !isSelected(other); });
+        if (result.ok && w.selectedFaces() >= w.faces())
+            return Result::failed(QStringLiteral("the click left every face selected"));
+        return result;
+    }
+
+    // Five steps down and five up from a row in the middle; one figure a key.
+    QList<Result> arrowKeys()
+    {
+        focusList();
+        const int start = rows() / 3;
+        clickRowUntimed(start);
+        QList<Result> results;
+        for (int i = 0; i < 10; ++i) {
+            const int before = w.list->currentIndex().row();
+            const int expected = before + (i < 5 ? 1 : -1);
+            results.append(timed([&] { input.key(i < 5 ? Qt::Key_Down : Qt::Key_Up); },
+                                 [&](QWidget *p) { return paintsList(p) && w.list->currentIndex().row() == expected; }));
+        }
+        return results;
+    }
+
+    // Three wheel steps down over the list from a position of the scroll bar.
+    Result scroll(int position)
+    {
+        activate();
+        QScrollBar *bar = w.list->verticalScrollBar();
+        bar->setValue(std::clamp(position, 0, std::max(0, bar->maximum() - 100)));
+        waitOutDoubleClick();
+        input.moveTo(w.list->viewport()->mapToGlobal(w.list->viewport()->rect().center()));
+        clock.settle();
+        const int before = bar->value();
+        return timed([&] { input.wheel(3); }, [&](QWidget *p) { return paintsList(p) && bar->value() > before; });
+    }
+
+    void focusSearch()
+    {
+        activate();
+        if (w.search->hasFocus())
+            return;
+        waitOutDoubleClick();
+        input.moveTo(w.search->mapToGlobal(w.search->rect().center()));
+        clock.settle();
+        clickNow();
+        clock.settle();
+    }
+
+    // One key in the search field (a letter, or Backspace for "\b"), to the list showing
+    // `expectedRows` rows (-1: other rows than before, to be checked by the caller).
+    Result searchKey(const QString &key, int expectedRows)
+    {
+        focusSearch();
+        const int before = rows();
+        if (before == expectedRows)
+            return Result::failed(QStringLiteral("the list shows %1 rows before the key").arg(expectedRows));
+        const auto shown = [&] { return expectedRows < 0 ? rows() != before : rows() == expectedRows; };
+        Result result = timed([&] {
+            if (key == QLatin1String("\b"))
+                input.key(Qt::Key_Backspace);
+            else
+                input.type(key);
+        }, [&](QWidget *p) { return paintsList(p) && shown(); });
+        if (result.ok && !shown())
+            return Result::failed(QStringLiteral("%1 rows after the key, not %2").arg(rows()).arg(expectedRows));
+        return result;
+    }
+
+    // A click on a column's title, to the list sorted by it.
+    Result clickColumnTitle(int column)
+    {
+        activate();
+        QHeaderView *header = w.list->header();
+        w.list->scrollTo(model()->index(0, column));
+        QCoreApplication::processEvents();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        waitOutDoubleClick();
+        input.moveTo(header->viewport()->mapToGlobal(QPoint(x, header->height() / 2)));
+        clock.settle();
+        const auto sorted = [&] { return header->sortIndicatorSection() == column; };
+        if (sorted())
+            return Result::failed(QStringLiteral("the list is sorted by the column before the click"));
+        Result result = timed([&] { clickNow(); }, [&](QWidget *p) { return paintsList(p) && sorted(); });
+        if (result.ok && !sorted())
+            return Result::failed(QStringLiteral("the list is not sorted by the column clicked"));
+        return result;
+    }
+
+    // The grouping's command with every row selected: every face stays selected.
+    Result toggleGroupingAllSelected(bool toGroup)
+    {
+        focusList();
+        if (w.grouped() == toGroup)
+            return Result::failed(QStringLiteral("the list is already %1").arg(toGroup ? "grouped" : "ungrouped"));
+        if (w.selectedFaces() != w.faces()) {
+            clickRowUntimed(0);
+            input.key(Qt::Key_A, Qt::ControlModifier);
+            clock.settle();
+        }
+        if (w.selectedFaces() != w.faces())
+            return Result::failed(QStringLiteral("not every face is selected before the command"));
+        // The rows change, and every face shown stays selected: a row, or its faces within it.
+        Result result = timed([&] { input.shortcut(w.group); }, [&](QWidget *p) {
+            return paintsList(p) && w.grouped() == toGroup && w.selectedFaces() == w.faces();
+        });
+        if (!result.ok)
+            result.failure += QStringLiteral(" (grouped: %1, %2 of %3 faces selected, rows: %4, key: %5)")
+                                  .arg(w.grouped()).arg(w.selectedFaces()).arg(w.faces()).arg(rows())
+                                  .arg(w.group.toString());
+        if (result.ok && (w.selectedFaces() != w.faces() || w.grouped() != toGroup))
+            return Result::failed(QStringLiteral("after the command %1 of %2 faces are selected")
+                                      .arg(w.selectedFaces()).arg(w.faces()));
+        return result;
+    }
+
+    // The small source clicked (untimed), then "Fonts": the whole library in the list.
+    Result switchToFonts(int expectedRows)
+    {
+        activate();
+        const auto clickSource = [&](const QModelIndex &index, bool timedClick) {
+            w.sources->scrollTo(index);
+            QCoreApplication::processEvents();
+            waitOutDoubleClick();
+            input.moveTo(w.sources->viewport()->mapToGlobal(w.sources->visualRect(index).center()));
+            clock.settle();
+            if (!timedClick) {
+                clickNow();
+                clock.settle();
+            }
+        };
+        clickSource(w.smallSource(), false);
+        if (rows() == expectedRows)
+            return Result::failed(QStringLiteral("the small source shows as many rows as \"Fonts\""));
+        clickSource(w.fontsSource(), true);
+        Result result = timed([&] { clickNow(); }, [&](QWidget *p) { return paintsList(p) && rows() == expectedRows; });
+        if (result.ok && rows() != expectedRows)
+            return Result::failed(QStringLiteral("\"Fonts\" shows %1 rows, not %2").arg(rows()).arg(expectedRows));
+        return result;
+    }
+
+    // The first rows holding `faces` faces selected (untimed), then the information command
+    // (its shortcut) to the information window painted; the window is closed after.
+    Result infoWindow(qint64 faces)
+    {
+        focusList();
+        qint64 counted = 0;
+        int last = -1;
+        while (counted < faces && last + 1 < rows()) {
+            ++last;
+            const QModelIndex index = model()->index(last, 0);
+            counted += std::max(1, model()->rowCount(index));
+        }
+        selection()->select(QItemSelection(model()->index(0, 0), model()->index(last, model()->columnCount() - 1)),
+                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection()->setCurrentIndex(model()->index(0, w.nameColumn), QItemSelectionModel::NoUpdate);
+        clock.settle();
+        if (w.infoWindow())
+            return Result::failed(QStringLiteral("an information window is open before the command"));
+        Result result = timed([&] { input.shortcut(w.info); }, [&](QWidget *p) {
+            QWidget *info = w.infoWindow();
+            return info && p->window() == info;
+        });
+        if (QWidget *info = w.infoWindow()) {
+            info->close();
+            clock.settle();
+        } else if (result.ok) {
+            return Result::failed(QStringLiteral("no information window opened"));
+        }
+        return result;
+    }
+
+    // Letters typed into the list from its first row; the figures of the letters that moved
+    // the selection, each to the list painted with its new row. `landed` is the row the
+    // letters ended on.
+    QList<Result> typeToSelect(const QString &letters, int *landed)
+    {
+        focusList();
+        clickRowUntimed(0);
+        w.list->setCurrentIndex(model()->index(0, w.nameColumn));
+        w.list->scrollToTop();
+        QTest::qWait(QApplication::keyboardInputInterval() + 1100); // the typed text starts afresh
+        clock.settle();
+        QList<Result> moved;
+        for (const QChar letter : letters) {
+            const int before = w.list->currentIndex().row();
+            Result result = timed([&] { input.type(QString(letter)); },
+                                  [&](QWidget *p) { return paintsList(p) && w.list->currentIndex().row() != before; },
+                                  [&] { return true; });
+            if (!result.ok)
+                return {result};
+            if (w.list->currentIndex().row() != before)
+                moved.append(result);
+        }
+        *landed = w.list->currentIndex().row();
+        return moved;
+    }
+
+private:
+    double m_lastClick = 0;
+};
+
+} // namespace ListActions
