@@ -1,4 +1,5 @@
 #include "documents/pdffonts.h"
+#include "documents/pdfplaintext.h"
 
 #include <QCoreApplication>
 
@@ -37,6 +38,8 @@
 namespace DocumentFonts {
 
 namespace {
+
+using namespace PlainText;
 
 QString tr(const char *text)
 {
@@ -680,154 +683,6 @@ Limit checkObjectStreams(QPDF &pdf, const std::map<QPDFObjGen, QPDFXRefEntry> &x
     return in.budget().limit();
 }
 
-bool isPdfSpace(unsigned char c)
-{
-    // As qpdf's tokenizer has it.
-    return c == '\0' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool isAsciiLetter(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// Where the dictionary or array at offset ends, or 0 when it is not one laid out plainly:
-// strings, comments and brackets as qpdf's tokenizer reads them, anything it would take for a
-// fault (a stray ")", ">" or brace, a bracket closed by the other kind, a hex string with other
-// than hex digits) gives 0, and so does an object nested deeper than the walk goes.
-size_t plainContainerEnd(const unsigned char *data, size_t size, size_t at)
-{
-    while (at < size && isPdfSpace(data[at]))
-        ++at;
-    if (at >= size || (data[at] != '[' && data[at] != '<'))
-        return 0;
-    std::array<char, kMaxPdfDepth> open{};
-    size_t depth = 0;
-    size_t i = at;
-    while (i < size) {
-        const unsigned char c = data[i];
-        if (c == '(') {
-            int parens = 1;
-            for (++i; i < size && parens > 0; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++parens;
-                else if (data[i] == ')')
-                    --parens;
-            }
-            if (parens > 0)
-                return 0;
-        } else if (c == '%') {
-            while (i < size && data[i] != '\r' && data[i] != '\n')
-                ++i;
-        } else if (c == '<' && i + 1 < size && data[i + 1] == '<') {
-            if (depth == open.size())
-                return 0;
-            open[depth++] = '<';
-            i += 2;
-        } else if (c == '<') {
-            for (++i; i < size && data[i] != '>'; ++i) {
-                if (!std::isxdigit(data[i]) && !isPdfSpace(data[i]))
-                    return 0;
-            }
-            if (i >= size)
-                return 0;
-            ++i;
-        } else if (c == '[') {
-            if (depth == open.size())
-                return 0;
-            open[depth++] = '[';
-            ++i;
-        } else if (c == '>' || c == ']') {
-            const bool dictionaryEnd = c == '>' && i + 1 < size && data[i + 1] == '>';
-            if (depth == 0 || (c == ']' ? open[depth - 1] != '[' : !dictionaryEnd || open[depth - 1] != '<'))
-                return 0;
-            i += dictionaryEnd ? 2 : 1;
-            if (--depth == 0)
-                return i;
-        } else if (c == ')' || c == '{' || c == '}') {
-            return 0;
-        } else {
-            ++i;
-        }
-    }
-    return 0;
-}
-
-// Whether the text of a plain dictionary or array can lead to no font: nothing in it could stand
-// for a reference ("R" after a space or a delimiter) or a "BaseFont" key (in any case, or spelt
-// with "#" escapes). The text of strings and comments is looked at too: what looks like a
-// reference there costs a parse, never a font.
-bool textLeadsNowhere(const unsigned char *data, size_t at, size_t end)
-{
-    static constexpr char kBaseFont[] = "basefont";
-    for (size_t i = at; i < end; ++i) {
-        const unsigned char c = data[i];
-        if (c == '#')
-            return false;
-        if (c == 'R' && i > at && !isAsciiLetter(data[i - 1]) && data[i - 1] != '/')
-            return false;
-        if ((c == 'b' || c == 'B') && end - i >= 8) {
-            size_t k = 1;
-            while (k < 8 && std::tolower(data[i + k]) == kBaseFont[k])
-                ++k;
-            if (k == 8)
-                return false;
-        }
-    }
-    return true;
-}
-
-// The objects of an object stream's header, as (number, where its text starts in the data)
-// pairs read as qpdf reads them (spaces and comments between the numbers, a sign before one),
-// or false when qpdf gets none of them out of it (no /N pairs of numbers, /N or /First
-// missing or out of range). An object starting outside the data is left out: it is none.
-bool readObjectOffsets(const Buffer &data, QPDFObjectHandle &dictionary,
-                       std::vector<std::pair<qint64, qint64>> *objects)
-{
-    const unsigned char *bytes = data.getBuffer();
-    const size_t size = data.getSize();
-    QPDFObjectHandle n = dictionary.getKey("/N");
-    QPDFObjectHandle first = dictionary.getKey("/First");
-    if (!n.isInteger() || !first.isInteger() || n.getIntValue() < 0 || first.getIntValue() < 0
-        || first.getIntValue() > qint64(size) || n.getIntValue() > qint64(size))
-        return false;
-    const qint64 start = first.getIntValue();
-    size_t at = 0;
-    auto readNumber = [&](qint64 *value) {
-        while (at < size && (isPdfSpace(bytes[at]) || bytes[at] == '%')) {
-            if (bytes[at] == '%') {
-                while (at < size && bytes[at] != '\r' && bytes[at] != '\n')
-                    ++at;
-            } else {
-                ++at;
-            }
-        }
-        const bool negative = at < size && bytes[at] == '-';
-        if (at < size && (bytes[at] == '-' || bytes[at] == '+'))
-            ++at;
-        const size_t begin = at;
-        qint64 v = 0;
-        while (at < size && std::isdigit(bytes[at]) && at - begin < 11)
-            v = v * 10 + (bytes[at++] - '0');
-        if (at == begin || at >= size || v > INT_MAX
-            || !(isPdfSpace(bytes[at]) || std::strchr("()<>[]{}/%", bytes[at])))
-            return false;
-        *value = negative ? -v : v;
-        return true;
-    };
-    for (qint64 i = 0; i < n.getIntValue(); ++i) {
-        qint64 object = 0;
-        qint64 offset = 0;
-        if (!readNumber(&object) || !readNumber(&offset))
-            return false;
-        if (start + offset >= 0 && start + offset < qint64(size))
-            objects->emplace_back(object, start + offset);
-    }
-    return true;
-}
-
 // Whether the objects of an object stream lie one after the other, as writers lay them out,
 // and not inside one another: qpdf parses every object of a stream, whole, and keeps it, so a
 // few kilobytes of header that start many objects at one large array cost gigabytes. What the
@@ -878,72 +733,6 @@ bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary)
             return false;
     }
     return true;
-}
-
-// Calls found with each object that a dictionary of a plain container's text names as the value
-// of one of its keys ("number generation R"), which qpdf resolves when the dictionary is asked
-// for its keys. Array items are not resolved so, nor is anything in strings and comments.
-template<typename Found>
-void forEachDictionaryValueReference(const unsigned char *data, size_t at, size_t end, Found found)
-{
-    std::array<char, kMaxPdfDepth> open{};
-    size_t depth = 0;
-    for (size_t i = at; i < end;) {
-        const unsigned char c = data[i];
-        if (c == '(') {
-            int parens = 1;
-            for (++i; i < end && parens > 0; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++parens;
-                else if (data[i] == ')')
-                    --parens;
-            }
-        } else if (c == '%') {
-            while (i < end && data[i] != '\r' && data[i] != '\n')
-                ++i;
-        } else if (c == '<' && i + 1 < end && data[i + 1] == '<') {
-            if (depth < open.size())
-                open[depth++] = '<';
-            i += 2;
-        } else if (c == '<') {
-            while (i < end && data[i] != '>')
-                ++i;
-            ++i;
-        } else if (c == '[') {
-            if (depth < open.size())
-                open[depth++] = '[';
-            ++i;
-        } else if (c == ']' || (c == '>' && i + 1 < end && data[i + 1] == '>')) {
-            if (depth > 0)
-                --depth;
-            i += c == ']' ? 1 : 2;
-        } else if (c == 'R' && depth > 0 && open[depth - 1] == '<' && isPdfSpace(data[i - 1])) {
-            // Back over the generation and the number.
-            size_t k = i - 1;
-            qint64 parts[2] = {0, 0};
-            bool ok = true;
-            for (qint64 &part : parts) {
-                while (k > at && isPdfSpace(data[k]))
-                    --k;
-                qint64 scale = 1;
-                int digits = 0;
-                while (k > at && std::isdigit(data[k]) && digits < 10) {
-                    part += (data[k] - '0') * scale;
-                    scale *= 10;
-                    ++digits;
-                    --k;
-                }
-                ok = ok && digits > 0 && (isPdfSpace(data[k]) || std::strchr("<>[]/()%", data[k]));
-            }
-            if (ok && parts[1] > 0 && parts[1] <= INT_MAX && parts[0] <= 65535)
-                found(QPDFObjGen(int(parts[1]), int(parts[0])));
-            ++i;
-        } else {
-            ++i;
-        }
-    }
 }
 
 // qpdf parses an object stream whole the first time one of its objects is resolved, keeping

@@ -1,5 +1,6 @@
 #include "inspect/infowindowmanager.h"
 
+#include "additions/htmlcharacters.h"
 #include "additions/userdefaults.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 InfoWindowManager *s_shared = nullptr;
@@ -128,34 +128,17 @@ void InfoWindowManager::didDownloadServerFont(const FontContainerPtr &container)
 
 QString InfoWindowManager::htmlForCharacter(char32_t character, const EntityLookup &entity)
 {
-    if ((character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z')
-        || (character >= '0' && character <= '9'))
-        return QString(QChar(char16_t(character)));
-    return htmlTagForCharacter(character, entity);
+    return HtmlCharacters::htmlForCharacter(character, entity);
 }
 
 QString InfoWindowManager::htmlTagForCharacter(char32_t character, const EntityLookup &entity)
 {
-    const QString name = entity ? entity(character) : htmlEntityName(character);
-    if (!name.isEmpty())
-        return QStringLiteral("&%1;").arg(name);
-    return QStringLiteral("&#%1;").arg(quint32(character));
+    return HtmlCharacters::htmlTagForCharacter(character, entity);
 }
 
 QString InfoWindowManager::htmlEntityName(char32_t character)
 {
-    struct Entity
-    {
-        char32_t code;
-        const char *name;
-    };
-    static constexpr Entity kEntities[] = {
-#include "inspect/htmlentities.inc"
-    };
-    const auto *end = std::end(kEntities);
-    const auto *found = std::lower_bound(std::begin(kEntities), end, character,
-                                         [](const Entity &e, char32_t c) { return e.code < c; });
-    return found != end && found->code == character ? QString::fromLatin1(found->name) : QString();
+    return HtmlCharacters::htmlEntityName(character);
 }
 
 QRect InfoWindowManager::frameBeside(const QRect &anchor, const QSize &size, const QRect &screen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "additions/htmlcharacters.h"
 #include "library/librarytypes.h"
 
 #include <QList>
@@ -67,7 +68,7 @@ public:
 
     // HTML text of a character: letters and digits as themselves, else the named entity,
     // else the decimal reference. Without a lookup the HTML5 named references are used.
-    using EntityLookup = std::function<QString(char32_t)>;
+    using EntityLookup = HtmlCharacters::EntityLookup;
     static QString htmlForCharacter(char32_t character, const EntityLookup &entity = {});
     // The HTML field of the characters tab: a letter gets the numeric reference too.
     static QString htmlTagForCharacter(char32_t character, const EntityLookup &entity = {});

@@ -48,9 +48,7 @@ ALLOWED = {
     ("sets", "activation/fontquerycontroller.h"): ENGINE,
     ("sets", "activation/nimbrelcontroller.h"): ENGINE,
     ("library", "sets/specialset.h"): "a server font names the server item it comes from",
-    ("print", "inspect/infowindowmanager.h"): "character sheets name characters as the information window does",
     ("server/session", "server/admin/vllicenseinfo.h"): "the session keeps the licence fields of the last option set it was given",
-    ("server/session/widgets", "server/admin/widgets/serveradminwindow.h"): "the server window opens the server's settings and licences",
 }
 
 TOP = "shell"

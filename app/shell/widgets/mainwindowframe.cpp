@@ -1,4 +1,5 @@
 #include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/mainwindowframeparts.h"
 
 #include "activation/fontcontroller.h"
 #include "activation/importupdatetarget.h"
@@ -73,24 +74,19 @@
 #include <QStyle>
 #include <QTreeView>
 
+using namespace MainWindowFrameParts;
+
 namespace {
 
 constexpr const char *kTagProperty = "tag";
-const QString kFrameKey = QStringLiteral("NSWindow Frame Typarium Main Window");
-const QString kSplitKey = QStringLiteral("NSSplitView Subview Frames MainWindowSplitView");
-const QString kOldSplitKey = QStringLiteral("RBSplitView V Main");
-const QString kHideSourceList = QStringLiteral("hideSourceList");
 
-// A subview's frame as the split view saves it: "x, y, width, height, hidden, NO".
-QString subviewFrameString(const QRect &rect, bool hidden)
-{
-    return QStringLiteral("%1, %2, %3, %4, %5, NO")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height())
-        .arg(hidden ? QStringLiteral("YES") : QStringLiteral("NO"));
-}
+const QString kFrameKey = QStringLiteral("NSWindow Frame Typarium Main Window");
+
+const QString kSplitKey = QStringLiteral("NSSplitView Subview Frames MainWindowSplitView");
+
+const QString kOldSplitKey = QStringLiteral("RBSplitView V Main");
+
+const QString kHideSourceList = QStringLiteral("hideSourceList");
 
 const char *const kPreferencesReadByValidation[] = {
     "manageFonts", "hideSourceList", "informationVisible", "previewVisible", "showInfoBadges",
@@ -100,42 +96,8 @@ const char *const kPreferencesReadByValidation[] = {
     "familyViewCount"};
 
 constexpr int kSourceBarHeight = 23;
-constexpr int kStoreMenuTag = 600;
-const QString kLibrarySplitKey = QStringLiteral("NSSplitView Subview Frames LibrarySplitView");
+
 const QString kSourcesSplitKey = QStringLiteral("NSSplitView Subview Frames SourcesSplitView");
-
-// A divider position saved under the split view's key (field 2 for side by side, 3 for one
-// above the other), else an earlier version's "collapsed position ..." value; 0 when none.
-int savedDividerPosition(const QString &key, const QString &oldKey, bool sideBySide)
-{
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    const QStringList frames = defaults.objectForKey(key).toStringList();
-    if (!frames.isEmpty())
-        return frames.first().split(QStringLiteral(", ")).value(sideBySide ? 2 : 3).toInt();
-    const QStringList fields = defaults.stringForKey(oldKey).split(QLatin1Char(' '));
-    const double value = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
-    return value > 0 ? int(std::lround(value)) : 0;
-}
-const QString kPreviewVisible = QStringLiteral("previewVisible");
-const QString kFullScreenKey = QStringLiteral("MainWindowIsInFullScreenMode");
-const QString kFrameAfterFullScreenKey = QStringLiteral("MainWindowFrameWhenExitFromFullscreenMode");
-
-// A list above a pane that shows and hides by a command: the split draws its own 10-point
-// divider, and the list takes what the window gains.
-ExtendedSplitView *makePaneSplit(const QString &name, QWidget *list, QWidget *pane)
-{
-    auto *split = new ExtendedSplitView(Qt::Vertical);
-    split->setObjectName(name);
-    split->setDividerThickness(MainWindowFrame::kLibraryDividerThickness);
-    split->setDrawOwnDivider(true);
-    split->addWidget(list);
-    split->addWidget(pane);
-    split->setCollapsible(0, false);
-    split->setCollapsible(1, false);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    return split;
-}
 
 // The grip at the right end of the source list's bar: dragging it moves the main divider,
 // which widens the divider's grab area by the handle.
@@ -187,6 +149,46 @@ private:
 };
 
 } // namespace
+
+namespace MainWindowFrameParts {
+
+QString subviewFrameString(const QRect &rect, bool hidden)
+{
+    return QStringLiteral("%1, %2, %3, %4, %5, NO")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(hidden ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
+
+int savedDividerPosition(const QString &key, const QString &oldKey, bool sideBySide)
+{
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QStringList frames = defaults.objectForKey(key).toStringList();
+    if (!frames.isEmpty())
+        return frames.first().split(QStringLiteral(", ")).value(sideBySide ? 2 : 3).toInt();
+    const QStringList fields = defaults.stringForKey(oldKey).split(QLatin1Char(' '));
+    const double value = fields.size() >= 3 ? fields[1].toDouble() : 0.0;
+    return value > 0 ? int(std::lround(value)) : 0;
+}
+
+ExtendedSplitView *makePaneSplit(const QString &name, QWidget *list, QWidget *pane)
+{
+    auto *split = new ExtendedSplitView(Qt::Vertical);
+    split->setObjectName(name);
+    split->setDividerThickness(MainWindowFrame::kLibraryDividerThickness);
+    split->setDrawOwnDivider(true);
+    split->addWidget(list);
+    split->addWidget(pane);
+    split->setCollapsible(0, false);
+    split->setCollapsible(1, false);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    return split;
+}
+
+} // namespace MainWindowFrameParts
 
 // What the engine asks of the main window during imports and removals.
 class FrameImportTarget : public ImportUpdateTarget
@@ -1388,513 +1390,4 @@ bool MainWindowFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// --- Library view and preview area ---
-
-void MainWindowFrame::buildLibraryView()
-{
-    m_libraryView = new QWidget;
-    m_libraryView->setObjectName(QStringLiteral("libraryView"));
-    auto *libraryLayout = new QVBoxLayout(m_libraryView);
-    libraryLayout->setContentsMargins(0, 0, 0, 0);
-    libraryLayout->setSpacing(0);
-
-    m_previewModel = new PreviewTableModel(PreviewCellConfig::sharedConfig(), this);
-    m_previewSettings = new PreviewSettingsController(PreviewCellConfig::sharedConfig(),
-                                                      UserDefaults::standardUserDefaults(), this);
-    m_previewSettings->loadFromPreferences();
-    connect(m_previewSettings, &PreviewSettingsController::reloadNeeded, m_previewModel,
-            &PreviewTableModel::configurationChanged);
-    connect(m_previewSettings, &PreviewSettingsController::redrawNeeded, m_previewModel,
-            &PreviewTableModel::configurationChanged);
-    connect(m_previewSettings, &PreviewSettingsController::beep, this, [] { QApplication::beep(); });
-
-    m_previewArea = new QWidget;
-    m_previewArea->setObjectName(QStringLiteral("previewArea"));
-    auto *previewLayout = new QVBoxLayout(m_previewArea);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    previewLayout->setSpacing(0);
-    const QStringList samples =
-        UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("previewSamples")).toStringList();
-    previewLayout->addWidget(new PreviewSettingsBar(m_previewSettings, samples, m_previewArea));
-    m_previewTable = new PreviewTableView(m_previewModel, m_previewArea);
-    m_previewTable->setObjectName(QStringLiteral("previewTable"));
-    m_previewTable->setFrameShape(QFrame::NoFrame);
-    m_previewTable->installEventFilter(this);
-    previewLayout->addWidget(m_previewTable, 1);
-    connect(m_previewTable, &PreviewTableView::infoRequested, this,
-            [this] { runHandler(QStringLiteral("fontGetInfo:")); });
-    m_previewTable->setMenuContext([this] {
-        PreviewTableMenus::Input input;
-        input.source = m_sources->selectedSet();
-        for (const QVariant &sample :
-             UserDefaults::standardUserDefaults().arrayForKey(QStringLiteral("previewSamples")))
-            input.samples.append(sample.toString());
-        input.rootSets = m_sources->normalSetsSet()->subSets();
-        return input;
-    });
-    connect(m_previewTable, &PreviewTableView::menuCommand, this, &MainWindowFrame::previewMenuCommand);
-    connect(m_previewTable, &PreviewTableView::sampleChosen, this, [this](const QString &sample) {
-        m_previewSettings->loadFromPreferences();
-        m_previewModel->configurationChanged();
-        Q_UNUSED(sample);
-    });
-
-    m_librarySplit = makePaneSplit(QStringLiteral("LibrarySplitView"), m_fontView, m_previewArea);
-    m_librarySplit->installEventFilter(this);
-    connect(m_librarySplit, &QSplitter::splitterMoved, this, &MainWindowFrame::librarySplitDidResize);
-    // The search field above the list, at its right end.
-    auto *searchBar = new QWidget;
-    searchBar->setObjectName(QStringLiteral("searchBar"));
-    auto *searchLayout = new QHBoxLayout(searchBar);
-    searchLayout->setContentsMargins(6, 4, 6, 4);
-    searchLayout->addStretch(1);
-    m_searchField = new LibrarySearchField(m_library, searchBar);
-    m_searchField->setFixedWidth(220);
-    searchLayout->addWidget(m_searchField);
-    libraryLayout->addWidget(searchBar);
-    // Another source empties the field; its rows are shown unfiltered.
-    connect(m_sources, &SourcesController::selectionChanged, m_searchField, [this] {
-        if (m_library->searchText().isEmpty() && !m_searchField->text().isEmpty())
-            m_searchField->clearWithoutSearching();
-    });
-    libraryLayout->addWidget(m_librarySplit);
-    changePreviewType(false);
-    restoreLibrarySplit();
-}
-
-void MainWindowFrame::changePreviewType(bool fromCommand)
-{
-    const int position = int(UserDefaults::standardUserDefaults().integerForKey(kPreviewVisible));
-    const bool beside = position == 2;
-    if (position == 1 || position == 2) {
-        const LibraryLayout::PreviewArea area = LibraryLayout::previewArea(position, {});
-        m_librarySplit->setOrientation(beside ? Qt::Horizontal : Qt::Vertical);
-        // The minimums hold along the split's axis only.
-        m_fontView->setMinimumSize(beside ? int(area.listMinimum) : 0, beside ? 0 : int(area.listMinimum));
-        m_previewArea->setMinimumSize(beside ? int(area.previewMinimum) : 0,
-                                      beside ? 0 : int(area.previewMinimum));
-        m_previewArea->show();
-        if (m_previewFontsStale)
-            refreshPreviewFonts();
-    } else {
-        m_previewArea->hide();
-    }
-    if (fromCommand)
-        adjustMinimumWindowWidth();
-    if (beside) {
-        const int total = m_librarySplit->width() - m_librarySplit->handleWidth();
-        const int list = int(LibraryLayout::previewArea(2, {}).listMinimum);
-        m_librarySplit->setSizes({list, qMax(0, total - list)});
-    }
-    if (m_toolBar)
-        validateToolbarItems();
-}
-
-void MainWindowFrame::togglePreview()
-{
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    const qint64 position = defaults.integerForKey(kPreviewVisible);
-    if (position != 0) {
-        defaults.setInteger(position, QStringLiteral("backupPreviewType"));
-        defaults.setInteger(0, kPreviewVisible);
-    } else {
-        const qint64 backup = defaults.integerForKey(QStringLiteral("backupPreviewType"));
-        defaults.setInteger(backup > 0 ? backup : 1, kPreviewVisible);
-    }
-    changePreviewType(true);
-}
-
-void MainWindowFrame::refreshPreviewFonts()
-{
-    // Filling the table only while it is shown keeps big selections cheap.
-    if (m_previewArea->isHidden()) {
-        m_previewFontsStale = true;
-        return;
-    }
-    m_previewFontsStale = false;
-    const SourceItemPtr shown = m_sources->selectedSet();
-    m_previewModel->setShownSourceType(shown ? shown->type() : 0);
-    m_previewModel->setupDataForFonts(m_library->selectedFonts());
-}
-
-void MainWindowFrame::restoreLibrarySplit()
-{
-    const bool beside = m_librarySplit->orientation() == Qt::Horizontal;
-    const int position = savedDividerPosition(kLibrarySplitKey,
-                                              beside ? QStringLiteral("RBSplitView V Library")
-                                                     : QStringLiteral("RBSplitView H Library"),
-                                              beside);
-    if (position <= 0)
-        return;
-    m_pendingLibraryDivider = position;
-    if (m_librarySplit->isVisible())
-        librarySplitDidResize();
-}
-
-void MainWindowFrame::librarySplitDidResize()
-{
-    if (m_previewArea->isHidden())
-        return;
-    const bool beside = m_librarySplit->orientation() == Qt::Horizontal;
-    const int position = int(UserDefaults::standardUserDefaults().integerForKey(kPreviewVisible));
-    const LibraryLayout::PreviewArea area = LibraryLayout::previewArea(position == 2 ? 2 : 1, {});
-    const double size = beside ? m_librarySplit->width() : m_librarySplit->height();
-    const double thickness = m_librarySplit->handleWidth();
-    if (size <= thickness + area.listMinimum)
-        return;
-    double divider = m_pendingLibraryDivider > 0 ? m_pendingLibraryDivider : m_librarySplit->sizes().value(0);
-    m_pendingLibraryDivider = 0;
-    divider = LibraryLayout::dividerAfterResize(area, divider, size, thickness);
-    const int list = int(std::lround(qMax(0.0, divider)));
-    if (m_librarySplit->sizes().value(0) != list)
-        m_librarySplit->setSizes({list, qMax(0, int(size - thickness) - list)});
-    saveSplit(m_librarySplit, kLibrarySplitKey);
-}
-
-void MainWindowFrame::saveSplit(ExtendedSplitView *split, const QString &key)
-{
-    QStringList frames;
-    for (int i = 0; i < split->count(); ++i)
-        frames.append(subviewFrameString(split->widget(i)->geometry(), split->widget(i)->isHidden()));
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    if (defaults.objectForKey(key).toStringList() != frames)
-        defaults.setObject(frames, key);
-}
-
-void MainWindowFrame::applyInfoVisible()
-{
-    const bool visible = m_sources->isInfoVisible();
-    m_infoButton->setChecked(visible);
-    if (visible == !m_infoPane->isHidden())
-        return;
-    if (!visible) {
-        if (m_sourcesSplit->sizes().value(1) > 0)
-            m_infoPaneHeight = m_sourcesSplit->sizes().value(1);
-        m_infoPane->hide();
-        return;
-    }
-    m_infoPane->show();
-    // The pane comes back at the height it had.
-    const int total = m_sourcesSplit->height() - m_sourcesSplit->handleWidth();
-    const int pane = qBound(0, m_infoPaneHeight, qMax(0, total - 60));
-    m_sourcesSplit->setSizes({qMax(0, total - pane), pane});
-    showInfoForFonts(m_library->selectedFonts());
-}
-
-void MainWindowFrame::showInfoForFonts(const FontList &fonts)
-{
-    if (m_infoPane->isHidden())
-        return;
-    // Nothing chosen in the list: the pane tells about the selected source item.
-    if (const SourceItemPtr item = fonts.isEmpty() ? m_sources->selectedSet() : nullptr)
-        m_infoPane->showInfoForSourceItem(item);
-    else
-        m_infoPane->showInfoForItems(fonts);
-}
-
-void MainWindowFrame::moveSourceListDivider(int x)
-{
-    if (m_sourcesContainer->isHidden())
-        return;
-    const int width = qBound(int(kSourceListMinimum), x, int(kSourceListMaximum));
-    const int total = m_splitter->width() - m_splitter->handleWidth();
-    m_splitter->setSizes({width, qMax(0, total - width)});
-    splitViewDidResize();
-}
-
-// --- Full screen, mini window, reopening ---
-
-void MainWindowFrame::setFullScreen(bool on)
-{
-    if (on == isFullScreen())
-        return;
-    if (on)
-        showFullScreen();
-    else
-        showNormal();
-}
-
-void MainWindowFrame::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow())
-            m_listGlue->highlightSetsFlagChanged(QGuiApplication::queryKeyboardModifiers());
-        else
-            m_listGlue->resetHighlightedSets();
-    }
-    if (event->type() == QEvent::WindowStateChange) {
-        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-        const bool was = change->oldState() & Qt::WindowFullScreen;
-        const bool now = windowState() & Qt::WindowFullScreen;
-        UserDefaults &defaults = UserDefaults::standardUserDefaults();
-        if (now && !was) {
-            defaults.setBool(true, kFullScreenKey);
-        } else if (was && !now) {
-            defaults.setBool(false, kFullScreenKey);
-            // The frame the start-up remembered when it opened the window in full screen.
-            const QStringList frame = defaults.stringForKey(kFrameAfterFullScreenKey).split(QLatin1Char(' '));
-            if (frame.size() >= 4 && frame[2].toInt() > 0 && frame[3].toInt() > 0) {
-                const QRect rect(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
-                QTimer::singleShot(0, this, [this, rect] { WindowGeometry::place(this, rect); });
-            }
-            defaults.removeObjectForKey(kFrameAfterFullScreenKey);
-        }
-    }
-    QMainWindow::changeEvent(event);
-}
-
-MiniController *MainWindowFrame::miniController()
-{
-    if (!m_mini) {
-        m_mini = new MiniController(m_sources, m_library, this);
-        connect(m_mini, &MiniController::beep, this, [] { QApplication::beep(); });
-        connect(m_mini, &MiniController::showMiniWindowRequested, this, [this] {
-            if (!m_miniWindow)
-                m_miniWindow = makeMiniWindow();
-            hide();
-            m_miniWindow->show();
-            m_miniWindow->raise();
-            m_miniWindow->activateWindow();
-            validateAll();
-        });
-        connect(m_mini, &MiniController::showMainWindowRequested, this, [this] {
-            if (m_miniWindow)
-                m_miniWindow->hide();
-            show();
-            raise();
-            activateWindow();
-            validateAll();
-        });
-    }
-    return m_mini;
-}
-
-MiniWindow *MainWindowFrame::makeMiniWindow()
-{
-    auto *window = new MiniWindow(m_mini, m_library);
-    // Font View's choice selects the rows here, so that everything following them follows.
-    window->setMainListSelection(this);
-    // The activity badge over the mini window's list while the engine works.
-    auto badge = std::make_shared<QPointer<QWidget>>();
-    connect(m_mini, &MiniController::fontActionStarted, window, [window, badge](qint64 faces, int type) {
-        delete badge->data();
-        if (UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInFontList")))
-            *badge = ListOperationsGlue::showBadgeOver(window->outlineView(), faces, type);
-    });
-    connect(m_mini, &MiniController::fontActionFinished, window, [badge] { delete badge->data(); });
-    // The menu bar stays with this window: the mini window has the activation keys itself.
-    for (const bool activate : {true, false}) {
-        auto *key = new QShortcut(QKeySequence(activate ? QStringLiteral("Ctrl+Return") : QStringLiteral("Ctrl+Shift+Return")),
-                                  window);
-        key->setObjectName(activate ? QStringLiteral("activateKey") : QStringLiteral("deactivateKey"));
-        connect(key, &QShortcut::activated, this, [this, activate] {
-            if (m_mini->showsSourceItemsInOutlineView())
-                activate ? m_mini->activateSelectedFonts() : m_mini->deactivateSelectedFonts();
-            else if (activate)
-                m_listGlue->fontOperations().activateSelected();
-            else
-                m_listGlue->fontOperations().deactivateSelected();
-        });
-    }
-    return window;
-}
-
-bool MainWindowFrame::changeToMiniWindow()
-{
-    return miniController()->switchFromMainWindow(attachedSheet() != nullptr);
-}
-
-void MainWindowFrame::showWindowIfClosed()
-{
-    if (isVisible())
-        return;
-    // Another of our windows in front (About, preferences, splash...) is left alone.
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window != this && window != m_miniWindow && window->isVisible() && window->isWindow()
-            && !window->isMinimized() && window->windowType() != Qt::ToolTip
-            && window->windowType() != Qt::Popup)
-            return;
-    bringForward();
-}
-
-void MainWindowFrame::bringForward()
-{
-    const bool miniShown = m_miniWindow && (m_miniWindow->isVisible() || m_miniWindow->isMinimized());
-    if (miniShown
-        || UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("minitpxIsPreferedWindow"))) {
-        miniController();
-        if (!m_miniWindow)
-            m_miniWindow = makeMiniWindow();
-        m_miniWindow->showNormal();
-        m_miniWindow->raise();
-        m_miniWindow->activateWindow();
-        return;
-    }
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    raise();
-    activateWindow();
-}
-
-// --- Export ---
-
-ExportController::ExportSelection MainWindowFrame::focusedSelection() const
-{
-    ExportController::ExportSelection selection;
-    QWidget *focus = commandTarget();
-    if (focus == m_sourceView) {
-        selection.focus = ExportController::ExportSelection::Focus::SourceList;
-        selection.selectedItem = m_sources->selectedSet();
-        if (selection.selectedItem) {
-            selection.containers = selection.selectedItem->containers();
-            for (const FontContainerPtr &container : selection.containers)
-                for (const FontPtr &font : container->fonts())
-                    selection.fontsForImages.append(font);
-        }
-    } else if (focus == m_previewTable) {
-        selection.focus = ExportController::ExportSelection::Focus::PreviewTable;
-        selection.fontsForImages = m_previewTable->selectedFonts();
-        selection.containers = m_library->selectedContainers();
-    } else if (const auto provider = m_exportSelectionProviders.value(focus)) {
-        selection = provider();
-    } else {
-        selection.focus = ExportController::ExportSelection::Focus::LibraryList;
-        selection.fontsForImages = m_library->selectedFonts();
-        selection.containers = m_library->selectedContainers();
-        const QModelIndexList rows = m_fontView->selectionModel()->selectedRows();
-        selection.selectedRowCount = int(rows.size());
-        if (rows.size() == 1)
-            selection.selectedRowTitle = rows.first().data().toString();
-    }
-    return selection;
-}
-
-void MainWindowFrame::fontExport()
-{
-    if (attachedSheet()) {
-        QApplication::beep();
-        return;
-    }
-    const ExportController::ExportSelection selection = focusedSelection();
-    if (!m_exportSheet) {
-        m_exportSheet = new ExportSheet(this);
-        m_exportSheet->setWindowModality(Qt::WindowModal);
-        connect(m_exportSheet, &ExportSheet::exportStarted, this,
-                [this] { startExportPanel(localizedString("Exporting...")); });
-        connect(m_exportSheet, &ExportSheet::exportFinished, this, &MainWindowFrame::stopExportAction);
-    }
-    m_sheet = m_exportSheet.data();
-    m_exportSheet->startExport(selection);
-    validateAll();
-}
-
-void MainWindowFrame::setExportSelectionProvider(QWidget *focus,
-                                                 std::function<ExportController::ExportSelection()> provider)
-{
-    m_exportSelectionProviders.insert(focus, std::move(provider));
-}
-
-bool MainWindowFrame::startExportPanel(const QString &message)
-{
-    if (attachedSheet())
-        return false;
-    auto *sheet = new ProgressSheet(message, this);
-    sheet->cancelButton()->setVisible(true);
-    connect(sheet, &ProgressSheet::cancelRequested, this, [this] {
-        if (m_exportSheet)
-            m_exportSheet->stopExport();
-        stopExportAction();
-    });
-    m_exportPanel = sheet;
-    return beginSheet(sheet);
-}
-
-void MainWindowFrame::stopExportAction()
-{
-    FileManager::stopCopyThread();
-    if (m_exportPanel)
-        m_exportPanel->done(QDialog::Accepted);
-    m_exportPanel = nullptr;
-    validateAll();
-}
-
-void MainWindowFrame::setShowFontStoreMenu(bool show)
-{
-    if (QAction *store = actionWithTag(kStoreMenuTag))
-        store->setVisible(show);
-}
-
-void MainWindowFrame::showFontActionStatus(qint64 count, int type)
-{
-    ++m_statusJobs;
-    if (!UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showStatusInFontList")))
-        return;
-    delete m_statusView;
-    auto *badge = new FontActionStatusView(m_contentContainer);
-    badge->setObjectName(QStringLiteral("fontActionStatusView"));
-    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge->createBadgeFor(count, type);
-    // Over the list area, below the strip at the top.
-    badge->setGeometry(m_contentContainer->rect().adjusted(0, m_topBorder->height(), 0, 0));
-    badge->show();
-    badge->raise();
-    m_statusView = badge;
-}
-
-void MainWindowFrame::removeFontActionStatus()
-{
-    if (m_statusJobs > 0)
-        --m_statusJobs;
-    if (m_statusJobs == 0)
-        delete m_statusView;
-}
-
-QWidget *MainWindowFrame::fontActionStatusView() const { return m_statusView; }
-
-void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
-{
-    const FontList fonts = m_previewTable->selectedFonts();
-    FontContainerList containers;
-    for (const FontPtr &font : fonts)
-        if (const FontContainerPtr owner = font->container(); owner && !containers.contains(owner))
-            containers.append(owner);
-    if (action == QLatin1String("info")) {
-        runHandler(QStringLiteral("fontGetInfo:"));
-    } else if (action == QLatin1String("menuPrintSelectedFonts")) {
-        // The menu enabled its item from the lines it was opened on.
-        if (const auto print = m_handlers.value(QStringLiteral("print:")))
-            print();
-    } else if (action == QLatin1String("menuExportSelectedPreviewFonts")) {
-        runHandler(QStringLiteral("fontExport:"));
-    } else if (action == QLatin1String("batchComment")) {
-        openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
-    } else if (action == QLatin1String("menuAddSelectionToSet")) {
-        if (!m_listGlue->addToSet(tag, containers))
-            QApplication::beep();
-    } else if (action == QLatin1String("edit")) {
-        runHandler(QStringLiteral("showPreferences:"));
-    } else if (action == QLatin1String("menuMoveToTrash") || action == QLatin1String("menuDelete")) {
-        const QString root = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation"));
-        const FontFileOperations::RemovalResult result = FontFileOperations::removeContainers(
-            Prompt::current(), containers, action == QLatin1String("menuDelete"),
-            [this](const FontContainerList &leaving) {
-                m_library->removeContainersFromRootItem(leaving);
-                m_library->setSelectedRows({});
-                FontController::sharedController().removeContainers(leaving, true);
-                return true;
-            },
-            root);
-        if (!result.removed.isEmpty())
-            m_sources->reloadData();
-        if (!result.failed.isEmpty())
-            Prompt::current().alert(localizedString("Warning"),
-                                    FontFileOperations::listingOfTitles(result.failed), {localizedString("OK")},
-                                    Prompt::Style::Critical);
-    } else {
-        runHandler(action + QLatin1Char(':'));
-    }
 }

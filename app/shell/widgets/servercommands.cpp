@@ -510,6 +510,14 @@ void installServerCommands(MainWindowFrame &frame, SourcesController &sources)
     static std::unique_ptr<ServerEditing> editing;
     editing = std::make_unique<ServerEditing>(list, window);
     ServerSeam::setCurrent(editing.get());
+    ServerSessionWindow::setOpeners({
+        [](VLServerSession *session) {
+            const VLRights rights = session->rights();
+            ServerAdminWindow::showForSession(session, rights.canChangeOptions ? ServerAdminWindow::ServerSettings
+                                                                               : ServerAdminWindow::Backups);
+        },
+        [](VLServerSession *session) { ServerAdminWindow::showLicencesForSession(session); },
+    });
 
     static std::unique_ptr<ServerDownloads> downloads;
     downloads = std::make_unique<ServerDownloads>(list);

@@ -2,7 +2,6 @@
 
 #include "additions/localization.h"
 #include "additions/userdefaults.h"
-#include "server/admin/widgets/serveradminwindow.h"
 #include "server/connection/vlserverregistry.h"
 #include "server/session/vlserversessions.h"
 
@@ -281,6 +280,19 @@ void ChangePasswordSheet::change()
 
 // --- Server window ---
 
+namespace {
+ServerSessionWindow::Openers &openers()
+{
+    static ServerSessionWindow::Openers installed;
+    return installed;
+}
+} // namespace
+
+void ServerSessionWindow::setOpeners(Openers openers)
+{
+    ::openers() = std::move(openers);
+}
+
 ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *parent)
     : QWidget(parent, Qt::Window), m_session(session)
 {
@@ -372,15 +384,12 @@ ServerSessionWindow::ServerSessionWindow(VLServerSession *session, QWidget *pare
     });
     connect(m_changePassword, &QPushButton::clicked, this, [this] { openChangePasswordSheet(); });
     connect(m_licenses, &QPushButton::clicked, this, [this] {
-        if (m_session)
-            ServerAdminWindow::showLicencesForSession(m_session);
+        if (m_session && openers().licences)
+            openers().licences(m_session);
     });
     connect(m_administration, &QPushButton::clicked, this, [this] {
-        if (!m_session)
-            return;
-        const VLRights rights = m_session->rights();
-        ServerAdminWindow::showForSession(m_session, rights.canChangeOptions ? ServerAdminWindow::ServerSettings
-                                                                             : ServerAdminWindow::Backups);
+        if (m_session && openers().administration)
+            openers().administration(m_session);
     });
     connect(m_tryToConnect, &QPushButton::clicked, this, [this] {
         if (!m_session)

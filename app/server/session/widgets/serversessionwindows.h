@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -116,6 +118,15 @@ public:
     // The sheets over this window.
     ServerLoginSheet *openLoginSheet();
     ChangePasswordSheet *openChangePasswordSheet();
+
+    // What the administration and licences buttons open. The server's settings and licences
+    // windows stand a floor above the session's, so the shell hands them in at start-up.
+    struct Openers
+    {
+        std::function<void(VLServerSession *)> administration;
+        std::function<void(VLServerSession *)> licences;
+    };
+    static void setOpeners(Openers openers);
 
 private:
     void showModel();

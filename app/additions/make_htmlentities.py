@@ -4,7 +4,7 @@
 The names come from Python's html.entities (the HTML5 list of named character references).
 A code point with several names takes its HTML 4 name when it has one, else its shortest
 name (ties: the first in code order). Only names for a single code point are used.
-Run: /usr/bin/python3 app/inspect/make_htmlentities.py > app/inspect/htmlentities.inc
+Run: /usr/bin/python3 app/additions/make_htmlentities.py > app/additions/htmlentities.inc
 """
 import html.entities
 
