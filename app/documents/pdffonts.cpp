@@ -683,6 +683,55 @@ Limit checkObjectStreams(QPDF &pdf, const std::map<QPDFObjGen, QPDFXRefEntry> &x
     return in.budget().limit();
 }
 
+// The objects of an object stream's header, as (number, where its text starts in the data)
+// pairs read as qpdf reads them (spaces and comments between the numbers, a sign before one),
+// or false when qpdf gets none of them out of it (no /N pairs of numbers, /N or /First
+// missing or out of range). An object starting outside the data is left out: it is none.
+bool readObjectOffsets(const Buffer &data, QPDFObjectHandle &dictionary,
+                       std::vector<std::pair<qint64, qint64>> *objects)
+{
+    const unsigned char *bytes = data.getBuffer();
+    const size_t size = data.getSize();
+    QPDFObjectHandle n = dictionary.getKey("/N");
+    QPDFObjectHandle first = dictionary.getKey("/First");
+    if (!n.isInteger() || !first.isInteger() || n.getIntValue() < 0 || first.getIntValue() < 0
+        || first.getIntValue() > qint64(size) || n.getIntValue() > qint64(size))
+        return false;
+    const qint64 start = first.getIntValue();
+    size_t at = 0;
+    auto readNumber = [&](qint64 *value) {
+        while (at < size && (isPdfSpace(bytes[at]) || bytes[at] == '%')) {
+            if (bytes[at] == '%') {
+                while (at < size && bytes[at] != '\r' && bytes[at] != '\n')
+                    ++at;
+            } else {
+                ++at;
+            }
+        }
+        const bool negative = at < size && bytes[at] == '-';
+        if (at < size && (bytes[at] == '-' || bytes[at] == '+'))
+            ++at;
+        const size_t begin = at;
+        qint64 v = 0;
+        while (at < size && std::isdigit(bytes[at]) && at - begin < 11)
+            v = v * 10 + (bytes[at++] - '0');
+        if (at == begin || at >= size || v > INT_MAX
+            || !(isPdfSpace(bytes[at]) || std::strchr("()<>[]{}/%", bytes[at])))
+            return false;
+        *value = negative ? -v : v;
+        return true;
+    };
+    for (qint64 i = 0; i < n.getIntValue(); ++i) {
+        qint64 object = 0;
+        qint64 offset = 0;
+        if (!readNumber(&object) || !readNumber(&offset))
+            return false;
+        if (start + offset >= 0 && start + offset < qint64(size))
+            objects->emplace_back(object, start + offset);
+    }
+    return true;
+}
+
 // Whether the objects of an object stream lie one after the other, as writers lay them out,
 // and not inside one another: qpdf parses every object of a stream, whole, and keeps it, so a
 // few kilobytes of header that start many objects at one large array cost gigabytes. What the
