@@ -7,6 +7,7 @@
 #include "library/dbcontroller.h"
 #include "sets/smartgroupcontroller.h"
 #include "additions/userdefaults.h"
+#include "browser/serverfontaccess.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -417,6 +418,9 @@ void LibraryController::setRootItem(const FontContainerList &containers, const S
     m_sourceType = source ? source->type() : 0;
     m_sortDescending = source ? source->sortDescending() : false;
     m_selectedLibraryObjects = source ? source->selectedObjects() : QVariantList();
+    // A server font downloaded meanwhile stands in a new container: the selection stays on it.
+    if (Browser::isServerSource(m_sourceType) && ServerFontAccess::takeDownloadedObjects(m_selectedLibraryObjects))
+        source->setSelectedObjects(m_selectedLibraryObjects);
 
     beginResetModel();
     if (Browser::isServerSource(m_sourceType))

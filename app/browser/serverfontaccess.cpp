@@ -1,6 +1,7 @@
 #include "browser/serverfontaccess.h"
 
 #include "activation/fontcontroller.h"
+#include "browser/browsertypes.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 
@@ -31,6 +32,31 @@ bool ServerFontAccess::downloadContainers(const SpecialSet *, const FontContaine
 FontContainerPtr ServerFontAccess::downloadedContainer(const FontContainer *) const
 {
     return nullptr;
+}
+
+bool ServerFontAccess::takeDownloadedObjects(QVariantList &objects)
+{
+    bool replaced = false;
+    for (QVariant &value : objects) {
+        if (const FontBaseContainerPtr row = Browser::rowFromVariant(value);
+            row && row->type() == FontObjectTypeContainer) {
+            const auto &container = static_cast<const FontContainer &>(*row);
+            if (!container.isOnServer() || !container.isNotDownloadedFromServer())
+                continue;
+            if (const FontContainerPtr now = shared().downloadedContainer(&container)) {
+                value = Browser::variantForRow(now);
+                replaced = true;
+            }
+        } else if (const FontPtr face = Browser::faceFromVariant(value); face && face->isNotDownloadedFromServer()) {
+            const FontContainerPtr owner = face->container();
+            const FontContainerPtr now = owner ? shared().downloadedContainer(owner.get()) : nullptr;
+            if (const FontPtr again = now ? now->fontWithPsName(face->psName()) : nullptr) {
+                value = Browser::variantForFace(again);
+                replaced = true;
+            }
+        }
+    }
+    return replaced;
 }
 
 const QString &ServerFontAccess::downloadedNotification()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 class SpecialSet;
 
@@ -34,6 +35,10 @@ public:
     // A download puts a new container in the place of the empty one: the one that stands for
     // `container` now once it is downloaded, else none (main thread).
     virtual FontContainerPtr downloadedContainer(const FontContainer *container) const;
+    // The entries of a remembered selection (rows and faces, see browsertypes.h) with every
+    // empty container, and every face of one, replaced by what was downloaded in its place;
+    // false when nothing was replaced (main thread).
+    static bool takeDownloadedObjects(QVariantList &objects);
     // Posted (no object) once containers were downloaded.
     static const QString &downloadedNotification();
     // A font about to be shown is fetched when its server lets the user's fonts come on their

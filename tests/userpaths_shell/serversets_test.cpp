@@ -558,11 +558,13 @@ TEST(UserPathsServerSets, ActivatingAFontNotDownloadedYetFetchesItFirst)
         EXPECT_FALSE(rights.canAutoDownload);
         EXPECT_FALSE(rights.canSeeWysiwyg);
 
-        // Selected again, the preview draws it from its file, its text whole, and no longer
-        // as a font that is not downloaded.
+        // The downloaded font took the empty one's place with its row still selected, and the
+        // preview draws it from its file, its text whole, with no click of the user's.
         ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(0, columnOf(list, QStringLiteral("main")))).center());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(list->selectionModel()->isRowSelected(0, QModelIndex()));
+        EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(frame->libraryController()->selectedContainers(), FontContainerList{sans});
         ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 1 && model->fontAtRow(0)->container() == sans; }));
         const FontPtr shown = model->fontAtRow(0);
         ASSERT_TRUE(shown);
