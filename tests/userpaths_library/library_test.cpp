@@ -15,6 +15,9 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QSet>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QTimer>
@@ -614,15 +617,56 @@ void collectUnnamed(QAccessibleInterface *node, QStringList *unnamed, int *met, 
                                && node->childCount() == 0 && !state.focusable;
         if ((name.isEmpty() && !separator) || number || node->text(QAccessible::Name) != node->text(QAccessible::Name).trimmed()) {
             QObject *object = node->object();
-            unnamed->append(QStringLiteral("%1 \"%2\" (%3 %4)")
+            QWidget *widget = qobject_cast<QWidget *>(object);
+            unnamed->append(QStringLiteral("%1 \"%2\" (%3 %4 in %5)")
                                 .arg(int(node->role()))
                                 .arg(node->text(QAccessible::Name),
                                      object ? QString::fromLatin1(object->metaObject()->className()) : QString(),
-                                     object ? object->objectName() : QString()));
+                                     object ? object->objectName() : QString(),
+                                     widget ? QString::fromLatin1(widget->window()->metaObject()->className())
+                                                  + u' ' + widget->window()->objectName()
+                                            : QString()));
         }
     }
     for (int child = 0; child < node->childCount(); ++child)
         collectUnnamed(node->child(child), unnamed, met, depth + 1);
+}
+
+// Runs a menu command and walks the top-level window it opens (a modal one from inside its
+// own loop), then closes it. False when no window came.
+bool walkWindowOpenedBy(QAction *command, QStringList *unnamed, int *met)
+{
+    QSet<QWidget *> before;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            before.insert(window);
+    QPointer<QWidget> opened;
+    bool walked = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (walked)
+            return;
+        if (!opened)
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->isVisible() && !before.contains(window) && !qobject_cast<QMenu *>(window)
+                    && !window->inherits("QTipLabel")) {
+                    opened = window;
+                    return; // walked on the next tick, once it has laid itself out
+                }
+        if (!opened)
+            return;
+        walked = true;
+        collectUnnamed(QAccessible::queryAccessibleInterface(opened), unnamed, met);
+        if (auto *dialog = qobject_cast<QDialog *>(opened.data()))
+            dialog->reject();
+        opened->close();
+    });
+    poll.start();
+    command->trigger();
+    for (int i = 0; i < 100 && !walked; ++i)
+        QTest::qWait(20);
+    return walked;
 }
 
 } // namespace
@@ -658,6 +702,22 @@ TEST(LibraryWindow, EveryControlAScreenReaderMeetsHasAName)
     collectUnnamed(QAccessible::queryAccessibleInterface(shown), &unnamed, &inSlideshow);
     EXPECT_GT(inSlideshow, 3);
     shown->close();
+    QTest::qWait(20);
+    // Every other window a menu command opens for the font selected.
+    int inWindows = 0;
+    for (const char *name : {"showPreferences:", "showAboutPanel:", "submitBugOrFeedback:", "showKeyboardViewer:",
+                             "examineDocuments:", "configureSourceList:", "informationCustomize:", "showLicense:",
+                             "fontGetInfo:", "print:", "addNewSmartGroup:", "saveBackup:",
+                             "managePlugins:", "checkCharacterCoverageAndInkUsage:"}) {
+        SCOPED_TRACE(name);
+        fontList()->setFocus();
+        frame().validateAll();
+        QAction *command = frame().actionNamed(QString::fromLatin1(name));
+        ASSERT_TRUE(command && command->isEnabled());
+        EXPECT_TRUE(walkWindowOpenedBy(command, &unnamed, &inWindows));
+        QTest::qWait(20);
+    }
+    EXPECT_GT(inWindows, 40);
     for (QMenu *menu : frame().findChildren<QMenu *>())
         for (QAction *action : menu->actions())
             if (!action->isSeparator() && (action->text().trimmed().isEmpty() || action->text() != action->text().trimmed()))

@@ -98,6 +98,7 @@ CharacterToolbox::CharacterToolbox(QWidget *parent, UserDefaults *defaults)
     m_previewSize->setRange(6, 288);
     m_previewSize->setValue(36);
     m_previewSize->setSuffix(tr(" pt"));
+    m_previewSize->setAccessibleName(tr("Preview Size"));
     m_previewMissing = new QCheckBox(tr("Show missing characters"), previewPane);
     m_previewMissing->setToolTip(tr("Draws the characters the font lacks in red from a substitute font"));
     previewBar->addWidget(m_previewDistinct);

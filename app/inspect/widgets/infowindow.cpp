@@ -83,9 +83,11 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     m_prev = new QToolButton(this);
     m_prev->setArrowType(Qt::LeftArrow);
     m_prev->setToolTip(tr("Previous Font"));
+    m_prev->setAccessibleName(tr("Previous Font"));
     m_next = new QToolButton(this);
     m_next->setArrowType(Qt::RightArrow);
     m_next->setToolTip(tr("Next Font"));
+    m_next->setAccessibleName(tr("Next Font"));
     m_fontPopUp = new QComboBox(this);
     m_fontPopUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_fontPopUp->setMinimumContentsLength(24);
@@ -201,6 +203,7 @@ QWidget *InfoWindow::buildPreviewTab()
                             int(InfoWindowState::kMaximumPreviewSize));
     m_previewSize->setSuffix(tr(" pt"));
     m_previewSize->setValue(m_previewSettings.fontSize());
+    m_previewSize->setAccessibleName(tr("Preview Size"));
     m_previewText = new QLineEdit(left);
     m_previewText->setPlaceholderText(tr("Preview Text"));
     const QString text = m_defaults.stringForKey(PreviewTextChoice::sampleTextKey());
@@ -331,6 +334,7 @@ void InfoWindow::buildPreviewSettings(QWidget *side, QVBoxLayout *layout)
     m_opacityBox = new QCheckBox(tr("Opacity"), side);
     m_opacityBox->setChecked(m_previewSettings.opacityEnabled());
     m_opacityField = new QSpinBox(side);
+    m_opacityField->setAccessibleName(tr("Opacity"));
     m_opacityField->setRange(0, 100);
     m_opacityField->setSuffix(QStringLiteral(" %"));
     m_opacityField->setValue(m_previewSettings.opacity());
@@ -353,9 +357,11 @@ void InfoWindow::buildPreviewSettings(QWidget *side, QVBoxLayout *layout)
     m_leadingPercentRadio = new QRadioButton(tr("Percent"), side);
     m_leadingPointsRadio = new QRadioButton(tr("Points"), side);
     m_leadingPercent = new QSpinBox(side);
+    m_leadingPercent->setAccessibleName(tr("Leading in Percent"));
     m_leadingPercent->setRange(1, 10000);
     m_leadingPercent->setValue(m_previewSettings.leadingPercent());
     m_leadingPoints = new QDoubleSpinBox(side);
+    m_leadingPoints->setAccessibleName(tr("Leading in Points"));
     m_leadingPoints->setRange(0, 10000);
     m_leadingPoints->setDecimals(1);
     m_leadingPoints->setSpecialValueText(DetailedPreviewSettings::leadingPointsText(0));
@@ -373,6 +379,7 @@ void InfoWindow::buildPreviewSettings(QWidget *side, QVBoxLayout *layout)
     m_trackingBox = new QCheckBox(tr("Tracking"), side);
     m_trackingBox->setChecked(m_previewSettings.trackingEnabled());
     m_tracking = new QSpinBox(side);
+    m_tracking->setAccessibleName(tr("Tracking"));
     m_tracking->setRange(-1000, 1000);
     m_tracking->setValue(m_previewSettings.trackingValue());
     auto *tracking = new QHBoxLayout;

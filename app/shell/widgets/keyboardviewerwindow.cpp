@@ -62,7 +62,11 @@ KeyboardViewerWindow::KeyboardViewerWindow(KeyboardLayoutController &layout, QWi
                 break;
             case Key::Other:
                 button->setText(localizedString(key.name));
-                button->setAccessibleName(localizedString(key.name));
+                // The lower half of a tall key has no label: it speaks as the key it belongs to.
+                if (*key.name == '\0' && m_keys.contains(key.code))
+                    button->setAccessibleName(m_keys.value(key.code)->accessibleName());
+                else
+                    button->setAccessibleName(localizedString(key.name));
                 button->setEnabled(false);
                 break;
             }
