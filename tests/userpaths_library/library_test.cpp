@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QSet>
 #include <QComboBox>
 #include <QScrollBar>
@@ -632,41 +633,48 @@ void collectUnnamed(QAccessibleInterface *node, QStringList *unnamed, int *met, 
         collectUnnamed(node->child(child), unnamed, met, depth + 1);
 }
 
-// Runs a menu command and walks the top-level window it opens (a modal one from inside its
-// own loop), then closes it. False when no window came.
+// Runs a menu command and walks the top-level windows it opens (a modal one from inside its
+// own loop), then closes them; a file chooser it opens on its way is Qt's and only closed.
+// False when no window came.
 bool walkWindowOpenedBy(QAction *command, QStringList *unnamed, int *met)
 {
     QSet<QWidget *> before;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->isVisible())
             before.insert(window);
-    QPointer<QWidget> opened;
-    bool walked = false;
+    const auto opened = [&before] {
+        QList<QWidget *> found;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && !before.contains(window) && !qobject_cast<QMenu *>(window)
+                && !window->inherits("QTipLabel"))
+                found.append(window);
+        return found;
+    };
+    int walked = 0;
+    QList<QWidget *> seen;
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (walked)
-            return;
-        if (!opened)
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (window->isVisible() && !before.contains(window) && !qobject_cast<QMenu *>(window)
-                    && !window->inherits("QTipLabel")) {
-                    opened = window;
-                    return; // walked on the next tick, once it has laid itself out
-                }
-        if (!opened)
-            return;
-        walked = true;
-        collectUnnamed(QAccessible::queryAccessibleInterface(opened), unnamed, met);
-        if (auto *dialog = qobject_cast<QDialog *>(opened.data()))
-            dialog->reject();
-        opened->close();
+        for (QWidget *window : opened()) {
+            // Walked on the tick after it came, once it has laid itself out.
+            if (!seen.contains(window)) {
+                seen.append(window);
+                continue;
+            }
+            if (!qobject_cast<QFileDialog *>(window)) {
+                collectUnnamed(QAccessible::queryAccessibleInterface(window), unnamed, met);
+                ++walked;
+            }
+            if (auto *dialog = qobject_cast<QDialog *>(window))
+                dialog->reject();
+            window->close();
+        }
     });
     poll.start();
     command->trigger();
-    for (int i = 0; i < 100 && !walked; ++i)
+    for (int i = 0; i < 100 && (walked == 0 || !opened().isEmpty()); ++i)
         QTest::qWait(20);
-    return walked;
+    return walked > 0;
 }
 
 } // namespace
@@ -705,15 +713,21 @@ TEST(LibraryWindow, EveryControlAScreenReaderMeetsHasAName)
     QTest::qWait(20);
     // Every other window a menu command opens for the font selected.
     int inWindows = 0;
-    for (const char *name : {"showPreferences:", "showAboutPanel:", "submitBugOrFeedback:", "showKeyboardViewer:",
-                             "examineDocuments:", "configureSourceList:", "informationCustomize:", "showLicense:",
+    for (const char *name : {"configureSourceList:", "showPreferences:", "showAboutPanel:", "submitBugOrFeedback:", "showKeyboardViewer:",
+                             "examineDocuments:", "informationCustomize:", "showLicense:",
                              "fontGetInfo:", "print:", "addNewSmartGroup:", "saveBackup:",
                              "managePlugins:", "checkCharacterCoverageAndInkUsage:"}) {
         SCOPED_TRACE(name);
+        activateMainWindow();
         fontList()->setFocus();
-        frame().validateAll();
         QAction *command = frame().actionNamed(QString::fromLatin1(name));
-        ASSERT_TRUE(command && command->isEnabled());
+        ASSERT_TRUE(command);
+        // The commands follow the window in front, once it is back.
+        for (int i = 0; i < 50 && !command->isEnabled(); ++i) {
+            QTest::qWait(20);
+            frame().validateAll();
+        }
+        ASSERT_TRUE(command->isEnabled());
         EXPECT_TRUE(walkWindowOpenedBy(command, &unnamed, &inWindows));
         QTest::qWait(20);
     }
