@@ -75,9 +75,12 @@ void drawFallback(QPainter &painter, const ShapedText &shaped, double size, QPoi
                 end = std::min(end, glyph.cluster);
         const ShapedText substitute = shape(fallback, shaped.text().mid(first, end - first));
         if (substitute.missingCount() < substitute.glyphs().size()) {
+            // The substitute's glyphs are wider or narrower than the face's; at the end of the
+            // line they stay inside the room the line was fitted with.
+            const int keep = j == to ? lineEndInside(substitute, size, width) : -1;
             painter.save();
             painter.setOpacity(painter.opacity() * 0.5);
-            drawShaped(painter, substitute, size, QPointF(x, baseline.y()));
+            drawShaped(painter, substitute, size, QPointF(x, baseline.y()), 0, keep);
             painter.restore();
         }
         x += width;

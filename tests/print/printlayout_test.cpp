@@ -374,6 +374,8 @@ TEST(Pagination, LinesThatDoNotFitEndAtAWordInsideTheMargin)
     if (rerunInGuiApplication())
         return;
     const QString longWord = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis");
+    const PrintFacePtr sparse = PrintFace::fromFile(QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf")));
+    ASSERT_TRUE(sparse);
     Component longText = defaultComponent(CustomText);
     longText.insert(QStringLiteral("costomtextText"), QStringLiteral("Lorem ipsum dolor sit amet %1 elit").arg(longWord));
     longText.insert(QStringLiteral("costomtextSize"), qint64(30));
@@ -392,14 +394,17 @@ TEST(Pagination, LinesThatDoNotFitEndAtAWordInsideTheMargin)
     {
         const char *name;
         Configuration configuration;
+        PrintFacePtr face;
         // The words a line may end with: whole words of these texts, or for a word wider than
         // the line any start of it.
         QString text;
     } cases[] = {
-        {"waterfall", rowsOfTypes({{Waterfall}}), QStringLiteral("The quick brown fox jumps over the lazy dog")},
-        {"custom text with a word wider than the line", headed,
+        {"waterfall", rowsOfTypes({{Waterfall}}), dejaVu(), QStringLiteral("The quick brown fox jumps over the lazy dog")},
+        {"custom text with a word wider than the line", headed, dejaVu(),
          headerText + QStringLiteral(" Lorem ipsum dolor sit amet elit")},
-        {"catalogue", fontbookDefault(), QString()},
+        {"catalogue", fontbookDefault(), dejaVu(), QString()},
+        // Mapping only A, B, a and b: the rest comes from the wider system face.
+        {"catalogue of a face drawn mostly from the system face", fontbookDefault(), sparse, QString()},
     };
     PageGeometry geometry;
     geometry.paperSize = QSizeF(300, 420);
@@ -408,7 +413,7 @@ TEST(Pagination, LinesThatDoNotFitEndAtAWordInsideTheMargin)
     const double right = geometry.paperSize.width() - geometry.margins.right();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Pagination pagination = paginate(c.configuration, {dejaVu()}, geometry);
+        const Pagination pagination = paginate(c.configuration, {c.face}, geometry);
         ASSERT_GE(pagination.pageCount(), 1);
 
         // The ink of the drawn page, at 4 pixels a point, stays inside the printable rectangle.
