@@ -133,7 +133,9 @@ public:
         size_t nextChar = 0;
         size_t nextGlyph = 0;
         for (const RangeEntry &entry : m_rangesToDraw) {
-            drawShaped(painter, title.lineWithString(nameForRange(entry.range)), title.size(), QPointF(5, y0 + 14));
+            const ShapedText &rangeName = title.lineWithString(nameForRange(entry.range));
+            drawShaped(painter, rangeName, title.size(), QPointF(5, y0 + 14), 0,
+                       lineEndInside(rangeName, title.size(), B - 5));
             rules.addRect(QRectF(0, y0, B, 20));
             for (int r = 1; r <= entry.rows; ++r) {
                 const double y = y0 + 20 + r * m_cellHeight;

@@ -58,15 +58,21 @@ public:
         double y = 0;
         for (qint64 i = 0; i < m_linesToDraw; ++i) {
             const TextLine &line = layout.lines.at(int(i % layout.lines.size()));
+            // A word wider than the frame ends at its last whole glyph.
+            TextLine kept = line;
+            if (line.width > m_frame.width()) {
+                kept.endGlyph = lineEndInside(layout.shaped, s, m_frame.width(), line.firstGlyph, line.endGlyph);
+                kept.width = layout.shaped.width(kept.firstGlyph, kept.endGlyph, s);
+            }
             double x = 0;
             if (alignment == 1)
-                x = m_frame.width() - line.width;
+                x = m_frame.width() - kept.width;
             else if (alignment == 2)
-                x = (m_frame.width() - line.width) / 2;
+                x = (m_frame.width() - kept.width) / 2;
             if (alignment == 3 && !endsParagraph(layout, int(i % layout.lines.size())))
-                drawJustified(painter, layout.shaped, s, a + y, line, m_frame.width());
+                drawJustified(painter, layout.shaped, s, a + y, kept, m_frame.width());
             else
-                drawShaped(painter, layout.shaped, s, QPointF(x, a + y), line.firstGlyph, line.endGlyph);
+                drawShaped(painter, layout.shaped, s, QPointF(x, a + y), kept.firstGlyph, kept.endGlyph);
             y += m_lineHeight;
         }
     }

@@ -3,6 +3,7 @@
 #include <QPaintEngine>
 #include <QRawFont>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -74,9 +75,12 @@ void drawFallback(QPainter &painter, const ShapedText &shaped, double size, QPoi
                 end = std::min(end, glyph.cluster);
         const ShapedText substitute = shape(fallback, shaped.text().mid(first, end - first));
         if (substitute.missingCount() < substitute.glyphs().size()) {
+            // The substitute's glyphs are wider or narrower than the face's; at the end of the
+            // line they stay inside the room the line was fitted with.
+            const int keep = j == to ? lineEndInside(substitute, size, width) : -1;
             painter.save();
             painter.setOpacity(painter.opacity() * 0.5);
-            drawShaped(painter, substitute, size, QPointF(x, baseline.y()));
+            drawShaped(painter, substitute, size, QPointF(x, baseline.y()), 0, keep);
             painter.restore();
         }
         x += width;
@@ -140,6 +144,60 @@ int glyphsFitting(const ShapedText &shaped, double size, double width)
         ++count;
     }
     return count;
+}
+
+int lineEndInside(const ShapedText &shaped, double size, double width, int from, int to)
+{
+    const QList<ShapedGlyph> &glyphs = shaped.glyphs();
+    if (to < 0 || to > glyphs.size())
+        to = int(glyphs.size());
+    from = std::clamp(from, 0, to);
+    if (!shaped.face() || from == to)
+        return from;
+    const QString &text = shaped.text();
+    const double scale = shaped.scale(size);
+    const auto isSpace = [&](int glyph) {
+        const uint32_t cluster = glyphs.at(glyph).cluster;
+        return cluster < uint32_t(text.size()) && text.at(cluster).isSpace();
+    };
+    // Glyphs are kept while both their advances and their outlines end inside the width; a
+    // glyph whose ink overhangs its advance (an italic f) counts with its ink.
+    int fitting = from;
+    double x = 0;
+    double right = 0;
+    for (int g = from; g < to; ++g) {
+        const ShapedGlyph &glyph = glyphs.at(g);
+        double end = x + glyph.xAdvance * scale;
+        if (!glyph.missing && !isSpace(g)) {
+            const QRectF ink = shaped.face()->glyphPath(glyph.glyph).boundingRect();
+            if (!ink.isEmpty())
+                end = std::max(end, x + (glyph.xOffset + ink.right()) * scale);
+        }
+        if (!isSpace(g))
+            right = std::max(right, end);
+        if (right > width + 0.01)
+            break;
+        x += glyph.xAdvance * scale;
+        fitting = g + 1;
+    }
+    if (fitting == to)
+        return to;
+    // The last break opportunity at or before the first glyph that does not fit.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (int end = fitting; end > from; --end) {
+        const int position = int(glyphs.at(end).cluster);
+        if (position <= 0 || position > text.size() || !isSpace(end - 1)) {
+            finder.setPosition(position);
+            if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity))
+                continue;
+        }
+        int kept = end;
+        while (kept > from && isSpace(kept - 1))
+            --kept;
+        if (kept > from)
+            return kept;
+    }
+    return fitting;
 }
 
 ShapeOptions noKerning()

@@ -108,7 +108,8 @@ void FontbookModule::draw(QPainter &painter) const
     painter.drawLine(QPointF(0, 1), QPointF(B, 1));
     painter.drawLine(QPointF(0, 16), QPointF(B, 16));
     CaptionInfo &title = CaptionFonts::shared().boldInfoWithSize(11);
-    drawShaped(painter, title.lineWithString(m_book->family), title.size(), QPointF(0, 12));
+    const ShapedText &familyLine = title.lineWithString(m_book->family);
+    drawShaped(painter, familyLine, title.size(), QPointF(0, 12), 0, lineEndInside(familyLine, title.size(), B));
     if (m_book->continued) {
         CaptionInfo &bold8 = CaptionFonts::shared().boldInfoWithSize(8);
         drawShaped(painter, bold8.lineWithString(QCoreApplication::translate("Print", "Continued")),
@@ -127,12 +128,15 @@ void FontbookModule::draw(QPainter &painter) const
         };
         CaptionInfo &small = CaptionFonts::shared().infoWithSize(8);
         const QString designer = common(QStringLiteral("designer"));
-        if (!designer.isEmpty())
-            drawShaped(painter, small.lineWithString(designer), small.size(), QPointF(200, 12));
+        if (!designer.isEmpty()) {
+            const ShapedText &line = small.lineWithString(designer);
+            drawShaped(painter, line, small.size(), QPointF(200, 12), 0, lineEndInside(line, small.size(), B - 200));
+        }
         const QString vendor = common(QStringLiteral("vendorName"));
         if (!vendor.isEmpty() && vendor != QCoreApplication::translate("Print", "Unknown")) {
             const ShapedText &line = small.lineWithString(vendor);
-            drawShaped(painter, line, small.size(), QPointF(B - line.width(small.size()), 12));
+            const int keep = lineEndInside(line, small.size(), B);
+            drawShaped(painter, line, small.size(), QPointF(B - line.width(0, keep, small.size()), 12), 0, keep);
         }
     }
     double y = 21;
@@ -142,7 +146,7 @@ void FontbookModule::draw(QPainter &painter) const
         if (face.face) {
             const ShapedText sample = shape(face.face, kSampleLine, noKerning());
             drawShaped(painter, sample, 24, QPointF(0, y2 - face.face->metrics(24).descent), 0,
-                       glyphsFitting(sample, 24, B));
+                       lineEndInside(sample, 24, B));
         }
         y = y2;
     }
@@ -163,7 +167,8 @@ void FontbookModule::draw(QPainter &painter) const
                 y += L;
                 if (i < layout.lines.size()) {
                     const TextLine &line = layout.lines[i];
-                    drawShaped(painter, layout.shaped, 12, QPointF(0, y - descent), line.firstGlyph, line.endGlyph);
+                    drawShaped(painter, layout.shaped, 12, QPointF(0, y - descent), line.firstGlyph,
+                               lineEndInside(layout.shaped, 12, B, line.firstGlyph, line.endGlyph));
                 }
             }
             if (layout.lines.size() > m_drawRunningLines && m_book->nextConfig)
@@ -183,7 +188,7 @@ void FontbookModule::draw(QPainter &painter) const
             if (face.face) {
                 const ShapedText sample = shape(face.face, kSampleLine, noKerning());
                 drawShaped(painter, sample, 14, QPointF(200, baseline), 0,
-                           glyphsFitting(sample, 14, B - 200));
+                           lineEndInside(sample, 14, B - 200));
             }
         }
     }

@@ -86,9 +86,10 @@ void HeaderFooterBand::draw(QPainter &painter, const QRectF &rect, int pageNumbe
         const double baseline = m_header ? info.ascender() : m_height - info.descender() - 1;
         auto place = [&](const QString &text, const QString &positionKey) {
             const ShapedText &line = info.lineWithString(text);
-            const double width = line.width(info.size());
+            const int keep = lineEndInside(line, info.size(), W);
+            const double width = line.width(0, keep, info.size());
             drawShaped(painter, line, info.size(),
-                       QPointF(xOffset(width, int(intValue(m_config, positionKey)), pageNumber, W), baseline));
+                       QPointF(xOffset(width, int(intValue(m_config, positionKey)), pageNumber, W), baseline), 0, keep);
         };
         if (showText)
             place(stringValue(m_config, QStringLiteral("customTextValue")), QStringLiteral("customTextPosition"));

@@ -100,8 +100,8 @@ public:
             const ValueFrame &frame = m_valueFrames[i];
             for (const TextLine &line : frame.layout.lines) {
                 y += T + 1;
-                drawShaped(painter, frame.layout.shaped, T, QPointF(m_maxTitleWidth + 5, y),
-                           line.firstGlyph, line.endGlyph);
+                drawShaped(painter, frame.layout.shaped, T, QPointF(m_maxTitleWidth + 5, y), line.firstGlyph,
+                           lineEndInside(frame.layout.shaped, T, W, line.firstGlyph, line.endGlyph));
             }
             if (frame.hasLastLine) {
                 y += T + 1;

@@ -34,6 +34,10 @@ void drawJustified(QPainter &painter, const TextEngine::ShapedText &shaped, doub
                    const TextEngine::TextLine &line, double width);
 // The glyph count of the shaped text that fits in the width.
 int glyphsFitting(const TextEngine::ShapedText &shaped, double size, double width);
+// The end of glyphs [from, to) drawn on a line of the width: all of them when they fit, else
+// the last whole word whose ink and advances stay inside (trailing spaces dropped), else, for
+// one word wider than the line, the last whole glyph. Never past the width.
+int lineEndInside(const TextEngine::ShapedText &shaped, double size, double width, int from = 0, int to = -1);
 TextEngine::ShapeOptions noKerning();
 
 } // namespace PrintDrawing

@@ -73,7 +73,7 @@ public:
             drawShaped(painter, labelLine, label.size(),
                        QPointF(m_maxLabelWidth - labelLine.width(label.size()), baseline));
             if (!sample.isEmpty()) {
-                const int keep = glyphsFitting(sample, s, m_frame.width() - m_maxLabelWidth - 10);
+                const int keep = lineEndInside(sample, s, m_frame.width() - m_maxLabelWidth - 10);
                 drawShaped(painter, sample, s, QPointF(m_maxLabelWidth + 10, baseline), 0, keep);
             }
             y += h + 5;

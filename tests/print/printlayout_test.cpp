@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -336,4 +338,125 @@ TEST(Pagination, CharacterSheetToPdf)
     EXPECT_TRUE(pages.at(pagination.pageCount() - 1)
                     .contains(QStringLiteral("%1 of %1").arg(pagination.pageCount())));
     EXPECT_TRUE(outputOf(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("DejaVuSans")));
+}
+
+namespace {
+
+struct PdfWord
+{
+    QString text;
+    double xMin = 0;
+    double xMax = 0;
+};
+
+// The words of the first page of a PDF with their boxes, as poppler reads them back.
+QList<PdfWord> wordsOfFirstPage(const QString &pdf)
+{
+    const QString html = outputOf(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                                 QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        // Ligatures ("ﬁ") read back as their letters.
+        words.append({match.captured(3).normalized(QString::NormalizationForm_KC), match.captured(1).toDouble(),
+                      match.captured(2).toDouble()});
+    }
+    return words;
+}
+
+} // namespace
+
+TEST(Pagination, LinesThatDoNotFitEndAtAWordInsideTheMargin)
+{
+    SKIP_WITHOUT_FILE(kDejaVu, "fonts-dejavu-core");
+    SKIP_WITHOUT_PROGRAM("pdftotext", "poppler-utils");
+    if (rerunInGuiApplication())
+        return;
+    const QString longWord = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis");
+    const PrintFacePtr sparse = PrintFace::fromFile(QString::fromStdString(TestPaths::fixture("TypariumSans-Bold.otf")));
+    ASSERT_TRUE(sparse);
+    Component longText = defaultComponent(CustomText);
+    longText.insert(QStringLiteral("costomtextText"), QStringLiteral("Lorem ipsum dolor sit amet %1 elit").arg(longWord));
+    longText.insert(QStringLiteral("costomtextSize"), qint64(30));
+    longText.insert(QStringLiteral("costomtextLines"), qint64(4));
+    Component header = defaultComponent(Header);
+    header.insert(QStringLiteral("enabled"), true);
+    header.insert(QStringLiteral("height"), qint64(20));
+    header.insert(QStringLiteral("textSize"), qint64(12));
+    header.insert(QStringLiteral("showCustomText"), true);
+    header.insert(QStringLiteral("showPageNumbers"), false);
+    const QString headerText = QStringLiteral("A header far too long to fit on a narrow paper like this one");
+    header.insert(QStringLiteral("customTextValue"), headerText);
+    const Configuration headed{QVariant(PrintConfig::Row{QVariant(header)}),
+                               QVariant(PrintConfig::Row{QVariant(longText)})};
+    const struct
+    {
+        const char *name;
+        Configuration configuration;
+        PrintFacePtr face;
+        // The words a line may end with: whole words of these texts, or for a word wider than
+        // the line any start of it.
+        QString text;
+    } cases[] = {
+        {"waterfall", rowsOfTypes({{Waterfall}}), dejaVu(), QStringLiteral("The quick brown fox jumps over the lazy dog")},
+        {"custom text with a word wider than the line", headed, dejaVu(),
+         headerText + QStringLiteral(" Lorem ipsum dolor sit amet elit")},
+        {"catalogue", fontbookDefault(), dejaVu(), QString()},
+        // Mapping only A, B, a and b: the rest comes from the wider system face.
+        {"catalogue of a face drawn mostly from the system face", fontbookDefault(), sparse, QString()},
+    };
+    PageGeometry geometry;
+    geometry.paperSize = QSizeF(300, 420);
+    geometry.margins = QMarginsF(30, 30, 40, 30);
+    const double left = geometry.margins.left();
+    const double right = geometry.paperSize.width() - geometry.margins.right();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pagination pagination = paginate(c.configuration, {c.face}, geometry);
+        ASSERT_GE(pagination.pageCount(), 1);
+
+        // The ink of the drawn page, at 4 pixels a point, stays inside the printable rectangle.
+        const double k = 4;
+        QImage image((geometry.paperSize * k).toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(k, k);
+            drawPage(painter, pagination, 0);
+        }
+        int inkLeft = image.width();
+        int inkRight = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(line[x]) < 250) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+        }
+        ASSERT_GE(inkRight, 0);
+        EXPECT_GE(inkLeft, int(left * k) - 1);
+        EXPECT_LE(inkRight, int(right * k) + 1) << "ink at " << inkRight / k << " pt, margin at " << right;
+        EXPECT_GT(inkRight, int((right - 40) * k)) << "the lines use the width";
+
+        // The printed words: inside the margins, and each one whole.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        QString error;
+        ASSERT_TRUE(writePdf(pagination, pdf, &error)) << error.toStdString();
+        const QList<PdfWord> words = wordsOfFirstPage(pdf);
+        ASSERT_FALSE(words.isEmpty());
+        const QStringList whole = c.text.split(QLatin1Char(' '));
+        for (const PdfWord &word : words) {
+            EXPECT_GE(word.xMin, left - 0.5) << word.text.toStdString();
+            EXPECT_LE(word.xMax, right + 0.5) << word.text.toStdString();
+            bool number = false;
+            word.text.toInt(&number);
+            const bool startOfLongWord = word.text.size() > 3 && longWord.startsWith(word.text);
+            if (!c.text.isEmpty() && !number && !startOfLongWord)
+                EXPECT_TRUE(whole.contains(word.text)) << "cut word " << word.text.toStdString();
+        }
+    }
 }

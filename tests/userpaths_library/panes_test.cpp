@@ -1,5 +1,5 @@
-// The information pane's header and the print preview's page selector as a user meets them in
-// the running application.
+// The information pane's header and the print preview (its page selector, its pages) as a user
+// meets them in the running application.
 #include "printpreviewsight.h"
 #include "userpaths.h"
 
@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDoubleSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -162,6 +163,75 @@ TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)
     // The user scrolling back to the top: the counter follows.
     window->previewScrollArea()->verticalScrollBar()->setValue(0);
     EXPECT_EQ(counter->text(), QStringLiteral("1 / %1").arg(count));
+    window->close();
+}
+
+TEST(Panes, PrintPreviewLinesEndInsideAWideRightMargin)
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200);
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 1);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::qWait(50);
+    QTest::keyClick(fontList(), Qt::Key_P, Qt::ControlModifier);
+    PrintWindow *window = nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        QTest::qWait(50);
+        window = qobject_cast<PrintWindow *>(visibleWindowOfClass("PrintWindow"));
+        if (window && window->preview()->pageCount() >= 1)
+            break;
+    }
+    ASSERT_TRUE(window) << "no print window";
+    window->activateWindow();
+    QTest::qWaitForWindowActive(window);
+    if (window->marginsBox()->isChecked())
+        QTest::mouseClick(window->marginsBox(), Qt::LeftButton, {}, QPoint(5, window->marginsBox()->height() / 2));
+    ASSERT_FALSE(window->preview()->showsMargins());
+
+    // A right margin that leaves a narrow column: the waterfall and catalogue lines must end
+    // inside it, not run on or be cut at the paper's edge.
+    QDoubleSpinBox *right = window->marginBox(2);
+    right->setFocus();
+    right->selectAll();
+    QTest::keyClicks(right, QString::number(PageSetup::pointsToDisplay(330), 'f', 1));
+    QTest::keyClick(right, Qt::Key_Tab);
+    QTest::qWait(50);
+    const double rightMargin = PageSetup::displayToPoints(right->value());
+    ASSERT_GT(rightMargin, 300);
+    QComboBox *templates = window->templateBox();
+    int checked = 0;
+    for (int index = 2; index < templates->count(); ++index) {
+        if (templates->itemText(index).isEmpty())
+            continue;
+        templates->setCurrentIndex(index);
+        QTest::qWait(50);
+        SCOPED_TRACE(templates->itemText(index).toStdString());
+        PrintPreview *preview = window->preview();
+        ASSERT_GE(preview->pageCount(), 1);
+        const auto pagination = preview->pagination();
+        ASSERT_TRUE(pagination);
+        const QImage image = preview->grab().toImage();
+        const double scale = image.width() / double(preview->width());
+        const QRectF page = preview->pageRect(0);
+        const double paperWidth = pagination->geometry.paperSize.width();
+        const double inside = page.left() + (paperWidth - pagination->geometry.margins.right()) * preview->zoom();
+        int inkRight = -1;
+        int inkInside = 0;
+        for (int y = int(page.top() * scale) + 1; y < std::min(image.height(), int(page.bottom() * scale) - 1); ++y)
+            for (int x = int(page.left() * scale) + 1; x < int(page.right() * scale) - 1; ++x)
+                if (qGray(image.pixel(x, y)) < 200) {
+                    ++inkInside;
+                    inkRight = std::max(inkRight, x);
+                }
+        ASSERT_GT(inkInside, 0) << "the page shows type";
+        EXPECT_LE(inkRight / scale, inside + 1.5) << "ink past the margin at " << inkRight / scale << ", margin at " << inside;
+        ++checked;
+    }
+    EXPECT_GE(checked, 2) << "the built-in templates, the catalogue among them";
     window->close();
 }
 
