@@ -100,9 +100,17 @@ public:
         m_poll.setInterval(50);
         connect(&m_poll, &QTimer::timeout, this, &DialogScript::poll);
         m_poll.start();
+        qApp->installEventFilter(this);
     }
 
 private:
+    struct Seen
+    {
+        QPointer<QDialog> dialog;
+        QStringList pending;
+        QElapsedTimer opened;
+    };
+
     void poll()
     {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -114,33 +122,9 @@ private:
         }
         if (!dialog)
             return;
-        Seen *seen = nullptr;
-        for (Seen &entry : m_seen)
-            if (entry.dialog == dialog)
-                seen = &entry;
+        Seen *seen = find(dialog);
         if (!seen) {
-            m_seen.push_back({dialog, {}, {}});
-            seen = &m_seen.back();
-            seen->opened.start();
-            const QString kind = dialogKind(dialog->objectName());
-            std::cout << "dialog: " << kind.toStdString() << std::endl;
-            const QPointer<QDialog> watched(dialog);
-            connect(dialog, &QDialog::finished, this, [kind, watched](int result) {
-                QString status;
-                if (watched)
-                    if (auto *label = watched->findChild<QLabel *>(QStringLiteral("status")))
-                        status = label->text();
-                std::cout << "closed: " << kind.toStdString() << " result=" << result
-                          << (status.isEmpty() ? std::string() : " status=" + status.toStdString()) << std::endl;
-            });
-            if (kind == QLatin1String("fonts"))
-                printFontsTree(dialog);
-            if (auto *box = qobject_cast<QMessageBox *>(dialog))
-                std::cout << "text: " << box->text().toStdString() << std::endl;
-            if (!m_answers.empty() && m_answers.front().section(QLatin1Char(':'), 0, 0).trimmed() == kind) {
-                seen->pending = m_answers.front().section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                m_answers.pop_front();
-            }
+            notice(dialog);
             return; // the dialog settles before it is answered
         }
         if (!seen->pending.isEmpty() && seen->pending.front() != QLatin1String("wait")) {
@@ -151,6 +135,50 @@ private:
             std::cout << "timeout: " << dialogKind(dialog->objectName()).toStdString() << std::endl;
             seen->opened.start();
             dialog->reject();
+        }
+    }
+
+    // A dialog is noticed when it shows, not at the next poll: one that closes on its own at
+    // once (the fonts came before it showed) is still seen and its result printed.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QDialog *>(object); dialog && dialog->isWindow() && !find(dialog))
+                notice(dialog);
+        return QObject::eventFilter(object, event);
+    }
+
+    Seen *find(QDialog *dialog)
+    {
+        for (Seen &entry : m_seen)
+            if (entry.dialog == dialog)
+                return &entry;
+        return nullptr;
+    }
+
+    void notice(QDialog *dialog)
+    {
+        m_seen.push_back({dialog, {}, {}});
+        Seen *seen = &m_seen.back();
+        seen->opened.start();
+        const QString kind = dialogKind(dialog->objectName());
+        std::cout << "dialog: " << kind.toStdString() << std::endl;
+        const QPointer<QDialog> watched(dialog);
+        connect(dialog, &QDialog::finished, this, [kind, watched](int result) {
+            QString status;
+            if (watched)
+                if (auto *label = watched->findChild<QLabel *>(QStringLiteral("status")))
+                    status = label->text();
+            std::cout << "closed: " << kind.toStdString() << " result=" << result
+                      << (status.isEmpty() ? std::string() : " status=" + status.toStdString()) << std::endl;
+        });
+        if (kind == QLatin1String("fonts"))
+            printFontsTree(dialog);
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            std::cout << "text: " << box->text().toStdString() << std::endl;
+        if (!m_answers.empty() && m_answers.front().section(QLatin1Char(':'), 0, 0).trimmed() == kind) {
+            seen->pending = m_answers.front().section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            m_answers.pop_front();
         }
     }
 
@@ -186,12 +214,6 @@ private:
         }
     }
 
-    struct Seen
-    {
-        QPointer<QDialog> dialog;
-        QStringList pending;
-        QElapsedTimer opened;
-    };
     std::deque<QString> m_answers;
     std::deque<Seen> m_seen;
     QTimer m_poll;
