@@ -284,6 +284,13 @@ int SourcesController::columnCount(const QModelIndex &) const
     return 1;
 }
 
+QVariant SourcesController::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return localizedString("Sources");
+    return QAbstractItemModel::headerData(section, orientation, role);
+}
+
 SourceItemPtr SourcesController::itemAt(const QModelIndex &index) const
 {
     if (!index.isValid())

@@ -35,6 +35,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The list's header is hidden, but a screen reader still meets its column.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // A title typed in the list's editor renames the item (see `renameFinished`).
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;

@@ -283,6 +283,13 @@ QString countAndActive(qint64 count, qint64 active)
     return fillPlaceholders(tr("%d (%d Activated)"), {QString::number(count), QString::number(active)});
 }
 
+// A file is called a suitcase only when it is a Mac suitcase.
+bool isSuitcase(const FontContainer &container)
+{
+    const int format = container.formatType();
+    return format == kFormatTrueTypeMac || format == kFormatPostScriptMac || format == kFormatDataForkSuitcase;
+}
+
 } // namespace
 
 QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBroken)
@@ -300,10 +307,7 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
             container && !seenContainers.contains(container.get())) {
             seenContainers.insert(container.get());
             containers.append(container->fullName());
-            const int format = container->formatType();
-            allSuitcases = allSuitcases
-                           && (format == kFormatTrueTypeMac || format == kFormatPostScriptMac
-                               || format == kFormatDataForkSuitcase);
+            allSuitcases = allSuitcases && isSuitcase(*container);
         }
         const QString family = face->family();
         if (!family.isEmpty() && !families.contains(family))
@@ -313,7 +317,6 @@ QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBrok
         return InformationRow(InformationRow::content(
             fillPlaceholders(tr(title), {QString::number(names.size())}), listingOrTooMany(names)));
     };
-    // A file is called a suitcase only when it is a Mac suitcase.
     return {row("Fonts (%d)", fonts),
             row(allSuitcases && !containers.isEmpty() ? "Suitcases (%d)" : "Files (%d)", containers),
             row("Families (%d)", families)};
@@ -364,8 +367,10 @@ QList<InformationRow> sourceItemRows(const SourceItem &item, const ServerRowsPro
     // The counts block, over the item's files.
     qint64 fonts = 0, activeFonts = 0, activeContainers = 0;
     QSet<QString> families;
+    bool allSuitcases = true;
     const FontContainerList containers = item.containers();
     for (const FontContainerPtr &container : containers) {
+        allSuitcases = allSuitcases && isSuitcase(*container);
         const qint64 count = qint64(container->fonts().size());
         fonts += count;
         if (container->isActive()) {
@@ -377,7 +382,7 @@ QList<InformationRow> sourceItemRows(const SourceItem &item, const ServerRowsPro
                 families.insert(family);
     }
     add(tr("Fonts"), countAndActive(fonts, activeFonts));
-    add(tr("Suitcases"), countAndActive(containers.size(), activeContainers));
+    add(allSuitcases && !containers.isEmpty() ? tr("Suitcases") : tr("Files"), countAndActive(containers.size(), activeContainers));
     add(tr("Families"), QString::number(families.size()));
     if (item.isItemExpandable() && type != SourceItemTypeApplicationSet)
         add(tr("Contains"), makeListingForStrings(item.namseOfSubSets()));

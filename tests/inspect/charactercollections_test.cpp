@@ -264,9 +264,9 @@ TEST_F(PaneRowsTest, SourceItemsShowTheirCountsByType)
 {
     auto set = FontSet::setWithTitle("Work", {pair, single}, nullptr);
     const auto rows = sourceItemRows(*set);
-    EXPECT_EQ(titles(rows), QStringList({"Fonts", "Suitcases", "Families", "Label", "Comment"}));
+    EXPECT_EQ(titles(rows), QStringList({"Fonts", "Files", "Families", "Label", "Comment"}));
     EXPECT_EQ(rowMap(rows)["Fonts"], "3 (0 Activated)");
-    EXPECT_EQ(rowMap(rows)["Suitcases"], "2 (0 Activated)");
+    EXPECT_EQ(rowMap(rows)["Files"], "2 (0 Activated)");
 
     auto smart = FontSet::smartSetWithTitle("Smart", nullptr);
     EXPECT_EQ(titles(sourceItemRows(*smart)).first(), "Rules");

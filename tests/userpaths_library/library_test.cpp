@@ -545,6 +545,11 @@ TEST(LibraryWindow, ControlsColumnTitlesAndCellsHaveNamesPeopleRead)
         titles.append(title->text(QAccessible::Name));
     }
     EXPECT_EQ(titles, (QStringList{"Status", "Name", "Kind", "Style"}));
+    // The source list's header is hidden, but a screen reader reads its title.
+    QAccessibleInterface *sources = QAccessible::queryAccessibleInterface(sourceList());
+    ASSERT_TRUE(sources && sources->tableInterface());
+    ASSERT_TRUE(sources->child(0));
+    EXPECT_EQ(sources->child(0)->text(QAccessible::Name), QStringLiteral("Sources"));
     const QModelIndex box = fontRow(QStringLiteral("Typarium Test"), QStringLiteral("status"));
     QAccessibleInterface *cell = list->tableInterface()->cellAt(box.row(), box.column());
     ASSERT_TRUE(cell);

@@ -1206,7 +1206,7 @@ void MainWindowFrame::validateAll()
             action->setToolTip(menuState.pref(key) ? QString() : localizedString(why));
     };
     explain(505, "showCollections",
-            "Collections are kept under \u201CSystem Collections\u201D in the source list. Show it with "
+            "Collections are kept under \u201CCollections\u201D in the source list. Show it with "
             "View > Configure Source List... to make one.");
     explain(506, "showApplicationSets",
             "Application sets are kept under \u201CApplication Sets\u201D in the source list. Show it with "
