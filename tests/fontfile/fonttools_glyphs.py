@@ -9,7 +9,6 @@ Characters: the preferred cmap subtable, intersected with glyphs that draw somet
 Kerning: GPOS pair adjustment (formats 1 and 2, also in extension lookups), then kern; a face
 of more than LISTED_PAIRS pairs gives its pair count and "-" in place of the crc.
 Type 1 (.pfb, .t1): characters from the glyph names, kerning from the AFM file beside it.
-A list line of a path, a tab and "-" leaves that face's kerning out ("design -").
 The family is the one other programs show.
 With "--detail path" it prints the characters, variants and pairs of one face instead.
 """
@@ -121,7 +120,7 @@ def drawn_glyphs(font):
     return drawn
 
 
-def sfnt_face(font, with_kerning=True):
+def sfnt_face(font):
     glyph_count = font["maxp"].numGlyphs if "maxp" in font else 256
     drawn = drawn_glyphs(font)
     used, chars = set(), set()
@@ -135,7 +134,7 @@ def sfnt_face(font, with_kerning=True):
                 chars.add(c)
                 used.add(g)
     variants = sorted(g for g in drawn if g not in used and g < glyph_count)
-    return chars, variants, kerning(font) if with_kerning else Kerning(), sfnt_family(font)
+    return chars, variants, kerning(font), sfnt_family(font)
 
 
 # Faces with more pairs than this (class kerning of millions of pairs) are compared by their
@@ -300,7 +299,7 @@ def _type1_dictionary(path):
     return psLib.suckfont(font.data, font.encoding)
 
 
-def type1_face(path, with_kerning=True):
+def type1_face(path):
     from fontTools.afmLib import AFM
     font = _type1_dictionary(path)
     names = [n for n in font["CharStrings"].keys() if n != ".notdef"]
@@ -315,7 +314,7 @@ def type1_face(path, with_kerning=True):
     variants = sorted(i for i in ids.values() if i not in used)
     kerning = Kerning()
     afm = os.path.splitext(path)[0] + ".afm"
-    if with_kerning and os.path.exists(afm):
+    if os.path.exists(afm):
         pairs = {}
         for (left, right), value in AFM(afm)._kerning.items():
             if left in ids and right in ids and value:
@@ -347,10 +346,10 @@ def is_type1(path):
     return os.path.splitext(path)[1].lower() in (".pfb", ".t1")
 
 
-def face(path, with_kerning=True):
+def face(path):
     if is_type1(path):
-        return type1_face(path, with_kerning)
-    return sfnt_face(TTFont(path, lazy=True), with_kerning)
+        return type1_face(path)
+    return sfnt_face(TTFont(path, lazy=True))
 
 
 def detail_lines(chars, variants, kerning, family):
@@ -385,20 +384,14 @@ def main():
     sys.stdout.flush()
 
 
-def face_line(entry):
-    """entry: a path, or a path, a tab and "-" for a face whose kerning is not compared (a
-    style of a design whose representatives are); its pairs are given as "design -"."""
-    path, _, flag = entry.partition("\t")
-    with_kerning = flag != "-"
+def face_line(path):
     try:
-        chars, variants, kerning, family = face(path, with_kerning)
+        chars, variants, kerning, family = face(path)
     except Exception as error:  # a file fontTools cannot read is left out
         return "SKIP\t%s\t%s" % (path, error)
     return "FACE\t%s\t%s\t%s\t%s\t%s" % (
         path, family.replace("\t", " "), digest(["%x\n" % c for c in sorted(chars)]),
-        digest(["%x\n" % g for g in variants]),
-        pairs_digest(kerning) if with_kerning else "design\t-")
-
+        digest(["%x\n" % g for g in variants]), pairs_digest(kerning))
 
 if __name__ == "__main__":
     main()

@@ -11,7 +11,6 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
-#include <set>
 #include <vector>
 #include <zlib.h>
 
@@ -41,13 +40,13 @@ struct OurFace
     bool capped = false; // more pairs than the analysis keeps
 };
 
-OurFace analyse(const std::string &path, bool withKerning = true)
+OurFace analyse(const std::string &path)
 {
     OurFace face;
     if (auto container = PureFontController::sharedController().pureContainerForPath(path);
         container && !container->pureFonts().empty())
         face.family = container->pureFonts().front()->familyName();
-    const auto info = analyseFile(path, withKerning);
+    const auto info = analyseFile(path);
     char buffer[64];
     if (info) {
         for (uint32_t c : info->validCharacters()) {
@@ -77,10 +76,9 @@ std::vector<std::string> withNewlines(std::vector<std::string> lines)
     return lines;
 }
 
-std::string ourLine(const std::string &path, const OurFace &face, bool withKerning)
+std::string ourLine(const std::string &path, const OurFace &face)
 {
-    const std::string pairs = !withKerning                     ? std::string("design\t-")
-                              : face.capped                    ? std::string("capped\t-")
+    const std::string pairs = face.capped                    ? std::string("capped\t-")
                               : face.pairCount > kListedPairs ? std::to_string(face.pairCount) + "\t-"
                                                               : digest(withNewlines(face.pairs));
     return "FACE\t" + path + "\t" + face.family + "\t" + digest(withNewlines(face.chars))
@@ -126,43 +124,6 @@ std::vector<std::string> filesToCompare()
     return files;
 }
 
-// The files of the corpus whose kerning is compared. A folder of more than four files of one
-// design (names that agree up to their first '-', as the 38 styles JunicodeTwoBeta-*.otf
-// with millions of class pairs each) compares the kerning of four of them: the first and the
-// last by name and the smallest and the largest file. Its other styles are compared on their
-// family, characters and glyph variants. The styles of a design come from one source through
-// one tool, so their kerning has one layout of subtables and classes, which the four read
-// as the rest would; comparing every style's millions of pairs on both sides took most of
-// the test's time. Every other file, and every fixture, is compared in full.
-std::set<std::string> filesWithKerningCompared(const std::vector<std::string> &files)
-{
-    std::map<std::string, std::vector<std::string>> designs; // sorted by name within
-    std::set<std::string> compared;
-    for (const auto &file : files) {
-        const fs::path path(file);
-        const std::string name = path.filename().string();
-        if (file.rfind(TestPaths::fixturesDir() + "/", 0) == 0 || name.find('-') == 0
-            || name.find('-') == std::string::npos)
-            compared.insert(file);
-        else
-            designs[path.parent_path().string() + "/" + name.substr(0, name.find('-'))]
-                .push_back(file);
-    }
-    for (const auto &[design, styles] : designs) {
-        if (styles.size() <= 4) {
-            compared.insert(styles.begin(), styles.end());
-            continue;
-        }
-        std::error_code ec;
-        const auto bySize = std::minmax_element(
-            styles.begin(), styles.end(), [&](const std::string &a, const std::string &b) {
-                return fs::file_size(a, ec) < fs::file_size(b, ec);
-            });
-        compared.insert({styles.front(), styles.back(), *bySize.first, *bySize.second});
-    }
-    return compared;
-}
-
 // The packages whose fonts showed what the small fixtures did not (families only in Windows
 // records, large cmap subtables, millions of class pairs, Type 1 fonts with AFM kerning):
 // the test set-up installs them, and every font file of them is compared.
@@ -201,19 +162,14 @@ TEST(GlyphCorpus, AgreesWithFontTools)
     for (const auto &file : packaged)
         EXPECT_TRUE(std::binary_search(files.begin(), files.end(), file))
             << file << " is outside the corpus " << TestPaths::fontCorpus();
-    const std::set<std::string> kerned = filesWithKerningCompared(files);
-    std::vector<std::string> entries;
-    for (const auto &file : files)
-        entries.push_back(kerned.count(file) ? file : file + "\t-");
     // fontTools works in its own processes while ours runs here: the test takes the longer of
     // the two, not their sum.
-    const std::string list = writeFileList(home.root() + "/glyphfiles.txt", entries);
+    const std::string list = writeFileList(home.root() + "/glyphfiles.txt", files);
     auto fontTools = std::async(std::launch::async,
                                 [&list] { return runFontTools("fonttools_glyphs.py", {list}); });
     std::map<std::string, std::string> ours;
     for (const auto &path : files) {
-        const bool withKerning = kerned.count(path) != 0;
-        ours[path] = ourLine(path, analyse(path, withKerning), withKerning);
+        ours[path] = ourLine(path, analyse(path));
     }
     const FontToolsRun run = fontTools.get();
     std::map<std::string, std::string> expected;
