@@ -377,6 +377,29 @@ void sortInQuarters(Iterator first, Iterator last, const Less &less)
     runInParts(4, [&](size_t part) { std::sort(cuts[part], cuts[part + 1], less); });
 }
 
+// The keys of a run share a prefix (for texts 16 characters at least, mostly more): the four
+// units after it go into `rank`, which the run no longer needs, and decide most comparisons.
+template <typename Iterator>
+void rankByUnitsAfterCommonPrefix(Iterator run, Iterator end, const TextKeys &keys)
+{
+    const std::u16string_view first = keys.key(*run);
+    size_t common = first.size();
+    for (auto it = run + 1; it != end && common > 0; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        size_t same = 0;
+        while (same < common && same < key.size() && key[same] == first[same])
+            ++same;
+        common = same;
+    }
+    for (auto it = run; it != end; ++it) {
+        const std::u16string_view key = keys.key(*it);
+        quint64 packed = 0;
+        for (size_t i = common; i < common + 4; ++i)
+            packed = (packed << 16) | (i < key.size() ? quint64(key[i]) : 0);
+        it->rank = packed;
+    }
+}
+
 // Sorts a run in the order of rowOrder(), which is the titles' compareNumerically() first:
 // the titles are keyed once (TextKeys) instead of collated in every comparison, and the rest
 // of rowOrder() and then the position (the order a stable sort keeps) decide ties. Styles and
@@ -397,23 +420,7 @@ void sortRunByTitle(Iterator run, Iterator end, TextKeys &keys)
             return;
         }
     }
-    // The four units after the prefix every title shares decide most comparisons.
-    const std::u16string_view first = keys.key(*run);
-    size_t common = first.size();
-    for (auto it = run + 1; it != end && common > 0; ++it) {
-        const std::u16string_view key = keys.key(*it);
-        size_t same = 0;
-        while (same < common && same < key.size() && key[same] == first[same])
-            ++same;
-        common = same;
-    }
-    for (auto it = run; it != end; ++it) {
-        const std::u16string_view key = keys.key(*it);
-        quint64 packed = 0;
-        for (size_t i = common; i < common + 4; ++i)
-            packed = (packed << 16) | (i < key.size() ? quint64(key[i]) : 0);
-        it->rank = packed;
-    }
+    rankByUnitsAfterCommonPrefix(run, end, keys);
     sortInQuarters(run, end, [&keys](const Entry &a, const Entry &b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
@@ -475,24 +482,7 @@ void sortRunByText(Iterator run, Iterator end, TextKeys &keys)
             return;
         }
     }
-    // The keys of a run share a prefix (16 characters at least, mostly more): the four units
-    // after it go into `rank`, which the run no longer needs, and decide most comparisons.
-    const std::u16string_view first = keys.key(*run);
-    size_t common = first.size();
-    for (auto it = run + 1; it != end && common > 0; ++it) {
-        const std::u16string_view key = keys.key(*it);
-        size_t same = 0;
-        while (same < common && same < key.size() && key[same] == first[same])
-            ++same;
-        common = same;
-    }
-    for (auto it = run; it != end; ++it) {
-        const std::u16string_view key = keys.key(*it);
-        quint64 packed = 0;
-        for (size_t i = common; i < common + 4; ++i)
-            packed = (packed << 16) | (i < key.size() ? quint64(key[i]) : 0);
-        it->rank = packed;
-    }
+    rankByUnitsAfterCommonPrefix(run, end, keys);
     std::stable_sort(run, end, [&keys](const Entry &a, const Entry &b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;

@@ -764,16 +764,8 @@ bool objectsLieApart(const Buffer &data, QPDFObjectHandle &dictionary)
             const size_t end = bytes[at] == '(' ? 0 : plainContainerEnd(bytes, size, at);
             length = end ? qint64(end - at) : qint64(size - at);
             if (bytes[at] == '(') {
-                int parens = 1;
-                size_t i = at + 1;
-                for (; i < size && parens > 0; ++i) {
-                    if (bytes[i] == '\\')
-                        ++i;
-                    else if (bytes[i] == '(')
-                        ++parens;
-                    else if (bytes[i] == ')')
-                        --parens;
-                }
+                size_t i = at;
+                skipPdfString(bytes, i, size);
                 length = qint64(i - at);
             }
         }

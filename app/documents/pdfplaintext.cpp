@@ -14,16 +14,7 @@ size_t plainContainerEnd(const unsigned char *data, size_t size, size_t at)
     while (i < size) {
         const unsigned char c = data[i];
         if (c == '(') {
-            int parens = 1;
-            for (++i; i < size && parens > 0; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++parens;
-                else if (data[i] == ')')
-                    --parens;
-            }
-            if (parens > 0)
+            if (skipPdfString(data, i, size) > 0)
                 return 0;
         } else if (c == '%') {
             while (i < size && data[i] != '\r' && data[i] != '\n')

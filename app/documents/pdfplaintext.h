@@ -26,6 +26,22 @@ inline bool isAsciiLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Steps `i` from a string's '(' past its closing ')', escapes and nested parentheses
+// included; answers how many parentheses were still open at `end`.
+inline int skipPdfString(const unsigned char *data, size_t &i, size_t end)
+{
+    int parens = 1;
+    for (++i; i < end && parens > 0; ++i) {
+        if (data[i] == '\\')
+            ++i;
+        else if (data[i] == '(')
+            ++parens;
+        else if (data[i] == ')')
+            --parens;
+    }
+    return parens;
+}
+
 // Where the dictionary or array at offset ends, or 0 when it is not one laid out plainly:
 // strings, comments and brackets as qpdf's tokenizer reads them, anything it would take for a
 // fault (a stray ")", ">" or brace, a bracket closed by the other kind, a hex string with other
@@ -49,15 +65,7 @@ void forEachDictionaryValueReference(const unsigned char *data, size_t at, size_
     for (size_t i = at; i < end;) {
         const unsigned char c = data[i];
         if (c == '(') {
-            int parens = 1;
-            for (++i; i < end && parens > 0; ++i) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++parens;
-                else if (data[i] == ')')
-                    --parens;
-            }
+            skipPdfString(data, i, end);
         } else if (c == '%') {
             while (i < end && data[i] != '\r' && data[i] != '\n')
                 ++i;
