@@ -22,6 +22,7 @@
 #include <gif_lib.h>
 
 #include <cmath>
+#include <functional>
 
 namespace PreviewImages {
 
@@ -83,6 +84,22 @@ bool writeAtomically(const QString &path, const QByteArray &data)
     if (file.write(data) != data.size())
         return false;
     return file.commit();
+}
+
+// One PDF page of `size` points, drawn by `draw`.
+QByteArray pdfPage(const QSizeF &size, const std::function<void(QPainter &)> &draw)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(size, QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    draw(painter);
+    painter.end();
+    return data;
 }
 
 } // namespace
@@ -177,17 +194,7 @@ QByteArray encodeImage(const QImage &source, int format)
         return {};
     if (format == FormatPDF) {
         const QSizeF size = QSizeF(source.size()) / source.devicePixelRatio();
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(size, QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        painter.drawImage(QRectF(QPointF(0, 0), size), source);
-        painter.end();
-        return data;
+        return pdfPage(size, [&](QPainter &painter) { painter.drawImage(QRectF(QPointF(0, 0), size), source); });
     }
     if (format == FormatGIF)
         return gifData(source);
@@ -225,17 +232,7 @@ QByteArray encodePictures(const QList<Picture> &pictures, const PreviewCellConfi
         return {};
     const QSizeF size = stackSize(pictures);
     if (format == FormatPDF) {
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(size, QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        drawPictures(painter, pictures, settings);
-        painter.end();
-        return data;
+        return pdfPage(size, [&](QPainter &painter) { drawPictures(painter, pictures, settings); });
     }
     QImage image(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))),
                  QImage::Format_ARGB32_Premultiplied);
