@@ -50,9 +50,11 @@ void makeCopy(const QString &folder, const QString &version, const QString &buil
                   {QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.velmora.Typarium")},
                   {QStringLiteral("TPXUpdatePublicKey"), QString::fromLatin1(publicKey.toBase64())},
                   {QStringLiteral("TPXUpdateFeedURL"), feed.toString()}}));
-    // Started by the updater, it leaves its version where the test asks.
+    // Started by the updater, it leaves its version where the test asks. It writes to its
+    // standard output only once the updater, and whoever read the updater's output, is gone:
+    // a copy the updater starts must not live on the updater's pipes.
     writeFile(folder + QStringLiteral("/typarium"),
-              "#!/bin/sh\necho " + version.toUtf8()
+              "#!/bin/sh\nif [ -n \"$STARTED_MARKER\" ]; then sleep 0.5; fi\necho " + version.toUtf8()
                   + "\nif [ -n \"$STARTED_MARKER\" ]; then echo " + version.toUtf8() + " > \"$STARTED_MARKER\"; fi\n",
               0755);
 }

@@ -44,8 +44,15 @@ bool waitForApplicationToQuit()
 
 bool launch(const QString &program)
 {
+    // The copy outlives the updater: on the updater's pipes it would die of SIGPIPE at its first
+    // line of output once whoever read them (the application that started the updater) is gone.
+    QProcess process;
+    process.setProgram(program);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     for (int attempt = 0; attempt < 22; ++attempt) {
-        if (QProcess::startDetached(program, {}))
+        if (process.startDetached())
             return true;
         QThread::sleep(1);
     }
