@@ -4,6 +4,8 @@
 // request and reply (libdbus alone, the reply's bytes read and nothing done with them), and
 // the same request's round trip with an empty reply. The first ratio is what the plug-in core
 // costs over the bus call it makes; the second what reading and merging adds to the bus.
+// A failed check (the reply not merged, the empty reply merged) ends in status 1, a missed
+// goal in 3.
 #include "tpxevents.h"
 #include "tpxnotifyhandler.h"
 
@@ -307,6 +309,17 @@ int main(int argc, char **argv)
     QDBusConnection::disconnectFromBus(QStringLiteral("standin"));
     daemon.kill();
     daemon.waitForFinished(2000);
-    return mergedFull && !mergedEmpty ? 0 : 1;
+    if (!mergedFull || mergedEmpty || coreBytes == 0 || bareBytes == 0) {
+        std::fprintf(stderr, "error: the reply was %s, the empty reply %s, %zu bytes through the core, %zu bare\n",
+                     mergedFull ? "merged" : "not merged", mergedEmpty ? "merged" : "not merged", coreBytes, bareBytes);
+        return 1;
+    }
+    // Goals: the core at most 1.2 times the bare bus call, the answered request at most three
+    // times the empty one.
+    if (coreMs > 1.2 * bareMs || fullMs > 3 * emptyMs) {
+        std::printf("GOALS MISSED\n");
+        return 3;
+    }
+    return 0;
 }
 

@@ -123,6 +123,15 @@ bool DialogAnswers::answer(QWidget *window, const QString &line)
     } else {
         return false;
     }
+    if (verb == QLatin1String("rows")) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = list->topLevelItem(i);
+            m_host->report(("row: " + item->text(0) + " | " + item->text(1) + " | " + item->text(2) + " | "
+                            + item->text(3))
+                               .toStdString());
+        }
+        return true;
+    }
     if (verb == QLatin1String("select")) {
         list->clearSelection();
         for (const QString &row : rest.split(QLatin1Char(','), Qt::SkipEmptyParts)) {

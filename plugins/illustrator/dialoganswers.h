@@ -15,6 +15,7 @@ class IIllustratorHost;
 //   select-choice ROW CHOICE select a choice row under a font row
 //   click NAME               press ok, cancel, info, buy, activate or replace
 //   pick FONT | pick-cancel  answer the replace dialog
+//   rows                     report the missing-fonts dialog's font rows as they stand
 //   wait MILLISECONDS        let the dialog run
 // Each window is told by its object name when it comes up. Message boxes are closed with OK. A dialog left open with no answers left is cancelled
 // after a while, so that a host without a user never hangs.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -76,4 +77,52 @@ TEST(IllustratorRoad, PdfFontsAreActivatedAndTheWaitEndsOnTheNotice)
     const QStringList olderLines = olderOut.split('\n', Qt::SkipEmptyParts);
     for (const char *line : {"host: Adobe Illustrator CS5", "missing after request: 1", "window: missingFontsDialog", "dialog: cancel"})
         EXPECT_TRUE(olderLines.contains(QLatin1String(line))) << line << "\n" << olderOut.toStdString();
+}
+
+// The user turns a font off in the application while the missing-fonts dialog is open: the
+// dialog hears of it and lists the font again, but only opening a document activates. Both
+// generations of the plug-in, each with its own dialog.
+TEST(IllustratorRoad, ADialogFollowingTheLibraryDoesNotTurnBackOnWhatTheUserTurnedOff)
+{
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
+    const QString home = QDir::homePath();
+    const std::string document = (home + QStringLiteral("/poster.pdf")).toStdString();
+    IllustratorTest::writePdf(document, IllustratorTest::packet({{
+                                            {"TypariumTest-Regular", "Regular", "True Type", "Typarium Test"},
+                                            {"NoSuchFont-Regular", "Regular", "Type 1", "Aardvark"},
+                                        }}));
+    const QString answers = home + QStringLiteral("/answers.txt");
+    writeFile(answers, "wait 7000\nrows\nclick ok\n");
+
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "older hosts" : "current hosts");
+        QProcess host;
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{QStringLiteral("--host"), QStringLiteral("illustrator"), QStringLiteral("--answers"), answers};
+        if (legacy)
+            arguments << QStringLiteral("--legacy");
+        host.start(hostProgram(), arguments << QString::fromStdString(document));
+        // Opening the document activates its library font; the dialog shows for the other.
+        ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true));
+        ASSERT_NO_FATAL_FAILURE(deactivate("TypariumTest-Regular"));
+        ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), false)) << "the font the user turned off is on again";
+        // The dialog hears of it within half a second and asks for the fonts' states.
+        QThread::msleep(2000);
+        EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+        EXPECT_FALSE(fontState("TypariumTest-Regular")->font.isActive);
+
+        ASSERT_TRUE(host.waitForFinished(60000));
+        const QString out = QString::fromUtf8(host.readAllStandardOutput());
+        EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(lines.contains(legacy ? QStringLiteral("window: missingFontsDialog") : QStringLiteral("window: TPXDialog")))
+            << out.toStdString();
+        // The turned-off font is listed again, in the library.
+        EXPECT_TRUE(lines.contains(legacy ? QStringLiteral("row: Typarium Test | Regular | TrueType | In Typarium library")
+                                          : QStringLiteral("row: Typarium Test | Regular | TrueType | Available")))
+            << out.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("dialog: ok"))) << out.toStdString();
+        EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+    }
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,61 @@ TEST(LayoutHostRoad, LibraryFontsOfAnIdmlDocumentAreActivatedAndTheDialogCloses)
               (QStringList{QStringLiteral("command: family 0 0 4 Typarium Sans"), QStringLiteral("command: style 0 0 4 Bold")}))
         << second;
     EXPECT_TRUE(out.contains(QStringLiteral("run: 0 0 4 TypariumSans-Bold"))) << second;
+}
+
+// The user turns a font off in the application while the fonts dialog is open: the host's
+// rescan lets the plug-in's observer ask for the fonts' states and the dialog lists the font
+// again, but only opening the document activates. The tree's rows are drawn as the host's
+// views draw them: one line of 19 points for a font, a candidate's lines for a candidate, the
+// status in its colour.
+TEST(LayoutHostRoad, FollowingTheLibraryDoesNotTurnBackOnWhatTheUserTurnedOff)
+{
+    Application application;
+    ASSERT_NO_FATAL_FAILURE(application.start(true));
+    const QString poster = QDir::homePath() + QStringLiteral("/poster.idml");
+    writeIdml(poster, {{"Typarium Test", "Regular", "TypariumTest-Regular", "TrueType"}, {"No Such", "Regular", "NoSuchFont-Regular"}},
+              {{{"Typarium Test", "Regular", "Headline"}, {"No Such", "Regular", "Body"}}});
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(hostProgram(), {QStringLiteral("--host"), QStringLiteral("indesign"), QStringLiteral("--wait"),
+                               QStringLiteral("60000"), QStringLiteral("--answer"),
+                               QStringLiteral("fonts: pause=8000 expand=0,1 rows cancel"), poster});
+    // Opening the document activates its library font; the fonts dialog shows for the other.
+    ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true));
+    ASSERT_NO_FATAL_FAILURE(deactivate("TypariumTest-Regular"));
+    ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), false)) << "the font the user turned off is on again";
+    // The host notices the change within a second and the plug-in asks for the states.
+    QThread::msleep(2500);
+    EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+    EXPECT_FALSE(fontState("TypariumTest-Regular")->font.isActive);
+
+    ASSERT_TRUE(host.waitForFinished(90000));
+    const QStringList out = QString::fromUtf8(host.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const std::string text = out.join('\n').toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("dialog: fonts"))) << text;
+    EXPECT_EQ(out.filter(QRegularExpression(QStringLiteral("^closed: fonts result=0"))).size(), 1) << text;
+    EXPECT_FALSE(out.contains(QStringLiteral("timeout: fonts"))) << text;
+    EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+    // After the rescan the turned-off font is listed again, in the library.
+    const qsizetype drawnFrom = out.indexOf(QStringLiteral("answer: rows"));
+    ASSERT_GE(drawnFrom, 0) << text;
+    const QStringList after = out.mid(drawnFrom);
+    EXPECT_EQ(after.filter(QRegularExpression(QStringLiteral("^row: Typarium Test \\| Regular \\| .* \\| Available$"))).size(), 1) << text;
+    EXPECT_EQ(after.filter(QRegularExpression(QStringLiteral("^row: No Such \\| Regular \\| .* \\| Missing$"))).size(), 1) << text;
+    // Each row as the fonts dialog's own views draw it.
+    const QStringList drawn = after.filter(QRegularExpression(QStringLiteral("^drawn: ")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("drawn: Typarium Test height=19 status=#339966 shown"))) << text;
+    EXPECT_TRUE(drawn.contains(QStringLiteral("drawn: No Such height=19 status=#cc3333 shown"))) << text;
+    // The candidate as high as its description's lines, however many the library's sets make.
+    const QRegularExpressionMatch candidate =
+        QRegularExpression(QStringLiteral("^drawn:   candidate lines=(\\d+) height=(\\d+)$")).match(drawn.filter(QStringLiteral("candidate")).value(0));
+    ASSERT_TRUE(candidate.hasMatch()) << text;
+    EXPECT_GE(candidate.captured(1).toInt(), 1) << text;
+    EXPECT_EQ(candidate.captured(2).toInt(), 19 * candidate.captured(1).toInt()) << text;
 }
 
 TEST(LayoutHostRoad, ADamagedPackageIsReportedAndNothingElseHappens)

@@ -122,7 +122,8 @@ TEST(PhotoshopRoad, OpenedDocumentGetsItsLibraryFontsAndTheDialogReplacesTheRest
 }
 
 // The user turns a font off in the application while the dialog is open: the dialog follows
-// the change and shows the font again, but only the opening of a document activates.
+// the change and shows the font again, but only the opening of a document activates. The
+// current plug-in and the older hosts' legacy one, each with its own dialog.
 TEST(PhotoshopRoad, ADialogFollowingTheLibraryDoesNotTurnBackOnWhatTheUserTurnedOff)
 {
     Application application;
@@ -137,28 +138,41 @@ TEST(PhotoshopRoad, ADialogFollowingTheLibraryDoesNotTurnBackOnWhatTheUserTurned
     const QString script = home + QStringLiteral("/answers.txt");
     writeFile(script, "wait 7000\nrows\nok\n");
 
-    QProcess host;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    host.setProcessEnvironment(environment);
-    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host.start(hostProgram(), {QStringLiteral("--host"), QStringLiteral("photoshop"), QStringLiteral("--script"), script, document});
-    // Opening the document activates its library font; the dialog shows for the other.
-    ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true));
-    ASSERT_NO_FATAL_FAILURE(deactivate("TypariumTest-Regular"));
-    ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), false));
-    // The dialog hears of it within half a second and asks for the fonts' states.
-    QThread::msleep(2000);
-    EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
-    EXPECT_FALSE(fontState("TypariumTest-Regular")->font.isActive);
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy plug-in" : "current plug-in");
+        QProcess host;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        host.setProcessEnvironment(environment);
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{QStringLiteral("--host"), QStringLiteral("photoshop"), QStringLiteral("--script"), script};
+        if (legacy)
+            arguments << QStringLiteral("--legacy");
+        host.start(hostProgram(), arguments << document);
+        // Opening the document activates its library font; the dialog shows for the other.
+        ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), true));
+        ASSERT_NO_FATAL_FAILURE(deactivate("TypariumTest-Regular"));
+        ASSERT_TRUE(waitForFontconfig(QStringLiteral("TypariumTest-Regular"), false)) << "the font the user turned off is on again";
+        // The dialog hears of it within a second and asks for the fonts' states.
+        QThread::msleep(2500);
+        EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+        EXPECT_FALSE(fontState("TypariumTest-Regular")->font.isActive);
 
-    ASSERT_TRUE(host.waitForFinished(60000));
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
-    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-    EXPECT_TRUE(lines.contains(QStringLiteral("dialog: fonts stay missing"))) << out.toStdString();
-    // The turned-off font is listed again, available in the library.
-    EXPECT_TRUE(lines.contains(QStringLiteral("row: TypariumTest | Regular | Unknown | Available | #339966"))) << out.toStdString();
-    EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+        ASSERT_TRUE(host.waitForFinished(60000));
+        const QString out = QString::fromUtf8(host.readAllStandardOutput());
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        // The turned-off font is listed again, available in the library.
+        if (legacy) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("dialog: Typarium"))) << out.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("row: TypariumTest-Regular | Regular | Available"))) << out.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("dialog ended with item 1"))) << out.toStdString();
+        } else {
+            EXPECT_TRUE(lines.contains(QStringLiteral("dialog: fonts stay missing"))) << out.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("row: TypariumTest | Regular | Unknown | Available | #339966")))
+                << out.toStdString();
+        }
+        EXPECT_FALSE(fontconfigNames().contains(QStringLiteral("TypariumTest-Regular")));
+    }
 }
 
 // Whatever the file, the host is told to open it itself; what the plug-in could not do is

@@ -7,9 +7,12 @@
 //                    [--answer "DIALOG: ACTION..."]... [--action ID] [DOCUMENT.idml]
 //
 // Each --answer serves the next dialog of that name (fonts, waiting, replacer), its actions
-// in order (also about and alert, the plug-in's message boxes): select=ROW[,ROW...] (rows of the fonts tree), pick=NAME (a replacer row),
-// press=BUTTON (a button's object name), ok, cancel, wait (let it close by itself). A dialog
-// without an answer is cancelled after --wait, as is one that stays open longer.
+// in order (also about and alert, the plug-in's message boxes): select=ROW[,ROW...] (rows of
+// the fonts tree), expand=ROW[,ROW...] (open rows of the fonts tree), pick=NAME (a replacer row),
+// press=BUTTON (a button's object name), ok, cancel, wait (let it close by itself),
+// pause=MILLISECONDS (hold the next action), rows (print the fonts tree as it stands and how
+// its rows are drawn). A dialog without an answer is cancelled after --wait, as is one that
+// stays open longer.
 // --host-version plays one of the page-layout hosts (InDesign or InCopy, see hostversions.h);
 // --installed loads the plug-in installed in its plug-in folder instead of the build's.
 #include "layouthost.h"
@@ -20,8 +23,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -31,6 +36,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
@@ -75,17 +81,52 @@ QString dialogKind(const QString &objectName)
     return objectName;
 }
 
-void printFontsTree(QDialog *dialog)
+// Whether any pixel of the rectangle is (about) the colour.
+bool showsColour(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                    + std::abs(pixel.blue() - colour.blue())
+                < 40)
+                return true;
+        }
+    return false;
+}
+
+// The tree's rows; with `drawn`, also each row's height on screen, its status colour and
+// whether that colour is among the status cell's pixels, and each candidate's lines and height.
+void printFontsTree(QDialog *dialog, bool drawn = false)
 {
     auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("fontTree"));
     if (!tree)
         return;
+    QImage image;
+    if (drawn) {
+        image = QImage(tree->viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        tree->viewport()->render(&image);
+    }
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = tree->topLevelItem(i);
+        QTreeWidgetItem *item = tree->topLevelItem(i);
         std::cout << "row: " << item->text(0).toStdString() << " | " << item->text(1).toStdString() << " | "
                   << item->text(2).toStdString() << " | " << item->text(3).toStdString() << std::endl;
-        for (int c = 0; c < item->childCount(); ++c)
-            std::cout << "  candidate: " << item->child(c)->text(0).simplified().toStdString() << std::endl;
+        if (drawn) {
+            const QColor status = item->foreground(3).color();
+            const QRect cell = tree->visualRect(tree->indexFromItem(item, 3));
+            std::cout << "drawn: " << item->text(0).toStdString() << " height=" << tree->visualItemRect(item).height()
+                      << " status=" << status.name().toStdString()
+                      << (showsColour(image, cell, status) ? " shown" : " not shown") << std::endl;
+        }
+        for (int c = 0; c < item->childCount(); ++c) {
+            QTreeWidgetItem *candidate = item->child(c);
+            std::cout << "  candidate: " << candidate->text(0).simplified().toStdString() << std::endl;
+            if (drawn)
+                std::cout << "drawn:   candidate lines=" << candidate->text(0).split(QLatin1Char('\n')).size()
+                          << " height=" << tree->visualItemRect(candidate).height() << std::endl;
+        }
     }
 }
 
@@ -109,6 +150,7 @@ private:
         QPointer<QDialog> dialog;
         QStringList pending;
         QElapsedTimer opened;
+        qint64 resumeAt = 0; // a pause's end
     };
 
     void poll()
@@ -128,7 +170,9 @@ private:
             return; // the dialog settles before it is answered
         }
         if (!seen->pending.isEmpty() && seen->pending.front() != QLatin1String("wait")) {
-            act(dialog, seen->pending.takeFirst());
+            if (QDateTime::currentMSecsSinceEpoch() < seen->resumeAt)
+                return;
+            act(*seen, dialog, seen->pending.takeFirst());
             return;
         }
         if (seen->opened.hasExpired(m_wait)) {
@@ -158,7 +202,7 @@ private:
 
     void notice(QDialog *dialog)
     {
-        m_seen.push_back({dialog, {}, {}});
+        m_seen.push_back({dialog, {}, {}, 0});
         Seen *seen = &m_seen.back();
         seen->opened.start();
         const QString kind = dialogKind(dialog->objectName());
@@ -182,14 +226,18 @@ private:
         }
     }
 
-    void act(QDialog *dialog, const QString &action)
+    void act(Seen &seen, QDialog *dialog, const QString &action)
     {
         std::cout << "answer: " << action.toStdString() << std::endl;
         const QString name = action.section(QLatin1Char('='), 0, 0);
         const QString value = action.section(QLatin1Char('='), 1);
         // A press may open a modal dialog: it runs from the event loop, so that this script's
         // timer keeps answering meanwhile.
-        if (name == QLatin1String("ok") || name == QLatin1String("cancel")) {
+        if (name == QLatin1String("pause")) {
+            seen.resumeAt = QDateTime::currentMSecsSinceEpoch() + value.toLongLong();
+        } else if (name == QLatin1String("rows")) {
+            printFontsTree(dialog, true);
+        } else if (name == QLatin1String("ok") || name == QLatin1String("cancel")) {
             auto *button = dialog->findChild<QAbstractButton *>(name + QStringLiteral("Button"));
             if (auto *box = qobject_cast<QMessageBox *>(dialog); box && !button)
                 button = box->button(name == QLatin1String("ok") ? QMessageBox::Ok : QMessageBox::Cancel);
@@ -205,6 +253,11 @@ private:
                     if (QTreeWidgetItem *item = tree->topLevelItem(row.toInt()))
                         item->setSelected(true);
             }
+        } else if (name == QLatin1String("expand")) {
+            if (auto *tree = dialog->findChild<QTreeWidget *>(QStringLiteral("fontTree")))
+                for (const QString &row : value.split(QLatin1Char(',')))
+                    if (QTreeWidgetItem *item = tree->topLevelItem(row.toInt()))
+                        tree->expandItem(item);
         } else if (name == QLatin1String("pick")) {
             if (auto *list = dialog->findChild<QListWidget *>(QStringLiteral("fontList"))) {
                 const QList<QListWidgetItem *> found = list->findItems(value, Qt::MatchExactly);
