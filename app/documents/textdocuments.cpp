@@ -41,14 +41,6 @@ QByteArrayView trimmedLeft(QByteArrayView s)
     return s.sliced(i);
 }
 
-QByteArrayView trimmedRight(QByteArrayView s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t'))
-        --n;
-    return s.first(n);
-}
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
