@@ -269,9 +269,12 @@ QList<InformationRow> paneRowsForGroup(const FontList &faces, const QVariantList
 
 namespace {
 
+// The most names a listing shows; past it the row says there are too many.
+constexpr qsizetype kMostListed = 20;
+
 QString listingOrTooMany(QStringList names)
 {
-    if (names.size() > 20)
+    if (names.size() > kMostListed)
         return tr("Too many to display");
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return compareNumerically(a, b) < 0; });
@@ -294,31 +297,45 @@ bool isSuitcase(const FontContainer &container)
 
 QList<InformationRow> multipleSelectionRows(const FontList &faces, bool hideBroken)
 {
-    QStringList fonts;
-    QStringList containers;
+    // A count, and the names only while they can still be listed: a selection of a whole
+    // library must not gather 150,000 names to say "Too many to display".
+    struct Tally
+    {
+        qsizetype count = 0;
+        QStringList names;
+        void add(const QString &name)
+        {
+            ++count;
+            if (names.size() <= kMostListed)
+                names.append(name);
+        }
+    };
+    Tally fonts, containers, families;
     QSet<const FontContainer *> seenContainers;
+    QSet<QString> seenFamilies;
     bool allSuitcases = true;
-    QStringList families;
     for (const FontPtr &face : faces) {
         if (hideBroken && face->_isBroken())
             continue;
-        fonts.append(face->fullName());
+        fonts.add(face->fullName());
         if (const FontContainerPtr container = face->container();
             container && !seenContainers.contains(container.get())) {
             seenContainers.insert(container.get());
-            containers.append(container->fullName());
+            containers.add(container->fullName());
             allSuitcases = allSuitcases && isSuitcase(*container);
         }
         const QString family = face->family();
-        if (!family.isEmpty() && !families.contains(family))
-            families.append(family);
+        if (!family.isEmpty() && !seenFamilies.contains(family)) {
+            seenFamilies.insert(family);
+            families.add(family);
+        }
     }
-    const auto row = [](const char *title, const QStringList &names) {
+    const auto row = [](const char *title, const Tally &tally) {
         return InformationRow(InformationRow::content(
-            fillPlaceholders(tr(title), {QString::number(names.size())}), listingOrTooMany(names)));
+            fillPlaceholders(tr(title), {QString::number(tally.count)}), listingOrTooMany(tally.names)));
     };
     return {row("Fonts (%d)", fonts),
-            row(allSuitcases && !containers.isEmpty() ? "Suitcases (%d)" : "Files (%d)", containers),
+            row(allSuitcases && containers.count > 0 ? "Suitcases (%d)" : "Files (%d)", containers),
             row("Families (%d)", families)};
 }
 
