@@ -604,12 +604,6 @@ bool FontController::_pathIsInSystemFolder(const QString &path) const
     return false;
 }
 
-bool FontController::pathIsSystemFont(const QString &path)
-{
-    // The fonts the distribution installs and updates.
-    return path.startsWith(QLatin1String("/usr/share/fonts/"));
-}
-
 void FontController::refreshMountedVolumes()
 {
     QSet<QString> valid;

@@ -3,6 +3,7 @@
 #include "activation/enginetables.h"
 #include "activation/facenameindex.h"
 #include "library/activationtypes.h"
+#include "library/engineaccess.h"
 #include "library/librarytypes.h"
 
 #include <optional>
@@ -13,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
 
 #include <atomic>
 #include <functional>
@@ -30,15 +30,6 @@ class ImportUpdateTarget;
 class SourceItem;
 class SpecialSet;
 class FontFolderWatcher;
-
-// What a font descriptor says of the font it names.
-struct FontDescriptor
-{
-    QString name;   // PostScript name
-    QString family;
-    QString face;   // style
-    bool operator==(const FontDescriptor &) const = default;
-};
 
 struct ActivationRequest;
 
@@ -67,7 +58,7 @@ enum ActivationSetType : int {
 // Every table has its own lock and no operation holds two table locks at once (removal
 // holds the faces' lock while it walks faces). The library database lock is always taken
 // before any of these, never after: nothing here calls the database while it holds a lock.
-class FontController
+class FontController final : public EngineAccess
 {
 public:
     // A font an activation request left inactive, and why, in the user's words.
@@ -90,32 +81,32 @@ public:
     // --- Upkeep ---
     // Both lists in ascending containerID order; faces are joined to their containers in
     // one merging pass.
-    void _addInitialFonts(FontList fonts, const FontContainerList &containers);
+    void _addInitialFonts(FontList fonts, const FontContainerList &containers) override;
     void _addContainerToGlobalVariables(const FontContainerPtr &container);
-    void addFont(const FontPtr &font);
+    void addFont(const FontPtr &font) override;
     void _changeContainer(const FontContainerPtr &container, const QString &oldPath,
-                          const QString &newPath);
+                          const QString &newPath) override;
     void _removeContainersAndFontsFromGlobalVarialbes(const FontContainerList &containers);
     // Moves the containers into the set of that type, out of the other two; 0 takes them out
     // of all three.
-    void _moveContainersToActivationSet(const FontContainerList &containers, int setType);
+    void _moveContainersToActivationSet(const FontContainerList &containers, int setType) override;
     void _addContainersToLastImported(const FontContainerList &containers);
     void _clearLastImported();
 
     // --- Lookups ---
-    FontContainerPtr containerForPath(const QString &path) const;
+    FontContainerPtr containerForPath(const QString &path) const override;
     FontContainerList containersWithPaths(const QStringList &paths) const;
-    FontContainerPtr containerWithContainerID(quint64 containerID) const;
+    FontContainerPtr containerWithContainerID(quint64 containerID) const override;
     FontContainerList containersWithMainFilename(const QString &fileName) const;
     FontList fontsWithPsName(const QString &psName) const;
     FontPtr fontWithPsName(const QString &psName) const;
     FontList fontsWithFullName(const QString &fullName) const;
     FontList fontsWithFamily(const QString &family) const;
-    FontContainerPtr containerWithFontDescriptor(const FontDescriptor &descriptor) const;
-    bool fontsContainFont(const FontPtr &font) const;
+    FontContainerPtr containerWithFontDescriptor(const FontDescriptor &descriptor) const override;
+    bool fontsContainFont(const FontPtr &font) const override;
     // Whether another registered Mac PostScript face uses the same outline file.
-    bool fileIsInUseWithOtherFontThan(const Font &font) const;
-    bool fileIsInUseWithOtherFontThan(const FontContainer &container) const;
+    bool fileIsInUseWithOtherFontThan(const Font &font) const override;
+    bool fileIsInUseWithOtherFontThan(const FontContainer &container) const override;
     bool containerContainsActivePsName(const Font &font) const;
     bool containerContainsActivePsName(const FontContainer &container) const;
     QSet<QString> allActivePostScriptNames() const;
@@ -127,21 +118,21 @@ public:
         const FontContainerList &containers, bool onlyActiveFonts) const;
 
     // --- Lists and counts (snapshots) ---
-    FontList allFonts() const;
+    FontList allFonts() const override;
     FontContainerList allContainers() const;
     // The containers the predicate holds for, without a copy of the others (called under
     // the engine's lock: it must not call back into the engine).
-    FontContainerList allContainersWhere(const std::function<bool(const FontContainer &)> &predicate) const;
-    FontContainerList containers() const;
+    FontContainerList allContainersWhere(const std::function<bool(const FontContainer &)> &predicate) const override;
+    FontContainerList containers() const override;
     qsizetype numberOfFonts() const;
-    qsizetype numberOfContainers() const;
+    qsizetype numberOfContainers() const override;
     FontList serverFonts() const;
-    FontContainerList systemFonts() const;
-    FontContainerList lastImportedFonts() const;
-    FontContainerList nimbrelContainers() const;
-    FontContainerList containersActivatedPermanently() const;
-    FontContainerList containersActivatedTillLogOut() const;
-    FontContainerList containersActivatedTillQuit() const;
+    FontContainerList systemFonts() const override;
+    FontContainerList lastImportedFonts() const override;
+    FontContainerList nimbrelContainers() const override;
+    FontContainerList containersActivatedPermanently() const override;
+    FontContainerList containersActivatedTillLogOut() const override;
+    FontContainerList containersActivatedTillQuit() const override;
     // While an activation, deactivation or move is queued or runs.
     bool isActivatingOrDeactivatingFonts() const { return m_runningWorkers.load() > 0; }
     // Every activation job counts from when it is queued until it has ended.
@@ -150,19 +141,18 @@ public:
     // The main window's badge over its list, from any thread.
     void announceActionStatus(qint64 count, int type);
     void endActionStatus();
-    const QString &metadataCacheFolder() const { return _metadataCacheFolder; }
+    const QString &metadataCacheFolder() const override { return _metadataCacheFolder; }
 
     // --- Folders, volumes and vendors ---
-    const QStringList &systemFolders() const { return _systemFolders; }
-    const QStringList &systemFolderNames() const { return _systemFolderNames; }
-    bool _pathIsInSystemFolder(const QString &path) const;
+    const QStringList &systemFolders() const override { return _systemFolders; }
+    const QStringList &systemFolderNames() const override { return _systemFolderNames; }
+    bool _pathIsInSystemFolder(const QString &path) const override;
     // Whether a file at the path belongs to the operating system (package-managed fonts).
-    static bool pathIsSystemFont(const QString &path);
     void refreshMountedVolumes();
-    bool pathIsOnValidVolume(const QString &path) const;
+    bool pathIsOnValidVolume(const QString &path) const override;
     bool pathsAreOnValidVolume(const QStringList &paths) const;
     QSet<QString> validVolumes() const;
-    QString _vendorNameForID(quint32 vendorID) const;
+    QString _vendorNameForID(quint32 vendorID) const override;
     void _setVendorInfos(const QHash<quint32, QString> &vendorInfos);
 
     // --- Registration and activation sets (fontcontroller_activation.cpp) ---
@@ -219,7 +209,7 @@ public:
                                             const FontFormatFilter *formatFilter,
                                             FontImportReportInfo *importReportInfo);
     // After a failed copy or move: true to go on with the next file.
-    bool shouldProceedMoveOrCopyProcessAfterError(const QString &error, bool noSuchFile);
+    bool shouldProceedMoveOrCopyProcessAfterError(const QString &error, bool noSuchFile) override;
     void _loadLastImportedPaths();
     FontContainerPtr reloadContainer(const FontContainerPtr &container);
 
@@ -303,8 +293,9 @@ public:
     void setSourceListRoot(const std::shared_ptr<SpecialSet> &root);
     std::shared_ptr<SpecialSet> sourceListRoot() const;
     void setMainWindowController(ImportUpdateTarget *target) { _mainWindowController = target; }
+    bool serverItemIsLoggedIn(const SpecialSet *item) const override;
+    QString serverItemTitle(const SpecialSet *item) const override;
     ImportUpdateTarget *mainWindowController() const;
-
 
     // --- Activation and deactivation requests (fontcontroller_requests.cpp) ---
     // Each activation entry answers true when a worker was started, false when nothing was

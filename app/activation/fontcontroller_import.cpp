@@ -222,6 +222,16 @@ std::shared_ptr<SpecialSet> FontController::sourceListRoot() const
     return _sourceListRoot;
 }
 
+bool FontController::serverItemIsLoggedIn(const SpecialSet *item) const
+{
+    return item && item->serverIsLoggedIn();
+}
+
+QString FontController::serverItemTitle(const SpecialSet *item) const
+{
+    return item ? item->title() : QString();
+}
+
 bool FontController::startWorker(std::function<void()> work, const QString &failureTitle)
 {
     ++_runningWorkers;

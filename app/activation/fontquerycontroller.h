@@ -1,6 +1,7 @@
 #pragma once
 
 #include "additions/easylock.h"
+#include "library/engineaccess.h"
 #include "platform/threadstart.h"
 
 #include <QList>
@@ -16,12 +17,12 @@ class DBController;
 
 // Other programs' requests for fonts they miss: filtered by the built-in lists and the
 // user's rules, answered by activating a single library match when so set.
-class FontQueryController
+class FontQueryController final : public RequestRulesAccess
 {
 public:
     // One rule: "ignore" ("1"/"0"), "app" (empty: every program), "font" (empty: every font),
     // "active" ("1"/"0").
-    using Rule = QMap<QString, QString>;
+    using Rule = RequestRulesAccess::Rule;
 
     static FontQueryController &sharedController();
 
@@ -29,12 +30,12 @@ public:
     void startHandlingQueries();
     // Takes the default rules and writes them: with `commit` in a transaction of its own,
     // otherwise inside the running one of `db` (the shared library database when null).
-    void reloadDefaultRulesAndCommit(bool commit, DBController *db = nullptr);
+    void reloadDefaultRulesAndCommit(bool commit, DBController *db = nullptr) override;
     void writeRulesToDatabase();
     // Adds the rules of the database at the path (the library's own when empty).
-    void addRulesFromDatabaseAndSave(const QString &databasePath = QString());
+    void addRulesFromDatabaseAndSave(const QString &databasePath = QString()) override;
     QList<Rule> ignoreList() const;
-    void setIgnoreList(const QList<Rule> &rules);
+    void setIgnoreList(const QList<Rule> &rules) override;
     // The name is ignored for one second (programs repeat their requests).
     void addIgnoreOnlyOnce(const QString &name);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/engineaccess.h"
+
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -10,7 +12,7 @@
 // The link to the font-streaming application: which font files belong to it, whether it is
 // there and running, and its announcements of fonts it activated or deactivated. The
 // application installs and activates its fonts itself; the library only follows.
-class NimbrelController
+class NimbrelController final : public StreamingAccess
 {
 public:
     // Its desktop-entry id and the keys of its announcements.
@@ -31,7 +33,7 @@ public:
 
     // True for a hidden file in the streaming application's hidden folder, and for every file
     // in its folder of fonts from other sources.
-    bool isNimbrelPath(const QString &path) const;
+    bool isNimbrelPath(const QString &path) const override;
 
     const QString &nimbrelBasePath() const { return _nimbrelBasePath; }
     const QString &nimbrelThirdPartyBasePath() const { return _nimbrelThirdPartyBasePath; }

@@ -16,7 +16,7 @@
 
 struct sqlite3;
 class SQLiteDB;
-class FontController;
+class EngineAccess;
 class FontContainer;
 class Font;
 
@@ -175,7 +175,7 @@ public:
 
     // The library model: loading, file bookmarks, vendors, lookups and removal.
     // Reads every container and face and hands them to the engine (the shared one by default).
-    void _loadAllFontsFromDB(FontController *engine = nullptr);
+    void _loadAllFontsFromDB(EngineAccess *engine = nullptr);
     // Whether the last such load could not read the whole library (maintenance that trusts
     // the loaded library as complete refuses to run then).
     bool lastLoadFailed() const { return m_lastLoadFailed.load(); }
@@ -200,7 +200,7 @@ public:
     // `unusedSerialID` when given.
     void _addSourceItemsToDatabaseFromDatabase(const QString &path, bool importApplicationSets,
                                                bool importSmartGroups, bool importSets,
-                                               FontController *engine = nullptr,
+                                               EngineAccess *engine = nullptr,
                                                const std::function<quint64()> &unusedSerialID = {});
     // The tables a merge reads from the other database (the rules of font requests too).
     static QStringList mergedSetTables();
@@ -212,7 +212,7 @@ public:
     // are the same too, and the smart sets every library makes at its first start are never
     // copied. Without it every incoming item is a new one, numbered when its title is taken.
     bool _mergeSourceItemsFromAttachedDatabase(bool importApplicationSets, bool importSmartGroups,
-                                               bool importSets, FontController *engine = nullptr,
+                                               bool importSets, EngineAccess *engine = nullptr,
                                                const std::function<quint64()> &unusedSerialID = {},
                                                bool mergeSameSets = false);
 

@@ -2,7 +2,7 @@
 #include "library/dbcontroller.h"
 #include "library/dbschema.h"
 
-#include "activation/fontquerycontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/systeminfo.h"
 #include "additions/unicodedata.h"
 #include "library/fontlanguagecontroller.h"
@@ -141,7 +141,7 @@ DBController::FirstStartResult DBController::checkIfIsFirstStart()
         executeSqlQuery(QStringLiteral("INSERT INTO smartGroupRules VALUES (?, ?, 0, ?);"),
                         {3, 1100, qint64(languageId)});
     }
-    FontQueryController::sharedController().reloadDefaultRulesAndCommit(false, this);
+    RequestRulesAccess::current().reloadDefaultRulesAndCommit(false, this);
 
     executeSqlQuery(readResource(QStringLiteral("DatabaseInit.sql")));
     if (m_defersCharacterNames) {

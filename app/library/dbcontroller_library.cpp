@@ -2,7 +2,7 @@
 // bookmarks, the vendor table, the faces of a family and the removal of containers.
 #include "library/dbcontroller.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
 #include "fontfile/fontformatfilter.h"
@@ -182,7 +182,7 @@ void DBController::_mendFamilyNames(const FontList &fonts, const FontContainerLi
     transaction.commit();
 }
 
-void DBController::_loadAllFontsFromDB(FontController *engine)
+void DBController::_loadAllFontsFromDB(EngineAccess *engine)
 {
     FontList fonts;
     FontContainerList containers;
@@ -191,7 +191,7 @@ void DBController::_loadAllFontsFromDB(FontController *engine)
     if (!read)
         qWarning() << "The library could not be read completely";
     // The database lock is released before the engine takes its own locks.
-    FontController &target = engine ? *engine : FontController::sharedController();
+    EngineAccess &target = engine ? *engine : EngineAccess::current();
     target._addInitialFonts(std::move(fonts), containers);
 }
 
@@ -230,7 +230,7 @@ QString DBController::pathTraversingAliasForContainer(const FontContainer &conta
     if (!path)
         return QString();
     // Database lock first, then the engine's: the order of the whole application.
-    if (FontController::sharedController().containerForPath(*path))
+    if (EngineAccess::current().containerForPath(*path))
         return QString();
     return *path;
 }
@@ -274,7 +274,7 @@ FontList DBController::fontsWithFamilyName(const QString &familyName)
     if (!queryRows(QStringLiteral("SELECT DISTINCT containerID FROM fonts where familyName = ?;"),
                    {familyName}, &rows))
         return result;
-    FontController &engine = FontController::sharedController();
+    EngineAccess &engine = EngineAccess::current();
     for (const QStringList &row : std::as_const(rows)) {
         const FontContainerPtr container = engine.containerWithContainerID(row.value(0).toULongLong());
         if (!container)
@@ -293,7 +293,7 @@ FontContainerList DBController::_lastImportedPaths()
     std::lock_guard guard(m_databaseLock);
     if (!isOpen() || !queryRows(QStringLiteral("SELECT * FROM lastImported;"), &rows))
         return result;
-    FontController &engine = FontController::sharedController();
+    EngineAccess &engine = EngineAccess::current();
     for (const QStringList &row : std::as_const(rows))
         if (const FontContainerPtr container = engine.containerWithContainerID(row.value(0).toULongLong()))
             result.append(container);
@@ -307,7 +307,7 @@ void DBController::removeContainerFromDatabaseAndMetadata(const FontContainer &c
         executeSqlQuery(QStringLiteral("DELETE FROM %1 WHERE containerID = %2;")
                             .arg(QLatin1String(table))
                             .arg(id));
-    QFile::remove(FontController::sharedController().metadataCacheFolder()
+    QFile::remove(EngineAccess::current().metadataCacheFolder()
                   + QStringLiteral("/%1.tpxfont").arg(id));
 }
 
@@ -322,7 +322,7 @@ void DBController::removeContainersFromDatabaseAndMetadata(const FontContainerLi
     QSet<QString> fileNames;
     for (const FontContainerPtr &container : containers)
         fileNames.insert(QStringLiteral("%1.tpxfont").arg(container->containerID()));
-    const QDir folder(FontController::sharedController().metadataCacheFolder());
+    const QDir folder(EngineAccess::current().metadataCacheFolder());
     for (const QString &name : folder.entryList(QDir::Files))
         if (fileNames.contains(name))
             QFile::remove(folder.filePath(name));

@@ -2,7 +2,7 @@
 
 #include "library/dbcontroller.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/outsidedata.h"
 #include "additions/stringadditions.h"
 #include "library/fontcontainer.h"
@@ -144,7 +144,7 @@ SameItems sameItemsInAttachedDatabase(DBController &db, bool *ok)
 
 void DBController::_addSourceItemsToDatabaseFromDatabase(
     const QString &path, bool importApplicationSets, bool importSmartGroups, bool importSets,
-    FontController *engine, const std::function<quint64()> &unusedSerialID)
+    EngineAccess *engine, const std::function<quint64()> &unusedSerialID)
 {
     if (!isOpen())
         return;
@@ -187,7 +187,7 @@ QStringList DBController::mergedSetTables()
 }
 
 bool DBController::_mergeSourceItemsFromAttachedDatabase(
-    bool importApplicationSets, bool importSmartGroups, bool importSets, FontController *engine,
+    bool importApplicationSets, bool importSmartGroups, bool importSets, EngineAccess *engine,
     const std::function<quint64()> &unusedSerialID, bool mergeSameSets)
 {
     // The first failure stops the merge; the caller rolls its transaction back.
@@ -405,7 +405,7 @@ bool DBController::_mergeSourceItemsFromAttachedDatabase(
         queryRows(QStringLiteral("SELECT containerID, path FROM backup.containers;"), &rows);
         for (const QStringList &row : rows)
             pathForContainerID.insert(row.value(0), row.value(1));
-        FontController &library = engine ? *engine : FontController::sharedController();
+        EngineAccess &library = engine ? *engine : EngineAccess::current();
         QString text;
         for (quint64 serial : serials) {
             rows.clear();

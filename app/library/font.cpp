@@ -1,8 +1,6 @@
 #include "library/font.h"
 
-#include "sets/specialset.h"
-
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/stringadditions.h"
 #include "fontfile/purefont.h"
 #include "library/dbcontroller.h"
@@ -319,7 +317,7 @@ bool Font::canActivateOrDeactivateContainedFonts(bool checkFiles) const
         return false;
     // A server file that is not downloaded is fetched first, which needs its server logged in.
     if (owner->isNotDownloadedFromServer())
-        return owner->serverItem() && owner->serverItem()->serverIsLoggedIn();
+        return EngineAccess::current().serverItemIsLoggedIn(owner->serverItem());
     if (!checkFiles)
         return true;
     if (!owner->isMultifile())

@@ -20,7 +20,6 @@
 namespace RowValues { class TextPool; }
 class PureFont;
 class VLWrapper;
-class FontController;
 class StatementBatch;
 class CharacterCoverageFontInfo;
 class FontFileInfoWrapper;

@@ -1,6 +1,6 @@
 #include "library/font.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "library/dbcontroller.h"
 #include "library/fontadditions.h"
 #include "library/fontcontainer.h"
@@ -273,7 +273,7 @@ bool Font::checkForValidContainer()
         return true;
     if (owner->isOnServer())
         return false;
-    if (FontController::sharedController().fontsContainFont(shared_from_this()))
+    if (EngineAccess::current().fontsContainFont(shared_from_this()))
         return false;
     _prepareForRemove();
     return true;

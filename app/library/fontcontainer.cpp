@@ -1,9 +1,6 @@
 #include "library/fontcontainer.h"
 
-#include "sets/specialset.h"
-
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
-#include "activation/nimbrelcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
@@ -191,7 +188,7 @@ FontContainerPtr FontContainer::containerFromPlainArray(const char *const *v, in
         c->_licenseCustom[i] = CompactText::fromUtf8(v[36 + i]);
     c->_isMultifile = c->_format == 2 || c->_format == 9;
     c->_mainFilename = RowValues::lastPathComponent(c->_path);
-    c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
+    c->_vendorName = EngineAccess::current()._vendorNameForID(c->_vendorID);
     return c;
 }
 
@@ -233,7 +230,7 @@ FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool 
                                                       ServerContainerBatch *serverContainersForSQL,
                                                       bool temporary)
 {
-    FontController &engine = FontController::sharedController();
+    EngineAccess &engine = EngineAccess::current();
     auto c = std::make_shared<FontContainer>();
     c->_isActive = isActive;
     c->_isOnServer = databaseIdentifier != nullptr;
@@ -244,7 +241,7 @@ FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool 
     c->_isBroken = pure.isBroken();
     c->_path = fromStd(pure.path());
     c->_mainFilename = lastPathComponent(c->_path);
-    c->_isSystemFont = !c->_isOnServer && FontController::pathIsSystemFont(c->_path);
+    c->_isSystemFont = !c->_isOnServer && EngineAccess::pathIsSystemFont(c->_path);
     c->_isInSystemFolder = !c->_isOnServer && engine._pathIsInSystemFolder(c->_path);
     // fontconfig loads every file of a system folder: it is active from the start, and an
     // activation would only do it twice.
@@ -254,7 +251,7 @@ FontContainerPtr FontContainer::initWithPureContainer(PureContainer &pure, bool 
         c->_lastActivated = c->_importDate;
     }
     if (!c->_isOnServer && !c->_isSystemFont) {
-        c->_isNimbrel = NimbrelController::sharedController().isNimbrelPath(c->_path);
+        c->_isNimbrel = StreamingAccess::current().isNimbrelPath(c->_path);
         if (c->_isNimbrel)
             c->_isNimbrelAvailable = true;
     }
@@ -343,7 +340,7 @@ void FontContainer::readLicenseRecord(const VLWrapper *licenseInfo, bool withCom
 // --- Completion ---
 
 void FontContainer::_finishWithFonts(FontList fonts, bool isOnServer, bool temporary,
-                                     FontController *engine)
+                                     EngineAccess *engine)
 {
     QString title;
     if (fonts.size() == 1) {
@@ -366,7 +363,7 @@ void FontContainer::_finishWithFonts(FontList fonts, bool isOnServer, bool tempo
         for (const FontPtr &font : std::as_const(_fonts))
             font->_refreshPath();
     if (!temporary) {
-        FontController &target = engine ? *engine : FontController::sharedController();
+        EngineAccess &target = engine ? *engine : EngineAccess::current();
         for (const FontPtr &font : std::as_const(_fonts))
             target.addFont(font);
     }
@@ -469,7 +466,7 @@ FontContainerPtr FontContainer::emptyServerContainerWithContainerWrapper(
                                               "licenseCustom5"};
     for (int i = 0; i < 5; ++i)
         c->_licenseCustom[i] = textForKey(*record, customKeys[i]);
-    c->_vendorName = FontController::sharedController()._vendorNameForID(c->_vendorID);
+    c->_vendorName = EngineAccess::current()._vendorNameForID(c->_vendorID);
     c->_path = serverFilePath(databaseIdentifier, c->_containerID, c->_mainFilename);
 
     FontList fonts;
@@ -487,7 +484,7 @@ void FontContainer::updateWithPureServerContainer(PureContainer &pure, const VLW
 {
     if (!_isOnServer)
         return;
-    FontController &engine = FontController::sharedController();
+    EngineAccess &engine = EngineAccess::current();
     _switchable = Switchable::AskTheFaces;
     _importDate = nowSinceReferenceDate();
     _isBroken = pure.isBroken();
@@ -562,7 +559,7 @@ bool FontContainer::canActivateOrDeactivateContainedFonts(bool checkFiles) const
         return _fonts.constFirst()->canActivateOrDeactivateContainedFonts(checkFiles);
     // Not downloaded yet: a logged-in server connection fetches it first.
     if (isNotDownloadedFromServer())
-        return _serverItem && _serverItem->serverIsLoggedIn();
+        return EngineAccess::current().serverItemIsLoggedIn(_serverItem);
     if (!checkFiles)
         return true;
     if (!_isMultifile)
@@ -583,7 +580,7 @@ bool FontContainer::switchableWithoutFiles() const
         return false;
     // Not downloaded yet: a logged-in server connection fetches it first.
     if (isNotDownloadedFromServer())
-        return _serverItem && _serverItem->serverIsLoggedIn();
+        return EngineAccess::current().serverItemIsLoggedIn(_serverItem);
     return true;
 }
 

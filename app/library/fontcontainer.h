@@ -15,7 +15,7 @@
 namespace RowValues { class TextPool; }
 class PureContainer;
 class VLWrapper;
-class FontController;
+class EngineAccess;
 class SpecialSet;
 class FontConflictCollection;
 class StatementBatch;
@@ -65,7 +65,7 @@ public:
     // Completes a container once its faces exist; registers them with the engine (the shared
     // one when none is given) unless temporary.
     void _finishWithFonts(FontList fonts, bool isOnServer, bool temporary,
-                          FontController *engine = nullptr);
+                          EngineAccess *engine = nullptr);
     static QString nameForFormat(int format);
     // The file a server container's file lies at (the file name enters as one component).
     static QString serverFilePath(const QString &databaseIdentifier, quint64 containerID,

@@ -2,7 +2,7 @@
 
 #include "library/fontcontainer.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
@@ -12,7 +12,6 @@
 #include "library/rowvalues.h"
 #include "library/statementbatch.h"
 #include "server/shared/vlmapobject.h"
-#include "sets/specialset.h" // reaches up: a server font names the server item it comes from
 
 #include "fontfile/purecontainer.h"
 #include "fontfile/purefont.h"
@@ -201,7 +200,8 @@ QString FontContainer::infoPath() const
 {
     if (_isOnServer)
         return fillPlaceholders(localizedString("Located on Server \"%@\""),
-                                {_serverItem ? _serverItem->title() : _databaseIdentifier});
+                                {_serverItem ? EngineAccess::current().serverItemTitle(_serverItem)
+                                             : _databaseIdentifier});
     if (_isNimbrel)
         return localizedString("Cloud (Nimbrel)");
     return _path;
@@ -432,7 +432,7 @@ void FontContainer::_createSpotlightFile(const QString &metadataFolder) const
     if (_isOnServer)
         return;
     const QString folder = metadataFolder.isEmpty()
-                               ? FontController::sharedController().metadataCacheFolder()
+                               ? EngineAccess::current().metadataCacheFolder()
                                : metadataFolder;
     if (folder.isEmpty())
         return;

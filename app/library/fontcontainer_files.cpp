@@ -2,7 +2,7 @@
 // following a moved file, and comparing containers and files.
 #include "library/fontcontainer.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/dateadditions.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
@@ -163,7 +163,7 @@ QStringList FontContainer::fileNamesToRemove() const
     const QStringList entries = FileManager::filesInFolder(folder, &ok);
     if (!ok)
         return result;
-    FontController &engine = FontController::sharedController();
+    EngineAccess &engine = EngineAccess::current();
     // Files that another container of the library names as its own stay.
     auto ownedByAnother = [&](const QString &path) {
         const FontContainerPtr other = engine.containerForPath(path);
@@ -338,7 +338,7 @@ void FontContainer::updatePathTo(const QString &newPath)
             QStringLiteral("UPDATE containers SET path = ? WHERE (containerID = ?);"),
             {newPath, qint64(_containerID)});
     }
-    FontController &engine = FontController::sharedController();
+    EngineAccess &engine = EngineAccess::current();
     engine._changeContainer(container(), oldPath, newPath);
     _setPath(newPath);
     for (const FontPtr &font : _fonts)

@@ -1,6 +1,6 @@
 #include "library/fontlanguagecontroller.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/localization.h"
 #include "library/dbcontroller.h"
 #include "library/facecharacters.h"
@@ -189,7 +189,7 @@ bool FontLanguageController::updateSupportedLanguageIdsAndOpentypeFeaturesForAll
 {
     // Mostly every container has been analysed: only the others are copied out.
     return updateSupportedLanguageIdsAndOpentypeFeaturesForLibraryContainers(
-        FontController::sharedController().allContainersWhere([](const FontContainer &container) {
+        EngineAccess::current().allContainersWhere([](const FontContainer &container) {
             return !container.hasSupportedLanguageInfoAndOpentypeFeatures();
         }));
 }

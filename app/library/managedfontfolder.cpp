@@ -1,6 +1,6 @@
 #include "library/managedfontfolder.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/fileadditions.h"
 #include "additions/localization.h"
 #include "library/prompt.h"
@@ -128,8 +128,7 @@ bool sameItem(const QString &a, const QString &b)
 bool shouldProceedMoveOrCopyProcessAfterError(const QString &error, bool noSuchFile)
 {
     // The engine decides: it also stops the running import on a real error.
-    return FontController::sharedController().shouldProceedMoveOrCopyProcessAfterError(error,
-                                                                                      noSuchFile);
+    return EngineAccess::current().shouldProceedMoveOrCopyProcessAfterError(error, noSuchFile);
 }
 
 QString layoutFolderForTitle(const QString &basePath, const QString &title)
@@ -277,7 +276,7 @@ bool putContainerIntoAppSupport(const FontContainerPtr &container, const QString
     if (base.isEmpty())
         return false;
     const QString path = container->path();
-    if (FontController::sharedController().pathIsOnValidVolume(path)) {
+    if (EngineAccess::current().pathIsOnValidVolume(path)) {
         const QString store = defaults.stringForKey("storeFontFolder");
         if (pathIsInsideFolder(path, base) || pathIsInsideFolder(path, kAdobeFonts)
             || (!store.isEmpty() && pathIsInsideFolder(path, store)))

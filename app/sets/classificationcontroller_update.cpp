@@ -2,7 +2,7 @@
 
 #include "sets/classificationcontroller.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
 #include "library/prompt.h"
@@ -97,7 +97,7 @@ bool ClassificationController::removeCustomEntry(const ClassificationEntry &entr
     const int id = int(entry.value(QStringLiteral("id")).toUInt());
     if (id <= kLastVelmoraId)
         return false; // only the user's own entries can be removed
-    const FontList fonts = FontController::sharedController().allFonts();
+    const FontList fonts = EngineAccess::current().allFonts();
     bool assigned = false;
     for (const FontPtr &font : fonts)
         if (font && font->isClassifiedWithNumber(kind, id)) {

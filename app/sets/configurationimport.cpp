@@ -1,6 +1,6 @@
 #include "sets/configurationimport.h"
 
-#include "activation/fontquerycontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/characterlisting.h"
 #include "additions/localization.h"
 #include "additions/outsidedata.h"
@@ -141,7 +141,7 @@ QVariantMap ConfigurationImport::preferencesForNextStart(const QVariantMap &curr
 }
 
 ConfigurationImport::Result ConfigurationImport::run(
-    const QString &folder, const Options &options, DBController &db, FontController *engine,
+    const QString &folder, const Options &options, DBController &db, EngineAccess *engine,
     const QString &pendingPreferencesPath, const std::function<quint64()> &unusedSerialID,
     const std::atomic_bool *stop)
 {
@@ -284,7 +284,7 @@ ConfigurationImport::Result ConfigurationImport::run(
         }
         if (options.fontRequests) {
             // The rules in memory follow the table.
-            FontQueryController &requests = FontQueryController::sharedController();
+            RequestRulesAccess &requests = RequestRulesAccess::current();
             requests.setIgnoreList({});
             requests.addRulesFromDatabaseAndSave();
         }
@@ -311,7 +311,7 @@ ConfigurationImportJob::~ConfigurationImportJob()
 }
 
 bool ConfigurationImportJob::start(const QString &folder, const ConfigurationImport::Options &options,
-                                   DBController &db, FontController *engine,
+                                   DBController &db, EngineAccess *engine,
                                    const QString &pendingPreferencesPath,
                                    const std::function<quint64()> &unusedSerialID)
 {

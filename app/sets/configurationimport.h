@@ -10,7 +10,7 @@
 #include <thread>
 
 class DBController;
-class FontController;
+class EngineAccess;
 
 // Importing parts of a configuration backup (a ".tpxconfig" folder with "FontDatabase.db" and
 // "com.velmora.Typarium.plist") into the running library. The database changes happen in one
@@ -74,7 +74,7 @@ public:
     // `stop` ends the reading of the configuration; once the library is changed, the import
     // runs to its end. For a worker: it never touches a window.
     Result run(const QString &folder, const Options &options, DBController &db,
-               FontController *engine, const QString &pendingPreferencesPath,
+               EngineAccess *engine, const QString &pendingPreferencesPath,
                const std::function<quint64()> &unusedSerialID = {},
                const std::atomic_bool *stop = nullptr);
 };
@@ -93,7 +93,7 @@ public:
     // False when an import runs already; a worker that cannot be started ends the job at once
     // with a result that says so.
     bool start(const QString &folder, const ConfigurationImport::Options &options,
-               DBController &db, FontController *engine, const QString &pendingPreferencesPath,
+               DBController &db, EngineAccess *engine, const QString &pendingPreferencesPath,
                const std::function<quint64()> &unusedSerialID = {});
     void cancel() { m_stop = true; }
     bool isRunning() const { return m_running; }

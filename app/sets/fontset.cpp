@@ -1,6 +1,6 @@
 #include "sets/fontset.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "library/collectionadditions.h"
 #include "additions/localization.h"
 #include "additions/notificationcenter.h"
@@ -1243,7 +1243,7 @@ void FontSet::setContainersFromFontDescriptors(const QList<FontDescriptor> &desc
 
 void FontSet::addContainersFromFontDescriptors(const QList<FontDescriptor> &descriptors)
 {
-    auto &engine = FontController::sharedController();
+    auto &engine = EngineAccess::current();
     for (const FontDescriptor &descriptor : descriptors) {
         const FontContainerPtr container = engine.containerWithFontDescriptor(descriptor);
         std::lock_guard guard(m_containersLock);

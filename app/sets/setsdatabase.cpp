@@ -1,6 +1,6 @@
 #include "sets/setsdatabase.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "library/dbcontroller.h"
 #include "sets/setserialcontroller.h"
 
@@ -10,7 +10,7 @@ const char kSourceItemColumns[] =
     "SELECT serialID, type, title, labelColorID, sortDirection, specialFlag, "
     "selectedColumnIdentifier, comment, parentSerialID FROM sourceItems";
 
-QHash<quint64, FontContainerList> membersFromDatabase(DBController &db, FontController &engine)
+QHash<quint64, FontContainerList> membersFromDatabase(DBController &db, EngineAccess &engine)
 {
     QHash<quint64, FontContainerList> members;
     SqlRows rows;
@@ -72,7 +72,7 @@ QHash<quint64, SmartGroupRuleDicts> SetsDatabase::smartGroupRulesFromDatabase(DB
     return rules;
 }
 
-QList<FontSet::Ptr> SetsDatabase::fontSetsFromDatabase(DBController &db, FontController &engine)
+QList<FontSet::Ptr> SetsDatabase::fontSetsFromDatabase(DBController &db, EngineAccess &engine)
 {
     QList<FontSet::Ptr> result;
     if (!db.isOpen())
@@ -95,7 +95,7 @@ QList<FontSet::Ptr> SetsDatabase::fontSetsFromDatabase(DBController &db, FontCon
 }
 
 QList<FontSet::Ptr> SetsDatabase::applicationSetsFromDatabase(DBController &db,
-                                                              FontController &engine)
+                                                              EngineAccess &engine)
 {
     QList<FontSet::Ptr> result;
     if (!db.isOpen())
@@ -131,7 +131,7 @@ QList<FontSet::Ptr> SetsDatabase::applicationSetsFromDatabase(DBController &db,
 }
 
 QList<FontSet::Ptr> SetsDatabase::fontRequestsFromFromDatabaseWithType(DBController &db,
-                                                                       FontController &engine,
+                                                                       EngineAccess &engine,
                                                                        int type)
 {
     QList<FontSet::Ptr> result;

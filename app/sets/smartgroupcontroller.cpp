@@ -3,7 +3,7 @@
 
 #include <QTimeZone>
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "library/font.h"
 #include "library/fontcontainer.h"
 #include "server/connection/vlservercontroller.h"
@@ -243,7 +243,7 @@ void SmartGroupController::setSourceItems(const std::shared_ptr<SourceItem> &set
     m_serversItem = serversItem;
 }
 
-void SmartGroupController::setFontController(FontController *engine)
+void SmartGroupController::setFontController(EngineAccess *engine)
 {
     // A refresh that still reads the old engine ends first, and its results are dropped.
     waitForWorker();
@@ -260,9 +260,9 @@ SmartGroupController::~SmartGroupController()
     waitForWorker();
 }
 
-FontController &SmartGroupController::fontController() const
+EngineAccess &SmartGroupController::fontController() const
 {
-    return m_engine ? *m_engine : FontController::sharedController();
+    return m_engine ? *m_engine : EngineAccess::current();
 }
 
 bool SmartGroupController::showSystemFonts() const
@@ -614,7 +614,7 @@ void SmartGroupController::refreshIncrementally(const FontContainerList &contain
         startFullRefresh(false);
         return;
     }
-    FontController &engine = fontController();
+    EngineAccess &engine = fontController();
     const bool showSystem = showSystemFonts();
     // The faces of the containers that are still in the library, container by container.
     FontList candidates;

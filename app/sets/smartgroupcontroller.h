@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-class FontController;
+class EngineAccess;
 class FontSet;
 
 // The single evaluator of smart sets: computes the fonts of every local and server smart
@@ -34,8 +34,8 @@ public:
     // is built. Without an engine the shared one is used.
     void setSourceItems(const std::shared_ptr<SourceItem> &setsItem,
                         const std::shared_ptr<SourceItem> &serversItem);
-    void setFontController(FontController *engine);
-    FontController &fontController() const;
+    void setFontController(EngineAccess *engine);
+    EngineAccess &fontController() const;
     // Called after a refresh with whether the selected item's contents changed.
     void setViewRefresher(std::function<void()> refresher) { m_viewRefresher = std::move(refresher); }
 
@@ -132,7 +132,7 @@ private:
 
     std::weak_ptr<SourceItem> m_setsItem;
     std::weak_ptr<SourceItem> m_serversItem;
-    FontController *m_engine = nullptr;
+    EngineAccess *m_engine = nullptr;
     std::function<void()> m_viewRefresher;
     // Children, so that they follow the controller to the main thread.
     QTimer m_refreshTimer{this};

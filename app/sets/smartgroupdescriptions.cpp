@@ -1,6 +1,6 @@
 #include "sets/smartgroupcontroller.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "additions/dateadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"

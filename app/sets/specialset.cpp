@@ -1,7 +1,6 @@
 #include "sets/specialset.h"
 
-#include "activation/fontcontroller.h" // reaches up: library objects call the engine directly
-#include "activation/nimbrelcontroller.h" // reaches up: library objects call the engine directly
+#include "library/engineaccess.h"
 #include "library/collectionadditions.h"
 #include "additions/localization.h"
 #include "additions/stringadditions.h"
@@ -365,7 +364,7 @@ QString SpecialSet::systemFolderPath() const
     if (!user.isEmpty() && m_title == user)
         return QFileInfo(QDir::homePath()).canonicalFilePath() + QStringLiteral("/.local/share/fonts/");
     if (m_title == localizedString("Classic")) {
-        const QStringList folders = FontController::sharedController().systemFolders();
+        const QStringList folders = EngineAccess::current().systemFolders();
         return folders.size() > 3 ? folders.at(3) : QString();
     }
     return QString();
@@ -373,7 +372,7 @@ QString SpecialSet::systemFolderPath() const
 
 FontContainerList SpecialSet::containers() const
 {
-    auto &engine = FontController::sharedController();
+    auto &engine = EngineAccess::current();
     switch (m_type) {
     case 1:
         return engine.containers();
@@ -445,7 +444,7 @@ qint64 SpecialSet::numberOfFonts() const
 qint64 SpecialSet::numberOfContainers() const
 {
     if (m_type == 1)
-        return FontController::sharedController().numberOfContainers();
+        return EngineAccess::current().numberOfContainers();
     return containers().size();
 }
 
@@ -701,7 +700,7 @@ void SpecialSet::_loadAllFontsetsFromDatabase()
         m_subSets = SourceItemList();
     }
     const auto sets = SetsDatabase::fontSetsFromDatabase(DBController::sharedController(),
-                                                         FontController::sharedController());
+                                                         EngineAccess::current());
     auto &registry = SetSerialController::sharedController();
     for (const FontSet::Ptr &set : sets) {
         // A parent found in the registry, whatever order the rows came in.
@@ -721,7 +720,7 @@ void SpecialSet::_loadAllApplicationSetsFromDatabase()
         m_subSets = SourceItemList();
     }
     for (const FontSet::Ptr &set : SetsDatabase::applicationSetsFromDatabase(
-             DBController::sharedController(), FontController::sharedController()))
+             DBController::sharedController(), EngineAccess::current()))
         addSubSetWithoutSorting(set);
     sort();
 }

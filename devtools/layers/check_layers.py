@@ -39,15 +39,7 @@ FLOORS = [
 ]
 
 # (subsystem of the including file, included header): why it may reach up.
-ENGINE = "library objects call the engine that owns activation and the library's lists directly, a cycle the design allows"
 ALLOWED = {
-    ("library", "activation/fontcontroller.h"): ENGINE,
-    ("library", "activation/fontquerycontroller.h"): ENGINE,
-    ("library", "activation/nimbrelcontroller.h"): ENGINE,
-    ("sets", "activation/fontcontroller.h"): ENGINE,
-    ("sets", "activation/fontquerycontroller.h"): ENGINE,
-    ("sets", "activation/nimbrelcontroller.h"): ENGINE,
-    ("library", "sets/specialset.h"): "a server font names the server item it comes from",
     ("server/session", "server/admin/vllicenseinfo.h"): "the session keeps the licence fields of the last option set it was given",
 }
 

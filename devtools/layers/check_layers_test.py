@@ -34,8 +34,12 @@ class Layers(unittest.TestCase):
         cases = {
             # a model reaching a higher model, a window reaching a higher window, a model
             # reaching a window, the ground reaching the foundation utilities, and windows
-            # reaching the shell that composes them
+            # reaching the shell that composes them; the library and the sets reach the
+            # engine only through the interface the library owns
             "app/additions/x.cpp": '#include "shell/appcontroller.h"\n',
+            "app/library/l.cpp": '#include "activation/fontcontroller.h"\n',
+            "app/sets/s.cpp": '#include "activation/nimbrelcontroller.h"\n',
+            "app/library/t.cpp": '#include "sets/specialset.h"\n',
             "app/sets/widgets/b.cpp": '#include "shell/preferencescontroller.h"\n',
             "app/webpreview/widgets/v.cpp": '#include "shell/widgets/mainwindowframe.h"\n',
             "app/inspect/widgets/y.cpp": '#include "browser/widgets/outlineviews.h"\n',
@@ -52,7 +56,8 @@ class Layers(unittest.TestCase):
         result = run(tree({
             "app/shell/a.cpp": '#include "browser/librarycontroller.h"\n#include "platform/paths.h"\n',
             "app/sets/widgets/b.cpp": '#include "browser/librarycontroller.h"\n',
-            "app/library/c.cpp": '#include "activation/fontcontroller.h"\n',
+            "app/server/session/c.cpp": '#include "server/admin/vllicenseinfo.h"\n',
+            "app/sets/e.cpp": '#include "library/engineaccess.h"\n',
         }))
         self.assertEqual(result.returncode, 0, result.stdout)
 

@@ -1,8 +1,8 @@
 #include "dbtestutil.h"
+#include "memoryengine.h"
 #include "modeltestutil.h"
 #include "testenv.h"
 
-#include "activation/fontcontroller.h"
 #include "library/dbcontroller.h"
 
 #include <QCryptographicHash>
@@ -61,7 +61,7 @@ TEST(MergeSets, CollidingTitlesAndSerialsTwiceInARowLeaveTheBackupUntouched)
     ASSERT_TRUE(library->executeSqlQuery(QStringLiteral(
         "INSERT INTO sourceItems (serialID, type, title) VALUES (900, 7, 'Serif');")));
     const QByteArray before = digest(backupPath);
-    FontController engine;
+    MemoryEngine engine{MemoryEngine::Apart};
 
     library->_addSourceItemsToDatabaseFromDatabase(backupPath, false, true, true, &engine);
     EXPECT_EQ(titles(*library),
@@ -111,7 +111,7 @@ TEST(MergeSets, CollidingTitlesWithPercentSignsAreNumberedVerbatim)
         ASSERT_TRUE(library->executeSqlQuery(
             QStringLiteral("INSERT INTO sourceItems (serialID, type, title) VALUES (?, 7, ?);"),
             {serial++, title}));
-    FontController engine;
+    MemoryEngine engine{MemoryEngine::Apart};
     library->_addSourceItemsToDatabaseFromDatabase(backupPath, false, false, true, &engine);
 
     SqlRows rows;

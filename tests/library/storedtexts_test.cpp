@@ -1,5 +1,6 @@
 // Licence texts that library rows leave in their database: read when asked, from the file
 // the rows were loaded from, as a loaded row reads its texts.
+#include "memoryengine.h"
 #include "modeltestutil.h"
 #include "testenv.h"
 
@@ -8,13 +9,13 @@
 
 namespace {
 
-void loadLibrary(const QString &path, FontController *engine)
+void loadLibrary(const QString &path, EngineAccess *engine)
 {
     DBController db(path);
     db._loadAllFontsFromDB(engine);
 }
 
-QString licenceOf(const FontController &engine, quint64 containerID)
+QString licenceOf(const EngineAccess &engine, quint64 containerID)
 {
     const FontContainerPtr container = engine.containerWithContainerID(containerID);
     return container ? container->license() : QStringLiteral("<no container>");
@@ -35,7 +36,7 @@ TEST(StoredTexts, LicencesAreReadFromTheDatabaseTheRowsCameFrom)
         "INSERT INTO fonts (containerID, psName, fullName) VALUES "
         "(1, 'A', 'A'), (2, 'B', 'B'), (3, 'C', 'C'), (4, 'D', 'D');")));
 
-    FontController engine;
+    MemoryEngine engine{MemoryEngine::Apart};
     shared._loadAllFontsFromDB(&engine);
     // Null, empty and invalid UTF-8 all read as the empty text, never as a null one.
     const struct { quint64 id; QString licence; } cases[] = {
@@ -58,14 +59,14 @@ TEST(StoredTexts, LicencesAreReadFromTheDatabaseTheRowsCameFrom)
                               .arg(licence));
     };
     copyWithLicence(QStringLiteral("First copy"));
-    FontController fromCopy;
+    MemoryEngine fromCopy{MemoryEngine::Apart};
     loadLibrary(copy, &fromCopy);
     EXPECT_EQ(licenceOf(fromCopy, 1), QStringLiteral("First copy"));
     EXPECT_EQ(licenceOf(engine, 1), cases[0].licence);
 
     // The file replaced by another library under the same name: a new load reads the new file.
     copyWithLicence(QStringLiteral("Second copy"));
-    FontController fromReplaced;
+    MemoryEngine fromReplaced{MemoryEngine::Apart};
     loadLibrary(copy, &fromReplaced);
     EXPECT_EQ(licenceOf(fromReplaced, 1), QStringLiteral("Second copy"));
 

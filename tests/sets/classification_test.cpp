@@ -42,7 +42,7 @@ struct PromptGuard
 
 FontPtr face(const QString &psName)
 {
-    for (const FontPtr &font : FontController::sharedController().allFonts())
+    for (const FontPtr &font : EngineAccess::current().allFonts())
         if (font->psName() == psName)
             return font;
     return nullptr;

@@ -65,8 +65,10 @@ TEST(FontSetTest, SetsFoldersAndSmartSetsAreStoredMovedAndDeletedInTheirRows)
 TEST(FontSetTest, StoredTreeIsRebuiltWithMembersRulesAndOrder)
 {
     quint64 folderSerial = 0;
+    std::shared_ptr<MemoryEngine> engine;
     {
         Lib lib;
+        engine = lib.engine;
         auto folder = FontSet::folderWithTitle(QStringLiteral("Folder"), {}, lib.sets.get());
         lib.sets->addSubSet(folder);
         folderSerial = folder->serialID();

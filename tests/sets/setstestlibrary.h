@@ -1,6 +1,5 @@
 #pragma once
 
-#include "activation/fontcontroller.h"
 #include "fontfile/purecontainer.h"
 #include "library/dbcontroller.h"
 #include "library/font.h"
@@ -10,6 +9,7 @@
 #include "sets/smartgroupcontroller.h"
 #include "sets/specialset.h"
 #include "additions/userdefaults.h"
+#include "memoryengine.h"
 #include "testenv.h"
 
 #include <QVariantMap>
@@ -19,9 +19,12 @@ std::unique_ptr<PureContainer> readFixtureContainer(const std::string &path);
 #include <gtest/gtest.h>
 
 // The library database of the private home with a few fixture fonts imported through the
-// model, and the "Sets" group the stored items hang under.
+// model into an engine in memory, and the "Sets" group the stored items hang under.
 struct SetsTestLibrary
 {
+    // The sets ask no more of the engine than this one holds; a test that reloads the sets
+    // after the library is gone keeps it.
+    std::shared_ptr<MemoryEngine> engine = std::make_shared<MemoryEngine>();
     SpecialSet::Ptr root;
     SpecialSet::Ptr sets;
     FontContainerList containers;
@@ -43,7 +46,7 @@ struct SetsTestLibrary
             EXPECT_TRUE(container) << name;
             if (container) {
                 // What the import does once a container is made.
-                FontController::sharedController()._addContainerToGlobalVariables(container);
+                engine->addContainer(container);
                 containers.append(container);
             }
         }

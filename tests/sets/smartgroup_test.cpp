@@ -22,7 +22,7 @@ qint64 now()
 // read back into an engine of its own.
 struct RuleLibrary : SetsTestLibrary
 {
-    FontController engine;
+    MemoryEngine loaded{MemoryEngine::Apart};
 
     RuleLibrary()
     {
@@ -46,9 +46,9 @@ struct RuleLibrary : SetsTestLibrary
         container("TypariumSans-Bold", QStringLiteral("lastActivated = 0, addedDate = %1").arg(now() - 40 * day));
         container("TypariumRestricted-Regular", QStringLiteral("lastActivated = 0, addedDate = %1").arg(now() - day));
         container("TypariumPair-Regular", QStringLiteral("lastActivated = 0, addedDate = %1").arg(now() - 5 * day));
-        db._loadAllFontsFromDB(&engine);
-        SmartGroupController::sharedController().setFontController(&engine);
-        EXPECT_EQ(engine.allFonts().size(), 5);
+        db._loadAllFontsFromDB(&loaded);
+        SmartGroupController::sharedController().setFontController(&loaded);
+        EXPECT_EQ(loaded.allFonts().size(), 5);
     }
     ~RuleLibrary() { SmartGroupController::sharedController().setFontController(nullptr); }
 
@@ -59,7 +59,7 @@ struct RuleLibrary : SetsTestLibrary
         QStringList names;
         if (!compiled)
             return {QStringLiteral("(limit)")};
-        for (const FontPtr &f : engine.allFonts())
+        for (const FontPtr &f : loaded.allFonts())
             if (SmartGroupController::fontMatchesAll(*f, all, *compiled))
                 names.append(f->psName());
         names.sort();
@@ -163,7 +163,7 @@ TEST(SmartGroupRuleTest, EveryCriterionOverTheFixtureLibrary)
 TEST(SmartGroupRuleTest, NestedSetsAndTheReferenceLimit)
 {
     RuleLibrary lib;
-    const FontContainerPtr test = lib.engine.fontWithPsName(T)->container();
+    const FontContainerPtr test = lib.loaded.fontWithPsName(T)->container();
     auto plain = FontSet::setWithTitle(QStringLiteral("Plain"), {test}, lib.sets.get());
     lib.sets->addSubSet(plain);
     auto folder = FontSet::folderWithTitle(QStringLiteral("Folder"), {}, lib.sets.get());
@@ -197,7 +197,7 @@ TEST(SmartGroupRuleTest, NestedSetsAndTheReferenceLimit)
     auto self = FontSet::smartSetWithTitle(QStringLiteral("Self"), lib.sets.get());
     lib.sets->addSubSet(self);
     self->setSmartGroupRules({rule(500, 0, QString::number(self->serialID()))}, QStringLiteral("Self"), true, false);
-    SmartGroupController::sharedController()._refreshSmartGroupsInSets(lib.sets->subSets(), lib.engine.allFonts());
+    SmartGroupController::sharedController()._refreshSmartGroupsInSets(lib.sets->subSets(), lib.loaded.allFonts());
     EXPECT_EQ(referring->smartGroupFontCount(), 2u); // TypariumTest-Regular, TypariumRestricted-Regular
     EXPECT_EQ(referring->numberOfContainers(), 2);
     EXPECT_EQ(pairs->smartGroupFontCount(), 2u);
@@ -263,7 +263,7 @@ TEST(SmartGroupRuleTest, DamagedFacesAreThoseWhoseFileIsGone)
                                       "bookmarkData = NULL, alias = NULL WHERE containerID IN "
                                       "(SELECT containerID FROM fonts WHERE psName = ?);"),
                        {S});
-    FontController engine;
+    MemoryEngine engine{MemoryEngine::Apart};
     db._loadAllFontsFromDB(&engine);
     SmartGroupController::sharedController().setFontController(&engine);
     const auto matches = [&engine](const QString &value) {
@@ -310,13 +310,13 @@ TEST(SmartGroupControllerTest, TimersLiveOnTheMainThreadWhoeverMakesTheControlle
 TEST(SmartGroupControllerTest, IncrementalRefreshAgreesWithAFullOne)
 {
     SetsTestLibrary lib(std::vector<std::string>{"TypariumTest-Regular.ttf", "TypariumSans-Bold.otf"});
-    FontController &engine = FontController::sharedController();
+    MemoryEngine &engine = *lib.engine;
     auto &smart = SmartGroupController::sharedController();
     smart.setFontController(nullptr);
     const auto add = [&engine](const char *name) {
         auto container = FontContainer::containerWithPureContainer(
             *readFixtureContainer(TestPaths::fixture(name)), false, false);
-        engine._addContainerToGlobalVariables(container);
+        engine.addContainer(container);
         EXPECT_TRUE(engine.fontsContainFont(container->fonts().first())) << name;
         SmartGroupController::sharedController().addFontsToSortedListsBecauseImportedContainers({container});
         return container;
@@ -377,7 +377,9 @@ TEST(SmartGroupControllerTest, IncrementalRefreshAgreesWithAFullOne)
     expectAgreement("activated");
     EXPECT_EQ(active->smartGroupFontCount(), 3u);
 
-    engine._removeContainersAndFontsFromGlobalVarialbes({test});
+    // What the engine's removal tells the sets.
+    engine.removeContainer(test);
+    smart.removeFontsFromSortedListsBecauseDeletedContainers({test});
     plain->removeContainersWithoutModifyingDB({test});
     smart.refreshSmartGroupsForContainers({test});
     expectAgreement("removed");

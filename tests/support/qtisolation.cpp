@@ -4,6 +4,7 @@
 #include "activation/appleeventscontroller.h"
 #include "activation/fontcontroller.h"
 #include "activation/nimbrelcontroller.h"
+#include "activation/sharedengine.h"
 #include "additions/configuration.h"
 #include "sets/containerexport.h"
 #include "library/dbcontroller.h"
@@ -26,6 +27,8 @@
 
 void installQtIsolation()
 {
+    // As the application does first at start; a test that brings its own engine installs it.
+    SharedEngine::install();
     const QLocale locale;
     TestIsolation::addReset([locale] {
         QThreadPool::globalInstance()->waitForDone();
@@ -51,5 +54,8 @@ void installQtIsolation()
         FileManager::setExportNoticeHandler({});
         Configuration::reset();
         QLocale::setDefault(locale);
+        EngineAccess::setCurrent(nullptr);
+        RequestRulesAccess::setCurrent(nullptr);
+        StreamingAccess::setCurrent(nullptr);
     });
 }

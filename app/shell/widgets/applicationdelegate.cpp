@@ -31,6 +31,7 @@
 #include "activation/fontcontroller.h"
 #include "activation/hostactivation.h"
 #include "activation/importupdatetarget.h"
+#include "activation/sharedengine.h"
 #include "library/font.h"
 #include "server/connection/vlservercontroller.h"
 #include "activation/widgets/importpanel.h"
@@ -111,6 +112,9 @@ void ApplicationDelegate::marker(const QString &text) const
 
 int ApplicationDelegate::run(const Options &options)
 {
+    // The library's objects find the engine through what the library owns; nothing of the
+    // library may ask before it is there.
+    SharedEngine::install();
     m_options = options;
     const QStringList arguments =
         ApplicationInstance::normalizedArguments(options.arguments, QDir::currentPath());
