@@ -135,10 +135,11 @@ bool ConflictModel::hasChildren(const QModelIndex &parent) const
 
 QVariant ConflictModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
         return {};
     switch (section) {
-    case StatusColumn: return QString();
+    // The check boxes' column has no title to see, but one a screen reader says.
+    case StatusColumn: return role == Qt::AccessibleTextRole ? localizedString("Status") : QString();
     case MainColumn: return localizedString("Name");
     case PsNameColumn: return localizedString("PostScript Name");
     case FormatColumn: return localizedString("Format");

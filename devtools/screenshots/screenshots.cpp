@@ -239,10 +239,23 @@ void saveInspectionWindows(MainWindowFrame *frame, const QString &output)
 {
     auto *windows = frame->findChild<InspectWindows *>();
     const FontList fonts = windows ? windows->selectedFaces() : FontList();
-    if (fonts.isEmpty())
+    if (fonts.isEmpty()) {
+        std::fprintf(stderr, "no font selected for the information window\n");
         return;
+    }
+    frame->validateAll();
     frame->actionNamed(QStringLiteral("fontGetInfo:"))->trigger();
-    if (InfoWindow *info = topLevel<InfoWindow>()) {
+    // It opens from the event loop.
+    InfoWindow *info = nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000 && !(info = topLevel<InfoWindow>())) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+    if (!info)
+        std::fprintf(stderr, "the information window did not open\n");
+    if (info) {
         const QStringList tabs{QStringLiteral("summary"), QStringLiteral("characters"),
                                QStringLiteral("detailedPreview"), QStringLiteral("kerning")};
         for (const QString &tab : tabs) {
@@ -1112,10 +1125,19 @@ void saveMainWindowParts(ApplicationDelegate &delegate, MainWindowFrame *window,
                     save(window, output, QStringLiteral("mainwindow-conflicts"));
                     if (sources)
                         window->sourceView()->setCurrentIndex(sources->indexForItem(sources->fontsSet().get()));
-                    // The inspection windows show the list's selection: the first font.
+                    // The inspection windows show the list's selection: the first font, once
+                    // the library's rows have come back in place of the conflicts'.
                     QTreeView *fonts = window->fontView();
-                    if (fonts->model()->rowCount() > 0)
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (waited.elapsed() < 5000 && fonts->model()->rowCount() == 0) {
+                        QApplication::processEvents();
+                        QThread::msleep(20);
+                    }
+                    if (fonts->model()->rowCount() > 0) {
+                        fonts->setFocus();
                         fonts->setCurrentIndex(fonts->model()->index(0, 0));
+                    }
                     QApplication::processEvents();
                     saveOtherWindows(delegate, window, output);
                 });

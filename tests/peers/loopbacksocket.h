@@ -32,3 +32,26 @@ inline int boundLoopbackSocket(unsigned short &port, bool reuseAddress)
     port = ntohs(address.sin_port);
     return fd;
 }
+
+// A loopback port where nobody listens: the socket is bound and never listens, so a
+// connection is refused, and no other test's peer can take the port meanwhile (as it could
+// one freed by a peer that has stopped).
+class RefusedPort
+{
+public:
+    RefusedPort() { m_socket = boundLoopbackSocket(m_port, false); }
+    ~RefusedPort()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    RefusedPort(const RefusedPort &) = delete;
+    RefusedPort &operator=(const RefusedPort &) = delete;
+
+    // 0 when no port could be reserved.
+    unsigned short port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    unsigned short m_port = 0;
+};

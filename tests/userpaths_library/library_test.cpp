@@ -3,6 +3,8 @@
 // with input events on the widgets of the running application.
 #include "userpaths.h"
 
+#include "accessiblenames.h"
+
 #include "library/prompt.h"
 #include "additions/userdefaults.h"
 #include "sets/widgets/applicationseteditorwindow.h"
@@ -10,6 +12,7 @@
 #include "browser/widgets/miniwindow.h"
 #include "browser/widgets/outlineviews.h"
 #include "browser/widgets/searchfield.h"
+#include "maintenance/widgets/conflictsview.h"
 #include "sets/widgets/smartseteditor.h"
 
 #include <QAbstractSlider>
@@ -603,40 +606,7 @@ TEST(LibraryWindow, GroupingKeepsEverySelectedFaceSelectedInTheList)
 
 namespace {
 
-// The controls below `node` a screen reader meets whose name a person cannot read: empty, or
-// a number alone.
-void collectUnnamed(QAccessibleInterface *node, QStringList *unnamed, int *met, int depth = 0)
-{
-    if (!node || depth > 40)
-        return;
-    static const QList<QAccessible::Role> controls{
-        QAccessible::PushButton, QAccessible::CheckBox,  QAccessible::RadioButton, QAccessible::ColumnHeader,
-        QAccessible::ComboBox,   QAccessible::SpinBox,   QAccessible::MenuItem,    QAccessible::ButtonMenu,
-        QAccessible::ButtonDropDown, QAccessible::Slider, QAccessible::PageTab};
-    const QAccessible::State state = node->state();
-    if (controls.contains(node->role()) && !state.invisible && !state.offscreen) {
-        ++*met;
-        const QString name = node->text(QAccessible::Name).trimmed();
-        bool number = false;
-        name.toInt(&number);
-        const bool separator = node->role() == QAccessible::MenuItem && node->text(QAccessible::Name).isEmpty()
-                               && node->childCount() == 0 && !state.focusable;
-        if ((name.isEmpty() && !separator) || number || node->text(QAccessible::Name) != node->text(QAccessible::Name).trimmed()) {
-            QObject *object = node->object();
-            QWidget *widget = qobject_cast<QWidget *>(object);
-            unnamed->append(QStringLiteral("%1 \"%2\" (%3 %4 in %5)")
-                                .arg(int(node->role()))
-                                .arg(node->text(QAccessible::Name),
-                                     object ? QString::fromLatin1(object->metaObject()->className()) : QString(),
-                                     object ? object->objectName() : QString(),
-                                     widget ? QString::fromLatin1(widget->window()->metaObject()->className())
-                                                  + u' ' + widget->window()->objectName()
-                                            : QString()));
-        }
-    }
-    for (int child = 0; child < node->childCount(); ++child)
-        collectUnnamed(node->child(child), unnamed, met, depth + 1);
-}
+using AccessibleNames::collectUnnamed;
 
 // Runs a menu command and walks the top-level windows it opens (a modal one from inside its
 // own loop), then closes them; a file chooser it opens on its way is Qt's and only closed.
@@ -741,5 +711,65 @@ TEST(LibraryWindow, EveryControlAScreenReaderMeetsHasAName)
         for (QAction *action : menu->actions())
             if (!action->isSeparator() && (action->text().trimmed().isEmpty() || action->text() != action->text().trimmed()))
                 unnamed.append(QStringLiteral("menu item \"%1\" in %2").arg(action->text(), menu->title()));
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+}
+
+// The windows and views the menus do not open: the mini window, Web Preview and the Conflicts
+// view, walked as a screen reader walks them.
+TEST(LibraryWindow, TheMiniWindowWebPreviewAndConflictsViewHaveNamesPeopleRead)
+{
+    activateMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QStringList unnamed;
+
+    // The mini window, in both of its views.
+    pressKey(&frame(), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    MiniWindow *mini = frame().miniWindow();
+    ASSERT_TRUE(mini);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mini));
+    int inMini = 0;
+    collectUnnamed(mini, &unnamed, &inMini);
+    for (QAction *action : mini->modeMenu()->actions())
+        if (action->text().contains(QStringLiteral("Set View")))
+            action->trigger();
+    QTest::qWait(20);
+    collectUnnamed(mini, &unnamed, &inMini);
+    for (QAction *action : mini->modeMenu()->actions())
+        if (action->text().contains(QStringLiteral("Font View")))
+            action->trigger();
+    EXPECT_GT(inMini, 4);
+    frame().miniController()->changeToNormalWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+    activateMainWindow();
+
+    // Web Preview, with the font selected.
+    clickSource(QStringLiteral("Test Fonts"));
+    const QModelIndex name = fontRow(QStringLiteral("Typarium Test"), QStringLiteral("main"));
+    ASSERT_TRUE(name.isValid());
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), name));
+    frame().validateAll();
+    QAction *webPreview = frame().actionNamed(QStringLiteral("showWebPreview:"));
+    ASSERT_TRUE(webPreview && webPreview->isEnabled());
+    webPreview->trigger();
+    QWidget *preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (preview = visibleWindowOfClass("WebPreviewController")); }, 30000));
+    QTest::qWait(200);
+    int inPreview = 0;
+    collectUnnamed(preview, &unnamed, &inPreview);
+    EXPECT_GT(inPreview, 3);
+    preview->close();
+    activateMainWindow();
+
+    // The Conflicts view, after a search.
+    clickSource(QStringLiteral("Conflicts"));
+    auto *conflicts = frame().findChild<ConflictsView *>();
+    ASSERT_TRUE(conflicts);
+    ASSERT_TRUE(waitUntil([&] { return conflicts->isVisible(); }));
+    QTest::mouseClick(conflicts->scanButton(), Qt::LeftButton);
+    waitForEngine();
+    int inConflicts = 0;
+    collectUnnamed(conflicts, &unnamed, &inConflicts);
+    EXPECT_GT(inConflicts, 3);
+    clickSource(QStringLiteral("Test Fonts"));
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
 }

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,11 @@ int main(int argc, char **argv)
         QFile::copy(QString::fromStdString(TestPaths::fixture(name)),
                     g_fontsFolder + QLatin1Char('/') + QLatin1String(name));
 
+    // The web engine refuses to run as root with its sandbox; tests run so.
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage --no-sandbox");
+    }
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
     ApplicationDelegate delegate(app);

@@ -2,6 +2,7 @@
 // Server > Administration... opens the console, a user is added and named with the keyboard,
 // and the server has the account. A user without administration rights gets no command.
 #include "serverpaths.h"
+#include "accessiblenames.h"
 #include "testenv.h"
 
 #include "../peers/fontserver/adminhandlers.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -493,6 +495,31 @@ TEST(UserPathsServer, AUserWithoutAdministrationRightsGetsNoConsole)
             EXPECT_FALSE(qobject_cast<AdminConsoleWindow *>(window) && window->isVisible());
         for (const auto &request : server.peer->requests())
             EXPECT_NE(request.code, 104);
+    });
+}
+
+// Every tab of the console, as a screen reader walks it: each control has a name a person
+// reads.
+TEST(UserPathsServer, TheConsolesControlsHaveNamesPeopleRead)
+{
+    TestKeyring keyring;
+    StudioServer server;
+    runApplication([&](ApplicationDelegate &delegate) {
+        AdminConsoleWindow *console = server.openConsole(delegate.mainWindow());
+        ASSERT_TRUE(console);
+        ASSERT_TRUE(waitUntil([&] { return console->usersList()->count() == 3; }));
+        QStringList unnamed;
+        for (int tab = 0; tab < console->tabs()->count(); ++tab) {
+            SCOPED_TRACE(console->tabs()->tabText(tab).toStdString());
+            QTest::mouseClick(console->tabs()->tabBar(), Qt::LeftButton, {},
+                              console->tabs()->tabBar()->tabRect(tab).center());
+            QTest::qWait(200);
+            int met = 0;
+            AccessibleNames::collectUnnamed(console, &unnamed, &met);
+            EXPECT_GE(met, 3);
+        }
+        console->close();
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
     });
 }
 

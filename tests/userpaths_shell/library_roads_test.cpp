@@ -1,5 +1,6 @@
 // The library's roads that only the running application reaches: a write refused by a full
-// disk, the busy indicator, collections kept across a restart.
+// disk, the busy indicator, collections kept across a restart, sets and folders removed only
+// once the user agreed.
 #include "runningapp.h"
 #include "shellpaths.h"
 #include "testenv.h"
@@ -19,15 +20,21 @@
 #include "sets/fontset.h"
 #include "sets/specialset.h"
 #include "shell/widgets/busystatusicon.h"
+#include "shell/widgets/widgetprompt.h"
 #include "shell/widgets/applicationdelegate.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -243,5 +250,133 @@ TEST(UserPathsShell, ACollectionKeepsItsMembersAcrossARestart)
         click(sources, rowShowing(sources, QStringLiteral("Headlines")));
         EXPECT_TRUE(waitUntil([&] { return libraryShows(mainWindow(), QStringLiteral("Typarium Wide")); }));
         EXPECT_FALSE(libraryShows(mainWindow(), QStringLiteral("Typarium Sans")));
+    });
+}
+
+namespace {
+
+// Opens the source list's context menu on the row and clicks its item with this title, once
+// the menu shows; the question it asks is answered with `button` and its text goes to
+// `asked`. A menu without the item is closed and the test fails.
+void chooseFromRowMenu(QTreeView *sources, const QString &row, const QString &title, const QString &button,
+                       QString *asked)
+{
+    const QModelIndex index = rowShowing(sources, row);
+    ASSERT_TRUE(index.isValid()) << row.toStdString();
+    sources->scrollTo(index);
+    const QPoint at = sources->visualRect(index).center();
+    QTimer::singleShot(50, [title, button, asked] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *item = nullptr;
+        if (menu)
+            for (QAction *action : menu->actions())
+                if (action->text() == title)
+                    item = action;
+        if (!item) {
+            ADD_FAILURE() << "no item " << title.toStdString();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            return;
+        }
+        // Asked from the box's own loop, which the click opens.
+        RunningApp::answerNextMessageBox(button, asked);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, sources->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(sources->viewport(), &event);
+}
+
+// Names the text of a source-list title editor while one is open.
+bool nameEditedTitle(const QString &title)
+{
+    if (!waitUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }))
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), title);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return true;
+}
+
+} // namespace
+
+// With the preferences as shipped, a set that holds fonts and a folder that holds a set are
+// removed only after the question, from the Delete key and from the context menu alike, in
+// the application's own message box: Cancel keeps them, Remove removes them.
+TEST(UserPathsShell, RemovingASetOrAFolderAsksFirstAndCancelKeepsIt)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Brand Fonts");
+    const QStringList fonts{copyInto(folder, "TypariumSans-Bold.otf"), copyInto(folder, "TypariumWide-Bold.ttf")};
+    runApplication({folder}, [&](ApplicationDelegate &delegate) {
+        WidgetPrompt dialogs;
+        Prompt::setCurrent(&dialogs);
+        const auto restore = qScopeGuard([] { Prompt::setCurrent(nullptr); });
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        ASSERT_TRUE(frame && sources);
+        activate(frame);
+        const auto shown = [&](const QString &title) {
+            QAbstractItemModel *model = sources->model();
+            return !model->match(model->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly | Qt::MatchRecursive)
+                        .isEmpty();
+        };
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("Brand Fonts")); }));
+
+        // A folder made with File > New Folder, a set made in it with File > New Set.
+        click(sources, rowShowing(sources, QStringLiteral("Brand Fonts")));
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("addNewFolder:"))->trigger();
+        ASSERT_TRUE(nameEditedTitle(QStringLiteral("Projects")));
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("Projects")); }));
+        click(sources, rowShowing(sources, QStringLiteral("Projects")));
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("addNewSet:"))->trigger();
+        ASSERT_TRUE(nameEditedTitle(QStringLiteral("Poster")));
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("Poster")); }));
+
+        const struct {
+            const char *row;
+            const char *menuItem;
+            const char *named;
+            QStringList gone; // what goes with it
+        } cases[] = {
+            {"Brand Fonts", "Remove Set", "the Set \"Brand Fonts\"", {"Brand Fonts"}},
+            {"Projects", "Remove Folder", "the Folder \"Projects\"", {"Projects", "Poster"}},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.row);
+            const QString row = QString::fromUtf8(c.row);
+            // The Delete key, cancelled: it stays, selected.
+            click(sources, rowShowing(sources, row));
+            ASSERT_TRUE(waitUntil([&] { return delegate.sources()->selectedSet()->title() == row; }));
+            sources->setFocus();
+            QString asked;
+            RunningApp::answerNextMessageBox(QStringLiteral("Cancel"), &asked);
+            QTest::keyClick(sources, Qt::Key_Delete);
+            EXPECT_TRUE(asked.contains(QString::fromUtf8(c.named))) << asked.toStdString();
+            QTest::qWait(50);
+            for (const QString &title : c.gone)
+                EXPECT_TRUE(shown(title)) << title.toStdString();
+            EXPECT_EQ(delegate.sources()->selectedSet()->title(), row);
+
+            // The context menu's item, cancelled too.
+            asked.clear();
+            chooseFromRowMenu(sources, row, QString::fromUtf8(c.menuItem), QStringLiteral("Cancel"), &asked);
+            ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+            QTest::qWait(50);
+            for (const QString &title : c.gone)
+                EXPECT_TRUE(shown(title)) << title.toStdString();
+
+            // Agreed: gone, from the list and the library's file.
+            asked.clear();
+            chooseFromRowMenu(sources, row, QString::fromUtf8(c.menuItem), QStringLiteral("Remove"), &asked);
+            EXPECT_TRUE(waitUntil([&] { return !shown(row); }));
+            EXPECT_TRUE(asked.contains(QString::fromUtf8(c.named))) << asked.toStdString();
+            for (const QString &title : c.gone)
+                EXPECT_FALSE(shown(title)) << title.toStdString();
+        }
+        // Removing the set left its fonts in the library.
+        for (const QString &font : fonts)
+            EXPECT_TRUE(FontController::sharedController().containerForPath(font)) << font.toStdString();
     });
 }

@@ -4,6 +4,7 @@
 // properties of a server set open from its context menu and a new title reaches the server
 // and the source list.
 #include "serverpaths.h"
+#include "accessiblenames.h"
 #include "testenv.h"
 
 #include "../peers/fontserver/fontserverpeer.h"
@@ -282,6 +283,68 @@ TEST(UserPathsServerAdmin, ThePropertiesOfAServerSetOpenFromItsContextMenu)
         EXPECT_EQ(server.rights.detailWrites.back().at("sourceId"), "500");
         ASSERT_TRUE(waitUntil([&] { return rowTitled(list, QStringLiteral("Display Faces")).isValid(); }));
         EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// The font server's windows as a screen reader walks them: the connect and login sheets, the
+// server window, the password sheet and every tab of the server's settings; every control has
+// a name a person reads.
+TEST(UserPathsServerAdmin, TheServerWindowsControlsHaveNamesPeopleRead)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    AdminServer server;
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        ASSERT_TRUE(frame);
+        QStringList unnamed;
+        const auto walk = [&](QWidget *window, int fewest) {
+            ASSERT_TRUE(window);
+            QTest::qWait(50);
+            int met = 0;
+            AccessibleNames::collectUnnamed(window, &unnamed, &met);
+            EXPECT_GE(met, fewest) << window->objectName().toStdString();
+        };
+
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("server_manuallyConnect:"))->trigger();
+        auto *sheet = waitForWidget<ConnectServerSheet>("ConnectToServer");
+        walk(sheet, 2);
+        sheet->hostField()->clear();
+        QTest::keyClicks(sheet->hostField(), QStringLiteral("127.0.0.1"));
+        QTest::keyClick(sheet->portField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(sheet->portField(), QString::number(server.peer->port()));
+        QTest::keyClick(sheet->portField(), Qt::Key_Return);
+        auto *login = waitForWidget<ServerLoginSheet>("ServerLogin");
+        walk(login, 3);
+        QTest::keyClick(login->userField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(login->userField(), QStringLiteral("admin"));
+        QTest::keyClicks(login->passwordField(), QStringLiteral("vursk"));
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        auto *window = waitForWidget<ServerSessionWindow>("ServerSession");
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return window->administrationButton()->isVisible(); }));
+        walk(window, 2);
+
+        frame->validateAll();
+        frame->actionNamed(QStringLiteral("server_changePassword:"))->trigger();
+        auto *change = waitForWidget<ChangePasswordSheet>("ChangeServerPassword");
+        walk(change, 2);
+        change->close();
+
+        QTest::mouseClick(window->administrationButton(), Qt::LeftButton);
+        auto *settings = waitForWidget<ServerAdminWindow>("ServerAdministration");
+        ASSERT_TRUE(settings);
+        ASSERT_TRUE(waitUntil([&] { return settings->loggingBox()->isChecked(); }));
+        for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
+            SCOPED_TRACE(settings->tabs()->tabText(tab).toStdString());
+            clickTab(settings->tabs(), tab);
+            walk(settings, 3);
+        }
+        settings->close();
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
         Prompt::setCurrent(nullptr);
     });
 }

@@ -22,7 +22,9 @@
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
 #include "shell/widgets/tpxapplication.h"
+#include "inspect/infowindowmanager.h"
 #include "inspect/widgets/informationpane.h"
+#include "inspect/widgets/infowindow.h"
 #include "additions/widgets/windowgeometry.h"
 #include "webpreview/widgets/webpreviewinstall.h"
 
@@ -1142,5 +1144,65 @@ TEST(UserPathsShell, TheFirstStartUsesTheScreenAndASavedFrameFitsIt)
         EXPECT_TRUE(wholeOnScreen(frame)) << frame->width() << "x" << frame->height();
         // As large as the screen holds it (not the first start's size again).
         EXPECT_GE(frame->width(), frame->screen()->availableGeometry().width() * 95 / 100);
+    });
+}
+
+// An information window opens whole on the screen, its title bar on it too, whatever frame it
+// remembers: one larger than the screen (saved at another scale), one off the screen's right
+// and bottom, one off its left and top, one whose title bar would be above the screen.
+TEST(UserPathsShell, TheInformationWindowOpensWholeOnTheScreenWhateverFrameItRemembers)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    // The first case as the start-up reads it from the preferences.
+    UserDefaults::standardUserDefaults().setString(QStringLiteral("{{100, 80}, {3360, 2100}}"),
+                                                   InfoWindowManager::frameKey());
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        activate(frame);
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Sans")); }));
+        click(list, rowShowing(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        const QRect screen = frame->screen()->availableGeometry();
+        const struct {
+            const char *remembered;
+            QRect frame;
+        } cases[] = {
+            {"larger than the screen", {}},
+            {"off the right and bottom", QRect(screen.right() + 400, screen.bottom() + 300, 900, 600)},
+            {"off the left and top", QRect(-2000, -1500, 900, 600)},
+            {"title bar above the screen", QRect(200, screen.top() - 8, 900, 600)},
+            {"as tall as the screen", QRect(200, screen.top(), 900, screen.height())},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.remembered);
+            if (!c.frame.isNull())
+                InfoWindowManager::shared()->setLastUsedFrame(c.frame);
+            activate(frame);
+            list->setFocus();
+            frame->validateAll();
+            QAction *getInfo = frame->actionNamed(QStringLiteral("fontGetInfo:"));
+            ASSERT_TRUE(getInfo && getInfo->isEnabled());
+            getInfo->trigger();
+            QPointer<QWidget> info;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    if (qobject_cast<InfoWindow *>(window) && window->isVisible())
+                        info = window;
+                return !info.isNull();
+            }));
+            QTest::qWait(50);
+            const QRect outside = info->geometry().marginsAdded(WindowGeometry::frameMargins(info));
+            EXPECT_TRUE(screen.contains(outside))
+                << outside.x() << "," << outside.y() << " " << outside.width() << "x" << outside.height() << " on "
+                << screen.width() << "x" << screen.height();
+            // Its title bar, where the user takes it to move it.
+            EXPECT_GE(outside.top(), screen.top());
+            EXPECT_GE(info->width(), 300);
+            info->close();
+            ASSERT_TRUE(waitUntil([&] { return InfoWindowManager::shared()->windows().isEmpty(); }));
+        }
     });
 }

@@ -3,11 +3,15 @@
 // area, an unpaid order is paid again and the purchase downloaded into the library, a font
 // row's link searches the store, and a tile goes to the cart, the favourites and the disk.
 #include "../activation/scriptedprompt.h"
+#include "../peers/loopbacksocket.h"
 #include "../peers/store/carthandlers.h"
 #include "../peers/store/favouritehandlers.h"
 #include "../peers/store/storecatalogue.h"
 #include "../store_client/storetestsupport.h"
 #include "storepaths.h"
+
+#include "accessiblenames.h"
+#include "additions/widgets/windowgeometry.h"
 
 #include "activation/fontcontroller.h"
 #include "additions/keychainstores.h"
@@ -40,7 +44,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -247,6 +253,131 @@ TEST(StoreRoads, AStoreThatDoesNotAnswerIsSaidInTheWindowWithTryAgain)
             return page && page->isVisible() && page->url() == home;
         }));
         EXPECT_FALSE(store->failureBanner()->isVisible());
+    });
+}
+
+// A store nobody answers at (the connection refused, as with no network): Browse, Home and a
+// search each say so in the window with Try Again, not an empty list; once the store is
+// there, Try Again sends the search again and its results show.
+TEST(StoreRoads, AStoreNobodyAnswersAtIsSaidInTheWindowForBrowseHomeAndSearch)
+{
+    auto nobody = std::make_unique<RefusedPort>();
+    ASSERT_NE(nobody->port(), 0);
+    const quint16 port = nobody->port();
+    StoreResources resources(QStringLiteral("https://127.0.0.1:%1/typarium/").arg(port));
+
+    runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
+        ScriptedPrompt prompt;
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return store->failureBanner()->isVisible(); }));
+
+        StoreController &controller = StoreController::sharedController();
+        QSignalSpy failures(&controller, &StoreController::failureChanged);
+        const auto saidAfter = [&](const char *road, const std::function<void()> &go) {
+            SCOPED_TRACE(road);
+            failures.clear();
+            go();
+            // A failure of this road's own, once its request has ended.
+            ASSERT_TRUE(waitFor([&] {
+                return !controller.requestRunning()
+                       && std::any_of(failures.cbegin(), failures.cend(),
+                                      [](const QList<QVariant> &args) { return !args.value(0).toString().isEmpty(); });
+            }));
+            EXPECT_TRUE(store->failureBanner()->isVisible());
+            EXPECT_TRUE(store->failureText()->text().contains(QStringLiteral("unavailable")))
+                << store->failureText()->text().toStdString();
+            EXPECT_TRUE(store->retryButton()->isVisible() && store->retryButton()->isEnabled());
+        };
+        saidAfter("browse", [&] { QTest::mouseClick(store->browseButton(), Qt::LeftButton); });
+        EXPECT_EQ(store->browser()->model()->rowCount(), 0);
+        saidAfter("home", [&] { QTest::mouseClick(store->homeButton(), Qt::LeftButton); });
+        saidAfter("search", [&] {
+            QTest::mouseClick(store->searchNavigationButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return store->searchField()->isVisible(); }));
+            store->searchField()->setFocus();
+            type(QStringLiteral("aurelia"));
+            ASSERT_TRUE(store->searchButton()->isEnabled());
+            press(Qt::Key_Return);
+        });
+        EXPECT_TRUE(familiesShown(store->resultList()).isEmpty());
+
+        // The store is there again, at the same address: Try Again asks for the search.
+        nobody.reset();
+        StoreService service(QHostAddress::LocalHost, port);
+        ASSERT_EQ(service.serverPort(), port);
+        StoreCatalogue::serve(service);
+        QTest::mouseClick(store->retryButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return familiesShown(store->resultList()).size() == 1; }));
+        EXPECT_EQ(service.requestsWithCode(100).value(0).field("data[search]"), QStringLiteral("aurelia"));
+        EXPECT_FALSE(store->failureBanner()->isVisible());
+    });
+}
+
+// The store window as a screen reader walks it, searched and browsed, and the information
+// window of a weight: every control has a name a person reads. That window opens whole on
+// the screen though the frame it remembers is twice as large as the screen.
+TEST(StoreRoads, TheStoreWindowsControlsHaveNamesPeopleReadAndItsInformationFitsTheScreen)
+{
+    StoreService service;
+    StoreResources resources(service.url());
+    StoreCatalogue::serve(service);
+
+    runTyparium([&](MainWindowFrame &main) {
+        const auto restore = leaveTheStoreAsFound();
+        ScriptedPrompt prompt;
+        // Remembered at twice the size of this screen.
+        StoreFontInfoController::sharedController().setLastUsedFrame(QRect(100, 80, 3360, 2100));
+        activate(&main);
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeShow:"))->trigger();
+        StoreWindow *store = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (store = StoreCommands::storeWindow()) && store->isVisible(); }));
+        QStringList unnamed;
+        int met = 0;
+
+        main.validateAll();
+        main.actionNamed(QStringLiteral("storeGoSearch:"))->trigger();
+        ASSERT_TRUE(waitFor([&] { return focused() == store->searchField(); }));
+        type(QStringLiteral("corvid"));
+        press(Qt::Key_Return);
+        QTreeView *results = store->resultList();
+        ASSERT_TRUE(waitFor([&] { return familiesShown(results).size() == 1; }));
+        AccessibleNames::collectUnnamed(store, &unnamed, &met);
+        // The search form's fields and options, the navigation, the result list's titles.
+        EXPECT_GT(met, 10);
+
+        QTest::mouseClick(store->browseButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return store->browser()->isVisible() && store->browser()->model()->rowCount() > 0; }));
+        int inBrowser = 0;
+        AccessibleNames::collectUnnamed(store, &unnamed, &inBrowser);
+        EXPECT_GT(inBrowser, 3);
+
+        // A weight's information window, from a double click on its family in the results.
+        QTest::mouseClick(store->searchNavigationButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return results->isVisible() && familiesShown(results).size() == 1; }));
+        const QPoint onFamily = results->visualRect(results->model()->index(0, 0)).center();
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, onFamily);
+        QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, onFamily);
+        StoreFontInfoWindow *info = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            const auto open = StoreFontInfoWindow::openWindows();
+            return open.size() == 1 && (info = open.first())->isVisible();
+        }));
+        QTest::qWait(50);
+        const QRect screen = info->screen()->availableGeometry();
+        const QRect outside = info->geometry().marginsAdded(WindowGeometry::frameMargins(info));
+        EXPECT_TRUE(screen.contains(outside)) << outside.width() << "x" << outside.height() << " at " << outside.x()
+                                              << "," << outside.y();
+        int inInfo = 0;
+        AccessibleNames::collectUnnamed(info, &unnamed, &inInfo);
+        EXPECT_GT(inInfo, 3);
+        info->close();
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
     });
 }
 

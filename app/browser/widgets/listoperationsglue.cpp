@@ -227,7 +227,6 @@ QMenu *ListOperationsGlue::menuForRow(const QModelIndex &row)
         if (!before)
             menu->insertSeparator(rename);
     }
-    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     return menu;
 }
 

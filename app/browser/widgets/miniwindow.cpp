@@ -66,6 +66,8 @@ MiniWindow::MiniWindow(MiniController *controller, LibraryController *fontList, 
     m_mainButton->setAutoRaise(true);
     m_mainButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
     m_mainButton->setToolTip(tr("Switch to Main Window"));
+    // Icon-only buttons are read by what they do.
+    m_mainButton->setAccessibleName(tr("Switch to Main Window"));
     m_modeLabel = new QLabel(m_titleBar);
     m_modeLabel->setFont(smallFont(true));
     m_modeLabel->setAlignment(Qt::AlignCenter);
@@ -74,6 +76,7 @@ MiniWindow::MiniWindow(MiniController *controller, LibraryController *fontList, 
     m_viewButton->setPopupMode(QToolButton::InstantPopup);
     m_viewButton->setArrowType(Qt::DownArrow);
     m_viewButton->setToolTip(tr("View"));
+    m_viewButton->setAccessibleName(tr("View"));
     m_modeMenu = new QMenu(this);
     m_fontViewAction = modeAction(m_modeMenu, tr("Font View"), MiniController::FontViewTag, QKeySequence(Qt::CTRL | Qt::Key_1));
     m_setViewAction = modeAction(m_modeMenu, tr("Set View"), MiniController::SetViewTag, QKeySequence(Qt::CTRL | Qt::Key_2));
@@ -105,6 +108,7 @@ MiniWindow::MiniWindow(MiniController *controller, LibraryController *fontList, 
     m_sizeSlider->setRange(9, 48);
     m_sizeSlider->setFixedWidth(70);
     m_sizeSlider->setToolTip(tr("WYSIWYG size"));
+    m_sizeSlider->setAccessibleName(tr("WYSIWYG size"));
     m_sizeLabel = new QLabel(m_sourceBar);
     m_sizeLabel->setFont(smallFont());
     m_sizeLabel->setMinimumWidth(34);

@@ -1001,8 +1001,12 @@ void ExtendedOutlineView::contextMenuEvent(QContextMenuEvent *event)
     QPoint at = event->globalPos();
     if (event->reason() == QContextMenuEvent::Keyboard && index.isValid())
         at = viewport()->mapToGlobal(visualRect(index).bottomLeft());
-    if (QMenu *menu = m_delegate->menuForRow(index))
+    // Thrown away once its command has run: a command that asks first turns the event loop
+    // while the menu is still handling the click.
+    if (QMenu *menu = m_delegate->menuForRow(index)) {
         menu->exec(at);
+        menu->deleteLater();
+    }
 }
 
 void ExtendedOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

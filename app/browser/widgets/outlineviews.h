@@ -143,6 +143,7 @@ public:
     virtual bool doubleClickedRow(const QModelIndex &, bool /*wasSelected*/) { return false; }
     virtual void tryToDeleteSelection() {}
     virtual void updateInfoArea() {}
+    // A new menu for the row, the caller's to delete.
     virtual QMenu *menuForRow(const QModelIndex &) { return nullptr; }
     // The preference "showInfoBadges" and the badge width of a row's container count.
     virtual bool showInfoBadges() const { return false; }

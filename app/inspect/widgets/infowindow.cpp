@@ -141,7 +141,7 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
         center.addObserver(this, QLatin1String(name),
                            [this](const QVariant &, const QVariantMap &) { refreshContainedIn(); });
 
-    WindowGeometry::place(this, frame.isNull() ? QRect() : frame, QSize(900, 600), parent);
+    WindowGeometry::place(this, frame.isNull() ? QRect() : frame, defaultSize(), parent);
 }
 
 InfoWindow::~InfoWindow() { NotificationCenter::defaultCenter().removeObserver(this); }
@@ -182,7 +182,9 @@ QWidget *InfoWindow::buildSummaryTab()
     layout->addWidget(m_languages, 1);
     page->addWidget(m_summary);
     page->addWidget(side);
-    page->setStretchFactor(0, 1);
+    // Room beyond the summary's goes to the classification lists, whose titles it keeps whole.
+    page->setStretchFactor(0, 0);
+    page->setStretchFactor(1, 1);
     connect(m_temporarySet, &QPushButton::clicked, this, &InfoWindow::addToTemporarySet);
     connect(m_reveal, &QPushButton::clicked, this, &InfoWindow::revealInFileManager);
     return page;

@@ -63,6 +63,9 @@ public:
     ~InfoWindow() override;
     // Makes information windows for the manager.
     static InfoWindowManager::WindowFactory factory(UserDefaults &defaults, Services services = {});
+    // The size a window opens at without a frame of its own: wide enough for the summary
+    // beside the three classification lists, their titles whole.
+    static QSize defaultSize() { return {1100, 660}; }
 
     // InfoWindowHandle.
     void showFonts(const FontList &fonts, const QString &tab, int startIndex) override;

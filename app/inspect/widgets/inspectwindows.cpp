@@ -53,7 +53,7 @@ InspectWindows::InspectWindows(CommandWindow &frame, LibraryController &library,
             if (!frame.isNull())
                 return make(frame, manager);
             QWidget *main = m_frame.windowWidget();
-            return make(InfoWindowManager::frameBeside(main->geometry(), QSize(900, 600),
+            return make(InfoWindowManager::frameBeside(main->geometry(), InfoWindow::defaultSize(),
                                                        WindowGeometry::usableArea(main, QRect(), main)),
                         manager);
         });

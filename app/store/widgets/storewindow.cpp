@@ -739,6 +739,9 @@ QWidget *StoreWindow::buildSearchForm()
         auto *field = new QLineEdit(form);
         field->setAccessibleName(localizedString(names[f]));
         field->setClearButtonEnabled(true);
+        // The clear button is read as what it does.
+        if (auto *clear = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+            clear->setText(localizedString("Clear"));
         m_fields[f] = field;
         auto *label = new QLabel(localizedString(labels[f]), form);
         label->setBuddy(field);

@@ -290,6 +290,7 @@ QWidget *WebPreviewController::buildSourcePane()
     auto *sizeRow = new QHBoxLayout;
     m_wysiwygSlider = new QSlider(Qt::Horizontal, pane);
     m_wysiwygSlider->setRange(12, 72);
+    m_wysiwygSlider->setAccessibleName(localizedString("WYSIWYG size"));
     connect(m_wysiwygSlider, &QSlider::valueChanged, this, [this](int value) {
         if (value != m_defaults.integerForKey(QStringLiteral("WYSIWYGsize")))
             m_defaults.setInteger(value, QStringLiteral("WYSIWYGsize"));
@@ -341,6 +342,8 @@ QWidget *WebPreviewController::buildPagePane()
         auto *button = new QToolButton(pane);
         button->setIcon(pane->style()->standardIcon(icon));
         button->setToolTip(tip);
+        // Read by what it does, as its picture shows it.
+        button->setAccessibleName(tip);
         button->setAutoRaise(false);
         button->setEnabled(false);
         return button;
@@ -360,6 +363,7 @@ QWidget *WebPreviewController::buildPagePane()
     m_urlFieldOptionPopUp = new VLPopUpButton(pane);
     m_urlFieldOptionPopUp->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_urlFieldOptionPopUp->setToolTip(localizedString("Options"));
+    m_urlFieldOptionPopUp->setAccessibleName(localizedString("Options"));
     m_urlFieldOptionMenu = new QMenu(m_urlFieldOptionPopUp);
     QAction *intro = m_urlFieldOptionMenu->addAction(localizedString("Show Introduction Page"));
     intro->setData(1);
@@ -377,6 +381,7 @@ QWidget *WebPreviewController::buildPagePane()
     m_urlComboField->setCompleter(nullptr);
     m_urlComboField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_urlComboField->lineEdit()->setPlaceholderText(localizedString("Address"));
+    m_urlComboField->setAccessibleName(localizedString("Address"));
     connect(m_urlComboField->lineEdit(), &QLineEdit::returnPressed, this, &WebPreviewController::navigateToURL);
     connect(m_urlComboField->lineEdit(), &QLineEdit::textEdited, this, &WebPreviewController::locationEdited);
     connect(m_urlComboField, &QComboBox::activated, this, [this](int index) {
@@ -430,6 +435,7 @@ QWidget *WebPreviewController::buildStylePane()
     m_cssPopUpButton = new QComboBox(pane);
     m_cssPopUpButton->setMinimumWidth(140);
     m_cssPopUpButton->setPlaceholderText(localizedString("Class"));
+    m_cssPopUpButton->setAccessibleName(localizedString("Class"));
     connect(m_cssPopUpButton, &QComboBox::activated, this, [this](int index) {
         m_site->selectNodesForCssSelector(m_cssPopUpButton->itemText(index));
     });
@@ -462,9 +468,11 @@ QWidget *WebPreviewController::buildStylePane()
 
     m_fontSizeSlider = new QSlider(Qt::Horizontal, pane);
     m_fontSizeSlider->setRange(0, 144);
+    m_fontSizeSlider->setAccessibleName(localizedString("Size"));
     connect(m_fontSizeSlider, &QSlider::sliderMoved, this, [this](int value) { changeFontSize(value); });
     m_fontSizeComboBox = new QComboBox(pane);
     m_fontSizeComboBox->setEditable(true);
+    m_fontSizeComboBox->setAccessibleName(localizedString("Size"));
     m_fontSizeComboBox->setInsertPolicy(QComboBox::NoInsert);
     for (int size : {9, 10, 11, 12, 13, 14, 16, 18, 20, 24, 28, 32, 36, 48, 64, 72, 96})
         m_fontSizeComboBox->addItem(QStringLiteral("%1 px").arg(size));
@@ -478,10 +486,12 @@ QWidget *WebPreviewController::buildStylePane()
 
     m_lineHeightSlider = new QSlider(Qt::Horizontal, pane);
     m_lineHeightSlider->setRange(0, 300);
+    m_lineHeightSlider->setAccessibleName(localizedString("Line height"));
     connect(m_lineHeightSlider, &QSlider::sliderMoved, this,
             [this](int value) { changeLineHeight(QString::number(value)); });
     m_lineHeightComboBox = new QComboBox(pane);
     m_lineHeightComboBox->setEditable(true);
+    m_lineHeightComboBox->setAccessibleName(localizedString("Line height"));
     m_lineHeightComboBox->setInsertPolicy(QComboBox::NoInsert);
     m_lineHeightComboBox->addItem(QStringLiteral("normal"));
     for (int percent : {80, 90, 100, 110, 120, 130, 140, 150, 175, 200})

@@ -32,29 +32,6 @@
 #include <tuple>
 #include <vector>
 
-// A loopback port where nobody listens: the socket is bound and never listens, so a
-// connection is refused, and no other test's peer can take the port meanwhile (as it could
-// one freed by a peer that has stopped).
-class RefusedPort
-{
-public:
-    RefusedPort() { m_socket = boundLoopbackSocket(m_port, false); }
-    ~RefusedPort()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    RefusedPort(const RefusedPort &) = delete;
-    RefusedPort &operator=(const RefusedPort &) = delete;
-
-    // 0 when no port could be reserved.
-    unsigned short port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    unsigned short m_port = 0;
-};
-
 class FontServerPeer
 {
 public:

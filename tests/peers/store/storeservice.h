@@ -177,6 +177,12 @@ public:
         StoreTestCertificate::shared();
         listen(host, 0);
     }
+    // On a port of its own choosing: a store that did not answer there comes back.
+    StoreService(const QHostAddress &host, quint16 port)
+    {
+        StoreTestCertificate::shared();
+        listen(host, port);
+    }
 
     QString url() const
     {
