@@ -1,5 +1,6 @@
 #include "inspect/widgets/infowindow.h"
 
+#include "inspect/facerequest.h"
 #include "inspect/featureselector.h"
 #include "inspect/informationrow.h"
 #include "inspect/detailedpreviewsettings.h"
@@ -100,6 +101,13 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     bar->addWidget(m_status);
     bar->addWidget(m_keepFront);
     layout->addLayout(bar);
+    m_conversionStatus = new QLabel(this);
+    m_conversionStatus->setObjectName(QStringLiteral("conversionStatus"));
+    m_conversionStatus->setWordWrap(true);
+    m_conversionStatus->hide();
+    layout->addWidget(m_conversionStatus);
+    m_faceRequest = new FaceRequest(this);
+    connect(m_faceRequest, &FaceRequest::finished, this, &InfoWindow::faceArrived);
 
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildSummaryTab(), tr("Summary"));
@@ -533,8 +541,7 @@ void InfoWindow::setUpFeatureViews()
     qDeleteAll(m_featureViews);
     m_featureViews.clear();
     const FontPtr font = currentFont();
-    const TextEngine::FacePtr face = font && m_analysis ? TextEngine::FaceCache::shared().faceForFont(font)
-                                                        : nullptr;
+    const TextEngine::FacePtr face = font && m_analysis ? m_face : nullptr;
     // Kerning can be switched only for a face that has pairs.
     m_hasKerningPairs = m_analysis && m_analysis->kerningPairs() && m_analysis->kerningPairs()->size() > 0;
     applyKerningRule(false);
@@ -765,6 +772,9 @@ void InfoWindow::showCurrentFont(bool raise)
 
     m_prepared = false;
     m_analysis = m_state.analysisForCurrentFont();
+    // A face converted for display (Type 1) comes later: the rest shows now.
+    m_face = m_faceRequest->request(font);
+    showConversionState();
     setUpFeatureViews();
     const int tab = m_tabs->currentIndex();
     if (tab == 1 || tab == 3)
@@ -773,6 +783,28 @@ void InfoWindow::showCurrentFont(bool raise)
         rebuildPreview();
     if (raise)
         raiseWindow();
+}
+
+void InfoWindow::faceArrived()
+{
+    if (m_faceRequest->font() != currentFont())
+        return;
+    m_face = m_faceRequest->face();
+    showConversionState();
+    setUpFeatureViews();
+    m_prepared = false;
+    const int tab = m_tabs->currentIndex();
+    if (tab == 1 || tab == 3)
+        prepareCharactersAndKerning();
+    if (tab == 2)
+        rebuildPreview();
+}
+
+void InfoWindow::showConversionState()
+{
+    const QString message = m_faceRequest->message();
+    m_conversionStatus->setText(message);
+    m_conversionStatus->setVisible(!message.isEmpty());
 }
 
 void InfoWindow::setActivationStateForCurrentFont(bool fromNotification)
@@ -859,7 +891,7 @@ void InfoWindow::prepareCharactersAndKerning()
     m_prepared = true;
     const FontPtr font = currentFont();
     const auto analysis = m_state.analysisForCurrentFont();
-    const TextEngine::FacePtr face = TextEngine::FaceCache::shared().faceForFont(font);
+    const TextEngine::FacePtr face = m_face;
     m_analysis = analysis;
     m_collections.countCharacters(analysis.get());
     m_grid->setFace(face);
@@ -881,7 +913,7 @@ void InfoWindow::prepareCharactersAndKerning()
 void InfoWindow::rebuildPreview()
 {
     const FontPtr font = currentFont();
-    const TextEngine::FacePtr face = font ? TextEngine::FaceCache::shared().faceForFont(font) : nullptr;
+    const TextEngine::FacePtr face = font ? m_face : nullptr;
     const bool waterfall = m_previewMode->currentIndex() == 1;
     m_previewSize->setEnabled(!waterfall);
     m_textButton->setEnabled(!waterfall);
@@ -941,7 +973,8 @@ void InfoWindow::closeEvent(QCloseEvent *event)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [manager, window = QPointer<InfoWindow>(this)] {
-                if (window)
+                // Shown again before this turn came (opened anew at once): it stays.
+                if (window && !window->isVisible())
                     manager->infoWindowDidClose(window.data());
             },
             Qt::QueuedConnection);
