@@ -28,18 +28,13 @@ TextEngine::FacePtr FaceRequest::request(const FontPtr &font)
         return nullptr;
     TextEngine::FaceCache &cache = TextEngine::FaceCache::shared();
     const TextEngine::FaceKey key = TextEngine::keyForFont(*font);
-    if ((m_face = cache.cachedFace(key))) {
-        m_state = State::Ready;
-        return m_face;
-    }
-    // A server face not here yet has nothing to convert; the window shows it when it comes.
-    if (font->isNotDownloadedFromServer()) {
-        m_state = State::Failed;
-        return nullptr;
-    }
-    const QString converted = font->pathConvertedForDisplay();
-    // Faces with sfnt data of their own, and conversions already made, load at once.
-    if (converted.isEmpty() || cache.hasFailed(key) || FontConversion::shared().cached(converted)) {
+    const QString converted = font->isNotDownloadedFromServer() ? QString() : font->pathConvertedForDisplay();
+    // The cache's own load (which also tells a face of a removed container that had the same
+    // id) for faces with sfnt data of their own, server faces not here yet, and faces whose
+    // conversion is made or known to fail.
+    const TextEngine::FacePtr cached = cache.cachedFace(key);
+    const bool sameFace = cached && (font->psName().isEmpty() || cached->postScriptName() == font->psName());
+    if (converted.isEmpty() || sameFace || cache.hasFailed(key) || FontConversion::shared().cached(converted)) {
         m_face = cache.faceForFont(font);
         settle(converted, QString());
         return m_face;
@@ -71,8 +66,8 @@ TextEngine::FacePtr FaceRequest::request(const FontPtr &font)
 
 void FaceRequest::settle(const QString &convertedPath, const QString &error)
 {
-    if (m_face) {
-        m_state = State::Ready;
+    if (m_face || (m_font && m_font->isNotDownloadedFromServer())) {
+        m_state = m_face ? State::Ready : State::Failed;
         m_message.clear();
         return;
     }
