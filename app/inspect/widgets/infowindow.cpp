@@ -675,13 +675,23 @@ void InfoWindow::showFonts(const FontList &fonts, const QString &tab, int startI
     if (!m_state.load(fonts, startIndex))
         return;
     m_state.setLoading(true);
-    m_fontPopUp->clear();
-    for (const FontPtr &font : fonts)
-        m_fontPopUp->addItem(font->fullName());
+    fillFontPopUp(fonts);
     const int tabIndex = int(InfoWindowState::tabs().indexOf(tab));
     m_tabs->setCurrentIndex(tabIndex < 0 ? 0 : tabIndex);
     m_state.setLoading(false);
     showCurrentFont(true);
+}
+
+void InfoWindow::fillFontPopUp(const FontList &fonts)
+{
+    // All names in one insertion: one by one, every item is a model change of its own,
+    // which thousands of selected faces make a wait.
+    QStringList names;
+    names.reserve(fonts.size());
+    for (const FontPtr &font : fonts)
+        names.append(font->fullName());
+    m_fontPopUp->clear();
+    m_fontPopUp->addItems(names);
 }
 
 void InfoWindow::raiseWindow()
@@ -846,9 +856,7 @@ void InfoWindow::refreshFontPopUp()
     const int position = int(kept.indexOf(shown));
     m_state.load(kept, position < 0 ? m_state.position() : position);
     m_state.setLoading(true);
-    m_fontPopUp->clear();
-    for (const FontPtr &font : kept)
-        m_fontPopUp->addItem(font->fullName());
+    fillFontPopUp(kept);
     m_state.setLoading(false);
     showCurrentFont(false);
 }

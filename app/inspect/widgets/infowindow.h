@@ -161,6 +161,7 @@ private:
     QWidget *buildPreviewTab();
     QWidget *buildKerningTab();
     void showCurrentFont(bool raise);
+    void fillFontPopUp(const FontList &fonts);
     // The parts drawn in the face, again once its conversion has ended.
     void faceArrived();
     void showConversionState();
