@@ -195,7 +195,10 @@ public:
     bool isResourceforkOpentypeFont();
     bool _isResourceforkOpentypeFontFromFile() const;
     // The face as one sfnt font (web previews, formats 9 and 12); empty when it cannot be had.
+    // Type 1, SVG and the like go through fontforge: this may wait for it (workers only).
     QByteArray fontDataForWebPreview() const;
+    // The file fontforge converts for the face's sfnt data; empty when none is needed.
+    QString pathConvertedForDisplay() const;
     // Tags (font_tags.cpp): kind 0 usages, 1 themes, 2 categories.
     enum TagKind { TagUsages = 0, TagThemes = 1, TagCategories = 2 };
     QString taggingUsagesAsString() const { return tagNamesAsString(TagUsages); }

@@ -10,6 +10,7 @@
 #include "additions/fileadditions.h"
 #include "library/featuretable.h"
 #include "library/fontcontainer.h"
+#include "library/fontconversion.h"
 #include "library/fontlanguagecontroller.h"
 #include "library/statementbatch.h"
 
@@ -19,9 +20,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -269,35 +267,6 @@ QByteArray bytesOf(const std::optional<FontFileAccess::Bytes> &data)
     return QByteArray(reinterpret_cast<const char *>(data->data()), qsizetype(data->size()));
 }
 
-// FontForge's own script language, given the two paths as script arguments: no shell ever
-// sees them, and a path that looks like an option stays a path.
-constexpr const char *kConversionScript = "Open($1); Generate($2)";
-
-QByteArray convertedWithFontForge(const QString &sourcePath)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("fontforge"));
-    if (tool.isEmpty() || !QFileInfo::exists(sourcePath))
-        return QByteArray();
-    QTemporaryDir folder; // private (0700) and removed with everything in it
-    if (!folder.isValid())
-        return QByteArray();
-    const QString destination = folder.filePath(QStringLiteral("converted.otf"));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(tool, {QStringLiteral("-lang=ff"), QStringLiteral("-c"),
-                         QLatin1String(kConversionScript), sourcePath, destination});
-    if (!process.waitForStarted())
-        return QByteArray();
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QByteArray();
-    QFile result(destination);
-    if (!result.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return result.readAll();
-}
-
 } // namespace
 
 QByteArray Font::fontDataForWebPreview() const
@@ -333,8 +302,23 @@ QByteArray Font::fontDataForWebPreview() const
     case kFormatPostScriptMac:
     case kFormatPostScriptWin:
     case kFormatSVG:
-        return convertedWithFontForge(facePath);
+        return FontConversion::shared().convert(facePath).data;
     default:
         return QByteArray();
+    }
+}
+
+QString Font::pathConvertedForDisplay() const
+{
+    const FontContainerPtr owner = container();
+    if (!owner)
+        return QString();
+    switch (owner->formatType()) {
+    case kFormatPostScriptMac:
+    case kFormatPostScriptWin:
+    case kFormatSVG:
+        return path();
+    default:
+        return QString();
     }
 }

@@ -1,5 +1,6 @@
 #include "inspect/widgets/infowindow.h"
 
+#include "inspect/facerequest.h"
 #include "inspect/featureselector.h"
 #include "inspect/informationrow.h"
 #include "inspect/detailedpreviewsettings.h"
@@ -100,6 +101,13 @@ InfoWindow::InfoWindow(UserDefaults &defaults, InfoWindowManager *manager, const
     bar->addWidget(m_status);
     bar->addWidget(m_keepFront);
     layout->addLayout(bar);
+    m_conversionStatus = new QLabel(this);
+    m_conversionStatus->setObjectName(QStringLiteral("conversionStatus"));
+    m_conversionStatus->setWordWrap(true);
+    m_conversionStatus->hide();
+    layout->addWidget(m_conversionStatus);
+    m_faceRequest = new FaceRequest(this);
+    connect(m_faceRequest, &FaceRequest::finished, this, &InfoWindow::faceArrived);
 
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildSummaryTab(), tr("Summary"));
@@ -535,8 +543,7 @@ void InfoWindow::setUpFeatureViews()
     qDeleteAll(m_featureViews);
     m_featureViews.clear();
     const FontPtr font = currentFont();
-    const TextEngine::FacePtr face = font && m_analysis ? TextEngine::FaceCache::shared().faceForFont(font)
-                                                        : nullptr;
+    const TextEngine::FacePtr face = font && m_analysis ? m_face : nullptr;
     // Kerning can be switched only for a face that has pairs.
     m_hasKerningPairs = m_analysis && m_analysis->kerningPairs() && m_analysis->kerningPairs()->size() > 0;
     applyKerningRule(false);
@@ -670,13 +677,23 @@ void InfoWindow::showFonts(const FontList &fonts, const QString &tab, int startI
     if (!m_state.load(fonts, startIndex))
         return;
     m_state.setLoading(true);
-    m_fontPopUp->clear();
-    for (const FontPtr &font : fonts)
-        m_fontPopUp->addItem(font->fullName());
+    fillFontPopUp(fonts);
     const int tabIndex = int(InfoWindowState::tabs().indexOf(tab));
     m_tabs->setCurrentIndex(tabIndex < 0 ? 0 : tabIndex);
     m_state.setLoading(false);
     showCurrentFont(true);
+}
+
+void InfoWindow::fillFontPopUp(const FontList &fonts)
+{
+    // All names in one insertion: one by one, every item is a model change of its own,
+    // which thousands of selected faces make a wait.
+    QStringList names;
+    names.reserve(fonts.size());
+    for (const FontPtr &font : fonts)
+        names.append(font->fullName());
+    m_fontPopUp->clear();
+    m_fontPopUp->addItems(names);
 }
 
 void InfoWindow::raiseWindow()
@@ -767,6 +784,9 @@ void InfoWindow::showCurrentFont(bool raise)
 
     m_prepared = false;
     m_analysis = m_state.analysisForCurrentFont();
+    // A face converted for display (Type 1) comes later: the rest shows now.
+    m_face = m_faceRequest->request(font);
+    showConversionState();
     setUpFeatureViews();
     const int tab = m_tabs->currentIndex();
     if (tab == 1 || tab == 3)
@@ -775,6 +795,28 @@ void InfoWindow::showCurrentFont(bool raise)
         rebuildPreview();
     if (raise)
         raiseWindow();
+}
+
+void InfoWindow::faceArrived()
+{
+    if (m_faceRequest->font() != currentFont())
+        return;
+    m_face = m_faceRequest->face();
+    showConversionState();
+    setUpFeatureViews();
+    m_prepared = false;
+    const int tab = m_tabs->currentIndex();
+    if (tab == 1 || tab == 3)
+        prepareCharactersAndKerning();
+    if (tab == 2)
+        rebuildPreview();
+}
+
+void InfoWindow::showConversionState()
+{
+    const QString message = m_faceRequest->message();
+    m_conversionStatus->setText(message);
+    m_conversionStatus->setVisible(!message.isEmpty());
 }
 
 void InfoWindow::setActivationStateForCurrentFont(bool fromNotification)
@@ -816,9 +858,7 @@ void InfoWindow::refreshFontPopUp()
     const int position = int(kept.indexOf(shown));
     m_state.load(kept, position < 0 ? m_state.position() : position);
     m_state.setLoading(true);
-    m_fontPopUp->clear();
-    for (const FontPtr &font : kept)
-        m_fontPopUp->addItem(font->fullName());
+    fillFontPopUp(kept);
     m_state.setLoading(false);
     showCurrentFont(false);
 }
@@ -861,7 +901,7 @@ void InfoWindow::prepareCharactersAndKerning()
     m_prepared = true;
     const FontPtr font = currentFont();
     const auto analysis = m_state.analysisForCurrentFont();
-    const TextEngine::FacePtr face = TextEngine::FaceCache::shared().faceForFont(font);
+    const TextEngine::FacePtr face = m_face;
     m_analysis = analysis;
     m_collections.countCharacters(analysis.get());
     m_grid->setFace(face);
@@ -883,7 +923,7 @@ void InfoWindow::prepareCharactersAndKerning()
 void InfoWindow::rebuildPreview()
 {
     const FontPtr font = currentFont();
-    const TextEngine::FacePtr face = font ? TextEngine::FaceCache::shared().faceForFont(font) : nullptr;
+    const TextEngine::FacePtr face = font ? m_face : nullptr;
     const bool waterfall = m_previewMode->currentIndex() == 1;
     m_previewSize->setEnabled(!waterfall);
     m_textButton->setEnabled(!waterfall);
@@ -943,7 +983,8 @@ void InfoWindow::closeEvent(QCloseEvent *event)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [manager, window = QPointer<InfoWindow>(this)] {
-                if (window)
+                // Shown again before this turn came (opened anew at once): it stays.
+                if (window && !window->isVisible())
                     manager->infoWindowDidClose(window.data());
             },
             Qt::QueuedConnection);

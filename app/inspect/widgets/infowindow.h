@@ -35,6 +35,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class FontFileInfoWrapper;
+class FaceRequest;
 class QTabWidget;
 class QVBoxLayout;
 class QToolButton;
@@ -146,6 +147,9 @@ public:
     QCheckBox *trackingCheckbox() const { return m_trackingBox; }
     QSpinBox *trackingField() const { return m_tracking; }
     QTabWidget *tabs() const { return m_tabs; }
+    // The line that says a face is being converted for display, or why it cannot be shown.
+    QLabel *conversionStatus() const { return m_conversionStatus; }
+    const FaceRequest &faceRequest() const { return *m_faceRequest; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -160,6 +164,10 @@ private:
     QWidget *buildPreviewTab();
     QWidget *buildKerningTab();
     void showCurrentFont(bool raise);
+    void fillFontPopUp(const FontList &fonts);
+    // The parts drawn in the face, again once its conversion has ended.
+    void faceArrived();
+    void showConversionState();
     void prepareCharactersAndKerning();
     void rebuildPreview();
     // Lists the collections again; the map is refilled when forced or when the list changed.
@@ -213,6 +221,9 @@ private:
     CharacterMapModel m_characterMap;
     CharacterCollections m_collections;
     std::shared_ptr<const FontFileInfoWrapper> m_analysis;
+    FaceRequest *m_faceRequest;
+    TextEngine::FacePtr m_face; // of the current font; null while it converts
+    QLabel *m_conversionStatus;
     CharacterGridView *m_grid;
     QTabWidget *m_characterTabs;
     QLabel *m_characterName;

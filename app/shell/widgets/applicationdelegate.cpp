@@ -24,6 +24,7 @@
 #include <QApplication>
 #include "platform/launchwatcher.h"
 #include "library/fontcontainer.h"
+#include "library/fontconversion.h"
 #include "library/fontlanguagecontroller.h"
 
 #include "activation/widgets/fontrequestwindow.h"
@@ -218,6 +219,8 @@ int ApplicationDelegate::run(const Options &options)
         startNormalStartup();
     }
     const int status = m_app.exec();
+    // However the loop ended, no conversion keeps the program from ending.
+    FontConversion::shared().cancelRunning();
     if (m_loader)
         m_loader->join();
     return status;
@@ -622,6 +625,8 @@ void ApplicationDelegate::mainWindowCloseRequested()
 void ApplicationDelegate::finishQuit()
 {
     m_quitting = true;
+    // fontforge runs for an information window end now: the workers are waited for at exit.
+    FontConversion::shared().cancelRunning();
     endServerSessions();
     // A quit before the deferred names were written writes them now: the library is new.
     DBController::sharedController().fillDeferredCharacterNames();
