@@ -565,4 +565,13 @@ bool perform(const QString &action, int tag, const QList<FontPtr> &fonts)
     return true;
 }
 
+bool performs(const QString &action)
+{
+    for (const char *own : {"activateSelectedFonts", "deactivateSelectedFonts", "changeLabelColorForSelection",
+                            "setRatingForSelection", "revealInFinder"})
+        if (action == QLatin1String(own))
+            return true;
+    return false;
+}
+
 } // namespace PreviewTableMenus

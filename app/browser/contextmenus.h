@@ -90,4 +90,6 @@ MenuEntries contextMenu(const Input &input);
 // downloaded through their server), deactivation, label, rating and revealing the files.
 // False for a command the table's owner handles.
 bool perform(const QString &action, int tag, const QList<std::shared_ptr<Font>> &fonts);
+// Whether `perform` carries out that action.
+bool performs(const QString &action);
 }

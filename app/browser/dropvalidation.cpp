@@ -444,7 +444,8 @@ Operation handleViewDrop(SourcesController &sources, SourceListOperations &opera
             StoreCartController::sharedController().addToCart(numbers);
         else if (!numbers.isEmpty() && t == 11)
             StoreFavoritesController::sharedController().addToFavorites(numbers);
-        done = !numbers.isEmpty();
+        // Anywhere else nothing was taken, and the drag is told so.
+        done = !numbers.isEmpty() && (t == 9 || t == 11);
         break;
     }
     }

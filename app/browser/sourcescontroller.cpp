@@ -229,6 +229,13 @@ void SourcesController::reloadData()
     endResetModel();
 }
 
+void SourcesController::itemChanged(const SourceItem *item)
+{
+    const QModelIndex row = indexForItem(item);
+    if (row.isValid())
+        emit dataChanged(row.siblingAtColumn(0), row.siblingAtColumn(columnCount(row.parent()) - 1));
+}
+
 void SourcesController::beginServerItemsChange()
 {
     if (m_serverItemsChanging++ == 0)

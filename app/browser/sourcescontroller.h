@@ -45,6 +45,8 @@ public:
     QModelIndex indexForItem(const SourceItem *item) const;
     SourceItemPtr itemAt(const QModelIndex &index) const;
     void reloadData();
+    // The item's row shows something new (its label): the views draw it again.
+    void itemChanged(const SourceItem *item);
     // Around a change of a server's items made by its client: the views are told before the
     // tree changes and after (calls may nest; the outermost pair counts).
     void beginServerItemsChange();

@@ -19,8 +19,14 @@
 #include "shell/preferencescontroller.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "shell/widgets/preferenceswindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolBar>
 #include <QFile>
 #include <QLabel>
 #include <QContextMenuEvent>
@@ -307,6 +313,33 @@ TEST(UserPathsServerCommands, FontsDeletedOnTheServerLeaveUseOnlyOnceItAgreed)
     });
 }
 
+// Edit > Preferences... as the menu opens it.
+PreferencesWindow *openPreferences(MainWindowFrame *frame)
+{
+    trigger(frame, "showPreferences:");
+    PreferencesWindow *window = nullptr;
+    waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<PreferencesWindow *>(top); found && found->isVisible())
+                window = found;
+        return window != nullptr;
+    });
+    return window;
+}
+
+// The pane's button in the window's toolbar.
+QWidget *paneButton(PreferencesWindow *window, Preferences::Pane pane)
+{
+    auto *toolbar = window->findChild<QToolBar *>(QStringLiteral("TypariumToolbar"));
+    return toolbar ? toolbar->widgetForAction(window->paneAction(pane)) : nullptr;
+}
+
+QWidget *shownPane(PreferencesWindow *window)
+{
+    auto *stack = window->findChild<QStackedWidget *>();
+    return stack ? stack->currentWidget() : nullptr;
+}
+
 // Server > Remove Server... on a server that cannot be reached: asked, its cache goes, its item
 // leaves the list and it is not shown at the next start; the preferences' Server pane is there
 // only while a server is listed.
@@ -323,10 +356,56 @@ TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
     peer->setConcurrent(true);
     UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("informationVisible"));
 
+    UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("warnBeforeDownloadingServerFontsEnabled"));
+    UserDefaults::standardUserDefaults().setInteger(7, QStringLiteral("warnBeforeDownloadingServerFontsNumber"));
+    UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("reactivateActivatedServerFontsOnLaunch"));
+
     runApplication([&](ApplicationDelegate &delegate) {
-        EXPECT_FALSE(PreferencesController::sharedController().isPaneEnabled(Preferences::Pane::Server));
-        ASSERT_TRUE(connectAndLogIn(delegate.mainWindow(), peer->port(), QStringLiteral("mia"), QStringLiteral("m1a")));
+        MainWindowFrame *frame = delegate.mainWindow();
+        // Before any server the pane's button is off.
+        PreferencesWindow *preferences = openPreferences(frame);
+        ASSERT_TRUE(preferences);
+        QWidget *server = paneButton(preferences, Preferences::Pane::Server);
+        ASSERT_TRUE(server);
+        EXPECT_FALSE(server->isEnabled());
+        QTest::mouseClick(server, Qt::LeftButton);
+        EXPECT_NE(shownPane(preferences), preferences->paneWidget(Preferences::Pane::Server));
+        preferences->close();
+
+        ASSERT_TRUE(connectAndLogIn(frame, peer->port(), QStringLiteral("mia"), QStringLiteral("m1a")));
         EXPECT_TRUE(PreferencesController::sharedController().isPaneEnabled(Preferences::Pane::Server));
+
+        // With the server listed the pane opens with its settings as they stand, and they change.
+        preferences = openPreferences(frame);
+        ASSERT_TRUE(preferences);
+        server = paneButton(preferences, Preferences::Pane::Server);
+        ASSERT_TRUE(server && server->isEnabled());
+        QTest::mouseClick(server, Qt::LeftButton);
+        ASSERT_EQ(shownPane(preferences), preferences->paneWidget(Preferences::Pane::Server));
+        EXPECT_EQ(preferences->windowTitle(), QStringLiteral("Server"));
+        QWidget *pane = shownPane(preferences);
+        auto *warn = pane->findChild<QCheckBox *>(QStringLiteral("warnBeforeDownloadingServerFontsEnabled"));
+        auto *limit = pane->findChild<QSpinBox *>(QStringLiteral("warnBeforeDownloadingServerFontsNumber"));
+        auto *again = pane->findChild<QCheckBox *>(QStringLiteral("reactivateActivatedServerFontsOnLaunch"));
+        ASSERT_TRUE(warn && limit && again);
+        EXPECT_TRUE(warn->isVisible() && limit->isVisible() && again->isVisible());
+        EXPECT_EQ(warn->text(), QStringLiteral("Warn before downloading more than"));
+        EXPECT_EQ(again->text(), QStringLiteral("Activate server fonts again at start"));
+        EXPECT_TRUE(warn->isChecked());
+        EXPECT_EQ(limit->value(), 7);
+        EXPECT_TRUE(limit->isEnabled());
+        EXPECT_FALSE(again->isChecked());
+        QTest::mouseClick(again, Qt::LeftButton);
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("reactivateActivatedServerFontsOnLaunch")));
+        QTest::mouseClick(warn, Qt::LeftButton);
+        EXPECT_FALSE(UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("warnBeforeDownloadingServerFontsEnabled")));
+        EXPECT_FALSE(limit->isEnabled());
+        QTest::mouseClick(warn, Qt::LeftButton);
+        limit->selectAll();
+        QTest::keyClicks(limit, QStringLiteral("12"));
+        QTest::keyClick(limit, Qt::Key_Return);
+        EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("warnBeforeDownloadingServerFontsNumber")), 12);
+        preferences->close();
     });
     const QString cache = DBController::serverDatabasePath(QStringLiteral("DB-removed"));
     ASSERT_TRUE(QFile::exists(cache));
@@ -354,8 +433,20 @@ TEST(UserPathsServerCommands, ARemovedServerIsForgottenWithItsCache)
         EXPECT_TRUE(QFile::exists(cache));
         EXPECT_TRUE(rowTitled(sources, QStringLiteral("Studio Server")).isValid());
 
+        // The Server pane is open when the last server goes: the window shows General instead.
+        PreferencesWindow *preferences = openPreferences(frame);
+        ASSERT_TRUE(preferences);
+        QWidget *server = paneButton(preferences, Preferences::Pane::Server);
+        ASSERT_TRUE(server && server->isEnabled());
+        QTest::mouseClick(server, Qt::LeftButton);
+        ASSERT_EQ(shownPane(preferences), preferences->paneWidget(Preferences::Pane::Server));
+        frame->activateWindow();
         prompt.answer = 1;
         trigger(frame, "server_removeServer:");
+        EXPECT_EQ(shownPane(preferences), preferences->paneWidget(Preferences::Pane::General));
+        EXPECT_EQ(preferences->windowTitle(), QStringLiteral("General"));
+        EXPECT_FALSE(server->isEnabled());
+        preferences->close();
         EXPECT_FALSE(QFile::exists(cache));
         EXPECT_FALSE(rowTitled(sources, QStringLiteral("Studio Server")).isValid());
         EXPECT_FALSE(VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-removed")));

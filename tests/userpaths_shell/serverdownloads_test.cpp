@@ -1,6 +1,7 @@
 // Fonts of a font server brought to this computer as a user asks for them: the server is asked
 // first (which fonts the user may have, which changed), the files come after, and what was
 // asked to be active is active for other programs; the messages the user needs come with it.
+#include "menuwalk.h"
 #include "serverpaths.h"
 #include "testenv.h"
 
@@ -16,6 +17,8 @@
 #include "server/admin/widgets/sourcerightssheet.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "browser/widgets/toolbar.h"
+#include "shell/menucommands.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -278,6 +282,110 @@ TEST(UserPathsServerDownloads, FontsAreAskedForBeforeTheirFilesComeAndActivatedA
         click(sources, rowTitled(sources, QStringLiteral("Display")));
         EXPECT_TRUE(waitUntil([&] { return list->model()->rowCount() == 6; }));
         EXPECT_TRUE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+        EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
+        Prompt::setCurrent(nullptr);
+    });
+}
+
+// The toolbar's Download button and the font list's "Download from Server", clicked as a user
+// clicks them, bring the selected server font here without activating it; every entry of the
+// server's items' menus and of its fonts' menu reaches a handler.
+TEST(UserPathsServerDownloads, TheToolbarsDownloadAndTheListsDownloadFromServerBringTheSelectedFont)
+{
+    TestKeyring keyring;
+    AnsweringPrompt prompt;
+    FontServerAccounts accounts;
+    accounts.databaseIdentifier = "DB-clicks";
+    accounts.accounts = {{"ada", FontServerAccounts::md5Hex("s3cret"), "7"}};
+    FontServerSets sets;
+    sets.sources = {FontServerSets::Source{30, "Display", 2, 1, {601, 602, 603}, {}}};
+    sets.containers = {serverFont(601, "TypariumSans-Bold.otf", "TypariumSans-Bold", "Typarium Sans", "Bold"),
+                       serverFont(602, "TypariumTest-Regular.ttf", "TypariumTest-Regular", "Typarium Test", "Regular"),
+                       serverFont(603, "TypariumWide-Bold.ttf", "TypariumWide-Bold", "Typarium Wide", "Bold")};
+    accounts.others = sets.script(accounts);
+    FontServerPeer peer(accounts.script());
+    peer.setConcurrent(true);
+
+    runApplication([&](ApplicationDelegate &delegate) {
+        Prompt::setCurrent(&prompt);
+        MainWindowFrame *frame = delegate.mainWindow();
+        QTreeView *sources = frame->findChild<QTreeView *>(QStringLiteral("sourceList"));
+        QTreeView *list = frame->findChild<QTreeView *>(QStringLiteral("fontList"));
+        ASSERT_TRUE(sources && list);
+        ASSERT_TRUE(connectAndLogIn(frame, peer.port()));
+        ASSERT_TRUE(waitUntil([&] { return rowTitled(sources, QStringLiteral("Display")).isValid(); }));
+        VLServerSession *session = VLServerSessions::shared().sessionWithDatabaseIdentifier(QStringLiteral("DB-clicks"));
+        ASSERT_TRUE(session && session->controller());
+        frame->activateWindow();
+        click(sources, rowTitled(sources, QStringLiteral("Display")));
+        ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 3; }));
+
+        // The user puts Download into the toolbar and clicks it with a font selected.
+        frame->mainToolbar()->setIdentifiers({QStringLiteral("downloadFromServer")});
+        size_t mark = peer.requests().size();
+        focusIn(frame, list);
+        click(list, faceRow(list, QStringLiteral("Typarium Sans")));
+        list->setFocus();
+        frame->validateAll();
+        QAction *item = frame->mainToolbar()->itemAction(QStringLiteral("downloadFromServer"));
+        ASSERT_TRUE(item);
+        auto *button = qobject_cast<QToolButton *>(frame->mainToolbar()->widgetForAction(item));
+        ASSERT_TRUE(button && button->isVisible());
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 601); }));
+        EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{601});
+        EXPECT_EQ(joined(codesOf(peer, mark, {750, 701})), "750 701");
+        EXPECT_FALSE(downloaded(session, 602));
+        // Here now, and so no longer offered.
+        frame->validateAll();
+        EXPECT_FALSE(button->isEnabled());
+
+        // A right click on another font, and a click on "Download from Server".
+        mark = peer.requests().size();
+        focusIn(frame, list);
+        const QModelIndex test = faceRow(list, QStringLiteral("Typarium Test"));
+        ASSERT_TRUE(test.isValid());
+        bool clicked = false;
+        QStringList loose;
+        ASSERT_TRUE(MenuWalk::withContextMenu(list->viewport(), list->visualRect(test).center(), [&](QMenu *menu) {
+            loose << MenuWalk::unhandled(frame, menu, QStringLiteral("server font"));
+            QAction *entry = MenuWalk::entryAt(menu, QStringLiteral("Download from Server"));
+            if (!entry || !entry->isEnabled())
+                return;
+            clicked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        }));
+        ASSERT_TRUE(clicked) << "the list offers to download the font";
+        ASSERT_TRUE(waitUntil([&] { return downloaded(session, 602); }));
+        EXPECT_EQ(FontServerSets::namedContainers(lastRequestOf(peer, 750)), std::vector<long>{602});
+        EXPECT_EQ(joined(codesOf(peer, mark, {750, 701})), "750 701");
+        EXPECT_FALSE(downloaded(session, 603));
+        waitForEngine();
+        EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
+        EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumTest-Regular")));
+        // Downloaded, its entry is off.
+        bool offered = true;
+        MenuWalk::withContextMenu(list->viewport(), list->visualRect(faceRow(list, QStringLiteral("Typarium Test"))).center(),
+                                  [&](QMenu *menu) {
+                                      QAction *entry = MenuWalk::entryAt(menu, QStringLiteral("Download from Server"));
+                                      offered = entry && entry->isEnabled();
+                                  });
+        EXPECT_FALSE(offered);
+
+        // The menus of the server's rows.
+        sources->expandAll();
+        for (const SourceItemPtr &row : delegate.sources()->visibleRows()) {
+            if (!isServerItemType(row->type()))
+                continue;
+            const QModelIndex index = delegate.sources()->indexForItem(row.get());
+            sources->scrollTo(index);
+            const QString title = index.data().toString();
+            MenuWalk::withContextMenu(sources->viewport(), sources->visualRect(index).center(), [&](QMenu *menu) {
+                loose << MenuWalk::unhandled(frame, menu, title);
+            });
+        }
+        EXPECT_TRUE(loose.isEmpty()) << "no handler: " << loose.join(u'\n').toStdString();
         EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join(u'\n').toStdString();
         Prompt::setCurrent(nullptr);
     });

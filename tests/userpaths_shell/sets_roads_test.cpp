@@ -12,6 +12,7 @@
 #include "browser/widgets/previewtableview.h"
 #include "library/font.h"
 #include "sets/classificationcontroller.h"
+#include "sets/classificationtaggingmodel.h"
 #include "sets/widgets/classificationoutlines.h"
 #include "shell/widgets/applicationdelegate.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,20 @@ QByteArray classificationReply(const QString &psName)
 QStringList usageNames(const FontPtr &font)
 {
     return ClassificationController::sharedController().namesForNumbers(1, font->taggingUsages());
+}
+
+// The check box the outline of the axis shows beside the entry of that name, as
+// Qt::CheckState; -1 when no row shows the name.
+int shownState(ClassificationOutlines *outlines, int type, const QString &name)
+{
+    QAbstractItemModel *model = outlines->outline(type)->model();
+    for (int group = 0; group < model->rowCount(); ++group) {
+        const QModelIndex parent = model->index(group, 0);
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            if (model->index(row, ClassificationTaggingModel::NameColumn, parent).data().toString() == name)
+                return model->index(row, ClassificationTaggingModel::StateColumn, parent).data(Qt::CheckStateRole).toInt();
+    }
+    return -1;
 }
 
 } // namespace
@@ -110,6 +126,79 @@ TEST(UserPathsShell, TheMakersClassificationIsFetchedFromTheClassificationPanel)
         EXPECT_TRUE(waitUntil([] { return ClassificationController::sharedController().runningClassificationType() == 0; }));
         EXPECT_TRUE(waitUntil([&] { return !findIn<QWidget>(panel, "classificationProgress"); }));
         panel->close();
+    });
+}
+
+// Font > Get Info shows the face's classification beside its summary: Update under the
+// Usages fetches the maker's usages of that face and the outline ticks them; Update under the
+// Themes the themes; a store that does not answer shows the fetch on the window until Cancel.
+TEST(UserPathsShell, TheInformationWindowFetchesTheMakersClassificationOfItsFace)
+{
+    StorePeer store;
+    ASSERT_TRUE(store.isListening());
+    StoreResources resources(store.url());
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
+    runApplication({font}, [&](ApplicationDelegate &) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        ASSERT_TRUE(waitUntil([&] { return libraryShows(frame, QStringLiteral("Typarium Wide")); }));
+        activate(frame);
+        click(list, rowShowing(list, QStringLiteral("Typarium Wide")));
+        list->setFocus();
+        const FontContainerPtr container = FontController::sharedController().containerForPath(font);
+        ASSERT_TRUE(container && container->count() == 1);
+        const FontPtr face = container->fonts().first();
+        store.setReply(classificationReply(face->psName()));
+
+        frame->validateAll();
+        QTest::keySequence(frame, frame->actionNamed(QStringLiteral("fontGetInfo:"))->shortcut());
+        QWidget *info = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("InfoWindow") && window->isVisible())
+                    info = window;
+            return info != nullptr;
+        }));
+        auto *outlines = info->findChild<ClassificationOutlines *>();
+        ASSERT_TRUE(outlines);
+        ASSERT_TRUE(waitUntil([&] { return outlines->isVisible(); }, 3000));
+        ASSERT_EQ(outlines->fontsToClassify().size(), 1);
+        EXPECT_EQ(outlines->fontsToClassify().first(), face);
+        EXPECT_NE(shownState(outlines, 1, QStringLiteral("Headlines")), Qt::Checked);
+
+        QPushButton *usages = outlines->updateButton(1);
+        ASSERT_TRUE(usages->isVisible() && usages->isEnabled());
+        QTest::mouseClick(usages, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return store.requests().size() == 1; }));
+        ASSERT_TRUE(waitUntil([] { return ClassificationController::sharedController().runningClassificationType() == 0; }));
+        const QUrlQuery asked(QString::fromLatin1(store.requests().first().body));
+        EXPECT_EQ(asked.queryItemValue(QStringLiteral("data[listUsages]")), QStringLiteral("1"));
+        EXPECT_EQ(asked.queryItemValue(QStringLiteral("data[listThemes]")), QStringLiteral("0"));
+        EXPECT_EQ(asked.queryItemValue(QStringLiteral("data[fonts]"), QUrl::FullyDecoded), face->psName());
+        EXPECT_EQ(usageNames(face), QStringList{QStringLiteral("Headlines")});
+        // What the window shows: the usage ticked, the other one the maker lists not.
+        EXPECT_TRUE(waitUntil([&] { return shownState(outlines, 1, QStringLiteral("Headlines")) == Qt::Checked; }, 3000));
+        EXPECT_EQ(shownState(outlines, 1, QStringLiteral("Signage")), Qt::Unchecked);
+        EXPECT_NE(shownState(outlines, 2, QStringLiteral("Industrial")), Qt::Checked);
+
+        QTest::mouseClick(outlines->updateButton(2), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return store.requests().size() == 2; }));
+        ASSERT_TRUE(waitUntil([] { return ClassificationController::sharedController().runningClassificationType() == 0; }));
+        EXPECT_EQ(QUrlQuery(QString::fromLatin1(store.requests().last().body)).queryItemValue(QStringLiteral("data[listThemes]")),
+                  QStringLiteral("1"));
+        EXPECT_TRUE(waitUntil([&] { return shownState(outlines, 2, QStringLiteral("Industrial")) == Qt::Checked; }, 3000));
+
+        store.setMode(StorePeer::Mode::Hold);
+        QTest::mouseClick(outlines->updateButton(3), Qt::LeftButton);
+        auto *sheet = RunningApp::waitForWidget<ClassificationProgressSheet>("classificationProgress");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->parentWidget(), info) << "on the information window";
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([] { return ClassificationController::sharedController().runningClassificationType() == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return !findIn<QWidget>(info, "classificationProgress"); }));
+        EXPECT_NE(shownState(outlines, 3, QStringLiteral("Grotesque")), Qt::Checked);
+        info->close();
     });
 }
 

@@ -1,6 +1,7 @@
 // Typarium as a user meets it: started through its own start-up code (the application object
 // and the delegate main() makes), in the test's private HOME, with real fonts and documents,
 // driven by input events on the windows it shows.
+#include "menuwalk.h"
 #include "runningapp.h"
 #include "shellpaths.h"
 #include "testenv.h"
@@ -13,6 +14,7 @@
 #include "browser/sourcescontroller.h"
 #include "library/dbcontroller.h"
 #include "library/fontcontainer.h"
+#include "library/font.h"
 #include "library/prompt.h"
 #include "maintenance/widgets/conflictsview.h"
 #include "additions/userdefaults.h"
@@ -21,6 +23,8 @@
 #include "shell/menucommands.h"
 #include "shell/widgets/applicationdelegate.h"
 #include "shell/widgets/mainwindowframe.h"
+#include "browser/widgets/previewtableview.h"
+#include "browser/widgets/toolbar.h"
 #include "shell/widgets/tpxapplication.h"
 #include "inspect/infowindowmanager.h"
 #include "inspect/widgets/informationpane.h"
@@ -49,6 +53,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -62,6 +67,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -402,8 +408,13 @@ public:
         ++told;
         return int(buttons.size()) - 1;
     }
-    void beep() override { ++told; }
+    void beep() override
+    {
+        ++told;
+        ++beeps;
+    }
     int told = 0;
+    int beeps = 0;
 };
 
 // What the desktop was asked to open, in place of its file manager and browser.
@@ -476,13 +487,28 @@ public:
         m_openedBefore = addresses.opened;
         m_windowsBefore = windows();
         m_logBefore = QFileInfo(m_openedLog).size();
+        m_drawnBefore = drawn();
     }
     bool seen() const
     {
         return m_signals > 0 || prompt.told != m_toldBefore || addresses.opened != m_openedBefore
                || windows() != m_windowsBefore || QFileInfo(m_openedLog).size() != m_logBefore
                || FontController::sharedController().isWorking()
-               || FontController::sharedController().isActivatingOrDeactivatingFonts() || m_delegate.isQuitting();
+               || FontController::sharedController().isActivatingOrDeactivatingFonts() || m_delegate.isQuitting()
+               || drawn() != m_drawnBefore;
+    }
+    // What the main window's lists show, as drawn now (a label's colour, a set's counter).
+    QList<QImage> drawn() const
+    {
+        QList<QImage> images;
+        for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_frame->sourceView()),
+                                        static_cast<QAbstractItemView *>(m_frame->fontView()),
+                                        static_cast<QAbstractItemView *>(m_frame->previewTable())})
+            if (view && view->isVisible())
+                images << view->viewport()->grab().toImage();
+        if (QWidget *pane = m_frame->informationPane(); pane && pane->isVisible())
+            images << pane->grab().toImage();
+        return images;
     }
     // The visible windows with their states and titles.
     QStringList windows() const
@@ -510,6 +536,7 @@ private:
     int m_openedBefore = 0;
     qint64 m_logBefore = 0;
     QStringList m_windowsBefore;
+    QList<QImage> m_drawnBefore;
 };
 
 // Whether the signal has a receiver: asked of the object as it stands in the application.
@@ -649,6 +676,269 @@ TEST(UserPathsShell, EveryEnabledCommandDoesSomethingAndTheWindowsAreWiredUp)
         effects.begin();
         frame->actionNamed(QStringLiteral("terminate:"))->trigger();
         EXPECT_TRUE(waitUntil([&] { return delegate.isQuitting(); }));
+    });
+}
+
+// Every entry of the context menus of the source list (each of its rows and below them), the
+// font list and the preview table, and every item the toolbar can carry, reaches a handler;
+// each one enabled, chosen as a user chooses it, does something a user notices and is not
+// refused.
+TEST(UserPathsShell, EveryContextMenuEntryAndToolbarItemHasItsHandlerAndDoesSomething)
+{
+    const QString font = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumSans-Bold.otf");
+    const QString other = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumWide-Bold.ttf");
+    const QString third = copyInto(QDir::homePath() + QStringLiteral("/Fonts"), "TypariumTest-Regular.ttf");
+    const QString bin = QDir::homePath() + QStringLiteral("/bin");
+    const QString opened = QDir::homePath() + QStringLiteral("/opened");
+    QDir().mkpath(bin);
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("familyView"));
+    defaults.setBool(true, QStringLiteral("confirmDelete"));
+    // The sets show how many fonts they hold.
+    defaults.setBool(true, QStringLiteral("showInfoBadges"));
+    // The information pane shows the selected font's rating and label.
+    defaults.setBool(true, QStringLiteral("informationVisible"));
+    // The preview under the list, so that its table has rows to click.
+    defaults.setInteger(1, QStringLiteral("previewVisible"));
+
+    runApplication({font, other, third}, [&](ApplicationDelegate &delegate) {
+        waitForImports();
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        QTreeView *sources = findIn<QTreeView>(frame, "sourceList");
+        QTreeView *list = findIn<QTreeView>(frame, "fontList");
+        PreviewTableView *preview = frame->previewTable();
+        ASSERT_TRUE(sources && list && preview);
+        Effects effects(frame, delegate, opened);
+        Prompt::setCurrent(&effects.prompt);
+        const auto restorePrompt = qScopeGuard([] { Prompt::setCurrent(nullptr); });
+        MainToolbar *toolbar = frame->mainToolbar();
+        ASSERT_TRUE(toolbar);
+
+        // The user's place before each choice: the main window in front, the library's family
+        // selected in the focused list.
+        const auto settle = [&](const QString &sourceTitle, const QString &family) {
+            for (int i = 0; i < 3 && QApplication::activeModalWidget(); ++i)
+                QTest::qWait(30);
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window != frame && window->isVisible() && window->isWindow()
+                    && window->windowType() != Qt::ToolTip)
+                    window->close();
+            if (frame->isMinimized() || !frame->isVisible())
+                frame->bringForward();
+            if (defaults.boolForKey(QStringLiteral("minitpxIsPreferedWindow")))
+                frame->miniController()->changeToNormalWindow();
+            waitUntil([] {
+                return !FontController::sharedController().isWorking()
+                       && !FontController::sharedController().isActivatingOrDeactivatingFonts();
+            });
+            frame->raise();
+            frame->activateWindow();
+            if (!QTest::qWaitForWindowActive(frame, 1000))
+                QApplication::setActiveWindow(frame);
+            if (defaults.integerForKey(QStringLiteral("previewVisible")) != 1)
+                defaults.setInteger(1, QStringLiteral("previewVisible"));
+            click(sources, rowShowing(sources, sourceTitle));
+            if (!defaults.boolForKey(QStringLiteral("familyView")))
+                frame->actionNamed(QStringLiteral("toggleGroupFonts:"))->trigger();
+            waitUntil([&] { return libraryShows(frame, family); }, 3000);
+            click(list, rowShowing(list, family));
+            list->setFocus();
+            QTest::qWait(20);
+        };
+
+        // Where a user right-clicks: each row of the source list and below them, a font of the
+        // library and of a set, a row of the preview table and below its rows.
+        struct Place
+        {
+            QString where;
+            QString source;                  // the source list's item before the click
+            QString family;                  // the font list's row selected before the click
+            QAbstractItemView *view;
+            std::function<QPoint()> at;      // in the view's viewport
+        };
+        const QString wide = QStringLiteral("Typarium Wide");
+        settle(QStringLiteral("Fonts"), wide);
+        QList<Place> places;
+        QString setTitle;
+        for (const SourceItemPtr &item : delegate.sources()->visibleRows()) {
+            const QModelIndex row = delegate.sources()->indexForItem(item.get());
+            if (!row.isValid())
+                continue;
+            const QString title = row.data().toString();
+            if (item->type() == 7 && setTitle.isEmpty())
+                setTitle = title;
+            places.append({QStringLiteral("source list: ") + title, QStringLiteral("Fonts"), wide, sources, [sources, title] {
+                               const QModelIndex shown = rowShowing(sources, title);
+                               sources->scrollTo(shown);
+                               return sources->visualRect(shown).center();
+                           }});
+        }
+        ASSERT_FALSE(setTitle.isEmpty());
+        // Below the last row, while the rows leave room there.
+        const auto belowTheRows = [sources] {
+            QModelIndex last = sources->indexAt(QPoint(10, 2));
+            for (QModelIndex next = last; next.isValid(); next = sources->indexBelow(next))
+                last = next;
+            const int bottom = last.isValid() ? sources->visualRect(last).bottom() : 0;
+            return bottom + 8 < sources->viewport()->height() ? QPoint(10, sources->viewport()->height() - 3) : QPoint();
+        };
+        places.append({QStringLiteral("source list: below the rows"), setTitle, wide, sources, belowTheRows});
+        // Each place has a family of its own, so that one place's choices leave the next its own.
+        const auto onFont = [list](const QString &family) {
+            return [list, family] {
+                const QModelIndex row = rowShowing(list, family);
+                list->scrollTo(row);
+                return list->visualRect(row).center();
+            };
+        };
+        places.append({QStringLiteral("font list"), QStringLiteral("Fonts"), wide, list, onFont(wide)});
+        places.append({QStringLiteral("font list of a set"), setTitle, QStringLiteral("Typarium Sans"), list,
+                       onFont(QStringLiteral("Typarium Sans"))});
+        places.append({QStringLiteral("preview table"), QStringLiteral("Fonts"), QStringLiteral("Typarium Test"), preview,
+                       [preview] { return preview->visualRect(preview->model()->index(0, 0)).center(); }});
+        places.append({QStringLiteral("preview table: below the rows"), QStringLiteral("Fonts"), wide, preview,
+                       [preview] { return QPoint(10, preview->viewport()->height() - 3); }});
+
+        // A row an earlier choice took away (an empty smart set goes without a question) has no
+        // menu any more, nor has the room below the rows once new sets filled it.
+        const auto rowIsThere = [&](const Place &place) {
+            if (place.where.endsWith(QStringLiteral("source list: below the rows")))
+                return !belowTheRows().isNull();
+            if (!place.where.startsWith(QStringLiteral("source list: ")))
+                return true;
+            const QString title = place.where.mid(13);
+            for (const SourceItemPtr &item : delegate.sources()->visibleRows())
+                if (delegate.sources()->indexForItem(item.get()).data().toString() == title)
+                    return true;
+            return false;
+        };
+
+        const QHash<QString, QString> fileOf{{wide, other}, {QStringLiteral("Typarium Sans"), font},
+                                             {QStringLiteral("Typarium Test"), third}};
+        const auto setHoldsSelection = [&](const QString &title, const QString &family) {
+            const FontContainerPtr selected = FontController::sharedController().containerForPath(fileOf.value(family));
+            for (const SourceItemPtr &item : delegate.sources()->visibleRows())
+                if (item->title() == title)
+                    return selected && item->containers().contains(selected);
+            return false;
+        };
+
+        // Each menu's entries: a handler for every one; each enabled one chosen in turn.
+        QStringList loose, absent, idle, refused, gone;
+        int choices = 0;
+        for (const Place &place : std::as_const(places)) {
+            if (!rowIsThere(place))
+                continue;
+            settle(place.source, place.family);
+            ASSERT_TRUE(place.view->isVisible()) << place.where.toStdString();
+            QStringList toChoose;
+            const bool shown = MenuWalk::withContextMenu(place.view->viewport(), place.at(), [&](QMenu *menu) {
+                loose << MenuWalk::unhandled(frame, menu, place.where);
+                // The value already chosen (a checked label or rating) changes nothing again.
+                for (QAction *entry : MenuWalk::leaves(menu))
+                    if (entry->isEnabled() && !entry->isChecked())
+                        toChoose << MenuWalk::pathOf(entry);
+            });
+            // The section headings have no menu; every other place has one.
+            if (!shown && !place.where.startsWith(QStringLiteral("source list: ")))
+                absent << place.where;
+            for (const QString &entryPath : std::as_const(toChoose)) {
+                if (!rowIsThere(place))
+                    break;
+                const QString name = place.where + QStringLiteral(": ") + entryPath;
+                // A set that holds the fonts already (the duplicate of a set made them its own)
+                // takes nothing more.
+                if (entryPath.startsWith(QStringLiteral("Add to Set > ")) && setHoldsSelection(entryPath.mid(13), place.family))
+                    continue;
+                settle(place.source, place.family);
+                bool chosen = false;
+                int beepsBefore = 0;
+                QStringList offered;
+                const bool again = MenuWalk::withContextMenu(place.view->viewport(), place.at(), [&](QMenu *menu) {
+                    QAction *entry = MenuWalk::entryAt(menu, entryPath);
+                    if (!entry || !entry->isEnabled()) {
+                        for (QAction *each : MenuWalk::leaves(menu))
+                            if (each->isEnabled())
+                                offered << MenuWalk::pathOf(each);
+                        return;
+                    }
+                    // As a click on it: the menu closes, then its command runs.
+                    menu->close();
+                    effects.begin();
+                    beepsBefore = effects.prompt.beeps;
+                    chosen = true;
+                    entry->trigger();
+                });
+                if (!chosen) {
+                    // Activate and Deactivate change places once one of them ran.
+                    if (entryPath == QLatin1String("Activate") || entryPath == QLatin1String("Deactivate"))
+                        continue;
+                    gone << name + (again ? QStringLiteral(" (offered: ") + offered.join(QStringLiteral(", ")) + u')'
+                                          : QStringLiteral(" (no menu)"));
+                    continue;
+                }
+                ++choices;
+                // A rating shows only where the user asks for it: the faces carry it.
+                const bool rating = entryPath.startsWith(QStringLiteral("Rating > "));
+                const int stars = int(entryPath.count(QChar(0x2605)));
+                const auto rated = [&] {
+                    const FontContainerPtr container = FontController::sharedController().containerForPath(fileOf.value(place.family));
+                    if (!rating || !container || container->fonts().isEmpty())
+                        return false;
+                    for (const FontPtr &face : container->fonts())
+                        if (face->rating() != stars)
+                            return false;
+                    return true;
+                };
+                if (!waitUntil([&] { return effects.seen() || rated(); }, 3000))
+                    idle << name;
+                if (effects.prompt.beeps != beepsBefore)
+                    refused << name;
+            }
+        }
+        EXPECT_TRUE(absent.isEmpty()) << "no menu: " << absent.join(u',').toStdString();
+        EXPECT_TRUE(loose.isEmpty()) << "no handler: " << loose.join(QStringLiteral("\n")).toStdString();
+        EXPECT_GT(choices, 20);
+        EXPECT_TRUE(gone.isEmpty()) << "no longer offered: " << gone.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(idle.isEmpty()) << "enabled, but they do nothing: " << idle.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(refused.isEmpty()) << "enabled, but refused: " << refused.join(QStringLiteral("\n")).toStdString();
+
+        // The toolbar: every item has its command's handler; each enabled one, clicked, acts.
+        QStringList unhandledItems, idleItems;
+        for (const ToolbarItemSpec &spec : Toolbar::itemSpecs())
+            if (!frame->hasHandler(QString::fromLatin1(spec.action)))
+                unhandledItems << QString::fromLatin1(spec.identifier);
+        EXPECT_TRUE(unhandledItems.isEmpty()) << "no handler: " << unhandledItems.join(u' ').toStdString();
+        int clicked = 0;
+        for (const ToolbarItemSpec &spec : Toolbar::itemSpecs()) {
+            // The item alone in the toolbar, as a user who customised it has: it fits.
+            toolbar->setIdentifiers({QString::fromLatin1(spec.identifier)});
+            settle(QStringLiteral("Fonts"), wide);
+            frame->validateAll();
+            QAction *item = toolbar->itemAction(QString::fromLatin1(spec.identifier));
+            ASSERT_TRUE(item) << spec.identifier;
+            if (!item->isEnabled())
+                continue;
+            auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(item));
+            ASSERT_TRUE(button && button->isVisible()) << spec.identifier;
+            effects.begin();
+            QTest::mouseClick(button, Qt::LeftButton);
+            ++clicked;
+            if (!waitUntil([&] { return effects.seen(); }, 3000))
+                idleItems << QString::fromLatin1(spec.identifier);
+        }
+        EXPECT_GT(clicked, 15);
+        EXPECT_TRUE(idleItems.isEmpty()) << "enabled, but they do nothing: " << idleItems.join(u' ').toStdString();
+        settle(QStringLiteral("Fonts"), wide);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "../peers/store/storecatalogue.h"
 #include "../store_client/storetestsupport.h"
 #include "storepaths.h"
+#include "menuwalk.h"
 
 #include "accessiblenames.h"
 #include "additions/widgets/windowgeometry.h"
@@ -581,6 +582,7 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
         QMenu *menu = poppedUpMenu();
         ASSERT_TRUE(menu);
         EXPECT_EQ(menuTitles(menu), QStringList({"Information...", "Add to Cart", "Add to Favorites", "Export Image..."}));
+        EXPECT_EQ(MenuWalk::unhandled(&main, menu, QStringLiteral("tile")), QStringList());
         menuEntry(menu, QStringLiteral("Add to Cart"))->trigger();
         menu->close();
         ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(11).size() == 1; }));
@@ -621,6 +623,40 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
         ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(21).size() == 1; }));
         EXPECT_EQ(service.requestsWithCode(21).first().field("data[materialnr]"), QStringLiteral("1001"));
         EXPECT_EQ(book->numbers, QStringList{QStringLiteral("1001")});
+        // Another tile dragged onto the Shopping Cart item goes into the cart; over a set of
+        // the library it is refused.
+        StorePreviewTile *other = nullptr;
+        for (StorePreviewTile *each : store->tiles())
+            if (each != tile && !each->entry().materialNumber.isEmpty())
+                other = each;
+        ASSERT_TRUE(other);
+        const QString otherNumber = other->entry().materialNumber;
+        std::unique_ptr<QMimeData> toCart(other->dragData());
+        ASSERT_TRUE(toCart);
+        const auto dropOn = [&](const QString &title, QMimeData *data) {
+            const QModelIndex row = rowShowing(sources, title);
+            EXPECT_TRUE(row.isValid()) << title.toStdString();
+            sources->scrollTo(row);
+            const QPoint at = sources->visualRect(row).center();
+            QDragEnterEvent enterRow(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(sources->viewport(), &enterRow);
+            QDragMoveEvent moveRow(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(sources->viewport(), &moveRow);
+            if (!moveRow.isAccepted() || moveRow.dropAction() == Qt::IgnoreAction) {
+                QDragLeaveEvent leave;
+                QApplication::sendEvent(sources->viewport(), &leave);
+                return false;
+            }
+            QDropEvent dropRow(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(sources->viewport(), &dropRow);
+            return dropRow.isAccepted();
+        };
+        EXPECT_FALSE(dropOn(QStringLiteral("Fonts"), toCart.get()));
+        EXPECT_EQ(service.requestsWithCode(11).size(), 1);
+        EXPECT_TRUE(dropOn(QStringLiteral("Shopping Cart"), toCart.get()));
+        ASSERT_TRUE(waitFor([&] { return service.requestsWithCode(11).size() == 2; }));
+        EXPECT_EQ(service.requestsWithCode(11).last().field("data[materialnr]"), otherNumber);
+        EXPECT_EQ(service.requestsWithCode(21).size(), 1) << "not a favourite as well";
         // The file manager asks for its file: a picture in the preferred format (PNG).
         const QList<QUrl> files = dragged->urls();
         ASSERT_EQ(files.size(), 1);
@@ -668,6 +704,7 @@ TEST(StoreRoads, PreviewTilesGoToTheCartAndTheFavouritesAndBecomePictures)
         menu = poppedUpMenu();
         ASSERT_TRUE(menu);
         EXPECT_EQ(menuTitles(menu), QStringList({"Information...", "Add to Cart", "Add to Favorites"}));
+        EXPECT_EQ(MenuWalk::unhandled(&main, menu, QStringLiteral("result list")), QStringList());
         EXPECT_EQ(results->selectionModel()->selectedRows(), QModelIndexList{bold});
         menuEntry(menu, QStringLiteral("Add to Favorites"))->trigger();
         menu->close();

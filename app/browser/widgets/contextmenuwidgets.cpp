@@ -23,6 +23,7 @@ void fill(QMenu *menu, const MenuEntries &entries, const std::function<void(cons
                 const int tag = tagOfItem(color);
                 color->setCheckable(true);
                 color->setChecked(tag == entry.tag);
+                color->setProperty(kMenuEntryCommand, labels ? "changeLabelColorForSelection" : "setRatingForSelection");
                 QObject::connect(color, &QAction::triggered, menu, [chosen, tag, labels] { chosen(labels ? QStringLiteral("changeLabelColorForSelection")
                                                                                       : QStringLiteral("setRatingForSelection"),
                                                                                tag); });
@@ -42,6 +43,8 @@ void fill(QMenu *menu, const MenuEntries &entries, const std::function<void(cons
             QObject::connect(action, &QAction::triggered, menu, [chosen, name, tag] { chosen(name, tag); });
         }
         action->setObjectName(entry.action);
+        if (entry.submenu.isEmpty())
+            action->setProperty(kMenuEntryCommand, entry.action);
         action->setEnabled(entry.enabled && (!entry.action.isEmpty() || !entry.submenu.isEmpty()));
         if (entry.checked) {
             action->setCheckable(true);

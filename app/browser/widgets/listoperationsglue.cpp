@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QMenu>
 
 namespace {
@@ -371,11 +372,50 @@ void ListOperationsGlue::copyContainers(const FontContainerList &containers)
     FontFileOperations::setContainersInPasteboard(copied);
 }
 
+namespace {
+
+// The entries the lists carry out themselves; the others go to the window's commands.
+const QSet<QString> &ownSourceCommands()
+{
+    static const QSet<QString> own{
+        QStringLiteral("activateSelectedFonts"), QStringLiteral("deactivateSelectedFonts"),
+        QStringLiteral("outlineViewShouldDeleteSelection"), QStringLiteral("menuDeleteSet"),
+        QStringLiteral("menuDeleteSetFromTyparium"), QStringLiteral("menu_duplicateSourceItem"),
+        QStringLiteral("addNewSet"), QStringLiteral("addNewFolder"), QStringLiteral("addNewCollection"),
+        QStringLiteral("changeLabelColorForSelection"), QStringLiteral("copy")};
+    return own;
+}
+
+const QSet<QString> &ownFontCommands()
+{
+    static const QSet<QString> own{
+        QStringLiteral("activateSelectedFonts"), QStringLiteral("deactivateSelectedFonts"),
+        QStringLiteral("changeLabelColorForSelection"), QStringLiteral("setRatingForSelection"),
+        QStringLiteral("revealInFinder"), QStringLiteral("menuGoToConflicts"), QStringLiteral("menuAddSelectionToSet"),
+        QStringLiteral("shouldSoftDeleteSelectedRows"), QStringLiteral("shouldHardDeleteSelectedRows"),
+        QStringLiteral("menuMoveToTrash"), QStringLiteral("menuDelete"), QStringLiteral("copy")};
+    return own;
+}
+
+} // namespace
+
+bool ListOperationsGlue::handlesSourceMenuCommand(const QString &action) const
+{
+    return ownSourceCommands().contains(action) || (m_hasCommand && m_hasCommand(windowCommandFor(action)));
+}
+
+bool ListOperationsGlue::handlesFontMenuCommand(const QString &action) const
+{
+    return ownFontCommands().contains(action) || (m_hasCommand && m_hasCommand(windowCommandFor(action)));
+}
+
 void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag)
 {
     const SourceItemPtr item = m_sources.selectedSet();
     if (!item)
         return;
+    if (!ownSourceCommands().contains(action))
+        return runWindowCommand(action);
     Prompt &prompt = Prompt::current();
     if (action == QLatin1String("activateSelectedFonts") || action == QLatin1String("deactivateSelectedFonts")) {
         QList<std::shared_ptr<LibraryObject>> objects;
@@ -414,17 +454,16 @@ void ListOperationsGlue::performSourceMenuCommand(const QString &action, int tag
         item->setLabelColorID(tag);
         // The information pane's header shows the selected item's label.
         NotificationCenter::defaultCenter().postNotification(QStringLiteral("labelColorChanged"));
-        if (m_sourceView)
-            m_sourceView->viewport()->update();
+        m_sources.itemChanged(item.get());
     } else if (action == QLatin1String("copy")) {
         copyContainers(item->containers());
-    } else {
-        runWindowCommand(action);
     }
 }
 
 void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
 {
+    if (!ownFontCommands().contains(action))
+        return runWindowCommand(action);
     Prompt &prompt = Prompt::current();
     if (action == QLatin1String("activateSelectedFonts")) {
         m_fontOps.activateSelected();
@@ -448,12 +487,10 @@ void ListOperationsGlue::performFontMenuCommand(const QString &action, int tag)
         m_fontOps.removeSelectedFiles(prompt, action == QLatin1String("menuDelete"));
     } else if (action == QLatin1String("copy")) {
         copyContainers(m_library.selectedContainers());
-    } else {
-        runWindowCommand(action);
     }
 }
 
-void ListOperationsGlue::runWindowCommand(const QString &action) const
+QString ListOperationsGlue::windowCommandFor(const QString &action)
 {
     // Entries named apart from the window's command that carries them out; the others
     // ("fontExport", "batchComment", "addNewSmartGroup", the server's) share its name.
@@ -467,8 +504,13 @@ void ListOperationsGlue::runWindowCommand(const QString &action) const
          QStringLiteral("checkCharacterCoverageAndInkUsage:")},
         {QStringLiteral("downloadSelectedContainersFromServer"), QStringLiteral("server_downloadSelectedFonts:")},
     };
+    return action.isEmpty() ? QString() : commands.value(action, action + QLatin1Char(':'));
+}
+
+void ListOperationsGlue::runWindowCommand(const QString &action) const
+{
     if (m_runCommand && !action.isEmpty())
-        m_runCommand(commands.value(action, action + QLatin1Char(':')));
+        m_runCommand(windowCommandFor(action));
 }
 
 bool ListOperationsGlue::addToSet(int tag, const FontContainerList &selected)

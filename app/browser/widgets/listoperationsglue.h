@@ -46,6 +46,13 @@ public:
     // Commands of the window by action name ("fontExport:"), for the menu entries that the
     // window's own commands carry out.
     void setCommandRunner(std::function<void(const QString &)> run) { m_runCommand = std::move(run); }
+    // Whether the window has a handler for a command name ("fontExport:").
+    void setCommandQuery(std::function<bool(const QString &)> has) { m_hasCommand = std::move(has); }
+    // The window's command that carries out a menu entry's action.
+    static QString windowCommandFor(const QString &entryAction);
+    // Whether choosing an entry of that action in the lists' menus reaches a handler.
+    bool handlesSourceMenuCommand(const QString &action) const;
+    bool handlesFontMenuCommand(const QString &action) const;
     // The menus as decided for the selected item (`row` invalid: a click below the rows) and
     // for the font list's selection.
     MenuEntries sourceMenuEntries(const QModelIndex &row) const;
@@ -87,5 +94,6 @@ private:
     FontListOperations m_fontOps;
     QPointer<FontActionStatusView> m_statusView;
     std::function<void(const QString &)> m_runCommand;
+    std::function<bool(const QString &)> m_hasCommand;
     std::optional<SourceItemList> m_highlighted;
 };

@@ -265,6 +265,12 @@ void PreviewTableView::chooseMenuEntry(const QString &action, int tag)
     }
 }
 
+bool PreviewTableView::handlesMenuEntry(const QString &action)
+{
+    return action == QLatin1String("copy") || action == QLatin1String("changeString")
+           || PreviewTableMenus::performs(action);
+}
+
 void PreviewTableView::contextMenuEvent(QContextMenuEvent *event)
 {
     QPoint point = event->pos();
@@ -278,6 +284,7 @@ void PreviewTableView::contextMenuEvent(QContextMenuEvent *event)
     const MenuEntries entries = menuEntriesAt(point);
     QMenu *menu = menuFromEntries(entries, [this](const QString &action, int tag) { chooseMenuEntry(action, tag); },
                                   this);
+    menu->setObjectName(QStringLiteral("previewTableMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(global);
 }

@@ -57,6 +57,8 @@ public:
     MenuEntries menuEntriesAt(const QPoint &point);
     // Runs a chosen entry: copy and the samples here, everything else through `menuCommand`.
     void chooseMenuEntry(const QString &action, int tag);
+    // Whether the table carries out that entry itself, not through `menuCommand`.
+    static bool handlesMenuEntry(const QString &action);
 
     // The drag of the selected rows: their pictures written into a private folder, offered
     // as files and as an image. `alternate` (Alt held) swaps stacked and one file per face.

@@ -421,7 +421,8 @@ void MainWindowFrame::buildViews()
     m_sourceView->installEventFilter(this);
     m_listGlue = new ListOperationsGlue(*m_sources, *m_library, m_sourceView, m_fontView,
                                         [this] { return attachedSheet() != nullptr; }, this);
-    m_listGlue->setCommandRunner([this](const QString &action) { runHandler(action); });
+    m_listGlue->setCommandRunner([this](const QString &action) { runEntryCommand(action); });
+    m_listGlue->setCommandQuery([this](const QString &action) { return hasHandler(action); });
     // Alt pressed or released anywhere in this window marks or unmarks the sets.
     qApp->installEventFilter(new ModifierWatcher(this, m_listGlue));
 
@@ -799,6 +800,20 @@ void MainWindowFrame::runHandler(const QString &action)
         command->trigger();
     else if (const auto handler = m_handlers.value(action); handler && !command)
         handler();
+}
+
+void MainWindowFrame::runEntryCommand(const QString &action)
+{
+    // The menu enabled the entry from the row it was opened on; the menu bar's validation
+    // reads the focused list and may not have run since the click.
+    const auto handler = m_handlers.value(action);
+    if (!handler) {
+        qWarning("No command carries out the menu entry %s", qPrintable(action));
+        Prompt::current().beep();
+        return;
+    }
+    handler();
+    validateAll();
 }
 
 void MainWindowFrame::applyExpansion(const QModelIndex &parent)

@@ -100,6 +100,9 @@ public:
     void showInfoForFonts(const FontList &fonts);
     // Drags, drops, removal of files and activation from the two lists.
     ListOperationsGlue *listOperations() const { return m_listGlue; }
+    // Whether choosing an entry of that action in the context menu of that name (the lists',
+    // the add button's, the preview table's) reaches a handler.
+    bool handlesMenuEntry(const QString &menuName, const QString &action) const;
 
     // The content kind for a source item type.
     static MainContentViewKind contentKindForSourceType(int type);
@@ -218,6 +221,8 @@ private:
     void librarySplitDidResize();
     void refreshPreviewFonts();
     void runHandler(const QString &action);
+    // The command of a context-menu entry, which its menu enabled.
+    void runEntryCommand(const QString &action);
     void installOwnHandlers();
     void syncSourceSelection();
     void applyExpansion(const QModelIndex &parent);

@@ -190,6 +190,32 @@ void MainWindowFrame::removeFontActionStatus()
 
 QWidget *MainWindowFrame::fontActionStatusView() const { return m_statusView; }
 
+namespace {
+
+const char *const kOwnPreviewCommands[] = {"info", "menuPrintSelectedFonts", "menuExportSelectedPreviewFonts",
+                                           "batchComment", "menuAddSelectionToSet", "edit", "menuMoveToTrash",
+                                           "menuDelete"};
+
+} // namespace
+
+bool MainWindowFrame::handlesMenuEntry(const QString &menuName, const QString &action) const
+{
+    if (action.isEmpty())
+        return false;
+    if (menuName == QLatin1String("fontListMenu"))
+        return m_listGlue->handlesFontMenuCommand(action);
+    if (menuName == QLatin1String("sourceListMenu") || menuName == QLatin1String("addSourceMenu"))
+        return m_listGlue->handlesSourceMenuCommand(action);
+    if (menuName == QLatin1String("previewTableMenu")) {
+        if (PreviewTableView::handlesMenuEntry(action) || hasHandler(action + QLatin1Char(':')))
+            return true;
+        for (const char *own : kOwnPreviewCommands)
+            if (action == QLatin1String(own))
+                return action != QLatin1String("menuPrintSelectedFonts") || hasHandler(QStringLiteral("print:"));
+    }
+    return false;
+}
+
 void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
 {
     const FontList fonts = m_previewTable->selectedFonts();
@@ -198,20 +224,20 @@ void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
         if (const FontContainerPtr owner = font->container(); owner && !containers.contains(owner))
             containers.append(owner);
     if (action == QLatin1String("info")) {
-        runHandler(QStringLiteral("fontGetInfo:"));
+        runEntryCommand(QStringLiteral("fontGetInfo:"));
     } else if (action == QLatin1String("menuPrintSelectedFonts")) {
         // The menu enabled its item from the lines it was opened on.
         if (const auto print = m_handlers.value(QStringLiteral("print:")))
             print();
     } else if (action == QLatin1String("menuExportSelectedPreviewFonts")) {
-        runHandler(QStringLiteral("fontExport:"));
+        runEntryCommand(QStringLiteral("fontExport:"));
     } else if (action == QLatin1String("batchComment")) {
         openBatchSheetForFonts(fonts, BatchEditSheet::Comment);
     } else if (action == QLatin1String("menuAddSelectionToSet")) {
         if (!m_listGlue->addToSet(tag, containers))
             QApplication::beep();
     } else if (action == QLatin1String("edit")) {
-        runHandler(QStringLiteral("showPreferences:"));
+        runEntryCommand(QStringLiteral("showPreferences:"));
     } else if (action == QLatin1String("menuMoveToTrash") || action == QLatin1String("menuDelete")) {
         const QString root = UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("fontFolderLocation"));
         const FontFileOperations::RemovalResult result = FontFileOperations::removeContainers(
@@ -230,6 +256,6 @@ void MainWindowFrame::previewMenuCommand(const QString &action, int tag)
                                     FontFileOperations::listingOfTitles(result.failed), {localizedString("OK")},
                                     Prompt::Style::Critical);
     } else {
-        runHandler(action + QLatin1Char(':'));
+        runEntryCommand(action + QLatin1Char(':'));
     }
 }
