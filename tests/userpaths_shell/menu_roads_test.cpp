@@ -339,6 +339,7 @@ private:
 // says why it could not start and takes its sheet down, and works again once threads come back.
 TEST(UserPathsShell, ToolsCommandsWithoutAThreadSaySoAndTakeTheirSheetDown)
 {
+    bool finished = false;
     runApplication([&](ApplicationDelegate &) {
         RecordingPrompt prompt;
         MainWindowFrame *frame = mainWindow();
@@ -357,11 +358,16 @@ TEST(UserPathsShell, ToolsCommandsWithoutAThreadSaySoAndTakeTheirSheetDown)
             SCOPED_TRACE(command);
             prompt.asked.clear();
             ASSERT_TRUE(enabled(frame, command));
-            {
+            // As the menu calls it, from the event loop; the threads come back right after.
+            std::string refused = "not called";
+            QTimer::singleShot(0, frame, [&, command = command] {
                 NoRoomForThreads noThreads;
-                ASSERT_EQ(noThreads.refused, "");
-                frame->actionNamed(QLatin1String(command))->trigger();
-            }
+                refused = noThreads.refused;
+                if (refused.empty())
+                    frame->actionNamed(QLatin1String(command))->trigger();
+            });
+            ASSERT_TRUE(waitUntil([&] { return refused != "not called"; }));
+            ASSERT_EQ(refused, "");
             const QString said = title + QStringLiteral(": The system did not let Typarium start this work");
             ASSERT_TRUE(waitUntil([&] {
                 return std::any_of(prompt.asked.begin(), prompt.asked.end(),
@@ -376,7 +382,9 @@ TEST(UserPathsShell, ToolsCommandsWithoutAThreadSaySoAndTakeTheirSheetDown)
         EXPECT_TRUE(prompt.last().startsWith(QStringLiteral("Information: The library database was optimized")))
             << prompt.last().toStdString();
         EXPECT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
+        finished = true;
     });
+    EXPECT_TRUE(finished);
 }
 
 // File > New Collection and New Application Set... are off while their items are hidden in the
