@@ -16,15 +16,16 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
-# The fuzz build with the clang installed above: configured, one small fuzz target built, and
-# the sources that clang 14 may refuse where gcc accepts them read by clang (see
-# tests/fuzz/CMakeLists.txt).
+# The fuzz build with the clang installed above: configured, one small fuzz target built, the
+# preview-reply target too (its library lists its sources by hand, so a source the wire code
+# comes to need is missed only at its link), and the sources that clang 14 may refuse where gcc
+# accepts them read by clang (see tests/fuzz/CMakeLists.txt).
 FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 if [ ! -f "$FUZZ_BUILD_DIR/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DTYPARIUM_BUILD_FUZZERS=ON -DTYPARIUM_BUILD_TESTS=OFF
 fi
-cmake --build "$FUZZ_BUILD_DIR" -j "$JOBS" --target fuzz_mtx
+cmake --build "$FUZZ_BUILD_DIR" -j "$JOBS" --target fuzz_mtx fuzz_previewreply
 /usr/bin/python3 tests/fuzz/clang_check.py "$FUZZ_BUILD_DIR" "$JOBS"
 
 cd "$BUILD_DIR"

@@ -38,6 +38,8 @@
 
 #include <sqlite3.h>
 
+#include <tuple>
+
 namespace {
 
 using RunningApp::runApplication;
@@ -235,6 +237,20 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
             entries.append({QStringLiteral("A/%1/%2").arg(i / 1000).arg(i), QByteArray(), {}});
         writeZip(slow, entries, false);
     }
+    // Configurations of sparse giants (as truncate -s makes them): preferences of 3 GB, a
+    // database of 4 GB. Refused by their sizes, before anything reads them.
+    const QString configuration = backups + QStringLiteral("/config-trigger.tpxconfig");
+    for (const auto &[name, file, size] :
+         {std::tuple{"prefs-3g.tpxconfig", "com.velmora.Typarium.plist", qint64(3) << 30},
+          std::tuple{"db-4g.tpxconfig", "FontDatabase.db", qint64(4) << 30}}) {
+        const QString folder = backups + u'/' + QLatin1String(name);
+        QDir().mkpath(folder);
+        for (const char *part : {"com.velmora.Typarium.plist", "FontDatabase.db"})
+            ASSERT_TRUE(QFile::copy(configuration + u'/' + QLatin1String(part), folder + u'/' + QLatin1String(part)));
+        QFile giant(folder + u'/' + QLatin1String(file));
+        ASSERT_TRUE(giant.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(giant.resize(size));
+    }
     const QString destination = home() + QStringLiteral("/Restored");
     QDir().mkpath(destination);
     const QStringList before = filesBelow(home());
@@ -255,12 +271,16 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
             {"many.tpxbackup", "too many files"},
             {"config-view.tpxconfig", "program code"},
             {"config-trigger.tpxconfig", "program code"},
+            {"prefs-3g.tpxconfig", "preferences could not be read (it is larger than"},
+            {"db-4g.tpxconfig", "database could not be read (it is larger than"},
         };
         for (const auto &c : cases) {
             SCOPED_TRACE(c.file);
             const QString path = backups + u'/' + QLatin1String(c.file);
             const qsizetype asked = prompt.askedAlerts().size();
             ConfigurationImportSheet *sheet = nullptr;
+            QElapsedTimer clock;
+            clock.start();
             const qint64 pause = longestPause(
                 [&] {
                     loadBackup(path, destination);
@@ -268,8 +288,8 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
                         // The sheet asks what to take; everything is taken.
                         sheet = RunningApp::waitForWidget<ConfigurationImportSheet>("Import");
                         ASSERT_TRUE(sheet);
-                        for (auto *box : {sheet->fontRequestsBox(), sheet->setsBox(), sheet->smartSetsBox(),
-                                          sheet->applicationSetsBox()})
+                        for (auto *box : {sheet->fontRequestsBox(), sheet->preferencesBox(), sheet->setsBox(),
+                                          sheet->smartSetsBox(), sheet->applicationSetsBox()})
                             box->setChecked(true);
                         QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
                     }
@@ -279,9 +299,10 @@ TEST(UserPathsBackups, HostileBackupsAndConfigurationsAreRefusedAndTheLibrarySta
                            && !(sheet && sheet->isImporting());
                 });
             ASSERT_GT(prompt.askedAlerts().size(), asked);
+            EXPECT_LT(clock.elapsed(), 5000);
             const QString message = prompt.askedAlerts().back().message;
             EXPECT_TRUE(message.contains(QLatin1String(c.reason))) << message.toStdString();
-            EXPECT_LT(pause, 2000) << "the window did not answer for " << pause << " ms";
+            EXPECT_LT(pause, 1000) << "the window did not answer for " << pause << " ms";
             if (sheet) {
                 EXPECT_TRUE(sheet->isVisible());
                 sheet->reject();
@@ -338,7 +359,7 @@ TEST(UserPathsBackups, BackupsCarryingTriggersRestoreAsDataOnlyAndAGoodOneStillR
                                               });
             ASSERT_FALSE(prompt.askedAlerts().isEmpty());
             message = prompt.askedAlerts().back().message;
-            EXPECT_LT(pause, 2000) << "the window did not answer for " << pause << " ms";
+            EXPECT_LT(pause, 1000) << "the window did not answer for " << pause << " ms";
             // The restart it asks for ends this run.
             EXPECT_TRUE(waitUntil([&] { return delegate.isQuitting(); }));
         });

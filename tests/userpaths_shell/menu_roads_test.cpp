@@ -1,5 +1,6 @@
 // Menu commands as a new user tries them in the running application: each is enabled when it
 // can act, does what it says, and tells what it did or why it could not.
+#include "addresslimit.h"
 #include "runningapp.h"
 #include "shellpaths.h"
 #include "testenv.h"
@@ -22,6 +23,8 @@
 #include "shell/widgets/keyboardviewerwindow.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
@@ -34,6 +37,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 using namespace ShellPaths;
 using RunningApp::runApplication;
@@ -295,6 +301,90 @@ TEST(UserPathsShell, TheToolsCommandsAskWhereTheyShouldAndTellWhatTheyDid)
         clean->trigger();
         EXPECT_EQ(sheetTitle + QStringLiteral("..."), clean->text());
     });
+}
+
+// While it lives, no new thread of this process gets a stack (as under a tight ulimit -v);
+// the address limit and the default stack size are as before once it ends.
+class NoRoomForThreads
+{
+public:
+    NoRoomForThreads()
+    {
+        getrlimit(RLIMIT_AS, &m_limit);
+        pthread_attr_t attributes;
+        if (pthread_getattr_default_np(&attributes) == 0) {
+            pthread_attr_getstacksize(&attributes, &m_stack);
+            pthread_attr_destroy(&attributes);
+        }
+        refused = AddressLimit::leaveNoRoomForThreads();
+    }
+    ~NoRoomForThreads()
+    {
+        setrlimit(RLIMIT_AS, &m_limit);
+        pthread_attr_t attributes;
+        if (m_stack && pthread_getattr_default_np(&attributes) == 0) {
+            pthread_attr_setstacksize(&attributes, m_stack);
+            pthread_setattr_default_np(&attributes);
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    std::string refused; // empty when threads are refused indeed
+
+private:
+    rlimit m_limit{};
+    size_t m_stack = 0;
+};
+
+// The Tools commands that work behind a sheet, run when the system refuses their thread: each
+// says why it could not start and takes its sheet down, and works again once threads come back.
+TEST(UserPathsShell, ToolsCommandsWithoutAThreadSaySoAndTakeTheirSheetDown)
+{
+    bool finished = false;
+    runApplication([&](ApplicationDelegate &) {
+        RecordingPrompt prompt;
+        MainWindowFrame *frame = mainWindow();
+        // Something for the cache removal to offer.
+        QDir().mkpath(CleanController::userFontCacheFolder());
+        QFile stale(CleanController::userFontCacheFolder() + QStringLiteral("/stale.cache-8"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray(4096, 'x'));
+        stale.close();
+        const std::pair<const char *, QString> commands[] = {
+            {"optimizeDatabase:", QStringLiteral("The library database could not be optimized.")},
+            {"removeApplicationFontCaches:", QStringLiteral("The font caches of your programs could not be removed.")},
+            {"relocateMovedFonts:", QStringLiteral("The moved fonts could not be looked for.")},
+        };
+        for (const auto &[command, title] : commands) {
+            SCOPED_TRACE(command);
+            prompt.asked.clear();
+            ASSERT_TRUE(enabled(frame, command));
+            // As the menu calls it, from the event loop; the threads come back right after.
+            std::string refused = "not called";
+            QTimer::singleShot(0, frame, [&, command = command] {
+                NoRoomForThreads noThreads;
+                refused = noThreads.refused;
+                if (refused.empty())
+                    frame->actionNamed(QLatin1String(command))->trigger();
+            });
+            ASSERT_TRUE(waitUntil([&] { return refused != "not called"; }));
+            ASSERT_EQ(refused, "");
+            const QString said = title + QStringLiteral(": The system did not let Typarium start this work");
+            ASSERT_TRUE(waitUntil([&] {
+                return std::any_of(prompt.asked.begin(), prompt.asked.end(),
+                                   [&](const QString &asked) { return asked.startsWith(said); });
+            })) << prompt.asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(frame->attachedSheet());
+        }
+        EXPECT_TRUE(stale.exists());
+        prompt.asked.clear();
+        frame->actionNamed(QStringLiteral("optimizeDatabase:"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !prompt.asked.isEmpty(); }));
+        EXPECT_TRUE(prompt.last().startsWith(QStringLiteral("Information: The library database was optimized")))
+            << prompt.last().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !frame->attachedSheet(); }));
+        finished = true;
+    });
+    EXPECT_TRUE(finished);
 }
 
 // File > New Collection and New Application Set... are off while their items are hidden in the

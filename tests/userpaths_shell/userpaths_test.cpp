@@ -66,12 +66,14 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/stat.h>
@@ -1063,6 +1065,100 @@ TEST(UserPathsShell, AnImportAmongFifosEndsAndTheReportSaysWhatTheyAre)
         sheet->close();
     });
     EXPECT_EQ(status, 0);
+}
+
+// Fonts of 4 GB, sparse, whose name, cmap or loca table claims the whole file, imported through
+// File > Import: the import ends within seconds, the window answers all along, the report says
+// what became of each table, and the files themselves are as they were.
+TEST(UserPathsShell, FontsWhoseTableClaimsTheWhole4GBFileImportQuicklyAndTheReportSaysWhatWasCut)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Sparse");
+    const QString base = copyInto(QDir::homePath() + QStringLiteral("/Base"), "TypariumTest-Regular.ttf");
+    QFile baseFile(base);
+    ASSERT_TRUE(baseFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = baseFile.readAll();
+    constexpr qint64 kSize = qint64(4) << 30;
+    QStringList names;
+    for (const char *tag : {"name", "cmap", "loca"}) {
+        QByteArray claimed = bytes;
+        const int tables = qFromBigEndian<quint16>(claimed.constData() + 4);
+        for (int i = 0; i < tables; ++i) {
+            char *entry = claimed.data() + 12 + 16 * i;
+            if (QByteArray(entry, 4) == tag)
+                qToBigEndian<quint32>(quint32(kSize - qFromBigEndian<quint32>(entry + 8) - 16), entry + 12);
+        }
+        const QString name = QStringLiteral("claims-%1.ttf").arg(QLatin1String(tag));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile out(folder + u'/' + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(claimed);
+        ASSERT_TRUE(out.resize(kSize)); // sparse, as truncate -s makes it
+        names << QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    const auto sparseState = [&] {
+        QStringList state;
+        for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            QFile file(folder + u'/' + name);
+            file.open(QIODevice::ReadOnly);
+            state << name + QStringLiteral(" %1 ").arg(file.size()) + QString::fromLatin1(file.read(bytes.size()).toHex().left(64));
+        }
+        return state;
+    };
+    const QStringList before = sparseState();
+
+    const int status = runApplication({}, [&](ApplicationDelegate &) {
+        MainWindowFrame *frame = mainWindow();
+        ASSERT_TRUE(frame);
+        bool answered = false;
+        QTimer::singleShot(0, frame, [&] {
+            QFileDialog *panel = nullptr;
+            const auto closeOnFailure = qScopeGuard([&] {
+                if (!answered && panel)
+                    panel->reject();
+            });
+            ASSERT_TRUE(waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
+            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
+                if (box->text() == QLatin1String("Show the import report") && !box->isChecked())
+                    QTest::mouseClick(box, Qt::LeftButton);
+            chooseInPanel(panel, folder, names.join(QLatin1Char(' ')));
+            answered = true;
+        });
+        activate(frame);
+        // From the command to the report: the window's longest pause and the time.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        beat.start(10);
+        QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("ImportReportSheet") && window->isVisible())
+                    sheet = window;
+            return sheet != nullptr;
+        }, 20000));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_LT(std::max(longest, clock.elapsed() - last), 1000) << "the window did not answer for " << longest << " ms";
+        auto *text = sheet->findChild<QTextBrowser *>();
+        ASSERT_TRUE(text);
+        const QString report = text->toPlainText();
+        EXPECT_TRUE(report.contains(QStringLiteral("3 files were imported without their damaged parts"))) << report.toStdString();
+        for (const char *tag : {"name", "cmap", "loca"})
+            EXPECT_TRUE(report.contains(folder + QStringLiteral("/claims-%1.ttf: Its \u201C%1\u201D table claims 4.3 GB, "
+                                                                 "more than such a table can hold;").arg(QLatin1String(tag))))
+                << tag << "\n" << report.toStdString();
+        EXPECT_TRUE(libraryShows(frame, QStringLiteral("Typarium Test")));
+        sheet->close();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(sparseState(), before);
 }
 
 // A preference switched in the preferences window shows at once in the main window.

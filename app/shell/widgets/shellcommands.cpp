@@ -5,6 +5,7 @@
 #include "library/dbcontroller.h"
 #include "library/prompt.h"
 #include "platform/paths.h"
+#include "platform/threadstart.h"
 #include "documents/documentfontscontroller.h"
 #include "documents/widgets/documentfontswindow.h"
 #include "maintenance/maintenancecontroller.h"
@@ -193,7 +194,8 @@ void ShellCommands::managePlugins(bool asked)
     window->open();
 }
 
-void ShellCommands::runBehindSheet(const QString &message, std::function<void()> work, std::function<void()> done)
+void ShellCommands::runBehindSheet(const QString &message, const QString &failureTitle, std::function<void()> work,
+                                   std::function<void()> done)
 {
     auto *frame = qobject_cast<MainWindowFrame *>(m_context.mainWindow);
     if (!frame || !frame->startSomeActionAsSheet(message)) {
@@ -203,22 +205,26 @@ void ShellCommands::runBehindSheet(const QString &message, std::function<void()>
     // The sheet was down: the worker before it has ended.
     if (m_worker.joinable())
         m_worker.join();
-    m_worker = std::thread([this, frame = QPointer<MainWindowFrame>(frame), work = std::move(work),
-                            done = std::move(done)] {
-        work();
-        QMetaObject::invokeMethod(this, [frame, done] {
-            if (frame)
-                frame->stopSomeSheetAction();
-            done();
-        }, Qt::QueuedConnection);
-    });
+    if (Threads::start(m_worker, [this, frame = QPointer<MainWindowFrame>(frame), work = std::move(work),
+                                  done = std::move(done)] {
+            work();
+            QMetaObject::invokeMethod(this, [frame, done] {
+                if (frame)
+                    frame->stopSomeSheetAction();
+                done();
+            }, Qt::QueuedConnection);
+        }))
+        return;
+    // Nothing ran: the sheet goes and the user is told why.
+    frame->stopSomeSheetAction();
+    Prompt::alertCannotStartWork(failureTitle);
 }
 
 void ShellCommands::optimizeDatabase()
 {
     auto report = std::make_shared<CleanController::DatabaseReport>();
     runBehindSheet(
-        localizedString("Optimizing Database..."),
+        localizedString("Optimizing Database..."), localizedString("The library database could not be optimized."),
         [report] { *report = CleanController::runDatabaseOptimization(DBController::sharedController()); },
         [report] { CleanController::reportDatabaseOptimization(*report, true); });
 }
@@ -229,7 +235,7 @@ void ShellCommands::relocateMovedFonts()
         return;
     auto found = std::make_shared<FontController::Relocation>();
     runBehindSheet(
-        localizedString("Relocate moved fonts..."),
+        localizedString("Relocate moved fonts..."), localizedString("The moved fonts could not be looked for."),
         [found] { *found = FontController::sharedController().checkContainersForInvalidPaths(); },
         [this, found] {
             CleanController::reportRelocation(found->relocated, found->missing);
@@ -246,6 +252,7 @@ void ShellCommands::removeApplicationFontCaches()
     auto failure = std::make_shared<QString>();
     runBehindSheet(
         localizedString("Removing Application Font Caches..."),
+        localizedString("The font caches of your programs could not be removed."),
         [failure] { *failure = CleanController::cleanApplicationFontCaches(); },
         [failure] { CleanController::reportApplicationFontCaches(*failure); });
 }

@@ -73,7 +73,9 @@ private:
     void offerPlugins();
     // Long maintenance work on a worker behind the main window's progress sheet; `done`
     // follows on the main thread once the sheet is gone. A beep when a sheet is up already.
-    void runBehindSheet(const QString &message, std::function<void()> work, std::function<void()> done);
+    // A worker the system refuses takes the sheet down and alerts under `failureTitle`.
+    void runBehindSheet(const QString &message, const QString &failureTitle, std::function<void()> work,
+                        std::function<void()> done);
     void optimizeDatabase();
     void relocateMovedFonts();
     void removeApplicationFontCaches();
