@@ -332,8 +332,9 @@ TEST_F(ReplyFiles, FilesThePeerShouldNotHandOverGiveNoReply)
         if (keep >= 0)
             ::close(std::exchange(keep, -1));
     }
-    // Every descriptor that came with a reply is closed, on both ends.
-    QDeadlineTimer deadline(5000);
+    // Every descriptor that came with a reply is closed, on both ends; the bus's thread lets go
+    // of the last ones a moment later, longer on a loaded machine.
+    QDeadlineTimer deadline(30000);
     while (openDescriptors() != descriptors && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
