@@ -8,9 +8,14 @@
 // The library engine activates a library of the same files in one call, beside fc-cache -f
 // of a folder of them.
 //
+// The files are the corpus's (corpus.h: the system fonts and the CJK collections users have),
+// cycled to the count. A failed check (fc-list never shows the change, a font neither active
+// nor named as not activated) ends in status 1, missed goals in 3.
+//
 // Options (before Google Benchmark's): --files=N (default 1000), --disabled=N,M (default
 // 1000,10000).
 #include "../tests/library/modeltestutil.h"
+#include "corpus.h"
 #include "additions/userdefaults.h"
 #include "platform/activationfolder.h"
 #include "platform/fontmanager.h"
@@ -24,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QMap>
 #include <QSaveFile>
 #include <QSet>
 
@@ -34,11 +40,14 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 int g_fileCount = 1000;
 QList<int> g_disabledCounts{1000, 10000};
 QStringList g_files;
+bool g_failed = false;
 
 struct Timing {
     double activate = 0;
@@ -55,6 +64,20 @@ ByHand g_byHand[2]; // [0] fc-cache with its sleep, [1] without
 QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
 double seconds(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+// Processor time of this process and of its children that ended, in seconds: beside the wall
+// time, what a busy machine blurs less.
+double cpuSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
 
 int run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr,
         const QStringList &extraEnv = {})
@@ -87,19 +110,21 @@ int listedFilesIn(const QString &folder, bool subfolders)
     return int(files.size());
 }
 
-// Lists until the count is reached; gives up (and says so) after a minute.
-void waitUntilListed(const QString &folder, int count, bool subfolders)
+// Lists until the count is reached; gives up (and says so, failing the run) after a minute.
+bool waitUntilListed(const QString &folder, int count, bool subfolders)
 {
     QElapsedTimer timer;
     timer.start();
     int listed = 0;
     while ((listed = listedFilesIn(folder, subfolders)) != count) {
         if (timer.elapsed() > 60000) {
-            std::fprintf(stderr, "fc-list never showed %d files in %s (it shows %d)\n", count,
-                         qPrintable(folder), listed);
-            return;
+            std::fprintf(stderr, "error: fc-list never showed %d files in %s (it shows %d)\n",
+                         count, qPrintable(folder), listed);
+            g_failed = true;
+            return false;
         }
     }
+    return true;
 }
 
 // The corpus files, each copied once into HOME, then hard-linked under as many names as
@@ -108,12 +133,16 @@ QStringList prepareFiles(const QString &folderName, int count)
 {
     static QStringList corpus;
     if (corpus.isEmpty()) {
-        QDirIterator it(QString::fromStdString(TestPaths::fontCorpus()),
-                        {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.pfb")},
-                        QDir::Files, QDirIterator::Subdirectories);
         QStringList found;
-        while (it.hasNext())
-            found << it.next();
+        for (const QString &folder : Corpus::folders()) {
+            QDirIterator it(folder,
+                            {QStringLiteral("*.ttf"), QStringLiteral("*.otf"),
+                             QStringLiteral("*.ttc"), QStringLiteral("*.otc"),
+                             QStringLiteral("*.pfb")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+        }
         found.sort();
         if (found.isEmpty())
             qFatal("no corpus fonts");
@@ -190,8 +219,11 @@ void BM_ByHandCpFcCacheFcList(benchmark::State &state)
         timer.restart();
         const int listed = listedFilesIn(folder, false);
         t.fcList = seconds(timer);
-        if (listed < expected + int(g_files.size()) / 2)
+        if (listed < expected + int(g_files.size()) / 2) {
+            std::fprintf(stderr, "error: fc-list does not show the copies\n");
+            g_failed = true;
             state.SkipWithError("fc-list does not show the copies");
+        }
         timer.restart();
         run(QStringLiteral("rm"), QStringList{QStringLiteral("-f")} + copies);
         t.rm = seconds(timer);
@@ -222,12 +254,14 @@ BENCHMARK(BM_ByHandCpFcCacheFcList)
 
 // The library engine activating every file of a library in one call and deactivating half
 // of them (its model steps, the activation folder, the database rows), until fc-list shows
-// the change; beside it fontconfig's own rescan of a folder of the same files (fc-cache -f
-// without its sleep), and of the folder with half of them removed.
+// the change; beside it fontconfig's own rescan of a folder of the files it activated
+// (fc-cache -f without its sleep), and of the folder less those it deactivated.
 struct EngineTiming {
     double activate = 0, deactivate = 0, fcCacheAll = 0, fcCacheHalf = 0;
+    double activateCpu = 0, deactivateCpu = 0, fcCacheAllCpu = 0, fcCacheHalfCpu = 0;
     int notActivated = 0;
     int active = 0;
+    QMap<QString, int> reasons; // why fonts were not activated, how many for each
 };
 EngineTiming g_engine;
 FontContainerList g_library;
@@ -252,12 +286,15 @@ void BM_EngineActivation(benchmark::State &state)
     const QString peer = env("XDG_DATA_HOME") + QStringLiteral("/fonts/EnginePeer");
     QDir().mkpath(peer);
     std::vector<double> activations, deactivations, fcAll, fcHalf;
+    std::vector<double> activationsCpu, deactivationsCpu, fcAllCpu, fcHalfCpu;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        double cpu = cpuSeconds();
         engine.activateContainers(all, true, QVariantMap(), false, true, false, false, false,
                                   ActivationSetPermanent);
-        const int notActivated = int(engine.lastActivationNotActivated().size());
+        const QList<FontController::NotActivated> answer = engine.lastActivationNotActivated();
+        const int notActivated = int(answer.size());
         const auto activeCount = [] {
             return int(std::count_if(g_library.cbegin(), g_library.cend(),
                                      [](const FontContainerPtr &c) { return c->isActive(); }));
@@ -265,27 +302,57 @@ void BM_EngineActivation(benchmark::State &state)
         g_engine.active = activeCount();
         waitUntilListed(folder, g_engine.active, true);
         const double activate = seconds(timer);
+        activationsCpu.push_back(cpuSeconds() - cpu);
+        QStringList activatedFiles, deactivatedFiles;
+        for (const FontContainerPtr &container : std::as_const(g_library))
+            if (container->isActive())
+                activatedFiles << container->path();
+        for (const ActivationObject &object : std::as_const(half))
+            if (object.container->isActive())
+                deactivatedFiles << object.container->path();
+        // Every font asked for is active or named with its reason.
+        g_engine.reasons.clear();
+        for (const FontController::NotActivated &font : answer) {
+            if (font.name.isEmpty() || font.reason.isEmpty()) {
+                std::fprintf(stderr, "error: a font not activated without its name or reason\n");
+                g_failed = true;
+            }
+            // The reason without the paths it names.
+            ++g_engine.reasons[font.reason.section(QLatin1Char('('), 0, 0).trimmed()];
+        }
+        if (g_engine.active + notActivated != int(g_library.size())) {
+            std::fprintf(stderr, "error: %d of %lld fonts active and %d named as not activated\n",
+                         g_engine.active, (long long)g_library.size(), notActivated);
+            g_failed = true;
+        }
         timer.restart();
+        cpu = cpuSeconds();
         engine.deactivateContainers(half, true, false);
         waitUntilListed(folder, activeCount(), true);
         const double deactivate = seconds(timer);
+        deactivationsCpu.push_back(cpuSeconds() - cpu);
         state.SetIterationTime(activate + deactivate);
         state.PauseTiming();
         engine.deactivateContainers(all, true, false);
         waitUntilListed(folder, 0, true);
 
-        // The peer: the same files in a folder fontconfig rescans.
-        run(QStringLiteral("cp"), QStringList{QStringLiteral("-t"), peer} + g_files);
+        // The peer: the files the engine activated, in a folder fontconfig rescans, then less
+        // those it deactivated.
+        run(QStringLiteral("cp"), QStringList{QStringLiteral("-t"), peer} + activatedFiles);
         timer.restart();
+        cpu = cpuSeconds();
         run(QStringLiteral("fc-cache"), {QStringLiteral("-f"), peer}, nullptr, shim);
         fcAll.push_back(seconds(timer));
+        fcAllCpu.push_back(cpuSeconds() - cpu);
         QStringList removed;
-        for (int i = 0; i < g_files.size() / 2; ++i)
-            removed << peer + QLatin1Char('/') + QFileInfo(g_files.at(i)).fileName();
+        for (const QString &file : std::as_const(deactivatedFiles))
+            removed << peer + QLatin1Char('/') + QFileInfo(file).fileName();
         run(QStringLiteral("rm"), QStringList{QStringLiteral("-f")} + removed);
         timer.restart();
+        cpu = cpuSeconds();
         run(QStringLiteral("fc-cache"), {QStringLiteral("-f"), peer}, nullptr, shim);
         fcHalf.push_back(seconds(timer));
+        fcHalfCpu.push_back(cpuSeconds() - cpu);
         run(QStringLiteral("rm"), {QStringLiteral("-rf"), peer});
         QDir().mkpath(peer);
         run(QStringLiteral("fc-cache"), {peer});
@@ -301,6 +368,10 @@ void BM_EngineActivation(benchmark::State &state)
     g_engine.deactivate = median(deactivations);
     g_engine.fcCacheAll = median(fcAll);
     g_engine.fcCacheHalf = median(fcHalf);
+    g_engine.activateCpu = median(activationsCpu);
+    g_engine.deactivateCpu = median(deactivationsCpu);
+    g_engine.fcCacheAllCpu = median(fcAllCpu);
+    g_engine.fcCacheHalfCpu = median(fcHalfCpu);
 }
 BENCHMARK(BM_EngineActivation)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -491,18 +562,36 @@ int main(int argc, char **argv)
         std::printf("  font manager: activate %.3f, deactivate %.3f\n", g_manager.activate,
                     g_manager.deactivate);
     }
-    if (g_engine.activate > 0 && g_engine.fcCacheAll > 0)
+    bool goalsMet = true;
+    if (g_byHand[1].activate() > 0 && g_manager.activate > 0)
+        goalsMet = goalsMet && g_manager.activate <= 0.5 * g_byHand[1].activate();
+    if (g_engine.activate > 0 && g_engine.fcCacheAll > 0) {
+        goalsMet = goalsMet && g_engine.activate <= g_engine.fcCacheAll;
         std::printf("\nlibrary engine, %lld containers in one call (medians of 3; %d active, %d "
-                    "not activated):\n  activate %.3f s, fc-cache -f of the same files without its "
-                    "sleep %.3f s: %.2f x (goal <= 1)\n  deactivate half %.3f s, fc-cache -f "
-                    "of the folder less half %.3f s: %.2f x\n",
+                    "not activated):\n  activate %.3f s, fc-cache -f of the files activated, without "
+                    "its sleep, %.3f s: %.2f x (goal <= 1)\n  deactivate half %.3f s, fc-cache -f "
+                    "of the folder less the files deactivated %.3f s: %.2f x\n",
                     (long long)g_library.size(), g_engine.active, g_engine.notActivated,
                     g_engine.activate,
                     g_engine.fcCacheAll, g_engine.activate / g_engine.fcCacheAll,
                     g_engine.deactivate, g_engine.fcCacheHalf,
                     g_engine.deactivate / g_engine.fcCacheHalf);
+        std::printf("  processor time (with the child processes): activate %.3f s, fc-cache -f %.3f "
+                    "s: %.2f x; deactivate half %.3f s, fc-cache -f %.3f s: %.2f x\n",
+                    g_engine.activateCpu, g_engine.fcCacheAllCpu,
+                    g_engine.activateCpu / g_engine.fcCacheAllCpu, g_engine.deactivateCpu,
+                    g_engine.fcCacheHalfCpu, g_engine.deactivateCpu / g_engine.fcCacheHalfCpu);
+        for (auto it = g_engine.reasons.cbegin(); it != g_engine.reasons.cend(); ++it)
+            std::printf("  not activated, %d: %s\n", it.value(), qPrintable(it.key()));
+    }
     if (!g_disabledCounts.isEmpty())
         reportDisabled();
     FontManager::sharedManager().endSession();
+    if (g_failed)
+        return 1;
+    if (!goalsMet) {
+        std::printf("GOALS MISSED\n");
+        return 3;
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Glyph analysis of one face (characters, glyph variants, map and kerning) for DejaVu Sans
-// and a large CJK face, beside fontTools doing the same cmap, outline and GPOS work in the
-// same run. Peak memory of one analysis is measured in a child process per face.
+// and a large CJK face (Noto Sans CJK of the corpus, corpus.h), beside fontTools doing the
+// same cmap, outline and GPOS work in the same run. Peak memory of one analysis is measured
+// in a child process per face.
+#include "corpus.h"
 #include "fontfile/fontfilefunctions.h"
 #include "fontfile/purefontcontroller.h"
 #include "peertime.h"
@@ -24,12 +26,25 @@ struct Face
     GlyphAnalysisFace face;
 };
 
+// The CJK collection where the corpus has it, installed or unpacked.
+std::string cjkCollection()
+{
+    for (const QString &folder : Corpus::folders()) {
+        QDirIterator it(folder, {QStringLiteral("NotoSansCJK-Regular.ttc")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        if (it.hasNext())
+            return it.next().toStdString();
+    }
+    return "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+}
+
 std::vector<Face> benchFaces()
 {
     std::vector<Face> faces;
+    const std::string cjk = cjkCollection();
     const std::pair<const char *, const char *> candidates[] = {
         {"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"NotoSansCJK", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"},
+        {"NotoSansCJK", cjk.c_str()},
         // The most class-kerning pairs of the corpus (4.8 million): what the kerning cap
         // costs in memory.
         {"JunicodeExpandedBoldItalic",

@@ -36,7 +36,7 @@ QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // A hard link keeps working for sandboxed programs that cannot follow a link out of the
 // font folder; across file systems (or where hard links are not allowed) a symbolic link.
-QString makeLink(const QString &source, const QString &linkPath)
+QString linkFile(const QString &source, const QString &linkPath)
 {
     removeLink(linkPath);
     const QByteArray src = encoded(source);
@@ -174,42 +174,61 @@ QString ActivationFolder::originForLinkPath(const QString &linkPath) const
     return m_originByName.value(info.fileName());
 }
 
+ActivationFolder::Link ActivationFolder::makeLink(const QString &origin,
+                                                 const QString &source) const
+{
+    Link link;
+    link.origin = QDir::cleanPath(origin);
+    link.source = QDir::cleanPath(source);
+    link.name = linkNameForFile(link.origin);
+    const QString subfolder = subfolderFor(m_path, link.name);
+    link.path = subfolder + QLatin1Char('/') + link.name;
+    const bool present = linkExists(link.path);
+    const Entry *old = entry(link.origin);
+    link.wasPresent = present || (old && old->disabled);
+    if (!QDir().mkpath(subfolder)) {
+        link.reason = errnoText();
+        return link;
+    }
+    // The same file registered again stays one entry; a file replaced since gets a new link.
+    if (present && sameFile(link.path, link.source))
+        return link;
+    link.reason = linkFile(link.source, link.path);
+    link.made = link.reason.isEmpty();
+    return link;
+}
+
 QString ActivationFolder::add(const QString &origin, const QString &source, bool untilQuit,
                               Listings *listings)
 {
-    const QString key = QDir::cleanPath(origin);
-    const QString name = linkNameForFile(key);
-    const QString subfolder = subfolderFor(m_path, name);
-    const QString linkPath = subfolder + QLatin1Char('/') + name;
-    if (!QDir().mkpath(subfolder))
-        return errnoText();
+    return add(makeLink(origin, source), untilQuit, listings);
+}
+
+QString ActivationFolder::add(const Link &link, bool untilQuit, Listings *listings)
+{
+    if (!link.reason.isEmpty())
+        return link.reason;
+    const QString subfolder = QFileInfo(link.path).absolutePath();
+    if (link.made)
+        m_changedSubfolders.insert(subfolder);
 
     Entry entry;
-    entry.origin = key;
-    entry.name = name;
+    entry.origin = link.origin;
+    entry.name = link.name;
     entry.untilQuit = untilQuit;
-    if (QDir::cleanPath(source) != key)
-        entry.source = QDir::cleanPath(source);
-
-    // The same file registered again stays one entry; a file replaced since gets a new link.
-    const bool current = linkExists(linkPath) && sameFile(linkPath, source);
-    if (!current) {
-        const QString reason = makeLink(source, linkPath);
-        if (!reason.isEmpty())
-            return reason;
-        m_changedSubfolders.insert(subfolder);
-    }
-    if (const Entry *old = this->entry(key)) {
+    if (link.source != link.origin)
+        entry.source = link.source;
+    if (const Entry *old = this->entry(link.origin)) {
         for (const QString &companion : old->companions)
             removeLink(subfolder + QLatin1Char('/') + companion);
     }
-    for (const QString &companion : companionFiles(key, listings)) {
-        const QString companionName = companionLinkName(companion, name);
-        if (makeLink(companion, subfolder + QLatin1Char('/') + companionName).isEmpty())
+    for (const QString &companion : companionFiles(link.origin, listings)) {
+        const QString companionName = companionLinkName(companion, link.name);
+        if (linkFile(companion, subfolder + QLatin1Char('/') + companionName).isEmpty())
             entry.companions << companionName;
     }
-    m_entries.insert(key, entry);
-    m_originByName.insert(name, key);
+    m_entries.insert(link.origin, entry);
+    m_originByName.insert(link.name, link.origin);
     m_dirty = true;
     return QString();
 }
@@ -225,7 +244,7 @@ QString ActivationFolder::setDisabled(const QString &origin, bool disabled)
     if (disabled) {
         removeLink(linkPath);
     } else {
-        const QString reason = makeLink(it->source.isEmpty() ? it->origin : it->source, linkPath);
+        const QString reason = linkFile(it->source.isEmpty() ? it->origin : it->source, linkPath);
         if (!reason.isEmpty())
             return reason;
     }

@@ -48,10 +48,25 @@ public:
     QString currentLinkPath(const QString &linkPath) const;
     bool hasChangedSubfolders() const { return !m_changedSubfolders.isEmpty(); }
 
+    // The link of a file made on disk ahead of add(): touches no entry, so the links of many
+    // files can be made at once on several threads (each file on one thread).
+    struct Link {
+        QString origin;       // clean paths
+        QString source;
+        QString name;
+        QString path;         // the link's path in the folder
+        QString reason;       // why the link could not be made; empty on success
+        bool made = false;    // made or replaced now
+        bool wasPresent = false; // contains(origin) before
+    };
+    Link makeLink(const QString &origin, const QString &source) const;
+
     // Links `source` (the file itself or a converted copy) under the name of `origin`.
     // Returns an empty text on success, else the reason.
     QString add(const QString &origin, const QString &source, bool untilQuit,
                 Listings *listings = nullptr);
+    // Records a link made ahead, with its companion files; the same as add() for it.
+    QString add(const Link &link, bool untilQuit, Listings *listings = nullptr);
     void setUntilQuit(const QString &origin, bool untilQuit);
     // Takes the link away or puts it back; the entry stays. Empty on success, else the reason.
     QString setDisabled(const QString &origin, bool disabled);

@@ -2,6 +2,7 @@
 #include "platform/fontconfigwarmup.h"
 
 #include "platform/activationfolder.h"
+#include "platform/fontcachehelper.h"
 #include "platform/fontfaces.h"
 #include "platform/parallelfor.h"
 #include "platform/paths.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSet>
@@ -22,6 +24,9 @@
 
 #include <QThread>
 
+#include <optional>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +34,10 @@
 namespace {
 
 const char kConfigFileName[] = "55-typarium.conf";
+// From this many changed sub-folders on, their caches are rebuilt by helper processes, each
+// given about kFoldersPerHelper of them: below, starting the helpers costs more than it saves.
+constexpr qsizetype kFoldersForHelpers = 32;
+constexpr qsizetype kFoldersPerHelper = 16;
 const char kLoginStampName[] = ".login";
 const char kSessionLockName[] = ".session.lock";
 
@@ -226,12 +235,13 @@ void FontManager::prepareSessionFolder()
         m_rejectedFaces.removeIf([&](const auto &it) { return it.key().startsWith(prefix); });
         m_session->clear();
         m_session->save();
-        rebuildCaches({m_session.get()});
+        // The stamp first: writing it changes the folder, whose cache must come after.
         QSaveFile out(stampPath);
         if (out.open(QIODevice::WriteOnly)) {
             out.write(identity.text());
             out.commit();
         }
+        rebuildCaches({m_session.get()});
     }
 
     // Whoever holds the lock owns the until-quit links; a lock left by a crashed run is stale
@@ -376,15 +386,40 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
         return false;
     }
 
-    // Recognising the files is independent per file: spread it over the cores.
-    QStringList failures(paths.size());
+    // Recognising the files and linking those that load as they are is independent per file:
+    // spread over the cores. A file named twice is taken once.
+    struct Item {
+        QString path;
+        QString failure;
+        std::optional<ActivationFolder::Link> link;
+        qsizetype first = -1; // the earlier item of the same file
+        bool isFile = false;
+    };
+    std::vector<Item> items(size_t(paths.size()));
+    {
+        QHash<QString, qsizetype> firstOf;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            Item &item = items[size_t(i)];
+            item.path = cleanAbsolute(paths.at(i));
+            const auto it = firstOf.constFind(item.path);
+            if (it != firstOf.constEnd())
+                item.first = it.value();
+            else
+                firstOf.insert(item.path, i);
+        }
+    }
     forEachOnThreads(
         paths.size(),
         [&](qsizetype i) {
-            const QString path = cleanAbsolute(paths.at(i));
-            failures[i] = QFileInfo(path).isFile()
-                              ? FontFaces::checkFileRecognised(path)
-                              : QStringLiteral("No font file exists at this path.");
+            Item &item = items[size_t(i)];
+            if (item.first >= 0)
+                return;
+            item.isFile = QFileInfo(item.path).isFile();
+            item.failure = item.isFile ? FontFaces::checkFileRecognised(item.path)
+                                       : QStringLiteral("No font file exists at this path.");
+            // A file in the other scope moves, in order, below.
+            if (item.failure.isEmpty() && !other->contains(item.path))
+                item.link = target->makeLink(item.path, item.path);
         },
         std::min<int>(paths.size() / 64 + 1, std::max(1, QThread::idealThreadCount())));
 
@@ -395,21 +430,33 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
     struct Added {
         QString given;
         QString path;
+        QString link;
     };
     QList<Added> added;
-    for (int i = 0; i < paths.size(); ++i) {
+    QHash<qsizetype, QString> failedReasons;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString &given = paths.at(i);
-        const QString path = cleanAbsolute(given);
-        if (!QFileInfo(path).isFile()) {
-            fail(given, failures.at(i));
-            ok = false;
+        Item &item = items[size_t(i)];
+        if (item.first >= 0) {
+            const auto failed = failedReasons.constFind(item.first);
+            if (failed != failedReasons.constEnd())
+                fail(given, failed.value());
             continue;
         }
-        QString reason = failures.at(i);
+        const QString &path = item.path;
+        const auto refuse = [&](const QString &reason) {
+            fail(given, reason);
+            failedReasons.insert(i, reason);
+            ok = false;
+        };
+        if (!item.isFile) {
+            refuse(item.failure);
+            continue;
+        }
+        QString reason = item.failure;
         const QString source = loadableSource(path, &reason);
         if (source.isEmpty()) {
-            fail(given, reason);
-            ok = false;
+            refuse(reason);
             continue;
         }
         // A move between the scopes keeps the faces that are switched off.
@@ -422,26 +469,27 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
             other->remove(path);
             changed.insert(other);
         }
-        const bool already = target->contains(path);
-        const QString linkError = target->add(path, source, untilQuit, &listings);
+        if (!item.link)
+            item.link = target->makeLink(path, source);
+        const ActivationFolder::Link &link = *item.link;
+        const bool already = link.wasPresent;
+        const QString linkError = target->add(link, untilQuit, &listings);
         if (!linkError.isEmpty()) {
             dropRejectsForFile(movedFrom);
-            fail(given, linkError);
-            ok = false;
+            refuse(linkError);
             continue;
         }
-        const QString link = target->linkPathForFile(path);
         if (!movedFrom.isEmpty()) {
-            moveRejects(movedFrom, link);
+            moveRejects(movedFrom, link.path);
             if (wasDisabled)
                 target->setDisabled(path, true);
             configChanged = true;
         } else if (!already) {
             // A file registered anew starts with all its faces enabled.
-            configChanged |= dropRejectsForFile(link);
+            configChanged |= dropRejectsForFile(link.path);
         }
         if (!already && !wasDisabled)
-            added.append({given, path});
+            added.append({given, path, link.path});
         if (target->isDirty())
             changed.insert(target);
     }
@@ -461,13 +509,14 @@ bool FontManager::registerFontsForFiles(const QStringList &paths, FontManagerSco
     // Success is what other programs see: each new link must be listed from its folder.
     QStringList links;
     for (const Added &a : std::as_const(added))
-        links << target->linkPathForFile(a.path);
-    const QStringList unlisted = unlistedLinks(links);
-    if (!unlisted.isEmpty()) {
+        links << a.link;
+    const QStringList unlistedList = unlistedLinks(links);
+    if (!unlistedList.isEmpty()) {
+        const QSet<QString> unlisted(unlistedList.cbegin(), unlistedList.cend());
         for (const Added &a : std::as_const(added)) {
-            if (!unlisted.contains(target->linkPathForFile(a.path)))
+            if (!unlisted.contains(a.link))
                 continue;
-            configChanged |= dropRejectsForFile(target->linkPathForFile(a.path));
+            configChanged |= dropRejectsForFile(a.link);
             target->remove(a.path);
             fail(a.given, QStringLiteral("The font cannot be used by other programs: fontconfig "
                                          "does not list it (its configuration rejects the font, "
@@ -791,8 +840,15 @@ void FontManager::rebuildCaches(const QList<ActivationFolder *> &folders)
     QStringList subfolders;
     for (ActivationFolder *folder : folders)
         subfolders += folder->takeChangedSubfolders();
-    // The scans of the sub-folders are independent; fontconfig's cache calls are thread-safe.
-    forEachOnThreads(subfolders.size(), [&](qsizetype i) { rebuildCache(subfolders.at(i)); });
+    // The scans of the sub-folders are independent. Many go to helper processes, which scan
+    // side by side; a few (and whatever a helper left undone) are scanned on threads here,
+    // fontconfig's cache calls being thread-safe.
+    const int threads = std::max(1, QThread::idealThreadCount());
+    if (subfolders.size() >= kFoldersForHelpers)
+        subfolders = FontCacheHelper::rebuild(
+            subfolders, int(std::min<qsizetype>(threads, subfolders.size() / kFoldersPerHelper + 1)));
+    forEachOnThreads(subfolders.size(), [&](qsizetype i) { rebuildCache(subfolders.at(i)); },
+                     threads);
     // The folder itself moves its modification time, so that programs watching it refresh,
     // and lists its sub-folders afresh.
     for (ActivationFolder *folder : folders) {

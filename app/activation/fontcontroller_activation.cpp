@@ -312,9 +312,10 @@ void FontController::moveActivatedFontsAndContainers(const FontList &fonts,
 void FontController::_generateAndExecuteUpdateQueriesForChangedContainersAndFonts(
     const FontContainerSet &containers, const FontPtrSet &fonts)
 {
-    QString library;
-    QHash<QString, QString> servers;
-    const auto textFor = [&library, &servers](const FontContainerPtr &container) -> QString * {
+    ActivationStateRows library;
+    QHash<QString, ActivationStateRows> servers;
+    const auto rowsFor = [&library, &servers](const FontContainerPtr &container)
+        -> ActivationStateRows * {
         if (!container || !container->isOnServer())
             return &library;
         const QString identifier = container->databaseIdentifier();
@@ -323,17 +324,17 @@ void FontController::_generateAndExecuteUpdateQueriesForChangedContainersAndFont
         return &servers[identifier];
     };
     for (const FontContainerPtr &container : containers)
-        if (QString *text = textFor(container))
-            container->_appendStateUpdateToQuery(*text);
+        if (ActivationStateRows *rows = rowsFor(container))
+            container->_appendStateUpdateToRows(*rows);
     for (const FontPtr &font : fonts)
-        if (QString *text = textFor(font->container()))
-            font->_appendStateUpdateToQuery(*text);
+        if (ActivationStateRows *rows = rowsFor(font->container()))
+            font->_appendStateUpdateToRows(*rows);
     DBController &db = DBController::sharedController();
     if (!library.isEmpty())
-        db.executeSqlQueryByAddingTransaction(library);
+        db.executeRowBatchesByAddingTransaction(library.batches());
     for (auto it = servers.cbegin(); it != servers.cend(); ++it) {
         if (const std::shared_ptr<SQLiteDB> server = db.openServerDatabaseWithIdentifier(it.key()))
-            server->executeSqlQueryByAddingTransaction(it.value());
+            server->executeRowBatchesByAddingTransaction(it.value().batches());
     }
 }
 

@@ -67,15 +67,6 @@ private:
     QSet<QWindow *> m_protected;
 };
 
-// Runs the calling thread's event loop for the given time, handling events as they come
-// rather than spinning.
-void runEventLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 bool onMainThread()
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -89,6 +80,35 @@ std::shared_ptr<EasyLock> EasyLock::lockedLock()
     return std::make_shared<EasyLock>(true);
 }
 
+void EasyLock::unlock()
+{
+    // Under the waiters' lock: a loop registered is alive until it is taken off the list.
+    std::lock_guard guard(m_waiters);
+    m_locked.store(false, std::memory_order_release);
+    for (QEventLoop *loop : m_loops)
+        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    m_woken.notify_all();
+}
+
+// Runs the calling thread's event loop, handling events as they come, until unlock() quits
+// it; the step only bounds each turn.
+void EasyLock::turnEventLoopWhileLocked(int stepMs) const
+{
+    for (;;) {
+        QEventLoop loop;
+        {
+            std::lock_guard guard(m_waiters);
+            if (!isLocked())
+                return;
+            m_loops.push_back(&loop);
+        }
+        QTimer::singleShot(stepMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        std::lock_guard guard(m_waiters);
+        std::erase(m_loops, &loop);
+    }
+}
+
 void EasyLock::waitWhileLocked() const
 {
     if (!isLocked())
@@ -98,8 +118,7 @@ void EasyLock::waitWhileLocked() const
         discarder = std::make_unique<InputDiscarder>();
         QCoreApplication::instance()->installEventFilter(discarder.get());
     }
-    while (isLocked())
-        runEventLoopFor(kWaitStepMs);
+    turnEventLoopWhileLocked(kWaitStepMs);
     if (discarder)
         QCoreApplication::instance()->removeEventFilter(discarder.get());
 }
@@ -112,11 +131,11 @@ void EasyLock::waitWhileLockedFromWorker(bool runEventLoop) const
     // The previous priority comes back, which for the workers is their usual highest one.
     const QThread::Priority previous = thread->priority();
     thread->setPriority(QThread::LowPriority);
-    while (isLocked()) {
-        if (runEventLoop)
-            runEventLoopFor(kWorkerWaitStepMs);
-        else
-            QThread::msleep(kWorkerWaitStepMs);
+    if (runEventLoop) {
+        turnEventLoopWhileLocked(kWorkerWaitStepMs);
+    } else {
+        std::unique_lock guard(m_waiters);
+        m_woken.wait(guard, [this] { return !isLocked(); });
     }
     if (previous != QThread::InheritPriority)
         thread->setPriority(previous);

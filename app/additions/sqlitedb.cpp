@@ -120,6 +120,33 @@ bool SQLiteDB::executeSqlQueryByAddingTransaction(const QString &batch, SqlError
     return true;
 }
 
+bool SQLiteDB::executeRowBatchesByAddingTransaction(const QList<SqlRowBatch> &batches,
+                                                    SqlError *error)
+{
+    if (error)
+        *error = SqlError();
+    std::lock_guard guard(m_lock);
+    if (!executeSqlQuery(QStringLiteral("BEGIN DEFERRED TRANSACTION;"), error))
+        return false;
+    for (const SqlRowBatch &batch : batches) {
+        SqlError failure;
+        if (!Sql::executeForRows(m_rawDB, batch, &failure)) {
+            printFailure(failure);
+            if (error)
+                *error = failure;
+            if (m_rawDB && !sqlite3_get_autocommit(m_rawDB))
+                Sql::execute(m_rawDB, QStringLiteral("ROLLBACK TRANSACTION;"));
+            return false;
+        }
+    }
+    if (!executeSqlQuery(QStringLiteral("COMMIT TRANSACTION;"), error)) {
+        if (m_rawDB && !sqlite3_get_autocommit(m_rawDB))
+            Sql::execute(m_rawDB, QStringLiteral("ROLLBACK TRANSACTION;"));
+        return false;
+    }
+    return true;
+}
+
 bool SQLiteDB::queryRows(const QString &sql, SqlRows *rows, SqlError *error)
 {
     std::lock_guard guard(m_lock);

@@ -47,6 +47,10 @@ public:
     // The text in one transaction: committed whole or rolled back. Always wraps, so inside
     // a transaction of the caller's it fails at its BEGIN.
     bool executeSqlQueryByAddingTransaction(const QString &batch, SqlError *error = nullptr);
+    // Each statement run for each of its rows, in one transaction, committed whole or
+    // rolled back.
+    bool executeRowBatchesByAddingTransaction(const QList<SqlRowBatch> &batches,
+                                              SqlError *error = nullptr);
     bool queryRows(const QString &sql, SqlRows *rows, SqlError *error = nullptr);
 
     // Replaces the rows of these containers and of their faces, deletions and inserts in one

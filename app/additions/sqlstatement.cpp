@@ -243,6 +243,34 @@ bool execute(sqlite3 *db, const QString &sql, SqlError *error)
     return true;
 }
 
+bool executeForRows(sqlite3 *db, const SqlRowBatch &batch, SqlError *error)
+{
+    if (error)
+        *error = SqlError();
+    if (batch.rows.isEmpty())
+        return true;
+    SqlStatement statement(db, batch.sql);
+    if (!statement.isValid()) {
+        if (error)
+            *error = statement.error();
+        return false;
+    }
+    for (const QVariantList &row : batch.rows) {
+        statement.bindAll(row);
+        int rc = statement.step();
+        while (rc == SQLITE_ROW)
+            rc = statement.step();
+        if (rc != SQLITE_DONE) {
+            if (error)
+                *error = statement.lastError();
+            return false;
+        }
+        statement.reset();
+        statement.clearBindings();
+    }
+    return true;
+}
+
 bool query(sqlite3 *db, const QString &sql, const QVariantList &values, SqlRows *rows,
            SqlError *error)
 {

@@ -24,6 +24,13 @@ struct SqlError
 
 using SqlRows = QList<QStringList>;
 
+// One statement and the rows of values it runs with, in turn.
+struct SqlRowBatch
+{
+    QString sql;
+    QList<QVariantList> rows;
+};
+
 // One prepared statement, finalized when it goes away. Values are always bound, never
 // formatted into the text; the statement is reset and re-bound for bulk work.
 class SqlStatement
@@ -83,6 +90,8 @@ bool execute(sqlite3 *db, const QString &sql, SqlError *error = nullptr);
 // Runs one statement (or several) with bound values and collects every row.
 bool query(sqlite3 *db, const QString &sql, const QVariantList &values, SqlRows *rows,
            SqlError *error = nullptr);
+// Prepares the statement once and runs it for every row; a failing row stops the rest.
+bool executeForRows(sqlite3 *db, const SqlRowBatch &batch, SqlError *error = nullptr);
 // The error currently recorded on the connection.
 SqlError lastError(sqlite3 *db, const QString &sql);
 // "a_b%" -> "a\_b\%" for LIKE ... ESCAPE '\'.

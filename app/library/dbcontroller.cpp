@@ -477,6 +477,49 @@ bool DBController::executeSqlQueryByAddingTransaction(const QString &batch, SqlE
     return true;
 }
 
+bool DBController::executeRowBatchesByAddingTransaction(const QList<SqlRowBatch> &batches,
+                                                        SqlError *error)
+{
+    if (error)
+        *error = SqlError();
+    const auto runAll = [&] {
+        for (const SqlRowBatch &batch : batches) {
+            SqlError failure;
+            if (!Sql::executeForRows(m_db, batch, &failure)) {
+                reportFailure(failure);
+                if (error)
+                    *error = failure;
+                return false;
+            }
+        }
+        return true;
+    };
+    std::lock_guard guard(m_databaseLock);
+    if (!m_db) {
+        if (error)
+            *error = {-1, QStringLiteral("no database connection"), QString()};
+        return false;
+    }
+    if (m_transactionIsRunning.load())
+        return runAll(); // joins the open transaction
+    Transaction transaction(*this);
+    if (!transaction.isActive()) {
+        if (error)
+            *error = transaction.error();
+        if (transaction.error().code != -1)
+            printFailure("SQLiteError", transaction.error());
+        return false;
+    }
+    if (!runAll())
+        return false; // rolled back when the transaction goes away
+    if (!transaction.commit()) {
+        if (error)
+            *error = transaction.error();
+        return false;
+    }
+    return true;
+}
+
 bool DBController::executeSqlQueryByAddingTransaction(const QStringList &statements,
                                                       SqlError *error)
 {

@@ -121,6 +121,10 @@ public:
     // A batch in one transaction: all of it or, when a statement fails, none of it. Inside
     // a transaction opened by beginTransaction() the text joins that transaction.
     bool executeSqlQueryByAddingTransaction(const QString &batch, SqlError *error = nullptr);
+    // Each statement run for each of its rows (prepared once), in one transaction or the
+    // open one.
+    bool executeRowBatchesByAddingTransaction(const QList<SqlRowBatch> &batches,
+                                              SqlError *error = nullptr);
     bool executeSqlQueryByAddingTransaction(const QStringList &statements,
                                             SqlError *error = nullptr);
 

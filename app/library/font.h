@@ -231,7 +231,7 @@ public:
                                  FontDescriptorList &descriptorsToDisable);
     bool _enableByAddingToDescriptors(FontDescriptorList &descriptorsToEnable);
     bool _disableByAddingToDescriptors(FontDescriptorList &descriptorsToDisable);
-    void _appendStateUpdateToQuery(QString &query) const;
+    void _appendStateUpdateToRows(ActivationStateRows &rows) const;
     // The face's platform font, made once from its file (or data) and kept until reset.
     bool _hasCTFont() const;
     void _setCTFont(const QRawFont &font);

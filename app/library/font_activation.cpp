@@ -85,11 +85,14 @@ bool Font::_disableByAddingToDescriptors(FontDescriptorList &descriptorsToDisabl
     return true;
 }
 
-void Font::_appendStateUpdateToQuery(QString &query) const
+void Font::_appendStateUpdateToRows(ActivationStateRows &rows) const
 {
-    query.append(QStringLiteral("UPDATE fonts SET disable = %1 WHERE %2;\n")
-                     .arg(isDisabled() ? 1 : 0)
-                     .arg(SqlWhereQuery()));
+    // The row as SqlWhereQuery() names it.
+    const int disable = isDisabled() ? 1 : 0;
+    if (_rowID != 0)
+        rows.facesByRowID.append(QVariantList{disable, qint64(_rowID)});
+    else
+        rows.facesByName.append(QVariantList{disable, qint64(containerID()), _psName});
 }
 
 // --- Platform font ---

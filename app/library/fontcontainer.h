@@ -269,7 +269,8 @@ public:
                                  FontDescriptorList &descriptorsToDisable);
     void ___setIsActive(bool active, bool permanently);
     void ___increaseActivationCountAndSetLastActivationDate(quint64 date);
-    void _appendStateUpdateToQuery(QString &query) const;
+    // The container's row and its faces' (their enabled state) as it is now.
+    void _appendStateUpdateToRows(ActivationStateRows &rows) const;
     bool needsAscenderAndDescenderUpdate() const;
     // Font data of the formats that cannot be registered as files (sfnt data), else empty.
     QByteArray _fontDataToCreateCGFont() const;

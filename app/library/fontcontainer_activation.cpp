@@ -106,21 +106,16 @@ void FontContainer::___increaseActivationCountAndSetLastActivationDate(quint64 d
     _lastActivated = date;
 }
 
-void FontContainer::_appendStateUpdateToQuery(QString &query) const
+void FontContainer::_appendStateUpdateToRows(ActivationStateRows &rows) const
 {
     const bool activate = _isOnServer ? _isActive.load() : isActivePermanently();
-    query.append(QStringLiteral("UPDATE containers SET activate = %1, count = %2, "
-                                "lastActivated = %3 WHERE containerID = %4;\n")
-                     .arg(activate ? 1 : 0)
-                     .arg(_activationCount.load())
-                     .arg(_lastActivated.load())
-                     .arg(_containerID));
+    rows.containers.append(QVariantList{activate ? 1 : 0, qint64(_activationCount.load()),
+                            qint64(_lastActivated.load()), qint64(_containerID)});
     if (!isActivePermanently()) {
         for (const FontPtr &font : _fonts)
-            font->_appendStateUpdateToQuery(query);
+            font->_appendStateUpdateToRows(rows);
     } else {
-        query.append(QStringLiteral("UPDATE fonts SET disable = 0 WHERE containerID = %1;\n")
-                         .arg(_containerID));
+        rows.allFacesEnabled.append(QVariantList{qint64(_containerID)});
     }
 }
 

@@ -362,29 +362,42 @@ TEST(ModelActivation, StateAndSetsComeBackAfterLoading)
                                                 "TypariumTest-Regular"}));
 }
 
-TEST(ModelActivation, StateStatementsOfSessionAndPermanentActivations)
+TEST(ModelActivation, StateRowsOfSessionAndPermanentActivations)
 {
     createdSharedLibrary();
     const FontContainerPtr pair = importFile(copyToHome("TypariumPair.ttc"));
     ASSERT_TRUE(pair);
-    QString text;
+    const qint64 id = qint64(pair->containerID());
+    ActivationStateRows rows;
     pair->___setIsActive(true, false);
     pair->___increaseActivationCountAndSetLastActivationDate(86400 * 3 + 5);
-    pair->_appendStateUpdateToQuery(text);
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], QStringLiteral("UPDATE containers SET activate = 0, count = 1, "
-                                       "lastActivated = 259205 WHERE containerID = %1;")
-                            .arg(pair->containerID()));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("UPDATE fonts SET disable = 0 WHERE (ROWID = ")));
+    pair->_appendStateUpdateToRows(rows);
+    // A session activation: stored as inactive, each face with its own state.
+    EXPECT_EQ(rows.containers, (QList<QVariantList>{{0, qint64(1), qint64(259205), id}}));
+    ASSERT_EQ(rows.facesByRowID.size(), 2);
+    EXPECT_EQ(rows.facesByRowID.at(0).at(0), QVariant(0));
+    EXPECT_TRUE(rows.allFacesEnabled.isEmpty());
     EXPECT_EQ(pair->truncatedLastActivated(), 259200);
 
-    text.clear();
+    // The rows written: a face stored as disabled is enabled again, the others left alone.
+    DBController &db = DBController::sharedController();
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("UPDATE fonts SET disable = 1 WHERE containerID = %1;").arg(id)));
+    ASSERT_TRUE(db.executeRowBatchesByAddingTransaction(rows.batches()));
+    EXPECT_EQ(containerRow(pair), QStringLiteral("0|1"));
+    EXPECT_TRUE(disabledFaces().isEmpty());
+
+    rows = {};
     pair->___setIsActive(true, true);
-    pair->_appendStateUpdateToQuery(text);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 2);
-    EXPECT_TRUE(text.endsWith(
-        QStringLiteral("UPDATE fonts SET disable = 0 WHERE containerID = %1;\n").arg(pair->containerID())));
+    pair->_appendStateUpdateToRows(rows);
+    EXPECT_EQ(rows.containers.value(0).value(0), QVariant(1));
+    EXPECT_EQ(rows.allFacesEnabled, (QList<QVariantList>{{id}}));
+    EXPECT_TRUE(rows.facesByRowID.isEmpty());
+    ASSERT_TRUE(db.executeSqlQuery(
+        QStringLiteral("UPDATE fonts SET disable = 1 WHERE containerID = %1;").arg(id)));
+    ASSERT_TRUE(db.executeRowBatchesByAddingTransaction(rows.batches()));
+    EXPECT_EQ(containerRow(pair), QStringLiteral("1|1"));
+    EXPECT_TRUE(disabledFaces().isEmpty());
     // Not active: the permanent flag is masked.
     pair->___setIsActive(false, true);
     EXPECT_FALSE(pair->isActivePermanently());

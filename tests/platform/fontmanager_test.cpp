@@ -1,5 +1,6 @@
 #include "platform/fontmanager.h"
 #include "platform/activationfolder.h"
+#include "platform/fontcachehelper.h"
 #include "platform/fontfaces.h"
 
 #include "fontmanagertests.h"
@@ -14,6 +15,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,7 +178,10 @@ TEST(FontManager, TwoFilesOfTheSameNameBothActivateAndOneFileIsOneEntry)
     FontManager manager;
     const QString a = copyToHome("TypariumTest-Regular.ttf", QStringLiteral("Same.ttf"), QStringLiteral("a"));
     const QString b = copyToHome("TypariumRestricted-Regular.ttf", QStringLiteral("Same.ttf"), QStringLiteral("b"));
-    ASSERT_TRUE(manager.registerFontsForFiles({a, b}, FontManagerScope::Persistent));
+    // A file named twice in one call is one entry.
+    QList<FontManagerError> errors;
+    ASSERT_TRUE(manager.registerFontsForFiles({a, b, a}, FontManagerScope::Persistent, &errors));
+    EXPECT_TRUE(errors.isEmpty());
     ASSERT_TRUE(manager.registerFontsForFiles({a}, FontManagerScope::Persistent));
     EXPECT_EQ(fontFilesIn(manager.persistentFolder()), 2);
     EXPECT_EQ(fcList(QStringLiteral("Typarium Test")).size(), 1);
@@ -209,12 +217,15 @@ TEST(FontManager, RefusesDamagedAndMissingFilesOneByOneAndLinksNothingForThem)
     const QString missing = home() + QStringLiteral("/Fonts/Missing.ttf");
 
     QList<FontManagerError> errors;
-    EXPECT_FALSE(manager.registerFontsForFiles({damaged, good, notAFont, missing},
+    EXPECT_FALSE(manager.registerFontsForFiles({damaged, good, notAFont, missing, damaged},
                                                FontManagerScope::Persistent, &errors));
-    ASSERT_EQ(errors.size(), 3);
+    ASSERT_EQ(errors.size(), 4);
     EXPECT_EQ(errors[0].path, damaged);
     EXPECT_EQ(errors[1].path, notAFont);
     EXPECT_EQ(errors[2].path, missing);
+    // Named twice, refused twice, for the same reason.
+    EXPECT_EQ(errors[3].path, damaged);
+    EXPECT_EQ(errors[3].reason, errors[0].reason);
     for (const FontManagerError &error : errors)
         EXPECT_FALSE(error.reason.isEmpty());
     EXPECT_EQ(manager.scopeForFile(good), FontManagerScope::Persistent);
@@ -227,6 +238,96 @@ TEST(FontManager, RefusesDamagedAndMissingFilesOneByOneAndLinksNothingForThem)
     EXPECT_FALSE(manager.unregisterFontsForFiles({missing}, FontManagerScope::Persistent, &errors));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(manager.scopeForFile(good), FontManagerScope::Persistent);
+}
+
+namespace {
+// Files from the manager's folder that a program starting now lists.
+int listedFrom(const QString &folder)
+{
+    const QStringList files = fcList(QStringLiteral(":"));
+    return int(std::count_if(files.begin(), files.end(), [&](const QString &file) {
+        return file.startsWith(folder + QLatin1Char('/'));
+    }));
+}
+
+bool cacheIsCurrent(const QString &folder)
+{
+    return FcDirCacheValid(reinterpret_cast<const FcChar8 *>(QFile::encodeName(folder).constData()));
+}
+
+// The folder (".") and its sub-folders whose cache a program starting now would find out of
+// date (and scan itself).
+QStringList staleSubfolders(const QString &folder)
+{
+    QStringList stale;
+    if (!cacheIsCurrent(folder))
+        stale << QStringLiteral(".");
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!cacheIsCurrent(folder + QLatin1Char('/') + name))
+            stale << name;
+    return stale;
+}
+} // namespace
+
+// A change of many files touches many sub-folders, whose caches helper processes rebuild side
+// by side. A helper that fails, or none at all, leaves the work to the manager: every program
+// lists the files registered either way.
+TEST(FontManager, ManyFilesAtOnceAreListedWhetherTheCacheHelperWorksOrNot)
+{
+    ASSERT_FALSE(FontCacheHelper::program().isEmpty()) << "the build's typarium-fontcache";
+    // Two hundred names of one font, hard links of one copy.
+    const QString original = copyToHome("TypariumTest-Regular.ttf");
+    QStringList files;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = home() + QStringLiteral("/Fonts/many/Many%1.ttf").arg(i);
+        QDir().mkpath(QFileInfo(name).absolutePath());
+        ASSERT_EQ(::link(QFile::encodeName(original).constData(), QFile::encodeName(name).constData()), 0);
+        files << name;
+    }
+    // The helper alone: it leaves nothing undone, and the caches it writes are current.
+    QStringList folders;
+    for (int i = 0; i < 3; ++i) {
+        folders << home() + QStringLiteral("/Scanned%1").arg(i);
+        QDir().mkpath(folders.last());
+        ASSERT_TRUE(QFile::copy(original, folders.last() + QStringLiteral("/A.ttf")));
+    }
+    EXPECT_TRUE(FontCacheHelper::rebuild(folders, 2).isEmpty());
+    for (const QString &folder : std::as_const(folders))
+        EXPECT_TRUE(cacheIsCurrent(folder)) << folder.toStdString();
+
+    // The helper named for the cases below goes when the test ends, however it ends.
+    const struct Unset {
+        ~Unset() { qunsetenv("TYPARIUM_FONTCACHE_HELPER"); }
+    } unset;
+    const struct {
+        const char *name;
+        const char *helper; // TYPARIUM_FONTCACHE_HELPER; null for the build's own
+    } cases[] = {{"the build's helper", nullptr},
+                 {"a helper that fails", "/bin/false"},
+                 {"no helper", "/nonexistent/typarium-fontcache"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.helper) {
+            qputenv("TYPARIUM_FONTCACHE_HELPER", c.helper);
+            // What a helper leaves undone comes back whole.
+            EXPECT_EQ(FontCacheHelper::rebuild(folders, 2).size(), folders.size());
+        } else {
+            qunsetenv("TYPARIUM_FONTCACHE_HELPER");
+        }
+        FontManager manager;
+        const QString folder = manager.persistentFolder();
+        QList<FontManagerError> errors;
+        ASSERT_TRUE(manager.registerFontsForFiles(files, FontManagerScope::Persistent, &errors));
+        EXPECT_TRUE(errors.isEmpty());
+        // Before any program lists them (fc-list would mend a cache it finds out of date).
+        EXPECT_EQ(staleSubfolders(folder), QStringList());
+        EXPECT_EQ(listedFrom(folder), 200);
+        ASSERT_TRUE(manager.unregisterFontsForFiles(files.mid(0, 100), FontManagerScope::Persistent));
+        EXPECT_EQ(staleSubfolders(folder), QStringList());
+        EXPECT_EQ(listedFrom(folder), 100);
+        ASSERT_TRUE(manager.unregisterFontsForFiles(files.mid(100), FontManagerScope::Persistent));
+        EXPECT_EQ(listedFrom(folder), 0);
+    }
 }
 
 TEST(FontManager, LinksSymbolicallyAcrossFileSystems)
