@@ -58,9 +58,19 @@ bool fileSystemIsNetwork(const QByteArray &type)
 FontController &FontController::sharedController()
 {
     static std::mutex creationLock;
+    {
+        std::lock_guard guard(creationLock);
+        if (s_shared)
+            return *s_shared;
+    }
+    // Made outside the lock: making it takes the library's lock, and code holding that lock
+    // asks for this controller. Holding both in turn would let two threads deadlock.
+    auto *made = new FontController();
     std::lock_guard guard(creationLock);
     if (!s_shared)
-        s_shared = new FontController();
+        s_shared = made;
+    else
+        delete made;
     return *s_shared;
 }
 

@@ -26,8 +26,9 @@ int main(int argc, char **argv)
     useDesktopSizedOffscreenScreen(home.root());
     WebPreviewInstall::prepareProcess();
     TPXApplication app(argc, argv);
+    // The load reads the environment that each test's own home then changes: it ends before
+    // the first test starts.
     FontconfigWarmup::start();
-    const int status = RUN_ALL_TESTS();
     FontconfigWarmup::wait();
-    return status;
+    return RUN_ALL_TESTS();
 }

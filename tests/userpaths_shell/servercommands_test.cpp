@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using RunningApp::columnOf;
@@ -190,6 +192,7 @@ TEST(UserPathsServerCommands, TheServersItemsAreShownAsTheyAreAfterLoggingOutAnd
         EXPECT_FALSE(drawnRows(sources).contains(QStringLiteral("Account Management")));
         EXPECT_TRUE(waitUntil([&] { return rowValue(pane, QStringLiteral("Download Fonts on Login")) == QStringLiteral("(none)"); }));
         EXPECT_EQ(rowValue(pane, QStringLiteral("Username")), QStringLiteral("mia"));
+        const size_t beforeLogin = peer.requests().size();
         QTest::mouseClick(window->loginButton(), Qt::LeftButton);
         auto *again = RunningApp::waitForWidget<ServerLoginSheet>("ServerLogin");
         ASSERT_TRUE(again);
@@ -200,6 +203,20 @@ TEST(UserPathsServerCommands, TheServersItemsAreShownAsTheyAreAfterLoggingOutAnd
         ASSERT_TRUE(waitUntil([&] { return drawnRows(sources).contains(QStringLiteral("Account Management")); }));
         EXPECT_EQ(drawnRows(sources), modelRows(sources));
         EXPECT_TRUE(drawnRows(sources).contains(QStringLiteral("Serif Set")));
+
+        // The new login's list names the two fonts fetched at the first, so the server answers
+        // only what changed and no file comes again.
+        const auto countOf = [&](int code) {
+            const auto requests = peer.requests();
+            return std::count_if(requests.begin() + beforeLogin, requests.end(),
+                                 [&](const auto &request) { return request.code == code; });
+        };
+        ASSERT_TRUE(waitUntil([&] { return countOf(306) >= 1; }));
+        ASSERT_EQ(countOf(410), 1);
+        std::vector<long> named = FontServerSets::namedContainers(lastRequestOf(peer, 410));
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, (std::vector<long>{601, 602}));
+        EXPECT_EQ(countOf(701), 0);
 
         // The row drawn as "Sans Set" is that set.
         frame->activateWindow();

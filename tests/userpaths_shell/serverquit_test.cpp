@@ -117,6 +117,14 @@ TEST(UserPathsServerQuit, QuittingWhileTheServerIsSilentEndsAtOnceAndLeavesTheLi
     ASSERT_GE(quitTook, 0) << "the quit did not come while the request waited";
     EXPECT_LT(quitTook, 5000) << "the quit waited for the silent server";
     EXPECT_EQ(requestsOf(peer, 306), 2) << "the login's and the one left waiting";
+    // The session is logged out at quit, after the wait was ended, and the server let it go.
+    const std::string session = FontServerAccounts::valueOf(lastRequestOf(peer, 306), "sessionId");
+    ASSERT_FALSE(session.empty());
+    EXPECT_EQ(requestsOf(peer, 4), 1);
+    ASSERT_FALSE(peer.requests().empty());
+    EXPECT_EQ(peer.requests().back().code, 4);
+    EXPECT_EQ(FontServerAccounts::valueOf(lastRequestOf(peer, 4), "sessionId"), session);
+    EXPECT_FALSE(accounts.hasSession(session));
     // The server's font went with the application.
     EXPECT_FALSE(fontconfigFaces().contains(QStringLiteral("TypariumSans-Bold")));
 
