@@ -3,6 +3,7 @@
 // Windows records, a file cut short, a WOFF2 file, class kerning of millions of pairs),
 // imported with File > Import Fonts and looked at in the list, the report and the
 // information window.
+#include "fontpaths.h"
 #include "runningapp.h"
 #include "testenv.h"
 
@@ -49,33 +50,6 @@ QString copyInto(const QString &folder, const char *name)
     const QString target = folder + QLatin1Char('/') + QLatin1String(name);
     EXPECT_TRUE(QFile::copy(QString::fromStdString(TestPaths::fixture(name)), target)) << name;
     return target;
-}
-
-MainWindowFrame *mainWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("MainWindow"))
-            return qobject_cast<MainWindowFrame *>(window);
-    return nullptr;
-}
-
-// The first row of a view whose text in some column contains `text`.
-QModelIndex rowShowing(QAbstractItemView *view, const QString &text)
-{
-    QAbstractItemModel *model = view->model();
-    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            for (int column = 0; column < model->columnCount(parent); ++column) {
-                const QModelIndex index = model->index(row, column, parent);
-                if (index.data().toString().contains(text))
-                    return index;
-            }
-            if (const QModelIndex below = walk(model->index(row, 0, parent)); below.isValid())
-                return below;
-        }
-        return QModelIndex();
-    };
-    return walk(QModelIndex());
 }
 
 void activate(QWidget *window)

@@ -2,6 +2,7 @@
 // window shows at once while fontforge converts the face for drawing, and the face follows; a
 // second look converts nothing; a damaged file or a missing fontforge is said in the window,
 // which stays usable; closing the window or quitting during a conversion leaves no process.
+#include "fontpaths.h"
 #include "runningapp.h"
 #include "testenv.h"
 
@@ -91,32 +92,6 @@ QList<qint64> processesNaming(const QString &marker)
             found.append(pid);
     }
     return found;
-}
-
-MainWindowFrame *mainWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String("MainWindow"))
-            return qobject_cast<MainWindowFrame *>(window);
-    return nullptr;
-}
-
-QModelIndex rowShowing(QAbstractItemView *view, const QString &text)
-{
-    QAbstractItemModel *model = view->model();
-    std::function<QModelIndex(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            for (int column = 0; column < model->columnCount(parent); ++column) {
-                const QModelIndex index = model->index(row, column, parent);
-                if (index.data().toString().contains(text))
-                    return index;
-            }
-            if (const QModelIndex below = walk(model->index(row, 0, parent)); below.isValid())
-                return below;
-        }
-        return QModelIndex();
-    };
-    return walk(QModelIndex());
 }
 
 InfoWindow *visibleInfoWindow()
