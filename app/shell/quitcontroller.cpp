@@ -15,6 +15,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QEventLoop>
+#include <QPointer>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -200,16 +201,22 @@ void QuitController::prepareForShutdown(bool start)
 
 void QuitController::installSignalHandlers(std::function<void()> onSignalReceived)
 {
-    if (g_signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    // One pipe and one set of handlers for the process; the signal goes to whoever installed
+    // last, never to an object gone since (a test program runs many delegates in turn).
+    static std::function<void()> handler;
+    static QPointer<QSocketNotifier> notifier;
+    handler = std::move(onSignalReceived);
+    if (notifier)
         return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                     [handler = std::move(onSignalReceived)] {
-                         char byte;
-                         [[maybe_unused]] ssize_t got = ::read(g_signalPipe[1], &byte, 1);
-                         handler();
-                     });
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte;
+        [[maybe_unused]] ssize_t got = ::read(g_signalPipe[1], &byte, 1);
+        if (handler)
+            handler();
+    });
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

@@ -34,6 +34,8 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTest>
+
+#include <csignal>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -379,4 +381,22 @@ TEST(UserPathsShell, RemovingASetOrAFolderAsksFirstAndCancelKeepsIt)
         for (const QString &font : fonts)
             EXPECT_TRUE(FontController::sharedController().containerForPath(font)) << font.toStdString();
     });
+}
+
+// A quit signal goes to the application running now, not to one that ran in this process
+// before and is gone.
+TEST(UserPathsShell, ASignalEndsTheRunningApplicationAfterAnEarlierOneEnded)
+{
+    // The first one ran deeper on the stack, so that the two never share an address.
+    [] {
+        volatile char deeper[16384];
+        deeper[0] = 0;
+        RunningApp::runApplication([](ApplicationDelegate &) {});
+    }();
+    bool quitting = false;
+    RunningApp::runApplication([&](ApplicationDelegate &delegate) {
+        ::raise(SIGTERM);
+        quitting = RunningApp::waitUntil([&] { return delegate.isQuitting(); }, 10000);
+    });
+    EXPECT_TRUE(quitting);
 }

@@ -71,6 +71,7 @@
 #include "platform/threadstart.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -168,9 +169,11 @@ int ApplicationDelegate::run(const Options &options)
         requestQuit();
     });
     m_quit->watchSystemShutdown();
-    QuitController::installSignalHandlers([this] {
-        m_quit->preparePowerOff();
-        requestQuit();
+    QuitController::installSignalHandlers([self = QPointer<ApplicationDelegate>(this)] {
+        if (!self)
+            return;
+        self->m_quit->preparePowerOff();
+        self->requestQuit();
     });
 
     m_opener = std::make_unique<DocumentOpener>();
