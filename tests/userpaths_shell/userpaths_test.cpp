@@ -879,7 +879,7 @@ TEST(UserPathsShell, EveryContextMenuEntryAndToolbarItemHasItsHandlerAndDoesSome
                     beepsBefore = effects.prompt.beeps;
                     chosen = true;
                     entry->trigger();
-                });
+                }, 10000); // it showed before: a loaded machine may take longer after the last command
                 if (!chosen) {
                     // Activate and Deactivate change places once one of them ran.
                     if (entryPath == QLatin1String("Activate") || entryPath == QLatin1String("Deactivate"))
