@@ -102,6 +102,43 @@ QString writePdf(const QString &path, const QString &fontFile)
     return path;
 }
 
+// Answers, from the event loop it turns, the import panel Ctrl+O is about to open: the report
+// asked for and `names` chosen in `folder`; `*answered` once done. A failed step closes the
+// panel, so that the test ends instead of waiting on it.
+void answerImportPanel(MainWindowFrame *frame, const QString &folder, const QString &names, bool *answered)
+{
+    QTimer::singleShot(0, frame, [folder, names, answered] {
+        QFileDialog *panel = nullptr;
+        const auto closeOnFailure = qScopeGuard([&] {
+            if (!*answered && panel)
+                panel->reject();
+        });
+        ASSERT_TRUE(waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
+        QCheckBox *report = nullptr;
+        for (QCheckBox *box : panel->findChildren<QCheckBox *>())
+            if (box->text() == QLatin1String("Show the import report"))
+                report = box;
+        ASSERT_TRUE(report);
+        if (!report->isChecked())
+            QTest::mouseClick(report, Qt::LeftButton);
+        chooseInPanel(panel, folder, names);
+        *answered = true;
+    });
+}
+
+// The import report's sheet once it shows, else nullptr.
+QWidget *importReportSheet(int timeoutMs = 30000)
+{
+    QWidget *sheet = nullptr;
+    waitUntil([&] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->inherits("ImportReportSheet") && window->isVisible())
+                sheet = window;
+        return sheet != nullptr;
+    }, timeoutMs);
+    return sheet;
+}
+
 } // namespace
 
 // A font folder that a package adds to fontconfig's configuration (TeX's, for one) is a
@@ -959,36 +996,13 @@ TEST(UserPathsShell, TheImportReportShowsWhenAskedForAndNamesUnreadableFiles)
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         bool answered = false;
-        // The panel runs modally: it is answered from the event loop it turns.
-        QTimer::singleShot(0, frame, [&] {
-            QFileDialog *panel = nullptr;
-            // A failed step closes the panel, so that the test ends instead of waiting on it.
-            const auto closeOnFailure = qScopeGuard([&] {
-                if (!answered && panel)
-                    panel->reject();
-            });
-            ASSERT_TRUE(waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
-            QCheckBox *report = nullptr;
-            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
-                if (box->text() == QLatin1String("Show the import report"))
-                    report = box;
-            ASSERT_TRUE(report);
-            if (!report->isChecked())
-                QTest::mouseClick(report, Qt::LeftButton);
-            chooseInPanel(panel, folder, QStringLiteral("\"TypariumSans-Bold.otf\" \"Broken.ttf\""));
-            answered = true;
-        });
+        answerImportPanel(frame, folder, QStringLiteral("\"TypariumSans-Bold.otf\" \"Broken.ttf\""), &answered);
         activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
         ASSERT_TRUE(waitUntil([&] { return answered; }));
         waitForImports();
-        QWidget *sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (window->inherits("ImportReportSheet") && window->isVisible())
-                    sheet = window;
-            return sheet != nullptr;
-        }));
+        QWidget *sheet = importReportSheet();
+        ASSERT_TRUE(sheet);
         auto *text = sheet->findChild<QTextBrowser *>();
         ASSERT_TRUE(text);
         EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("1 files could not be read")))
@@ -1024,32 +1038,16 @@ TEST(UserPathsShell, AnImportAmongFifosEndsAndTheReportSaysWhatTheyAre)
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         bool answered = false;
-        QTimer::singleShot(0, frame, [&] {
-            QFileDialog *panel = nullptr;
-            const auto closeOnFailure = qScopeGuard([&] {
-                if (!answered && panel)
-                    panel->reject();
-            });
-            ASSERT_TRUE(waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
-            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
-                if (box->text() == QLatin1String("Show the import report") && !box->isChecked())
-                    QTest::mouseClick(box, Qt::LeftButton);
-            chooseInPanel(panel, folder,
+        answerImportPanel(frame, folder,
                           QStringLiteral("\"TypariumTest-Regular.ttf\" \"fifo.ttf\" \"link-to-fifo.woff\" "
-                                         "\"fifo.tpxfont\" \"points-at-fifo.tpxfont\""));
-            answered = true;
-        });
+                                         "\"fifo.tpxfont\" \"points-at-fifo.tpxfont\""),
+                          &answered);
         activate(frame);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
         ASSERT_TRUE(waitUntil([&] { return answered; }));
         waitForImports();
-        QWidget *sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (window->inherits("ImportReportSheet") && window->isVisible())
-                    sheet = window;
-            return sheet != nullptr;
-        }));
+        QWidget *sheet = importReportSheet();
+        ASSERT_TRUE(sheet);
         auto *text = sheet->findChild<QTextBrowser *>();
         ASSERT_TRUE(text);
         const QString report = text->toPlainText();
@@ -1110,19 +1108,7 @@ TEST(UserPathsShell, FontsWhoseTableClaimsTheWhole4GBFileImportQuicklyAndTheRepo
         MainWindowFrame *frame = mainWindow();
         ASSERT_TRUE(frame);
         bool answered = false;
-        QTimer::singleShot(0, frame, [&] {
-            QFileDialog *panel = nullptr;
-            const auto closeOnFailure = qScopeGuard([&] {
-                if (!answered && panel)
-                    panel->reject();
-            });
-            ASSERT_TRUE(waitUntil([&] { return (panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }));
-            for (QCheckBox *box : panel->findChildren<QCheckBox *>())
-                if (box->text() == QLatin1String("Show the import report") && !box->isChecked())
-                    QTest::mouseClick(box, Qt::LeftButton);
-            chooseInPanel(panel, folder, names.join(QLatin1Char(' ')));
-            answered = true;
-        });
+        answerImportPanel(frame, folder, names.join(QLatin1Char(' ')), &answered);
         activate(frame);
         // From the command to the report: the window's longest pause and the time.
         QElapsedTimer clock;
@@ -1137,13 +1123,8 @@ TEST(UserPathsShell, FontsWhoseTableClaimsTheWhole4GBFileImportQuicklyAndTheRepo
         beat.start(10);
         QTest::keySequence(frame, QKeySequence(QStringLiteral("Ctrl+O")));
         ASSERT_TRUE(waitUntil([&] { return answered; }));
-        QWidget *sheet = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (window->inherits("ImportReportSheet") && window->isVisible())
-                    sheet = window;
-            return sheet != nullptr;
-        }, 20000));
+        QWidget *sheet = importReportSheet(20000);
+        ASSERT_TRUE(sheet);
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_LT(std::max(longest, clock.elapsed() - last), 1000) << "the window did not answer for " << longest << " ms";
         auto *text = sheet->findChild<QTextBrowser *>();
