@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -164,6 +165,45 @@ TEST(Panes, ADoubleClickOnThePrintPreviewsCounterTakesAPageToGoTo)
     window->previewScrollArea()->verticalScrollBar()->setValue(0);
     EXPECT_EQ(counter->text(), QStringLiteral("1 / %1").arg(count));
     window->close();
+}
+
+// The print window closed while its fonts are still being prepared: no progress sheet comes up
+// on its own afterwards (it would close a menu the user has open), nothing is left preparing.
+TEST(Panes, ClosingThePrintWindowWhileItPreparesLeavesNoSheetBehind)
+{
+    showMainWindow();
+    clickSource(QStringLiteral("Test Fonts"));
+    QTest::qWait(200);
+    QAbstractItemModel *fonts = fontList()->model();
+    ASSERT_GE(fonts->rowCount(), 3);
+    QTest::mouseClick(fontList()->viewport(), Qt::LeftButton, {}, centreOf(fontList(), fonts->index(0, 0)));
+    QTest::qWait(50);
+    for (int row = 1; row < fonts->rowCount(); ++row)
+        QTest::keyClick(fontList(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::qWait(50);
+    QTest::keyClick(fontList(), Qt::Key_P, Qt::ControlModifier);
+    // Escape before the window has taken a single event of its preparation.
+    auto *window = qobject_cast<PrintWindow *>(visibleWindowOfClass("PrintWindow"));
+    ASSERT_TRUE(window) << "no print window";
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_FALSE(window->isVisible());
+    // A sheet may come and go within the preparation: every one shown from now on counts.
+    struct SheetWatch : QObject
+    {
+        int shown = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<QProgressDialog *>(watched))
+                ++shown;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    EXPECT_TRUE(waitUntil([&] { return !window->preparer()->isRunning(); }, 5000));
+    QTest::qWait(300);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.shown, 0) << "a progress sheet came up over the closed window";
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST(Panes, PrintPreviewLinesEndInsideAWideRightMargin)

@@ -585,6 +585,17 @@ void PrintWindow::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
 }
 
+void PrintWindow::hideEvent(QHideEvent *event)
+{
+    // Closed while it prepares: the rest of the run is not wanted.
+    if (!event->spontaneous() && m_preparer->isRunning()) {
+        m_preparer->cancel();
+        for (QProgressDialog *sheet : findChildren<QProgressDialog *>())
+            sheet->hide();
+    }
+    QDialog::hideEvent(event);
+}
+
 void PrintWindow::refreshKeyboardLayout()
 {
     KeyboardLayoutController &layouts = KeyboardLayoutController::sharedController();
@@ -657,7 +668,11 @@ bool PrintWindow::printFonts(const FontList &fonts, ServerFontSeam &seam)
     sheet->setAutoClose(false);
     sheet->setAutoReset(false);
     connect(sheet, &QProgressDialog::canceled, m_preparer, &FacePreparer::cancel);
-    connect(m_preparer, &FacePreparer::progressed, sheet, [sheet](int done) { sheet->setValue(done); });
+    // The sheet shows only over the window: a closed window's run ends without it.
+    connect(m_preparer, &FacePreparer::progressed, sheet, [this, sheet](int done) {
+        if (isVisible())
+            sheet->setValue(done);
+    });
     connect(m_preparer, &FacePreparer::finished, this, [this, sheet](const QList<PrintFacePtr> &faces) {
         m_preparer->disconnect(this);
         m_preparer->disconnect(sheet);
